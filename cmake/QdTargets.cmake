@@ -1,0 +1,74 @@
+# Helpers that give every library, test binary and benchmark the same settings.
+
+set(QD_WARNINGS -Wall -Wextra)
+
+# Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
+set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
+
+# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH])
+function(qd_add_library name)
+  cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${QD_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(NOT ARG_NO_PCH)
+    target_precompile_headers(${name} PRIVATE ${QD_PCH_QT_CORE})
+  endif()
+endfunction()
+
+# qd_add_test(FOLDER SOURCES ... DEPS ... [GUI])
+# One GoogleTest binary per library, named test_<folder>, discovered by CTest.
+# GUI: the shared main creates a QGuiApplication (offscreen) instead of a QCoreApplication.
+function(qd_add_test folder)
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "SOURCES;DEPS" ${ARGN})
+  set(name test_${folder})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${QD_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Qt6::Core Threads::Threads)
+  if(ARG_WIDGETS)
+    target_compile_definitions(${name} PRIVATE QD_TEST_APP_WIDGETS=1)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  elseif(ARG_GUI)
+    target_compile_definitions(${name} PRIVATE QD_TEST_APP_GUI=1)
+    target_link_libraries(${name} PRIVATE Qt6::Gui)
+  endif()
+  target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
+# qd_add_bench(NAME SOURCES ... DEPS ...)
+function(qd_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(bench_${name} PRIVATE ${QD_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qd_add_fuzz(NAME SOURCE file DEPS ...)
+# The entry point LLVMFuzzerTestOneInput in SOURCE is built two ways:
+#  - with QD_FUZZ on (clang): fuzz_<name>, a libFuzzer binary (scripts/fuzz.sh);
+#  - always, when tests are built: fuzz_replay_<name>, which replays fuzz/corpus/<name>/ as a test.
+function(qd_add_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  if(QD_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCE})
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+  if(QD_BUILD_TESTS)
+    add_executable(fuzz_replay_${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_include_directories(fuzz_replay_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(fuzz_replay_${name} PRIVATE ${QD_WARNINGS})
+    target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_DEPS})
+    add_test(NAME fuzz_replay.${name}
+             COMMAND fuzz_replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endfunction()

@@ -1,0 +1,32 @@
+// Shared main of every test binary: an application object (offscreen where a GUI one is
+// needed), test mode for the standard paths so no test touches a real user's files.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#if defined(QD_TEST_APP_WIDGETS)
+#include <QApplication>
+#elif defined(QD_TEST_APP_GUI)
+#include <QGuiApplication>
+#endif
+
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelmar Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuorindelTest"));
+    QStandardPaths::setTestModeEnabled(true);
+#if defined(QD_TEST_APP_WIDGETS)
+    QApplication app(argc, argv);
+#elif defined(QD_TEST_APP_GUI)
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
