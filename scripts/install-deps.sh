@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # signal processing, sound files, audio
   libfftw3-dev libsndfile1-dev portaudio19-dev libasound2-dev jackd2
+  # Boost.Math (cardinal cubic B-spline of the analysis utilities)
+  libboost-dev
   # database
   libsqlite3-dev
   # virtual display, software OpenGL, locales, fonts

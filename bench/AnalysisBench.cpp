@@ -1,0 +1,142 @@
+// Throughput of the analysis hot paths beside the bare kit transforms they are built on:
+// - spectrum frames of 4096 points (window, transform, power, decibels) against the transform alone;
+// - pitch blocks over one minute of 44.1 kHz sound at 100 blocks per second (the pitch cache's
+//   rate) against the transforms each block needs (one 8192-point spectrum transform and the
+//   2048-point forward and inverse transforms of the autocorrelation).
+
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/PitchAnalysisChain.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/dsp/FFT.h"
+#include "options/AnalyzerData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace analysisBench {
+
+constexpr int kRate = 44100;
+constexpr int kMinute = 60 * kRate;
+constexpr int kBlockHop = kRate / 100;
+
+// A sung tone: harmonics of 220 Hz with a 5.5 Hz vibrato of +-40 cents and a little noise.
+const std::vector<float>& minuteOfVoice()
+{
+    static const std::vector<float> samples = [] {
+        std::vector<float> out(kMinute);
+        double phase = 0.0;
+        std::uint32_t noise = 12345u;
+        for (int i = 0; i < kMinute; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double f = 220.0 * std::pow(2.0, 40.0 / 1200.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t));
+            noise = noise * 1664525u + 1013904223u;
+            const double n = (static_cast<double>(noise) / 4294967296.0 - 0.5) * 0.01;
+            out[i] = static_cast<float>(0.4 * std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase) +
+                                        0.05 * std::sin(5 * phase) + n);
+            phase = std::fmod(phase + 2.0 * std::numbers::pi * f / kRate, 2.0 * std::numbers::pi);
+        }
+        return out;
+    }();
+    return samples;
+}
+
+class MemorySource : public WaveViewModelDataSource
+{
+public:
+    int frameCount() override { return kMinute; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        const auto& s = minuteOfVoice();
+        for (int i = 0; i < count; ++i) {
+            const int k = start + i;
+            buffer[i] = k >= 0 && k < kMinute ? s[static_cast<size_t>(k)] : 0.0f;
+        }
+    }
+    int sampleRate() override { return kRate; }
+};
+
+void BM_SpectrumFrame_FrequencyAnalyzer(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    FrequencyAnalyzer analyzer;
+    analyzer.init(kRate, points, points, 6, 0.0);
+    std::vector<float> out(static_cast<size_t>(points / 2));
+    const float* frame = minuteOfVoice().data();
+    for (auto _ : state) {
+        analyzer.spectrumDecibels(frame, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+BENCHMARK(BM_SpectrumFrame_FrequencyAnalyzer)->Arg(4096);
+
+void BM_SpectrumFrame_BareKitTransform(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    std::unique_ptr<FFT_s> fft(createFFT_s(points, 0, false));
+    FloatVector in(minuteOfVoice().begin(), minuteOfVoice().begin() + points);
+    FloatVector out(static_cast<size_t>(points) + 2);
+    for (auto _ : state) {
+        fft->forward(in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+BENCHMARK(BM_SpectrumFrame_BareKitTransform)->Arg(4096);
+
+// One iteration is the whole minute: the reported time is the time for the minute, items are blocks.
+void BM_PitchMinute_PitchAnalysisChain(benchmark::State& state)
+{
+    MemorySource source;
+    PitchAnalysisChain chain;
+    chain.init(&source, Options::AnalyzerData());
+    int64_t blocks = 0;
+    int voiced = 0;
+    for (auto _ : state) {
+        voiced = 0;
+        for (int frame = 0; frame < kMinute; frame += kBlockHop) {
+            PitchEstimate estimate;
+            voiced += chain.pitchAt(frame, &estimate) ? 1 : 0;
+            ++blocks;
+        }
+        benchmark::DoNotOptimize(voiced);
+    }
+    state.SetItemsProcessed(blocks);
+    state.counters["voicedBlocks"] = voiced;
+    state.SetLabel("blocks");
+}
+BENCHMARK(BM_PitchMinute_PitchAnalysisChain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_PitchMinute_BareKitTransforms(benchmark::State& state)
+{
+    std::unique_ptr<FFT_s> spectrumFft(createFFT_s(8192, 0, false));
+    std::unique_ptr<FFT_s> correlationFft(createFFT_s(2048, 0, false));
+    FloatVector frame(8192 + 2);
+    FloatVector spectrum(8192 + 2);
+    FloatVector padded(2048 + 2);
+    FloatVector transformed(2048 + 2);
+    const auto& samples = minuteOfVoice();
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        for (int start = 0; start + 2048 < kMinute; start += kBlockHop) {
+            std::copy(samples.begin() + start, samples.begin() + start + 2048, frame.begin());
+            spectrumFft->forward(frame.data(), spectrum.data());
+            std::copy(samples.begin() + start + 512, samples.begin() + start + 1536, padded.begin());
+            correlationFft->forward(padded.data(), transformed.data());
+            correlationFft->inverse(transformed.data(), padded.data());
+            benchmark::DoNotOptimize(padded.data());
+            ++blocks;
+        }
+    }
+    state.SetItemsProcessed(blocks);
+    state.SetLabel("blocks");
+}
+BENCHMARK(BM_PitchMinute_BareKitTransforms)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace analysisBench

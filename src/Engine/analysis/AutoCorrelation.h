@@ -1,0 +1,67 @@
+#pragma once
+// Linear autocorrelation through the Wiener-Khinchin relation: the input is zero-padded to twice
+// its length, transformed, squared and transformed back, so all lags up to the input length cost
+// two FFTs instead of a quadratic sum.
+
+#include "kit/AlignedAllocator.h"
+
+#include <memory>
+
+class FFT_s;
+class FFT_d;
+
+class AutoCorrelation
+{
+public:
+    virtual ~AutoCorrelation();
+
+    // Sets the transform length n = 2^power; answers lagCount = n/2, the number of input samples
+    // per call and of lags produced. Rebuilds buffers and transform (allocates).
+    virtual int init(int power) = 0;
+    virtual int lagCount() const { return m_lagCount; }
+
+    // out[j] = sum_{i < m-j} in[i] in[i+j] for j < m = lagCount; answers out[0], the input's energy.
+    // The base (the precision an implementation does not support) answers 0 and writes nothing.
+    virtual float compute(const float* in, float* out);
+    virtual double compute(const double* in, double* out);
+
+protected:
+    int m_lagCount = 0;
+    int m_n = 0;
+};
+
+// Kind 0 or 2: single precision over FFT_s.
+class AutoCorrelationFFT_s : public AutoCorrelation
+{
+public:
+    AutoCorrelationFFT_s();
+    ~AutoCorrelationFFT_s() override;
+    int init(int power) override;
+    using AutoCorrelation::compute;
+    float compute(const float* in, float* out) override;
+
+private:
+    std::unique_ptr<FFT_s> m_fft;
+    FloatVector m_a; // input, then the result
+    FloatVector m_b; // spectrum
+};
+
+// Kind 1: double precision over the kit's double real transform.
+class AutoCorrelationIpp : public AutoCorrelation
+{
+public:
+    AutoCorrelationIpp();
+    ~AutoCorrelationIpp() override;
+    int init(int power) override;
+    using AutoCorrelation::compute;
+    double compute(const double* in, double* out) override;
+
+private:
+    std::unique_ptr<FFT_d> m_fft;
+    DoubleVector m_a;
+    DoubleVector m_b;
+};
+
+// The implementation for a kind (0 or 2 single, 1 double), not yet initialised; null for other
+// kinds. The caller owns the result.
+AutoCorrelation* createAutoCorrelation(int kind);

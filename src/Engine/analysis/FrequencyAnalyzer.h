@@ -1,0 +1,157 @@
+#pragma once
+// The frequency analyser: windows one frame of mono samples, pads it with zeros to the transform
+// length, runs a single-precision real FFT, forms the power spectrum and converts it to decibels
+// or to display values (0..1 over the colour range).
+//
+// Calibration: a full-scale sinusoid centred on a bin reads 0 dB at its peak bin (the decibel
+// offset per window kind, transform length and frame length).
+//
+// An analyser is not synchronised and is used by one thread at a time; owners that reconfigure it
+// while another thread may use it lock the Analyzer base's mutex (the analyser never does). All
+// buffers are sized by init; the per-frame operations allocate nothing.
+
+#include "Engine/audio/Analyzer.h"
+#include "kit/AlignedAllocator.h"
+#include "options/AnalyzerData.h"
+
+#include <memory>
+
+class FFT_s;
+struct SpectrogramColumnRequest;
+
+// Conversions between spectrum power, decibels and display units of one analyser.
+class IntensityConverter
+{
+public:
+    // exp((x - dBOffset) / (10 / ln 10))
+    virtual double decibelsToPower(double x) const = 0;
+    // ln(max(x, FLT_MIN)) * 10 / ln 10 + dBOffset
+    virtual double powerToDecibels(double x) const = 0;
+    // ln(max(x, FLT_MIN)) * displayScale + displayOffset
+    virtual double powerToDisplay(double x) const = 0;
+
+protected:
+    ~IntensityConverter() = default;
+};
+
+// The pitch filter's read access to the analyser's latest power spectrum, in decibels.
+class HarmonicSpectrum
+{
+public:
+    void reset();
+    void setGeometry(int points, double rate, float* power);
+    void setDecibelOffset(float offset);
+    // Sum over the first `harmonics` harmonics of f0 of (1 - (i-1)/12) * (level in dB + 120), the
+    // level taken at the bin nearest i * f0 and floored at floorDb; harmonics beyond the spectrum
+    // count as -120 dB (no contribution). 0 when harmonics <= 0.
+    double harmonicScore(double f0, int harmonics) const;
+
+    double binsPerHz = 0.0;
+    int binCount = 0;
+    float* power = nullptr; // the analyser's spectrum buffer, not owned
+    float dBOffset = 0.0f;
+    double floorDb = -60.0;
+};
+
+// The analyser's transform, spectrum buffer and intensity scaling.
+class IntelIPP_s : public IntensityConverter
+{
+public:
+    IntelIPP_s();
+    ~IntelIPP_s();
+    double decibelsToPower(double x) const override;
+    double powerToDecibels(double x) const override;
+    double powerToDisplay(double x) const override;
+
+    int points = 0;
+    std::unique_ptr<FFT_s> fft;
+    // points + 4 values: the transform output (CCS), then the power spectrum in its first points/2.
+    FloatVector spectrum;
+    double dBOffset = 0.0;
+    double displayScale = 0.0;
+    double displayOffset = 0.0;
+    HarmonicSpectrum harmonicSpectrum;
+};
+
+class FFTAnalyzerBase : public Analyzer, public FFTPointsBase
+{
+};
+
+class FrequencyAnalyzerBase : public FFTAnalyzerBase
+{
+};
+
+class FrequencyAnalyzer : public FrequencyAnalyzerBase
+{
+public:
+    FrequencyAnalyzer();
+    ~FrequencyAnalyzer() override;
+    FrequencyAnalyzer(const FrequencyAnalyzer&) = delete;
+    FrequencyAnalyzer& operator=(const FrequencyAnalyzer&) = delete;
+
+    // One display column (analyzeFrame).
+    void analyze(const float* samples, float* out, SpectrogramColumnRequest& request) override;
+    // Display value = (dB - (top - range)) / range; a range of 0 maps everything to 0.5. Answers
+    // the display scale.
+    double setDisplayRange(double top, double range) override;
+
+    // (Re)builds window, buffers, transform and decibel offset. dBOffset 0 means: from the model of
+    // the window kind, or measured when the model has none. A transform length that is not a power
+    // of two is rounded up to one (within 16 .. 1048576) before anything is sized.
+    virtual void init(double rate, int points, int framesPerBuffer, int windowKind, double dBOffset);
+    // out[k] = power of bin k in dB, k < points/2.
+    virtual void spectrumDecibels(const float* samples, float* out);
+    // out[k] = power of bin k floored at FLT_MIN, k < points/2.
+    virtual void powerSpectrum(const float* samples, float* out);
+    // In place: dB, or display units when normalized.
+    virtual void toDecibels(float* values, int count, bool normalized);
+    virtual void toDecibels(double* values, int count);
+    virtual HarmonicSpectrum* harmonicSpectrum();
+    // The power spectrum into the own spectrum buffer (points/2 values).
+    virtual void analyzePower(const float* samples);
+    virtual void clear();
+    // One spectrogram column: window, edge zeroing, transform, power, peaks, reduction to the
+    // map's rows, display units, edge correction.
+    virtual void analyzeFrame(const float* samples, float* out, SpectrogramColumnRequest& request);
+    // Forward FFT of points samples without window or padding: magnitudes |X[k]| for k < points/2,
+    // or the first points floats of the transform output.
+    virtual void transform(const float* samples, float* out, bool magnitudes);
+    virtual int frameLength() const;
+    virtual double sampleRate() const;
+    virtual double halfBinWidth() const;
+
+    // init from the analysis settings: the (high-definition) transform length, the settings'
+    // transform size as frame length, their window kind; then their window-size values.
+    void initFromOptions(double rate, const Options::AnalyzerData& options, bool highDefinition);
+
+    // The decibel offset that makes a full-scale sinusoid at a bin centre read 0 dB, from the
+    // fitted model of the window kind; 0 for kinds outside 0..10.
+    static double modelDecibelOffset(int kind, int points, int frames);
+
+    int points() const { return points_; }
+    int windowKind() const { return windowKind_; }
+    double decibelOffset() const { return converter_.dBOffset; }
+    double displayScale() const { return converter_.displayScale; }
+    double displayOffset() const { return converter_.displayOffset; }
+    // The spectrum buffer (points + 4 values; the power spectrum in its first points/2 after an
+    // analysis).
+    const FloatVector& spectrum() const { return converter_.spectrum; }
+    const FloatVector& window() const { return window_; }
+    const FFTPointsBase* fftPoints() const { return this; }
+    const IntensityConverter* intensityConverter() const { return &converter_; }
+    const Options::WindowSizeCalculator& windowSizeCalculator() const { return windowSizeCalculator_; }
+
+private:
+    void windowFrame(const float* samples);
+    void transformPower();
+    double measuredDecibelOffset();
+
+    double sampleRate_ = 0.0;
+    int frameLength_ = 0;
+    int points_ = 0;
+    int windowKind_ = 0;
+    FloatVector window_;
+    FloatVector input_;
+    IntelIPP_s converter_;
+    Options::WindowSizeCalculator windowSizeCalculator_;
+};

@@ -1,0 +1,391 @@
+#include "Engine/analysis/PitchFilter.h"
+
+#include "Engine/analysis/AutoCorrelation.h"
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "kit/KitArith.h"
+#include "kit/KitStats.h"
+#include "options/AnalyzerData.h"
+
+#include <algorithm>
+#include <cmath>
+
+PitchFilterBase::~PitchFilterBase() = default;
+void PitchFilterBase::setMinimumClarity(double) {}
+void PitchFilterBase::setHarmonicSpectrum(HarmonicSpectrum*) {}
+void PitchFilterBase::idle() {}
+
+namespace tartini {
+
+namespace pitchFilterDetail {
+
+// 1200 / ln 2: cents of a frequency ratio from its natural logarithm.
+constexpr double kCentsPerLn = 1731.2340490667561;
+constexpr int kHarmonics = 12;
+
+int roundedPowerOfTwo(double requested)
+{
+    // Settings that give no usable frame (zero or absurd update rates) fall back to the bounds.
+    if (!(requested >= Tartini3::kMinLength))
+        return Tartini3::kMinLength;
+    const double clamped = std::min(requested, static_cast<double>(Tartini3::kMaxLength));
+    const int order = static_cast<int>(std::ceil(std::log2(clamped)));
+    return 1 << order;
+}
+
+// Lag bound from a frequency limit, computed in double and clamped before the conversion.
+int lagLimit(double sampleRate, double frequency, int upper, bool roundHalfAway)
+{
+    double lag = sampleRate / frequency;
+    lag = roundHalfAway ? std::round(lag) : std::floor(lag);
+    if (std::isnan(lag))
+        return upper;
+    return static_cast<int>(std::clamp(lag, 0.0, static_cast<double>(upper)));
+}
+
+} // namespace pitchFilterDetail
+
+Tartini3::Tartini3() = default;
+Tartini3::~Tartini3() = default;
+
+void Tartini3::init(int sampleRate, const Options::AnalyzerData& settings)
+{
+    const int cap = Options::AnalyzerData::maxTransformSize() / 2;
+    const int requested = settings.pitchFrameSize(sampleRate);
+    const int n = pitchFilterDetail::roundedPowerOfTwo(static_cast<double>(std::min(requested, cap)));
+    configure(sampleRate, n, settings.lowestFrequency, settings.highestFrequency, settings.pitchThreshold,
+              settings.minimumClarity, settings.minimumIntensity, settings.preferHarmonicFundamental);
+}
+
+void Tartini3::configure(int sampleRate, int n, double lowestFrequency, double highestFrequency,
+                         double pitchThreshold, double minimumClarity, double minimumIntensity,
+                         bool preferHarmonicFundamental)
+{
+    n = pitchFilterDetail::roundedPowerOfTwo(static_cast<double>(n));
+    length_ = n;
+    sampleRate_ = sampleRate;
+    setLowestFrequency(1.5 * sampleRate / n);
+    pitchThreshold_ = pitchThreshold;
+    levelFloor_ = -135.0;
+    minimumIntensity_ = -135.0;
+    input_.resize(static_cast<size_t>(n));
+    nsdf_.resize(static_cast<size_t>(n));
+    autocorrelation_ = std::make_unique<AutoCorrelationFFT_s>();
+    autocorrelation_->init(static_cast<int>(std::lround(std::log2(n))) + 1);
+    peaks_.reserve(static_cast<size_t>(n / 2));
+    candidates_.reserve(kMaxCandidates);
+    setLowestFrequency(lowestFrequency);
+    highestFrequency_ = highestFrequency;
+    minLag_ = highestFrequency == 0.0 ? 0 : pitchFilterDetail::lagLimit(sampleRate_, highestFrequency, n - 1, false);
+    setMinimumClarity(minimumClarity);
+    minimumIntensity_ = minimumIntensity;
+    preferHarmonicFundamental_ = preferHarmonicFundamental;
+}
+
+void Tartini3::setLowestFrequency(double hz)
+{
+    lowestFrequency_ = hz;
+    maxLag_ = hz == 0.0 ? length_ - 1 : pitchFilterDetail::lagLimit(sampleRate_, hz, length_ - 1, true);
+}
+
+void Tartini3::setMinimumClarity(double clarity)
+{
+    minimumClarity_ = clarity;
+}
+
+void Tartini3::setHarmonicSpectrum(HarmonicSpectrum* spectrum)
+{
+    harmonicSpectrum_ = spectrum;
+}
+
+double Tartini3::scoreAt(double frequency) const
+{
+    return harmonicSpectrum_->harmonicScore(frequency, pitchFilterDetail::kHarmonics);
+}
+
+bool Tartini3::process(const float* samples, PitchEstimate* result, float reference)
+{
+    (void)reference; // the candidate choice is given no reference, as the analysers expect
+    const int n = length_;
+    result->frequency = 0.0;
+    peaks_.clear();
+    candidates_.clear();
+    if (n < 4 || !autocorrelation_)
+        return false;
+
+    qdk::copy_32f(samples, input_.data(), n);
+    float minValue = 0.0f;
+    float maxValue = 0.0f;
+    qdk::minMax_32f(input_.data(), n, &minValue, &maxValue);
+    const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
+
+    float* nsdf = nsdf_.data();
+    const float* x = input_.data();
+    const double r0 = autocorrelation_->compute(x, nsdf);
+    nsdf[0] = 1.0f;
+    double m = 2.0 * r0;
+    for (int tau = 1; tau < n; ++tau) {
+        const float squares = x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau];
+        m -= squares;
+        nsdf[tau] = m > 0.0 ? static_cast<float>(2.0 * nsdf[tau] / m) : 0.0f;
+    }
+
+    double level = levelFloor_;
+    if (peakAmplitude > 0.0f) {
+        const double l = 20.0 * std::log10(static_cast<double>(peakAmplitude));
+        if (l >= levelFloor_)
+            level = std::min(l, 0.0);
+    }
+
+    const int last = maxLag_ - 1;
+    const bool harmonic = harmonicSpectrum_ && preferHarmonicFundamental_;
+    const int highest = harmonic ? findLocalMaxima(last) : findKeyMaxima(last);
+    if (highest == 0)
+        return false;
+
+    int chosen = highest;
+    const int peakCount = static_cast<int>(peaks_.size());
+    if (peakCount == 1) {
+        chosen = peaks_[0].first;
+    } else if (peakCount >= 2) {
+        if (harmonic) {
+            chosen = chooseCandidate(std::min(peakCount, kMaxCandidates), 0.0);
+        } else {
+            const double w = nsdf[highest];
+            const double k = pitchThreshold_;
+            const double threshold = ((1.0 - w) * (1.0 - k) + k) * w;
+            chosen = 0;
+            for (const auto& peak : peaks_) {
+                if (static_cast<double>(peak.second) >= threshold) {
+                    chosen = peak.first;
+                    break;
+                }
+            }
+        }
+    }
+    if (chosen <= 0 || chosen >= n - 1)
+        return false;
+
+    const double a = nsdf[chosen - 1];
+    const double b = nsdf[chosen];
+    const double c = nsdf[chosen + 1];
+    const double d = a + c - 2.0 * b;
+    double lag = chosen;
+    double value = b;
+    if (d != 0.0) {
+        lag = chosen + (a - c) / (2.0 * d);
+        value = b - (a - c) * (a - c) / (8.0 * d);
+    }
+    const double clarity = std::clamp(value, -1.0, 1.0);
+    const double frequency = sampleRate_ / lag;
+    if (highestFrequency_ != 0.0 && frequency >= highestFrequency_)
+        return false;
+
+    result->level = static_cast<float>(level);
+    result->clarity = static_cast<float>(clarity);
+    if (level >= minimumIntensity_ && clarity >= minimumClarity_ && frequency >= lowestFrequency_) {
+        result->frequency = frequency;
+        return true;
+    }
+    result->frequency = 0.0;
+    return false;
+}
+
+// Every maximum of a positive stretch above 0.1; answers the lag of the highest, 0 for none.
+int Tartini3::findLocalMaxima(int last)
+{
+    const float* v = nsdf_.data();
+    int p = 0;
+    while (p < last && v[p] > v[p + 1])
+        ++p;
+    p = std::max(p, 1);
+    if (p > last)
+        return 0;
+    int highest = 0;
+    while (p < last) {
+        while (p < last && v[p] <= 0.0f)
+            ++p;
+        while (p < last && v[p + 1] >= v[p])
+            ++p;
+        const int peak = p;
+        while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
+            ++p;
+        if (peak < last && static_cast<double>(v[peak]) > 0.1) {
+            peaks_.emplace_back(peak, v[peak]);
+            if (highest == 0 || v[peak] > v[highest])
+                highest = peak;
+        }
+        p = p + 1;
+    }
+    return highest;
+}
+
+// One maximum per positive lobe after the first zero crossing; answers the lag of the highest.
+int Tartini3::findKeyMaxima(int last)
+{
+    const float* v = nsdf_.data();
+    const int third = last / 3;
+    int p = 0;
+    while (p < third && v[p] > 0.0f)
+        ++p;
+    while (p < last && v[p] <= 0.0f)
+        ++p;
+    if (p == 0)
+        p = 1;
+    if (p == third) {
+        p = 0;
+        while (p < last && v[p] > v[p + 1])
+            ++p;
+    }
+    p = std::max(p, 1);
+    if (p >= last)
+        return 0;
+
+    int highest = 0;
+    int lobeMax = 0;
+    auto closeLobe = [&]() {
+        if (lobeMax > 0) {
+            peaks_.emplace_back(lobeMax, v[lobeMax]);
+            if (highest == 0 || v[lobeMax] > v[highest])
+                highest = lobeMax;
+            lobeMax = 0;
+        }
+    };
+    while (p < last) {
+        if (v[p] > v[p - 1] && v[p] >= v[p + 1] && (lobeMax == 0 || v[p] > v[lobeMax]))
+            lobeMax = p;
+        ++p;
+        if (p < last && v[p] <= 0.0f) {
+            closeLobe();
+            while (p < last && v[p] <= 0.0f)
+                ++p;
+        }
+    }
+    closeLobe();
+    return highest;
+}
+
+// The harmonic choice among the first count peaks; answers the chosen lag, 0 for no pitch.
+int Tartini3::chooseCandidate(int count, double reference)
+{
+    const float* v = nsdf_.data();
+    const int n = length_;
+    int bestValue = -1;
+    int secondValue = -1;
+    int bestScore = -1;
+    int secondScore = -1;
+    double maxScore = 0.0;
+    double minScore = 0.0;
+
+    auto rank = [](int index, float key, int& best, int& second, auto keyOf) {
+        if (best < 0) {
+            best = index;
+        } else if (key > keyOf(best)) {
+            second = best;
+            best = index;
+        } else if (second < 0 || key > keyOf(second)) {
+            second = index;
+        }
+    };
+    auto valueOf = [this](int i) { return candidates_[static_cast<size_t>(i)].value; };
+    auto scoreOf = [this](int i) { return candidates_[static_cast<size_t>(i)].harmonicScore; };
+
+    for (int i = 0; i < count; ++i) {
+        const int lag = peaks_[static_cast<size_t>(i)].first;
+        if (lag <= minLag_ || lag >= maxLag_)
+            continue;
+        if (lag < 1 || lag >= n - 1)
+            break;
+        const double a = v[lag - 1];
+        const double b = v[lag];
+        const double c = v[lag + 1];
+        const double d = a + c - 2.0 * b;
+        double refined = lag;
+        double value = b;
+        if (d != 0.0) {
+            refined = lag + (a - c) / (2.0 * d);
+            value = b - (a - c) * (a - c) / (8.0 * d);
+        }
+        PitchCandidate candidate;
+        candidate.lag = lag;
+        candidate.frequency = static_cast<float>(sampleRate_ / refined);
+        candidate.value = static_cast<float>(value);
+        const double score = scoreAt(candidate.frequency);
+        candidate.harmonicScore = static_cast<float>(score);
+        candidate.combinedScore = 0.0f;
+        candidates_.push_back(candidate);
+
+        const int index = static_cast<int>(candidates_.size()) - 1;
+        if (index == 0) {
+            maxScore = score;
+            minScore = score;
+        } else {
+            maxScore = std::max(maxScore, score);
+            minScore = std::min(minScore, score);
+        }
+        rank(index, candidate.value, bestValue, secondValue, valueOf);
+        rank(index, candidate.harmonicScore, bestScore, secondScore, scoreOf);
+    }
+
+    if (candidates_.empty())
+        return 0;
+    if (candidates_.size() == 1)
+        return candidates_[0].lag;
+    if (bestValue == bestScore)
+        return candidates_[static_cast<size_t>(bestValue)].lag;
+
+    // A harmonic whose bin sits beside the one the interpolated frequency rounds to: score the
+    // neighbouring whole lags too and keep the best score.
+    if (bestScore >= 0 && secondScore >= 0) {
+        for (int which : {bestScore, secondScore}) {
+            PitchCandidate& candidate = candidates_[static_cast<size_t>(which)];
+            double best = candidate.harmonicScore;
+            int bestLag = candidate.lag;
+            for (int step = 1; step <= 2; ++step) {
+                const int lag = candidate.lag - step;
+                if (lag <= 0)
+                    break;
+                const double s = scoreAt(sampleRate_ / lag);
+                if (s > best) {
+                    best = s;
+                    bestLag = lag;
+                }
+            }
+            for (int step = 1; step <= 2; ++step) {
+                const int lag = candidate.lag + step;
+                if (lag >= maxLag_)
+                    break;
+                const double s = scoreAt(sampleRate_ / lag);
+                if (s > best) {
+                    best = s;
+                    bestLag = lag;
+                }
+            }
+            if (bestLag != candidate.lag)
+                candidate.harmonicScore = static_cast<float>(best);
+        }
+    }
+
+    if (static_cast<float>(maxScore - minScore) == 0.0f)
+        return 0;
+
+    int chosen = 0;
+    float bar = static_cast<float>(minScore);
+    for (PitchCandidate& candidate : candidates_) {
+        float combined = (candidate.value * 0.07f + 1.0f) * candidate.harmonicScore;
+        if (reference > 0.0) {
+            const double cents = candidate.frequency > 0.0f
+                                     ? pitchFilterDetail::kCentsPerLn * std::log(reference / candidate.frequency)
+                                     : 120000.0;
+            if (std::fabs(cents) < 15.0)
+                combined *= 1.05f;
+        }
+        candidate.combinedScore = combined;
+        if (combined >= bar) {
+            chosen = candidate.lag;
+            bar = combined;
+        }
+    }
+    return chosen;
+}
+
+} // namespace tartini

@@ -1,0 +1,16 @@
+# Signal analysis: frequency analyser, autocorrelation, pitch filter and pitch chain, Gaussian
+# smoothing and spectral peaks, cursor snapping and array utilities.
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/ArrayUtilities.cpp
+  ${QD_ENGINE_PART_DIR}/AutoCorrelation.cpp
+  ${QD_ENGINE_PART_DIR}/FrequencyAnalyzer.cpp
+  ${QD_ENGINE_PART_DIR}/GaussFilter.cpp
+  ${QD_ENGINE_PART_DIR}/PitchAnalysisChain.cpp
+  ${QD_ENGINE_PART_DIR}/PitchFilter.cpp
+  ${QD_ENGINE_PART_DIR}/SpectralPeakFinder.cpp
+  ${QD_ENGINE_PART_DIR}/SpectrumPeakSnapper.cpp
+)
+# Boost.Math (header-only) for the cardinal cubic B-spline; QColor for the rainbow colour.
+find_package(Boost 1.74 REQUIRED)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options Qt6::Gui)
+list(APPEND QD_ENGINE_PRIVATE_DEPS Boost::headers)

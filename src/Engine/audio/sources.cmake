@@ -1,0 +1,12 @@
+# Audio formats, listener and data-source interfaces, players and recorders.
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/AudioFormat.cpp
+  ${QD_ENGINE_PART_DIR}/EngineListeners.cpp
+  ${QD_ENGINE_PART_DIR}/PlayerBase.cpp
+  ${QD_ENGINE_PART_DIR}/PlayerFactory.cpp
+  ${QD_ENGINE_PART_DIR}/WaveViewModelDataSource.cpp
+)
+if(NOT TARGET PkgConfig::SNDFILE)
+  pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
+endif()
+list(APPEND QD_ENGINE_PUBLIC_DEPS PkgConfig::SNDFILE)

@@ -1,0 +1,263 @@
+// MarkerDB: the database file, its schema with the migrations between versions, and opening.
+#include "Engine/database/MarkerDB.h"
+
+#include "Engine/database/MarkerDBInternal.h"
+#include "Engine/database/Sqlite3x.h"
+#include "foundation/IO.h"
+#include "foundation/Log.h"
+
+#include <sqlite3.h>
+
+using namespace sqlite3x;
+
+namespace markerdb_schema {
+
+const char* const kMeta = "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER);";
+const char* const kFiles =
+    "CREATE TABLE IF NOT EXISTS files   (file_id   INTEGER PRIMARY KEY, fullpath TEXT UNIQUE, filename TEXT, "
+    "size INTEGER, lastchange INTEGER, lastaccess DATETIME, samplingrate INTEGER, numframes INTEGER, xml TEXT);";
+const char* const kFullPathIndex = "CREATE UNIQUE INDEX IF NOT EXISTS full_path_index ON files ( fullpath );";
+const char* const kLastAccessIndex = "CREATE INDEX IF NOT EXISTS lastaccess_index ON files ( lastaccess );";
+const char* const kMarkers =
+    "CREATE TABLE IF NOT EXISTS markers (marker_id INTEGER PRIMARY KEY, file_id INTEGER, startFrame INTEGER, "
+    "endFrame INTEGER, color INTEGER, rtfContent BLOB, xml TEXT, FOREIGN KEY(file_id) REFERENCES files(file_id) "
+    "ON DELETE CASCADE);";
+const char* const kFileIdIndex = "CREATE INDEX IF NOT EXISTS fileID_index ON markers ( file_id );";
+const char* const kMarkerDesc = "CREATE VIRTUAL TABLE marker_desc USING fts4(description TEXT);";
+const char* const kFileDesc = "CREATE VIRTUAL TABLE file_desc USING fts4(fullpath TEXT);";
+const char* const kAppInstances =
+    "CREATE TABLE IF NOT EXISTS app_instances (process_id INTEGER PRIMARY KEY AUTOINCREMENT, createtime DATETIME "
+    "NOT NULL DEFAULT (julianday('now')));";
+const char* const kAppSessions =
+    "CREATE TABLE IF NOT EXISTS app_sessions  (session_id INTEGER PRIMARY KEY, process_id INTEGER NOT NULL, "
+    "loadedfilenum INTEGER, recordedfilenum INTEGER, recordedfilesize INTEGER, is_modified INTEGER, fullpath TEXT, "
+    "xml TEXT, FOREIGN KEY(process_id) REFERENCES app_instances(process_id) ON DELETE CASCADE);";
+const char* const kAppSessionsIndex = "CREATE INDEX IF NOT EXISTS app_sessions_index ON app_sessions ( process_id );";
+const char* const kAppFiles =
+    "CREATE TABLE IF NOT EXISTS app_files     (file_id    INTEGER PRIMARY KEY, session_id INTEGER NOT NULL, "
+    "filenumber INTEGER NOT NULL, writeable INTEGER NOT NULL, is_temp INTEGER NOT NULL, fullpath TEXT NOT NULL, "
+    "FOREIGN KEY(session_id) REFERENCES app_sessions(session_id) ON DELETE CASCADE);";
+const char* const kAppFilesIndex = "CREATE INDEX IF NOT EXISTS app_files_index    ON app_files ( session_id );";
+const char* const kCacheFiles =
+    "CREATE TABLE IF NOT EXISTS cache_files (cache_id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL UNIQUE, "
+    "uncompressed_file TEXT, uncompressed_size INTEGER NOT NULL DEFAULT 0, peak_file TEXT, peak_size INTEGER NOT "
+    "NULL DEFAULT 0, pitch_file TEXT, pitch_size INTEGER NOT NULL DEFAULT 0, FOREIGN KEY(file_id) REFERENCES "
+    "files(file_id) ON DELETE CASCADE);";
+const char* const kTmpActiveFiles =
+    "CREATE TABLE IF NOT EXISTS temp.tmp_active_files (file_id INTEGER PRIMARY KEY, lastaccess DATETIME);";
+const char* const kTmpMarkers =
+    "CREATE TABLE IF NOT EXISTS temp.tmp_markers (marker_id INTEGER PRIMARY KEY, file_id INTEGER, startFrame "
+    "INTEGER, endFrame INTEGER, FOREIGN KEY(file_id) REFERENCES tmp_active_files(file_id) ON DELETE CASCADE);";
+const char* const kTmpFileIdIndex = "CREATE INDEX IF NOT EXISTS temp.tmp_fileID_index ON tmp_markers ( file_id );";
+const char* const kTmpMarkerDesc = "CREATE VIRTUAL TABLE temp.tmp_marker_desc USING fts4(description TEXT);";
+const char* const kTmpFileDesc = "CREATE VIRTUAL TABLE temp.tmp_file_desc USING fts4(fullpath TEXT);";
+
+int countOf(sqlite3_connection& con, const char* sql)
+{
+    return con.exec_int(sql);
+}
+
+} // namespace markerdb_schema
+
+TempIdProvider& TempIdProvider::sharedDefault()
+{
+    static TempIdProvider provider;
+    return provider;
+}
+
+MarkerDB::MarkerDB() = default;
+
+MarkerDB::~MarkerDB() = default;
+
+bool MarkerDB::isOpen() const
+{
+    return m_connection != nullptr;
+}
+
+void MarkerDB::close()
+{
+    m_connection.reset();
+}
+
+void MarkerDB::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_connection)
+        m_connection->set_busy_timeout(milliseconds);
+}
+
+bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
+{
+    if (openDatabase(path))
+        return true;
+
+    if (m_lastFailure == OpenFailure::Locked || m_lastFailure == OpenFailure::Environment) {
+        // Another instance holds the file, or the disk refuses access: the file itself is fine
+        // and must stay where the other instances find it.
+        logPrintf(LogError, "MarkerDB file '%s' is in use or not accessible; it is left in place.",
+                  markerdb_detail::toUtf8(path).c_str());
+        return false;
+    }
+
+    const std::wstring newPath = IO::uniqueFileName(path);
+    bool renamed = false;
+    if (newPath != path && IO::fileExists(path)) {
+        if (IO::fileExists(newPath))
+            IO::removeFile(newPath);
+        renamed = IO::renameFile(path, newPath, true);
+    }
+    if (!renamed || IO::fileExists(path)) {
+        logPrintf(LogError, "MarkerDB::openOrCreateFileMarkerDB could not rename db file from '%s' to '%s'",
+                  markerdb_detail::toUtf8(path).c_str(), markerdb_detail::toUtf8(newPath).c_str());
+        return false;
+    }
+    logPrintf(LogError, "MarkerDB file '%s' could not be opened, renamed into '%s'.",
+              markerdb_detail::toUtf8(path).c_str(), markerdb_detail::toUtf8(newPath).c_str());
+    const bool ok = openDatabase(path);
+    if (!ok)
+        logPrintf(LogError, "Second attempt to open MarkerDB file '%s' also failed. Please contact support.",
+                  markerdb_detail::toUtf8(path).c_str());
+    return ok;
+}
+
+bool MarkerDB::openDatabase(const std::wstring& path)
+{
+    namespace s = markerdb_schema;
+    m_lastFailure = OpenFailure::None;
+    const std::wstring openPath = IO::absoluteNativePath(path);
+    try {
+        if (!IO::makeParentFolder(openPath)) {
+            logPrintf(LogError, "Could not create directry for db file '%s'.", markerdb_detail::toUtf8(path).c_str());
+            m_lastFailure = OpenFailure::Folder;
+            return false;
+        }
+
+        resetTempIds();
+        m_connection.reset();
+        m_connection = std::make_unique<sqlite3_connection>(openPath);
+        sqlite3_connection& con = *m_connection;
+        con.set_busy_timeout(m_busyTimeoutMs);
+
+        con.exec("PRAGMA foreign_keys = ON;");
+        con.exec(s::kMeta);
+        if (s::countOf(con, "SELECT COUNT(*) FROM meta WHERE key='version';") == 0) {
+            sqlite3_command insert(con, "INSERT INTO meta (key, value) VALUES ('version',?);");
+            insert.bind(1, kSchemaVersion);
+            insert.exec();
+        }
+        int version = con.exec_int("SELECT value FROM meta WHERE key='version';");
+
+        if (version < 2) {
+            showWarning(59u);
+            m_connection.reset();
+            m_lastFailure = OpenFailure::Broken;
+            return false;
+        }
+
+        con.exec(s::kFiles);
+        con.exec(s::kFullPathIndex);
+        con.exec(s::kLastAccessIndex);
+        con.exec(s::kMarkers);
+        con.exec(s::kFileIdIndex);
+        if (s::countOf(con, "SELECT COUNT(*) FROM sqlite_master WHERE name='marker_desc';") == 0)
+            con.exec(s::kMarkerDesc);
+
+        if (version == 2) {
+            con.exec("UPDATE meta SET value=3 WHERE key='version';");
+            con.exec("DROP TABLE file_desc;");
+            version = 3;
+        }
+        if (s::countOf(con, "SELECT COUNT(*) FROM sqlite_master WHERE name='file_desc';") == 0)
+            con.exec(s::kFileDesc);
+
+        if (version == 3) {
+            sqlite3_transaction_guard guard(con);
+            con.exec("UPDATE meta SET value=4 WHERE key='version';");
+            con.exec("CREATE TABLE temp.tmp_marker_desc_copy (marker_id INTEGER PRIMARY KEY, description TEXT);");
+            con.exec("CREATE TABLE temp.tmp_file_desc_copy   (file_id   INTEGER PRIMARY KEY, fullpath TEXT);");
+            con.exec("INSERT INTO temp.tmp_marker_desc_copy (marker_id, description) SELECT md.rowid, "
+                     "md.description FROM marker_desc md");
+            con.exec("DROP TABLE marker_desc");
+            con.exec(s::kMarkerDesc);
+            con.exec("INSERT INTO marker_desc(rowid, description) SELECT mdc.marker_id, mdc.description FROM "
+                     "temp.tmp_marker_desc_copy mdc");
+            con.exec("DROP TABLE temp.tmp_marker_desc_copy;");
+            con.exec("INSERT INTO temp.tmp_file_desc_copy (file_id, fullpath) SELECT fd.rowid, fd.fullpath FROM "
+                     "file_desc fd");
+            con.exec("DROP TABLE file_desc");
+            con.exec(s::kFileDesc);
+            con.exec("INSERT INTO file_desc(rowid, fullpath) SELECT fdc.file_id, fdc.fullpath FROM "
+                     "temp.tmp_file_desc_copy fdc");
+            con.exec("DROP TABLE temp.tmp_file_desc_copy;");
+            guard.commit();
+            con.exec("VACUUM;");
+        }
+
+        if (version < 8) {
+            con.exec("DROP TABLE IF EXISTS app_files;");
+            con.exec("DROP TABLE IF EXISTS app_sessions;");
+            con.exec("DROP TABLE IF EXISTS app_instances;");
+        }
+
+        con.exec(s::kTmpActiveFiles);
+        con.exec(s::kTmpMarkers);
+        con.exec(s::kTmpFileIdIndex);
+        con.exec(s::kTmpMarkerDesc);
+        con.exec(s::kTmpFileDesc);
+        con.exec(s::kAppInstances);
+        con.exec(s::kAppSessions);
+        con.exec(s::kAppFiles);
+        con.exec(s::kAppSessionsIndex);
+        con.exec(s::kAppFilesIndex);
+
+        if (version < 10)
+            con.exec("DROP TABLE IF EXISTS cache_files;");
+        con.exec(s::kCacheFiles);
+        if (version < 10) {
+            sqlite3_command update(con, "UPDATE meta SET value=? WHERE key='version';");
+            update.bind(1, kSchemaVersion);
+            update.exec();
+        }
+
+        con.exec("INSERT INTO file_desc (rowid, fullpath) SELECT f.file_id, f.fullpath FROM files f WHERE "
+                 "f.file_id NOT IN ( SELECT rowid FROM file_desc )");
+        ensureFileMarkers();
+        return true;
+    } catch (const std::exception& e) {
+        const database_error* dbError = dynamic_cast<const database_error*>(&e);
+        const int primary = dbError ? (dbError->code() & 0xFF) : 0;
+        switch (primary) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            m_lastFailure = OpenFailure::Locked;
+            break;
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_INTERRUPT:
+            m_lastFailure = OpenFailure::Environment;
+            break;
+        default:
+            m_lastFailure = OpenFailure::Broken;
+            break;
+        }
+        logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());
+        m_connection.reset();
+        return false;
+    }
+}
+
+void MarkerDB::ensureFileMarkers()
+{
+    sqlite3_connection& con = *m_connection;
+    sqlite3_command insert(con, "INSERT INTO markers (file_id, startFrame, endFrame, color) SELECT f.file_id, 0, "
+                                "f.numframes, ? FROM files f LEFT OUTER JOIN markers m ON f.file_id=m.file_id "
+                                "WHERE marker_id IS NULL");
+    insert.bind(1, -2);
+    insert.exec();
+    con.exec("INSERT INTO marker_desc (rowid, description) SELECT m.marker_id, '' FROM markers m WHERE "
+             "m.marker_id NOT IN ( SELECT rowid FROM marker_desc )");
+}

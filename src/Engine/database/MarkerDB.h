@@ -1,0 +1,146 @@
+// The per-user marker and session database "hxMetaData.db": known sound files with their
+// settings documents, markers and descriptions with full-text indexes, cache files, running
+// instances and their open sessions. Every operation catches the database's errors, logs them
+// and answers its empty result; without an open database every operation does nothing.
+// Used from the GUI thread only; holds no lock.
+#pragma once
+
+#include "Engine/database/CacheFileDB.h"
+#include "Engine/database/TempIdProvider.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sqlite3x {
+class sqlite3_connection;
+}
+class FileMarker;
+class FileMarkerData;
+
+class MarkerDB : public TempIdProvider, public CacheFileDB
+{
+public:
+    static constexpr int kSchemaVersion = 10;
+    // How long a statement waits for another instance's lock before it fails.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+    // Search flags (the marker search settings).
+    enum SearchFlags
+    {
+        SearchDescriptions = 1,
+        SearchPaths = 2,
+        SearchCurrentFileOnly = 4,
+        SearchOpenFilesOnly = 8,
+    };
+
+    // A component file of a stored session.
+    struct SessionFile
+    {
+        std::int32_t fileNumber = 0;
+        std::wstring path;
+        bool isTemp = false;
+    };
+
+    MarkerDB();
+    ~MarkerDB() override;
+    MarkerDB(const MarkerDB&) = delete;
+    MarkerDB& operator=(const MarkerDB&) = delete;
+
+    // ---- File, schema and opening
+
+    // Opens the database, creating and migrating it; a broken or incompatible file is moved
+    // aside (hxMetaData_1.db ...) and a fresh one created. A file that is only locked by another
+    // instance is never moved aside: the open then fails.
+    bool openOrCreateFileMarkerDB(const std::wstring& path);
+    // One attempt to open the file and bring it to the current schema.
+    bool openDatabase(const std::wstring& path);
+    bool isOpen() const override;
+    void close();
+    // Applies to the open connection and to later opens.
+    void setBusyTimeout(int milliseconds);
+
+    // ---- Files, markers, descriptions and search
+
+    std::int64_t registerFile(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
+                              std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist);
+    std::int64_t openFile(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames,
+                          std::wstring* xmlOut, bool updateStats);
+    // The save of a file: file row, settings document and markers in one transaction. fileId
+    // receives the stored id. False (and nothing stored) when the save failed.
+    bool updateFileInfo(std::int64_t& fileId, const std::wstring& path, std::int32_t samplingRate,
+                        std::int64_t numFrames, const std::wstring& xml, FileMarkerData& markers);
+    bool changeFilePath(std::int64_t fileId, const std::wstring& path);
+    void deleteFileEntries(std::int64_t fileId);
+    void activateFile(std::int64_t fileId);
+    void deactivateFile(std::int64_t fileId);
+    void updateTempFilePath(std::int64_t fileId, const std::wstring& path);
+
+    void saveTempMarkers(std::int64_t fileId, FileMarkerData& markers);
+    // All stored markers of the file (no limit: a save deletes stored markers missing from the list).
+    int getFileMarkers(std::int64_t fileId, FileMarkerData& markers);
+    int getRecentMarkers(FileMarkerData& markers, bool clearFirst);
+    int searchMarkers(const FileMarkerData& openMarkers, FileMarkerData& result, const std::wstring& term,
+                      int flags, std::int64_t fileId);
+
+    // ---- Instances and sessions
+
+    std::int64_t openNewAppInstance();
+    bool hasOpenAppInstance(std::int64_t processId, std::wstring& createTime);
+    void closeAppInstance(std::int64_t processId);
+    bool getOpenAppInstanceIDs(std::vector<std::int64_t>& ids);
+    bool getSessionsForInstance(std::int64_t processId, std::vector<std::int64_t>& ids);
+    std::int64_t openFileSession(std::int64_t processId);
+    void updateFileSession(std::int64_t sessionId, bool isModified, const std::wstring* path,
+                           const std::wstring* xml, std::int32_t loadedFileNum, std::int32_t recordedFileNum,
+                           std::int32_t recordedFileSize);
+    bool getFileSessionData(std::int64_t sessionId, bool& isModified, std::wstring& path, std::wstring& xml,
+                            std::vector<SessionFile>& files, std::int32_t& loadedFileNum,
+                            std::int32_t& recordedFileNum, std::int32_t& recordedFileSize);
+    void closeFileSession(std::int64_t sessionId);
+    std::int64_t openAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, bool isTemp,
+                             const std::wstring& path);
+    void closeAppFile(std::int64_t appFileId);
+
+    // ---- Cache files (CacheFileDB)
+
+    bool getCacheFiles(CacheFileRecord& record) override;
+    bool setCacheFileName(std::int64_t fileId, const QString& name, int kind) override;
+    bool refreshFileStamp(std::int64_t fileId) override;
+    bool getMostRecentFiles(unsigned count, std::set<std::int64_t>& ids) override;
+    bool updateCacheFileSize(std::int64_t fileId, int kind, std::int64_t size) override;
+    bool clearCacheFilesTable() override;
+
+    // The connection, for tests and diagnostics; null while closed.
+    sqlite3x::sqlite3_connection* connection() const { return m_connection.get(); }
+
+private:
+    enum class OpenFailure
+    {
+        None,
+        Folder,       // the folder could not be created
+        Locked,       // another connection holds a lock: wait, never move aside
+        Environment,  // disk full, no permission, I/O: moving aside would not help
+        Broken,       // not a database, corrupt, unusable schema or incompatible version
+    };
+
+    void ensureFileMarkers();
+    void saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool temporary);
+    void addMarker(std::int64_t fileId, FileMarkerData& markers, FileMarker& marker);
+    void updateMarker(const FileMarker& marker);
+    void writeTempMarker(std::int64_t fileId, const FileMarker& marker);
+    void removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary);
+    void addWholeFileMarker(std::int64_t fileId);
+    std::int64_t updateFileRow(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames);
+    void removeTempFileRows(std::int64_t fileId);
+    void runMarkerQuery(const std::string& sql, FileMarkerData& markers, const std::string* term, bool bindTwice,
+                        std::int64_t fileId);
+    std::int64_t registerFileRow(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
+                                 std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist);
+    void activateFileRows(std::int64_t fileId);
+
+    std::unique_ptr<sqlite3x::sqlite3_connection> m_connection;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
+    OpenFailure m_lastFailure = OpenFailure::None;
+};

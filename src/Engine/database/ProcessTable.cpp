@@ -1,0 +1,239 @@
+#include "Engine/database/ProcessTable.h"
+
+#include "foundation/Log.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <signal.h>
+#include <unistd.h>
+
+namespace processtable_detail {
+
+ProcessTable::Clock& clock()
+{
+    static ProcessTable::Clock c;
+    return c;
+}
+
+std::int64_t readLE(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
+}
+
+void writeLE(unsigned char* p, std::int64_t value)
+{
+    auto v = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        p[i] = static_cast<unsigned char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+unsigned char* slotAt(void* data, int index)
+{
+    return static_cast<unsigned char*>(data) + index * ProcessTable::kSlotBytes;
+}
+
+unsigned char* pidAt(void* data, int index)
+{
+    return static_cast<unsigned char*>(data) + ProcessTable::kSlotCount * ProcessTable::kSlotBytes + index * 8;
+}
+
+// Holds the shared memory's lock for a scope.
+class SegmentLock
+{
+public:
+    explicit SegmentLock(QSharedMemory& memory) : m_memory(memory), m_locked(memory.lock()) {}
+    ~SegmentLock()
+    {
+        if (m_locked)
+            m_memory.unlock();
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QSharedMemory& m_memory;
+    bool m_locked;
+};
+
+} // namespace processtable_detail
+
+using processtable_detail::pidAt;
+using processtable_detail::readLE;
+using processtable_detail::slotAt;
+using processtable_detail::writeLE;
+
+QString ProcessTable::defaultKey()
+{
+    return QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-%1").arg(::getuid());
+}
+
+void ProcessTable::setClockForTests(Clock clock)
+{
+    processtable_detail::clock() = std::move(clock);
+}
+
+std::int64_t ProcessTable::now()
+{
+    const Clock& c = processtable_detail::clock();
+    return c ? c() : QDateTime::currentMSecsSinceEpoch();
+}
+
+bool ProcessTable::processExists(std::int64_t pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+ProcessTable::ProcessTable(std::int64_t instanceId, bool claimSlot, const QString& key)
+    : m_memory(key)
+    , m_instanceId(instanceId)
+{
+    m_available = open();
+    if (m_available && claimSlot)
+        claim();
+}
+
+ProcessTable::~ProcessTable()
+{
+    if (m_available && m_slotIndex >= 0) {
+        processtable_detail::SegmentLock lock(m_memory);
+        if (lock.locked()) {
+            unsigned char* slot = slotAt(m_memory.data(), m_slotIndex);
+            if (readLE(slot) == m_instanceId) {
+                writeLE(slot, 0);
+                writeLE(slot + 8, 0);
+                writeLE(pidAt(m_memory.data(), m_slotIndex), 0);
+            }
+        }
+    }
+    if (m_memory.isAttached())
+        m_memory.detach();
+}
+
+bool ProcessTable::open()
+{
+    auto createZeroed = [this]() {
+        if (!m_memory.create(kSegmentBytes, QSharedMemory::ReadWrite))
+            return false;
+        processtable_detail::SegmentLock lock(m_memory);
+        std::memset(m_memory.data(), 0, static_cast<std::size_t>(kSegmentBytes));
+        return true;
+    };
+    bool ok = createZeroed() || m_memory.attach(QSharedMemory::ReadWrite);
+    if (!ok) {
+        // Attaching read-only and detaching at once releases a stale handle of the key.
+        {
+            QSharedMemory stale(m_memory.key());
+            if (stale.attach(QSharedMemory::ReadOnly))
+                stale.detach();
+        }
+        ok = createZeroed() || m_memory.attach(QSharedMemory::ReadWrite);
+    }
+    if (ok && m_memory.size() < kSegmentBytes) {
+        logPrintf(LogError, "ProcessTable: shared memory has %d bytes, %d expected", static_cast<int>(m_memory.size()),
+                  kSegmentBytes);
+        m_memory.detach();
+        return false;
+    }
+    if (!ok) {
+        logError(QStringLiteral("ProcessTable: could not open shared memory: %1").arg(m_memory.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void ProcessTable::claim()
+{
+    {
+        processtable_detail::SegmentLock lock(m_memory);
+        if (!lock.locked())
+            return;
+        void* data = m_memory.data();
+        for (int i = 0; i < kSlotCount; ++i) {
+            unsigned char* slot = slotAt(data, i);
+            const std::int64_t id = readLE(slot);
+            // A slot is free when empty or when its process is gone (a crash leaves it set).
+            if (id == 0 || !processExists(readLE(pidAt(data, i)))) {
+                writeLE(slot, m_instanceId);
+                writeLE(slot + 8, 0);
+                writeLE(pidAt(data, i), static_cast<std::int64_t>(::getpid()));
+                m_slotIndex = i;
+                break;
+            }
+        }
+    }
+    if (m_slotIndex >= 0)
+        heartbeat();
+}
+
+void ProcessTable::heartbeat()
+{
+    if (!m_available || m_slotIndex < 0)
+        return;
+    const std::int64_t time = now();
+    processtable_detail::SegmentLock lock(m_memory);
+    if (!lock.locked())
+        return;
+    unsigned char* slot = slotAt(m_memory.data(), m_slotIndex);
+    if (readLE(slot) == m_instanceId)
+        writeLE(slot + 8, time);
+}
+
+std::vector<ProcessTable::Slot> ProcessTable::readAll()
+{
+    std::vector<Slot> entries;
+    if (!m_available)
+        return entries;
+    unsigned char copy[kSegmentBytes];
+    {
+        processtable_detail::SegmentLock lock(m_memory);
+        if (!lock.locked())
+            return entries;
+        std::memcpy(copy, m_memory.constData(), sizeof copy);
+    }
+    entries.resize(kSlotCount);
+    for (int i = 0; i < kSlotCount; ++i) {
+        entries[static_cast<std::size_t>(i)].id = readLE(slotAt(copy, i));
+        entries[static_cast<std::size_t>(i)].heartbeat = readLE(slotAt(copy, i) + 8);
+        entries[static_cast<std::size_t>(i)].pid = readLE(pidAt(copy, i));
+    }
+    return entries;
+}
+
+int ProcessTable::countInstances()
+{
+    int count = 0;
+    for (const Slot& s : readAll())
+        if (s.id != 0 && (s.id == m_instanceId || processExists(s.pid)))
+            ++count;
+    return count;
+}
+
+bool ProcessTable::removeLiveInstances(std::vector<std::int64_t>& ids)
+{
+    const std::vector<Slot> entries = readAll();
+    const std::int64_t time = now();
+    std::vector<std::int64_t> alive;
+    for (const Slot& s : entries) {
+        if (s.id == 0)
+            continue;
+        if (s.id == m_instanceId || (processExists(s.pid) && time - s.heartbeat < kAliveWindowMs))
+            alive.push_back(s.id);
+    }
+    // This instance counts as alive even without a slot (table full or unavailable).
+    alive.push_back(m_instanceId);
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [&](std::int64_t id) { return std::find(alive.begin(), alive.end(), id) != alive.end(); }),
+              ids.end());
+    return !ids.empty();
+}

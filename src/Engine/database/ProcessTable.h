@@ -1,0 +1,67 @@
+// The table of running instances: 50 slots in shared memory, each holding an instance id and a
+// heartbeat time refreshed every 5 seconds, so that an instance can tell whether it runs alone
+// and which instances recorded in the marker database have died. The key is private to the user.
+// GUI thread only within a process; the shared memory's lock guards every access.
+#pragma once
+
+#include <QSharedMemory>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class ProcessTable
+{
+public:
+    static constexpr int kSlotCount = 50;
+    static constexpr int kSlotBytes = 16;
+    // Slots, then one process id (64-bit) per slot: a crashed instance is seen at once, since
+    // shared memory outlives its processes here.
+    static constexpr int kSegmentBytes = kSlotCount * kSlotBytes + kSlotCount * 8;
+    static constexpr std::int64_t kAliveWindowMs = 5500;
+    static constexpr int kHeartbeatIntervalMs = 5000;
+
+    // Opens (creating when needed) the table; with claim, takes a slot for instanceId.
+    ProcessTable(std::int64_t instanceId, bool claim, const QString& key = defaultKey());
+    ~ProcessTable();
+    ProcessTable(const ProcessTable&) = delete;
+    ProcessTable& operator=(const ProcessTable&) = delete;
+
+    // Writes the current time into this instance's slot.
+    void heartbeat();
+    // Instances whose process still exists (this one included).
+    int countInstances();
+    // Removes from ids (ascending) every instance that is alive: this instance, or one whose
+    // process exists and whose heartbeat is younger than 5.5 s. True when ids remain.
+    bool removeLiveInstances(std::vector<std::int64_t>& ids);
+
+    int slotIndex() const { return m_slotIndex; }
+    bool isAvailable() const { return m_available; }
+    std::int64_t instanceId() const { return m_instanceId; }
+
+    // "50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-<user id>".
+    static QString defaultKey();
+    // Milliseconds since the epoch; tests replace the clock to age heartbeats.
+    using Clock = std::function<std::int64_t()>;
+    static void setClockForTests(Clock clock);
+
+private:
+    struct Slot
+    {
+        std::int64_t id = 0;
+        std::int64_t heartbeat = 0;
+        std::int64_t pid = 0;
+    };
+
+    bool open();
+    void claim();
+    std::vector<Slot> readAll();
+    static std::int64_t now();
+    static bool processExists(std::int64_t pid);
+
+    QSharedMemory m_memory;
+    std::int64_t m_instanceId = 0;
+    int m_slotIndex = -1;
+    bool m_available = false;
+};

@@ -1,0 +1,214 @@
+// Device lists and every device-related setting (settings element "DeviceOptions"): selected
+// input, outputs and MIDI ports remembered by name, the recording format, latencies, the back
+// end, volumes and the folder of temporary recordings. GUI thread only.
+#pragma once
+
+#include "Engine/audio/AudioFormat.h"
+#include "foundation/LoadableFromXML.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DeviceInfo;
+class RecorderBase;
+
+// What the engine, recorders and players ask of the device options.
+class DeviceOptionsManagerBase
+{
+public:
+    virtual ~DeviceOptionsManagerBase() = default;
+
+    // The selected input is valid and is the tone generator.
+    virtual bool isToneGeneratorInput() const = 0;
+    virtual ChannelFormat inputChannelFormat() const = 0;
+    virtual BitDepthType inputBitDepthType() const = 0;
+    virtual int inputSamplingRate() const = 0;
+    // Stored channels of the input channel format.
+    virtual int inputChannelCount() const = 0;
+    virtual int inputFirstChannel() const = 0;
+    // The selected devices, null when the index is out of range. Owned by the options.
+    virtual const DeviceInfo* inputDevice() const = 0;
+    virtual const DeviceInfo* outputDevice() const = 0;
+    virtual int outputDeviceCount() const = 0;
+    // For selector 1 the signal-output device, else the output device: its PortAudio index (and
+    // its host API through hostApi when given), or -1 when out of range or not a PortAudio device.
+    virtual int portAudioOutputDevice(int* hostApi, int selector) const = 0;
+};
+
+class DeviceOptionsManager : public LoadableFromXML, public DeviceOptionsManagerBase
+{
+public:
+    // Names of the ports of the MIDI scanners, set by the MIDI layer at start-up (none until then).
+    using PortNameLister = std::vector<std::wstring> (*)();
+    static void setMidiPortListers(PortNameLister outputs, PortNameLister inputs);
+
+    DeviceOptionsManager();
+    ~DeviceOptionsManager() override;
+    DeviceOptionsManager(const DeviceOptionsManager&) = delete;
+    DeviceOptionsManager& operator=(const DeviceOptionsManager&) = delete;
+
+    // LoadableFromXML
+    void readFromNode(AdvXMLParser::Element* element) override;
+    void writeToNode(AdvXMLParser::Element* element) override;
+    std::wstring elementName() const override { return L"DeviceOptions"; }
+
+    // DeviceOptionsManagerBase
+    bool isToneGeneratorInput() const override;
+    ChannelFormat inputChannelFormat() const override { return m_inputChannelFormat; }
+    BitDepthType inputBitDepthType() const override { return m_inputBitDepthType; }
+    int inputSamplingRate() const override { return m_inputSamplingRate; }
+    int inputChannelCount() const override;
+    int inputFirstChannel() const override { return m_inputFirstChannel; }
+    const DeviceInfo* inputDevice() const override;
+    const DeviceInfo* outputDevice() const override;
+    int outputDeviceCount() const override { return static_cast<int>(m_outputDevices.size()); }
+    int portAudioOutputDevice(int* hostApi, int selector) const override;
+
+    // Enumeration. Rebuilds every list; reinitialize restarts PortAudio, which reads the
+    // system's device list only when it is initialised.
+    void enumerateDevices(bool reinitialize);
+    void rescanDevices();
+
+    // Device lists (owned here).
+    const std::vector<std::unique_ptr<DeviceInfo>>& inputDevices() const { return m_inputDevices; }
+    const std::vector<std::unique_ptr<DeviceInfo>>& outputDevices() const { return m_outputDevices; }
+    const std::vector<std::wstring>& midiOutDevices() const { return m_midiOutDevices; }
+    const std::vector<std::wstring>& midiInDevices() const { return m_midiInDevices; }
+
+    // Selections.
+    QString inputDeviceName() const;
+    int selectedInputIndex() const;
+    int inputPortAudioIndex() const;
+    void selectInputDevice(int index);
+    bool selectInputDeviceByName(const QString& name);
+    void selectOutputDevice(int index);
+    void selectSignalOutDevice(int index);
+    void selectMidiOutDevice(int index);
+    void selectMidiInDevice(int index);
+    const QString& rememberedInputName() const { return m_inputDeviceName; }
+    const QString& rememberedOutputName() const { return m_outputDeviceName; }
+    const QString& rememberedSignalOutName() const { return m_signalOutDeviceName; }
+    const std::wstring& rememberedMidiOutName() const { return m_midiOutDeviceName; }
+    const std::wstring& rememberedMidiInName() const { return m_midiInDeviceName; }
+    int selectedOutputIndex() const { return m_selectedOutputIndex; }
+    int selectedSignalOutIndex() const { return m_selectedSignalOutIndex; }
+    int selectedMidiOutIndex() const { return m_selectedMidiOutIndex; }
+    int selectedMidiInIndex() const { return m_selectedMidiInIndex; }
+
+    // Re-finding remembered devices by exact name after a rescan or a selection change.
+    bool refindInputDevice();
+    void refindOutputDevice();
+    void refindSignalOutDevice();
+    void refindMidiOutDevice();
+    void refindMidiInDevice();
+
+    // Options.
+    int backend() const { return m_backend; }
+    void setBackend(int backend) { m_backend = backend; }
+    bool directSoundEnabled() const { return m_enableDirectSound; }
+    bool wasapiLoopbackEnabled() const { return m_enableWasapiLoopback; }
+    void setWasapiLoopbackEnabled(bool enabled) { m_enableWasapiLoopback = enabled; }
+    bool asioEnabled() const { return m_enableAsio; }
+    bool toneGeneratorInputEnabled() const { return m_toneGeneratorEnabled; }
+    void setInputSamplingRate(int rate) { m_inputSamplingRate = rate; }
+    void setInputChannelFormat(ChannelFormat format) { m_inputChannelFormat = format; }
+    void setInputBitDepthType(BitDepthType type) { m_inputBitDepthType = type; }
+    int inputBuffers() const { return m_inputBuffers; }
+    int inputLatencyMs() const { return m_inputLatency; }
+    int outputLatencyMs() const { return m_outputLatency; }
+    int waveGeneratorSamplingRate() const { return m_waveGeneratorSamplingRate; }
+    int waveGeneratorLatencyMs() const { return m_waveGeneratorLatency; }
+    int midiVelocity() const { return m_midiVelocity; }
+    float midiVelocityFraction() const;
+    int midiOutInstrument() const { return m_midiOutInstrument; }
+    void setMidiOutInstrument(int instrument) { m_midiOutInstrument = instrument; }
+    int tonePlayerInstrument() const { return m_tonePlayerInstrument; }
+    void setTonePlayerInstrument(int instrument) { m_tonePlayerInstrument = instrument; }
+    float playbackVolume() const { return m_playbackVolume; }
+    // (11^v - 1) / 10: 0 -> 0, 1 -> 1, 0.5 -> about 0.232.
+    float playbackGain() const;
+
+    // Supported formats of the selected input (probe results) and positions in them.
+    const std::vector<int>& supportedSamplingRates() const { return m_supportedSamplingRates; }
+    const std::vector<ChannelFormat>& supportedChannelFormats() const { return m_supportedChannelFormats; }
+    const std::vector<BitDepthType>& supportedBitDepthTypes() const { return m_supportedBitDepthTypes; }
+    void setInputSamplingRateByIndex(int index);
+    void setWaveGeneratorRateByIndex(int index);
+    int samplingRateIndex() const;
+    int channelFormatIndex() const;
+    int bitDepthIndex() const;
+    int waveGeneratorRateIndex() const;
+    bool isSampleRateSupported(int rate) const;
+    bool isChannelFormatSupported(ChannelFormat format) const;
+    void outputDeviceNames(QStringList& list) const;
+
+    // Asks the recorder which rates and channel layouts the selected input accepts.
+    void probeInputFormats(RecorderBase& recorder);
+    // Moves the input rate (and, when needed, the channel layout) to one the device accepts.
+    void ensureWorkingInputFormat(RecorderBase& recorder);
+    // One message-level log entry listing every device.
+    void writeDeviceReport() const;
+
+    // Folder of temporary recordings, with a trailing separator.
+    const std::wstring& recordingTempFolder() const { return m_recordingTempFolder; }
+    void setRecordingTempFolder(const std::wstring& path);
+    // The folder above followed by "kelmar-qmwp-Temp/".
+    std::wstring recordingTempPath() const;
+
+    // 11025 ... 192000, ascending.
+    static const std::vector<int>& standardSamplingRates();
+
+private:
+    // Enumeration steps.
+    void enumerateInputDevicesPortAudio();
+    void enumerateOutputDevicesPortAudio();
+    void enumeratePortAudioLoopbackDevices();
+    void enumerateRtAudioDevices(int api, bool inputs, bool outputs);
+    void rebuildMidiLists();
+    std::vector<int> candidateRates() const;
+    bool acceptsRecordingTempFolder(const std::wstring& path) const;
+
+    int m_backend = 0; // PortAudio
+    bool m_enableDirectSound = false;
+    bool m_enableWasapiLoopback = true;
+    bool m_enableAsio = false;
+    bool m_toneGeneratorEnabled = true;
+    std::vector<std::unique_ptr<DeviceInfo>> m_inputDevices;
+    QString m_inputDeviceName;
+    int m_selectedInputIndex = 0;
+    int m_inputFirstChannel = 0;
+    int m_inputSamplingRate = 44100;
+    std::vector<int> m_supportedSamplingRates;
+    std::vector<ChannelFormat> m_supportedChannelFormats;
+    std::vector<BitDepthType> m_supportedBitDepthTypes;
+    BitDepthType m_inputBitDepthType = BitDepthType::Int16;
+    ChannelFormat m_inputChannelFormat = ChannelFormat::Mono;
+    int m_inputBuffers = 4;
+    int m_inputLatency = 80;
+    std::vector<std::unique_ptr<DeviceInfo>> m_outputDevices;
+    QString m_outputDeviceName;
+    int m_selectedOutputIndex = 0;
+    int m_outputLatency = 100;
+    QString m_signalOutDeviceName;
+    int m_selectedSignalOutIndex = 0;
+    std::vector<std::wstring> m_midiOutDevices;
+    std::wstring m_midiOutDeviceName;
+    int m_selectedMidiOutIndex = 0;
+    std::vector<std::wstring> m_midiInDevices;
+    std::wstring m_midiInDeviceName;
+    int m_selectedMidiInIndex = 0;
+    int m_midiOutInstrument = 0;
+    int m_tonePlayerInstrument = 92;
+    int m_waveGeneratorSamplingRate = 44100;
+    int m_waveGeneratorLatency = 80;
+    int m_midiVelocity = 100;
+    float m_playbackVolume = 1.0f;
+    std::wstring m_recordingTempFolder;
+};
+
+// Position of the first device whose hostApi is 0 (the tone generator), -1 when none.
+int toneGeneratorDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices);

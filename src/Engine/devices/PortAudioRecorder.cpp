@@ -1,0 +1,196 @@
+#include "Engine/devices/PortAudioRecorder.h"
+
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+
+#include <portaudio.h>
+
+namespace PortAudioRecorderDetail {
+
+std::atomic<bool> noDevicesWarningShown{false};
+
+// Input stream parameters for a recording format on the selected device.
+PaStreamParameters inputParameters(int deviceIndex, const AudioFormat& format, int latencyMs)
+{
+    PaStreamParameters parameters{};
+    parameters.device = deviceIndex;
+    parameters.channelCount = format.streamChannelCount();
+    parameters.sampleFormat = static_cast<PaSampleFormat>(format.portAudioSampleFormat());
+    parameters.suggestedLatency = latencyMs / 1000.0;
+    parameters.hostApiSpecificStreamInfo = nullptr;
+    return parameters;
+}
+
+} // namespace PortAudioRecorderDetail
+
+struct PortAudioRecorderCallbacks
+{
+    // Audio thread: hand the buffer over, nothing else.
+    static int record(const void* input, void*, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
+                      PaStreamCallbackFlags, void* userData)
+    {
+        auto* self = static_cast<PortAudioRecorder*>(userData);
+        RecorderClient* target = self->client.load(std::memory_order_acquire);
+        if (target && input) {
+            target->onAudioData(static_cast<const uint8_t*>(input), static_cast<int>(frameCount) * self->bytesPerFrame,
+                                time ? time->currentTime : 0.0);
+        }
+        return paContinue;
+    }
+};
+
+// ---- AudioRecorderBase ------------------------------------------------------------------------
+
+AudioRecorderBase::AudioRecorderBase(DeviceOptionsManager* deviceOptionsArg)
+    : deviceOptions(deviceOptionsArg)
+{
+}
+
+bool AudioRecorderBase::acceptsApi(int)
+{
+    return false;
+}
+
+bool AudioRecorderBase::isFormatSupported(const RecordingFormat&)
+{
+    return false;
+}
+
+bool AudioRecorderBase::isActive()
+{
+    return false;
+}
+
+void AudioRecorderBase::setClient(RecorderClient* clientArg)
+{
+    client.store(clientArg);
+}
+
+void AudioRecorderBase::setOption(int option)
+{
+    quiet = option != 0;
+}
+
+void AudioRecorderBase::clearNoDevicesWarningShown()
+{
+    PortAudioRecorderDetail::noDevicesWarningShown.store(false);
+}
+
+bool AudioRecorderBase::noDevicesWarningShown()
+{
+    return PortAudioRecorderDetail::noDevicesWarningShown.load();
+}
+
+void AudioRecorderBase::warnNoRecordingDevices()
+{
+    if (quiet || PortAudioRecorderDetail::noDevicesWarningShown.load())
+        return;
+    showWarning(64);
+    PortAudioRecorderDetail::noDevicesWarningShown.store(true);
+}
+
+// ---- PortAudioRecorder ------------------------------------------------------------------------
+
+PortAudioRecorder::PortAudioRecorder(DeviceOptionsManager* deviceOptionsArg)
+    : AudioRecorderBase(deviceOptionsArg)
+{
+}
+
+PortAudioRecorder::~PortAudioRecorder()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    closeStreamLocked();
+}
+
+void PortAudioRecorder::closeStreamLocked()
+{
+    if (!stream)
+        return;
+    const PaError result = Pa_CloseStream(stream);
+    if (result != paNoError)
+        logPrintf(LogError, "Pa_CloseStream (rec) returned %s", Pa_GetErrorText(result));
+    stream = nullptr;
+}
+
+bool PortAudioRecorder::acceptsApi(int api)
+{
+    return api == AudioApiPortAudio;
+}
+
+bool PortAudioRecorder::isFormatSupported(const RecordingFormat& format)
+{
+    AudioFormat audioFormat;
+    audioFormat.set(format.sampleRate, format.bitDepthType, channelCountForFormat(format.channelFormat), format.channelFormat);
+    const int deviceIndex = deviceOptions ? deviceOptions->inputPortAudioIndex() : -1;
+    if (deviceIndex == -1)
+        return false;
+    const PaStreamParameters parameters =
+        PortAudioRecorderDetail::inputParameters(deviceIndex, audioFormat, deviceOptions->inputLatencyMs());
+    PaStream* probe = nullptr;
+    if (Pa_OpenStream(&probe, &parameters, nullptr, format.sampleRate, 0, paClipOff, nullptr, nullptr) != paNoError)
+        return false;
+    Pa_CloseStream(probe);
+    return true;
+}
+
+bool PortAudioRecorder::isActive()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stream && Pa_IsStreamActive(stream) == 1;
+}
+
+bool PortAudioRecorder::start()
+{
+    if (!deviceOptions || deviceOptions->inputDevices().empty()) {
+        warnNoRecordingDevices();
+        return false;
+    }
+
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!stream) {
+        const int deviceIndex = deviceOptions->inputPortAudioIndex();
+        const PaDeviceInfo* deviceInfo = deviceIndex == -1 ? nullptr : Pa_GetDeviceInfo(deviceIndex);
+        const PaHostApiInfo* apiInfo = deviceInfo ? Pa_GetHostApiInfo(deviceInfo->hostApi) : nullptr;
+        RecorderClient* currentClient = client.load();
+        if (!apiInfo || !currentClient)
+            return false;
+
+        const AudioFormat format = currentClient->audioFormat();
+        const PaStreamParameters parameters =
+            PortAudioRecorderDetail::inputParameters(deviceIndex, format, deviceOptions->inputLatencyMs());
+        bytesPerFrame = format.streamBytesPerFrame();
+        if (!quiet) {
+            logPrintf(LogMessage, "starting recording on PortAudio:'%s' with %i Hz, sampleformat %s, %i channels (%s), latency %.3f",
+                      deviceOptions->inputDeviceName().toUtf8().constData(), format.sampleRate,
+                      wideToUtf8(bitDepthName(format.bitDepthType)).c_str(), parameters.channelCount,
+                      wideToUtf8(channelFormatName(format.streamChannelFormat)).c_str(), parameters.suggestedLatency);
+        }
+        PaStream* opened = nullptr;
+        const PaError result = Pa_OpenStream(&opened, &parameters, nullptr, format.sampleRate, 0, paClipOff,
+                                             &PortAudioRecorderCallbacks::record, this);
+        if (result != paNoError) {
+            logPrintf(LogError, "Pa_OpenStream returned %s", Pa_GetErrorText(result));
+            return false;
+        }
+        stream = opened;
+    }
+    const PaError result = Pa_StartStream(stream);
+    if (result != paNoError) {
+        logPrintf(LogError, "Pa_StartStream returned %s", Pa_GetErrorText(result));
+        return false;
+    }
+    return true;
+}
+
+void PortAudioRecorder::stop(bool restart)
+{
+    if (restart) {
+        start();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    closeStreamLocked();
+}

@@ -1,0 +1,63 @@
+// Capture through a PortAudio callback stream on the selected input device.
+#pragma once
+
+#include "Engine/audio/PlayerBase.h"
+
+#include <atomic>
+#include <mutex>
+
+class DeviceOptionsManager;
+
+// What a device recorder needs besides its stream: the device options, the client, the quiet
+// option and the bytes per captured frame.
+class AudioRecorderBase : public RecorderBase
+{
+public:
+    explicit AudioRecorderBase(DeviceOptionsManager* deviceOptions);
+
+    bool acceptsApi(int api) override;
+    bool isFormatSupported(const RecordingFormat& format) override;
+    bool isActive() override;
+    void setClient(RecorderClient* client) override;
+    // A non-zero option makes the recorder quiet: no start line, no missing-device warning.
+    void setOption(int option) override;
+
+    // The warning that no recording devices are present is shown once until the recording
+    // state clears this process-wide flag at the start of a recording. GUI thread.
+    static void clearNoDevicesWarningShown();
+    static bool noDevicesWarningShown();
+
+protected:
+    // Shows warning 64 unless quiet or already shown.
+    void warnNoRecordingDevices();
+
+    DeviceOptionsManager* deviceOptions;
+    // Guards the stream handle (start, stop, destruction); the callback takes no lock.
+    std::mutex mutex;
+    std::atomic<RecorderClient*> client{nullptr};
+    bool quiet = false;
+    int bytesPerFrame = 0;
+};
+
+class PortAudioRecorder : public AudioRecorderBase
+{
+public:
+    explicit PortAudioRecorder(DeviceOptionsManager* deviceOptions);
+    ~PortAudioRecorder() override;
+
+    bool acceptsApi(int api) override;
+    bool isFormatSupported(const RecordingFormat& format) override;
+    bool isActive() override;
+    // Opens (once) and starts the input stream; false on failure. A stream that is already
+    // open is only started again, which PortAudio refuses while it runs.
+    bool start() override;
+    // With restart set, the same as start; otherwise closes the stream.
+    void stop(bool restart) override;
+
+private:
+    friend struct PortAudioRecorderCallbacks;
+    void closeStreamLocked();
+
+    // PaStream (PortAudio's stream type is void).
+    void* stream = nullptr;
+};

@@ -1,0 +1,17 @@
+# Audio devices and their options, PortAudio recorder and player.
+if(NOT TARGET PkgConfig::PORTAUDIO)
+  pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET GLOBAL portaudio-2.0)
+endif()
+if(NOT TARGET PkgConfig::ALSA)
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
+endif()
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/DeviceEnumeration.cpp
+  ${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp
+  ${QD_ENGINE_PART_DIR}/DeviceOptionsXml.cpp
+  ${QD_ENGINE_PART_DIR}/PortAudioPlayer.cpp
+  ${QD_ENGINE_PART_DIR}/PortAudioRecorder.cpp
+  ${QD_ENGINE_PART_DIR}/PortAudioSystem.cpp
+)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)
+list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::ALSA)

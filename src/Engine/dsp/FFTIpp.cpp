@@ -1,0 +1,275 @@
+#include "Engine/dsp/FFTIpp.h"
+
+#include "foundation/Log.h"
+#include "kit/KitComplex.h"
+#include "kit/KitFFT.h"
+#include "kit/KitMemory.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// ceil(log2(n)) in double precision; -1 (an invalid order) for lengths below 1.
+int fftOrderOf(int n)
+{
+    return n > 0 ? static_cast<int>(std::ceil(std::log2(static_cast<double>(n)))) : -1;
+}
+
+int fftFlagOf(bool scaleForward)
+{
+    return scaleForward ? qdk::FFT_DIV_FWD_BY_N : qdk::FFT_NODIV_BY_ANY;
+}
+
+// Kit allocation that throws like an allocator when memory is short; a size of 0 needs none.
+std::uint8_t *fftAllocateBytes(int size)
+{
+    if (size <= 0)
+        return nullptr;
+    std::uint8_t *p = qdk::malloc_8u(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+// The real transforms of both precisions share their set-up; Traits supply the kit calls.
+struct RealFftTraits32
+{
+    using Spec = qdk::FFTSpec_R_32f;
+    static constexpr const char *sizeMessage = "ippsFFTGetSize_R_32f returned status code: %i";
+    static qdk::Status getSize(int order, int flag, qdk::HintAlgorithm hint, int *a, int *b, int *c)
+    {
+        return qdk::fftGetSize_R_32f(order, flag, hint, a, b, c);
+    }
+    static qdk::Status init(Spec **spec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+                            std::uint8_t *buf)
+    {
+        return qdk::fftInit_R_32f(spec, order, flag, hint, mem, buf);
+    }
+};
+
+struct RealFftTraits64
+{
+    using Spec = qdk::FFTSpec_R_64f;
+    static constexpr const char *sizeMessage = "ippsFFTGetSize_R_64f returned status code: %i";
+    static qdk::Status getSize(int order, int flag, qdk::HintAlgorithm hint, int *a, int *b, int *c)
+    {
+        return qdk::fftGetSize_R_64f(order, flag, hint, a, b, c);
+    }
+    static qdk::Status init(Spec **spec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+                            std::uint8_t *buf)
+    {
+        return qdk::fftInit_R_64f(spec, order, flag, hint, mem, buf);
+    }
+};
+
+// Steps 2 to 6 of a real transform's init. Returns the spec (null on failure, logged) and the
+// transform length; the buffers are handed back to the object, which owns them.
+template <class Traits>
+typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, int &n, std::uint8_t *&specBuffer,
+                                   std::uint8_t *&workBuffer)
+{
+    const int order = fftOrderOf(requested);
+    const int flag = fftFlagOf(scaleForward);
+    const auto kitHint = static_cast<qdk::HintAlgorithm>(hint);
+    int specSize = 0, initSize = 0, workSize = 0;
+    qdk::Status status = Traits::getSize(order, flag, kitHint, &specSize, &initSize, &workSize);
+    if (status != qdk::StsNoErr) {
+        logPrintf(LogError, Traits::sizeMessage, status);
+        return nullptr;
+    }
+    std::uint8_t *initBuffer = fftAllocateBytes(initSize);
+    try {
+        specBuffer = fftAllocateBytes(specSize);
+        workBuffer = fftAllocateBytes(workSize);
+    } catch (...) {
+        qdk::free(initBuffer);
+        throw;
+    }
+    typename Traits::Spec *spec = nullptr;
+    status = Traits::init(&spec, order, flag, kitHint, specBuffer, initBuffer);
+    qdk::free(initBuffer);
+    if (status != qdk::StsNoErr) {
+        logPrintf(LogError, "Init fft for order %i failed. Status code: %i", order, status);
+        return nullptr;
+    }
+    n = 1 << order;
+    return spec;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+FFT_s_ipp::FFT_s_ipp(int hint) : hint(hint) {}
+
+FFT_s_ipp::~FFT_s_ipp()
+{
+    release();
+}
+
+void FFT_s_ipp::release()
+{
+    qdk::free(workBuffer);
+    qdk::free(specBuffer);
+    workBuffer = specBuffer = nullptr;
+    spec = nullptr;
+    n = 0;
+    FloatVector().swap(temp);
+}
+
+void FFT_s_ipp::init(int length, bool scaleForward)
+{
+    release();
+    spec = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    // Sized from the transform's length, not the requested one: a length that is not a power of
+    // two is rounded up, and the forward transform writes n + 2 values.
+    if (spec)
+        temp.resize(static_cast<std::size_t>(n) + 3);
+}
+
+void FFT_s_ipp::forward(const float *in, float *out)
+{
+    if (spec)
+        qdk::fftFwd_RToCCS_32f(in, out, spec, workBuffer);
+}
+
+void FFT_s_ipp::inverse(const float *in, float *out)
+{
+    if (spec)
+        qdk::fftInv_CCSToR_32f(in, out, spec, workBuffer);
+}
+
+void FFT_s_ipp::powerSpectrum(const float *in, float *out)
+{
+    if (!spec)
+        return;
+    qdk::fftFwd_RToCCS_32f(in, temp.data(), spec, workBuffer);
+    qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(temp.data()), out, n / 2);
+}
+
+void FFT_s_ipp::powerSpectrumInPlace(const float *in, float *out)
+{
+    if (!spec)
+        return;
+    qdk::fftFwd_RToCCS_32f(in, out, spec, workBuffer);
+    qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(out), out, n / 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FFT_d_ipp::FFT_d_ipp(int hint) : hint(hint) {}
+
+FFT_d_ipp::~FFT_d_ipp()
+{
+    release();
+}
+
+void FFT_d_ipp::release()
+{
+    qdk::free(workBuffer);
+    qdk::free(specBuffer);
+    workBuffer = specBuffer = nullptr;
+    spec = nullptr;
+    n = 0;
+    DoubleVector().swap(temp);
+}
+
+void FFT_d_ipp::init(int length, bool scaleForward)
+{
+    release();
+    spec = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    if (spec)
+        temp.resize(static_cast<std::size_t>(n) + 3);
+}
+
+void FFT_d_ipp::forward(const double *in, double *out)
+{
+    if (spec)
+        qdk::fftFwd_RToCCS_64f(in, out, spec, workBuffer);
+}
+
+void FFT_d_ipp::inverse(const double *in, double *out)
+{
+    if (spec)
+        qdk::fftInv_CCSToR_64f(in, out, spec, workBuffer);
+}
+
+void FFT_d_ipp::powerSpectrum(const double *in, double *out)
+{
+    if (!spec)
+        return;
+    qdk::fftFwd_RToCCS_64f(in, temp.data(), spec, workBuffer);
+    qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(temp.data()), out, n / 2 + 1);
+}
+
+void FFT_d_ipp::powerSpectrumInPlace(const double *in, double *out)
+{
+    if (!spec)
+        return;
+    qdk::fftFwd_RToCCS_64f(in, out, spec, workBuffer);
+    qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(out), out, n / 2 + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ComplexFFT_d_ipp::ComplexFFT_d_ipp(int hint) : hint(hint) {}
+
+void ComplexFFT_d_ipp::init(int length, bool scaleForward)
+{
+    fftSpec = nullptr;
+    dftSpec = nullptr;
+    n = length;
+    const int order = fftOrderOf(length);
+    isPowerOfTwo = order >= 0 && order < 31 && length == (1 << order);
+    const int flag = fftFlagOf(scaleForward);
+    const auto kitHint = static_cast<qdk::HintAlgorithm>(hint);
+    int specSize = 0, initSize = 0, workSize = 0;
+
+    if (isPowerOfTwo) {
+        qdk::Status status = qdk::fftGetSize_C_64fc(order, flag, kitHint, &specSize, &initSize, &workSize);
+        if (status != qdk::StsNoErr) {
+            logPrintf(LogError, "ippsFFTGetSize_C_64fc returned status code: %i", status);
+            return;
+        }
+        std::uint8_t *initBuffer = fftAllocateBytes(initSize);
+        try {
+            fftSpecBuffer.assign(static_cast<std::size_t>(specSize), 0);
+            fftWork.assign(static_cast<std::size_t>(workSize), 0);
+        } catch (...) {
+            qdk::free(initBuffer);
+            throw;
+        }
+        status = qdk::fftInit_C_64fc(&fftSpec, order, flag, kitHint, fftSpecBuffer.data(), initBuffer);
+        if (status != qdk::StsNoErr) {
+            fftSpec = nullptr;
+            logPrintf(LogError, "Init complex fft for order %i failed. Status code: %i", order, status);
+        }
+        qdk::free(initBuffer);
+        return;
+    }
+
+    qdk::Status status = qdk::dftGetSize_C_64fc(length, flag, kitHint, &specSize, &initSize, &workSize);
+    if (status != qdk::StsNoErr) {
+        logPrintf(LogError, "ippsDFTGetSize_C_64fc returned status code: %i", status);
+        return;
+    }
+    std::vector<std::uint8_t> initBuffer(static_cast<std::size_t>(initSize), 0);
+    dftSpecBuffer.assign(static_cast<std::size_t>(specSize), 0);
+    dftWork.assign(static_cast<std::size_t>(workSize), 0);
+    status = qdk::dftInit_C_64fc(&dftSpec, length, flag, kitHint, dftSpecBuffer.data(), initBuffer.data());
+    if (status != qdk::StsNoErr) {
+        dftSpec = nullptr;
+        logPrintf(LogError, "Init complex dft for size %i failed. Status code: %i", length, status);
+    }
+}
+
+void ComplexFFT_d_ipp::forward(const complex *in, complex *out)
+{
+    if (isPowerOfTwo) {
+        if (fftSpec)
+            qdk::fftFwd_CToC_64fc(in, out, fftSpec, fftWork.data());
+    } else if (dftSpec) {
+        qdk::dftFwd_CToC_64fc(in, out, dftSpec, dftWork.data());
+    }
+}

@@ -1,0 +1,168 @@
+// Click-free playback: turns start, loop points, jumps, the end of the data and stop into a
+// queue of fade jobs applied to what the playback data source delivers.
+#pragma once
+
+#include "Engine/audio/AudioFormat.h"
+#include "Engine/dsp/FrameRange.h"
+#include "Engine/playback/FadeCurve.h"
+#include "Engine/playback/PlayerSource.h"
+#include "kit/AlignedAllocator.h"
+
+#include <deque>
+#include <vector>
+
+class PlaybackDataSource;
+
+// Told by a FadeController (and a WavePlaybackFadeBuffer) what playback is doing. Called on the
+// audio callback thread with the player mutex held; implementations only store and signal.
+class PlaybackControllerListener
+{
+public:
+    virtual ~PlaybackControllerListener() = default;
+
+    // A stop fade is about to play a block.
+    virtual void onStopFadeRunning() {}
+    // A fade-out job has ended.
+    virtual void onFadeOutFinished() {}
+    // After a block the position is smaller than before it (a loop or a jump back).
+    virtual void onPositionJumpedBack() {}
+    // Playback has finished: 0 from a stop fade, or the player's code passed on by onFinished.
+    virtual void onPlaybackFinished(int /*reason*/) {}
+    // The next job belongs to another session; answer true when the controller must stop
+    // (the new session's rate or channel count differs from the given format). The listener
+    // may reconfigure the controller from here.
+    virtual bool onSessionSwitch(const PlaybackFormat& /*format*/) { return false; }
+};
+
+class FadeController : public PlayerSource
+{
+public:
+    struct Block
+    {
+        float* buffer = nullptr;
+        int framesLeft = 0;
+        int offset = 0; // in samples
+        bool more = true;
+    };
+
+    struct FadeJob
+    {
+        class FadeJobType
+        {
+        public:
+            virtual ~FadeJobType() = default;
+            // Called every time the job is about to play a block.
+            virtual void begin(FadeJob& job, FadeController& controller) const;
+            // Applies the job's gains to frames samples of the block, from curvePosition on.
+            virtual void apply(FadeController& controller, float* buffer, int frames, int curvePosition) const;
+            // Accounts for frames just played; true when the job has finished.
+            virtual bool step(FadeJob& job, FadeController& controller, Block& block, int frames) const;
+            virtual int kind() const = 0;
+            virtual bool isFadeOut() const = 0;
+
+        protected:
+            // Building blocks of the job types (nested, so they may reach the controller).
+            // The bookkeeping every step starts with; true when the job has no frames left.
+            static bool advance(FadeJob& job, int frames);
+            static void jumpIfRequested(FadeJob& job, FadeController& controller);
+            static void beginFadeIn(FadeJob& job, FadeController& controller);
+            static void beginStopFade(FadeController& controller);
+            static void finishFadeOut(FadeController& controller);
+            static void finishStop(FadeController& controller);
+            static void applyCurve(FadeController& controller, float* buffer, int frames, int curvePosition);
+        };
+
+        int sessionId = -1;
+        int jumpTo = -1;
+        int remaining = 0;
+        int curvePosition = 0;
+        bool started = false;
+        bool applyCurve = true;
+        const FadeJobType* type = nullptr;
+    };
+
+    explicit FadeController(PlaybackControllerListener* listener);
+
+    // Configuration, made by the owner on the GUI thread under the player mutex.
+    void setFormat(const PlaybackFormat& format, int latencyMs, int framesPerBuffer);
+    void setFadeLength(int n);
+    void setFileLength(int n);
+    void setSelection(const FrameRange& range);
+    void setLoop(bool loop) { loopSelection = loop; }
+
+    void start(bool resetPosition);
+    void resume() { active = true; }
+    // Fades out, moves to frame (of session sessionId, -1 for the current one) and fades in;
+    // fadeInLength 0 uses the controller's fade length.
+    void jumpTo(int frame, int sessionId, int fadeInLength);
+    // Turns what is queued into a stop fade; returns the frames until silence.
+    int stopWithFade();
+
+    bool isActive() const { return active; }
+    int fadeLengthFrames() const { return fadeLength; }
+    int channelCount() const { return channels; }
+
+    // PlayerSource
+    bool process(float* buffer, unsigned sampleCount, unsigned frameCount) override;
+    void onFinished(int reason) override;
+    const PlaybackFormat* format() override { return &audioFormat; }
+    int latencyMs() override { return latency; }
+    int framesPerBuffer() override { return framesPerBufferValue; }
+
+    // Set and read by the owner under the player mutex.
+    float gain = 1.0f;
+    PlaybackDataSource* source = nullptr;
+    int sessionId = -1;
+    int position = 0;
+
+private:
+    bool runFrontJob(Block& block);
+    bool scheduleAtZone(const FrameRange& window, const FrameRange& zone, const FrameRange& range);
+    void pushFadeOut(int kind, int jumpFrame, bool applyCurve);
+    void pushFadeIn(int jumpFrame, int sessionId, bool applyCurve, int length);
+    void pushStopFade();
+    void dropPendingJobs();
+    bool readSource(float* buffer, int frames);
+    void applyCurveGains(float* buffer, int frames, int curvePosition);
+
+    bool active = false;
+    bool loopSelection = false;
+    bool selectionZoneEnabled = true;
+    bool fileEndZoneEnabled = true;
+    int fadeLength = 0;
+    FrameRange selection{0, 0};
+    FrameRange wholeRange{0, 0};
+    FrameRange selectionZone{0, 0};
+    FrameRange fileEndZone{0, 0};
+    FadeCurve curve;
+    std::deque<FadeJob> jobQueue;
+    PlaybackControllerListener* listener = nullptr;
+    int readPosition = 0;
+    bool trackSelectionEnd = true;
+    bool silent = true;
+    PlaybackFormat audioFormat{};
+    int latency = 0;
+    int framesPerBufferValue = 0;
+    int channels = 1;
+};
+
+// The remaining fade-out, rendered at stop, played from memory until it and a silent tail
+// have gone out.
+class WavePlaybackFadeBuffer : public PlayerSource
+{
+public:
+    explicit WavePlaybackFadeBuffer(PlaybackControllerListener* listener);
+
+    // GUI thread, under the player mutex: makes room for n samples and a tail of silence.
+    float* prepare(int n, int tailSamples);
+
+    bool process(float* buffer, unsigned sampleCount, unsigned frameCount) override;
+    void onFinished(int reason) override;
+
+private:
+    PlaybackControllerListener* listener = nullptr;
+    FloatVector samples;
+    int readOffset = 0;
+    int remaining = 0;
+    int tail = 0;
+};

@@ -1,0 +1,312 @@
+// The sound of one file session: a numbered set of sound files on disk (the file the user
+// opened, the temporary file recordings append to, further temporary files that editing makes),
+// the edit list that assembles the session's sound from pieces of them, the format of the data
+// and the eight sample-format policies through which samples are written and read.
+//
+// Every access to files, entries, the edit list, the format or the policies happens under the
+// recursive file lock, because the GUI thread (recording tick, editing commands, views), the
+// players' pull and the analysis threads reach the same files. readForPlayback alone takes no
+// lock: it touches only the playback handles, and callers keep the edit list unchanged while a
+// player pulls.
+#pragma once
+
+#include "Engine/audio/AudioFormat.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/storage/DataManager.h"
+#include "Engine/storage/FileManagerBase.h"
+#include "Engine/storage/ScratchBuffer.h"
+#include "Engine/storage/SoundFile.h"
+#include "foundation/Log.h"
+
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+class DeviceOptionsManagerBase;
+class FileManagerPolicy;
+class SoundFileEntry;
+class CacheFileRecord;
+class MediaDecoder;
+
+// Told when a file entry opens or closes (the session enters and removes its files in the
+// database). GUI thread.
+class FilePairListener {
+public:
+    virtual ~FilePairListener() = default;
+    virtual void onFilePairOpened(SoundFileEntry& entry) = 0;
+    virtual void onFilePairClosed(SoundFileEntry& entry) = 0;
+};
+
+// One numbered sound file of a session.
+class SoundFileEntry {
+public:
+    std::wstring path;
+    // Main handle: read-only for source files, read-write for the manager's own files.
+    SoundFile file;
+    // A second read-only handle for playback reads, so that playback keeps its own position.
+    SoundFile playbackFile;
+    // Holds a user's sound: never compacted and not flushed by syncFiles.
+    bool isSourceFile = false;
+    // A temporary file of the manager: deleted from disk when the entry closes.
+    bool ownsFile = false;
+    // A decoded copy of a compressed or foreign sound file.
+    bool converted = false;
+    FilePairListener* listener = nullptr;
+    int number = 0;
+    int64_t databaseId = -1;
+
+    SoundFileEntry() = default;
+    SoundFileEntry(const SoundFileEntry&) = delete;
+    SoundFileEntry& operator=(const SoundFileEntry&) = delete;
+
+    int64_t frameCount() const { return file.frames(); }
+    // Tells the listener it closes (when something was open), closes both handles, deletes an
+    // owned file and clears the path.
+    void reset();
+    // Before writing into a source file: reopens the main handle for reading and writing unless
+    // the file carries a chunk the library would drop. True when there is nothing to do.
+    bool openForWriting();
+};
+
+// Writes float frames to the record file.
+class AudioDestBase {
+public:
+    virtual ~AudioDestBase() = default;
+    // Frames written (all channels per frame); fewer than count means the disk refused them.
+    virtual int writeFrames(const float* frames, int count, bool sync) = 0;
+};
+
+// What appendRecordedBytes reports.
+struct AppendInfo {
+    int32_t endFrame = 0;      // edit list's end frame after the append
+    int32_t framesWritten = 0;
+    int32_t unchanged = 0;     // left as the caller set it
+    int32_t fileFramesAfter = 0;
+    int32_t fileFramesBefore = 0;
+    int32_t fileFramesAfterAgain = 0;
+};
+
+// Decodes a file that cannot be opened directly into an uncompressed copy (the cache of
+// recordings and the media converter stand behind it). GUI thread.
+class MediaDecoder {
+public:
+    struct Result {
+        QString uncompressedPath;
+        bool hasVideo = false;
+        int videoWidth = 0;
+        int videoHeight = 0;
+        double durationSeconds = 0.0;
+        int bitsPerSample = 0;   // of the decoded media, 0 when unknown
+        std::string settingsXml; // the media's comment text, when asked for
+    };
+    virtual ~MediaDecoder() = default;
+    virtual bool prepareUncompressed(const QString& path, WaveViewLoadListener* progress, bool wantSettings, Result& result) = 0;
+};
+
+class FileManager : public RecordingDestination, public AudioDestBase, public FileManagerBase, public FilePairListener {
+public:
+    explicit FileManager(DeviceOptionsManagerBase* deviceOptions);
+    ~FileManager() override;
+    FileManager(const FileManager&) = delete;
+    FileManager& operator=(const FileManager&) = delete;
+
+    // ---- WaveViewModelDataSource / PlaybackDataSource
+    int frameCount() override;
+    int channelCount() override { return m_channels; }
+    ChannelFormat channelFormat() override { return m_audioFormat.channelFormat; }
+    void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) override;
+    int sampleRate() override;
+    bool isValid() override { return m_loaded || !m_headerWritable; }
+    bool soundFileFormat(int* rate, int* channels, int* bits, bool* isFloat) override;
+    bool readForPlayback(float* buffer, int sampleCount, int& position) override;
+    void applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve) override;
+
+    void setFileListener(FilePairListener* listener) { m_fileListener = listener; }
+    // For every entry in ascending number: optionally closes the playback handle; rewrites the
+    // header and flushes the manager's own files; optionally reopens the playback handle. False
+    // when a header could not be written or a playback handle not opened.
+    bool syncFiles(bool reopenPlayback, bool closePlayback);
+
+    // ---- Recording (write policy)
+    int rawFrameCount(int bytes);
+    int fileBytesForFrames(int frames);
+    void rawToFloat(const void* raw, int bytes, float* out, int frames);
+    // Writes the raw recorded bytes to the record file and grows the edit list by the frames the
+    // library wrote; with sync the header is rewritten and the file flushed. False when the disk
+    // took fewer frames than given (the frames written before stay readable, the partial frame is
+    // cut off) or the sync failed.
+    bool appendRecordedBytes(const void* raw, int bytes, AppendInfo* info, bool sync);
+    // n frames of silence in chunks of 10000; false when the disk refused some.
+    bool appendSilence(int frames);
+    int writeFrames(const float* frames, int count, bool sync) override;
+
+    const std::wstring& path() const { return m_path; }
+    const PlaybackFormat& playbackFormat() const { return m_playbackFormat; }
+    const AudioFormat& audioFormat() const { return m_audioFormat; }
+    void preparePlayback();
+    void formatFromOpenFile();
+    void formatFromSoundFile(const SoundFile& file);
+    bool setFormatIfEmpty(int rate, BitDepthType type, int channels);
+    void adoptAudioFormat(const AudioFormat& format);
+    bool hasSourceFile();
+    bool hasRecordFile();
+    bool hasVideo() const { return m_hasVideo; }
+    std::pair<int, int> videoSize() const { return {m_videoWidth, m_videoHeight}; }
+    void markHasVideo() { m_hasVideo = true; }
+    DataManager& dataManager() { return m_dataManager; }
+    QRecursiveMutex& fileLock() { return m_fileLock; }
+
+    // Opens a sound file as the session's source. A file that cannot be opened directly is
+    // decoded through the decoder (when one is given) and its copy opened. settingsXml receives
+    // the settings document embedded in the file's comment (when asked for).
+    bool openForReading(const std::wstring& path, bool loaded, MediaDecoder* decoder, WaveViewLoadListener* progress,
+                        std::string* settingsXml);
+
+    bool isOtherPath(const std::wstring& path) const;
+    // "Mono", "Stereo" or "%i channels" of the open file (UI strings); false without a file.
+    bool channelDescription(std::wstring& text);
+    int fileFrameCount(int n);
+    bool fileFormatTypes(int& rate, int& channels, BitDepthType& type);
+    bool setChannelFormat(ChannelFormat format);
+    bool hasFormat(int rate, int channels);
+    int sourceFileNumber() const { return m_sourceFileNumber; }
+    int recordFileNumber() override { return m_recordFileNumber; }
+    void setExtendedEnd(int frames);
+    SoundFile* sourceSoundFile();
+    std::wstring tempFolder() const { return m_tempFolder; }
+    // Closes and removes every file (owned ones are deleted), empties the edit list; the format
+    // is cleared unless kept.
+    void reset(bool keepFormat);
+    // Creates the session's private temporary folder below base (once).
+    void createTempFolder(const std::wstring& baseFolder);
+    bool ensureRecordFile();
+    bool openRecordFile(const std::wstring& path);
+    // Pastes [range) of another session, read through list, into a new temporary file; its
+    // number, or -1 when source is not a file manager, the formats disagree or the copy fell short.
+    int copyFromFileManager(WaveViewModelDataSource* source, const BlockList& list, const FrameRange& range,
+                            int channelSelection);
+    void selectWritePolicy();
+
+    // ---- FileManagerBase
+    bool removeGaps(int file, const std::vector<FrameRange>& gaps, const std::vector<FrameRange>& references) override;
+    int createTempFile() override;
+    int copyFrames(int srcFile, int srcFrame, int dstFile, int dstFrame, int count, TransferProgress* progress) override;
+    void markSourceFile(int file) override;
+    bool isSourceFile(int file) override;
+    int frameCount(int file) override { return fileFrameCount(file); }
+    bool setLength(int file, int frames) override;
+    bool fileSizes(std::map<int, int>& sizes, int& nextFileNumber) override;
+
+    // ---- FilePairListener: forwarded to the session's listener
+    void onFilePairOpened(SoundFileEntry& entry) override;
+    void onFilePairClosed(SoundFileEntry& entry) override;
+
+    // The main sound file of entry n (created empty when missing).
+    SoundFile& sourceFile(int n) { return entryFor(n).file; }
+
+    // ---- Used by the policies and the tests
+    SoundFileEntry& entryFor(int n);
+    // The entry of n without creating one: a shared empty entry for a missing number.
+    SoundFileEntry& findEntry(int n);
+    SoundFileEntry& recordEntry() { return entryFor(m_recordFileNumber); }
+    FileManagerPolicy* writePolicy() const { return m_writePolicy; }
+    FileManagerPolicy* playbackPolicy() const { return m_playbackPolicy; }
+    int writeBitDepthType() const { return static_cast<int>(m_writeBitDepthType); }
+    int nextFileNumber() const { return m_nextFileNumber; }
+    int extendedEnd() const { return m_extendedEnd; }
+    bool headerWritable() const { return m_headerWritable; }
+
+    // The block walk shared by the policies' reads: positions [a, a + n) of list, each piece's
+    // file positioned (main or playback handle) and readPiece(file, k) asked for its k frames. A
+    // short seek is logged and the read goes on.
+    template <class ReadPiece>
+    void walkBlocks(const BlockList& list, int a, int n, bool playbackHandles, ReadPiece&& readPiece);
+
+private:
+    void closeAllEntries();
+    void createInitialEntries();
+    DeviceOptionsManagerBase* m_deviceOptions;
+    FilePairListener* m_fileListener = nullptr;
+    std::wstring m_path;
+    std::wstring m_tempFolder;
+    std::map<int, std::unique_ptr<SoundFileEntry>> m_files;
+    int m_nextFileNumber = 2;
+    int m_sourceFileNumber = 0;
+    int m_recordFileNumber = 1;
+    BitDepthType m_writeBitDepthType = BitDepthType::Int16;
+    int m_sourceBitsPerSample = 0;
+    int m_channels = 0;
+    int m_playbackChannels = 0;
+    QRecursiveMutex m_fileLock;
+    bool m_loaded = false;
+    bool m_headerWritable = true;
+    bool m_hasVideo = false;
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
+    PlaybackFormat m_playbackFormat;
+    AudioFormat m_audioFormat;
+    DataManager m_dataManager;
+    int m_extendedEnd = 0;
+    FileManagerPolicy* m_writePolicy = nullptr;
+    FileManagerPolicy* m_playbackPolicy = nullptr;
+    std::array<std::unique_ptr<FileManagerPolicy>, 8> m_policies;
+    ScratchBuffer m_playbackScratch;
+    ScratchBuffer m_viewScratch;
+    ScratchBuffer m_recordScratch;
+};
+
+// Opens the file read-only and checks that it can be used directly: not a format that always
+// goes through the decoder, a directly usable container, fewer than 2^31 frames. duration and
+// headerWritable (no chunk the library would drop on rewriting the header) when asked for.
+bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable);
+
+// The policy table of the write policy: row 0 16-bit, 1 24-bit, 2 float (and the tone
+// generator); column the channel format. Index into the file manager's eight policies.
+int writePolicyIndex(int row, ChannelFormat column);
+
+// The file-dialog filters: every extension the program opens, and the save formats.
+QString openFileFilter(const QStringList& converterExtensions);
+QString saveFileFilter(const QString& extension, bool* isSaveFormat);
+
+template <class ReadPiece>
+void FileManager::walkBlocks(const BlockList& list, int a, int n, bool playbackHandles, ReadPiece&& readPiece)
+{
+    const int end = list.endFrame;
+    if (list.blocks.empty())
+        return;
+    a = std::min(a, end);
+    const int c = std::min(end, a + n);
+    int remaining = c - a;
+    const auto it = std::upper_bound(list.blocks.begin() + 1, list.blocks.end(), a,
+                                     [](int v, const DataBlock& b) { return v < b.start; });
+    size_t i = static_cast<size_t>(it - list.blocks.begin()) - 1;
+    do {
+        if (i >= list.blocks.size())
+            break;
+        const DataBlock& block = list.blocks[i];
+        const int e = list.blockEnd(i);
+        const int first = std::max(a, block.start);
+        const int k = std::min(e, c) - first;
+        if (k > 0) {
+            const int fileFrame = first + block.offst;
+            SoundFileEntry& entry = findEntry(block.filen);
+            SoundFile& file = playbackHandles ? entry.playbackFile : entry.file;
+            if (file.isOpen()) {
+                const int64_t got = file.seek(fileFrame, SEEK_SET | SFM_READ);
+                if (got != fileFrame)
+                    logPrintf(LogError, "Soundfile seek returned %li instead of the requested %i.", static_cast<long>(got),
+                              fileFrame);
+            }
+            readPiece(file, k);
+            remaining -= k;
+        }
+        ++i;
+    } while (remaining > 0);
+}

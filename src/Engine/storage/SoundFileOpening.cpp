@@ -1,0 +1,260 @@
+// Opening and checking sound files, the sequential reader and the file-dialog filters.
+#include "Engine/storage/FileManager.h"
+#include "Engine/storage/SoundFileReader.h"
+
+#include "foundation/IO.h"
+#include "foundation/Log.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace SoundFileOpeningDetail {
+
+// A chunk the library does not understand; it would drop it when it rewrites the header.
+const QRegularExpression& unknownMarkerPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\*\*\*\s\w{4}\s:\s\d+\s\(unknown marker\)$)"),
+                                            QRegularExpression::MultilineOption);
+    return pattern;
+}
+
+// The line of the library's log that names an unknown chunk, or an empty text.
+QString unknownMarkerLine(const std::string& log)
+{
+    const QRegularExpressionMatch match = unknownMarkerPattern().match(QString::fromStdString(log));
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+std::string utf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+} // namespace SoundFileOpeningDetail
+
+bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable)
+{
+    using namespace SoundFileOpeningDetail;
+    logPrintf(LogMessage, "Checking soundfile %s", utf8(path).c_str());
+    const QString ext = QString::fromStdWString(IO::fileSuffix(path)).toLower();
+    static const QSet<QString> alwaysConverted = {QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("oga"),
+                                                  QStringLiteral("flac"), QStringLiteral("wma")};
+    if (alwaysConverted.contains(ext))
+        return false;
+    SoundFile file;
+    if (!file.open(path, SoundFile::ReadMode) || !(file.format() & 0x10000))
+        return false;
+    if (file.frames() >= 0x80000000LL) {
+        logPrintf(LogError, "The file %s cannot be opened because it is too large.", utf8(path).c_str());
+        return false;
+    }
+    if (duration)
+        *duration = file.sampleRate() > 0 ? static_cast<double>(file.frames()) / file.sampleRate() : 0.0;
+    if (headerWritable) {
+        const QString line = unknownMarkerLine(file.logInfo());
+        if (!line.isEmpty()) {
+            logMessage(QStringLiteral("Found unknown header: '%1'. Opening file as read-only.").arg(line));
+            *headerWritable = false;
+        } else {
+            *headerWritable = true;
+        }
+    }
+    file.close();
+    return true;
+}
+
+bool SoundFileEntry::openForWriting()
+{
+    using namespace SoundFileOpeningDetail;
+    if (!isSourceFile || !file.isOpen())
+        return true;
+    SoundFile second;
+    if (!second.open(path, SoundFile::ReadWriteMode)) {
+        logErrorWithReason(L"Could not open file for writing:", path.c_str(), second.errorText().c_str());
+        return false;
+    }
+    const QString line = unknownMarkerLine(second.logInfo());
+    if (!line.isEmpty()) {
+        logMessage(QStringLiteral("Found unknown header: '%1'. Opening file as read-only.").arg(line));
+        second.close();
+        return false;
+    }
+    second.close();
+    file.close();
+    return file.open(path, SoundFile::ReadWriteMode);
+}
+
+bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDecoder* decoder, WaveViewLoadListener* progress,
+                                 std::string* settingsXml)
+{
+    using namespace SoundFileOpeningDetail;
+    if (!IO::fileExists(path))
+        return false;
+    bool headerWritable = false;
+    m_sourceBitsPerSample = 0;
+    m_hasVideo = false;
+    std::string xml;
+    double duration = 0.0;
+    std::wstring openPath = path;
+    bool converted = false;
+    bool videoOnly = false;
+    if (!checkSoundFile(path, &duration, &headerWritable)) {
+        if (!decoder)
+            return false;
+        MediaDecoder::Result decoded;
+        if (!decoder->prepareUncompressed(QString::fromStdWString(path), progress, settingsXml != nullptr, decoded))
+            return false;
+        m_hasVideo = decoded.hasVideo;
+        m_videoWidth = decoded.videoWidth;
+        m_videoHeight = decoded.videoHeight;
+        duration = decoded.durationSeconds;
+        if (settingsXml)
+            xml = decoded.settingsXml;
+        double copyDuration = 0.0;
+        if (checkSoundFile(decoded.uncompressedPath.toStdWString(), &copyDuration, &headerWritable)) {
+            openPath = decoded.uncompressedPath.toStdWString();
+            converted = true;
+            duration = std::min(duration, copyDuration);
+            m_sourceBitsPerSample = decoded.bitsPerSample;
+        } else if (m_hasVideo && duration > 0.0 && duration <= 2147483647.0) {
+            videoOnly = true;
+        } else {
+            return false;
+        }
+    }
+
+    std::lock_guard<QRecursiveMutex> lock(m_fileLock);
+    const bool hadVideo = m_hasVideo;
+    reset(false);
+    m_hasVideo = hadVideo;
+    if (videoOnly) {
+        // A picture without sound: an empty record file under an edit list of the media's length.
+        ensureRecordFile();
+        const int frames = static_cast<int>(std::ceil(sampleRate() * duration));
+        m_dataManager.resetToFile(m_recordFileNumber, frames);
+        m_loaded = true;
+        return true;
+    }
+    m_headerWritable = headerWritable;
+    SoundFileEntry& source = entryFor(m_sourceFileNumber);
+    source.reset();
+    source.isSourceFile = true;
+    source.ownsFile = false;
+    source.converted = false;
+    source.file.clearInfo();
+    if (!source.file.open(openPath, SoundFile::ReadMode)) {
+        logErrorWithReason(L"Could not open file for reading:", openPath.c_str(), source.file.errorText().c_str());
+        return false;
+    }
+    source.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    source.path = openPath;
+    if (source.listener)
+        source.listener->onFilePairOpened(source);
+    logMessage(QStringLiteral("Opened file %1.\nSndfile Log: %2")
+                   .arg(QString::fromStdWString(openPath), QString::fromStdString(source.file.logInfo())));
+    if (source.file.frames() > 0x7FFFFFFF) {
+        showWarning(57u);
+        return false;
+    }
+    if (source.file.channels() > 2) {
+        showWarning(58u);
+        return false;
+    }
+    logPrintf(LogMessage, "Opened file %s", utf8(path).c_str());
+    m_loaded = loaded;
+    m_path = path;
+    source.converted = converted;
+    m_channels = source.file.channels();
+    m_dataManager.resetToFile(m_sourceFileNumber, static_cast<int>(source.file.frames()));
+    if (settingsXml) {
+        if (xml.empty())
+            xml = source.file.commentString();
+        *settingsXml = xml;
+    }
+    formatFromOpenFile();
+    setChannelFormat(m_audioFormat.channelCount == 2 ? ChannelFormat::Stereo : ChannelFormat::Mono);
+    selectWritePolicy();
+    return true;
+}
+
+QString openFileFilter(const QStringList& converterExtensions)
+{
+    std::set<QString> extensions = {QStringLiteral("mp3"), QStringLiteral("wma"), QStringLiteral("ogg"),
+                                    QStringLiteral("oga"), QStringLiteral("vis"), QStringLiteral("hxpr")};
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension)
+            extensions.insert(QString::fromLatin1(info.extension));
+    }
+    for (const QString& e : converterExtensions)
+        extensions.insert(e);
+    static const char* const notSound[] = {
+        "bmp", "css", "dds", "doc",  "docx", "eps",  "exr", "gif", "hdr", "html", "ico", "j2k", "jp2", "jpeg", "jpg",
+        "jxl", "ljpg", "mpo", "pam", "pbm",  "pcx",  "pdf", "pfm", "pgm", "pgmyuv", "phm", "pic", "png", "ppm", "psd",
+        "qoi", "rtf", "sgi", "svg", "tga",  "tif",  "tiff", "txt", "vbn", "webp", "xbm", "xml", "xpm", "xwd"};
+    for (const char* e : notSound)
+        extensions.erase(QString::fromLatin1(e));
+    QStringList parts;
+    for (const QString& e : extensions)
+        parts << QStringLiteral("*.") + e.toLower();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString saveFileFilter(const QString& extension, bool* isSaveFormat)
+{
+    static const std::set<QString> formats = {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("flac"),
+                                              QStringLiteral("ogg"), QStringLiteral("oga")};
+    if (isSaveFormat)
+        *isSaveFormat = formats.count(extension) > 0;
+    QStringList parts;
+    for (const QString& e : formats)
+        parts << QStringLiteral("*.") + e;
+    return parts.join(QLatin1Char(' '));
+}
+
+// ---- SoundFileReader ------------------------------------------------------------------------
+
+int SoundFileReader::sampleRate()
+{
+    return m_file.sampleRate();
+}
+
+int SoundFileReader::channelCount()
+{
+    return m_file.channels();
+}
+
+int SoundFileReader::bitsPerSample()
+{
+    int bits = 0;
+    bool isFloat = false;
+    return SoundFile::bitDepthOfInfo(m_file.info(), bits, isFloat) ? bits : 0;
+}
+
+void SoundFileReader::setFloatIntScaling(bool on)
+{
+    if (m_file.isOpen() && (m_file.format() & 0x10000) && (m_file.format() & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
+        m_file.command(SFC_SET_SCALE_FLOAT_INT_READ, nullptr, on ? SF_TRUE : SF_FALSE);
+}
+
+void SoundFileReader::rewind()
+{
+    m_file.seek(0, SEEK_SET);
+}
+
+int64_t SoundFileReader::readFloat(float* buffer, int64_t frames)
+{
+    return m_file.readf_float(buffer, frames);
+}
+
+int64_t SoundFileReader::readShort(short* buffer, int64_t frames)
+{
+    return m_file.readf_short(buffer, frames);
+}

@@ -1,0 +1,43 @@
+// A JACK server on the dummy driver, the virtual sound card of the device tests. Each test
+// process starts its own under a unique name (parallel test runs do not meet) and stops it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+class JackDummyServer
+{
+public:
+    JackDummyServer() = default;
+    ~JackDummyServer() { stop(); }
+    JackDummyServer(const JackDummyServer&) = delete;
+    JackDummyServer& operator=(const JackDummyServer&) = delete;
+
+    // Starts jackd and waits until clients can connect; points this process's JACK clients
+    // (PortAudio's JACK host API) at it. False, with error() set, when it did not come up.
+    bool start(int sampleRate, int periodFrames);
+    // Stops the server and waits for it to exit. Terminate PortAudio before calling this.
+    void stop();
+
+    const QString& name() const { return serverName; }
+    const QString& error() const { return failure; }
+
+private:
+    bool launch(const QByteArray& name, const QByteArray& rate, const QByteArray& period, bool realtime);
+    bool waitUntilUp();
+
+    pid_t pid = -1;
+    QString serverName;
+    QString failure;
+};
+
+// The device tests share one server per test process; these run it and shut PortAudio down
+// before it goes away.
+namespace JackTestEnvironment {
+// Starts the server on first use; false (with a message) when it cannot run.
+bool ensureServer(QString* message);
+// Terminates PortAudio and stops the server.
+void shutdown();
+}

@@ -1,0 +1,120 @@
+// The speaker-test player on the JACK dummy server: the whole file goes out, the last block is
+// padded with zeros, and the call returns when the stream has finished.
+#include "DeviceTestSupport.h"
+
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/playback/SoundFilePlayer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace SoundFilePlayerTestDetail {
+
+using DeviceTestSupport::JackDeviceTest;
+
+// Watches what the player pulls through the source.
+class WatchedFilePlayer : public SoundFilePlayer
+{
+public:
+    using SoundFilePlayer::SoundFilePlayer;
+
+    bool process(float* buffer, unsigned sampleCount, unsigned frameCount) override
+    {
+        const bool more = SoundFilePlayer::process(buffer, sampleCount, frameCount);
+        ++calls;
+        for (unsigned i = 0; i < sampleCount; ++i) {
+            sum += buffer[i];
+            nonZeroSamples += buffer[i] != 0.0f;
+        }
+        if (!more)
+            endings.fetch_add(1);
+        else if (endings.load() > 0)
+            callsAfterEnd.fetch_add(1);
+        return more;
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int> endings{0};
+    std::atomic<int> callsAfterEnd{0};
+    double sum = 0.0;
+    long long nonZeroSamples = 0;
+};
+
+// A stereo float WAV whose samples are all 0.5 (left) and 0.25 (right).
+QString writeTone(const QTemporaryDir& folder, int frames, int rate)
+{
+    const QString path = folder.filePath(QStringLiteral("speakertest.wav"));
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    std::vector<float> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(0.5f);
+        samples.push_back(0.25f);
+    }
+    sf_writef_float(out, samples.data(), frames);
+    sf_close(out);
+    return path;
+}
+
+class SoundFilePlayback : public JackDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        JackDeviceTest::SetUp();
+        options.enumerateDevices(true);
+        ASSERT_GT(options.outputDeviceCount(), 0);
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    DeviceOptionsManager options;
+    QTemporaryDir folder;
+};
+
+TEST_F(SoundFilePlayback, PlaysTheWholeFileAndReturnsWhenItEnds)
+{
+    // Not a multiple of the server's 512-frame period (nor of the ring's read step).
+    const int frames = 48000 / 4 + 123;
+    WatchedFilePlayer player(&options, writeTone(folder, frames, 48000).toStdWString());
+    ASSERT_NE(player.format(), nullptr);
+    EXPECT_EQ(player.format()->channels, 2);
+    EXPECT_EQ(player.format()->sampleRate, 48000);
+    EXPECT_EQ(player.format()->bitsPerSample, 32);
+    EXPECT_EQ(player.latencyMs(), 250);
+
+    const auto begin = std::chrono::steady_clock::now();
+    player.playToEnd();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(player.endings.load(), 1);
+    EXPECT_EQ(player.callsAfterEnd.load(), 0);
+    // Every sample of the file went out once; the padding of the last block is silence.
+    EXPECT_EQ(player.nonZeroSamples, 2LL * frames);
+    EXPECT_NEAR(player.sum, 0.75 * frames, 1e-3);
+    EXPECT_EQ(player.calls.load(), (frames + 511) / 512);
+}
+
+TEST_F(SoundFilePlayback, WithoutAFileNothingPlays)
+{
+    WatchedFilePlayer player(&options);
+    EXPECT_EQ(player.format(), nullptr);
+    player.playToEnd();
+    EXPECT_EQ(player.calls.load(), 0);
+    EXPECT_FALSE(player.openFile(folder.filePath(QStringLiteral("missing.wav")).toStdWString()));
+    player.playToEnd();
+    EXPECT_EQ(player.calls.load(), 0);
+}
+
+} // namespace SoundFilePlayerTestDetail

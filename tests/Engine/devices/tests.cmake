@@ -1,0 +1,10 @@
+# Device enumeration and options, PortAudio recorder and player (on a JACK dummy server).
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/DeviceTestSupport.cpp
+  ${QD_ENGINE_TEST_DIR}/JackDummyServer.cpp
+  ${QD_ENGINE_TEST_DIR}/DeviceEnumerationTest.cpp
+  ${QD_ENGINE_TEST_DIR}/DeviceOptionsTest.cpp
+  ${QD_ENGINE_TEST_DIR}/PortAudioPlayerTest.cpp
+  ${QD_ENGINE_TEST_DIR}/PortAudioRecorderTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SoundFilePlayerTest.cpp
+)

@@ -1,0 +1,7 @@
+# Fades, playback sources and level history.
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/FadeControllerTest.cpp
+  ${QD_ENGINE_TEST_DIR}/FadeCurveTest.cpp
+  ${QD_ENGINE_TEST_DIR}/LevelHistoryTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SignalGeneratorTest.cpp
+)

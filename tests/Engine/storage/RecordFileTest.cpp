@@ -1,0 +1,290 @@
+// Recording into the temporary file: appends, synced headers, copies taken while recording, a
+// file system that fills up, and the file manager's bookkeeping around the record file.
+#include "Engine/storage/FileManager.h"
+#include "StorageTestSupport.h"
+#include "fakes/FakeDeviceOptions.h"
+#include "foundation/IO.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using StorageTest::marker;
+using StorageTest::wide;
+
+// Interleaved stereo float frames [first, first + n) of a known ramp.
+std::vector<float> stereoTick(int first, int n)
+{
+    std::vector<float> v(static_cast<size_t>(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        v[2 * i] = marker(1, (first + i) % 100000);
+        v[2 * i + 1] = -marker(2, (first + i) % 100000);
+    }
+    return v;
+}
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fm = std::make_unique<FileManager>(&options);
+        fm->createTempFolder(wide(dir.path() + "/kelmar-qmwp-Temp/"));
+    }
+    QTemporaryDir dir;
+    FakeDeviceOptions options{48000, BitDepthType::Float32, ChannelFormat::Stereo};
+    std::unique_ptr<FileManager> fm;
+};
+
+TEST_F(RecordFileTest, TheTemporaryFolderIsPrivateAndGoesWithTheFileManager)
+{
+    QString folder = QString::fromStdWString(fm->tempFolder());
+    ASSERT_TRUE(folder.endsWith('/'));
+    folder.chop(1);
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFileInfo(folder).dir().dirName(), "kelmar-qmwp-Temp");
+    EXPECT_EQ(QFileInfo(folder).fileName().size(), 10);
+    EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    ASSERT_TRUE(fm->ensureRecordFile());
+    const QString record = QString::fromStdWString(fm->recordEntry().path);
+    EXPECT_TRUE(QFileInfo(record).fileName().startsWith('.'));
+    EXPECT_EQ(QFileInfo(record).dir().absolutePath(), QDir(folder).absolutePath());
+    fm.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// Any moment after a synced append, a copy of the file opens as a valid WAV holding at least
+// the synced frames, with their samples.
+TEST_F(RecordFileTest, ACopyAfterASyncedAppendHoldsTheSyncedFrames)
+{
+    ASSERT_TRUE(fm->ensureRecordFile());
+    const QString record = QString::fromStdWString(fm->recordEntry().path);
+    int frames = 0;
+    int synced = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        const std::vector<float> raw = stereoTick(frames, 480);
+        const bool sync = tick % 7 == 3;
+        AppendInfo info;
+        ASSERT_TRUE(fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), &info, sync));
+        EXPECT_EQ(info.fileFramesBefore, frames);
+        frames += 480;
+        EXPECT_EQ(info.framesWritten, 480);
+        EXPECT_EQ(info.endFrame, frames);
+        EXPECT_EQ(info.fileFramesAfter, frames);
+        if (sync)
+            synced = frames;
+        if (synced == 0)
+            continue;
+        const QString copy = dir.path() + QString("/copy%1.wav").arg(tick);
+        ASSERT_TRUE(QFile::copy(record, copy));
+        SF_INFO info2{};
+        const std::vector<float> samples = StorageTest::readSoundFile(copy, &info2);
+        ASSERT_GE(info2.frames, synced) << "tick " << tick;
+        EXPECT_EQ(info2.channels, 2);
+        const std::vector<float> want = stereoTick(0, static_cast<int>(info2.frames));
+        EXPECT_EQ(samples, want) << "tick " << tick;
+    }
+    // Two appends in a row are one block of the edit list.
+    EXPECT_EQ(fm->dataManager().main.blocks.size(), 1u);
+}
+
+TEST_F(RecordFileTest, SilenceAndFloatFramesGrowTheListByWhatWasWritten)
+{
+    options.type = BitDepthType::Int16;
+    options.format = ChannelFormat::Mono;
+    ASSERT_TRUE(fm->ensureRecordFile());
+    ASSERT_TRUE(fm->appendSilence(25000));
+    const float tail[] = {0.5f, -0.5f};
+    EXPECT_EQ(fm->writeFrames(tail, 2, true), 2);
+    EXPECT_EQ(fm->frameCount(), 25002);
+    EXPECT_EQ(fm->fileFrameCount(fm->recordFileNumber()), 25002);
+    std::vector<float> v(3);
+    fm->readFrames(v.data(), 24999, 3, false, false);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_NEAR(v[1], 0.5f, 1.0f / 32768);
+    EXPECT_NEAR(v[2], -0.5f, 1.0f / 32768);
+}
+
+// Playback reads: silence before the first preparePlayback, the list's frames, then silence
+// up to the extended end while more is reported.
+TEST_F(RecordFileTest, PlaybackReadsRunOnToTheExtendedEnd)
+{
+    ASSERT_TRUE(fm->ensureRecordFile());
+    const std::vector<float> raw = stereoTick(0, 100);
+    ASSERT_TRUE(fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, true));
+    std::vector<float> buffer(64, 9.0f);
+    int position = 0;
+    EXPECT_FALSE(fm->readForPlayback(buffer.data(), 64, position));
+    EXPECT_EQ(buffer, std::vector<float>(64, 0.0f));
+
+    fm->setChannelFormat(ChannelFormat::Stereo);
+    fm->preparePlayback();
+    EXPECT_EQ(fm->playbackFormat().channels, 2);
+    EXPECT_EQ(fm->playbackFormat().bitsPerSample, 32);
+    ASSERT_TRUE(fm->syncFiles(true, true));
+    fm->setExtendedEnd(150);
+    EXPECT_EQ(fm->frameCount(), 150);
+    position = 80;
+    ASSERT_TRUE(fm->readForPlayback(buffer.data(), 64, position)); // frames 80..112
+    EXPECT_EQ(position, 112);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(buffer[2 * i], raw[2 * (80 + i)]);
+        EXPECT_EQ(buffer[2 * i + 1], raw[2 * (80 + i) + 1]);
+    }
+    for (int i = 40; i < 64; ++i)
+        EXPECT_EQ(buffer[i], 0.0f);
+    EXPECT_TRUE(fm->readForPlayback(buffer.data(), 64, position));
+    EXPECT_EQ(position, 144);
+    EXPECT_FALSE(fm->readForPlayback(buffer.data(), 64, position));
+    EXPECT_EQ(position, 150);
+    fm->setExtendedEnd(50);
+    EXPECT_EQ(fm->extendedEnd(), 0);
+    EXPECT_EQ(fm->frameCount(), 100);
+}
+
+TEST_F(RecordFileTest, ResetStartsTheNumbersAgainAndDeletesOwnedFiles)
+{
+    ASSERT_TRUE(fm->ensureRecordFile());
+    const float one[2] = {0.1f, 0.2f};
+    fm->writeFrames(one, 1, true);
+    const int n = fm->createTempFile();
+    EXPECT_EQ(n, 2);
+    const QString record = QString::fromStdWString(fm->recordEntry().path);
+    const QString temp = QString::fromStdWString(fm->findEntry(n).path);
+    ASSERT_TRUE(QFileInfo::exists(temp));
+    fm->reset(false);
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(fm->nextFileNumber(), 2);
+    EXPECT_FALSE(fm->hasRecordFile());
+    EXPECT_EQ(fm->audioFormat(), AudioFormat());
+    // Without an open file there is nothing to take a format from: no file, but the number is used.
+    EXPECT_EQ(fm->createTempFile(), 0);
+    EXPECT_EQ(fm->nextFileNumber(), 3);
+    EXPECT_EQ(fm->fileFrameCount(77), 0);
+    fm->markSourceFile(77);
+    EXPECT_FALSE(fm->isSourceFile(77));
+}
+
+TEST_F(RecordFileTest, IsOtherPathComparesSpellingsOfOnePath)
+{
+    EXPECT_FALSE(fm->isOtherPath(L""));
+    EXPECT_TRUE(fm->isOtherPath(wide(dir.path() + "/a.wav")));
+    const QString path = dir.path() + "/a.wav";
+    ASSERT_TRUE(StorageTest::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, std::vector<float>(10, 0.0f)));
+    ASSERT_TRUE(fm->openForReading(wide(path), true, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(fm->isOtherPath(L""));
+    EXPECT_FALSE(fm->isOtherPath(wide(dir.path() + "/./a.wav")));
+    EXPECT_TRUE(fm->isOtherPath(wide(dir.path() + "/b.wav")));
+}
+
+// Pasting sound from another session copies the block list's frames into a new file of this one.
+TEST_F(RecordFileTest, CopyFromAnotherFileManagerTakesTheListsFrames)
+{
+    ASSERT_TRUE(fm->ensureRecordFile());
+    const std::vector<float> raw = stereoTick(0, 1000);
+    ASSERT_TRUE(fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, true));
+    BlockList piece;
+    fm->dataManager().main.copyRange(FrameRange(100, 300), piece);
+
+    FileManager target(&options);
+    target.createTempFolder(wide(dir.path() + "/other/"));
+    ASSERT_TRUE(target.ensureRecordFile());
+    const int n = target.copyFromFileManager(fm.get(), piece, FrameRange(100, 300), 1);
+    ASSERT_GE(n, 2);
+    const std::vector<float> copied = StorageTest::readSoundFile(QString::fromStdWString(target.findEntry(n).path));
+    EXPECT_EQ(copied, std::vector<float>(raw.begin() + 200, raw.begin() + 600));
+
+    // One channel of a stereo source does not fit a stereo file: refused, nothing half-written.
+    EXPECT_EQ(target.copyFromFileManager(fm.get(), piece, FrameRange(100, 300), 2), -1);
+    EXPECT_EQ(target.copyFromFileManager(nullptr, piece, FrameRange(100, 300), 1), -1);
+}
+
+// A file system that fills up during a recording: the append that does not fit reports
+// failure, and every frame written before it stays readable in the session and on disk.
+// Runs in a child process with a file size limit, so the rest of the test run is unaffected.
+TEST_F(RecordFileTest, AFullDiskIsReportedAndEarlierFramesStayReadable)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        struct Result {
+            int failed = 0;
+            int appendedTicks = 0;
+            int endFrame = 0;
+            int readBackOk = 0;
+            int synced = 0;
+            char path[512] = {};
+        } result;
+        if (fm->ensureRecordFile()) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{100000, 100000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int frames = 0;
+            for (int tick = 0; tick < 100; ++tick) {
+                const std::vector<float> raw = stereoTick(frames, 480);
+                const bool sync = tick % 5 == 4;
+                if (!fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, sync)) {
+                    result.failed = 1;
+                    break;
+                }
+                frames += 480;
+                if (sync)
+                    result.synced = frames;
+                ++result.appendedTicks;
+            }
+            result.endFrame = fm->frameCount();
+            std::vector<float> back(static_cast<size_t>(result.endFrame) * 2);
+            fm->readFrames(back.data(), 0, result.endFrame, false, false);
+            result.readBackOk = back == stereoTick(0, result.endFrame);
+            const std::string path = QString::fromStdWString(fm->recordEntry().path).toStdString();
+            std::snprintf(result.path, sizeof result.path, "%s", path.c_str());
+        }
+        (void)!write(pipeFds[1], &result, sizeof result);
+        _exit(0); // leave the record file on disk, as a crash would
+    }
+    close(pipeFds[1]);
+    struct {
+        int failed;
+        int appendedTicks;
+        int endFrame;
+        int readBackOk;
+        int synced;
+        char path[512];
+    } result{};
+    ASSERT_EQ(read(pipeFds[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_GT(result.appendedTicks, 10);
+    EXPECT_LT(result.appendedTicks, 100);
+    // Frames of the failing tick that did fit are kept too, whole frames only.
+    EXPECT_GE(result.endFrame, result.appendedTicks * 480);
+    EXPECT_LT(result.endFrame, (result.appendedTicks + 1) * 480);
+    EXPECT_EQ(result.readBackOk, 1);
+    SF_INFO info{};
+    const std::vector<float> onDisk = StorageTest::readSoundFile(QString::fromUtf8(result.path), &info);
+    EXPECT_EQ(info.frames, result.endFrame);
+    EXPECT_GE(info.frames, result.synced);
+    EXPECT_EQ(onDisk, stereoTick(0, static_cast<int>(info.frames)));
+    EXPECT_LE(QFileInfo(QString::fromUtf8(result.path)).size(), 100000);
+}
+
+} // namespace
