@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -59,10 +61,48 @@ void bareFftw(benchmark::State &state, unsigned flags)
     fftwf_destroy_plan(plan);
     fftwf_free(in);
     fftwf_free(out);
+    // A measured plan leaves wisdom behind that later FFTW_ESTIMATE plans of the same size would
+    // pick up; forget it so that every other benchmark sees the plans the program gets.
+    fftwf_forget_wisdom();
 }
 
 void BM_BareFFTW_Estimate(benchmark::State &state) { bareFftw(state, FFTW_ESTIMATE); }
 void BM_BareFFTW_Measure(benchmark::State &state) { bareFftw(state, FFTW_MEASURE); }
+
+// FFT_s and a bare FFTW plan (same planner flags) timed alternately, 8 calls each per iteration;
+// the fastest batch of each is reported. Alternating and taking minima keeps the comparison fair
+// on a machine that other work shares.
+void BM_FFT_s_AlternatingWithBareFFTW(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::unique_ptr<FFT_s> fft(createFFT_s(n, 0, false));
+    FloatVector in = benchSignal(n), out(static_cast<std::size_t>(n) + 2);
+    float *bareIn = fftwf_alloc_real(static_cast<std::size_t>(n));
+    fftwf_complex *bareOut = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, bareIn, bareOut, FFTW_ESTIMATE);
+    std::copy(in.begin(), in.end(), bareIn);
+    using Clock = std::chrono::steady_clock;
+    double bestWrapper = 1e30, bestBare = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < 8; ++k)
+            fft->forward(in.data(), out.data());
+        const auto t1 = Clock::now();
+        for (int k = 0; k < 8; ++k)
+            fftwf_execute(plan);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(bareOut);
+        bestWrapper = std::min(bestWrapper, std::chrono::duration<double, std::nano>(t1 - t0).count() / 8);
+        bestBare = std::min(bestBare, std::chrono::duration<double, std::nano>(t2 - t1).count() / 8);
+    }
+    state.counters["FFT_s_ns"] = bestWrapper;
+    state.counters["bareFFTW_ns"] = bestBare;
+    state.counters["ratio"] = bestWrapper / bestBare;
+    fftwf_destroy_plan(plan);
+    fftwf_free(bareIn);
+    fftwf_free(bareOut);
+}
 
 constexpr float kTenOverLn10 = 4.342944819032518f;
 
@@ -123,6 +163,7 @@ void BM_SpectrumFrame_BareFFTW(benchmark::State &state)
 
 BENCHMARK(BM_FFT_s_Forward)->Arg(1024)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_BareFFTW_Estimate)->Arg(1024)->Arg(4096)->Arg(16384);
-BENCHMARK(BM_BareFFTW_Measure)->Arg(1024)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_FFT_s_AlternatingWithBareFFTW)->Arg(1024)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_SpectrumFrame_Kit)->Arg(4096);
 BENCHMARK(BM_SpectrumFrame_BareFFTW)->Arg(4096);
+BENCHMARK(BM_BareFFTW_Measure)->Arg(1024)->Arg(4096)->Arg(16384);

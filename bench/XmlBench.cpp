@@ -3,6 +3,11 @@
 // document model, beside QXmlStreamReader/QXmlStreamWriter doing the same work in the same run.
 // Qt's reader streams tokens without building a tree, so "parse" compares our tree building with
 // Qt's bare tokenising; "round trip" compares UTF-8 text to UTF-8 text on both sides.
+//
+// Wide strings take four bytes a character here, so on machines where fresh pages are expensive
+// (virtual machines) the first touch of new memory can outweigh the parsing and writing itself.
+// With QD_BENCH_WARM_HEAP=1 freed memory stays in the process, which measures both sides' own
+// work; without it every iteration pays for fresh pages as a one-off load or save does.
 #include "foundation/StringUtils.h"
 #include "foundation/XmlParser.h"
 #include "foundation/XmlWriter.h"
@@ -15,12 +20,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
 namespace
 {
 constexpr int kProfiles = 5000;
+
+const bool warmHeap = [] {
+    const char* value = std::getenv("QD_BENCH_WARM_HEAP");
+    if (!value || std::string(value) != "1")
+        return false;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 // The document as UTF-8, built with our model and writer once.
 const std::string& documentUtf8()
@@ -108,6 +124,7 @@ void setBytes(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(documentUtf8().size()));
     state.counters["MB"] = static_cast<double>(documentUtf8().size()) / 1e6;
+    state.counters["warmHeap"] = warmHeap ? 1 : 0;
 }
 
 // Our parser builds the tree from wide text.

@@ -17,7 +17,7 @@ packages=(
   # database
   libsqlite3-dev
   # virtual display, software OpenGL, locales, fonts
-  xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2
+  xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
 )
 
 SUDO=""

@@ -47,6 +47,7 @@ TEST(ColorGradient, SinebowIsAClosedRainbow)
 
 TEST(ColorGradient, TableSizesAreCheckedAndLogged)
 {
+    const int previousLevel = Logger::instance().level();
     Logger::instance().setLevel(LogError);
     ColorGradientTable table;
     table.setNumEntries(-5, 0);
@@ -65,7 +66,7 @@ TEST(ColorGradient, TableSizesAreCheckedAndLogged)
     table.setNumEntries(10, 20);
     EXPECT_EQ(table.numTableEntries, 10);
     EXPECT_EQ(table.numFadeoutEntries, 10);
-    Logger::instance().setLevel(LogNoLogging);
+    Logger::instance().setLevel(previousLevel);
 }
 
 TEST(ColorGradient, InterpolationModes)

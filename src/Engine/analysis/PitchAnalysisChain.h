@@ -17,8 +17,8 @@ class WaveViewModelDataSource;
 class FrequencyAndPitchAnalyzer : public FrequencyAnalyzer
 {
 public:
-    // The filter is not owned and must not outlive the analyser it is bound to... nor the other
-    // way round: it keeps a pointer to this analyser's harmonic spectrum.
+    // The filter is not owned. init hands it this analyser's harmonic spectrum, so a filter that
+    // is bound must not be used after the analyser is gone.
     explicit FrequencyAndPitchAnalyzer(PitchFilterBase* filter = nullptr);
 
     void init(double rate, int points, int framesPerBuffer, int windowKind, double dBOffset) override;

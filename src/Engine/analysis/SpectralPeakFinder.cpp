@@ -6,7 +6,7 @@
 #include <algorithm>
 
 SpectralPeakFinder::SpectralPeakFinder(const FFTPointsBase* fftPoints, const IntensityConverter* intensity,
-                                       const void* source)
+                                       PitchCache* source)
     : fftPoints_(fftPoints), intensity_(intensity), source_(source)
 {
 }
@@ -29,8 +29,14 @@ void SpectralPeakFinder::configure(int numPeaks, float threshold, float minFrequ
     dynamicRadius_ = false;
     radius_ = radius;
     smoother_.setSigma(radius * fftPoints_->binsPerHz, 0);
-    // Room for every peak a spectrum can have, so the per-frame search never grows the list.
-    peaks_.reserve(static_cast<size_t>(std::max(fftPoints_->binCount / 2 + 1, 0)));
+    // Room for every peak a spectrum can have and for the smoothed spectrum, so the per-frame
+    // search allocates nothing.
+    const size_t bins = static_cast<size_t>(std::max(fftPoints_->binCount, 0));
+    peaks_.reserve(bins / 2 + 1);
+    if (useSmoothed_) {
+        smoothed_.reserve(bins);
+        work_.reserve(2 * static_cast<size_t>(smoother_.width()) + 2);
+    }
 }
 
 void SpectralPeakFinder::findPeaks(const FloatVector& powerSpectrum, int frame, SpectralPeakItem* items)

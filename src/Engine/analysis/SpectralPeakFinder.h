@@ -11,6 +11,7 @@
 
 struct FFTPointsBase;
 class IntensityConverter;
+class PitchCache;
 namespace Options {
 class AnalyzerData;
 }
@@ -26,7 +27,7 @@ class SpectralPeakFinder
 public:
     // The analyser's geometry and intensity conversion (not owned; they must outlive the finder)
     // and the window's pitch data source (kept, not used by the search).
-    SpectralPeakFinder(const FFTPointsBase* fftPoints, const IntensityConverter* intensity, const void* source);
+    SpectralPeakFinder(const FFTPointsBase* fftPoints, const IntensityConverter* intensity, PitchCache* source);
 
     void applySettings(const Options::AnalyzerData& settings);
     // Fills numPeaks items from the power spectrum (only its first binCount values are searched);
@@ -50,7 +51,7 @@ public:
 private:
     const FFTPointsBase* fftPoints_;
     const IntensityConverter* intensity_;
-    const void* source_;
+    PitchCache* source_;
     GaussFilter smoother_;
     FloatVector work_;
     int numPeaks_ = 0;

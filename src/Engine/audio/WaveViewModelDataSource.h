@@ -46,7 +46,8 @@ public:
 class PlaybackDataSource : public WaveViewModelDataSource {
 public:
     // Fills sampleCount interleaved samples from position on, advancing position; answers whether
-    // more data follows. Called on the audio callback thread under the player's mutex.
+    // more data follows. Any thread; the file manager takes its file lock here, so pull it from a
+    // read-ahead thread rather than the audio callback.
     virtual bool readForPlayback(float* buffer, int sampleCount, int& position) = 0;
     // Multiplies frames of samples in place by the fade curve from curvePosition on (one value
     // per frame by default). Audio callback thread, under the player's mutex.

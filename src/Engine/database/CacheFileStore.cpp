@@ -34,6 +34,14 @@ bool hasWaveHeader(const QString& path)
     return head.size() == 12 && (head.startsWith("RIFF") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE";
 }
 
+// A real folder (not a link) owned by this user; what we delete in must be one.
+bool isOwnFolder(const QString& folder)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
 } // namespace cachestore_detail
 
 const char* CacheFileStore::kindEnding(int kind)
@@ -193,6 +201,8 @@ void CacheFileStore::prune(bool removeAll)
 {
     logMessage("prune cache");
     const QString folder = cacheFolder();
+    if (!cachestore_detail::isOwnFolder(folder))
+        return;
     if (removeAll) {
         IO::removeFolderRecursively(folder);
         return;
@@ -221,7 +231,9 @@ void CacheFileStore::prune(bool removeAll)
 
 bool CacheFileStore::clearAll()
 {
-    const bool removed = IO::removeFolderRecursively(cacheFolder());
+    const QString folder = cacheFolder();
+    const bool removed = !QFileInfo::exists(folder) ||
+                         (cachestore_detail::isOwnFolder(folder) && IO::removeFolderRecursively(folder));
     if (m_db)
         return m_db->clearCacheFilesTable();
     return removed;

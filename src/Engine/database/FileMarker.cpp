@@ -363,7 +363,10 @@ void FileMarkerData::addFromProperties(const FileMarkerProperties& properties)
         return;
     markers.emplace_back(properties);
     selectionKnown = false;
+    const bool wasUnchanged = unchanged;
     sort();
+    if (properties.color == kMarkerCodeDescription)
+        unchanged = wasUnchanged;
     currentId = properties.id;
 }
 

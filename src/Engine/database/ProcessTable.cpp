@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 
@@ -91,7 +92,17 @@ bool ProcessTable::processExists(std::int64_t pid)
 {
     if (pid <= 0)
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that has ended but was not yet reaped by its parent still answers kill.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close >= 0 && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X'))
+            return false;
+    }
+    return true;
 }
 
 ProcessTable::ProcessTable(std::int64_t instanceId, bool claimSlot, const QString& key)

@@ -111,7 +111,8 @@ bool CacheFileStore::decodeWithSoundFileLibrary(const QString& source, const QSt
 
     int width = 0;
     bool isFloat = false;
-    const bool knownWidth = in.bitDepth(width, isFloat);
+    // Only a WAV container reports its sample width here; FLAC and Ogg sources become float copies.
+    const bool knownWidth = (in.format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && in.bitDepth(width, isFloat);
     if (knownWidth && bits)
         *bits = width;
     const bool asShort = knownWidth && width == 16 && !isFloat;

@@ -4,7 +4,6 @@
 #include "Engine/devices/PortAudioSystem.h"
 
 #include "foundation/Log.h"
-#include "foundation/StringTable.h"
 
 #include <QRegularExpression>
 
@@ -155,17 +154,17 @@ void DeviceOptionsManager::enumerateOutputDevicesPortAudio()
 void DeviceOptionsManager::rebuildMidiLists()
 {
     m_midiOutDevices.clear();
-    m_midiOutDevices.push_back(uiString(94).toStdWString());
-    m_midiOutDevices.push_back(uiString(213).toStdWString());
+    m_midiOutDevices.push_back(deviceUiString(94).toStdWString());
+    m_midiOutDevices.push_back(deviceUiString(213).toStdWString());
     if (DeviceEnumerationDetail::midiOutputLister) {
         for (std::wstring& name : DeviceEnumerationDetail::midiOutputLister())
             m_midiOutDevices.push_back(std::move(name));
     }
     if (m_midiOutDeviceName.empty())
-        m_midiOutDeviceName = uiString(213).toStdWString();
+        m_midiOutDeviceName = deviceUiString(213).toStdWString();
 
     m_midiInDevices.clear();
-    m_midiInDevices.push_back(uiString(93).toStdWString());
+    m_midiInDevices.push_back(deviceUiString(93).toStdWString());
     if (DeviceEnumerationDetail::midiInputLister) {
         for (std::wstring& name : DeviceEnumerationDetail::midiInputLister())
             m_midiInDevices.push_back(std::move(name));

@@ -29,6 +29,9 @@ enum ApiFamily : int {
 // "PortAudio", "RtAudio", "Qt"; empty for other ids.
 QString backendName(int backend);
 
+// UI string id of the device lists, or its English text before the string table exists.
+QString deviceUiString(unsigned id);
+
 // One audio device. The device lists of DeviceOptionsManager own these records.
 class DeviceInfo
 {

@@ -27,6 +27,19 @@ QString backendName(int backend)
     }
 }
 
+QString deviceUiString(unsigned id)
+{
+    if (StringTable::instance())
+        return uiString(id);
+    switch (id) {
+    case 93: return QStringLiteral("no MIDI input");
+    case 94: return QStringLiteral("no MIDI output");
+    case 185: return QStringLiteral("Tone Generator");
+    case 213: return QStringLiteral("Internal software synthesizer");
+    default: return QString();
+    }
+}
+
 DeviceInfo::~DeviceInfo() = default;
 
 int DeviceInfo::defaultSamplingRate() const
@@ -37,7 +50,7 @@ int DeviceInfo::defaultSamplingRate() const
 DeviceInfoSoundGenerator::DeviceInfoSoundGenerator(const DeviceOptionsManager* ownerArg)
     : owner(ownerArg)
 {
-    name = uiString(185);
+    name = deviceUiString(185);
     hostApi = 0;
     apiFamily = ApiFamilyOther;
     backend = AudioBackendToneGenerator;

@@ -83,17 +83,15 @@ const StopPlaybackAndFadeOut StopPlaybackAndFadeOut::instance;
 
 } // namespace FadeJobTypes
 
-using FadeJobType = FadeController::FadeJob::FadeJobType;
-
-void FadeJobType::begin(FadeJob&, FadeController&) const
+void FadeController::FadeJob::FadeJobType::begin(FadeJob&, FadeController&) const
 {
 }
 
-void FadeJobType::apply(FadeController&, float*, int, int) const
+void FadeController::FadeJob::FadeJobType::apply(FadeController&, float*, int, int) const
 {
 }
 
-bool FadeJobType::step(FadeJob& job, FadeController& controller, Block&, int frames) const
+bool FadeController::FadeJob::FadeJobType::step(FadeJob& job, FadeController& controller, Block&, int frames) const
 {
     if (!advance(job, frames))
         return false;
@@ -101,7 +99,7 @@ bool FadeJobType::step(FadeJob& job, FadeController& controller, Block&, int fra
     return true;
 }
 
-bool FadeJobType::advance(FadeJob& job, int frames)
+bool FadeController::FadeJob::FadeJobType::advance(FadeJob& job, int frames)
 {
     job.remaining -= frames;
     job.curvePosition += frames;
@@ -109,7 +107,7 @@ bool FadeJobType::advance(FadeJob& job, int frames)
     return job.remaining <= 0;
 }
 
-void FadeJobType::jumpIfRequested(FadeJob& job, FadeController& c)
+void FadeController::FadeJob::FadeJobType::jumpIfRequested(FadeJob& job, FadeController& c)
 {
     if (job.jumpTo != -1) {
         c.readPosition = job.jumpTo;
@@ -117,7 +115,7 @@ void FadeJobType::jumpIfRequested(FadeJob& job, FadeController& c)
     }
 }
 
-void FadeJobType::beginFadeIn(FadeJob& job, FadeController& c)
+void FadeController::FadeJob::FadeJobType::beginFadeIn(FadeJob& job, FadeController& c)
 {
     c.silent = false;
     if (c.jobQueue.size() == 1)
@@ -129,14 +127,14 @@ void FadeJobType::beginFadeIn(FadeJob& job, FadeController& c)
     }
 }
 
-void FadeJobType::beginStopFade(FadeController& c)
+void FadeController::FadeJob::FadeJobType::beginStopFade(FadeController& c)
 {
     c.trackSelectionEnd = false;
     if (c.listener)
         c.listener->onStopFadeRunning();
 }
 
-void FadeJobType::finishFadeOut(FadeController& c)
+void FadeController::FadeJob::FadeJobType::finishFadeOut(FadeController& c)
 {
     c.position = c.readPosition;
     c.trackSelectionEnd = true;
@@ -145,7 +143,7 @@ void FadeJobType::finishFadeOut(FadeController& c)
         c.listener->onFadeOutFinished();
 }
 
-void FadeJobType::finishStop(FadeController& c)
+void FadeController::FadeJob::FadeJobType::finishStop(FadeController& c)
 {
     c.trackSelectionEnd = false;
     c.active = false;
@@ -153,7 +151,7 @@ void FadeJobType::finishStop(FadeController& c)
         c.listener->onPlaybackFinished(0);
 }
 
-void FadeJobType::applyCurve(FadeController& c, float* buffer, int frames, int curvePosition)
+void FadeController::FadeJob::FadeJobType::applyCurve(FadeController& c, float* buffer, int frames, int curvePosition)
 {
     c.applyCurveGains(buffer, frames, curvePosition);
 }

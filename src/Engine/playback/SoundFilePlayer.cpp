@@ -1,8 +1,8 @@
 #include "Engine/playback/SoundFilePlayer.h"
 
-#include "Engine/devices/PortAudioPlayer.h"
+#include "Engine/audio/PlayerBase.h"
+#include "Engine/audio/PlayerFactory.h"
 
-#include "foundation/Log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +17,7 @@ constexpr int kRingSeconds = 2;
 SoundFilePlayer::SoundFilePlayer(DeviceOptionsManagerBase* deviceOptionsArg, const std::wstring& path)
     : deviceOptions(deviceOptionsArg)
 {
-    logMessage("Creating player for API 0");
-    player = std::make_unique<PortAudioPlayer>(deviceOptions, &mutex, PlayerOutputNull, 0);
+    player = createPlayer(deviceOptions, &mutex, PlayerOutputNull, 0);
     player->setSource(this);
     if (!path.empty())
         openFile(path);

@@ -216,6 +216,10 @@ bool FileManager::soundFileFormat(int* rate, int* channels, int* bits, bool* isF
 
 bool FileManager::readForPlayback(float* buffer, int sampleCount, int& position)
 {
+    // Files are touched only under the file lock, also for playback; playback reads run on the
+    // read-ahead thread of the playback cache, so waiting for an edit or a view read is harmless
+    // there. Never take a player mutex while holding the file lock.
+    FileLocker lock(m_fileLock);
     // Before the first preparePlayback there is no channel count to divide by: deliver silence.
     if (m_playbackChannels <= 0) {
         std::fill(buffer, buffer + std::max(0, sampleCount), 0.0f);
@@ -553,6 +557,11 @@ void FileManager::reset(bool keepFormat)
         m_audioFormat = AudioFormat();
 }
 
+std::wstring FileManager::recordingTempBase(const std::wstring& recordingTempFolder)
+{
+    return IO::withTrailingBackslash(recordingTempFolder) + L"kelmar-qmwp-Temp/";
+}
+
 void FileManager::createTempFolder(const std::wstring& baseFolder)
 {
     FileLocker lock(m_fileLock);
@@ -588,7 +597,8 @@ bool FileManager::openRecordFile(const std::wstring& path)
 {
     FileLocker lock(m_fileLock);
     SoundFileEntry& record = recordEntry();
-    record.file.close();
+    // Closing the entry also deletes a record file of our own that it held before.
+    record.reset();
     // A fresh record file: anything of that name goes, except the empty file that reserved
     // the name for us.
     if (QFile(QString::fromStdWString(path)).size() > 0)
@@ -600,7 +610,6 @@ bool FileManager::openRecordFile(const std::wstring& path)
     info.channels = m_channels;
     info.format = soundFileFormatForBitDepthType(m_writeBitDepthType);
     IO::makeParentFolder(path);
-    record.reset();
     record.isSourceFile = false;
     record.converted = false;
     record.ownsFile = true;

@@ -5,9 +5,9 @@
 //
 // Every access to files, entries, the edit list, the format or the policies happens under the
 // recursive file lock, because the GUI thread (recording tick, editing commands, views), the
-// players' pull and the analysis threads reach the same files. readForPlayback alone takes no
-// lock: it touches only the playback handles, and callers keep the edit list unchanged while a
-// player pulls.
+// players' pull and the analysis threads reach the same files; playback reads take it too, so
+// they belong on a read-ahead thread, not on the audio callback. Lock order: the file lock is
+// taken after a player mutex, never before one; between two file managers, source before target.
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
@@ -184,6 +184,9 @@ public:
     // Closes and removes every file (owned ones are deleted), empties the edit list; the format
     // is cleared unless kept.
     void reset(bool keepFormat);
+    // The base of the sessions' temporary folders in the recording temporary folder (the device
+    // option, by default the private per-user temporary folder).
+    static std::wstring recordingTempBase(const std::wstring& recordingTempFolder);
     // Creates the session's private temporary folder below base (once).
     void createTempFolder(const std::wstring& baseFolder);
     bool ensureRecordFile();

@@ -41,25 +41,26 @@ std::vector<SignalCase> signalTable()
     auto glide = [](double t) { return 150.0 * std::pow(2.0, 2.0 * t / 1.5); }; // two octaves up in 1.5 s
     const std::vector<std::pair<int, double>> voice = {{1, 0.4}, {2, 0.3}, {3, 0.2}, {4, 0.1}, {5, 0.05}};
     return {
-        {"sine 82.4 Hz", constant(82.4), [=] { return harmonicSeries(82.4, kRate, n, {{1, 0.3}}); }, 3.0},
-        {"sine 220 Hz", constant(220.0), [=] { return harmonicSeries(220.0, kRate, n, {{1, 0.3}}); }, 3.0},
-        {"sine 440 Hz", constant(440.0), [=] { return harmonicSeries(440.0, kRate, n, {{1, 0.3}}); }, 3.0},
-        {"sine 1046.5 Hz", constant(1046.5), [=] { return harmonicSeries(1046.5, kRate, n, {{1, 0.3}}); }, 3.0},
-        {"voice-like 130.8 Hz", constant(130.8), [=] { return harmonicSeries(130.8, kRate, n, voice); }, 3.0},
+        {"sine 82.4 Hz", constant(82.4), [=] { return harmonicSeries(82.4, kRate, n, {{1, 0.3}}); }, 0.5},
+        {"sine 220 Hz", constant(220.0), [=] { return harmonicSeries(220.0, kRate, n, {{1, 0.3}}); }, 0.5},
+        {"sine 440 Hz", constant(440.0), [=] { return harmonicSeries(440.0, kRate, n, {{1, 0.3}}); }, 0.5},
+        {"sine 1046.5 Hz", constant(1046.5), [=] { return harmonicSeries(1046.5, kRate, n, {{1, 0.3}}); }, 0.5},
+        {"voice-like 130.8 Hz", constant(130.8), [=] { return harmonicSeries(130.8, kRate, n, voice); }, 0.5},
         {"strong second harmonic 180 Hz", constant(180.0),
-         [=] { return harmonicSeries(180.0, kRate, n, {{1, 0.15}, {2, 0.6}, {3, 0.2}, {4, 0.1}}); }, 3.0},
+         [=] { return harmonicSeries(180.0, kRate, n, {{1, 0.15}, {2, 0.6}, {3, 0.2}, {4, 0.1}}); }, 0.5},
         {"missing fundamental 200 Hz", constant(200.0),
-         [=] { return harmonicSeries(200.0, kRate, n, {{2, 0.3}, {3, 0.25}, {4, 0.2}, {5, 0.15}, {6, 0.1}}); }, 3.0},
-        {"vibrato 250 Hz +-50 cents 5.5 Hz", vibrato, [=] { return sweptTone(vibrato, kRate, n, voice); }, 10.0},
-        {"glide 150 to 600 Hz", glide, [=] { return sweptTone(glide, kRate, n, voice); }, 10.0},
+         [=] { return harmonicSeries(200.0, kRate, n, {{2, 0.3}, {3, 0.25}, {4, 0.2}, {5, 0.15}, {6, 0.1}}); }, 0.5},
+        {"vibrato 250 Hz +-50 cents 5.5 Hz", vibrato, [=] { return sweptTone(vibrato, kRate, n, voice); }, 5.0},
+        {"glide 150 to 600 Hz", glide, [=] { return sweptTone(glide, kRate, n, voice); }, 5.0},
         {"white noise", constant(0.0), [=] { return whiteNoise(n, 0.1, 77u); }, 0.0},
         {"silence", constant(0.0), [=] { return std::vector<float>(static_cast<size_t>(n), 0.0f); }, 0.0},
     };
 }
 
 // The window's pitch read-out with the default analysis settings (harmonic choice on) finds the
-// fundamental of every block of each signal within the stated tolerance, and no pitch in noise
-// and silence. Blocks are taken every 10 ms away from the signal's ends.
+// fundamental of every block of each signal within the stated tolerance (0.5 cents for steady
+// tones, 5 cents at the block centre of vibrato and glide), and no pitch in noise and silence.
+// Blocks are taken every 10 ms away from the signal's ends.
 TEST(PitchAnalysisChain, GeneratedSignalsGiveTheirFundamental)
 {
     for (const SignalCase& c : signalTable()) {
@@ -69,7 +70,7 @@ TEST(PitchAnalysisChain, GeneratedSignalsGiveTheirFundamental)
         chain.init(&source, Options::AnalyzerData());
         ASSERT_EQ(chain.filter().length(), 1024);
         ASSERT_EQ(chain.analyzer().frameLength(), 2048);
-        int blocks = 0; double worst = 0; double minClarity = 1;
+        int blocks = 0;
         for (int frame = 2048; frame + 2048 < source.frameCount(); frame += kRate / 100) {
             PitchEstimate estimate;
             const bool found = chain.pitchAt(frame, &estimate);
@@ -81,11 +82,9 @@ TEST(PitchAnalysisChain, GeneratedSignalsGiveTheirFundamental)
                 EXPECT_NEAR(centsBetween(estimate.frequency, truth), 0.0, c.toleranceCents)
                     << "frame " << frame << ": " << estimate.frequency << " Hz, expected " << truth;
                 EXPECT_GT(estimate.clarity, 0.9f);
-                worst = std::max(worst, std::fabs(centsBetween(estimate.frequency, truth))); minClarity = std::min<double>(minClarity, estimate.clarity);
             }
             ++blocks;
         }
-        printf("%-40s worst %.3f cents minClarity %.3f blocks %d\n", c.name.c_str(), worst, minClarity, blocks);
         EXPECT_GT(blocks, 100);
     }
 }

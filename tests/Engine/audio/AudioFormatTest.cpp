@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-namespace {
+namespace SoundAudioFormatTest {
 
 using CF = ChannelFormat;
 using BD = BitDepthType;
@@ -235,4 +235,4 @@ TEST(FileManagerFactory, TheFirstRegisteredCreatorWins)
     EXPECT_EQ(second.calls, 0);
 }
 
-} // namespace
+} // namespace SoundAudioFormatTest

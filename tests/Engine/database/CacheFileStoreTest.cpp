@@ -156,8 +156,9 @@ TEST_F(CacheFileStoreTest, MissingOrDamagedCacheFileIsRebuiltUnderItsStoredName)
         FakeCacheGenerator summary(CacheKindPeak);
         ASSERT_TRUE(store.loadOrBuild(record, summary, nullptr));
         EXPECT_EQ(summary.generated, expectGenerated);
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             EXPECT_EQ(record.peakPath(), path);
+        }
         path = record.peakPath();
         ASSERT_TRUE(QFileInfo::exists(path));
         FakeCacheGenerator check(CacheKindPeak);
@@ -278,6 +279,15 @@ TEST_F(CacheFileStoreTest, ForeignCacheFolderIsNotUsed)
     linked.setBaseFolder(dir.filePath(QStringLiteral("linked")));
     EXPECT_FALSE(CacheFileStore::makePrivateFolder(linked.cacheFolder()));
     EXPECT_EQ(log->count(QStringLiteral("is not a private folder of this user")), 1);
+    // Clearing or pruning never follows the link into someone else's files.
+    {
+        QFile victim(target + QStringLiteral("/precious.wav"));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    }
+    linked.prune(false);
+    linked.prune(true);
+    linked.clearAll();
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/precious.wav")));
 }
 
 TEST(CacheCountTest, CountsAreCheckedAgainstTheBytesLeft)

@@ -149,6 +149,11 @@ struct MigrationCase
     bool keepsCacheRows;
 };
 
+void PrintTo(const MigrationCase& c, std::ostream* os)
+{
+    *os << "stored version " << c.version;
+}
+
 class MarkerDBMigrationTest : public MarkerDBSchemaTest, public ::testing::WithParamInterface<MigrationCase>
 {
 };

@@ -5,4 +5,6 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/MarkerDBSessionsTest.cpp
   ${QD_ENGINE_TEST_DIR}/ProcessTableTest.cpp
   ${QD_ENGINE_TEST_DIR}/CacheFileStoreTest.cpp
+  ${QD_ENGINE_TEST_DIR}/UncompressedCopyTest.cpp
+  ${QD_ENGINE_TEST_DIR}/FileMarkerTest.cpp
 )

@@ -12,7 +12,7 @@
 
 namespace {
 
-LinLogConverter axis(int mode, double lo, double hi, int rows)
+LinLogConverter binMapAxis(int mode, double lo, double hi, int rows)
 {
     LinLogConverter c;
     c.setScaleMode(mode, false);
@@ -21,7 +21,7 @@ LinLogConverter axis(int mode, double lo, double hi, int rows)
     return c;
 }
 
-std::vector<float> mapped(const BinToRowMap &map, const std::vector<float> &values)
+std::vector<float> binMapPoints(const BinToRowMap &map, const std::vector<float> &values)
 {
     std::vector<float> out(values.size() + 8, -999.0f);
     const int n = map.mapToRows(values.data(), out.data());
@@ -31,7 +31,7 @@ std::vector<float> mapped(const BinToRowMap &map, const std::vector<float> &valu
     return out;
 }
 
-std::vector<float> squares(int n)
+std::vector<float> binMapSquares(int n)
 {
     std::vector<float> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -66,7 +66,7 @@ TEST(BinToRowMap, SparseLinearAxesKeepEveryBinAtItsPosition)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         BinToRowMap map;
-        map.init(c.rows, c.bins, c.rate, axis(0, c.lo, c.hi, c.rows), 0, 2);
+        map.init(c.rows, c.bins, c.rate, binMapAxis(0, c.lo, c.hi, c.rows), 0, 2);
         ASSERT_EQ(map.pointCount(), static_cast<int>(c.positions.size()));
         for (std::size_t i = 0; i < c.positions.size(); ++i)
             EXPECT_NEAR(map.pointPosition[i], c.positions[i], 1e-4) << i;
@@ -77,8 +77,8 @@ TEST(BinToRowMap, SparseLinearAxesKeepEveryBinAtItsPosition)
         EXPECT_EQ(map.columnLength(), map.pointCount());
 
         // The points carry the values of their bins.
-        const std::vector<float> values = squares(c.bins);
-        const std::vector<float> out = mapped(map, values);
+        const std::vector<float> values = binMapSquares(c.bins);
+        const std::vector<float> out = binMapPoints(map, values);
         for (std::size_t i = 0; i < out.size(); ++i)
             EXPECT_EQ(out[i], values[static_cast<std::size_t>(c.firstBin) + i]) << i;
     }
@@ -87,8 +87,8 @@ TEST(BinToRowMap, SparseLinearAxesKeepEveryBinAtItsPosition)
 TEST(BinToRowMap, EdgePointsOutsideThePaneTakeTheValueAtTheEdge)
 {
     BinToRowMap map;
-    map.init(50, 10, 2000, axis(0, 150, 650, 50), 0, 0);
-    std::vector<float> out = mapped(map, squares(10)); // bins 1 .. 7: 1, 4, ..., 49
+    map.init(50, 10, 2000, binMapAxis(0, 150, 650, 50), 0, 0);
+    std::vector<float> out = binMapPoints(map, binMapSquares(10)); // bins 1 .. 7: 1, 4, ..., 49
     ASSERT_EQ(out.size(), 7u);
     EXPECT_EQ(map.correctEdges(out.data()), 7);
     EXPECT_FLOAT_EQ(out[0], 2.5f);  // between bin 1 at -5 and bin 2 at 5
@@ -98,21 +98,21 @@ TEST(BinToRowMap, EdgePointsOutsideThePaneTakeTheValueAtTheEdge)
 
     // Points inside the pane are not touched.
     BinToRowMap inside;
-    inside.init(100, 8, 1600, axis(0, 0, 1000, 100), 0, 0);
-    out = mapped(inside, squares(8));
+    inside.init(100, 8, 1600, binMapAxis(0, 0, 1000, 100), 0, 0);
+    out = binMapPoints(inside, binMapSquares(8));
     const std::vector<float> before = out;
     inside.correctEdges(out.data());
     EXPECT_EQ(out, before);
 }
 
-// Logarithmic axis 100 .. 1600 Hz over 8 rows (2 rows per octave), 100 Hz bins: row = 2 log2(i).
+// Logarithmic binMapAxis 100 .. 1600 Hz over 8 rows (2 rows per octave), 100 Hz bins: row = 2 log2(i).
 // Bin 1 sits on row 0 and is sparse; from bin 2 up, neighbours are at most a row apart, so each
 // row takes the maximum of its bins: rows 2, 3, 4 hold bins 2, 3, 4; row 5 bins 5-6; row 6 bins
 // 7-9; row 7 bins 10-13. Bin 14 rounds to the top row 8 and bin 0 lies far below.
 TEST(BinToRowMap, LogarithmicAxisReducesCrowdedBinsToTheirMaximumPerRow)
 {
     BinToRowMap map;
-    map.init(8, 16, 3200, axis(1, 100, 1600, 8), 0, 0);
+    map.init(8, 16, 3200, binMapAxis(1, 100, 1600, 8), 0, 0);
     EXPECT_EQ(map.firstBin, 1);
     EXPECT_EQ(map.lastBin, 14);
     EXPECT_EQ(map.runs.firstDenseBin, 2);
@@ -129,20 +129,20 @@ TEST(BinToRowMap, LogarithmicAxisReducesCrowdedBinsToTheirMaximumPerRow)
     for (int i = 0; i < 16; ++i)
         values[i] = static_cast<float>(10 * i);
     values[8] = 1000.0f;
-    EXPECT_EQ(mapped(map, values), (std::vector<float>{10, 20, 30, 40, 60, 1000, 130}));
+    EXPECT_EQ(binMapPoints(map, values), (std::vector<float>{10, 20, 30, 40, 60, 1000, 130}));
 }
 
-// Many bins per row on a linear axis (long runs use the kit's maximum): each row's value is the
+// Many bins per row on a linear binMapAxis (long runs use the kit's maximum): each row's value is the
 // maximum of exactly the bins that round to it.
 TEST(BinToRowMap, DenseRowsTakeTheMaximumOfTheirBins)
 {
     const int bins = 1024, rate = 8000, rows = 10;
     BinToRowMap map;
-    map.init(rows, bins, rate, axis(0, 0, 1000, rows), 0, 0);
+    map.init(rows, bins, rate, binMapAxis(0, 0, 1000, rows), 0, 0);
     std::vector<float> values(bins);
     for (int i = 0; i < bins; ++i)
         values[i] = std::sin(0.37f * i) * 100.0f + static_cast<float>(i % 7);
-    const std::vector<float> out = mapped(map, values);
+    const std::vector<float> out = binMapPoints(map, values);
     ASSERT_EQ(map.firstDensePoint, 0);
     ASSERT_EQ(out.size(), static_cast<std::size_t>(rows)); // rows 0 .. 9; the top row's bins are excluded
     for (int r = 0; r < rows; ++r) {
@@ -163,13 +163,13 @@ TEST(BinToRowMap, DenseRowsTakeTheMaximumOfTheirBins)
 TEST(BinToRowMap, FixedCountBuildsNothingAndRebuildClearsOldPoints)
 {
     BinToRowMap map;
-    map.init(8, 16, 3200, axis(1, 100, 1600, 8), 0, 0);
+    map.init(8, 16, 3200, binMapAxis(1, 100, 1600, 8), 0, 0);
     ASSERT_GT(map.pointCount(), 0);
     ColumnGeometry geometry;
     geometry.rows = 300;
     geometry.binCount = 512;
     geometry.sampleRate = 44100.9;
-    geometry.converter = axis(1, 50, 5000, 300);
+    geometry.converter = binMapAxis(1, 50, 5000, 300);
     geometry.fixedCount = 128;
     geometry.peakCount = 3;
     map.initFrom(geometry);
@@ -184,11 +184,11 @@ TEST(BinToRowMap, FixedCountBuildsNothingAndRebuildClearsOldPoints)
 TEST(BinToRowMap, BinZeroOnALogAxisNeverBecomesAPointUnlessThePaneStartsThere)
 {
     BinToRowMap map;
-    map.init(200, 1024, 44100, axis(1, 60, 8000, 200), 0, 0);
+    map.init(200, 1024, 44100, binMapAxis(1, 60, 8000, 200), 0, 0);
     EXPECT_GT(map.firstBin, 0);
     EXPECT_GT(map.pointPosition.front(), -50.0f); // bin 0 sits around row -1000
     EXPECT_GT(map.firstDensePoint, 0);            // low bins sparse, high bins dense
-    const std::vector<float> out = mapped(map, std::vector<float>(1024, 3.0f));
+    const std::vector<float> out = binMapPoints(map, std::vector<float>(1024, 3.0f));
     for (float v : out)
         EXPECT_EQ(v, 3.0f);
 }

@@ -19,16 +19,16 @@
 
 namespace {
 
-using cd = std::complex<double>;
+using FftComplex = std::complex<double>;
 
-std::vector<cd> referenceDft(const std::vector<cd> &x)
+std::vector<FftComplex> referenceDft(const std::vector<FftComplex> &x)
 {
     const std::size_t n = x.size();
-    std::vector<cd> twiddle(n), out(n);
+    std::vector<FftComplex> twiddle(n), out(n);
     for (std::size_t m = 0; m < n; ++m)
         twiddle[m] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(n));
     for (std::size_t k = 0; k < n; ++k) {
-        cd s = 0;
+        FftComplex s = 0;
         for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n)
             s += x[j] * twiddle[jk];
         out[k] = s;
@@ -56,7 +56,7 @@ void checkRealFft(Fft &fft, int n, bool scaled, double tol)
     const std::vector<double> values = seededNoise(static_cast<std::size_t>(n), static_cast<unsigned>(n));
     AlignedVector<T> in(values.begin(), values.end());
     const std::vector<double> x(in.begin(), in.end());
-    const std::vector<cd> ref = referenceDft(std::vector<cd>(x.begin(), x.end()));
+    const std::vector<FftComplex> ref = referenceDft(std::vector<FftComplex>(x.begin(), x.end()));
     const double s = scaled ? 1.0 / n : 1.0;
     const double bound = tol * std::sqrt(double(n)) * std::log2(2.0 * n);
 
@@ -170,11 +170,11 @@ TEST(FFTWrappers, ComplexTransformMatchesDirectDftForAnyLength)
             const bool pow2 = (n & (n - 1)) == 0;
             EXPECT_EQ(static_cast<ComplexFFT_d_ipp &>(*fft).usesPowerOfTwoTransform(), pow2);
             const std::vector<double> re = seededNoise(n, 1), im = seededNoise(n, 2);
-            std::vector<cd> x(n);
+            std::vector<FftComplex> x(n);
             for (int j = 0; j < n; ++j)
-                x[j] = cd(re[j], im[j]);
-            const std::vector<cd> ref = referenceDft(x);
-            std::vector<cd> out(n);
+                x[j] = FftComplex(re[j], im[j]);
+            const std::vector<FftComplex> ref = referenceDft(x);
+            std::vector<FftComplex> out(n);
             fft->forward(x.data(), out.data());
             const double s = scaled ? 1.0 / n : 1.0;
             for (int k = 0; k < n; ++k)

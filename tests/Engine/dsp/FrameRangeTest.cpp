@@ -10,8 +10,8 @@
 
 namespace {
 
-using R = FrameRange;
-using L = FrameRangeList;
+using FR = FrameRange;
+using FRList = FrameRangeList;
 
 } // namespace
 
@@ -19,9 +19,9 @@ TEST(FrameRangeOps, ContainsAndIntersection)
 {
     struct Case
     {
-        R a, b;
+        FR a, b;
         bool contains, overlaps;
-        R intersection;
+        FR intersection;
     };
     const Case cases[] = {
         {{10, 20}, {10, 20}, true, false, {10, 20}},
@@ -38,24 +38,24 @@ TEST(FrameRangeOps, ContainsAndIntersection)
         bool overlaps = !c.overlaps;
         EXPECT_EQ(c.a.contains(c.b, &overlaps), c.contains);
         EXPECT_EQ(overlaps, c.overlaps);
-        EXPECT_EQ(R::intersection(c.a, c.b), c.intersection);
-        EXPECT_EQ(R::intersection(c.b, c.a), c.intersection);
+        EXPECT_EQ(FR::intersection(c.a, c.b), c.intersection);
+        EXPECT_EQ(FR::intersection(c.b, c.a), c.intersection);
         EXPECT_EQ(c.a.intersection(c.b), c.intersection);
-        R out{99, 99};
-        R::intersection(c.a, c.b, out);
+        FR out{99, 99};
+        FR::intersection(c.a, c.b, out);
         EXPECT_EQ(out, c.intersection);
     }
-    EXPECT_TRUE(R::emptyRange().isEmpty());
-    EXPECT_EQ(R::emptyRange(), R(0, 0));
+    EXPECT_TRUE(FR::emptyRange().isEmpty());
+    EXPECT_EQ(FR::emptyRange(), FR(0, 0));
 }
 
 TEST(FrameRangeOps, SubtractAndSplit)
 {
     struct Case
     {
-        R self, r;
+        FR self, r;
         bool keepSides;
-        R i, left, right;
+        FR i, left, right;
     };
     const Case subtractCases[] = {
         {{10, 20}, {0, 30}, false, {10, 20}, {0, 10}, {20, 30}},
@@ -70,119 +70,119 @@ TEST(FrameRangeOps, SubtractAndSplit)
     };
     for (const Case &c : subtractCases) {
         SCOPED_TRACE(testing::Message() << "r=" << c.r.start << "," << c.r.end << " keep=" << c.keepSides);
-        R i, left, right;
+        FR i, left, right;
         c.self.subtract(c.r, i, left, right, c.keepSides);
         EXPECT_EQ(i, c.i);
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
     }
 
-    R i, left, right;
+    FR i, left, right;
     std::int32_t offset = -1;
-    R(10, 20).split(R(0, 30), i, offset, left, right);
-    EXPECT_EQ(i, R(10, 20));
+    FR(10, 20).split(FR(0, 30), i, offset, left, right);
+    EXPECT_EQ(i, FR(10, 20));
     EXPECT_EQ(offset, 10);
-    EXPECT_EQ(left, R(0, 10));
-    EXPECT_EQ(right, R(20, 30));
-    R(10, 20).split(R(15, 30), i, offset, left, right);
-    EXPECT_EQ(i, R(15, 20));
+    EXPECT_EQ(left, FR(0, 10));
+    EXPECT_EQ(right, FR(20, 30));
+    FR(10, 20).split(FR(15, 30), i, offset, left, right);
+    EXPECT_EQ(i, FR(15, 20));
     EXPECT_EQ(offset, -5);
-    EXPECT_EQ(left, R(20, 30));
-    EXPECT_EQ(right, R(0, 0));
-    R(10, 20).split(R(30, 40), i, offset, left, right);
-    EXPECT_EQ(i, R(0, 0));
+    EXPECT_EQ(left, FR(20, 30));
+    EXPECT_EQ(right, FR(0, 0));
+    FR(10, 20).split(FR(30, 40), i, offset, left, right);
+    EXPECT_EQ(i, FR(0, 0));
     EXPECT_EQ(offset, 0);
-    EXPECT_EQ(left, R(30, 40));
-    EXPECT_EQ(right, R(0, 0));
+    EXPECT_EQ(left, FR(30, 40));
+    EXPECT_EQ(right, FR(0, 0));
 }
 
 TEST(FrameRangeOps, SymmetricDifferenceExtendAndMoves)
 {
-    R first, second;
-    R::symmetricDifference({0, 10}, {5, 20}, first, second);
-    EXPECT_EQ(first, R(0, 5));
-    EXPECT_EQ(second, R(10, 20));
-    R::symmetricDifference({0, 10}, {0, 20}, first, second);
-    EXPECT_EQ(first, R(10, 20)); // empty first replaced by second
-    EXPECT_EQ(second, R(0, 0));
-    R::symmetricDifference({0, 10}, {20, 30}, first, second);
-    EXPECT_EQ(first, R(0, 10));
-    EXPECT_EQ(second, R(20, 30));
-    R::symmetricDifference({0, 10}, {0, 10}, first, second);
-    EXPECT_EQ(first, R(0, 0));
-    EXPECT_EQ(second, R(0, 0));
+    FR first, second;
+    FR::symmetricDifference({0, 10}, {5, 20}, first, second);
+    EXPECT_EQ(first, FR(0, 5));
+    EXPECT_EQ(second, FR(10, 20));
+    FR::symmetricDifference({0, 10}, {0, 20}, first, second);
+    EXPECT_EQ(first, FR(10, 20)); // empty first replaced by second
+    EXPECT_EQ(second, FR(0, 0));
+    FR::symmetricDifference({0, 10}, {20, 30}, first, second);
+    EXPECT_EQ(first, FR(0, 10));
+    EXPECT_EQ(second, FR(20, 30));
+    FR::symmetricDifference({0, 10}, {0, 10}, first, second);
+    EXPECT_EQ(first, FR(0, 0));
+    EXPECT_EQ(second, FR(0, 0));
 
-    R e{10, 20};
+    FR e{10, 20};
     e.extend({30, 40});
-    EXPECT_EQ(e, R(10, 40));
+    EXPECT_EQ(e, FR(10, 40));
     e.extend({0, 0}); // not special: pulls the range to 0
-    EXPECT_EQ(e, R(0, 40));
+    EXPECT_EQ(e, FR(0, 40));
 
-    R m{10, 20};
+    FR m{10, 20};
     m.moveStartTo(-5);
-    EXPECT_EQ(m, R(0, 10));
+    EXPECT_EQ(m, FR(0, 10));
     m.moveStartTo(100);
-    EXPECT_EQ(m, R(100, 110));
+    EXPECT_EQ(m, FR(100, 110));
     m.moveEndTo(5);
-    EXPECT_EQ(m, R(-5, 5));
+    EXPECT_EQ(m, FR(-5, 5));
     m.clampToZero();
-    EXPECT_EQ(m, R(0, 10));
+    EXPECT_EQ(m, FR(0, 10));
     m.clampToZero();
-    EXPECT_EQ(m, R(0, 10));
-    EXPECT_EQ(R(3, -7).toString(), L"[3,-7]");
+    EXPECT_EQ(m, FR(0, 10));
+    EXPECT_EQ(FR(3, -7).toString(), L"[3,-7]");
 }
 
 TEST(FrameRangeOps, XmlAttributesRoundTripAndAbsentOnesKeepTheField)
 {
     AdvXMLParser::Document doc(L"Root");
     AdvXMLParser::Element *element = doc.getRootElement();
-    R(-12, 345).writeToNode(element);
+    FR(-12, 345).writeToNode(element);
     EXPECT_EQ(element->findAttribute(L"start")->getValue(), L"-12");
     EXPECT_EQ(element->findAttribute(L"end")->getValue(), L"345");
-    R read{1, 2};
+    FR read{1, 2};
     read.readFromNode(element);
-    EXPECT_EQ(read, R(-12, 345));
+    EXPECT_EQ(read, FR(-12, 345));
 
     AdvXMLParser::Document partial(L"Root");
     AdvXMLParser::Element *onlyStart = partial.getRootElement();
     setXmlInt(onlyStart->getOrAddAttribute(L"start"), 7);
-    R kept{1, 99};
+    FR kept{1, 99};
     kept.readFromNode(onlyStart);
-    EXPECT_EQ(kept, R(7, 99));
+    EXPECT_EQ(kept, FR(7, 99));
     onlyStart->getOrAddAttribute(L"end"); // present but empty: also unchanged
     kept.readFromNode(onlyStart);
-    EXPECT_EQ(kept, R(7, 99));
+    EXPECT_EQ(kept, FR(7, 99));
 }
 
 TEST(FrameRangeLists, MergeAndNormalise)
 {
-    L merged{{0, 10}, {10, 20}, {25, 30}, {28, 40}, {50, 50}};
+    FRList merged{{0, 10}, {10, 20}, {25, 30}, {28, 40}, {50, 50}};
     mergeRanges(merged);
-    EXPECT_EQ(merged, (L{{0, 20}, {25, 40}}));
+    EXPECT_EQ(merged, (FRList{{0, 20}, {25, 40}}));
 
-    L normalised{{5, 5}, {20, 30}, {0, 10}, {8, 12}};
+    FRList normalised{{5, 5}, {20, 30}, {0, 10}, {8, 12}};
     normaliseRanges(normalised);
-    EXPECT_EQ(normalised, (L{{0, 12}, {20, 30}}));
+    EXPECT_EQ(normalised, (FRList{{0, 12}, {20, 30}}));
 
     // Array form: the freed tail is zeroed.
-    R array[6] = {{40, 50}, {0, 5}, {3, 3}, {4, 8}, {45, 60}, {70, 80}};
+    FR array[6] = {{40, 50}, {0, 5}, {3, 3}, {4, 8}, {45, 60}, {70, 80}};
     const int count = normaliseRanges(array, 6);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(array[0], R(0, 8));
-    EXPECT_EQ(array[1], R(40, 60));
-    EXPECT_EQ(array[2], R(70, 80));
+    EXPECT_EQ(array[0], FR(0, 8));
+    EXPECT_EQ(array[1], FR(40, 60));
+    EXPECT_EQ(array[2], FR(70, 80));
     for (int i = 3; i < 6; ++i)
-        EXPECT_EQ(array[i], R(0, 0));
+        EXPECT_EQ(array[i], FR(0, 0));
 }
 
 TEST(FrameRangeLists, FindContainingRange)
 {
-    const L list{{0, 10}, {20, 30}, {40, 50}};
+    const FRList list{{0, 10}, {20, 30}, {40, 50}};
     struct Case
     {
-        R r;
+        FR r;
         bool contained, overlaps;
-        R containing;
+        FR containing;
     };
     const Case cases[] = {
         {{0, 10}, true, false, {0, 10}},   {{2, 5}, true, false, {0, 10}},    {{22, 30}, true, false, {20, 30}},
@@ -194,7 +194,7 @@ TEST(FrameRangeLists, FindContainingRange)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "r=" << c.r.start << "," << c.r.end);
         bool overlaps = !c.overlaps;
-        R containing{-1, -1};
+        FR containing{-1, -1};
         EXPECT_EQ(findContainingRange(list, c.r, &overlaps, &containing), c.contained);
         EXPECT_EQ(overlaps, c.overlaps);
         if (c.contained) {
@@ -211,39 +211,39 @@ TEST(FrameRangeLists, FindContainingRange)
 
 TEST(FrameRangeLists, SplitByCoverage)
 {
-    const L covering{{0, 10}, {20, 30}, {35, 40}};
-    const L ranges{{5, 25}, {28, 50}, {60, 70}};
-    L covered, uncovered;
+    const FRList covering{{0, 10}, {20, 30}, {35, 40}};
+    const FRList ranges{{5, 25}, {28, 50}, {60, 70}};
+    FRList covered, uncovered;
     splitByCoverage(covering, ranges, covered, uncovered, false);
-    EXPECT_EQ(covered, (L{{5, 10}, {20, 25}, {28, 30}, {35, 40}}));
-    EXPECT_EQ(uncovered, (L{{10, 20}, {30, 35}, {40, 50}, {60, 70}}));
+    EXPECT_EQ(covered, (FRList{{5, 10}, {20, 25}, {28, 30}, {35, 40}}));
+    EXPECT_EQ(uncovered, (FRList{{10, 20}, {30, 35}, {40, 50}, {60, 70}}));
 
     // Covered pieces that touch are joined only when asked for.
     splitByCoverage({{0, 100}}, {{0, 10}, {10, 20}}, covered, uncovered, false);
-    EXPECT_EQ(covered, (L{{0, 10}, {10, 20}}));
+    EXPECT_EQ(covered, (FRList{{0, 10}, {10, 20}}));
     EXPECT_TRUE(uncovered.empty());
     splitByCoverage({{0, 100}}, {{0, 10}, {10, 20}}, covered, uncovered, true);
-    EXPECT_EQ(covered, (L{{0, 20}}));
+    EXPECT_EQ(covered, (FRList{{0, 20}}));
 }
 
 TEST(FrameRangeLists, ChainSplitIntoPartsAndShiftMap)
 {
-    L chained;
+    FRList chained;
     EXPECT_TRUE(chainRanges({{0, 10}, {5, 8}, {8, 20}, {25, 30}}, chained));
-    EXPECT_EQ(chained, (L{{0, 10}, {10, 20}, {25, 30}}));
+    EXPECT_EQ(chained, (FRList{{0, 10}, {10, 20}, {25, 30}}));
     chained.clear();
     EXPECT_FALSE(chainRanges({{0, 10}, {10, 20}}, chained));
-    EXPECT_EQ(chained, (L{{0, 10}, {10, 20}}));
+    EXPECT_EQ(chained, (FRList{{0, 10}, {10, 20}}));
     EXPECT_FALSE(chainRanges({{3, 4}}, chained));
-    EXPECT_EQ(chained, (L{{3, 4}}));
+    EXPECT_EQ(chained, (FRList{{3, 4}}));
 
-    L parts;
+    FRList parts;
     splitIntoParts({0, 10}, 3, parts);
-    EXPECT_EQ(parts, (L{{0, 3}, {3, 6}, {6, 10}}));
+    EXPECT_EQ(parts, (FRList{{0, 3}, {3, 6}, {6, 10}}));
     splitIntoParts({0, 2}, 4, parts);
-    EXPECT_EQ(parts, (L{{0, 1}, {1, 2}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(parts, (FRList{{0, 1}, {1, 2}, {0, 0}, {0, 0}}));
     splitIntoParts({100, 200}, 1, parts);
-    EXPECT_EQ(parts, (L{{100, 200}}));
+    EXPECT_EQ(parts, (FRList{{100, 200}}));
 
     // Insertions at 10 (length 5) and then at 40 (length 3) before the position 100.
     PositionShiftMap map;

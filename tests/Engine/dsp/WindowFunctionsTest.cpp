@@ -15,7 +15,7 @@
 
 namespace {
 
-FloatVector windowOf(WindowCache &cache, int kind, int n)
+FloatVector cachedWindowOf(WindowCache &cache, int kind, int n)
 {
     FloatVector w(static_cast<std::size_t>(n), -3.0f);
     cache.window(kind, w);
@@ -76,7 +76,7 @@ TEST(WindowFunctions, EveryKindMatchesItsFormulaAndIsSymmetric)
     for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10}) {
         for (int n : {4, 7, 64, 255, 1024, 4096}) {
             SCOPED_TRACE(testing::Message() << "kind=" << kind << " n=" << n);
-            const FloatVector w = windowOf(cache, kind, n);
+            const FloatVector w = cachedWindowOf(cache, kind, n);
             for (int i = 0; i < n; ++i) {
                 ASSERT_NEAR(w[i], closedFormula(kind, i, n), 3e-6) << i;
                 ASSERT_EQ(w[i], w[n - 1 - i]) << i;
@@ -88,18 +88,18 @@ TEST(WindowFunctions, EveryKindMatchesItsFormulaAndIsSymmetric)
 TEST(WindowFunctions, ShortLengthsAndUnknownKinds)
 {
     WindowCache cache;
-    EXPECT_EQ(windowOf(cache, 2, 3), FloatVector({0.0f, 1.0f, 0.0f}));
-    EXPECT_EQ(windowOf(cache, 5, 3), FloatVector({0.0f, 1.0f, 0.0f}));
-    EXPECT_EQ(windowOf(cache, 3, 3), FloatVector({1.0f, 1.0f, 1.0f})); // optimal Blackman needs 4
-    EXPECT_EQ(windowOf(cache, 1, 2), FloatVector({1.0f, 1.0f}));
+    EXPECT_EQ(cachedWindowOf(cache, 2, 3), FloatVector({0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(cachedWindowOf(cache, 5, 3), FloatVector({0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(cachedWindowOf(cache, 3, 3), FloatVector({1.0f, 1.0f, 1.0f})); // optimal Blackman needs 4
+    EXPECT_EQ(cachedWindowOf(cache, 1, 2), FloatVector({1.0f, 1.0f}));
     for (int kind : {11, -1, 100})
-        EXPECT_EQ(windowOf(cache, kind, 6), FloatVector(6, 1.0f)) << kind;
+        EXPECT_EQ(cachedWindowOf(cache, kind, 6), FloatVector(6, 1.0f)) << kind;
 }
 
 TEST(WindowFunctions, HannPoissonOfOddLengthPeaksAtOneInTheCentre)
 {
     WindowCache cache;
-    const FloatVector w = windowOf(cache, 10, 101);
+    const FloatVector w = cachedWindowOf(cache, 10, 101);
     EXPECT_EQ(w[50], 1.0f);
     EXPECT_NEAR(w[0], 0.0f, 1e-12f);
     EXPECT_NEAR(w[100], 0.0f, 1e-12f);
@@ -111,7 +111,7 @@ TEST(WindowFunctions, DolphChebyshevHasItsPeakAtOneAndSideLobesAt105Db)
     WindowCache cache;
     for (int n : {64, 255, 256, 1024}) {
         SCOPED_TRACE(n);
-        const FloatVector w = windowOf(cache, 8, n);
+        const FloatVector w = cachedWindowOf(cache, 8, n);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(w[i], w[n - 1 - i]) << i;
         const float peak = *std::max_element(w.begin(), w.end());
@@ -130,28 +130,28 @@ TEST(WindowFunctions, DolphChebyshevHasItsPeakAtOneAndSideLobesAt105Db)
 TEST(WindowCacheReuse, SameKeyIsServedFromTheCacheAndANewKeyIsComputed)
 {
     WindowCache cache;
-    const FloatVector first = windowOf(cache, 6, 512);
+    const FloatVector first = cachedWindowOf(cache, 6, 512);
     EXPECT_EQ(cache.computations(), 1);
-    EXPECT_EQ(windowOf(cache, 6, 512), first);
+    EXPECT_EQ(cachedWindowOf(cache, 6, 512), first);
     EXPECT_EQ(cache.computations(), 1);
-    windowOf(cache, 6, 1024);
+    cachedWindowOf(cache, 6, 1024);
     EXPECT_EQ(cache.computations(), 2);
-    EXPECT_EQ(windowOf(cache, 6, 512), first);
+    EXPECT_EQ(cachedWindowOf(cache, 6, 512), first);
     EXPECT_EQ(cache.computations(), 2);
 
     // Two general kinds share one cache: alternating them recomputes every time.
     for (int round = 0; round < 3; ++round) {
-        windowOf(cache, 2, 256);
-        windowOf(cache, 4, 256);
+        cachedWindowOf(cache, 2, 256);
+        cachedWindowOf(cache, 4, 256);
     }
     EXPECT_EQ(cache.computations(), 2 + 6);
 
     // The pitch kind has its own cache and leaves the general kind's windows alone.
     const std::int64_t before = cache.computations();
-    const FloatVector dolph = windowOf(cache, 8, 256);
+    const FloatVector dolph = cachedWindowOf(cache, 8, 256);
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(windowOf(cache, 8, 256), dolph);
-        windowOf(cache, 4, 256);
+        EXPECT_EQ(cachedWindowOf(cache, 8, 256), dolph);
+        cachedWindowOf(cache, 4, 256);
     }
     EXPECT_EQ(cache.computations(), before + 1);
 }
@@ -160,25 +160,25 @@ TEST(WindowCacheReuse, LeastRecentlyUsedLengthIsEvictedFirst)
 {
     WindowCache cache(8, 2, 3);
     for (int n : {100, 200, 300})
-        windowOf(cache, 1, n);
-    windowOf(cache, 1, 100); // 100 becomes the most recent; 200 is now the least recent
+        cachedWindowOf(cache, 1, n);
+    cachedWindowOf(cache, 1, 100); // 100 becomes the most recent; 200 is now the least recent
     EXPECT_EQ(cache.computations(), 3);
-    windowOf(cache, 1, 400); // evicts 200
-    windowOf(cache, 1, 100);
-    windowOf(cache, 1, 300);
+    cachedWindowOf(cache, 1, 400); // evicts 200
+    cachedWindowOf(cache, 1, 100);
+    cachedWindowOf(cache, 1, 300);
     EXPECT_EQ(cache.computations(), 4);
-    windowOf(cache, 1, 200);
+    cachedWindowOf(cache, 1, 200);
     EXPECT_EQ(cache.computations(), 5);
 
     // Pitch windows keep their own two lengths.
-    windowOf(cache, 8, 64);
-    windowOf(cache, 8, 128);
-    windowOf(cache, 8, 64);
+    cachedWindowOf(cache, 8, 64);
+    cachedWindowOf(cache, 8, 128);
+    cachedWindowOf(cache, 8, 64);
     EXPECT_EQ(cache.computations(), 7);
-    windowOf(cache, 8, 256); // evicts 128
-    windowOf(cache, 8, 64);
+    cachedWindowOf(cache, 8, 256); // evicts 128
+    cachedWindowOf(cache, 8, 64);
     EXPECT_EQ(cache.computations(), 8);
-    windowOf(cache, 8, 128);
+    cachedWindowOf(cache, 8, 128);
     EXPECT_EQ(cache.computations(), 9);
 }
 
@@ -189,7 +189,7 @@ TEST(WindowCacheReuse, ThreadsRequestingWindowsAtOnceGetTheSameWindows)
     const int lengths[] = {256, 1024, 2048, 4096};
     std::vector<FloatVector> expected;
     for (int k = 0; k < 4; ++k)
-        expected.push_back(windowOf(reference, kinds[k], lengths[k]));
+        expected.push_back(cachedWindowOf(reference, kinds[k], lengths[k]));
 
     WindowCache shared;
     std::vector<int> mismatches(8, 0);
@@ -198,7 +198,7 @@ TEST(WindowCacheReuse, ThreadsRequestingWindowsAtOnceGetTheSameWindows)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
                 const int k = (t + round) % 4;
-                if (windowOf(shared, kinds[k], lengths[k]) != expected[static_cast<std::size_t>(k)])
+                if (cachedWindowOf(shared, kinds[k], lengths[k]) != expected[static_cast<std::size_t>(k)])
                     ++mismatches[static_cast<std::size_t>(t)];
             }
         });

@@ -11,12 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
 #include <set>
 
-namespace {
+namespace SoundEditListTest {
 
 using StorageTest::marker;
 
@@ -149,6 +150,22 @@ TEST_F(EditListFixture, ReadsPadWithZerosOutsideTheSequence)
         EXPECT_EQ(v[i], marker(2, 2995 + i));
     for (int i = 5; i < 20; ++i)
         EXPECT_EQ(v[i], 0.0f);
+}
+
+TEST_F(EditListFixture, SyncFlushesOwnFilesOnlyAndReopensEveryPlaybackHandle)
+{
+    QFile source(sourcePath);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray before = source.readAll();
+    source.close();
+    ASSERT_TRUE(fm->syncFiles(true, false));
+    EXPECT_TRUE(fm->findEntry(0).playbackFile.isOpen());
+    EXPECT_TRUE(fm->findEntry(1).playbackFile.isOpen());
+    EXPECT_EQ(fm->findEntry(1).playbackFile.frames(), 3000);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.readAll(), before);
+    ASSERT_TRUE(fm->syncFiles(false, true));
+    EXPECT_FALSE(fm->findEntry(0).playbackFile.isOpen());
 }
 
 TEST_F(EditListFixture, AppendingTwiceExtendsOneBlockAndCuttingTheTailStartsANewOne)
@@ -522,4 +539,4 @@ TEST(DataManagerXml, WritesMainCommandsAndFileSizes)
     EXPECT_EQ(read.main.endFrame, 0);
 }
 
-} // namespace
+} // namespace SoundEditListTest

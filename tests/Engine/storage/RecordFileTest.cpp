@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace SoundRecordFileTest {
 
 using StorageTest::marker;
 using StorageTest::wide;
@@ -60,8 +60,13 @@ TEST_F(RecordFileTest, TheTemporaryFolderIsPrivateAndGoesWithTheFileManager)
     const QString record = QString::fromStdWString(fm->recordEntry().path);
     EXPECT_TRUE(QFileInfo(record).fileName().startsWith('.'));
     EXPECT_EQ(QFileInfo(record).dir().absolutePath(), QDir(folder).absolutePath());
+    // A new record file replaces the old one, which goes from the disk.
+    const std::wstring next = IO::tempFileName((folder + "/").toStdWString().c_str());
+    ASSERT_TRUE(fm->openRecordFile(next));
+    EXPECT_FALSE(QFileInfo::exists(record));
     fm.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(FileManager::recordingTempBase(L"/home/u/.cache/q"), L"/home/u/.cache/q/kelmar-qmwp-Temp/");
 }
 
 // Any moment after a synced append, a copy of the file opens as a valid WAV holding at least
@@ -287,4 +292,4 @@ TEST_F(RecordFileTest, AFullDiskIsReportedAndEarlierFramesStayReadable)
     EXPECT_LE(QFileInfo(QString::fromUtf8(result.path)).size(), 100000);
 }
 
-} // namespace
+} // namespace SoundRecordFileTest

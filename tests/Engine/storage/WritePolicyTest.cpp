@@ -12,7 +12,7 @@
 #include <cstring>
 #include <variant>
 
-namespace {
+namespace SoundWritePolicyTest {
 
 struct RawInputCase {
     const char* name;
@@ -176,4 +176,4 @@ TEST(WritePolicy, OneValuePerFrameFollowsTheChannelFormat)
     EXPECT_FLOAT_EQ(v[1], 1.0f);
 }
 
-} // namespace
+} // namespace SoundWritePolicyTest

@@ -1,0 +1,24 @@
+#pragma once
+// Every command of the main window (menu entries, toolbar buttons, controls on a toolbar) has a
+// fixed index and a fixed identifier. The main window keeps its actions by index, and hotkeys and
+// toolbars refer to commands by index in memory; settings documents and diagnostics use the
+// identifier, since indices may change between releases and are never stored.
+
+#include <string>
+
+// Number of commands. Wherever a command index is held, CommandCount itself means "no command".
+inline constexpr int CommandCount = 333;
+// The two toolbar items that are no commands and have no identifier.
+inline constexpr int CommandSeparator = CommandCount + 1;
+inline constexpr int CommandSpacer = CommandCount + 2;
+
+// Fills the process-wide index-to-identifier table once; the look-ups call it themselves.
+void buildCommandIdTable();
+
+// The identifier of a command index 0 .. CommandCount - 1; empty for any other value (no command,
+// separator, spacer), so that diagnostics naming any toolbar item never fail.
+std::wstring commandIdName(int index);
+
+// The index whose identifier equals the text exactly (case-sensitive, no trimming);
+// CommandCount when there is none.
+int commandIndexOf(const std::wstring& identifier);
