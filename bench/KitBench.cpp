@@ -1,4 +1,5 @@
-// FFT_s against bare FFTW plans of the same size, and a full spectrum frame in frames per second.
+// FFT_s against bare FFTW plans of the same size, a full spectrum frame in frames per second, and
+// the kit's single-precision logarithm against scalar std::log.
 //
 // The kit plans with FFTW_ESTIMATE (measuring plans for lengths up to 2^20 would stall the first
 // analyser of each length for seconds), so "BareFFTW/Estimate" is the like-for-like reference of
@@ -159,8 +160,87 @@ void BM_SpectrumFrame_BareFFTW(benchmark::State &state)
     fftwf_free(out);
 }
 
+// Positive values spread over the magnitudes a power spectrum holds (1e-30 .. 1e3), with a few
+// exact powers of two and values near 1, where a logarithm loses accuracy most easily.
+FloatVector lnBenchInput(int n)
+{
+    std::mt19937 gen(4321);
+    std::uniform_real_distribution<float> exponent(-30.0f, 3.0f);
+    FloatVector v(static_cast<std::size_t>(n));
+    for (auto &x : v)
+        x = std::pow(10.0f, exponent(gen));
+    for (int i = 0; i < n; i += 64) {
+        v[static_cast<std::size_t>(i)] = std::ldexp(1.0f, i % 40 - 20);
+        if (i + 1 < n)
+            v[static_cast<std::size_t>(i + 1)] = 1.0f + static_cast<float>(i) * 1e-6f;
+    }
+    return v;
+}
+
+void BM_Ln_32f_Kit(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const FloatVector in = lnBenchInput(n);
+    FloatVector out(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        qdk::ln_32f(in.data(), out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Ln_32f_StdLog(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const FloatVector in = lnBenchInput(n);
+    FloatVector out(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            out[static_cast<std::size_t>(i)] = std::log(in[static_cast<std::size_t>(i)]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// ln_32f and scalar std::log over the same data, timed alternately (fastest batch of each), as
+// for the transforms above.
+void BM_Ln_32f_AlternatingWithStdLog(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const FloatVector in = lnBenchInput(n);
+    FloatVector kitOut(static_cast<std::size_t>(n)), stdOut(static_cast<std::size_t>(n));
+    using Clock = std::chrono::steady_clock;
+    double bestKit = 1e30, bestStd = 1e30;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < 8; ++k) {
+            qdk::ln_32f(in.data(), kitOut.data(), n);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int k = 0; k < 8; ++k) {
+            for (int i = 0; i < n; ++i)
+                stdOut[static_cast<std::size_t>(i)] = std::log(in[static_cast<std::size_t>(i)]);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(kitOut.data());
+        benchmark::DoNotOptimize(stdOut.data());
+        bestKit = std::min(bestKit, std::chrono::duration<double, std::nano>(t1 - t0).count() / 8);
+        bestStd = std::min(bestStd, std::chrono::duration<double, std::nano>(t2 - t1).count() / 8);
+    }
+    state.counters["ln_32f_ns"] = bestKit;
+    state.counters["stdlog_ns"] = bestStd;
+    state.counters["ratio"] = bestKit / bestStd;
+}
+
 } // namespace
 
+BENCHMARK(BM_Ln_32f_Kit)->Arg(2048);
+BENCHMARK(BM_Ln_32f_StdLog)->Arg(2048);
+BENCHMARK(BM_Ln_32f_AlternatingWithStdLog)->Arg(2048);
 BENCHMARK(BM_FFT_s_Forward)->Arg(1024)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_BareFFTW_Estimate)->Arg(1024)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_FFT_s_AlternatingWithBareFFTW)->Arg(1024)->Arg(4096)->Arg(16384);

@@ -1,7 +1,8 @@
 // One hour of 48 kHz stereo float recording, appended to the session's record file in 10 ms
 // ticks (the recording tick's path: write policy, edit list, a synced header every 15 s) and read
 // back through the edit list in 100 ms chunks, beside a plain sf_writef_float / sf_readf_float
-// loop over the same ticks and chunks in the same run. Throughput in MB/s of float samples.
+// loop over the same ticks and chunks in the same run (the read loop also over the record file
+// itself, to tell the edit list's cost from the file's). Throughput in MB/s of float samples.
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/storage/FileManager.h"
 
@@ -152,9 +153,27 @@ void BM_ReadHour_PlainSndfile(benchmark::State& bs)
     bs.SetBytesProcessed(bs.iterations() * kTotalBytes);
 }
 
+void BM_ReadHour_PlainOnRecordFile(benchmark::State& bs)
+{
+    State& s = state();
+    std::vector<float> buffer(2 * kReadChunkFrames);
+    const QString path = QString::fromStdWString(s.fm->recordEntry().path);
+    for (auto _ : bs) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.toUtf8().constData(), SFM_READ, &info);
+        for (int64_t frame = 0; frame < kTotalFrames; frame += kReadChunkFrames) {
+            sf_seek(f, frame, SEEK_SET);
+            sf_readf_float(f, buffer.data(), kReadChunkFrames);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        sf_close(f);
+    }
+    bs.SetBytesProcessed(bs.iterations() * kTotalBytes);
+}
 } // namespace
 
 BENCHMARK(BM_AppendHour_FileManager)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendHour_PlainSndfile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadHour_EditList)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadHour_PlainOnRecordFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadHour_PlainSndfile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

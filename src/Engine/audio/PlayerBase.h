@@ -7,15 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 class DeviceOptionsManagerBase;
 class PlayerSource;
 class PlayerBase;
-namespace Options {
-class BrisantoGraphOptions;
-}
 
 // Output kinds of a player.
 enum PlayerOutputKind : int {

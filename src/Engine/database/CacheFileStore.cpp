@@ -123,7 +123,11 @@ bool CacheFileStore::makePrivateFolder(const QString& folder)
 void CacheFileStore::makeCacheFileName(CacheFileRecord& record, QString& name, int kind)
 {
     const QString folder = cacheFolder();
-    makePrivateFolder(folder);
+    if (!makePrivateFolder(folder)) {
+        // No cache without a private folder: nothing is written where others could redirect it.
+        name.clear();
+        return;
+    }
     QString templ = folder + QFileInfo(record.path).completeBaseName() + QStringLiteral(".XXXXXX");
     templ += record.fileId >= 1 ? QStringLiteral(".") + QString::number(record.fileId) : QStringLiteral(".0");
     templ += QLatin1String(kindEnding(kind));

@@ -8,7 +8,10 @@
 
 #include <sqlite3.h>
 
-using namespace sqlite3x;
+using sqlite3x::database_error;
+using sqlite3x::sqlite3_connection;
+using sqlite3x::sqlite3_command;
+using sqlite3x::sqlite3_transaction_guard;
 
 namespace markerdb_schema {
 

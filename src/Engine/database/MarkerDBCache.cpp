@@ -8,7 +8,7 @@
 
 #include <QFileInfo>
 
-using namespace sqlite3x;
+using sqlite3x::sqlite3_command;
 
 namespace markerdb_cache {
 

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 
-using namespace sqlite3x;
+using sqlite3x::database_error;
+using sqlite3x::sqlite3_connection;
+using sqlite3x::sqlite3_command;
+using sqlite3x::sqlite3_transaction_guard;
 using markerdb_detail::fromUtf8;
 using markerdb_detail::toUtf8;
 

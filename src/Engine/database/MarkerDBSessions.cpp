@@ -4,7 +4,7 @@
 #include "Engine/database/Sqlite3x.h"
 #include "foundation/Log.h"
 
-using namespace sqlite3x;
+using sqlite3x::sqlite3_command;
 
 std::int64_t MarkerDB::openNewAppInstance()
 {

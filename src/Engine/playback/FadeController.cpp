@@ -238,8 +238,8 @@ int FadeController::stopWithFade()
     else
         pushStopFade();
     int frames = 0;
-    for (const FadeJob& job : jobQueue)
-        frames += std::max(0, job.remaining);
+    for (int i = 0; i < jobQueue.size(); ++i)
+        frames += std::max(0, jobQueue[i].remaining);
     return frames;
 }
 
@@ -291,8 +291,10 @@ void FadeController::pushFadeIn(int jumpFrame, int sessionIdArg, bool applyCurve
 
 void FadeController::dropPendingJobs()
 {
-    const auto firstPending = std::find_if(jobQueue.begin(), jobQueue.end(), [](const FadeJob& j) { return !j.started; });
-    jobQueue.erase(firstPending, jobQueue.end());
+    int firstPending = 0;
+    while (firstPending < jobQueue.size() && jobQueue[firstPending].started)
+        ++firstPending;
+    jobQueue.truncate(firstPending);
 }
 
 bool FadeController::scheduleAtZone(const FrameRange& window, const FrameRange& zone, const FrameRange& range)

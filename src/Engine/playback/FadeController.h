@@ -8,7 +8,8 @@
 #include "Engine/playback/PlayerSource.h"
 #include "kit/AlignedAllocator.h"
 
-#include <deque>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 class PlaybackDataSource;
@@ -81,6 +82,42 @@ public:
         const FadeJobType* type = nullptr;
     };
 
+    // The job queue: a fixed ring, so that queueing fades on the audio thread never allocates.
+    // At most a running job, a lead-in, a fade-out and a fade-in are ever queued.
+    class FadeJobQueue
+    {
+    public:
+        static constexpr int kCapacity = 16;
+
+        bool empty() const { return count == 0; }
+        int size() const { return count; }
+        FadeJob& front() { return jobs[static_cast<size_t>(first)]; }
+        FadeJob& back() { return (*this)[count - 1]; }
+        FadeJob& operator[](int i) { return jobs[static_cast<size_t>((first + i) % kCapacity)]; }
+        const FadeJob& operator[](int i) const { return jobs[static_cast<size_t>((first + i) % kCapacity)]; }
+        // A full queue drops the new job (it cannot happen with the controller's rules).
+        void push_back(const FadeJob& job)
+        {
+            if (count == kCapacity)
+                return;
+            jobs[static_cast<size_t>((first + count) % kCapacity)] = job;
+            ++count;
+        }
+        void pop_front()
+        {
+            first = (first + 1) % kCapacity;
+            --count;
+        }
+        // Removes the jobs from position i to the back.
+        void truncate(int i) { count = std::min(count, std::max(i, 0)); }
+        void clear() { count = 0; }
+
+    private:
+        std::array<FadeJob, kCapacity> jobs{};
+        int first = 0;
+        int count = 0;
+    };
+
     explicit FadeController(PlaybackControllerListener* listener);
 
     // Configuration, made by the owner on the GUI thread under the player mutex.
@@ -135,7 +172,7 @@ private:
     FrameRange selectionZone{0, 0};
     FrameRange fileEndZone{0, 0};
     FadeCurve curve;
-    std::deque<FadeJob> jobQueue;
+    FadeJobQueue jobQueue;
     PlaybackControllerListener* listener = nullptr;
     int readPosition = 0;
     bool trackSelectionEnd = true;

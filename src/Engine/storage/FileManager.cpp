@@ -23,11 +23,16 @@ public:
     void onFilePairClosed(SoundFileEntry&) override {}
 };
 
+// Never changed after its creation, so any thread may look at it.
 SoundFileEntry& sharedEmptyEntry()
 {
     static NullOwner owner;
     static SoundFileEntry entry;
-    entry.listener = &owner;
+    static const bool initialised = [] {
+        entry.listener = &owner;
+        return true;
+    }();
+    (void)initialised;
     return entry;
 }
 
@@ -84,6 +89,8 @@ FileManager::~FileManager()
     {
         FileLocker lock(m_fileLock);
         m_dataManager.clearing = true;
+        if (m_resetCommandHistory)
+            m_resetCommandHistory();
         m_dataManager.clear();
         closeAllEntries();
         createInitialEntries();
@@ -543,6 +550,8 @@ void FileManager::reset(bool keepFormat)
     FileLocker lock(m_fileLock);
     // No garbage collection while the commands that go with the old files die.
     m_dataManager.clearing = true;
+    if (m_resetCommandHistory)
+        m_resetCommandHistory();
     m_dataManager.clear();
     closeAllEntries();
     m_path.clear();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +185,9 @@ public:
     // Closes and removes every file (owned ones are deleted), empties the edit list; the format
     // is cleared unless kept.
     void reset(bool keepFormat);
+    // Empties the session's command history; reset and destruction call it while the edit list's
+    // clearing flag is set, so the dying commands collect no garbage. GUI thread.
+    void setCommandHistoryReset(std::function<void()> resetHistory) { m_resetCommandHistory = std::move(resetHistory); }
     // The base of the sessions' temporary folders in the recording temporary folder (the device
     // option, by default the private per-user temporary folder).
     static std::wstring recordingTempBase(const std::wstring& recordingTempFolder);
@@ -236,6 +240,7 @@ private:
     void closeAllEntries();
     void createInitialEntries();
     DeviceOptionsManagerBase* m_deviceOptions;
+    std::function<void()> m_resetCommandHistory;
     FilePairListener* m_fileListener = nullptr;
     std::wstring m_path;
     std::wstring m_tempFolder;

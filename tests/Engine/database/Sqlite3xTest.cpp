@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
-using namespace sqlite3x;
+using sqlite3x::database_error;
+using sqlite3x::sqlite3_connection;
+using sqlite3x::sqlite3_command;
+using sqlite3x::sqlite3_cursor;
+using sqlite3x::sqlite3_transaction_guard;
 
 namespace sqlite3x_test {
 

@@ -5,14 +5,17 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioPlayer.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/playback/FadeController.h"
 #include "Engine/playback/PlayerSource.h"
-#include "Engine/playback/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <thread>
 
 namespace PortAudioPlayerTestDetail {
@@ -66,6 +69,45 @@ public:
     void onPlayerData(PlayerBase*, const float*, unsigned, unsigned) override { ++blocks; }
     bool isListening() override { return true; }
     std::atomic<int> blocks{0};
+};
+
+// Interleaved stereo frames of 0.5 for `frames` frames; counts the frames read.
+class ConstantData : public PlaybackDataSource
+{
+public:
+    explicit ConstantData(int frames)
+        : frames(frames)
+    {
+    }
+    int frameCount() override { return frames; }
+    int channelCount() override { return 2; }
+    void readFrames(float*, int, int, bool, bool) override {}
+    int sampleRate() override { return 48000; }
+    bool readForPlayback(float* buffer, int sampleCount, int& position) override
+    {
+        for (int i = 0; i < sampleCount / 2; ++i) {
+            const float v = position + i < frames ? 0.5f : 0.0f;
+            buffer[2 * i] = v;
+            buffer[2 * i + 1] = v;
+        }
+        framesRead += sampleCount / 2;
+        position += sampleCount / 2;
+        return position < frames;
+    }
+    void applyFadeCurve(float* samples, int count, int curvePosition, const FadeCurve& curve) override
+    {
+        for (int i = 0; i < 2 * count; ++i)
+            samples[i] *= curve.stereoCurve[static_cast<size_t>(2 * curvePosition + i)];
+    }
+
+    int frames;
+    std::atomic<int> framesRead{0};
+};
+
+struct FinishedEvents : PlaybackControllerListener
+{
+    void onPlaybackFinished(int reason) override { reasons.push_back(reason); }
+    std::vector<int> reasons;
 };
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -149,8 +191,6 @@ TEST_F(PortAudioPlayback, StopReportsTheEndUnlessTheEngineStoppedIt)
 
 TEST_F(PortAudioPlayback, StartWhilePlayingDoesNothing)
 {
-    SignalGenerator generator;
-    generator.setFormat(48000, 80);
     FiniteSource counter(1 << 30, 32);
     PortAudioPlayer player(&options, &playerMutex, PlayerOutputTestSignal, 0);
     player.setSource(&counter);
@@ -193,6 +233,33 @@ TEST_F(PortAudioPlayback, AListeningPlayerKeepsRunningAfterTheSourceEnds)
     EXPECT_EQ(source.finished.load(), 0);
     player.stop(true);
     EXPECT_EQ(source.finished.load(), 1);
+}
+
+TEST_F(PortAudioPlayback, AFadedSourcePlaysToTheEndOfItsData)
+{
+    ConstantData data(12000);
+    FinishedEvents events;
+    FadeController controller(&events);
+    PlaybackFormat format;
+    setAudioFormat(format, 2, 48000, 32);
+    controller.setFormat(format, 100, 0);
+    controller.setFadeLength(2400);
+    controller.setFileLength(data.frames);
+    controller.setLoop(false);
+    controller.source = &data;
+    controller.start(true);
+
+    PortAudioPlayer player(&options, &playerMutex, PlayerOutputFile, 0);
+    player.setSource(&controller);
+    player.start(true);
+    ASSERT_TRUE(waitUntil([&] { return !player.isActive(true); }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> lock(playerMutex);
+    // The fade-out ends the data: the controller reports it, then the player's end of stream.
+    EXPECT_EQ(events.reasons, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_EQ(controller.position, 0);
+    EXPECT_GE(data.framesRead.load(), data.frames);
 }
 
 TEST(PortAudioPlayerWithoutDevices, WarnsUnlessQuiet)

@@ -364,6 +364,27 @@ TEST_F(EditListFixture, WithTheClearingFlagDroppedCommandsChangeNothing)
     EXPECT_EQ(dm.commandLists.count(id), 1u);
 }
 
+// Resetting the session empties its command history while the clearing flag is set: the dying
+// commands collect no garbage, and their ids cannot hit the lists of later commands.
+TEST_F(EditListFixture, ResetEmptiesTheHistoryWithoutCollectingGarbage)
+{
+    DataManager& dm = fm->dataManager();
+    const int id = dm.registerCommand(nullptr, 6000);
+    dm.main.removeRange(FrameRange(5000, 6000), &dm.commandList(id), true);
+    int collectedFrames = -1;
+    fm->setCommandHistoryReset([&] {
+        EXPECT_TRUE(dm.clearing);
+        dm.releaseCommand(id, -1);
+        collectedFrames = fm->fileFrameCount(1);
+    });
+    fm->reset(false);
+    EXPECT_EQ(collectedFrames, 3000);
+    EXPECT_FALSE(dm.clearing);
+    EXPECT_TRUE(dm.isEmpty());
+    EXPECT_EQ(dm.nextCommandId, 0);
+    fm->setCommandHistoryReset(nullptr);
+}
+
 // A collection logged gaps; after the file is written again in its old layout the remapping
 // points every list back at the uncompacted frames.
 TEST_F(EditListFixture, RemapAfterRewriteUndoesEarlierCompactions)

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +216,52 @@ TEST_F(RecordFileTest, CopyFromAnotherFileManagerTakesTheListsFrames)
     // One channel of a stereo source does not fit a stereo file: refused, nothing half-written.
     EXPECT_EQ(target.copyFromFileManager(fm.get(), piece, FrameRange(100, 300), 2), -1);
     EXPECT_EQ(target.copyFromFileManager(nullptr, piece, FrameRange(100, 300), 1), -1);
+}
+
+// Views and analysers read on their own threads while the recording tick appends: every read
+// sees whole frames of the recording or zeros beyond its end, never a torn or stale frame.
+TEST_F(RecordFileTest, ReadersOnOtherThreadsSeeConsistentFramesWhileRecording)
+{
+    ASSERT_TRUE(fm->ensureRecordFile());
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            std::vector<float> v;
+            while (!done.load()) {
+                const int frames = fm->frameCount();
+                const int from = std::max(0, frames - 2000 - 97 * r);
+                const int count = 2500;
+                v.assign(static_cast<size_t>(count) * 2, 9.0f);
+                fm->readFrames(v.data(), from, count, false, false);
+                const std::vector<float> want = stereoTick(from, count);
+                for (int i = 0; i < count; ++i) {
+                    const bool zero = v[2 * i] == 0.0f && v[2 * i + 1] == 0.0f;
+                    const bool match = v[2 * i] == want[2 * i] && v[2 * i + 1] == want[2 * i + 1];
+                    // Frames past the end read at the time are zeros; frames within it match.
+                    if (!(from + i < frames ? match : (zero || match)))
+                        ++mismatches;
+                }
+                ++reads;
+            }
+        });
+    }
+    int frames = 0;
+    for (int tick = 0; tick < 300; ++tick) {
+        const std::vector<float> raw = stereoTick(frames, 480);
+        ASSERT_TRUE(fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, tick % 50 == 0));
+        frames += 480;
+        if (tick % 20 == 0)
+            std::this_thread::yield();
+    }
+    while (reads.load() < 30)
+        std::this_thread::yield();
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // A file system that fills up during a recording: the append that does not fit reports
