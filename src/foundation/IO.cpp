@@ -88,20 +88,6 @@ std::wstring errnoText(int error)
     return toWide(strerror_r(error, buffer, sizeof buffer));
 }
 
-bool writeAllBytes(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Creates a file exclusively from a template (the last run of six or more "X" replaced by
 // random characters; ".XXXXXX" appended when there is none). Answers the path and the open
@@ -186,7 +172,7 @@ bool renameAcross(const QString& source, const QString& target, bool replace)
         }
         if (n == 0)
             break;
-        if (!writeAllBytes(out, buffer, size_t(n))) {
+        if (!IO::writeAllBytes(out, buffer, size_t(n))) {
             ok = false;
             error = errno;
             break;
@@ -269,6 +255,21 @@ void printStartFailure(const QString& program, const QStringList& arguments)
 }
 
 } // namespace IODetail
+
+bool writeAllBytes(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 using IODetail::q;
 using IODetail::w;

@@ -19,6 +19,9 @@
 namespace IO
 {
 
+// Writes every byte to a descriptor, retrying after interrupts; false on any write error.
+bool writeAllBytes(int fd, const char* data, size_t size);
+
 // ---- Path text
 
 // The path with "/" appended unless it already ends with one (an empty path becomes "/").

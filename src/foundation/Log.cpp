@@ -1,5 +1,6 @@
 #include "foundation/Log.h"
 
+#include "foundation/IO.h"
 #include "foundation/StringUtils.h"
 
 #include <QDir>
@@ -20,21 +21,6 @@ namespace LogDetail
 // Longest printf outputs kept: a 2047-byte narrow buffer and 2047 wide characters.
 constexpr size_t kNarrowPrintfBuffer = 2047;
 constexpr size_t kWidePrintfKeep = 2047;
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // UTF-16 little-endian bytes of the text, whatever the host's byte order.
 std::string utf16leBytes(const std::wstring& text)
@@ -157,7 +143,7 @@ void Logger::open(const char* path, int level, bool overwrite)
             ::close(m_fd);
         m_fd = fd;
         static const char bom[2] = {'\xFF', '\xFE'};
-        LogDetail::writeAll(m_fd, bom, sizeof bom);
+        IO::writeAllBytes(m_fd, bom, sizeof bom);
     }
     write(LogMessage, L"Program started");
 }
@@ -189,7 +175,7 @@ void Logger::writeLocked(const std::wstring& line)
 {
     const std::string bytes = LogDetail::utf16leBytes(line);
     // One write per line: the file gets whole lines, and nothing waits in a buffer.
-    LogDetail::writeAll(m_fd, bytes.data(), bytes.size());
+    IO::writeAllBytes(m_fd, bytes.data(), bytes.size());
 }
 
 void Logger::writeText(int level, const wchar_t* text)

@@ -3,6 +3,7 @@
 #include "kit/AlignedAllocator.h"
 #include "kit/KitFFT.h"
 #include "kit/KitMemory.h"
+#include "common/ReferenceDft.h"
 
 #include <gtest/gtest.h>
 
@@ -21,37 +22,8 @@ namespace {
 
 using cd = std::complex<double>;
 
-std::vector<cd> directDft(const std::vector<cd> &x, int sign = -1)
-{
-    const std::size_t n = x.size();
-    // Twiddles from a table indexed by j*k mod n, so every angle is exact to double rounding.
-    std::vector<cd> twiddle(n);
-    for (std::size_t m = 0; m < n; ++m)
-        twiddle[m] = std::polar(1.0, sign * 2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(n));
-    std::vector<cd> out(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        cd s = 0;
-        std::size_t jk = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            s += x[j] * twiddle[jk];
-            jk += k;
-            if (jk >= n)
-                jk -= n;
-        }
-        out[k] = s;
-    }
-    return out;
-}
-
-std::vector<double> noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (auto &x : v)
-        x = d(gen);
-    return v;
-}
+using qdtest::directDft;
+using qdtest::seededNoise;
 
 struct KitBytes
 {
@@ -110,7 +82,7 @@ void checkRealTransform(int order, int flag, double tolerance)
     RealFft<T> fft(order, flag);
     ASSERT_EQ(fft.status, qdk::StsNoErr);
 
-    const std::vector<double> noiseValues = noise(static_cast<std::size_t>(n), 7u + static_cast<unsigned>(order));
+    const std::vector<double> noiseValues = seededNoise(static_cast<std::size_t>(n), 7u + static_cast<unsigned>(order));
     AlignedVector<T> in(noiseValues.begin(), noiseValues.end());
     // The reference transforms exactly the values the kit sees.
     const std::vector<double> x(in.begin(), in.end());
@@ -172,7 +144,7 @@ TEST(KitFFT, MisalignedAndInPlaceArraysGiveTheSameResult)
     const int order = 9, n = 1 << order;
     RealFft<float> fft(order, qdk::FFT_NODIV_BY_ANY);
     ASSERT_EQ(fft.status, qdk::StsNoErr);
-    const std::vector<double> x = noise(n, 3);
+    const std::vector<double> x = seededNoise(n, 3);
     AlignedVector<float> aligned(x.begin(), x.end()), expected(n + 2);
     fft.forward(aligned.data(), expected.data());
 
@@ -201,7 +173,7 @@ TEST(KitFFT, PackedLayoutHoldsNyquistSecond)
     const int order = 6, n = 1 << order;
     RealFft<double> fft(order, qdk::FFT_NODIV_BY_ANY);
     ASSERT_EQ(fft.status, qdk::StsNoErr);
-    const std::vector<double> x = noise(n, 11);
+    const std::vector<double> x = seededNoise(n, 11);
     AlignedVector<double> in(x.begin(), x.end()), ccs(n + 2), packed(n), back(n);
     fft.forward(in.data(), ccs.data());
     ASSERT_EQ(qdk::fftFwd_RToPack_64f(in.data(), packed.data(), fft.spec, fft.work->p), qdk::StsNoErr);
@@ -219,7 +191,7 @@ TEST(KitFFT, ComplexTransformsMatchDirectDftForAnyLength)
     for (int n : {1, 2, 3, 5, 12, 16, 17, 100, 128, 243, 1000}) {
         for (int flag : {qdk::FFT_NODIV_BY_ANY, qdk::FFT_DIV_FWD_BY_N}) {
             SCOPED_TRACE(testing::Message() << "n=" << n << " flag=" << flag);
-            const std::vector<double> re = noise(n, 21), im = noise(n, 22);
+            const std::vector<double> re = seededNoise(n, 21), im = seededNoise(n, 22);
             std::vector<cd> x(n);
             for (int j = 0; j < n; ++j)
                 x[j] = cd(re[j], im[j]);

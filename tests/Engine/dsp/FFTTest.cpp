@@ -5,6 +5,7 @@
 #include "Engine/dsp/IppStub.h"
 #include "foundation/Log.h"
 #include "kit/AlignedAllocator.h"
+#include "common/ReferenceDft.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,8 @@ namespace {
 
 using FftComplex = std::complex<double>;
 
-std::vector<FftComplex> referenceDft(const std::vector<FftComplex> &x)
-{
-    const std::size_t n = x.size();
-    std::vector<FftComplex> twiddle(n), out(n);
-    for (std::size_t m = 0; m < n; ++m)
-        twiddle[m] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(n));
-    for (std::size_t k = 0; k < n; ++k) {
-        FftComplex s = 0;
-        for (std::size_t j = 0, jk = 0; j < n; ++j, jk = (jk + k) % n)
-            s += x[j] * twiddle[jk];
-        out[k] = s;
-    }
-    return out;
-}
-
-std::vector<double> seededNoise(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (auto &x : v)
-        x = d(gen);
-    return v;
-}
+using qdtest::directDft;
+using qdtest::seededNoise;
 
 // Runs one real transform object of element type T through forward, inverse and both power
 // operations, against the reference.
@@ -56,7 +35,7 @@ void checkRealFft(Fft &fft, int n, bool scaled, double tol)
     const std::vector<double> values = seededNoise(static_cast<std::size_t>(n), static_cast<unsigned>(n));
     AlignedVector<T> in(values.begin(), values.end());
     const std::vector<double> x(in.begin(), in.end());
-    const std::vector<FftComplex> ref = referenceDft(std::vector<FftComplex>(x.begin(), x.end()));
+    const std::vector<FftComplex> ref = directDft(std::vector<FftComplex>(x.begin(), x.end()));
     const double s = scaled ? 1.0 / n : 1.0;
     const double bound = tol * std::sqrt(double(n)) * std::log2(2.0 * n);
 
@@ -173,7 +152,7 @@ TEST(FFTWrappers, ComplexTransformMatchesDirectDftForAnyLength)
             std::vector<FftComplex> x(n);
             for (int j = 0; j < n; ++j)
                 x[j] = FftComplex(re[j], im[j]);
-            const std::vector<FftComplex> ref = referenceDft(x);
+            const std::vector<FftComplex> ref = directDft(x);
             std::vector<FftComplex> out(n);
             fft->forward(x.data(), out.data());
             const double s = scaled ? 1.0 / n : 1.0;
