@@ -17,11 +17,13 @@ function(qd_add_library name)
   endif()
 endfunction()
 
-# qd_add_test(FOLDER SOURCES ... DEPS ... [GUI])
+# qd_add_test(FOLDER SOURCES ... DEPS ... [GUI|WIDGETS] [SERIAL_FILTER pattern])
 # One GoogleTest binary per library, named test_<folder>, discovered by CTest.
 # GUI: the shared main creates a QGuiApplication (offscreen) instead of a QCoreApplication.
+# SERIAL_FILTER: a gtest filter of tests that run one at a time (they start audio servers and
+# pace themselves by the clock), while the rest of the binary runs in parallel.
 function(qd_add_test folder)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "SERIAL_FILTER" "SOURCES;DEPS" ${ARGN})
   set(name test_${folder})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -36,8 +38,15 @@ function(qd_add_test folder)
   endif()
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  if(ARG_SERIAL_FILTER)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_FILTER}"
+      PROPERTIES ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL_FILTER}"
+      PROPERTIES ENVIRONMENT "${env}" RESOURCE_LOCK qd_serial_${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # qd_add_bench(NAME SOURCES ... DEPS ...)

@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # signal processing, sound files, audio
-  libfftw3-dev libsndfile1-dev portaudio19-dev libasound2-dev jackd2
+  libfftw3-dev libsndfile1-dev portaudio19-dev libasound2-dev jackd2 librtaudio-dev
   # Boost.Math (cardinal cubic B-spline of the analysis utilities)
   libboost-dev
   # database

@@ -2,6 +2,8 @@
 // Element functions of the kit: dst[i] = f(src[i]). src and dst may be the same array (in place).
 // Out-of-domain elements give the standard library's value (NaN, -inf) and a positive warning:
 // StsLnZeroArg / StsLnNegArg for ln, StsDomain for acos and acosh.
+// ln_32f computes positive normal inputs itself (vectorised, within 1 ulp of the exact logarithm);
+// the others call the standard library element by element.
 
 #include "kit/KitCore.h"
 

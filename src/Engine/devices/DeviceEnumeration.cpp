@@ -1,7 +1,8 @@
-// Filling the device lists of DeviceOptionsManager from PortAudio.
+// Filling the device lists of DeviceOptionsManager from PortAudio (RtAudio: RtAudioEnumeration.cpp).
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioSystem.h"
+#include "Engine/devices/RtAudioSystem.h"
 
 #include "foundation/Log.h"
 
@@ -70,7 +71,8 @@ void DeviceOptionsManager::enumerateDevices(bool reinitialize)
     m_outputDevices.clear();
 
     if (m_backend == AudioBackendRtAudio) {
-        enumerateRtAudioDevices(0, true, false);
+        for (const int api : rtAudioEnumerableApis())
+            enumerateRtAudioDevices(api, true, false);
         if (m_enableWasapiLoopback)
             enumeratePortAudioLoopbackDevices();
         if (m_toneGeneratorEnabled)
@@ -109,7 +111,7 @@ void DeviceOptionsManager::enumerateInputDevicesPortAudio()
     }
     enumeratePortAudioLoopbackDevices();
     if (m_enableAsio)
-        enumerateRtAudioDevices(0, true, false);
+        enumerateRtAudioDevices(rtAudioAsioApi(), true, false);
     if (m_toneGeneratorEnabled)
         m_inputDevices.push_back(std::make_unique<DeviceInfoSoundGenerator>(this));
     refindInputDevice();
@@ -121,16 +123,6 @@ void DeviceOptionsManager::enumeratePortAudioLoopbackDevices()
         return;
     // Loopback capture is a WASAPI facility; PortAudio's Linux host APIs mark no device as one.
     logMessage("enumeratePortAudioLoopbackDevices");
-}
-
-void DeviceOptionsManager::enumerateRtAudioDevices(int, bool, bool)
-{
-    // This build has no RtAudio back end: its inputs are simply not listed.
-    static bool told = false;
-    if (!told) {
-        told = true;
-        logMessage("RtAudio is not part of this build; no RtAudio devices are listed");
-    }
 }
 
 void DeviceOptionsManager::enumerateOutputDevicesPortAudio()

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <string>
+#include <vector>
 
 class DeviceOptionsManager;
 
@@ -48,8 +49,8 @@ public:
     int backend = AudioBackendPortAudio;
     // Display name: the key by which selections are remembered.
     QString name;
-    // The back end's own API code: PortAudio's host-API type id (8 ALSA, 12 JACK here), 0 for the
-    // tone generator.
+    // The back end's own API code: PortAudio's host-API type id (8 ALSA, 12 JACK here) or
+    // RtAudio's API value (RtAudio::Api), 0 for the tone generator.
     int hostApi = 0;
     int apiFamily = ApiFamilyOther;
     int defaultRate = 0;
@@ -59,6 +60,38 @@ class DeviceInfoPortAudio : public DeviceInfo
 {
 public:
     int deviceIndex = -1;
+};
+
+// What RtAudio reports about one device, copied when the device is listed.
+struct RtAudioDeviceInformation
+{
+    unsigned int id = 0;
+    std::string name; // UTF-8
+    unsigned int outputChannels = 0;
+    unsigned int inputChannels = 0;
+    unsigned int duplexChannels = 0;
+    bool isDefaultOutput = false;
+    bool isDefaultInput = false;
+    std::vector<unsigned int> sampleRates;
+    // 0: this RtAudio version does not report the rate a device currently runs at.
+    unsigned int currentSampleRate = 0;
+    unsigned int preferredSampleRate = 0;
+    // RtAudioFormat bits.
+    unsigned long nativeFormats = 0;
+    // The Windows device identities; RtAudio reports neither on this platform.
+    QUuid directSoundGuid;
+    std::wstring endpointId;
+};
+
+// A device opened through RtAudio; hostApi is its RtAudio API.
+class DeviceInfoRtAudio : public DeviceInfo
+{
+public:
+    // Named with the API's prefix; defaultRate is RtAudio's preferred rate.
+    DeviceInfoRtAudio(int api, const RtAudioDeviceInformation& information);
+
+    unsigned int rtAudioId = 0;
+    RtAudioDeviceInformation rtAudioInfo;
 };
 
 // The tone generator as an input: recording from it records what the tone generator plays.

@@ -428,7 +428,7 @@ void DeviceOptionsManager::writeDeviceReport() const
     report += QStringLiteral("Midiin Devices:\n");
     for (const std::wstring& name : m_midiInDevices)
         report += QStringLiteral("   ") + QString::fromStdWString(name) + QLatin1Char('\n');
-    // The RtAudio sections of the report need the RtAudio back end, which this build lacks.
+    appendRtAudioReport(report);
     logMessage(report);
 }
 

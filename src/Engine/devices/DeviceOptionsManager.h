@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class DeviceInfo;
 class RecorderBase;
+class RtAudio;
 
 // What the engine, recorders and players ask of the device options.
 class DeviceOptionsManagerBase
@@ -167,7 +169,9 @@ private:
     void enumerateInputDevicesPortAudio();
     void enumerateOutputDevicesPortAudio();
     void enumeratePortAudioLoopbackDevices();
+    // api: an RtAudio::Api value; the API behind "enableASIO" only when that is on.
     void enumerateRtAudioDevices(int api, bool inputs, bool outputs);
+    void appendRtAudioReport(QString& report) const;
     void rebuildMidiLists();
     std::vector<int> candidateRates() const;
     bool acceptsRecordingTempFolder(const std::wstring& path) const;
@@ -208,6 +212,9 @@ private:
     int m_midiVelocity = 100;
     float m_playbackVolume = 1.0f;
     std::wstring m_recordingTempFolder;
+    // RtAudio API -> the shared instance the enumeration and the report use; mutable because the
+    // report fetches it.
+    mutable std::map<int, std::shared_ptr<RtAudio>> m_rtAudioHolders;
 };
 
 // Position of the first device whose hostApi is 0 (the tone generator), -1 when none.

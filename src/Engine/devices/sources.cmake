@@ -1,6 +1,9 @@
-# Audio devices and their options, PortAudio recorder and player.
+# Audio devices and their options (PortAudio and RtAudio devices), PortAudio recorder and player.
 if(NOT TARGET PkgConfig::PORTAUDIO)
   pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET GLOBAL portaudio-2.0)
+endif()
+if(NOT TARGET PkgConfig::RTAUDIO)
+  pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET GLOBAL rtaudio)
 endif()
 if(NOT TARGET PkgConfig::ALSA)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
@@ -12,6 +15,8 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/PortAudioPlayer.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioRecorder.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioSystem.cpp
+  ${QD_ENGINE_PART_DIR}/RtAudioEnumeration.cpp
+  ${QD_ENGINE_PART_DIR}/RtAudioSystem.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)
-list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::ALSA)
+list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::RTAUDIO PkgConfig::ALSA)

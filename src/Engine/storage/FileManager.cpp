@@ -48,7 +48,7 @@ void switchClippingOn(SoundFile& file)
 
 } // namespace FileManagerDetail
 
-using FileLocker = std::lock_guard<QRecursiveMutex>;
+using FileLocker = std::lock_guard<std::recursive_mutex>;
 
 // ---- SoundFileEntry -------------------------------------------------------------------------
 
@@ -644,7 +644,7 @@ int FileManager::copyFromFileManager(WaveViewModelDataSource* source, const Bloc
     auto* other = dynamic_cast<FileManager*>(source);
     if (!other)
         return -1;
-    std::lock_guard<QRecursiveMutex> sourceLock(other->m_fileLock);
+    std::lock_guard<std::recursive_mutex> sourceLock(other->m_fileLock);
     FileLocker lock(m_fileLock);
     using namespace FileManagerPolicies;
     BitDepthType t = other->m_audioFormat.bitDepthType;

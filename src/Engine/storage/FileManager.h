@@ -18,7 +18,7 @@
 #include "Engine/storage/SoundFile.h"
 #include "foundation/Log.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 
 #include <algorithm>
@@ -162,7 +162,7 @@ public:
     std::pair<int, int> videoSize() const { return {m_videoWidth, m_videoHeight}; }
     void markHasVideo() { m_hasVideo = true; }
     DataManager& dataManager() { return m_dataManager; }
-    QRecursiveMutex& fileLock() { return m_fileLock; }
+    std::recursive_mutex& fileLock() { return m_fileLock; }
 
     // Opens a sound file as the session's source. A file that cannot be opened directly is
     // decoded through the decoder (when one is given) and its copy opened. settingsXml receives
@@ -252,7 +252,7 @@ private:
     int m_sourceBitsPerSample = 0;
     int m_channels = 0;
     int m_playbackChannels = 0;
-    QRecursiveMutex m_fileLock;
+    std::recursive_mutex m_fileLock;
     bool m_loaded = false;
     bool m_headerWritable = true;
     bool m_hasVideo = false;

@@ -37,7 +37,7 @@ QString freeSpaceTextForBytes(uint64_t freeBytes, int bytesPerSecond)
 
 bool FileManager::channelDescription(std::wstring& text)
 {
-    std::lock_guard<QRecursiveMutex> lock(m_fileLock);
+    std::lock_guard<std::recursive_mutex> lock(m_fileLock);
     SoundFileEntry* entry = nullptr;
     if (hasSourceFile())
         entry = &findEntry(m_sourceFileNumber);

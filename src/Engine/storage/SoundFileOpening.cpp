@@ -127,7 +127,7 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
         }
     }
 
-    std::lock_guard<QRecursiveMutex> lock(m_fileLock);
+    std::lock_guard<std::recursive_mutex> lock(m_fileLock);
     const bool hadVideo = m_hasVideo;
     reset(false);
     m_hasVideo = hadVideo;

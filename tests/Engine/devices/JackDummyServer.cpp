@@ -1,6 +1,7 @@
 #include "JackDummyServer.h"
 
 #include "Engine/devices/PortAudioSystem.h"
+#include "Engine/devices/RtAudioSystem.h"
 
 #include <QProcess>
 
@@ -132,6 +133,9 @@ bool ensureServer(QString* message)
 void shutdown()
 {
     PortAudioSystem::terminate();
+    // As at engine shutdown: the shared RtAudio instances go before the server does.
+    RtAudioHolder none;
+    acquireRtAudio(none, 0, true);
     server().reset();
 }
 

@@ -38,6 +38,6 @@ private:
 namespace JackTestEnvironment {
 // Starts the server on first use; false (with a message) when it cannot run.
 bool ensureServer(QString* message);
-// Terminates PortAudio and stops the server.
+// Terminates PortAudio, empties the RtAudio instance cache and stops the server.
 void shutdown();
 }

@@ -1,4 +1,5 @@
-# Device enumeration and options, PortAudio recorder and player (on a JACK dummy server).
+# Device enumeration (PortAudio and RtAudio) and options, PortAudio recorder and player (on a
+# JACK dummy server).
 list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/DeviceTestSupport.cpp
   ${QD_ENGINE_TEST_DIR}/JackDummyServer.cpp
@@ -6,5 +7,8 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/DeviceOptionsTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioPlayerTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioRecorderTest.cpp
+  ${QD_ENGINE_TEST_DIR}/RtAudioDevicesTest.cpp
   ${QD_ENGINE_TEST_DIR}/SoundFilePlayerTest.cpp
 )
+# The RtAudio tests use RtAudio's own types.
+list(APPEND QD_ENGINE_TEST_DEPS PkgConfig::RTAUDIO)

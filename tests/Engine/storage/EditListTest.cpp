@@ -17,6 +17,11 @@
 #include <map>
 #include <set>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace SoundEditListTest {
 
 using StorageTest::marker;
@@ -494,6 +499,45 @@ TEST_P(ConsolidationTest, KeepsSoundAndEveryCommandsFrames)
 
 INSTANTIATE_TEST_SUITE_P(Targets, ConsolidationTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "IntoSourceFile" : "IntoNewFile"); });
+
+// Consolidating onto a disk that fills up: the failure is reported, and the sequence and every
+// command still read the same sound from the files they used before. In a child process with a
+// file size limit, so the rest of the run is unaffected.
+TEST_F(EditListFixture, AConsolidationThatRunsOutOfDiskChangesNoSound)
+{
+    DataManager& dm = fm->dataManager();
+    BlockList piece;
+    dm.main.copyRange(FrameRange(100, 900), piece);
+    piece.shiftTo(6000);
+    dm.main.insertBlocks(piece, FrameRange(6000, 6800), true);
+    const int id = dm.registerCommand(nullptr, 2500);
+    dm.main.removeRange(FrameRange(2000, 2500), &dm.commandList(id), true);
+    const std::vector<float> sound = readMain();
+    const std::vector<float> removed = readList(dm.commandList(id));
+    const int target = fm->createTempFile();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16000, 16000}; // the target needs 8300 frames of 4 bytes
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        if (dm.consolidate(target, nullptr))
+            code |= 1;
+        if (readMain() != sound)
+            code |= 2;
+        if (readList(dm.commandList(id)) != removed)
+            code |= 4;
+        if (dm.main.blocks.size() == 1 && dm.main.blocks.front().filen == target)
+            code |= 8;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: sound changed, 4: command changed, 8: list switched";
+}
 
 TEST_F(EditListFixture, ConsolidatingWhatIsInPlaceCopiesNothing)
 {
