@@ -221,11 +221,16 @@ std::u16string wideToUtf16(const std::wstring& text)
 
 std::wstring utf16ToWide(const std::u16string& text)
 {
+    return utf16ToWide(text.data(), text.size());
+}
+
+std::wstring utf16ToWide(const char16_t* text, std::size_t length)
+{
     std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
         const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

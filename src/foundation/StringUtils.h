@@ -37,6 +37,19 @@ inline std::wstring qStringToWide(const QString& text) { return text.toStdWStrin
 // UTF-16 code units <-> wide text, for files and limits defined in UTF-16 (the log file).
 std::u16string wideToUtf16(const std::wstring& text);
 std::wstring utf16ToWide(const std::u16string& text);
+std::wstring utf16ToWide(const char16_t* text, std::size_t length);
+
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int hexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
 
 // --- Wide printf templates ---------------------------------------------------------------------
 // Wide templates are written with the other platform's meaning: "%s" and "%c" take a wide string

@@ -1,5 +1,7 @@
 #include "foundation/XmlParser.h"
 
+#include "foundation/StringUtils.h"
+
 #include <algorithm>
 #include <array>
 
@@ -89,17 +91,6 @@ inline bool isAsciiLetter(wchar_t c)
 inline bool isDecimalDigit(wchar_t c)
 {
     return c >= L'0' && c <= L'9';
-}
-
-inline int hexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 inline bool isVersionChar(wchar_t c)
@@ -549,7 +540,7 @@ std::unique_ptr<XMLNode> Parser::parseCharRef(NodeContainer& parent)
     const char32_t tooLarge = XmlParserDetail::kMaxCodePoint + 1;
     if (c == L'x') {
         int digit = 0;
-        while ((digit = XmlParserDetail::hexDigitValue(c = readChar())) >= 0) {
+        while ((digit = hexDigitValue(c = readChar())) >= 0) {
             value = std::min<char32_t>(value * 16 + static_cast<char32_t>(digit), tooLarge);
             ++digits;
         }

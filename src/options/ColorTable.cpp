@@ -1,6 +1,7 @@
 #include "options/ColorTable.h"
 
 #include "foundation/ScreenScale.h"
+#include "foundation/StringUtils.h"
 #include "options/XmlFieldRules.h"
 
 #include "foundation/XmlDocument.h"
@@ -343,17 +344,6 @@ QColor fromColorRef(uint32_t colour)
 
 namespace ColorTableData {
 
-int hexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // Six hexadecimal digits RRGGBB packed red low; a pair that cannot be read counts as 0.
 uint32_t parseRgbText(const std::wstring& text)
 {
@@ -362,8 +352,8 @@ uint32_t parseRgbText(const std::wstring& text)
         const std::size_t at = std::size_t(pair) * 2;
         if (at + 2 > text.size())
             break;
-        const int high = hexDigit(text[at]);
-        const int low = hexDigit(text[at + 1]);
+        const int high = hexDigitValue(text[at]);
+        const int low = hexDigitValue(text[at + 1]);
         if (high < 0 || low < 0)
             continue;
         packed |= uint32_t(high * 16 + low) << (8 * pair);

@@ -1,5 +1,7 @@
 #include "Engine/database/Sqlite3x.h"
 
+#include "foundation/StringUtils.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,42 +11,6 @@
 #include <vector>
 
 namespace sqlite3x {
-
-std::u16string toUtf16(const std::wstring& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
-
-std::wstring fromUtf16(const char16_t* text, std::size_t length)
-{
-    std::wstring out;
-    out.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        out.push_back(static_cast<wchar_t>(c));
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -93,7 +59,7 @@ sqlite3_connection::sqlite3_connection() = default;
 
 sqlite3_connection::sqlite3_connection(const std::wstring& path)
 {
-    const std::u16string p = toUtf16(path);
+    const std::u16string p = wideToUtf16(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open16(p.c_str(), &db);
     if (rc != SQLITE_OK) {
@@ -266,7 +232,7 @@ void sqlite3_command::bind(int index, const std::string& utf8)
 
 void sqlite3_command::bind(int index, const std::wstring& text)
 {
-    const std::u16string utf16 = toUtf16(text);
+    const std::u16string utf16 = wideToUtf16(text);
     check(sqlite3_bind_text16(m_stmt, index, utf16.data(), static_cast<int>(utf16.size() * 2), SQLITE_TRANSIENT));
 }
 
@@ -397,7 +363,7 @@ std::wstring sqlite3_cursor::getwstring(int index)
     checkColumn("wstring", index);
     const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_command->m_stmt, index));
     const int bytes = sqlite3_column_bytes16(m_command->m_stmt, index);
-    return text ? fromUtf16(text, static_cast<std::size_t>(bytes) / 2) : std::wstring();
+    return text ? utf16ToWide(text, static_cast<std::size_t>(bytes) / 2) : std::wstring();
 }
 
 bool sqlite3_cursor::isnull(int index)

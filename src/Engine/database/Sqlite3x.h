@@ -165,8 +165,4 @@ private:
     bool m_active = false;
 };
 
-// UTF-16 text of a wide string and back; wchar_t is 32-bit here, the database speaks UTF-16.
-std::u16string toUtf16(const std::wstring& text);
-std::wstring fromUtf16(const char16_t* text, std::size_t length);
-
 } // namespace sqlite3x
