@@ -3,13 +3,17 @@
 #include "Engine/devices/PortAudioSystem.h"
 #include "Engine/devices/RtAudioSystem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,19 +115,62 @@ QString& startError()
     static QString text;
     return text;
 }
+
+// JACK names a client's socket in /dev/shm after the client and the user alone, not after the
+// server: test processes running at the same time (parallel ctest, other build folders) whose
+// clients share a name (PortAudio's, RtAudio's, jack_wait's) take each other's socket, and client
+// opens fail at random. So one process of a user at a time runs a server; the lock goes with the
+// process, also when it dies.
+class JackUserLock
+{
+public:
+    void acquire()
+    {
+        if (fd >= 0)
+            return;
+        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
+        fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return; // no lock: the tests still run, only less safely in parallel
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+    void release()
+    {
+        if (fd < 0)
+            return;
+        flock(fd, LOCK_UN);
+        close(fd);
+        fd = -1;
+    }
+
+private:
+    int fd = -1;
+};
+
+JackUserLock& userLock()
+{
+    static JackUserLock lock;
+    return lock;
+}
 } // namespace JackDummyServerDetail
 
 using JackDummyServerDetail::server;
 using JackDummyServerDetail::startError;
+using JackDummyServerDetail::userLock;
 
 bool ensureServer(QString* message)
 {
     if (!server() && startError().isEmpty()) {
+        userLock().acquire();
         auto candidate = std::make_unique<JackDummyServer>();
-        if (candidate->start(48000, 512))
+        if (candidate->start(48000, 512)) {
             server() = std::move(candidate);
-        else
+        } else {
             startError() = candidate->error();
+            userLock().release();
+        }
     }
     if (message)
         *message = startError();
@@ -137,6 +184,7 @@ void shutdown()
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
     server().reset();
+    userLock().release();
 }
 
 } // namespace JackTestEnvironment

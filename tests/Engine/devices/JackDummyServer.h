@@ -1,5 +1,5 @@
 // A JACK server on the dummy driver, the virtual sound card of the device tests. Each test
-// process starts its own under a unique name (parallel test runs do not meet) and stops it.
+// process starts its own under a unique name and stops it.
 #pragma once
 
 #include <QByteArray>
@@ -34,7 +34,8 @@ private:
 };
 
 // The device tests share one server per test process; these run it and shut PortAudio down
-// before it goes away.
+// before it goes away. Test processes of one user take turns (a lock file): JACK clients of the
+// same name under different servers disturb each other.
 namespace JackTestEnvironment {
 // Starts the server on first use; false (with a message) when it cannot run.
 bool ensureServer(QString* message);
