@@ -106,7 +106,7 @@ bool isTrimSpace(wchar_t c)
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-// Parsed pieces of one printf conversion specification starting after '%'.
+// Parsed pieces of one printf conversion starting after '%'.
 struct Directive
 {
     std::size_t end = 0;        // index just past the conversion character

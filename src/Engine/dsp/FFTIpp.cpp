@@ -41,10 +41,10 @@ struct RealFftTraits32
     {
         return qdk::fftGetSize_R_32f(order, flag, hint, a, b, c);
     }
-    static qdk::Status init(Spec **spec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+    static qdk::Status init(Spec **fftSpec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
                             std::uint8_t *buf)
     {
-        return qdk::fftInit_R_32f(spec, order, flag, hint, mem, buf);
+        return qdk::fftInit_R_32f(fftSpec, order, flag, hint, mem, buf);
     }
 };
 
@@ -56,15 +56,16 @@ struct RealFftTraits64
     {
         return qdk::fftGetSize_R_64f(order, flag, hint, a, b, c);
     }
-    static qdk::Status init(Spec **spec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+    static qdk::Status init(Spec **fftSpec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
                             std::uint8_t *buf)
     {
-        return qdk::fftInit_R_64f(spec, order, flag, hint, mem, buf);
+        return qdk::fftInit_R_64f(fftSpec, order, flag, hint, mem, buf);
     }
 };
 
-// Steps 2 to 6 of a real transform's init. Returns the spec (null on failure, logged) and the
-// transform length; the buffers are handed back to the object, which owns them.
+// The shared part of a real transform's init: sizes, allocates and initialises. Returns the
+// fftSpec (null on failure, logged) and the transform length; the buffers are handed back to the
+// object, which owns them.
 template <class Traits>
 typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, int &n, std::uint8_t *&specBuffer,
                                    std::uint8_t *&workBuffer)
@@ -86,15 +87,15 @@ typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, i
         qdk::free(initBuffer);
         throw;
     }
-    typename Traits::Spec *spec = nullptr;
-    status = Traits::init(&spec, order, flag, kitHint, specBuffer, initBuffer);
+    typename Traits::Spec *fftSpec = nullptr;
+    status = Traits::init(&fftSpec, order, flag, kitHint, specBuffer, initBuffer);
     qdk::free(initBuffer);
     if (status != qdk::StsNoErr) {
         logPrintf(LogError, "Init fft for order %i failed. Status code: %i", order, status);
         return nullptr;
     }
     n = 1 << order;
-    return spec;
+    return fftSpec;
 }
 
 } // namespace
@@ -113,7 +114,7 @@ void FFT_s_ipp::release()
     qdk::free(workBuffer);
     qdk::free(specBuffer);
     workBuffer = specBuffer = nullptr;
-    spec = nullptr;
+    fftSpec = nullptr;
     n = 0;
     FloatVector().swap(temp);
 }
@@ -121,38 +122,38 @@ void FFT_s_ipp::release()
 void FFT_s_ipp::init(int length, bool scaleForward)
 {
     release();
-    spec = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    fftSpec = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
     // Sized from the transform's length, not the requested one: a length that is not a power of
     // two is rounded up, and the forward transform writes n + 2 values.
-    if (spec)
+    if (fftSpec)
         temp.resize(static_cast<std::size_t>(n) + 3);
 }
 
 void FFT_s_ipp::forward(const float *in, float *out)
 {
-    if (spec)
-        qdk::fftFwd_RToCCS_32f(in, out, spec, workBuffer);
+    if (fftSpec)
+        qdk::fftFwd_RToCCS_32f(in, out, fftSpec, workBuffer);
 }
 
 void FFT_s_ipp::inverse(const float *in, float *out)
 {
-    if (spec)
-        qdk::fftInv_CCSToR_32f(in, out, spec, workBuffer);
+    if (fftSpec)
+        qdk::fftInv_CCSToR_32f(in, out, fftSpec, workBuffer);
 }
 
 void FFT_s_ipp::powerSpectrum(const float *in, float *out)
 {
-    if (!spec)
+    if (!fftSpec)
         return;
-    qdk::fftFwd_RToCCS_32f(in, temp.data(), spec, workBuffer);
+    qdk::fftFwd_RToCCS_32f(in, temp.data(), fftSpec, workBuffer);
     qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(temp.data()), out, n / 2);
 }
 
 void FFT_s_ipp::powerSpectrumInPlace(const float *in, float *out)
 {
-    if (!spec)
+    if (!fftSpec)
         return;
-    qdk::fftFwd_RToCCS_32f(in, out, spec, workBuffer);
+    qdk::fftFwd_RToCCS_32f(in, out, fftSpec, workBuffer);
     qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(out), out, n / 2);
 }
 
@@ -170,7 +171,7 @@ void FFT_d_ipp::release()
     qdk::free(workBuffer);
     qdk::free(specBuffer);
     workBuffer = specBuffer = nullptr;
-    spec = nullptr;
+    fftSpec = nullptr;
     n = 0;
     DoubleVector().swap(temp);
 }
@@ -178,36 +179,36 @@ void FFT_d_ipp::release()
 void FFT_d_ipp::init(int length, bool scaleForward)
 {
     release();
-    spec = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
-    if (spec)
+    fftSpec = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    if (fftSpec)
         temp.resize(static_cast<std::size_t>(n) + 3);
 }
 
 void FFT_d_ipp::forward(const double *in, double *out)
 {
-    if (spec)
-        qdk::fftFwd_RToCCS_64f(in, out, spec, workBuffer);
+    if (fftSpec)
+        qdk::fftFwd_RToCCS_64f(in, out, fftSpec, workBuffer);
 }
 
 void FFT_d_ipp::inverse(const double *in, double *out)
 {
-    if (spec)
-        qdk::fftInv_CCSToR_64f(in, out, spec, workBuffer);
+    if (fftSpec)
+        qdk::fftInv_CCSToR_64f(in, out, fftSpec, workBuffer);
 }
 
 void FFT_d_ipp::powerSpectrum(const double *in, double *out)
 {
-    if (!spec)
+    if (!fftSpec)
         return;
-    qdk::fftFwd_RToCCS_64f(in, temp.data(), spec, workBuffer);
+    qdk::fftFwd_RToCCS_64f(in, temp.data(), fftSpec, workBuffer);
     qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(temp.data()), out, n / 2 + 1);
 }
 
 void FFT_d_ipp::powerSpectrumInPlace(const double *in, double *out)
 {
-    if (!spec)
+    if (!fftSpec)
         return;
-    qdk::fftFwd_RToCCS_64f(in, out, spec, workBuffer);
+    qdk::fftFwd_RToCCS_64f(in, out, fftSpec, workBuffer);
     qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(out), out, n / 2 + 1);
 }
 
