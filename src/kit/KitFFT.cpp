@@ -108,7 +108,7 @@ void *get(Kind kind, int n)
 // ---------------------------------------------------------------------------------------------
 namespace fftspec {
 
-// The common state behind every fftSpec type.
+// The common state behind every setup type.
 struct Common
 {
     int n = 0;
@@ -191,9 +191,9 @@ Status getSize(std::int64_t n, std::int64_t workElementsPerArea, std::size_t ele
 }
 
 template <class Spec>
-Status initCommon(Spec **fftSpec, int n, int flag, std::uint8_t *specMem, fftplan::Kind fwdKind, fftplan::Kind invKind)
+Status initCommon(Spec **setup, int n, int flag, std::uint8_t *specMem, fftplan::Kind fwdKind, fftplan::Kind invKind)
 {
-    if (!fftSpec || !specMem)
+    if (!setup || !specMem)
         return StsNullPtrErr;
     double fwd, inv;
     if (scales(flag, n, fwd, inv) != StsNoErr)
@@ -208,7 +208,7 @@ Status initCommon(Spec **fftSpec, int n, int flag, std::uint8_t *specMem, fftpla
     s->invScale = inv;
     s->fwdPlan = fwdPlan;
     s->invPlan = invPlan;
-    *fftSpec = s;
+    *setup = s;
     return StsNoErr;
 }
 
@@ -224,11 +224,11 @@ namespace fftreal {
 
 // Real forward transform into the CCS layout (n + 2 values).
 template <class T, class Spec>
-Status forwardCCS(const T *src, T *dst, const Spec *fftSpec, std::uint8_t *buffer)
+Status forwardCCS(const T *src, T *dst, const Spec *setup, std::uint8_t *buffer)
 {
-    if (!src || !dst || !fftSpec || !buffer)
+    if (!src || !dst || !setup || !buffer)
         return StsNullPtrErr;
-    const int n = fftSpec->n;
+    const int n = setup->n;
     const std::size_t values = static_cast<std::size_t>(n) + 2;
     T *workIn, *workOut;
     fftspec::workAreas(buffer, values, workIn, workOut);
@@ -241,10 +241,10 @@ Status forwardCCS(const T *src, T *dst, const Spec *fftSpec, std::uint8_t *buffe
     }
     T *out = fftspec::aligned64(dst) ? dst : workOut;
     if constexpr (std::is_same_v<T, float>)
-        fftwf_execute_dft_r2c(static_cast<fftwf_plan>(fftSpec->fwdPlan), const_cast<float *>(in),
+        fftwf_execute_dft_r2c(static_cast<fftwf_plan>(setup->fwdPlan), const_cast<float *>(in),
                               reinterpret_cast<fftwf_complex *>(out));
     else
-        fftw_execute_dft_r2c(static_cast<fftw_plan>(fftSpec->fwdPlan), const_cast<double *>(in),
+        fftw_execute_dft_r2c(static_cast<fftw_plan>(setup->fwdPlan), const_cast<double *>(in),
                              reinterpret_cast<fftw_complex *>(out));
     // The imaginary parts of bins 0 and n/2 are zero by definition.
     out[1] = 0;
@@ -252,18 +252,18 @@ Status forwardCCS(const T *src, T *dst, const Spec *fftSpec, std::uint8_t *buffe
         out[n + 1] = 0;
     if (out != dst)
         std::memcpy(dst, out, sizeof(T) * (n >= 2 ? values : 2));
-    fftspec::scale(dst, n >= 2 ? values : 2, fftSpec->fwdScale);
+    fftspec::scale(dst, n >= 2 ? values : 2, setup->fwdScale);
     return StsNoErr;
 }
 
 // Inverse real transform from the CCS layout. FFTW's complex-to-real transform overwrites its
 // input, so the input always goes through the work buffer.
 template <class T, class Spec>
-Status inverseCCS(const T *src, T *dst, const Spec *fftSpec, std::uint8_t *buffer, bool packed)
+Status inverseCCS(const T *src, T *dst, const Spec *setup, std::uint8_t *buffer, bool packed)
 {
-    if (!src || !dst || !fftSpec || !buffer)
+    if (!src || !dst || !setup || !buffer)
         return StsNullPtrErr;
-    const int n = fftSpec->n;
+    const int n = setup->n;
     const std::size_t values = static_cast<std::size_t>(n) + 2;
     T *workIn, *workOut;
     fftspec::workAreas(buffer, values, workIn, workOut);
@@ -285,12 +285,12 @@ Status inverseCCS(const T *src, T *dst, const Spec *fftSpec, std::uint8_t *buffe
     }
     T *out = fftspec::aligned64(dst) ? dst : workOut;
     if constexpr (std::is_same_v<T, float>)
-        fftwf_execute_dft_c2r(static_cast<fftwf_plan>(fftSpec->invPlan), reinterpret_cast<fftwf_complex *>(workIn), out);
+        fftwf_execute_dft_c2r(static_cast<fftwf_plan>(setup->invPlan), reinterpret_cast<fftwf_complex *>(workIn), out);
     else
-        fftw_execute_dft_c2r(static_cast<fftw_plan>(fftSpec->invPlan), reinterpret_cast<fftw_complex *>(workIn), out);
+        fftw_execute_dft_c2r(static_cast<fftw_plan>(setup->invPlan), reinterpret_cast<fftw_complex *>(workIn), out);
     if (out != dst)
         std::memcpy(dst, out, sizeof(T) * static_cast<std::size_t>(n));
-    fftspec::scale(dst, static_cast<std::size_t>(n), fftSpec->invScale);
+    fftspec::scale(dst, static_cast<std::size_t>(n), setup->invScale);
     return StsNoErr;
 }
 
@@ -305,11 +305,11 @@ Status checkOrder(int order)
 namespace fftcomplex {
 
 template <class Spec>
-Status transform(const Complex64f *src, Complex64f *dst, const Spec *fftSpec, std::uint8_t *buffer, bool forward)
+Status transform(const Complex64f *src, Complex64f *dst, const Spec *setup, std::uint8_t *buffer, bool forward)
 {
-    if (!src || !dst || !fftSpec || !buffer)
+    if (!src || !dst || !setup || !buffer)
         return StsNullPtrErr;
-    const int n = fftSpec->n;
+    const int n = setup->n;
     const std::size_t un = static_cast<std::size_t>(n);
     Complex64f *workIn, *workOut;
     fftspec::workAreas(buffer, un, workIn, workOut);
@@ -321,12 +321,12 @@ Status transform(const Complex64f *src, Complex64f *dst, const Spec *fftSpec, st
         in = workIn;
     }
     Complex64f *out = fftspec::aligned64(dst) ? dst : workOut;
-    fftw_execute_dft(static_cast<fftw_plan>(forward ? fftSpec->fwdPlan : fftSpec->invPlan),
+    fftw_execute_dft(static_cast<fftw_plan>(forward ? setup->fwdPlan : setup->invPlan),
                      reinterpret_cast<fftw_complex *>(const_cast<Complex64f *>(in)),
                      reinterpret_cast<fftw_complex *>(out));
     if (out != dst)
         std::memcpy(static_cast<void *>(dst), out, sizeof(Complex64f) * un);
-    fftspec::scale(reinterpret_cast<double *>(dst), 2 * un, forward ? fftSpec->fwdScale : fftSpec->invScale);
+    fftspec::scale(reinterpret_cast<double *>(dst), 2 * un, forward ? setup->fwdScale : setup->invScale);
     return StsNoErr;
 }
 
@@ -343,21 +343,21 @@ Status fftGetSize_R_32f(int order, int flag, HintAlgorithm, int *specSize, int *
     return fftspec::getSize<FFTSpec_R_32f>(n, n + 2, sizeof(float), flag, specSize, specBufferSize, bufferSize);
 }
 
-Status fftInit_R_32f(FFTSpec_R_32f **fftSpec, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
+Status fftInit_R_32f(FFTSpec_R_32f **setup, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
 {
     if (Status s = fftreal::checkOrder(order))
         return s;
-    return fftspec::initCommon(fftSpec, 1 << order, flag, specMem, fftplan::Kind::R2C_32F, fftplan::Kind::C2R_32F);
+    return fftspec::initCommon(setup, 1 << order, flag, specMem, fftplan::Kind::R2C_32F, fftplan::Kind::C2R_32F);
 }
 
-Status fftFwd_RToCCS_32f(const float *src, float *dst, const FFTSpec_R_32f *fftSpec, std::uint8_t *buffer)
+Status fftFwd_RToCCS_32f(const float *src, float *dst, const FFTSpec_R_32f *setup, std::uint8_t *buffer)
 {
-    return fftreal::forwardCCS(src, dst, fftSpec, buffer);
+    return fftreal::forwardCCS(src, dst, setup, buffer);
 }
 
-Status fftInv_CCSToR_32f(const float *src, float *dst, const FFTSpec_R_32f *fftSpec, std::uint8_t *buffer)
+Status fftInv_CCSToR_32f(const float *src, float *dst, const FFTSpec_R_32f *setup, std::uint8_t *buffer)
 {
-    return fftreal::inverseCCS(src, dst, fftSpec, buffer, false);
+    return fftreal::inverseCCS(src, dst, setup, buffer, false);
 }
 
 // Real, double precision
@@ -370,32 +370,32 @@ Status fftGetSize_R_64f(int order, int flag, HintAlgorithm, int *specSize, int *
     return fftspec::getSize<FFTSpec_R_64f>(n, n + 2, sizeof(double), flag, specSize, specBufferSize, bufferSize);
 }
 
-Status fftInit_R_64f(FFTSpec_R_64f **fftSpec, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
+Status fftInit_R_64f(FFTSpec_R_64f **setup, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
 {
     if (Status s = fftreal::checkOrder(order))
         return s;
-    return fftspec::initCommon(fftSpec, 1 << order, flag, specMem, fftplan::Kind::R2C_64F, fftplan::Kind::C2R_64F);
+    return fftspec::initCommon(setup, 1 << order, flag, specMem, fftplan::Kind::R2C_64F, fftplan::Kind::C2R_64F);
 }
 
-Status fftFwd_RToCCS_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer)
+Status fftFwd_RToCCS_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer)
 {
-    return fftreal::forwardCCS(src, dst, fftSpec, buffer);
+    return fftreal::forwardCCS(src, dst, setup, buffer);
 }
 
-Status fftInv_CCSToR_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer)
+Status fftInv_CCSToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer)
 {
-    return fftreal::inverseCCS(src, dst, fftSpec, buffer, false);
+    return fftreal::inverseCCS(src, dst, setup, buffer, false);
 }
 
-Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer)
+Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer)
 {
-    if (!src || !dst || !fftSpec || !buffer)
+    if (!src || !dst || !setup || !buffer)
         return StsNullPtrErr;
-    const int n = fftSpec->n;
+    const int n = setup->n;
     double *workIn, *workOut;
     fftspec::workAreas(buffer, static_cast<std::size_t>(n) + 2, workIn, workOut);
     // Through the output area in CCS, then reordered: Re X0, Re X(n/2), (Re Xk, Im Xk)...
-    const Status s = fftreal::forwardCCS(src, workOut, fftSpec, buffer);
+    const Status s = fftreal::forwardCCS(src, workOut, setup, buffer);
     if (s != StsNoErr)
         return s;
     dst[0] = workOut[0];
@@ -406,9 +406,9 @@ Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *f
     return StsNoErr;
 }
 
-Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer)
+Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer)
 {
-    return fftreal::inverseCCS(src, dst, fftSpec, buffer, true);
+    return fftreal::inverseCCS(src, dst, setup, buffer, true);
 }
 
 // Complex, power of two
@@ -421,22 +421,22 @@ Status fftGetSize_C_64fc(int order, int flag, HintAlgorithm, int *specSize, int 
     return fftspec::getSize<FFTSpec_C_64fc>(n, n, sizeof(Complex64f), flag, specSize, specBufferSize, bufferSize);
 }
 
-Status fftInit_C_64fc(FFTSpec_C_64fc **fftSpec, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
+Status fftInit_C_64fc(FFTSpec_C_64fc **setup, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
 {
     if (Status s = fftreal::checkOrder(order))
         return s;
-    return fftspec::initCommon(fftSpec, 1 << order, flag, specMem, fftplan::Kind::C2C_FWD_64F,
+    return fftspec::initCommon(setup, 1 << order, flag, specMem, fftplan::Kind::C2C_FWD_64F,
                                fftplan::Kind::C2C_INV_64F);
 }
 
-Status fftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *fftSpec, std::uint8_t *buffer)
+Status fftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *setup, std::uint8_t *buffer)
 {
-    return fftcomplex::transform(src, dst, fftSpec, buffer, true);
+    return fftcomplex::transform(src, dst, setup, buffer, true);
 }
 
-Status fftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *fftSpec, std::uint8_t *buffer)
+Status fftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *setup, std::uint8_t *buffer)
 {
-    return fftcomplex::transform(src, dst, fftSpec, buffer, false);
+    return fftcomplex::transform(src, dst, setup, buffer, false);
 }
 
 // Complex, any length
@@ -449,21 +449,21 @@ Status dftGetSize_C_64fc(int length, int flag, HintAlgorithm, int *specSize, int
                                             bufferSize);
 }
 
-Status dftInit_C_64fc(DFTSpec_C_64fc **fftSpec, int length, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
+Status dftInit_C_64fc(DFTSpec_C_64fc **setup, int length, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
 {
     if (length < 1 || length > kMaxDftLength)
         return StsSizeErr;
-    return fftspec::initCommon(fftSpec, length, flag, specMem, fftplan::Kind::C2C_FWD_64F, fftplan::Kind::C2C_INV_64F);
+    return fftspec::initCommon(setup, length, flag, specMem, fftplan::Kind::C2C_FWD_64F, fftplan::Kind::C2C_INV_64F);
 }
 
-Status dftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *fftSpec, std::uint8_t *buffer)
+Status dftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *setup, std::uint8_t *buffer)
 {
-    return fftcomplex::transform(src, dst, fftSpec, buffer, true);
+    return fftcomplex::transform(src, dst, setup, buffer, true);
 }
 
-Status dftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *fftSpec, std::uint8_t *buffer)
+Status dftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *setup, std::uint8_t *buffer)
 {
-    return fftcomplex::transform(src, dst, fftSpec, buffer, false);
+    return fftcomplex::transform(src, dst, setup, buffer, false);
 }
 
 const char *fftBackendVersion()

@@ -4,9 +4,9 @@
 // Usage pattern (the same for every transform kind):
 //   1. getSize(order or length, flag, hint, &specSize, &specBufferSize, &bufferSize)
 //   2. allocate specSize, specBufferSize and bufferSize bytes (any alignment; qdk::malloc_8u preferred)
-//   3. init(&fftSpec, ..., specMemory, specBufferMemory); the init buffer may be freed afterwards
-//   4. fwd/inv(src, dst, fftSpec, buffer) as often as needed, from any thread, each thread with its
-//      own work buffer. An fftSpec lives in the caller's memory and needs no destruction.
+//   3. init(&setup, ..., specMemory, specBufferMemory); the init buffer may be freed afterwards
+//   4. fwd/inv(src, dst, setup, buffer) as often as needed, from any thread, each thread with its
+//      own work buffer. A setup lives in the caller's memory and needs no destruction.
 //
 // FFTW plans behind the specs are made once per length and kind and shared by all specs for the
 // rest of the process; plan creation is serialised behind one mutex, execution is not.
@@ -40,33 +40,33 @@ struct DFTSpec_C_64fc;
 
 // Real transforms of length 2^order, single precision.
 Status fftGetSize_R_32f(int order, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);
-Status fftInit_R_32f(FFTSpec_R_32f **fftSpec, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
+Status fftInit_R_32f(FFTSpec_R_32f **setup, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
                      std::uint8_t *specBuffer);
-Status fftFwd_RToCCS_32f(const float *src, float *dst, const FFTSpec_R_32f *fftSpec, std::uint8_t *buffer);
-Status fftInv_CCSToR_32f(const float *src, float *dst, const FFTSpec_R_32f *fftSpec, std::uint8_t *buffer);
+Status fftFwd_RToCCS_32f(const float *src, float *dst, const FFTSpec_R_32f *setup, std::uint8_t *buffer);
+Status fftInv_CCSToR_32f(const float *src, float *dst, const FFTSpec_R_32f *setup, std::uint8_t *buffer);
 
 // Real transforms of length 2^order, double precision.
 Status fftGetSize_R_64f(int order, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);
-Status fftInit_R_64f(FFTSpec_R_64f **fftSpec, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
+Status fftInit_R_64f(FFTSpec_R_64f **setup, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
                      std::uint8_t *specBuffer);
-Status fftFwd_RToCCS_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer);
-Status fftInv_CCSToR_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer);
-Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer);
-Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *fftSpec, std::uint8_t *buffer);
+Status fftFwd_RToCCS_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
+Status fftInv_CCSToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
+Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
+Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
 
 // Complex transforms of length 2^order, double precision.
 Status fftGetSize_C_64fc(int order, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);
-Status fftInit_C_64fc(FFTSpec_C_64fc **fftSpec, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
+Status fftInit_C_64fc(FFTSpec_C_64fc **setup, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
                       std::uint8_t *specBuffer);
-Status fftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *fftSpec, std::uint8_t *buffer);
-Status fftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *fftSpec, std::uint8_t *buffer);
+Status fftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *setup, std::uint8_t *buffer);
+Status fftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const FFTSpec_C_64fc *setup, std::uint8_t *buffer);
 
 // Complex DFT of any length 1 .. kMaxDftLength, double precision.
 Status dftGetSize_C_64fc(int length, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);
-Status dftInit_C_64fc(DFTSpec_C_64fc **fftSpec, int length, int flag, HintAlgorithm hint, std::uint8_t *specMem,
+Status dftInit_C_64fc(DFTSpec_C_64fc **setup, int length, int flag, HintAlgorithm hint, std::uint8_t *specMem,
                       std::uint8_t *specBuffer);
-Status dftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *fftSpec, std::uint8_t *buffer);
-Status dftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *fftSpec, std::uint8_t *buffer);
+Status dftFwd_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *setup, std::uint8_t *buffer);
+Status dftInv_CToC_64fc(const Complex64f *src, Complex64f *dst, const DFTSpec_C_64fc *setup, std::uint8_t *buffer);
 
 // Version text of the FFTW library the kit runs on (single precision build).
 const char *fftBackendVersion();

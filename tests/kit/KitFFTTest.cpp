@@ -38,7 +38,7 @@ struct RealFft
 {
     using Spec = std::conditional_t<std::is_same_v<T, float>, qdk::FFTSpec_R_32f, qdk::FFTSpec_R_64f>;
     std::unique_ptr<KitBytes> specMem, work;
-    Spec *fftSpec = nullptr;
+    Spec *setup = nullptr;
     qdk::Status status = qdk::StsNoErr;
 
     RealFft(int order, int flag)
@@ -54,23 +54,23 @@ struct RealFft
         work = std::make_unique<KitBytes>(workSize);
         KitBytes init(initSize);
         if constexpr (std::is_same_v<T, float>)
-            status = qdk::fftInit_R_32f(&fftSpec, order, flag, qdk::AlgHintFast, specMem->p, init.p);
+            status = qdk::fftInit_R_32f(&setup, order, flag, qdk::AlgHintFast, specMem->p, init.p);
         else
-            status = qdk::fftInit_R_64f(&fftSpec, order, flag, qdk::AlgHintFast, specMem->p, init.p);
+            status = qdk::fftInit_R_64f(&setup, order, flag, qdk::AlgHintFast, specMem->p, init.p);
     }
     qdk::Status forward(const T *in, T *out)
     {
         if constexpr (std::is_same_v<T, float>)
-            return qdk::fftFwd_RToCCS_32f(in, out, fftSpec, work->p);
+            return qdk::fftFwd_RToCCS_32f(in, out, setup, work->p);
         else
-            return qdk::fftFwd_RToCCS_64f(in, out, fftSpec, work->p);
+            return qdk::fftFwd_RToCCS_64f(in, out, setup, work->p);
     }
     qdk::Status inverse(const T *in, T *out)
     {
         if constexpr (std::is_same_v<T, float>)
-            return qdk::fftInv_CCSToR_32f(in, out, fftSpec, work->p);
+            return qdk::fftInv_CCSToR_32f(in, out, setup, work->p);
         else
-            return qdk::fftInv_CCSToR_64f(in, out, fftSpec, work->p);
+            return qdk::fftInv_CCSToR_64f(in, out, setup, work->p);
     }
 };
 
@@ -176,12 +176,12 @@ TEST(KitFFT, PackedLayoutHoldsNyquistSecond)
     const std::vector<double> x = seededNoise(n, 11);
     AlignedVector<double> in(x.begin(), x.end()), ccs(n + 2), packed(n), back(n);
     fft.forward(in.data(), ccs.data());
-    ASSERT_EQ(qdk::fftFwd_RToPack_64f(in.data(), packed.data(), fft.fftSpec, fft.work->p), qdk::StsNoErr);
+    ASSERT_EQ(qdk::fftFwd_RToPack_64f(in.data(), packed.data(), fft.setup, fft.work->p), qdk::StsNoErr);
     EXPECT_EQ(packed[0], ccs[0]);
     EXPECT_EQ(packed[1], ccs[n]);
     for (int k = 2; k < n; ++k)
         EXPECT_EQ(packed[k], ccs[k]) << k;
-    ASSERT_EQ(qdk::fftInv_PackToR_64f(packed.data(), back.data(), fft.fftSpec, fft.work->p), qdk::StsNoErr);
+    ASSERT_EQ(qdk::fftInv_PackToR_64f(packed.data(), back.data(), fft.setup, fft.work->p), qdk::StsNoErr);
     for (int j = 0; j < n; ++j)
         EXPECT_NEAR(back[j], x[j] * n, 1e-12) << j;
 }
@@ -202,14 +202,14 @@ TEST(KitFFT, ComplexTransformsMatchDirectDftForAnyLength)
             ASSERT_EQ(qdk::dftGetSize_C_64fc(n, flag, qdk::AlgHintAccurate, &specSize, &initSize, &workSize),
                       qdk::StsNoErr);
             std::vector<std::uint8_t> specMem(specSize), work(workSize), init(initSize + 1);
-            qdk::DFTSpec_C_64fc *fftSpec = nullptr;
-            ASSERT_EQ(qdk::dftInit_C_64fc(&fftSpec, n, flag, qdk::AlgHintAccurate, specMem.data(), init.data()),
+            qdk::DFTSpec_C_64fc *setup = nullptr;
+            ASSERT_EQ(qdk::dftInit_C_64fc(&setup, n, flag, qdk::AlgHintAccurate, specMem.data(), init.data()),
                       qdk::StsNoErr);
             AlignedVector<cd> in(x.begin(), x.end()), out(n), back(n);
-            ASSERT_EQ(qdk::dftFwd_CToC_64fc(in.data(), out.data(), fftSpec, work.data()), qdk::StsNoErr);
+            ASSERT_EQ(qdk::dftFwd_CToC_64fc(in.data(), out.data(), setup, work.data()), qdk::StsNoErr);
             for (int k = 0; k < n; ++k)
                 EXPECT_NEAR(std::abs(out[k] - ref[k] * scale), 0.0, 1e-12 * n * scale + 1e-300) << k;
-            ASSERT_EQ(qdk::dftInv_CToC_64fc(out.data(), back.data(), fftSpec, work.data()), qdk::StsNoErr);
+            ASSERT_EQ(qdk::dftInv_CToC_64fc(out.data(), back.data(), setup, work.data()), qdk::StsNoErr);
             const double gain = flag == qdk::FFT_NODIV_BY_ANY ? n : 1.0;
             for (int j = 0; j < n; ++j)
                 EXPECT_NEAR(std::abs(back[j] - x[j] * gain), 0.0, 1e-12 * n * gain) << j;
@@ -246,9 +246,9 @@ TEST(KitFFT, BadArgumentsAreErrorsAndWriteNothing)
 
     RealFft<float> fft(4, qdk::FFT_NODIV_BY_ANY);
     float out[18] = {};
-    EXPECT_EQ(qdk::fftFwd_RToCCS_32f(nullptr, out, fft.fftSpec, fft.work->p), qdk::StsNullPtrErr);
+    EXPECT_EQ(qdk::fftFwd_RToCCS_32f(nullptr, out, fft.setup, fft.work->p), qdk::StsNullPtrErr);
     EXPECT_EQ(qdk::fftFwd_RToCCS_32f(out, out, nullptr, fft.work->p), qdk::StsNullPtrErr);
-    EXPECT_EQ(qdk::fftInv_CCSToR_32f(out, out, fft.fftSpec, nullptr), qdk::StsNullPtrErr);
+    EXPECT_EQ(qdk::fftInv_CCSToR_32f(out, out, fft.setup, nullptr), qdk::StsNullPtrErr);
 }
 
 // Eight threads make transforms of lengths no one planned before, at the same time, and run
@@ -291,13 +291,13 @@ TEST(KitFFT, ConcurrentCreationAndExecutionOfDifferentLengths)
                 int specSize = 0, initSize = 0, workSize = 0;
                 qdk::dftGetSize_C_64fc(len, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintFast, &specSize, &initSize, &workSize);
                 std::vector<std::uint8_t> specMem(specSize), work(workSize);
-                qdk::DFTSpec_C_64fc *fftSpec = nullptr;
-                if (qdk::dftInit_C_64fc(&fftSpec, len, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintFast, specMem.data(), nullptr))
+                qdk::DFTSpec_C_64fc *setup = nullptr;
+                if (qdk::dftInit_C_64fc(&setup, len, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintFast, specMem.data(), nullptr))
                     return;
                 AlignedVector<std::complex<double>> x(len), y(len);
                 for (int j = 0; j < len; ++j)
                     x[j] = std::polar(1.0, 2 * std::numbers::pi * double((std::int64_t(k) * j) % len) / len);
-                qdk::dftFwd_CToC_64fc(x.data(), y.data(), fftSpec, work.data());
+                qdk::dftFwd_CToC_64fc(x.data(), y.data(), setup, work.data());
                 for (int b = 0; b < len; ++b)
                     worst = std::max(worst, std::abs(y[b] - (b == k ? std::complex<double>(len, 0) : 0.0)) / len);
             }

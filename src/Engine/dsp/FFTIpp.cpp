@@ -41,10 +41,10 @@ struct RealFftTraits32
     {
         return qdk::fftGetSize_R_32f(order, flag, hint, a, b, c);
     }
-    static qdk::Status init(Spec **fftSpec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+    static qdk::Status init(Spec **setup, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
                             std::uint8_t *buf)
     {
-        return qdk::fftInit_R_32f(fftSpec, order, flag, hint, mem, buf);
+        return qdk::fftInit_R_32f(setup, order, flag, hint, mem, buf);
     }
 };
 
@@ -56,15 +56,15 @@ struct RealFftTraits64
     {
         return qdk::fftGetSize_R_64f(order, flag, hint, a, b, c);
     }
-    static qdk::Status init(Spec **fftSpec, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
+    static qdk::Status init(Spec **setup, int order, int flag, qdk::HintAlgorithm hint, std::uint8_t *mem,
                             std::uint8_t *buf)
     {
-        return qdk::fftInit_R_64f(fftSpec, order, flag, hint, mem, buf);
+        return qdk::fftInit_R_64f(setup, order, flag, hint, mem, buf);
     }
 };
 
 // The shared part of a real transform's init: sizes, allocates and initialises. Returns the
-// fftSpec (null on failure, logged) and the transform length; the buffers are handed back to the
+// setup (null on failure, logged) and the transform length; the buffers are handed back to the
 // object, which owns them.
 template <class Traits>
 typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, int &n, std::uint8_t *&specBuffer,
@@ -87,15 +87,15 @@ typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, i
         qdk::free(initBuffer);
         throw;
     }
-    typename Traits::Spec *fftSpec = nullptr;
-    status = Traits::init(&fftSpec, order, flag, kitHint, specBuffer, initBuffer);
+    typename Traits::Spec *setup = nullptr;
+    status = Traits::init(&setup, order, flag, kitHint, specBuffer, initBuffer);
     qdk::free(initBuffer);
     if (status != qdk::StsNoErr) {
         logPrintf(LogError, "Init fft for order %i failed. Status code: %i", order, status);
         return nullptr;
     }
     n = 1 << order;
-    return fftSpec;
+    return setup;
 }
 
 } // namespace
@@ -114,7 +114,7 @@ void FFT_s_ipp::release()
     qdk::free(workBuffer);
     qdk::free(specBuffer);
     workBuffer = specBuffer = nullptr;
-    fftSpec = nullptr;
+    setup = nullptr;
     n = 0;
     FloatVector().swap(temp);
 }
@@ -122,38 +122,38 @@ void FFT_s_ipp::release()
 void FFT_s_ipp::init(int length, bool scaleForward)
 {
     release();
-    fftSpec = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    setup = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
     // Sized from the transform's length, not the requested one: a length that is not a power of
     // two is rounded up, and the forward transform writes n + 2 values.
-    if (fftSpec)
+    if (setup)
         temp.resize(static_cast<std::size_t>(n) + 3);
 }
 
 void FFT_s_ipp::forward(const float *in, float *out)
 {
-    if (fftSpec)
-        qdk::fftFwd_RToCCS_32f(in, out, fftSpec, workBuffer);
+    if (setup)
+        qdk::fftFwd_RToCCS_32f(in, out, setup, workBuffer);
 }
 
 void FFT_s_ipp::inverse(const float *in, float *out)
 {
-    if (fftSpec)
-        qdk::fftInv_CCSToR_32f(in, out, fftSpec, workBuffer);
+    if (setup)
+        qdk::fftInv_CCSToR_32f(in, out, setup, workBuffer);
 }
 
 void FFT_s_ipp::powerSpectrum(const float *in, float *out)
 {
-    if (!fftSpec)
+    if (!setup)
         return;
-    qdk::fftFwd_RToCCS_32f(in, temp.data(), fftSpec, workBuffer);
+    qdk::fftFwd_RToCCS_32f(in, temp.data(), setup, workBuffer);
     qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(temp.data()), out, n / 2);
 }
 
 void FFT_s_ipp::powerSpectrumInPlace(const float *in, float *out)
 {
-    if (!fftSpec)
+    if (!setup)
         return;
-    qdk::fftFwd_RToCCS_32f(in, out, fftSpec, workBuffer);
+    qdk::fftFwd_RToCCS_32f(in, out, setup, workBuffer);
     qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(out), out, n / 2);
 }
 
@@ -171,7 +171,7 @@ void FFT_d_ipp::release()
     qdk::free(workBuffer);
     qdk::free(specBuffer);
     workBuffer = specBuffer = nullptr;
-    fftSpec = nullptr;
+    setup = nullptr;
     n = 0;
     DoubleVector().swap(temp);
 }
@@ -179,36 +179,36 @@ void FFT_d_ipp::release()
 void FFT_d_ipp::init(int length, bool scaleForward)
 {
     release();
-    fftSpec = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
-    if (fftSpec)
+    setup = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    if (setup)
         temp.resize(static_cast<std::size_t>(n) + 3);
 }
 
 void FFT_d_ipp::forward(const double *in, double *out)
 {
-    if (fftSpec)
-        qdk::fftFwd_RToCCS_64f(in, out, fftSpec, workBuffer);
+    if (setup)
+        qdk::fftFwd_RToCCS_64f(in, out, setup, workBuffer);
 }
 
 void FFT_d_ipp::inverse(const double *in, double *out)
 {
-    if (fftSpec)
-        qdk::fftInv_CCSToR_64f(in, out, fftSpec, workBuffer);
+    if (setup)
+        qdk::fftInv_CCSToR_64f(in, out, setup, workBuffer);
 }
 
 void FFT_d_ipp::powerSpectrum(const double *in, double *out)
 {
-    if (!fftSpec)
+    if (!setup)
         return;
-    qdk::fftFwd_RToCCS_64f(in, temp.data(), fftSpec, workBuffer);
+    qdk::fftFwd_RToCCS_64f(in, temp.data(), setup, workBuffer);
     qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(temp.data()), out, n / 2 + 1);
 }
 
 void FFT_d_ipp::powerSpectrumInPlace(const double *in, double *out)
 {
-    if (!fftSpec)
+    if (!setup)
         return;
-    qdk::fftFwd_RToCCS_64f(in, out, fftSpec, workBuffer);
+    qdk::fftFwd_RToCCS_64f(in, out, setup, workBuffer);
     qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(out), out, n / 2 + 1);
 }
 

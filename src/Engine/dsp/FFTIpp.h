@@ -27,13 +27,13 @@ public:
     void inverse(const float *in, float *out) override;
     void powerSpectrum(const float *in, float *out) override;
     void powerSpectrumInPlace(const float *in, float *out) override;
-    int size() const override { return fftSpec ? n : 0; }
+    int size() const override { return setup ? n : 0; }
 
 private:
     void release();
 
     std::int32_t hint;
-    qdk::FFTSpec_R_32f *fftSpec = nullptr;
+    qdk::FFTSpec_R_32f *setup = nullptr;
     std::int32_t n = 0;
     std::uint8_t *workBuffer = nullptr;
     std::uint8_t *specBuffer = nullptr;
@@ -53,13 +53,13 @@ public:
     void inverse(const double *in, double *out) override;
     void powerSpectrum(const double *in, double *out) override;
     void powerSpectrumInPlace(const double *in, double *out) override;
-    int size() const override { return fftSpec ? n : 0; }
+    int size() const override { return setup ? n : 0; }
 
 private:
     void release();
 
     std::int32_t hint;
-    qdk::FFTSpec_R_64f *fftSpec = nullptr;
+    qdk::FFTSpec_R_64f *setup = nullptr;
     std::int32_t n = 0;
     std::uint8_t *workBuffer = nullptr;
     std::uint8_t *specBuffer = nullptr;
