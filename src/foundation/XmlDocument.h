@@ -91,52 +91,47 @@ private:
     NodeContainer* parent;
 };
 
-class Text : public XMLNode
+// Text, comment and CDATA nodes: a node that holds one text as it stands.
+class CharacterNode : public XMLNode
 {
 public:
-    Text(NodeContainer* parentNode, std::wstring content) : XMLNode(parentNode), text(std::move(content)) {}
     std::wstring getRawValue() const override { return text; }
     std::wstring getValue() const override { return text; }
+    const std::wstring& getText() const { return text; }
+
+protected:
+    CharacterNode(NodeContainer* parentNode, std::wstring content) : XMLNode(parentNode), text(std::move(content)) {}
+    std::wstring text;
+};
+
+class Text : public CharacterNode
+{
+public:
+    Text(NodeContainer* parentNode, std::wstring content) : CharacterNode(parentNode, std::move(content)) {}
     bool isNodeType(int type) const override { return type == TextNode; }
     std::unique_ptr<XMLNode> clone(NodeContainer* newParent) const override;
     void write(XmlWriter& writer) const override;
     const std::wstring& getName() const override;
-    const std::wstring& getText() const { return text; }
-
-private:
-    std::wstring text;
 };
 
-class Comment : public XMLNode
+class Comment : public CharacterNode
 {
 public:
-    Comment(NodeContainer* parentNode, std::wstring content) : XMLNode(parentNode), text(std::move(content)) {}
-    std::wstring getRawValue() const override { return text; }
-    std::wstring getValue() const override { return text; }
+    Comment(NodeContainer* parentNode, std::wstring content) : CharacterNode(parentNode, std::move(content)) {}
     bool isNodeType(int type) const override { return type == CommentNode; }
     std::unique_ptr<XMLNode> clone(NodeContainer* newParent) const override;
     void write(XmlWriter& writer) const override;
     const std::wstring& getName() const override;
-    const std::wstring& getText() const { return text; }
-
-private:
-    std::wstring text;
 };
 
-class CData : public XMLNode
+class CData : public CharacterNode
 {
 public:
-    CData(NodeContainer* parentNode, std::wstring content) : XMLNode(parentNode), text(std::move(content)) {}
-    std::wstring getRawValue() const override { return text; }
-    std::wstring getValue() const override { return text; }
+    CData(NodeContainer* parentNode, std::wstring content) : CharacterNode(parentNode, std::move(content)) {}
     bool isNodeType(int type) const override { return type == CDataNode; }
     std::unique_ptr<XMLNode> clone(NodeContainer* newParent) const override;
     void write(XmlWriter& writer) const override;
     const std::wstring& getName() const override;
-    const std::wstring& getText() const { return text; }
-
-private:
-    std::wstring text;
 };
 
 // Processing instruction: the name is the target.

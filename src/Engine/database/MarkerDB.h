@@ -138,6 +138,8 @@ private:
                         std::int64_t fileId);
     std::int64_t registerFileRow(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
                                  std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist);
+    // Runs a statement with one id parameter; a failure is logged under the caller's name.
+    void execWithId(const char* sql, std::int64_t id, const char* caller);
     void activateFileRows(std::int64_t fileId);
 
     std::unique_ptr<sqlite3x::sqlite3_connection> m_connection;

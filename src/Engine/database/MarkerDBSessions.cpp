@@ -39,17 +39,22 @@ bool MarkerDB::hasOpenAppInstance(std::int64_t processId, std::wstring& createTi
     }
 }
 
+void MarkerDB::execWithId(const char* sql, std::int64_t id, const char* caller)
+{
+    try {
+        sqlite3_command cmd(*m_connection, sql);
+        cmd.bind(1, id);
+        cmd.exec();
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "Error in %s: %s", caller, e.what());
+    }
+}
+
 void MarkerDB::closeAppInstance(std::int64_t processId)
 {
     if (!m_connection)
         return;
-    try {
-        sqlite3_command cmd(*m_connection, "DELETE FROM app_instances WHERE process_id=?;");
-        cmd.bind(1, processId);
-        cmd.exec();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "Error in closeAppInstance: %s", e.what());
-    }
+    execWithId("DELETE FROM app_instances WHERE process_id=?;", processId, "closeAppInstance");
 }
 
 bool MarkerDB::getOpenAppInstanceIDs(std::vector<std::int64_t>& ids)
@@ -177,13 +182,7 @@ void MarkerDB::closeFileSession(std::int64_t sessionId)
 {
     if (!m_connection)
         return;
-    try {
-        sqlite3_command cmd(*m_connection, "DELETE FROM app_sessions WHERE session_id=?;");
-        cmd.bind(1, sessionId);
-        cmd.exec();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "Error in closeFileSession: %s", e.what());
-    }
+    execWithId("DELETE FROM app_sessions WHERE session_id=?;", sessionId, "closeFileSession");
 }
 
 std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, bool isTemp,
@@ -211,11 +210,5 @@ void MarkerDB::closeAppFile(std::int64_t appFileId)
 {
     if (!m_connection || appFileId <= 0)
         return;
-    try {
-        sqlite3_command cmd(*m_connection, "DELETE FROM app_files WHERE file_id=?;");
-        cmd.bind(1, appFileId);
-        cmd.exec();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "Error in closeAppFile: %s", e.what());
-    }
+    execWithId("DELETE FROM app_files WHERE file_id=?;", appFileId, "closeAppFile");
 }
