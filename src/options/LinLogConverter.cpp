@@ -65,6 +65,11 @@ double LinLogConverter::toPixelFlipped(double value) const
     return pixelEnd_ - p + pixelStart_;
 }
 
+double LinLogConverter::toValue(double pixel) const
+{
+    return valueAtUnflipped(pixel, pixelCentre_);
+}
+
 double LinLogConverter::fromPixel(double pixel) const
 {
     if (flipped_)

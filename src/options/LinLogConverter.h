@@ -21,6 +21,8 @@ public:
     double toPixelFlipped(double value) const;     // always mirrored
     double fromPixel(double pixel) const;          // honours `flipped`
     double fromFlippedPixel(int pixel) const;      // always mirrored
+    // The exact inverse of the unflipped mapping, without truncating the pixel.
+    double toValue(double pixel) const;
 
     // Range and view.
     void setRange(double min, double max, bool adjustPianoKeys);
