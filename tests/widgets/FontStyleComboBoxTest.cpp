@@ -68,3 +68,22 @@ TEST(FontStyleComboBox, PopupWidthIgnoresHeadersAndHeightFollowsTheItems)
     EXPECT_EQ(combo->lastPopupMinimumSize().height(), 2 * metrics.height());
     combo->hidePopup();
 }
+
+TEST(AdjustedSpinBox, KeepsItsPixmapUntilTheSizeChanges)
+{
+    QtAdjustedSpinBox box;
+    box.resize(80, 24);
+    QImage image(80, 24, QImage::Format_ARGB32);
+    box.render(&image);
+    const QPixmap* first = box.cachedPixmap();
+    ASSERT_NE(first, nullptr);
+    // Drawn one pixel wider on each side, so the widget's clip removes the style's side strips.
+    EXPECT_EQ(first->size(), QSize(82, 24));
+    box.render(&image);
+    EXPECT_EQ(box.cachedPixmap(), first) << "a repaint at the same size reuses the pixmap";
+    box.resize(120, 24);
+    QImage wider(120, 24, QImage::Format_ARGB32);
+    box.render(&wider);
+    EXPECT_NE(box.cachedPixmap(), first);
+    EXPECT_EQ(box.cachedPixmap()->size(), QSize(122, 24));
+}
