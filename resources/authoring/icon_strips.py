@@ -116,12 +116,38 @@ STRIPS = {
     "hiresTransportVideo": [rewind(), play(), stop(), record(), forward(), video()],
 }
 
+import colorsys, math
+
+def wheel_colours(saturation):
+    return ["#%02x%02x%02x" % tuple(round(v * 255) for v in colorsys.hls_to_rgb(a / 12, 0.55, saturation)) for a in range(12)]
+
+def wheel(saturation=0.8):
+    # Twelve hue sectors around the centre.
+    parts = []
+    for a, colour in enumerate(wheel_colours(saturation)):
+        x0, y0 = 50 + 38 * math.cos(a * math.pi / 6), 50 + 38 * math.sin(a * math.pi / 6)
+        x1, y1 = 50 + 38 * math.cos((a + 1) * math.pi / 6), 50 + 38 * math.sin((a + 1) * math.pi / 6)
+        parts.append(f'<path d="M50 50 L{x0:.2f} {y0:.2f} A38 38 0 0 1 {x1:.2f} {y1:.2f} Z" fill="{colour}"/>')
+    return "".join(parts)
+
 SINGLES = {
     "icohd_previewPlayback": play(), "swap": path("M20 36 H76", FG, 7) + tri([(70, 26), (70, 46), (86, 36)]) + path("M80 64 H24", ACCENT, 7) + tri([(30, 54), (30, 74), (14, 64)], ACCENT),
     "spectrum_outline_no_fill": path("M12 84 L28 44 L40 66 L54 24 L70 60 L88 50", FG, 6),
     "spectrum_outline_and_monochrome_fill": path("M12 84 L28 44 L40 66 L54 24 L70 60 L88 50 V84 Z", FG, 6, "#808890"),
     "spectrum_outline_and_fill": '<defs><linearGradient id="g" x1="0" y1="1" x2="0" y2="0"><stop offset="0" stop-color="#3c8de0"/><stop offset="0.5" stop-color="#e0c03c"/><stop offset="1" stop-color="#e04a3c"/></linearGradient></defs>' + path("M12 84 L28 44 L40 66 L54 24 L70 60 L88 50 V84 Z", FG, 6, "url(#g)"),
-    "custom-color": "".join(f'<path d="M50 50 L{50 + 38 * __import__("math").cos(a * 0.5236):.2f} {50 + 38 * __import__("math").sin(a * 0.5236):.2f} A38 38 0 0 1 {50 + 38 * __import__("math").cos((a + 1) * 0.5236):.2f} {50 + 38 * __import__("math").sin((a + 1) * 0.5236):.2f} Z" fill="hsl({a * 30},80%,55%)"/>' for a in range(12)),
+    "custom-color": None,
+}
+
+SINGLES["custom-color"] = wheel()
+
+def keyboard(): return "".join(rect(14 + i * 18, 20, 16, 60, FG, 2) for i in range(4)) + "".join(rect(26 + i * 18, 20, 10, 36, "#2a3140", 1) for i in (0, 1, 2))
+def letters(): return path("M18 80 L36 22 L54 80 M24 62 H48", FG, 7) + path("M62 80 V46 M62 52 C66 44 82 44 82 56 V80", ACCENT, 7)
+
+# Settings-page selectors: a light glyph, and a white one for the highlighted state.
+SELECTORS = {
+    "record_opt": record(), "playback_opt": play(), "analyzer_opt": gear(), "analyzer_view": spectrogram(False),
+    "colorscheme": SINGLES["custom-color"], "scale": scale_log(), "notes": sharp(), "ambitus": staff(),
+    "navigation": zoom_full(), "keyboard": keyboard(), "fonts": letters(), "advanced_settings": slider_lines(),
 }
 
 def svg(tiles):
@@ -133,4 +159,15 @@ for name, tiles in STRIPS.items():
     open(os.path.join(OUT, name + ".svg"), "w").write(svg(tiles))
 for name, glyph in SINGLES.items():
     open(os.path.join(OUT, name + ".svg"), "w").write(svg([glyph]))
+def muted(glyph):
+    # The normal form: light grey, colours toned down; the highlighted form keeps full colour.
+    for colour, grey in ((FG, "#aab1bc"), (ACCENT, "#7a8ca3"), (RED, "#a3807a"), (GREEN, "#7aa38a")):
+        glyph = glyph.replace(colour, grey)
+    for bright, dull in zip(wheel_colours(0.8), wheel_colours(0.2)):
+        glyph = glyph.replace(bright, dull)
+    return glyph
+
+for name, glyph in SELECTORS.items():
+    open(os.path.join(OUT, f"icohd_{name}_512.svg"), "w").write(svg([muted(glyph)]))
+    open(os.path.join(OUT, f"icohd_{name}_512_h.svg"), "w").write(svg([glyph.replace(FG, "#ffffff")]))
 print(sum(len(t) for t in STRIPS.values()), "tiles in", len(STRIPS), "strips;", len(SINGLES), "single icons")

@@ -1,5 +1,8 @@
 // The drawn bitmaps of the embedded resource trees.
+#include <QColor>
 #include <QImage>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +105,25 @@ TEST(ResourcePictures, IconStripsHaveTheirTileCountsAndSizes)
     }
     const QImage customColor(QStringLiteral(":/res/custom-color.png"));
     EXPECT_EQ(customColor.size(), QSize(32, 32));
+    // A colour wheel: opposite sectors show different, saturated hues.
+    const QColor right = customColor.pixelColor(22, 16);
+    const QColor left = customColor.pixelColor(10, 16);
+    EXPECT_GT(right.hsvSaturationF(), 0.4);
+    EXPECT_GT(left.hsvSaturationF(), 0.4);
+    EXPECT_GT(std::abs(right.hsvHue() - left.hsvHue()), 90);
+}
+
+TEST(ResourcePictures, PageSelectorsComeInNormalAndHighlightedForms)
+{
+    for (const char* page : {"record_opt", "playback_opt", "analyzer_opt", "analyzer_view", "colorscheme", "scale",
+                             "notes", "ambitus", "navigation", "keyboard", "fonts", "advanced_settings"}) {
+        SCOPED_TRACE(page);
+        const QImage normal(QStringLiteral(":/res/icohd_%1_512@2x.png").arg(QLatin1String(page)));
+        const QImage highlighted(QStringLiteral(":/res/icohd_%1_512_h@2x.png").arg(QLatin1String(page)));
+        ASSERT_FALSE(normal.isNull());
+        ASSERT_FALSE(highlighted.isNull());
+        EXPECT_EQ(normal.size(), QSize(256, 256));
+        EXPECT_EQ(highlighted.size(), QSize(256, 256));
+        EXPECT_NE(normal, highlighted);
+    }
 }
