@@ -6,12 +6,14 @@
 static void registerResourceTreesNow()
 {
     Q_INIT_RESOURCE(qd_res);
+    Q_INIT_RESOURCE(qd_about);
     Q_INIT_RESOURCE(qd_images);
 }
 
 static void unregisterResourceTreesNow()
 {
     Q_CLEANUP_RESOURCE(qd_images);
+    Q_CLEANUP_RESOURCE(qd_about);
     Q_CLEANUP_RESOURCE(qd_res);
 }
 

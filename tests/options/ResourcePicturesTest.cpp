@@ -61,6 +61,9 @@ TEST(ResourcePictures, CursorsAndLevelBarsHaveTheirSizes)
         QSize size;
     } cases[] = {
         {":/res/WindowsMouseCursor.png", {123, 195}},
+        {":/res/qmw-pro-dlg@2x.jpg", {1400, 1000}},
+        {":/res/modern_layout@2x.png", {854, 480}},
+        {":/res/classic_layout@2x.png", {854, 480}},
         {":/images/transcribecursor32.png", {32, 32}},
         {":/images/ProgressBarBackground.png", {32, 16}},
         {":/images/ProgressBarBlue.png", {32, 16}},
