@@ -2,7 +2,12 @@
 #include "foundation/LoadableFromXML.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/FrequencyConverter.h"
+#include "options/LinLogConverter.h"
 #include "options/ProgramObjects.h"
+#include "options/ResonanceNode.h"
+#include "options/WindowLayout.h"
 
 #include <QFile>
 
@@ -266,6 +271,44 @@ TEST_F(DefaultSettings, TarmelinVideoSchemeChangesOnlyTheScaleText)
         else
             EXPECT_EQ(scheme.colors.color(entry), standard.colors.color(entry)) << entry;
     }
+}
+
+TEST_F(DefaultSettings, SettingsRecordsReadTheirFirstStartValues)
+{
+    const std::wstring path = ProgramObjects::defaultSettingsPath().toStdWString();
+    Options::BrisantoGraphOptions options;
+    ASSERT_TRUE(options.loadFromFile(path.c_str(), L"Options"));
+    EXPECT_EQ(options.sliderTransparencyValue, 42);
+    EXPECT_EQ(options.minSelectionSizePx, 5);
+    EXPECT_EQ(options.levelMeterRange, 30);
+    EXPECT_EQ(options.levelMeterUpdateFreq, 10);  // 30 is above the highest rate
+    EXPECT_EQ(options.mp3PresetMode, 1u);
+    EXPECT_DOUBLE_EQ(options.oggQuality, 0.6);
+    EXPECT_EQ(options.vowelChartProfile, L"Steady tone");
+    const auto& filters = options.defaultFormantNode().filters();
+    ASSERT_EQ(filters.size(), 12u);
+    const double on[] = {800, 1200, 2500, 2700, 2900, 3500};
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        EXPECT_EQ(filters[i].enabled, i < 6) << i;
+        EXPECT_DOUBLE_EQ(filters[i].frequency, i < 6 ? on[i] : 5000.0 + 1000.0 * double(i - 6)) << i;
+    }
+    Options::WindowLayout layout;
+    ASSERT_TRUE(layout.loadFromFile(path.c_str(), L"WindowLayout"));
+    EXPECT_DOUBLE_EQ(layout.waveViewHeight2, 0.17);
+    EXPECT_DOUBLE_EQ(layout.timeRulerHeight2, 0.17);
+    EXPECT_EQ(layout.windowVisibility, 1447295u);
+
+    FrequencyConverter frequencies(415.0);
+    ASSERT_TRUE(frequencies.loadFromFile(path.c_str(), L"Freq"));
+    EXPECT_DOUBLE_EQ(frequencies.a1Freq(), 440.0);
+    EXPECT_EQ(frequencies.notation(), 1);
+
+    LinLogConverter scale;
+    ASSERT_TRUE(scale.loadFromFile(path.c_str(), L"LinLog"));
+    EXPECT_EQ(scale.scaleMode(), 1);
+    EXPECT_DOUBLE_EQ(scale.requiredMin(), 65.0);
+    EXPECT_DOUBLE_EQ(scale.requiredMax(), 4186.0);
+    EXPECT_TRUE(scale.adjustPianoKeys());
 }
 
 TEST_F(DefaultSettings, UserDocumentWrittenAfterLoadingHoldsNoFactoryProfile)
