@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # Qt 6
   qt6-base-dev libqt6opengl6-dev libgl-dev libglx-dev qt6-base-dev-tools
+  # build-time picture renderer
+  qt6-svg-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # signal processing, sound files, audio

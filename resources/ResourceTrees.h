@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the program's embedded resource trees with the Qt resource system. Main
+// thread, before and after the application runs; calls nest (each register needs one unregister).
+
+namespace ResourceTrees
+{
+void registerAll();
+void unregisterAll();
+}

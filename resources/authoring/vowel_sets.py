@@ -1,0 +1,42 @@
+def fmt(v): return f'{float(v):.1f}'
+def chart(name, cat, desc, vowels):
+    s=[f'    <IPAChart name="{name}" category="{cat}" description="{desc}" readOnly="true" isDefault="true">']
+    for c,f1,f2 in vowels: s.append(f'      <Vowel c="{c}" f1="{fmt(f1)}" f2="{fmt(f2)}"/>')
+    s.append('    </IPAChart>'); return '\n'.join(s)
+demale=[("iː",263,2171),("yː",302,1722),("uː",310,854),("ɪ",369,1902),("ʏ",373,1543),("ʊ",391,1010),("eː",348,2126),("øː",371,1501),("oː",383,841),("ə",517,1447),("ɛ",489,1817),("ɛː",482,1902),("œ",474,1477),("ɔ",537,1074),("a",694,1372),("aː",737,1275)]
+sym=["i","ɪ","e","ɛ","æ","ɑ","ɔ","o","ʊ","u","ʌ","ɝ"]
+hm=[(342,2322),(427,2034),(476,2089),(580,1799),(588,1952),(768,1333),(652,997),(497,910),(469,1122),(378,997),(623,1200),(474,1379)]
+hw=[(437,2761),(483,2365),(536,2530),(731,2058),(669,2349),(936,1551),(781,1136),(555,1035),(519,1225),(459,1105),(753,1426),(523,1588)]
+hc=[(452,3081),(511,2552),(564,2656),(749,2267),(717,2501),(1002,1688),(803,1210),(597,1137),(568,1490),(494,1345),(749,1546),(586,1719)]
+pbs=["i","ɪ","ɛ","æ","ɑ","ɔ","ʊ","u","ʌ","ɝ"]
+pbm=[(270,2290),(390,1990),(530,1840),(660,1720),(730,1090),(570,840),(440,1020),(300,870),(640,1190),(490,1350)]
+# The 28 symbols of the IPA vowel chart on an even grid: seven heights give F1 250..850 Hz,
+# front/central/back give F2 2400/1550/700 Hz, and the rounded member of each pair sits 150 Hz lower.
+rows=[["i","y","ɨ","ʉ","ɯ","u"],["ɪ","ʏ","","","","ʊ"],["e","ø","ɘ","ɵ","ɤ","o"],["","","ə","","",""],["ɛ","œ","ɜ","ɞ","ʌ","ɔ"],["æ","","ɐ","","",""],["a","ɶ","","","ɑ","ɒ"]]
+exp=[]
+for h,row in enumerate(rows):
+    f1=250+100*h
+    for col,s in enumerate(row):
+        if not s: continue
+        base=[2400,1550,700][col//2]; f2=base-(150 if col%2 else 0)
+        if s in ("ɪ","ʏ"): f2-=150
+        if s=="ʊ": f2+=150
+        exp.append((s,f1,f2))
+assert len(exp)==28, len(exp)
+print('''  <!-- Vowel sets. "de - male" as listed for the vowel chart. Designed sets, with their sources:
+       - "us - male", "us - female", "us - children": Hillenbrand, Getty, Clark and Wheeler,
+         "Acoustic characteristics of American English vowels", JASA 97:3099 (1995), mean F1 and F2.
+       - "Peterson & Barney 1952": Peterson and Barney, "Control methods used in a study of the
+         vowels", JASA 24:175 (1952), mean F1 and F2 of the men.
+       - The experimental set: the 28 symbols of the IPA vowel chart on an even grid (our own
+         mapping: height to F1 250..850 Hz, backness to F2 2400..700 Hz). -->
+  <IPAChartTable current="de - male" categoryAtEnd="Special">
+    <CategoryOrder w0="German vowels" w1="American vowels" w2="Special"/>''')
+print(chart("de - male","German vowels","",demale))
+print(chart("us - male","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hm)]))
+print(chart("us - female","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hw)]))
+print(chart("us - children","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hc)]))
+print(chart("Peterson & Barney 1952","American vowels","Men, after Peterson and Barney (1952)",[(s,a,b) for s,(a,b) in zip(pbs,pbm)]).replace("&","&amp;"))
+print(chart("no vowels","Special","Empty vowel chart",[]))
+print(chart("experimental","Special","evenly spaced articulatory IPA symbols",exp))
+print('  </IPAChartTable>')

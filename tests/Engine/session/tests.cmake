@@ -1,0 +1,8 @@
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/SelectionLTASRequestTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SpeakerTestSoundTest.cpp
+)
+# The speaker-test sound is made by the resources' build step; its test reads it there.
+set_source_files_properties(${QD_ENGINE_TEST_DIR}/SpeakerTestSoundTest.cpp PROPERTIES
+  SKIP_UNITY_BUILD_INCLUSION ON
+  COMPILE_DEFINITIONS "QD_SPEAKER_TEST_FILE=\"${QD_SPEAKER_TEST}\"")

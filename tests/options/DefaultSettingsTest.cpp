@@ -1,0 +1,330 @@
+// The embedded default settings document and the factory profiles every manager loads from it.
+#include "foundation/LoadableFromXML.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlParser.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/FrequencyConverter.h"
+#include "options/LinLogConverter.h"
+#include "options/ProgramObjects.h"
+#include "options/ResonanceNode.h"
+#include "options/WindowLayout.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace DefaultSettingsTesting
+{
+std::wstring readDefaults()
+{
+    QFile file(ProgramObjects::defaultSettingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).toStdWString();
+}
+
+std::string narrow(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+class DefaultSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(objects.loadDefaultSettings()); }
+    ProgramObjects objects;
+};
+
+template <class Manager>
+void expectFactoryProfiles(const Manager& manager, const std::wstring& current, const std::set<std::wstring>& names)
+{
+    EXPECT_EQ(manager.currentName, current);
+    ASSERT_NE(manager.currentSchema, nullptr);
+    std::set<std::wstring> loaded;
+    for (const auto& [name, record] : manager.profiles) {
+        loaded.insert(name);
+        EXPECT_TRUE(record.readOnly) << narrow(name);
+        EXPECT_TRUE(record.isDefault) << narrow(name);
+    }
+    EXPECT_EQ(loaded, names);
+    EXPECT_EQ(manager.factoryProfileNames.size(), names.size());
+}
+
+TEST(DefaultSettingsDocument, ParsesWithTheReleaseVersionAndEveryManagersTable)
+{
+    const std::wstring text = readDefaults();
+    ASSERT_FALSE(text.empty()) << "the embedded defaults document is missing";
+    AdvXMLParser::Parser parser;
+    std::unique_ptr<AdvXMLParser::Document> document = parser.parse(text.c_str(), int(text.size()));
+    ASSERT_NE(document, nullptr);
+    AdvXMLParser::Element* root = document->getRootElement();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), L"Harmexa");
+    EXPECT_EQ(document->getReleaseVersion(), kSettingsReleaseVersion);
+    for (const wchar_t* table : {L"AmbitusDataTable", L"AnalyzerDataTable", L"ColorGradientTable", L"FontAndColorTable",
+                                 L"HotkeySchemaTable", L"IPAChartTable", L"SettingsSchemaTable", L"ToolbarSchemaTable",
+                                 L"ToneGeneratorOptionsTable"}) {
+        EXPECT_FALSE(root->findChildElement(table)->isNull()) << narrow(table);
+    }
+}
+
+TEST_F(DefaultSettings, EveryManagerLoadsItsFactoryProfilesReadOnly)
+{
+    expectFactoryProfiles(objects.analyzerProfiles, L"Singing",
+                          {L"Singing", L"Voice - Broadband", L"Speech", L"Gongs / Singing Bowls"});
+    expectFactoryProfiles(objects.toolbarProfiles, L"OneLine",
+                          {L"Standard", L"Minimal", L"Full", L"OneLine", L"Quickstart Toolbar"});
+    expectFactoryProfiles(objects.fontAndColorProfiles, L"Standard",
+                          {L"Standard", L"White Background", L"Tarmelin Video"});
+    expectFactoryProfiles(
+        objects.colorGradientProfiles, L"Tarmelin Video",
+        {L"Black and White", L"Black on White Background", L"Black on White Background 2", L"Blue-Dark Orange",
+         L"Dark Orange", L"Blue-Green", L"Blue-Orange", L"Brown-Blue", L"Cherry", L"Speech", L"Fire", L"Grey-Blue",
+         L"Lumina", L"Jet", L"CMRMap", L"Inferno", L"Viridis", L"Plasma", L"Magma", L"Rainbow", L"Rainbow2",
+         L"Lumina2", L"Sinebow", L"Spectral", L"Spectral2", L"Standard", L"Temperature", L"Temperature2",
+         L"Temperature3", L"Temperature4", L"Tarmelin", L"Tarmelin Video"});
+    expectFactoryProfiles(objects.ambitusProfiles, L"Standard",
+                          {L"SATB+Overtones by Technique", L"SATB", L"SATB+Resonances", L"SATB+Resonances+Overtones",
+                           L"Standard", L"Speaking Voice Ranges", L"Planetary Tones", L"Earth Tones", L"Moon Tones",
+                           L"All Planetary Tones", L"Planetary Tones (extended)"});
+    EXPECT_EQ(objects.ambitusProfiles.hiddenNames, std::set<std::wstring>{L"Planetary Tones"});
+    EXPECT_EQ(objects.ambitusProfiles.categoryOrder,
+              (std::vector<std::wstring>{L"Speaking Voice Ranges", L"Singing Voice Ranges", L"Planetary Tones"}));
+    EXPECT_TRUE(objects.ipaChartProfiles.profiles.count(L"de - male"));
+    EXPECT_TRUE(objects.ipaChartProfiles.profiles.at(L"no vowels").vowels.empty());
+    EXPECT_EQ(objects.ipaChartProfiles.categoryAtEnd, L"Special");
+}
+
+TEST_F(DefaultSettings, AnalysisPresetsHoldTheirValues)
+{
+    struct Preset
+    {
+        const wchar_t* name;
+        double updatesPerSecond;
+        int points;
+        int hdPoints;
+        uint32_t window;
+        int windowType;
+        double lowest;
+        double highest;
+        double clarity;
+        double intensity;
+        bool preferHarmonic;
+    };
+    const Preset presets[] = {
+        {L"Singing", 12.0, 8192, 16384, 8, 0, 65.0, 1400.0, 0.25, -50.0, true},
+        {L"Voice - Broadband", 300.0, 8192, 16384, 8, 0, 65.0, 1400.0, 0.25, -50.0, true},
+        {L"Speech", 12.0, 8192, 16384, 8, 0, 65.0, 400.0, 0.85, -25.0, true},
+        {L"Gongs / Singing Bowls", 12.0, 131072, 131072, 6, 2, 50.0, 1400.0, 0.5, -50.0, false},
+    };
+    for (const Preset& preset : presets) {
+        SCOPED_TRACE(narrow(preset.name));
+        ASSERT_TRUE(objects.analyzerProfiles.profiles.count(preset.name));
+        const Options::AnalyzerData& data = objects.analyzerProfiles.profiles.at(preset.name);
+        EXPECT_EQ(data.category, L"Presets");
+        EXPECT_DOUBLE_EQ(data.updatesPerSecond, preset.updatesPerSecond);
+        EXPECT_EQ(data.numPointsPerTransform, preset.points);
+        EXPECT_EQ(data.numPointsPerHDTransform, preset.hdPoints);
+        EXPECT_EQ(data.windowFunction2, preset.window);
+        EXPECT_EQ(data.windowSizeType, preset.windowType);
+        EXPECT_DOUBLE_EQ(data.lowestFrequency, preset.lowest);
+        EXPECT_DOUBLE_EQ(data.highestFrequency, preset.highest);
+        EXPECT_DOUBLE_EQ(data.minimumClarity, preset.clarity);
+        EXPECT_DOUBLE_EQ(data.minimumIntensity, preset.intensity);
+        EXPECT_EQ(data.preferHarmonicFundamental, preset.preferHarmonic);
+        EXPECT_DOUBLE_EQ(data.colorMapTop, -20.0);
+        EXPECT_DOUBLE_EQ(data.colorMapRange, 60.0);
+        EXPECT_DOUBLE_EQ(data.normalizedSpectrumRange, 30.0);
+        EXPECT_DOUBLE_EQ(data.pitchUpdatesPerSecond, 50.0);
+        EXPECT_DOUBLE_EQ(data.pitchThreshold, 0.85);
+        EXPECT_DOUBLE_EQ(data.avgPitchDuration, 0.5);
+        EXPECT_DOUBLE_EQ(data.ltasDuration, 0.2);
+        EXPECT_FALSE(data.calculatePeaks);
+        // Absent from the presets: the code defaults.
+        EXPECT_DOUBLE_EQ(data.fundamentalPeriodFactor, 3.0);
+        EXPECT_DOUBLE_EQ(data.ltasTimeResolution, Options::AnalyzerData().ltasTimeResolution);
+    }
+}
+
+TEST_F(DefaultSettings, ToolbarLayoutsEqualTheListedFactoryLayouts)
+{
+    // The listed layouts are checked item by item against the test copy in ToolbarTableTest.
+    const std::wstring path = QStringLiteral(QD_TEST_DATA_DIR "/options/FactoryToolbarSchemaTable.xml").toStdWString();
+    ToolbarSchemaManager listed;
+    ASSERT_TRUE(listed.loadFromFile(path.c_str(), L"ToolbarSchemaTable"));
+    ASSERT_EQ(objects.toolbarProfiles.profiles.size(), listed.profiles.size());
+    for (const auto& [name, schema] : listed.profiles) {
+        ASSERT_TRUE(objects.toolbarProfiles.profiles.count(name)) << narrow(name);
+        const auto& rows = objects.toolbarProfiles.profiles.at(name).toolbar.rows;
+        ASSERT_EQ(rows.size(), schema.toolbar.rows.size()) << narrow(name);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r], schema.toolbar.rows[r]) << narrow(name) << " row " << r;
+    }
+}
+
+TEST_F(DefaultSettings, StandardVoiceRangesHaveWholeHertzBounds)
+{
+    struct Range
+    {
+        const wchar_t* name;
+        double outerStart, innerStart, innerEnd, outerEnd;
+        int32_t color;
+    };
+    const Range expected[] = {
+        {L"Bass", 73, 87, 294, 330, 1},
+        {L"Tenor", 124, 131, 494, 587, 1},
+        {L"Alto", 147, 165, 784, 880, 1},
+        {L"Soprano", 220, 260, 1047, 1319, 1},
+        {L"Singable Overtones", 330, 392, 2349, 3520, 0},
+    };
+    const Options::AmbitusData& standard = objects.ambitusProfiles.profiles.at(L"Standard");
+    EXPECT_EQ(standard.category, L"Singing Voice Ranges");
+    EXPECT_EQ(standard.displayMode, Options::AmbitusData::RangesAsStored);
+    ASSERT_EQ(standard.ranges.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(narrow(expected[i].name));
+        const Options::AmbitusRange& range = standard.ranges[i];
+        EXPECT_EQ(range.name, expected[i].name);
+        EXPECT_DOUBLE_EQ(range.outerStart, expected[i].outerStart);
+        EXPECT_DOUBLE_EQ(range.innerStart, expected[i].innerStart);
+        EXPECT_DOUBLE_EQ(range.innerEnd, expected[i].innerEnd);
+        EXPECT_DOUBLE_EQ(range.outerEnd, expected[i].outerEnd);
+        EXPECT_EQ(range.color, expected[i].color);
+    }
+    for (const wchar_t* planetary : {L"Planetary Tones", L"Earth Tones", L"Moon Tones"}) {
+        const Options::AmbitusData& profile = objects.ambitusProfiles.profiles.at(planetary);
+        EXPECT_EQ(profile.displayMode, Options::AmbitusData::TonesFromPeriods) << narrow(planetary);
+        EXPECT_DOUBLE_EQ(profile.centRadius, 25.0);
+        EXPECT_TRUE(profile.repeatAllOctaves);
+        for (const Options::AmbitusRange& range : profile.ranges) {
+            EXPECT_EQ(range.color, Options::AmbitusRange::CustomColor);
+            EXPECT_GT(range.period, 0.0) << narrow(range.name);
+        }
+    }
+}
+
+TEST_F(DefaultSettings, GermanMaleVowelsAreListedInOrder)
+{
+    const struct
+    {
+        const char* symbol;
+        float f1, f2;
+    } expected[] = {{"iː", 263, 2171}, {"yː", 302, 1722}, {"uː", 310, 854}, {"ɪ", 369, 1902},
+                    {"ʏ", 373, 1543},  {"ʊ", 391, 1010},  {"eː", 348, 2126}, {"øː", 371, 1501},
+                    {"oː", 383, 841},  {"ə", 517, 1447},  {"ɛ", 489, 1817},  {"ɛː", 482, 1902},
+                    {"œ", 474, 1477},  {"ɔ", 537, 1074},  {"a", 694, 1372},  {"aː", 737, 1275}};
+    const IPAChartData& set = objects.ipaChartProfiles.profiles.at(L"de - male");
+    EXPECT_EQ(set.category, L"German vowels");
+    ASSERT_EQ(set.vowels.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(set.vowels[i].symbol, QString::fromUtf8(expected[i].symbol)) << i;
+        EXPECT_FLOAT_EQ(set.vowels[i].f1, expected[i].f1) << i;
+        EXPECT_FLOAT_EQ(set.vowels[i].f2, expected[i].f2) << i;
+    }
+}
+
+TEST_F(DefaultSettings, GivenColourMapsHoldTheirStops)
+{
+    const struct
+    {
+        const wchar_t* name;
+        int interpolation;
+        uint32_t rgb[5];
+    } maps[] = {
+        {L"Standard", ColorGradientModel::Linear, {0x060606, 0x00FF00, 0xFFFF00, 0xFF8000, 0xFF0000}},
+        {L"Tarmelin Video", ColorGradientModel::Cosine, {0x0000C8, 0x00C8F0, 0xFFFF67, 0xD2735F, 0xBC2E5C}},
+    };
+    for (const auto& map : maps) {
+        SCOPED_TRACE(narrow(map.name));
+        const ColorGradientModel& model = objects.colorGradientProfiles.profiles.at(map.name);
+        EXPECT_EQ(model.interpolation, map.interpolation);
+        ASSERT_EQ(model.stops.size(), 5u);
+        int i = 0;
+        for (const GradientStop& stop : model.stops) {
+            EXPECT_FLOAT_EQ(stop.pos, 0.25f * float(i));
+            const uint32_t rgb = map.rgb[i];
+            EXPECT_EQ(packColor(stop.r, stop.g, stop.b),
+                      ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)) << "stop " << i;
+            ++i;
+        }
+    }
+    const ColorGradientModel& sinebow = objects.colorGradientProfiles.profiles.at(L"Sinebow");
+    EXPECT_TRUE(sinebow.useGenerator);
+    EXPECT_EQ(sinebow.generator, 0);
+    EXPECT_DOUBLE_EQ(sinebow.offset, 0.92);
+    EXPECT_DOUBLE_EQ(sinebow.range, 1.0);
+}
+
+TEST_F(DefaultSettings, TarmelinVideoSchemeChangesOnlyTheScaleText)
+{
+    const FontAndColorSchema& scheme = objects.fontAndColorProfiles.profiles.at(L"Tarmelin Video");
+    const FontAndColorSchema& standard = objects.fontAndColorProfiles.profiles.at(L"Standard");
+    const int scaleFont = ColorTable::entryOfXmlName(L"ScaleFont");
+    const int scaleTicks = ColorTable::entryOfXmlName(L"ScaleTicks");
+    ASSERT_GE(scaleFont, 0);
+    ASSERT_GE(scaleTicks, 0);
+    for (int entry = 0; entry < ColorTable::EntryCount; ++entry) {
+        if (entry == scaleFont || entry == scaleTicks)
+            EXPECT_EQ(scheme.colors.color(entry), 0xC8FFFFu) << entry;
+        else
+            EXPECT_EQ(scheme.colors.color(entry), standard.colors.color(entry)) << entry;
+    }
+}
+
+TEST_F(DefaultSettings, SettingsRecordsReadTheirFirstStartValues)
+{
+    const std::wstring path = ProgramObjects::defaultSettingsPath().toStdWString();
+    Options::BrisantoGraphOptions options;
+    ASSERT_TRUE(options.loadFromFile(path.c_str(), L"Options"));
+    EXPECT_EQ(options.sliderTransparencyValue, 42);
+    EXPECT_EQ(options.minSelectionSizePx, 5);
+    EXPECT_EQ(options.levelMeterRange, 30);
+    EXPECT_EQ(options.levelMeterUpdateFreq, 10);  // 30 is above the highest rate
+    EXPECT_EQ(options.mp3PresetMode, 1u);
+    EXPECT_DOUBLE_EQ(options.oggQuality, 0.6);
+    EXPECT_EQ(options.vowelChartProfile, L"Steady tone");
+    const auto& filters = options.defaultFormantNode().filters();
+    ASSERT_EQ(filters.size(), 12u);
+    const double on[] = {800, 1200, 2500, 2700, 2900, 3500};
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        EXPECT_EQ(filters[i].enabled, i < 6) << i;
+        EXPECT_DOUBLE_EQ(filters[i].frequency, i < 6 ? on[i] : 5000.0 + 1000.0 * double(i - 6)) << i;
+    }
+    Options::WindowLayout layout;
+    ASSERT_TRUE(layout.loadFromFile(path.c_str(), L"WindowLayout"));
+    EXPECT_DOUBLE_EQ(layout.waveViewHeight2, 0.17);
+    EXPECT_DOUBLE_EQ(layout.timeRulerHeight2, 0.17);
+    EXPECT_EQ(layout.windowVisibility, 1447295u);
+
+    FrequencyConverter frequencies(415.0);
+    ASSERT_TRUE(frequencies.loadFromFile(path.c_str(), L"Freq"));
+    EXPECT_DOUBLE_EQ(frequencies.a1Freq(), 440.0);
+    EXPECT_EQ(frequencies.notation(), 1);
+
+    LinLogConverter scale;
+    ASSERT_TRUE(scale.loadFromFile(path.c_str(), L"LinLog"));
+    EXPECT_EQ(scale.scaleMode(), 1);
+    EXPECT_DOUBLE_EQ(scale.requiredMin(), 65.0);
+    EXPECT_DOUBLE_EQ(scale.requiredMax(), 4186.0);
+    EXPECT_TRUE(scale.adjustPianoKeys());
+}
+
+TEST_F(DefaultSettings, UserDocumentWrittenAfterLoadingHoldsNoFactoryProfile)
+{
+    AdvXMLParser::Document document(L"Harmexa");
+    AdvXMLParser::Element* root = document.getRootElement();
+    objects.analyzerProfiles.writeToNode(root->addElement(objects.analyzerProfiles.elementName()));
+    objects.colorGradientProfiles.writeToNode(root->addElement(objects.colorGradientProfiles.elementName()));
+    objects.ambitusProfiles.writeToNode(root->addElement(objects.ambitusProfiles.elementName()));
+    objects.ipaChartProfiles.writeToNode(root->addElement(objects.ipaChartProfiles.elementName()));
+    for (const auto& table : root->getChildren()) {
+        auto* element = static_cast<AdvXMLParser::Element*>(table.get());
+        for (const auto& child : element->getChildren())
+            EXPECT_TRUE(child->getName() == L"Hidden" || child->getName() == L"Unhidden")
+                << narrow(element->getName()) << " wrote " << narrow(child->getName());
+    }
+}
+
+} // namespace DefaultSettingsTesting
