@@ -58,7 +58,7 @@ TEST(CursorManager, KindsMapToShapesOnOneLevel)
     }
     // The transcription cursor always replaces the current one, even itself.
     CursorManager::setCursor(12);
-    EXPECT_NE(shown(), Qt::ForbiddenCursor);
+    EXPECT_EQ(shown(), Qt::BitmapCursor);
     EXPECT_EQ(depth(), 1);
     CursorManager::setCursor(12);
     EXPECT_EQ(depth(), 1);

@@ -34,6 +34,14 @@ public:
     QStringList proposals, filters, infos, warnings;
 };
 
+// Settings of this process only: the export remembers its folder in the settings store, which
+// test processes running side by side would otherwise share.
+void usePrivateSettings()
+{
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
+
 struct PrompterScope
 {
     explicit PrompterScope(Prompter* p) { setPrompter(p); }
@@ -117,6 +125,7 @@ TEST(SaveSchemaDialog, SaveWithoutActionWarnsAndStaysOpen)
 
 TEST(SaveSchemaDialog, ExportWritesTheTypedNameAndRemembersTheFolder)
 {
+    usePrivateSettings();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings().remove(QStringLiteral("SaveSchemaDialog-lastDir"));
@@ -155,6 +164,7 @@ TEST(SaveSchemaDialog, ExportWritesTheTypedNameAndRemembersTheFolder)
 
 TEST(SaveSchemaDialog, ExportFailureIsReportedAndTheDialogStays)
 {
+    usePrivateSettings();
     QTemporaryDir dir;
     Options::BrisantoGraphOptions::current().showExportedFilesInExplorer = false;
     FakePrompter fake;

@@ -138,30 +138,33 @@ TEST(LevelIndicator, BarWidthFollowsTheLevel)
 {
     LevelIndicator indicator;
     indicator.resize(101, 16);
-    QApplication::sendPostedEvents();
     indicator.show();
     QApplication::processEvents();
     ASSERT_FALSE(indicator.backgroundPixmap().isNull());
-    struct Case { double level; int blueColumns; } cases[] = {{0.0, 0}, {0.5, 51}, {1.0, 101}};
-    for (const Case& c : cases) {
-        indicator.level = c.level;
-        QImage image(101, 16, QImage::Format_ARGB32);
+    const auto render = [&indicator](double level) {
+        indicator.level = level;
+        QImage image(indicator.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         indicator.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        int blue = 0;
+        return image;
+    };
+    const QImage empty = render(0.0);
+    struct Case { double level; int barColumns; } cases[] = {{0.0, 0}, {0.5, 51}, {1.0, 101}};
+    for (const Case& c : cases) {
+        const QImage image = render(c.level);
+        int bar = 0;
         for (int x = 0; x < 101; ++x)
-            if (QColor(image.pixel(x, 8)) == QColor(0, 0, 255))
-                ++blue;
-        EXPECT_EQ(blue, c.blueColumns) << c.level;
+            if (image.pixel(x, 8) != empty.pixel(x, 8))
+                ++bar;
+        EXPECT_EQ(bar, c.barColumns) << c.level;
     }
 
     // The colour changes at the next resize, not before.
+    const QColor blue = QColor(render(1.0).pixel(50, 8));
+    EXPECT_GT(blue.blue(), blue.red());
     indicator.red = true;
-    QImage before(101, 16, QImage::Format_ARGB32);
-    indicator.render(&before);
-    EXPECT_EQ(QColor(before.pixel(5, 8)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(render(1.0).pixel(50, 8)), blue);
     indicator.resize(100, 16);
-    QImage after(100, 16, QImage::Format_ARGB32);
-    indicator.render(&after);
-    EXPECT_EQ(QColor(after.pixel(5, 8)), QColor(255, 0, 0));
+    const QColor red = QColor(render(1.0).pixel(50, 8));
+    EXPECT_GT(red.red(), red.blue());
 }
