@@ -152,7 +152,8 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
             firstRangeSamples = n * step;
         for (std::int32_t j = 0; j < n; ++j) {
             const std::int32_t c = c0 + j;
-            float* out = f.columnData(c, nullptr);
+            float* peaks = nullptr;
+            float* out = f.columnData(c, &peaks);
             if (!out)
                 continue;
             SpectrogramColumnRequest request;
@@ -162,6 +163,9 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
             request.start = c * hop - halfWindow;
             request.end = request.start + windowLength;
             analyzer_->analyze(buffer + static_cast<std::size_t>(j) * step * m, out, request);
+            // The EGG history keeps each column's result record beside it for its curves.
+            if (recordPeaks && peaks)
+                std::copy(out, out + f.rowMap.peakCount, peaks);
         }
     }
     f.hasData = true;

@@ -70,6 +70,9 @@ public:
     // Columns whose windows fit the sample buffer at once.
     std::int32_t bufferColumns = 0;
     QString name;
+    // Set for the EGG history: the first peakCount values of each column (its result record) are
+    // also kept as the column's peak values.
+    bool recordPeaks = false;
 
 private:
     // Reads the samples of columns [c0, c1) into the buffer and computes them.
