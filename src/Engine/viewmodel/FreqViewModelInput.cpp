@@ -1,6 +1,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
 #include <algorithm>
+#include <utility>
 
 void FreqViewModelInput::mergeFrom(const FreqViewModelInput& other)
 {
@@ -123,4 +124,25 @@ void FreqViewModelInput::setSelection(const FrameRange& samples)
         return;
     selection = samples;
     invalidate(4);
+}
+
+void FreqViewModelInput::setTimeFromSamples(const FrameRange& r)
+{
+    timeRange[0] = r.start * secondsPerSample;
+    timeRange[1] = r.end * secondsPerSample;
+    if (timeRange[0] > timeRange[1])
+        std::swap(timeRange[0], timeRange[1]);
+}
+
+void FreqViewModelInput::requestSampleRange(const FrameRange& r)
+{
+    setTimeFromSamples(r);
+    if (hopSize <= 0)
+        return;
+    const FrameRange columns(r.start / hopSize, r.end / hopSize);
+    if (columns == shownColumns && columns == requestedColumns)
+        return;
+    requestedColumns = clampToFile(columns);
+    if (!(requestedColumns == shownColumns))
+        invalidate(3);
 }

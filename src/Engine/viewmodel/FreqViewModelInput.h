@@ -57,6 +57,10 @@ public:
     bool requestColumns(const FrameRange& range);
     // Marked sample range of the views (the time ruler's marker pair).
     void setSelection(const FrameRange& samples);
+    // The time range in seconds from a sample range (ends in order).
+    void setTimeFromSamples(const FrameRange& samples);
+    // Shows the sample range: its columns become the requested ones (clamped to the file).
+    void requestSampleRange(const FrameRange& samples);
 
     std::int32_t width = 0;
     std::int32_t defaultColumns = 500;

@@ -100,3 +100,72 @@ void TimeRangeModel::setScreenScale(double s)
     leftMargin = static_cast<std::int32_t>(12.0 * s);
     rightMargin = static_cast<std::int32_t>(2.0 * s);
 }
+
+void TimeRangeModel::setMarkerPair(const FrameRange& pair, int kind, int margin)
+{
+    if (pair == markerPair)
+        return;
+    markerPair = pair;
+    if (input) {
+        input->selection = pair;
+        input->invalidate(4);
+    }
+    if (linked)
+        linked->lowerChangeLevel(1);
+    lowerChangeLevel(1);
+    if (kind == 0 || !input)
+        return;
+    const std::int32_t hop = input->hopSize;
+    const std::int32_t d = input->shownColumns.start * hop;
+    const std::int32_t e = input->shownColumns.end * hop;
+    const std::int32_t w = e - d;
+    FrameRange r;
+    switch (kind) {
+    case -2: {
+        const std::int32_t start = std::max(0, pair.start - margin);
+        r = FrameRange(start, start + w);
+        break;
+    }
+    case -1: {
+        const std::int32_t start = std::max(0, margin + d + pair.start - e);
+        r = FrameRange(start, start + w);
+        break;
+    }
+    case 1: {
+        const std::int32_t end = margin + pair.end;
+        r = FrameRange(end - w, end);
+        break;
+    }
+    case 2: {
+        const std::int32_t x = pair.end - d - margin;
+        r = x < 0 ? FrameRange(d + x, e + x) : FrameRange(d, e);
+        break;
+    }
+    default:
+        return;
+    }
+    input->requestSampleRange(r);
+}
+
+bool TimeRangeModel::clampToRequested()
+{
+    if (!input)
+        return false;
+    const std::int32_t hop = input->hopSize;
+    const std::int32_t b = input->requestedColumns.start * hop;
+    const std::int32_t c = input->requestedColumns.end * hop;
+    FrameRange r = range;
+    if (fixedTimelineLength > 0.0 && secondsPerFrame > 0.0) {
+        r = FrameRange(0, static_cast<std::int32_t>(std::round(fixedTimelineLength / secondsPerFrame)));
+    } else {
+        const std::int32_t f = range.length();
+        if (c - b >= f)
+            r = FrameRange(b, c);
+        else if (b < range.start)
+            r = FrameRange(b, b + f);
+        else if (range.end > c)
+            r = c - f < 0 ? FrameRange(0, f) : FrameRange(c - f, c);
+    }
+    const bool changed = setRange(r);
+    return changed || changeLevel < 2;
+}

@@ -26,6 +26,11 @@ public:
     void setSelection(const FrameRange& r);
     void setCursor(std::int32_t frame);
     void setSampleRate(double rate);
+    // Marks the pair on the time ruler and, for kinds -2, -1, 1 and 2, moves the frequency views so
+    // that its left (negative kinds) or right edge stays in view with margin frames to spare.
+    void setMarkerPair(const FrameRange& pair, int kind, int margin);
+    // Fits the visible range to the frequency views' requested columns; true when it changed.
+    bool clampToRequested();
     // The view margins for a screen scale factor: 12 × s on the left, 2 × s on the right.
     void setScreenScale(double s);
 

@@ -99,3 +99,57 @@ TEST(WaveViewModelOutput, RedrawRangesOfAMovedMarkerPair)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeRangeModel, MarkerPairKeepsItsEdgeInTheFrequencyView)
+{
+    struct Case { int kind; FrameRange pair; FrameRange requestedColumns; } cases[] = {
+        {0, {5000, 6000}, {10, 20}},         // only marked
+        {-2, {5000, 6000}, {45, 55}},        // start = 5000 - 500
+        {-1, {5000, 6000}, {45, 55}},        // start = 500 + 1000 + 5000 - 2000
+        {1, {5000, 6000}, {55, 65}},         // end = 500 + 6000
+        {2, {5000, 6000}, {10, 20}},         // right edge inside: stays
+        {2, {500, 800}, {3, 13}},            // x = 800 - 1000 - 500 < 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        FreqViewModelInput input;
+        input.hopSize = 100;
+        input.setFileLength(100000);
+        input.requestColumns({10, 20});
+        input.commitRequestedRange();
+        input.clearChanges();
+        TimeRangeModel tr(&input);
+        tr.markHandled();
+        tr.setMarkerPair(c.pair, c.kind, 500);
+        EXPECT_EQ(input.selection, c.pair);
+        EXPECT_LE(input.changeLevel, 4);
+        EXPECT_EQ(tr.changeLevel, 1);
+        EXPECT_EQ(input.requestedColumns, c.requestedColumns);
+    }
+}
+
+TEST(TimeRangeModel, ClampToRequestedColumns)
+{
+    struct Case { FrameRange visible, requested, result; } cases[] = {
+        {{0, 1000}, {0, 20}, {0, 2000}},         // requested wider: take it
+        {{3000, 4000}, {20, 25}, {2000, 3000}},  // requested starts before
+        {{1000, 2000}, {5, 15}, {500, 1500}},    // visible end after requested end
+        {{1000, 2000}, {0, 5}, {0, 1000}},       // requested narrower and earlier: keep the length
+        {{1000, 2000}, {12, 18}, {800, 1800}},   // visible end after the requested end
+    };
+    for (const Case& c : cases) {
+        FreqViewModelInput input;
+        input.hopSize = 100;
+        input.setFileLength(100000);
+        input.requestedColumns = c.requested;
+        TimeRangeModel tr(&input);
+        tr.range = c.visible;
+        tr.markHandled();
+        tr.clampToRequested();
+        EXPECT_EQ(tr.range, c.result);
+    }
+}
+
+} // namespace
