@@ -168,3 +168,39 @@ TEST(FreqViewModelSpectrogram, SelectionColumns)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t storageOf(SpectrogramColumnStore& store)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < 3; ++i)
+        for (const ColumnBlock& b : store.frame(i).blocks)
+            bytes += b.values.capacity() + b.peakValues.capacity();
+    return bytes;
+}
+
+// A view that keeps scrolling (as while following playback) settles on its storage: after the
+// first rounds no frame grows any more, so a column costs no allocation.
+TEST(FreqViewModelSpectrogram, SteadyScrollingReusesTheFramesStorage)
+{
+    Fixture fx;
+    fx.input.setFileLength(400000); // reads past the source's end are silence
+    SpectrogramColumnStore& store = fx.model.columnStore();
+    std::size_t settled = 0;
+    int start = 0;
+    for (int round = 0; round < 600; ++round) {
+        start += 1 + round % 5;
+        ASSERT_LE(start + kWidth, fx.input.fileColumns);
+        fx.scrollTo(start);
+        store.publish();
+        store.takeForDisplay();
+        if (round % 3 == 0)
+            store.releaseDisplayed(); // a painter slower than the worker
+        if (round == 300)
+            settled = storageOf(store);
+    }
+    EXPECT_EQ(storageOf(store), settled);
+}
+
+} // namespace
