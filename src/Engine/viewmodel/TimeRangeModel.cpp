@@ -1,6 +1,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 TimeRangeModel::TimeRangeModel(FreqViewModelInput* in, TimeRangeModel* link) : input(in), linked(link)
@@ -168,4 +169,38 @@ bool TimeRangeModel::clampToRequested()
     }
     const bool changed = setRange(r);
     return changed || changeLevel < 2;
+}
+
+void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::int32_t cursorOverride)
+{
+    if (input) {
+        input->setFileLength(frames);
+        const std::int32_t hop = input->hopSize;
+        const std::int64_t e = static_cast<std::int64_t>(input->fileColumns) * hop - 1;
+        const std::int32_t f = range.end;
+        const std::int64_t h = static_cast<std::int64_t>(hop) * input->requestedColumns.end;
+        if (e + 1 >= f || f < h) {
+            std::int64_t end;
+            if (fixedTimelineLength > 0.0 && secondsPerFrame > 0.0)
+                end = std::llround(fixedTimelineLength / secondsPerFrame);
+            else
+                end = std::max({h, static_cast<std::int64_t>(f) + static_cast<std::int64_t>(hop) * input->width,
+                                static_cast<std::int64_t>(std::llround(f * 1.2))});
+            setRange(FrameRange(0, static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX))));
+        }
+    }
+    if (moveCursor) {
+        const std::int32_t target = cursorOverride != 0 ? cursorOverride : frames;
+        if (target != cursorFrame) {
+            cursorFrame = target;
+            lowerChangeLevel(3);
+            if (input)
+                input->invalidate(5);
+            if (linked)
+                linked->lowerChangeLevel(3);
+        }
+    }
+    if (linked)
+        linked->lowerChangeLevel(1);
+    lowerChangeLevel(1);
 }

@@ -29,6 +29,9 @@ public:
     // Marks the pair on the time ruler and, for kinds -2, -1, 1 and 2, moves the frequency views so
     // that its left (negative kinds) or right edge stays in view with margin frames to spare.
     void setMarkerPair(const FrameRange& pair, int kind, int margin);
+    // Each recording tick: the frequency views learn the new length, the visible range grows
+    // ahead of the recording and (moveCursor) the cursor follows it.
+    void followRecording(std::int32_t frames, bool moveCursor, std::int32_t cursorOverride);
     // Fits the visible range to the frequency views' requested columns; true when it changed.
     bool clampToRequested();
     // The view margins for a screen scale factor: 12 × s on the left, 2 × s on the right.

@@ -153,3 +153,37 @@ TEST(TimeRangeModel, ClampToRequestedColumns)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeRangeModel, FollowingARecordingGrowsTheRangeAheadAndMovesTheCursor)
+{
+    FreqViewModelInput input;
+    input.hopSize = 100;
+    input.width = 50;
+    input.requestedColumns = {0, 50};
+    TimeRangeModel linked;
+    TimeRangeModel tr(&input, &linked);
+    tr.range = {0, 10000};
+    struct Step { int frames; FrameRange range; int cursor; } steps[] = {
+        {9000, {0, 10000}, 9000},   // still inside: the range stays
+        {12000, {0, 15000}, 12000}, // past the end: max(5000, 10000 + 50 x 100, 12000)
+        {13000, {0, 15000}, 13000},
+        {15000, {0, 20000}, 15000}, // 15000 + 5000 beats 1.2 x 15000
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.frames);
+        tr.markHandled();
+        linked.markHandled();
+        tr.followRecording(s.frames, true, 0);
+        EXPECT_EQ(input.fileLength, s.frames);
+        EXPECT_EQ(tr.range, s.range);
+        EXPECT_EQ(tr.cursorFrame, s.cursor);
+        EXPECT_EQ(tr.changeLevel, 1);
+        EXPECT_EQ(linked.changeLevel, 1);
+    }
+    tr.followRecording(16000, true, 777);
+    EXPECT_EQ(tr.cursorFrame, 777);
+}
+
+} // namespace
