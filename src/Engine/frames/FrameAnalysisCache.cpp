@@ -1,0 +1,386 @@
+#include "Engine/frames/FrameAnalysisCache.h"
+
+#include "Engine/analysis/ArrayUtilities.h"
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/PitchAnalysisChain.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/pitch/PitchDataSource.h"
+#include "kit/KitArith.h"
+#include "kit/KitStats.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace frameAnalysisCacheDetail {
+
+// Below this the whole spectrum counts as silence and is not shifted to 0 dB.
+constexpr double kNormalizeFloor = -150.0;
+
+float peakMagnitude(const FloatVector& v)
+{
+    if (v.empty())
+        return 0.0f;
+    float lo = 0.0f;
+    float hi = 0.0f;
+    qdk::minMax_32f(v.data(), static_cast<int>(v.size()), &lo, &hi);
+    return std::max(std::fabs(lo), std::fabs(hi));
+}
+
+} // namespace frameAnalysisCacheDetail
+
+int rangeCentre(const FrameRange& range)
+{
+    return static_cast<int>(std::round(range.start + (static_cast<double>(range.end) - range.start) * 0.5));
+}
+
+double medianOf(std::vector<float>& values)
+{
+    const size_t n = values.size();
+    if (n == 0)
+        return 0.0;
+    if (n % 2 == 1) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 2), values.end());
+        return values[n / 2];
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 2 - 1), values.end());
+    const float lower = values[n / 2 - 1];
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n / 2), values.end());
+    return static_cast<float>(lower + values[n / 2]) * 0.5;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void SegmentBoundaries::clear()
+{
+    joins.clear();
+    sorted.clear();
+}
+
+void SegmentBoundaries::finish()
+{
+    sorted = joins;
+    if (rangeStart < rangeEnd) {
+        sorted.push_back(rangeStart);
+        sorted.push_back(rangeEnd);
+    }
+    std::sort(sorted.begin(), sorted.end());
+}
+
+bool SegmentBoundaries::clipFrame(const FrameRange& frame, int out[2]) const
+{
+    if (sorted.empty())
+        return false;
+    const int c = rangeCentre(frame);
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), c);
+    if (it == sorted.end())
+        --it;
+    if (it != sorted.begin()) {
+        const auto before = it - 1;
+        if (std::llabs(static_cast<long long>(*before) - c) < std::llabs(static_cast<long long>(*it) - c))
+            it = before;
+    }
+    const int b = *it;
+    if (b <= frame.start || b >= frame.end)
+        return false;
+    out[0] = -1;
+    out[1] = -1;
+    if (b <= c) {
+        out[0] = b - frame.start;
+        const auto next = it + 1;
+        if (next != sorted.end() && *next < frame.end)
+            out[1] = *next - frame.start;
+    } else {
+        out[1] = b - frame.start;
+        if (it != sorted.begin() && *(it - 1) > frame.start)
+            out[0] = *(it - 1) - frame.start;
+    }
+    return true;
+}
+
+void PitchSliceGrid::slicesFor(const FrameRange& frames, int out[2]) const
+{
+    const int s = static_cast<int>(std::ceil(frames.start * hopScale));
+    out[0] = static_cast<long long>(s) * hop == frames.start ? s + 1 : s;
+    out[1] = static_cast<int>(std::ceil((static_cast<double>(frames.end) + frameLength) * hopScale));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void SpectrumAccumulator::reset(int bins, bool clearOutput)
+{
+    binCount = bins;
+    sliceCount = 0;
+    const size_t n = static_cast<size_t>(std::max(bins, 0));
+    sum.resize(n);
+    average.resize(n);
+    if (clearOutput && output)
+        output->resize(n);
+    pending = 0;
+    current = requested = removeBefore = removeAfter = addBefore = addAfter = FrameRange();
+    slicePitches.clear();
+    slicePeaks.clear();
+    meanPitch = 0.0;
+    maxPeak = 0.0f;
+    if (bins > 0) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(average.begin(), average.end(), 0.0);
+        if (clearOutput && output)
+            std::fill(output->begin(), output->end(), 0.0f);
+    }
+}
+
+void SpectrumAccumulator::rebuild(const FrameRange& range)
+{
+    reset(binCount, true);
+    requested = range;
+    addBefore = range;
+    pending = 1;
+    slicePitches.assign(static_cast<size_t>(std::max(range.length(), 0)), 0.0);
+    slicePeaks.assign(static_cast<size_t>(std::max(range.length(), 0)), 0.0f);
+}
+
+void SpectrumAccumulator::update(const FrameRange& range)
+{
+    if (range == current)
+        return;
+    const FrameRange wanted(std::min(range.start, range.end), std::max(range.start, range.end));
+    requested = wanted;
+    ++pending;
+
+    // The parts of the current sum outside the new range.
+    FrameRange inside;
+    wanted.subtract(current, inside, removeBefore, removeAfter, true);
+    const bool overlap = !inside.isEmpty();
+    const int removed = std::max(removeBefore.length(), 0) + std::max(removeAfter.length(), 0);
+    if (overlap && removeBefore.start >= 0 && removeAfter.start >= 0 && removed < wanted.length()) {
+        FrameRange common;
+        current.subtract(wanted, common, addBefore, addAfter, true);
+        const auto dropBack = static_cast<size_t>(std::max(removeAfter.length(), 0));
+        const auto dropFront = static_cast<size_t>(std::max(removeBefore.length(), 0));
+        slicePitches.resize(slicePitches.size() - std::min(dropBack, slicePitches.size()));
+        slicePeaks.resize(slicePeaks.size() - std::min(dropBack, slicePeaks.size()));
+        slicePitches.erase(slicePitches.begin(),
+                           slicePitches.begin() + static_cast<std::ptrdiff_t>(std::min(dropFront, slicePitches.size())));
+        slicePeaks.erase(slicePeaks.begin(),
+                         slicePeaks.begin() + static_cast<std::ptrdiff_t>(std::min(dropFront, slicePeaks.size())));
+        const auto front = static_cast<size_t>(std::max(addBefore.length(), 0));
+        const auto back = static_cast<size_t>(std::max(addAfter.length(), 0));
+        slicePitches.insert(slicePitches.begin(), front, 0.0);
+        slicePeaks.insert(slicePeaks.begin(), front, 0.0f);
+        slicePitches.insert(slicePitches.end(), back, 0.0);
+        slicePeaks.insert(slicePeaks.end(), back, 0.0f);
+    } else {
+        rebuild(wanted);
+    }
+}
+
+void SpectrumAccumulator::removeSlices(const FrameRange& range)
+{
+    for (int i = range.start; i < range.end; ++i) {
+        const float* spectrum = owner->analyzeSlice(i, nullptr, nullptr);
+        if (!spectrum)
+            return;
+        std::copy(spectrum, spectrum + binCount, average.begin());
+        qdk::sub_64f_I(average.data(), sum.data(), binCount);
+        --sliceCount;
+    }
+}
+
+bool SpectrumAccumulator::addSlices(const FrameRange& range)
+{
+    for (int i = range.start; i < range.end; ++i) {
+        const size_t k = static_cast<size_t>(i - requested.start);
+        double* slicePitch = k < slicePitches.size() ? &slicePitches[k] : nullptr;
+        float* slicePeak = k < slicePeaks.size() ? &slicePeaks[k] : nullptr;
+        const float* spectrum = owner->analyzeSlice(i, slicePitch, slicePeak);
+        if (!spectrum)
+            return false;
+        std::copy(spectrum, spectrum + binCount, average.begin());
+        qdk::add_64f_I(average.data(), sum.data(), binCount);
+        ++sliceCount;
+    }
+    return true;
+}
+
+void SpectrumAccumulator::finish(bool normalize)
+{
+    if (pending == 0)
+        return;
+    --pending;
+    if (addSlices(addBefore))
+        addSlices(addAfter);
+    current = requested;
+    addBefore = addAfter = FrameRange();
+    meanPitch = 0.0;
+    if (sliceCount <= 0 || binCount <= 0) {
+        std::fill(average.begin(), average.end(), 0.0);
+        if (output)
+            std::fill(output->begin(), output->end(), 0.0f);
+        return;
+    }
+    for (int k = 0; k < binCount; ++k)
+        average[static_cast<size_t>(k)] = sum[static_cast<size_t>(k)];
+    qdk::mulC_64f_I(1.0 / sliceCount, average.data(), binCount);
+    owner->analyzer->toDecibels(average.data(), binCount);
+    if (normalize)
+        shiftPeakToZero(average.data(), binCount, frameAnalysisCacheDetail::kNormalizeFloor);
+    if (output) {
+        const size_t n = std::min(output->size(), average.size());
+        for (size_t k = 0; k < n; ++k)
+            (*output)[k] = static_cast<float>(average[k]);
+    }
+    double pitchSum = 0.0;
+    int voiced = 0;
+    for (const double p : slicePitches) {
+        if (p > 0.0) {
+            pitchSum += p;
+            ++voiced;
+        }
+    }
+    meanPitch = voiced > 0 ? pitchSum / voiced : 0.0;
+    maxPeak = slicePeaks.empty() ? 0.0f : *std::max_element(slicePeaks.begin(), slicePeaks.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FrameAnalysisCache::FrameAnalysisCache()
+{
+    accumulator.owner = this;
+}
+
+void FrameAnalysisCache::configure(WaveViewModelDataSource* src, FrequencyAnalyzer* a, PitchDataSource* pitchTrack,
+                                   int length, bool normalizeResult)
+{
+    resultReady.store(false);
+    source = src;
+    analyzer = a;
+    pitchSource = pitchTrack;
+    frameLength = std::max(length, 0);
+    hop = std::max(frameLength / 2, 1);
+    sliceScale = 1.0 / hop;
+    binCount = analyzer ? analyzer->binCount : 0;
+    normalize = normalizeResult;
+    samples.resize(static_cast<size_t>(frameLength));
+    accumulator.reset(binCount, true);
+    if (output)
+        std::fill(output->begin(), output->end(), 0.0f);
+    peak = 0.0f;
+}
+
+bool FrameAnalysisCache::setHop(int h)
+{
+    if (h == hop)
+        return false;
+    hop = h;
+    sliceScale = h >= 1 ? 1.0 / h : 0.0;
+    reset();
+    return true;
+}
+
+void FrameAnalysisCache::setOutput(FloatVector* v)
+{
+    output = v;
+    accumulator.output = v;
+    if (v)
+        v->resize(static_cast<size_t>(std::max(binCount, 0)));
+}
+
+void FrameAnalysisCache::reset()
+{
+    resultReady.store(false);
+    sampleRange = {0, 0};
+    accumulator.reset(binCount, true);
+    pitch = 0.0;
+    peak = 0.0f;
+}
+
+void FrameAnalysisCache::blankAtJoins(int start, int end)
+{
+    int out[2] = {-1, -1};
+    if (!boundaries || !boundaries->clipFrame(FrameRange(start, end), out))
+        return;
+    float* s = samples.data();
+    if (out[0] >= 0)
+        std::fill(s, s + std::min(out[0], frameLength), 0.0f);
+    if (out[1] >= 0 && out[1] < frameLength)
+        std::fill(s + out[1], s + frameLength, 0.0f);
+}
+
+void FrameAnalysisCache::analyzeAt(int position, int limit)
+{
+    const int e = std::min(limit, position);
+    sampleRange = {e - frameLength, e};
+    if (frameLength == 0 || limit == 0 || !source || !analyzer || !output) {
+        resultReady.store(false);
+        return;
+    }
+    source->readFrames(samples.data(), e - frameLength, frameLength, true, false);
+    blankAtJoins(sampleRange.first, sampleRange.second);
+    peak = frameAnalysisCacheDetail::peakMagnitude(samples);
+    analyzer->spectrumDecibels(samples.data(), output->data());
+    if (normalize)
+        shiftPeakToZero(output->data(), binCount, frameAnalysisCacheDetail::kNormalizeFloor);
+    resultReady.exchange(true);
+    const int c = rangeCentre(FrameRange(sampleRange.first, sampleRange.second));
+    if (pitchChain)
+        pitch = pitchChain->pitchAt(c);
+    else if (pitchSource)
+        pitch = pitchSource->pitchAt(c);
+    else
+        pitch = 0.0;
+}
+
+void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
+{
+    resultReady.exchange(false);
+    pitch = 0.0;
+    const int lo = std::max(hop - frameLength, range.start);
+    const int hi = std::min(range.end, limit);
+    int first = 0;
+    int end = 0;
+    if (lo < hi) {
+        const int top = static_cast<int>(std::ceil(hi * sliceScale));
+        first = std::min(top, std::max(static_cast<int>(std::floor((static_cast<double>(frameLength) + lo) * sliceScale)), 0));
+        const bool tail = source && source->tailFlag();
+        const int whole = static_cast<int>(tail ? std::ceil(limit * sliceScale) : std::floor(limit * sliceScale));
+        end = std::min(top, whole) + 1;
+    }
+    if (first >= end) {
+        sampleRange = {0, 0};
+        accumulator.reset(binCount, true);
+        pitch = 0.0;
+        peak = 0.0f;
+        return;
+    }
+    accumulator.update(FrameRange(first, end));
+    if (accumulator.pending > 0) {
+        accumulator.removeSlices(accumulator.removeBefore);
+        accumulator.removeSlices(accumulator.removeAfter);
+        accumulator.removeBefore = accumulator.removeAfter = FrameRange();
+        accumulator.finish(normalize);
+        resultReady.exchange(true);
+    }
+    sampleRange = {first * hop - frameLength, (end - 1) * hop};
+    pitch = accumulator.meanPitch;
+    peak = accumulator.maxPeak;
+}
+
+void FrameAnalysisCache::analyzeEndingAt(int position, int limit, int length)
+{
+    analyzeRange(FrameRange(position - length, position), limit);
+}
+
+float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* slicePeak)
+{
+    if (!output || !source || !analyzer)
+        return nullptr;
+    const int s = slice * hop - frameLength;
+    source->readFrames(samples.data(), s, frameLength, true, false);
+    blankAtJoins(s, s + frameLength);
+    if (slicePeak)
+        *slicePeak = frameAnalysisCacheDetail::peakMagnitude(samples);
+    analyzer->powerSpectrum(samples.data(), output->data());
+    if (slicePitch && pitchSource)
+        *slicePitch = pitchSource->pitchAt(s + (frameLength - pitchSource->pitchWindowLength()) / 2);
+    return output->data();
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The spectrum of the frame at a cursor, or the average power spectrum over a stretch of time cut
+// into overlapping slices one hop apart. The average is kept as a running sum: when the stretch
+// moves, only the slices that left it are subtracted and those that entered it added.
+//
+// Slice i covers the frameLength samples [i * hop - frameLength, i * hop).
+//
+// Not synchronised: one thread drives a cache at a time (its owner holds the analyser's mutex
+// while it reconfigures or analyses). resultReady alone may be read from another thread.
+
+#include "Engine/dsp/FrameRange.h"
+#include "kit/AlignedAllocator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class FrequencyAnalyzer;
+class PitchAnalysisChain;
+class PitchDataSource;
+class WaveViewModelDataSource;
+
+// round(start + (end - start) * 0.5), halves away from zero.
+int rangeCentre(const FrameRange& range);
+
+// The median of the values (0 when empty). Reorders the vector.
+double medianOf(std::vector<float>& values);
+
+// The frame positions where the stored sound passes from one recorded segment to the next. An
+// analysis frame keeps only the stretch between two joins that contains its centre.
+class SegmentBoundaries
+{
+public:
+    void add(int position) { joins.push_back(position); }
+    void clear();
+    // sorted = joins plus rangeStart and rangeEnd (when rangeStart < rangeEnd), ascending.
+    void finish();
+    // For the frame [start, end): true when the join nearest its centre lies inside it; out[0]
+    // (head) is then the count of leading samples to blank, out[1] (tail) the offset from which
+    // the frame is blanked; -1 where that side is kept.
+    bool clipFrame(const FrameRange& frame, int out[2]) const;
+
+    std::vector<std::int32_t> joins;
+    std::int32_t rangeStart = 0;
+    std::int32_t rangeEnd = 0;
+    std::vector<std::int32_t> sorted;
+};
+
+// The time grid of a pitch track: slice k is analysed over [k * hop - frameLength, k * hop).
+struct PitchSliceGrid
+{
+    std::int32_t frameLength = 0;
+    std::int32_t hop = 0;
+    double hopScale = 0.0; // 1 / hop, 0 when hop < 1
+
+    void set(int length, int h)
+    {
+        frameLength = length;
+        hop = h;
+        hopScale = h >= 1 ? 1.0 / h : 0.0;
+    }
+    // The slices whose analysis touches the frames [start, end): out = [first, end).
+    void slicesFor(const FrameRange& frames, int out[2]) const;
+};
+
+class FrameAnalysisCache;
+
+// The running sum of the slices' power spectra behind an average.
+class SpectrumAccumulator
+{
+public:
+    void reset(int bins, bool clearOutput);
+    void rebuild(const FrameRange& range);
+    void update(const FrameRange& range);
+    bool addSlices(const FrameRange& range);
+    void removeSlices(const FrameRange& range);
+    void finish(bool normalize);
+
+    std::int32_t pending = 0;
+    FrameAnalysisCache* owner = nullptr;
+    std::int32_t binCount = 0;
+    std::int32_t sliceCount = 0;
+    DoubleVector sum;
+    DoubleVector average;
+    FloatVector* output = nullptr;
+    std::vector<double> slicePitches;
+    double meanPitch = 0.0;
+    std::vector<float> slicePeaks;
+    float maxPeak = 0.0f;
+    FrameRange current;
+    FrameRange requested;
+    FrameRange removeBefore, removeAfter;
+    FrameRange addBefore, addAfter;
+};
+
+class FrameAnalysisCache
+{
+public:
+    FrameAnalysisCache();
+    FrameAnalysisCache(const FrameAnalysisCache&) = delete;
+    FrameAnalysisCache& operator=(const FrameAnalysisCache&) = delete;
+
+    // Binds the sound, the analyser (both not owned) and the pitch track (may be null); hop
+    // becomes half the frame. Sizes every buffer.
+    void configure(WaveViewModelDataSource* source, FrequencyAnalyzer* analyzer, PitchDataSource* pitchSource,
+                   int frameLength, bool normalize);
+    // True when the hop changed (the running average is then discarded).
+    bool setHop(int h);
+    // The vector that receives every spectrum (not owned; resized to binCount).
+    void setOutput(FloatVector* v);
+    void setBoundaries(SegmentBoundaries* b) { boundaries = b; }
+    void setPitchChain(PitchAnalysisChain* chain) { pitchChain = chain; }
+    void reset();
+
+    // The spectrum (dB) of the frame ending at min(position, limit).
+    void analyzeAt(int position, int limit);
+    // The average spectrum over the slices of a sample range; recomputes only what moved.
+    void analyzeRange(const FrameRange& range, int limit);
+    void analyzeEndingAt(int position, int limit, int length);
+
+    // Power spectrum of slice i into the output; null without an output.
+    float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
+    // Zeroes the parts of the frame [start, end) in samples beyond the join nearest its centre.
+    void blankAtJoins(int start, int end);
+
+    bool isResultReady() const { return resultReady.load(); }
+    // Takes the ready flag (the reader's exchange).
+    bool takeResult() { return resultReady.exchange(false); }
+
+    WaveViewModelDataSource* source = nullptr;
+    SegmentBoundaries* boundaries = nullptr;
+    FrequencyAnalyzer* analyzer = nullptr;
+    PitchDataSource* pitchSource = nullptr;
+    PitchAnalysisChain* pitchChain = nullptr;
+    double pitch = 0.0;
+    float peak = 0.0f;
+    std::atomic<bool> resultReady{false};
+    std::int32_t frameLength = 0;
+    std::int32_t hop = 1;
+    std::int32_t binCount = 0;
+    bool normalize = false;
+    double sliceScale = 1.0;
+    std::pair<std::int32_t, std::int32_t> sampleRange{0, 0};
+    FloatVector samples;
+    FloatVector* output = nullptr;
+    SpectrumAccumulator accumulator;
+};
