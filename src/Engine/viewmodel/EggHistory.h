@@ -1,0 +1,83 @@
+#pragma once
+// The EGG history reuses the spectrogram machinery: its model is a spectrogram model whose
+// analyser hands each sample window to a short-term wavegram model and copies that model's
+// results into the column.
+// - EggFileManagerProxy: a data source in front of the file manager that always delivers both
+//   channels, so the analyser sees sound and EGG together.
+// - EggHistoryAnalyzer: the analyser of the EGG history model.
+// Both run on the EGG history update thread; the proxy's reads take the file manager's lock.
+
+#include "Engine/audio/Analyzer.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+
+#include <memory>
+
+class EggFileManagerProxy : public WaveViewModelDataSource
+{
+public:
+    explicit EggFileManagerProxy(WaveViewModelDataSource* fileManager) : source_(fileManager) {}
+
+    int frameCount() override { return source_->frameCount(); }
+    int mapFrame(int frame) override { return source_->mapFrame(frame); }
+    int channelCount() override { return source_->channelCount(); }
+    int secondChannelCount() override { return 2; }
+    ChannelFormat channelFormat() override { return source_->channelFormat(); }
+    // Every channel of each frame, interleaved, whatever the caller asked.
+    void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) override
+    {
+        (void)oneValuePerFrame;
+        (void)otherChannel;
+        source_->readFrames(buffer, start, count, false, false);
+    }
+    int sampleRate() override { return source_->sampleRate(); }
+    bool isValid() override { return true; }
+    bool tailFlag() override { return true; }
+    bool isRecording() const { return false; }
+
+private:
+    WaveViewModelDataSource* source_;
+};
+
+// What the EGG history analyser needs of the short-term wavegram model. Called on the EGG history
+// update thread only.
+class EggWindowModel
+{
+public:
+    virtual ~EggWindowModel() = default;
+    // Takes a window of frames (two interleaved channels, or one).
+    virtual void loadWindow(const float* samples, int frames, int channels) = 0;
+    // The frame the cycle is analysed at.
+    virtual void setAnalysisPosition(int frame) = 0;
+    // True when a cycle was found.
+    virtual bool analyse() = 0;
+    // The main measurement and three further results of the last analysis.
+    virtual double mainMeasurement() const = 0;
+    virtual void results(float out[3]) const = 0;
+    // The two outputs (EGG and dEGG wavegram columns): enabled flag, values.
+    virtual bool outputEnabled(int which) const = 0;
+    virtual int outputSize(int which) const = 0;
+    virtual const float* output(int which) const = 0;
+    virtual void setOutputSizes(int first, int second) = 0;
+};
+
+class EggHistoryAnalyzer : public Analyzer
+{
+public:
+    static constexpr int kRecordValues = 4;
+
+    explicit EggHistoryAnalyzer(std::unique_ptr<EggWindowModel> model) : model_(std::move(model)) {}
+
+    // One column: the result record (main measurement, contact quotient, dEGG maximum and
+    // minimum) in out[0..4), then the values of the model's enabled outputs; all zero when the
+    // window holds no cycle. The request's range is the window's frames.
+    void analyze(const float* samples, float* out, SpectrogramColumnRequest& request) override;
+    // Sizes the model's outputs (0 for an output that is not enabled).
+    void setOutputSizes(int first, int second);
+    // Values per column: the record and both outputs.
+    int columnLength() const;
+
+    EggWindowModel* model() { return model_.get(); }
+
+private:
+    std::unique_ptr<EggWindowModel> model_;
+};

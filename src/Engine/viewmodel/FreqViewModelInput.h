@@ -1,0 +1,100 @@
+#pragma once
+// What the frequency views of one window are to show and on which analysis grid: the width in
+// columns, the hop, the frame length, the requested and shown columns, the time range, the hover
+// position, the colour map and how strongly it changed since the views were last brought up to
+// date (0 strongest, 8 nothing pending). A value record: copied and merged by value on the GUI
+// thread and by the update threads; it owns nothing (the display-mode strategy and the reticule
+// state are shared, stateless objects).
+
+#include "Engine/dsp/FrameRange.h"
+
+#include <cstdint>
+
+class AnalyzerDisplayMode;
+
+// value v -> pixel (v - centre) * pixelsPerValue + centrePixel.
+struct LinearMapping
+{
+    double valueSpan = 1.0;
+    double centre = 0.5;
+    double pixelsPerValue = 1.0;
+    double valuesPerPixel = 1.0;
+    double centrePixel = 0.5;
+};
+
+class FreqViewModelInput
+{
+public:
+    // Whether the shown range follows the play and cursor positions; stateless singletons.
+    class ReticuleSyncState
+    {
+    public:
+        virtual bool keepsPosition(const FreqViewModelInput& input, int sample) const = 0;
+        virtual void revealPosition(FreqViewModelInput& input, int sample) const = 0;
+        virtual void followPosition(FreqViewModelInput& input, int sample) const = 0;
+        virtual bool isSynchronized() const = 0;
+
+    protected:
+        ~ReticuleSyncState() = default;
+    };
+
+    // Takes over other's fields except columnMapping; analysisChanged and rangeRestart are ORed,
+    // changeLevel takes the smaller value.
+    void mergeFrom(const FreqViewModelInput& other);
+    // Lowers the change level to level (never raises it).
+    void invalidate(int level);
+    void clearChanges();
+    void commitRequestedRange();
+    bool hasPendingRange() const { return !(requestedColumns == shownColumns); }
+
+    void setFrameSize(int windowLength, int halfTransform);
+    void setColorMap(double top, double range);
+    void setFileLength(int samples);
+    void resetFileLength();
+    void setIsRecording(bool flag);
+    int analysableLength() const;
+    // Clamped to the file; false when it equals the shown columns.
+    bool requestColumns(const FrameRange& range);
+    // Marked sample range of the views (the time ruler's marker pair).
+    void setSelection(const FrameRange& samples);
+
+    std::int32_t width = 0;
+    std::int32_t defaultColumns = 500;
+    std::int32_t frameLength = 512;
+    std::int32_t hopSize = 512;
+    std::int32_t halfTransformSize = 0;
+    const AnalyzerDisplayMode* displayMode = nullptr;
+    std::int32_t fileFirstColumn = 0;
+    std::int32_t fileColumns = 0;
+    FrameRange shownColumns;
+    std::int32_t shownHopSize = 0;
+    std::int32_t fileLength = 0;
+    float followFraction = 0.0f;
+    double timeRange[2] = {0.0, 0.0};
+    double secondsPerSample = 1.0;
+    FrameRange requestedColumns;
+    double savedTimeRange[2] = {0.0, 0.0};
+    std::int32_t hoverPixel = -1;
+    std::int32_t hoverSample = -1;
+    bool useHoverCursor = true;
+    bool isRecording = false;
+    bool analysisChanged = true;
+    std::int32_t changeLevel = 1;
+    bool rangeRestart = true;
+    const ReticuleSyncState* reticuleState = nullptr;
+    bool smoothScrolling = true;
+    bool preferSmoothScrolling = true;
+    std::int32_t followState = 0;
+    std::int32_t lastPosition = 0;
+    FrameRange playRange;
+    LinearMapping columnMapping;
+    double colorMapTop = 0.0;
+    double colorMapRange = 0.0;
+    float ltasDuration = 0.0f;
+    std::int32_t ltasColumns = 1;
+    // The marked sample range the spectrogram shows as its selection (empty: none).
+    FrameRange selection;
+
+private:
+    FrameRange clampToFile(const FrameRange& range) const;
+};

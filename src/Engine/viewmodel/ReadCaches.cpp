@@ -1,0 +1,171 @@
+#include "Engine/viewmodel/ReadCaches.h"
+
+#include "kit/KitArith.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <cmath>
+
+int readCaches::capacityFor(double rate)
+{
+    const double r = std::clamp(rate, 0.0, static_cast<double>(kMaxRate));
+    return std::max(1, static_cast<int>(10.0 * r));
+}
+
+// ---- RecordingDestCache ----
+
+RecordingDestCache::RecordingDestCache(PlaybackDataSource* source) : source_(source)
+{
+    capacity_ = readCaches::capacityFor(source_->sampleRate());
+    buffer_.resize(static_cast<std::size_t>(capacity_));
+}
+
+void RecordingDestCache::emptyLocked()
+{
+    writePosition_ = 0;
+    wrapped_ = false;
+    cachedRange_ = FrameRange();
+}
+
+void RecordingDestCache::append(const float* values, int n, std::int32_t endFrame)
+{
+    if (!values || n <= 0)
+        return;
+    QWriteLocker lock(&lock_);
+    const int N = capacity_;
+    if (n < N) {
+        const int head = std::min(n, N - writePosition_);
+        qdk::copy_32f(values, buffer_.data() + writePosition_, head);
+        if (head < n)
+            qdk::copy_32f(values + head, buffer_.data(), n - head);
+        writePosition_ += n;
+        if (writePosition_ >= N) {
+            wrapped_ = true;
+            writePosition_ -= N;
+        }
+    } else {
+        writePosition_ = 0;
+        wrapped_ = true;
+        qdk::copy_32f(values + (n - N), buffer_.data(), N);
+    }
+    const std::int32_t end = endFrame >= 0 ? endFrame : cachedRange_.end + n;
+    cachedRange_ = FrameRange(end - (wrapped_ ? N : writePosition_), end);
+}
+
+void RecordingDestCache::reset()
+{
+    QWriteLocker lock(&lock_);
+    capacity_ = readCaches::capacityFor(source_->sampleRate());
+    buffer_.resize(static_cast<std::size_t>(capacity_));
+    emptyLocked();
+}
+
+void RecordingDestCache::discardUnlessEndsAt(std::int32_t frame)
+{
+    QWriteLocker lock(&lock_);
+    if (frame != cachedRange_.end)
+        emptyLocked();
+}
+
+void RecordingDestCache::readFrames(float* buffer, int a, int count, bool oneValuePerFrame, bool otherChannel)
+{
+    if (oneValuePerFrame && !otherChannel && count > 0) {
+        QReadLocker lock(&lock_);
+        if (!cachedRange_.isEmpty() && cachedRange_.contains(FrameRange(a, a + count))) {
+            const int N = capacity_;
+            const int d = cachedRange_.end - a;
+            if (d <= N && wrapped_) {
+                int slot = (writePosition_ - d) % N;
+                if (slot < 0)
+                    slot += N;
+                const int head = std::min(count, N - slot);
+                qdk::copy_32f(buffer_.data() + slot, buffer, head);
+                if (head < count)
+                    qdk::copy_32f(buffer_.data(), buffer + head, count - head);
+                return;
+            }
+            if (d <= N && !wrapped_) {
+                qdk::copy_32f(buffer_.data() + (writePosition_ - d), buffer, count);
+                return;
+            }
+        }
+    }
+    source_->readFrames(buffer, a, count, oneValuePerFrame, otherChannel);
+}
+
+int RecordingDestCache::frameCount()
+{
+    {
+        QReadLocker lock(&lock_);
+        if (!cachedRange_.isEmpty())
+            return cachedRange_.end;
+    }
+    return source_->frameCount();
+}
+
+FrameRange RecordingDestCache::cachedRange()
+{
+    QReadLocker lock(&lock_);
+    return cachedRange_;
+}
+
+// ---- PlaybackReadCache ----
+
+PlaybackReadCache::PlaybackReadCache(WaveViewModelDataSource* source, int size) : source_(source)
+{
+    windowSize_ = size > 0 ? std::min(size, 10 * readCaches::kMaxRate) : readCaches::capacityFor(source_->sampleRate());
+    window_.resize(static_cast<std::size_t>(windowSize_));
+}
+
+void PlaybackReadCache::rebind(WaveViewModelDataSource* source)
+{
+    source_ = source;
+    cachedRange_ = FrameRange();
+}
+
+void PlaybackReadCache::readFrames(float* buffer, int a, int count, bool oneValuePerFrame, bool otherChannel)
+{
+    if (oneValuePerFrame && !otherChannel && count > 0 && count <= windowSize_) {
+        const FrameRange want(a, a + count);
+        if (!cachedRange_.isEmpty() && cachedRange_.contains(want)) {
+            qdk::copy_32f(window_.data() + (a - cachedRange_.start), buffer, count);
+            return;
+        }
+        const int n = std::min(source_->frameCount() - a, windowSize_);
+        if (n > 0 && a >= 0) {
+            source_->readFrames(window_.data(), a, n, true, false);
+            cachedRange_ = FrameRange(a, a + n);
+        } else {
+            cachedRange_ = FrameRange();
+        }
+        if (!cachedRange_.isEmpty() && cachedRange_.contains(want)) {
+            qdk::copy_32f(window_.data() + (a - cachedRange_.start), buffer, count);
+            return;
+        }
+    }
+    source_->readFrames(buffer, a, count, oneValuePerFrame, otherChannel);
+}
+
+// ---- PlaybackPositionEstimator ----
+
+void PlaybackPositionEstimator::add(double x, double y)
+{
+    ++count;
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumYY += y * y;
+    sumXY += x * y;
+    if (count < 3)
+        return;
+    const double D = count * sumXX - sumX * sumX;
+    if (std::fabs(D) > 2.220446049250313e-16) {
+        slope = (count * sumXY - sumX * sumY) / D;
+        intercept = (sumY - slope * sumX) / count;
+    } else {
+        slope = 0.0;
+        intercept = 0.0;
+    }
+}

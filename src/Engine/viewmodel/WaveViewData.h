@@ -1,0 +1,111 @@
+#pragma once
+// The waveform summary of a session's sound: five levels of blocks (256 × 4^k frames each) with
+// minimum, maximum, RMS and sum of squares, so that a pixel column of a zoomed-out waveform is
+// drawn from a few entries instead of thousands of samples. Built once (or loaded from its
+// ".pf.bin" cache file), grown while recording, patched after edits.
+//
+// GUI thread only; no lock of its own (reads go through the data source's locking).
+//
+// Memory: 16 bytes per 256 frames on level 0 plus a third of that for levels 1 to 4, so at most
+// 2^31 / 256 × 16 × 4/3 ≈ 179 MB for the largest sound a 32-bit frame count allows (a one-hour
+// 48 kHz recording takes 14.4 MB); a 256-frame read buffer; peak queries read through a buffer of
+// at most 44100 × channels floats while they run.
+
+#include "Engine/database/CacheGeneratorBase.h"
+#include "Engine/dsp/FrameRange.h"
+#include "kit/AlignedAllocator.h"
+
+#include <cstdint>
+#include <vector>
+
+class WaveViewModelDataSource;
+
+// One column of the waveform view; a cleared column is {0, 0, 0, 0, -1, -1}.
+struct SummaryColumn
+{
+    float maximum = 0.0f;
+    float minimum = 0.0f;
+    float rms = 0.0f;
+    float levelDb = 0.0f;
+    std::int32_t firstFrame = -1;
+    std::int32_t endFrame = -1;
+};
+
+class WaveViewData : public CacheGeneratorBase
+{
+public:
+    static constexpr int kLevels = 5;
+    static constexpr int kBlock = 256;
+    static constexpr std::int32_t kMagic = -23;
+    static constexpr std::uint32_t kVersion = 1;
+
+    struct Level
+    {
+        FloatVector maximum, minimum, rms, sumSquares;
+        int size() const { return static_cast<int>(maximum.size()); }
+        void resize(std::size_t n);
+        void erase(std::size_t first, std::size_t last);
+        void insertZeros(std::size_t at, std::size_t count);
+    };
+    struct Accumulator
+    {
+        float maximum = 1.1754944e-38f;
+        float minimum = 3.4028235e38f;
+        float sumSquares = 0.0f;
+        std::int32_t count = 0;
+        void reset() { *this = Accumulator(); }
+        void merge(float mx, float mn, float sq, std::int32_t n);
+    };
+
+    explicit WaveViewData(WaveViewModelDataSource* source = nullptr);
+    void setDataSource(WaveViewModelDataSource* source) { dataSource = source; }
+
+    int kind() const override { return 1; }
+    bool generate(bool* deferred, WaveViewLoadListener* progress) override;
+    // Reads the cache file; false (and the summary left as it was) when the file cannot be read,
+    // has another magic or version, or its counts do not fit the frame count and the file size.
+    bool loadCache(const QString& path) override;
+    // Writes the file through a temporary file that replaces it only when complete.
+    void saveCache(const QString& path) override;
+    QString cacheFilePath(const CacheFileRecord& record) const override;
+    bool cacheFileExists(const CacheFileRecord& record) const override;
+    void setCacheFileValid(CacheFileRecord& record, bool valid) override;
+
+    void clear();
+    // Recorded values, consecutive frames; with countFrames the frame count grows by count.
+    void feed(const float* values, int count, bool countFrames);
+    void cropTo(const FrameRange& range, int newFrameCount);
+    void removeRange(const FrameRange& range, int newFrameCount);
+    void insertAt(const FrameRange& range, int newFrameCount);
+    void replaceRange(const FrameRange& range, int insertedCount, int newFrameCount);
+    void recomputeRange(const FrameRange& range);
+
+    // Largest absolute sample of a frame range over all channels.
+    float peakAmplitude(const FrameRange& range);
+    // Per channel of a one- or two-channel source; more channels leave both untouched.
+    void channelPeaks(const FrameRange& range, float& left, float& right);
+
+    // Columns of the waveform view: column c goes to slot (c - firstColumn + ringStart) mod ringSize.
+    void summaryColumns(double framesPerColumn, const FrameRange& columnRange, int firstColumn,
+                        SummaryColumn* columns, int ringStart, int ringSize);
+    void rawSamples(const FrameRange& range, std::vector<float>& samples);
+
+    static int entrySize(int level) { return kBlock << (2 * level); }
+    static float levelDb(float maximum, float minimum);
+
+    WaveViewModelDataSource* dataSource = nullptr;
+    std::int32_t frameCount = 0;
+    float peak = 0.0f;
+    bool complete = false;
+    FloatVector readBuffer;
+    Level levels[kLevels];
+    Accumulator accumulators[kLevels];
+
+private:
+    void finish();
+    void computeEntry(int index, float* overallMin, float* overallMax);
+    bool recomputeEntries(std::int32_t a, std::int32_t b, WaveViewLoadListener* progress);
+    void accumulateValues(const float* values, int n);
+    void pushLevel(int k);
+    void readValues(float* buffer, std::int32_t start, int count);
+};

@@ -1,0 +1,94 @@
+#include "Engine/viewmodel/EggHistory.h"
+
+#include "Engine/analysis/SpectrogramColumnRequest.h"
+#include "fakes/MemorySource.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A wavegram model of our own: finds a "cycle" when the window's EGG channel has any positive
+// value, and reports what it was given.
+class FakeWavegramModel : public EggWindowModel
+{
+public:
+    void loadWindow(const float* samples, int frames, int channels) override
+    {
+        found = false;
+        for (int i = 0; i < frames; ++i)
+            if (samples[i * channels + 1] > 0.0f)
+                found = true;
+        loadedFrames = frames;
+    }
+    void setAnalysisPosition(int frame) override { position = frame; }
+    bool analyse() override { return found; }
+    double mainMeasurement() const override { return position; }
+    void results(float out[3]) const override
+    {
+        out[0] = 0.5f;
+        out[1] = 2.0f;
+        out[2] = -3.0f;
+    }
+    bool outputEnabled(int which) const override { return which == 0 || secondEnabled; }
+    int outputSize(int which) const override { return sizes[which]; }
+    const float* output(int which) const override { return which == 0 ? first.data() : second.data(); }
+    void setOutputSizes(int a, int b) override
+    {
+        sizes[0] = a;
+        sizes[1] = b;
+        first.assign(static_cast<std::size_t>(a), 7.0f);
+        second.assign(static_cast<std::size_t>(b), 9.0f);
+    }
+
+    bool found = false;
+    bool secondEnabled = true;
+    int position = 0;
+    int loadedFrames = 0;
+    int sizes[2] = {0, 0};
+    std::vector<float> first, second;
+};
+
+TEST(EggFileManagerProxy, AlwaysDeliversBothChannels)
+{
+    std::vector<float> s = {1, -1, 2, -2, 3, -3};
+    MemorySource src(s, 2, 8000);
+    EggFileManagerProxy proxy(&src);
+    EXPECT_EQ(proxy.secondChannelCount(), 2);
+    std::vector<float> out(6, 0.0f);
+    proxy.readFrames(out.data(), 0, 3, true, true);
+    EXPECT_EQ(out, s);
+    EXPECT_FALSE(src.lastOneValue);
+    EXPECT_FALSE(src.lastOther);
+}
+
+TEST(EggHistoryAnalyzer, ColumnHoldsTheRecordAndBothOutputsOrZeros)
+{
+    auto model = std::make_unique<FakeWavegramModel>();
+    FakeWavegramModel* m = model.get();
+    EggHistoryAnalyzer analyzer(std::move(model));
+    analyzer.setOutputSizes(3, 2);
+    ASSERT_EQ(analyzer.columnLength(), 4 + 3 + 2);
+    std::vector<float> window(2 * 100, 0.0f);
+    window[2 * 50 + 1] = 0.3f;
+    std::vector<float> column(10, -1.0f);
+    SpectrogramColumnRequest request;
+    request.start = 1000;
+    request.end = 1100;
+    analyzer.analyze(window.data(), column.data(), request);
+    EXPECT_EQ(m->loadedFrames, 100);
+    EXPECT_EQ(m->position, 1050);
+    const std::vector<float> expected = {1050.0f, 0.5f, 2.0f, -3.0f, 7, 7, 7, 9, 9, -1.0f};
+    EXPECT_EQ(column, expected);
+
+    window[2 * 50 + 1] = 0.0f; // no cycle
+    analyzer.analyze(window.data(), column.data(), request);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(column[static_cast<std::size_t>(i)], 0.0f) << i;
+    EXPECT_EQ(column[9], -1.0f); // nothing past the column
+
+    m->secondEnabled = false;
+    analyzer.setOutputSizes(3, 2);
+    EXPECT_EQ(analyzer.columnLength(), 4 + 3);
+}
+
+} // namespace
