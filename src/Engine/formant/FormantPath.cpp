@@ -1,5 +1,6 @@
 #include "Engine/formant/FormantPath.h"
 
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <QPointF>
@@ -31,16 +32,9 @@ void FormantPath::transitionShape(double smoothness, double& fraction, double& c
 {
     // Smoothness 50 takes 75% of the time to the next node; from about 67 on the whole time, with
     // the curve growing more linear up to about 133.
-    constexpr double low = 0.2;
-    constexpr double high = 0.5;
-    const double s = (smoothness - 50.0) * 0.015 + 0.75;
-    curveParameter = low;
-    fraction = s;
-    if (s >= 1.0) {
-        const double t = std::min(s - 1.0, 1.0);
-        curveParameter = (std::max(t, 0.0) - 0.25) * 2.0 * (high - low) + (low + high) / 2.0;
-        fraction = 1.0;
-    }
+    double out = 0.0;
+    const double share = FreqViewModelSpectrum::formantPathShape(smoothness, out, &curveParameter, 0.2, 0.5);
+    fraction = share != 0.0 ? share : out;
 }
 
 void FormantPath::build(const Options::ToneGeneratorOptions& options)
