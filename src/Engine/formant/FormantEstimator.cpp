@@ -1,6 +1,7 @@
 #include "Engine/formant/FormantEstimator.h"
 
 #include "Engine/analysis/ArrayUtilities.h"
+#include "Engine/viewmodel/SpectralFilter.h"
 #include "foundation/Log.h"
 #include "kit/KitArith.h"
 #include "kit/KitMath.h"
@@ -374,6 +375,23 @@ const FloatVector* FormantEstimator::advanceGlide(double sampleRate, int fftSize
     prepare(sampleRate, fftSize);
     updateResponse();
     return &binGains;
+}
+
+void FormantEstimator::applyToFilter(SpectralFilter& filter)
+{
+    // Gains made for another layout would not fill the filter's mask (or overrun it).
+    if (binGains.size() != static_cast<std::size_t>(filter.fftLength))
+        dirty = true;
+    const FloatVector& gains = gainsFor(filter.samplingRate, filter.fftLength);
+    if (gains.size() == static_cast<std::size_t>(filter.fftLength))
+        filter.setMask(gains.data());
+}
+
+void FormantEstimator::advanceGlide(SpectralFilter& filter)
+{
+    const FloatVector* gains = advanceGlide(filter.samplingRate, filter.fftLength);
+    if (gains && gains->size() == static_cast<std::size_t>(filter.fftLength))
+        filter.setMask(gains->data());
 }
 
 void FormantEstimator::updateFilterIntensities(FilterList& filters)

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct FilterSet;
+class SpectralFilter;
 namespace Options {
 class FilterParam;
 class ToneGeneratorOptions;
@@ -124,6 +125,10 @@ public:
     // One glide step per generated block; answers the gains to use for the next block, or null when
     // no glide is active and the gains stay as they are.
     const FloatVector* advanceGlide(double sampleRate, int fftSize);
+    // The filter takes the gains for its rate and length (recomputed when stale).
+    void applyToFilter(SpectralFilter& filter);
+    // One glide step; the filter takes the new gains.
+    void advanceGlide(SpectralFilter& filter);
     // Every filter, enabled or not, takes the model's level relative to its maximum at its bin.
     void updateFilterIntensities(FilterList& filters);
     // The node's filters become the formants with their levels.

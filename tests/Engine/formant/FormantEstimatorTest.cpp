@@ -2,6 +2,7 @@
 // candidate search and the estimation of formants from synthetic spectra.
 
 #include "Engine/formant/FormantEstimator.h"
+#include "Engine/viewmodel/SpectralFilter.h"
 #include "options/ResonanceNode.h"
 #include "options/ToneGeneratorOptions.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,45 @@ TEST(FormantEstimation, ASpectrumOfAnotherLengthChangesNothing)
     ASSERT_EQ(s.estimator.formantList().size(), 1u);
     EXPECT_EQ(s.estimator.formantList()[0].frequency, 500.0);
     EXPECT_EQ(s.printed, "");
+}
+
+
+// RMS of the steady middle of a sine filtered through the spectral filter.
+double filteredLevel(SpectralFilter& filter, double frequency)
+{
+    const int n = 16 * filter.fftLength;
+    std::vector<float> in(n), out(n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        in[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * i / filter.samplingRate));
+    filter.filterBuffer(in.data(), out.data(), n, true);
+    double sum = 0.0;
+    const int from = 4 * filter.fftLength;
+    const int to = 12 * filter.fftLength;
+    for (int i = from; i < to; ++i)
+        sum += static_cast<double>(out[i]) * out[i];
+    return std::sqrt(sum / (to - from));
+}
+
+TEST(FormantEstimator, TheSpectralFilterTakesTheGainsAndShapesTheSound)
+{
+    SpectralFilter spectral(44100, 4096);
+    FormantEstimator e;
+    e.setModelType(3);
+    e.setInitialFormants({filter(1000.0, 100.0, 1.0)});
+    e.applyToFilter(spectral);
+    ASSERT_EQ(spectral.mask.size(), 4096u);
+    EXPECT_TRUE(std::equal(spectral.mask.begin(), spectral.mask.end(), e.gains().begin()));
+    const double atFormant = filteredLevel(spectral, 1000.0);
+    const double away = filteredLevel(spectral, 3000.0);
+    EXPECT_NEAR(atFormant, std::sqrt(0.5), 0.05);
+    // The Lorentzian 2000 Hz (20 widths) away: 1 / 401.
+    EXPECT_NEAR(away / atFormant, 1.0 / 401.0, 0.5 / 401.0);
+
+    // A glide moves the filter's gains with the formant.
+    e.setFormantsGliding({filter(3000.0, 100.0, 1.0)});
+    e.advanceGlide(spectral);
+    e.advanceGlide(spectral);
+    EXPECT_NEAR(filteredLevel(spectral, 3000.0), std::sqrt(0.5), 0.05);
 }
 
 } // namespace formantEstimatorTest
