@@ -16,6 +16,8 @@ packages=(
   libfftw3-dev libsndfile1-dev portaudio19-dev libasound2-dev jackd2 librtaudio-dev
   # Boost.Math (cardinal cubic B-spline of the analysis utilities)
   libboost-dev
+  # Ceres Solver with glog (least-squares formant fit)
+  libceres-dev libgoogle-glog-dev
   # database
   libsqlite3-dev
   # virtual display, software OpenGL, locales, fonts
