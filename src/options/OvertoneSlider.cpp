@@ -251,6 +251,8 @@ void OvertoneSlider::refreshLines(bool labelsShown, bool showNoteName, bool show
         if (Line* line = findLine(old.harmonic)) {
             line->selected = old.selected;
             line->highlighted = old.highlighted;
+            // The keyboard focus stays on its line too, or a rebuild would silence the focus tone.
+            line->focused = old.focused;
             if (old.selected)
                 insertSelectedNumber(old.harmonic);
         }

@@ -40,8 +40,14 @@ bool startBefore(const OvertoneSlider& a, const OvertoneSlider& b)
 
 void SliderSnapshot::reset(bool temporalMode)
 {
-    *this = SliderSnapshot();
+    numSliders = 0;
     temporal = temporalMode;
+    activeSliderIndex = -1;
+    focusLine = 0;
+    timeStart = 0.0f;
+    timeEnd = 0.0f;
+    entries.clear();
+    selectedSliders.clear();
 }
 
 void SliderSnapshot::addSlider(const Entry& entry)

@@ -119,3 +119,17 @@ public:
 
     std::vector<Call> calls;
 };
+
+class RecordingBarPainter : public RulerBarPainter
+{
+public:
+    struct Bar
+    {
+        double x1, y1, x2, y2;
+    };
+    void setColours(uint32_t first, uint32_t second) override { colours = {first, second}; }
+    void addRectangle(double x1, double y1, double x2, double y2) override { bars.push_back({x1, y1, x2, y2}); }
+
+    std::pair<uint32_t, uint32_t> colours{0, 0};
+    std::vector<Bar> bars;
+};
