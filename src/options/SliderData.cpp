@@ -423,3 +423,12 @@ void SliderData::trimSliders()
 {
     activeSliders.resize(size_t(std::max(0, numSliders)));
 }
+
+void SliderData::LoadSettingsProxy::readFromNode(AdvXMLParser::Element* element)
+{
+    bool temporalMode = data.temporal;
+    data.loadLabelSettings(element, true, temporalMode);
+    data.setTemporal(temporalMode);
+    if (layout && !temporalMode)
+        data.loadFromElement(element, false, true, true);
+}

@@ -142,6 +142,21 @@ public:
     void drawBoundariesAndHandles(DeviceContext& context);
     void drawOnTimeRuler(DeviceContext& context, const TimeRulerMapping& mapping);
 
+    // Reads the label settings and mode of pasted sound data's stored settings into a layout, and
+    // its static sliders and rulers when asked; writes nothing.
+    class LoadSettingsProxy : public LoadableFromXML
+    {
+    public:
+        LoadSettingsProxy(SliderData& target, bool readLayout) : data(target), layout(readLayout) {}
+        void readFromNode(AdvXMLParser::Element* element) override;
+        void writeToNode(AdvXMLParser::Element*) override {}
+        std::wstring elementName() const override { return L"SliderData"; }
+
+    private:
+        SliderData& data;
+        bool layout;
+    };
+
     bool temporal = false;
     int32_t timeRangeKey[2] = {0, 0};
     double timeStart = 0.0;

@@ -239,6 +239,28 @@ TEST_F(SliderDataTest, PartialFormsOfTheProfileProxies)
     EXPECT_EQ(data.fileFormat.channelType, FileFormatData::None);
 }
 
+TEST_F(SliderDataTest, PastedSettingsReadLabelsAndOnlyStaticLayouts)
+{
+    ParsedElement fixed(L"<SliderData showNoteName=\"false\" temporal=\"false\" numSliders=\"2\">"
+                        L"<Sliders><Note f=\"300\"/><Note f=\"400\"/></Sliders><Rulers><Ruler f=\"50\"/></Rulers>"
+                        L"</SliderData>");
+    for (bool layout : {false, true}) {
+        SliderData data;
+        SliderData::LoadSettingsProxy proxy(data, layout);
+        proxy.readFromNode(fixed.get());
+        EXPECT_FALSE(data.showNoteName);
+        EXPECT_EQ(data.numSliders, layout ? 2 : 0);
+        EXPECT_EQ(data.rulers.isEmpty(), !layout);
+    }
+    ParsedElement notesElement(L"<SliderData temporal=\"true\"><Notes><Note f=\"300\" b=\"0\" e=\"1\"/></Notes>"
+                               L"</SliderData>");
+    SliderData data;
+    SliderData::LoadSettingsProxy proxy(data, true);
+    proxy.readFromNode(notesElement.get());
+    EXPECT_TRUE(data.temporal);
+    EXPECT_TRUE(data.activeSliders.empty());
+}
+
 TEST_F(SliderDataTest, StaticSliderCountIsBounded)
 {
     SliderData data;
