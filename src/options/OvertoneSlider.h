@@ -60,8 +60,9 @@ struct SliderSnapshotEntry
 class OvertoneSlider
 {
 public:
-    // Counts of overtones and undertones above this are refused: each line carries a label.
-    static constexpr int MaxSeriesLines = 4096;
+    // Counts of overtones and undertones are held to this (from 20 Hz it reaches past 20 kHz):
+    // every line is an object with a label, and counts come from documents.
+    static constexpr int MaxSeriesLines = 1024;
 
     enum LabelFlag : uint32_t
     {

@@ -1,5 +1,6 @@
 #include "Engine/database/MarkerTimeText.h"
 
+#include "Engine/database/FileMarker.h"
 #include "foundation/FrameNumberFormatter.h"
 
 namespace MarkerTimeTextDetail {
@@ -46,4 +47,13 @@ std::wstring formatTimeRangeWide(const FrameRange& range, double secondsPerFrame
     if (range.start != range.end)
         text += L" - " + timeText(formatter, range.end * secondsPerFrame, decimals, withUnit);
     return text;
+}
+
+QString formatMarkerTimeRange(const FileMarkerData& list, std::int64_t fileId, const FrameRange& range,
+                              bool withUnit, int decimals)
+{
+    const FileMarkerData::FileInfo& info = list.fileInfo(fileId);
+    FrameNumberFormatter formatter;
+    formatter.setType(info.timeFormat);
+    return formatTimeRange(range, info.secondsPerFrame, formatter, withUnit, decimals);
 }

@@ -1,3 +1,4 @@
+#include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerTimeText.h"
 #include "foundation/FrameNumberFormatter.h"
 
@@ -25,6 +26,17 @@ TEST(MarkerTimeText, RangesAndPointsInEveryForm)
     EXPECT_EQ(formatTimeRangeWide(FrameRange(5999, 12550), spf, minutes, true), L"0:59.99m - 2:05.50m");
     EXPECT_EQ(formatTimeRangeWide(FrameRange(5999, 12550), spf, minutes, false), L"1:00m - 2:06m");
     EXPECT_EQ(formatTimeRangeWide(FrameRange(5999, 5999), spf, minutes, false, false), L"1:00");
+}
+
+TEST(MarkerTimeText, MarkerFormUsesItsFileRecord)
+{
+    FileMarkerData list;
+    FileMarkerData::FileInfo info;
+    info.secondsPerFrame = 0.5;
+    info.timeFormat = 2;
+    list.fileInfoMap[42] = info;
+    EXPECT_EQ(formatMarkerTimeRange(list, 42, FrameRange(7200, 7201), true, 1), "1:00:00.0h - 1:00:00.5h");
+    EXPECT_EQ(formatMarkerTimeRange(list, 7, FrameRange(10, 20), false, 0), "0 - 0");
 }
 
 } // namespace
