@@ -682,6 +682,25 @@ TEST_F(SliderDataTest, OverlappingLabelsStepForwardAndStartAgain)
     EXPECT_EQ(c.labels[0].box.right - c.labels[0].box.left, 70);
 }
 
+TEST_F(SliderDataTest, LabelWithoutRoomToStepIsCutAtTheLabelBelow)
+{
+    // Too short a slider to step: the second label starts again at S over the first one.
+    for (bool keepWhole : {false, true}) {
+        SliderData data = notes({{0.0f, 0.12f, 20, 1}}, 0, 1);
+        data.showNoteName = false;
+        if (keepWhole)
+            data.activeSliders[0].labelFlags = 64;
+        RecordingDeviceContext c = context(true);
+        data.drawSliders(c, false);
+        ASSERT_EQ(c.labels.size(), 2u);
+        EXPECT_EQ(c.labels[0].box.left, 8);
+        EXPECT_EQ(c.labels[1].box.left, 8);
+        EXPECT_EQ(c.labels[0].box.top, 483);  // 20 Hz at y 490, 14 pixels high
+        EXPECT_EQ(c.labels[1].box.top, 473);
+        EXPECT_EQ(c.labels[1].box.bottom, keepWhole ? 487 : 483);
+    }
+}
+
 TEST_F(SliderDataTest, FocusLabelIsDrawnLastWithAnOutline)
 {
     SliderData data = notes({{0, 1, 100, 3}}, 0, 1);
