@@ -12,6 +12,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileMarker.cpp
   ${QD_ENGINE_PART_DIR}/FileMarkerXml.cpp
   ${QD_ENGINE_PART_DIR}/FileMarkerAdd.cpp
+  ${QD_ENGINE_PART_DIR}/MarkerTimeText.cpp
   ${QD_ENGINE_PART_DIR}/CacheFileStore.cpp
   ${QD_ENGINE_PART_DIR}/ProcessTable.cpp
   ${QD_ENGINE_PART_DIR}/UncompressedCopy.cpp

@@ -33,6 +33,8 @@
 class DeviceOptionsManagerBase;
 class FileManagerPolicy;
 class SoundFileEntry;
+class FrameNumberFormatter;
+class StringTable;
 class CacheFileRecord;
 class MediaDecoder;
 
@@ -173,6 +175,16 @@ public:
     bool isOtherPath(const std::wstring& path) const;
     // "Mono", "Stereo" or "%i channels" of the open file (UI strings); false without a file.
     bool channelDescription(std::wstring& text);
+    // Channel, sample format, duration (one decimal and the unit word of the formatter's type),
+    // folder, name and size texts of the open file; false without a file. Without a path the
+    // name is defaultName and folder and size are left as they are.
+    bool fileInfoTexts(const FrameNumberFormatter& formatter, StringTable& strings, const std::wstring& defaultName,
+                       std::wstring& folder, std::wstring& name, std::wstring& bitDepthText,
+                       std::wstring& channelText, std::wstring& duration, std::wstring& size);
+    // UI string stringId formatted with those texts, the rate and the frame count; "File is
+    // empty." and false without a file.
+    bool formatFileInfo(unsigned stringId, std::wstring& text, const FrameNumberFormatter& formatter,
+                        StringTable& strings, const std::wstring& defaultName);
     int fileFrameCount(int n);
     bool fileFormatTypes(int& rate, int& channels, BitDepthType& type);
     bool setChannelFormat(ChannelFormat format);

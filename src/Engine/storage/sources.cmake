@@ -6,6 +6,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileManagerBase.cpp
   ${QD_ENGINE_PART_DIR}/FileManagerPolicies.cpp
   ${QD_ENGINE_PART_DIR}/FreeSpaceText.cpp
+  ${QD_ENGINE_PART_DIR}/FileInfoText.cpp
   ${QD_ENGINE_PART_DIR}/SoundFile.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileOpening.cpp
 )

@@ -7,4 +7,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/CacheFileStoreTest.cpp
   ${QD_ENGINE_TEST_DIR}/UncompressedCopyTest.cpp
   ${QD_ENGINE_TEST_DIR}/FileMarkerTest.cpp
+  ${QD_ENGINE_TEST_DIR}/MarkerTimeTextTest.cpp
 )

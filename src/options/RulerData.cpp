@@ -1,0 +1,196 @@
+#include "options/RulerData.h"
+
+#include "foundation/Log.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlWriter.h"
+#include "options/FontTable.h"
+#include "options/OvertoneSlider.h"
+
+#include <QFont>
+
+#include <cmath>
+#include <cstdlib>
+
+RulerData::RulerData(const RulerData& other)
+    : LoadableFromXML(other), numberedRulers(other.numberedRulers), freeRulers(other.freeRulers),
+      valuesInDecibel(other.valuesInDecibel)
+{
+}
+
+RulerData& RulerData::operator=(const RulerData& other)
+{
+    if (this != &other) {
+        numberedRulers = other.numberedRulers;
+        freeRulers = other.freeRulers;
+        valuesInDecibel = other.valuesInDecibel;
+        contextRuler = nullptr;
+    }
+    return *this;
+}
+
+void RulerData::clear(bool includeFree)
+{
+    contextRuler = nullptr;
+    numberedRulers.clear();
+    if (includeFree)
+        freeRulers.clear();
+}
+
+void RulerData::removeRuler(const Ruler* ruler)
+{
+    if (!ruler)
+        return;
+    if (ruler == contextRuler)
+        contextRuler = nullptr;
+    for (auto* list : {&numberedRulers, &freeRulers}) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (&*it == ruler) {
+                list->erase(it);
+                return;
+            }
+        }
+    }
+}
+
+Ruler* RulerData::findNearestRuler(int position, int scale)
+{
+    if (scale < 0 || scale > 1)
+        return nullptr;
+    Ruler* best = nullptr;
+    int bestDistance = 10000;
+    for (auto* list : {&numberedRulers, &freeRulers}) {
+        for (Ruler& ruler : *list) {
+            const int distance = std::abs(ruler.pixelPosition[scale] - position);
+            if (distance <= bestDistance) {
+                bestDistance = distance;
+                best = &ruler;
+            }
+        }
+    }
+    if (best && bestDistance > SliderMetrics::get().edgeTolerance)
+        return nullptr;
+    return best;
+}
+
+Ruler* RulerData::addFreeRuler(float value)
+{
+    auto it = freeRulers.begin();
+    while (it != freeRulers.end() && it->value < value)
+        ++it;
+    Ruler ruler;
+    ruler.value = value;
+    return &*freeRulers.insert(it, ruler);
+}
+
+void RulerData::sortFreeRulers()
+{
+    freeRulers.sort([](const Ruler& a, const Ruler& b) { return a.value < b.value; });
+}
+
+void RulerData::setFromResonances(const RulerResonance* resonances, int count)
+{
+    clear(false);
+    for (int i = 0; resonances && i < count; ++i) {
+        if (!resonances[i].enabled)
+            continue;
+        Ruler ruler;
+        ruler.value = float(resonances[i].frequency);
+        ruler.intensity = float(resonances[i].intensity);
+        ruler.number = i;
+        numberedRulers.push_back(ruler);
+    }
+}
+
+void RulerData::setDecibel(bool inDecibel)
+{
+    if (inDecibel == valuesInDecibel)
+        return;
+    for (Ruler& ruler : numberedRulers) {
+        const float converted = valuesInDecibel ? float(std::pow(10.0, ruler.value * 0.05))
+                                                : float(20.0 * std::log10(double(ruler.value)));
+        if (std::isfinite(converted))
+            ruler.value = converted;
+    }
+    valuesInDecibel = inDecibel;
+}
+
+void RulerData::makeRulerLabelFont(QFont& font, bool scaleToUi)
+{
+    fontTableInstance().entries[0].fillFont(font, 1.2, scaleToUi);
+}
+
+void RulerData::readFromNode(AdvXMLParser::Element* element)
+{
+    clear(true);
+    for (const auto& child : element->getChildren()) {
+        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Ruler")
+            continue;
+        auto* ruler = static_cast<AdvXMLParser::Element*>(child.get());
+        float value = 0.0f;
+        int32_t number = -1;
+        float intensity = NoIntensity;
+        readXmlFloat(value, ruler->findAttribute(L"f"));
+        readXmlInt(number, ruler->findAttribute(L"i"));
+        readXmlFloat(intensity, ruler->findAttribute(L"d"));
+        if (!std::isfinite(value)) {
+            logPrintf(2, "Ruler with a value that is not a number skipped (line %d)", ruler->getStartLine());
+            continue;
+        }
+        if (value <= 0.0f)
+            continue;
+        Ruler r;
+        r.value = value;
+        if (number >= 0) {
+            r.number = number;
+            r.intensity = std::isfinite(intensity) ? intensity : NoIntensity;
+            numberedRulers.push_back(r);
+        } else {
+            freeRulers.push_back(r);
+        }
+    }
+    numberedRulers.sort([](const Ruler& a, const Ruler& b) { return a.value < b.value; });
+    sortFreeRulers();
+}
+
+void RulerData::writeToNode(AdvXMLParser::Element* element)
+{
+    for (const Ruler& ruler : numberedRulers) {
+        AdvXMLParser::Element* child = element->addElement(L"Ruler");
+        setXmlFloat(child->getOrAddAttribute(L"f"), ruler.value);
+        setXmlInt(child->getOrAddAttribute(L"i"), ruler.number);
+        if (ruler.intensity > NoIntensity)
+            setXmlFloat(child->getOrAddAttribute(L"d"), ruler.intensity);
+    }
+    for (const Ruler& ruler : freeRulers)
+        setXmlFloat(element->addElement(L"Ruler")->getOrAddAttribute(L"f"), ruler.value);
+}
+
+RulerLabelCache& RulerLabelCache::instance()
+{
+    static RulerLabelCache cache;
+    return cache;
+}
+
+namespace RulerLabelText {
+const QStaticText& prepared(std::map<int, QStaticText>& map, int n, const char* form)
+{
+    auto it = map.find(n);
+    if (it == map.end()) {
+        QStaticText text(QString::fromLatin1(form).arg(n));
+        text.setTextFormat(Qt::RichText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        it = map.emplace(n, text).first;
+    }
+    return it->second;
+}
+} // namespace RulerLabelText
+
+const QStaticText& RulerLabelCache::label(int n)
+{
+    return RulerLabelText::prepared(plain, n, "<i>f</i><sub>R%1</sub>");
+}
+
+const QStaticText& RulerLabelCache::labelWithColon(int n)
+{
+    return RulerLabelText::prepared(withColon, n, "<i>f</i><sub>R%1</sub>: ");
+}
