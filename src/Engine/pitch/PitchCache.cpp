@@ -99,6 +99,7 @@ PitchCacheThread::~PitchCacheThread()
 void PitchCacheThread::waitForJob()
 {
     future.waitForFinished();
+    release();
 }
 
 void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData& pitchSettings)
@@ -132,10 +133,13 @@ void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
     tracks.resize(slices.length(), true);
     running.store(true);
     updateID = id;
+    release();
     QThreadPool* pool = QThreadPool::globalInstance();
     future = QtConcurrent::run(pool, [this] {
+        release();
         run();
         client->threadFinished(updateID);
+        release();
     });
 }
 
@@ -146,6 +150,7 @@ void PitchCacheThread::report(bool isFinished, int& reportedUpTo)
     if (reportedUpTo != startSlice)
         changed.start -= 1; // the step into the first new slice
     tracks.updateJumpsInRange(changed);
+    release();
     client->threadHasNewData(isFinished, reportedUpTo == startSlice, index, updateID, reportedUpTo, current);
     reportedUpTo = current;
 }
@@ -240,7 +245,7 @@ bool PitchCache::applySettings(const Options::AnalyzerData& settings, const Opti
         t->waitForJob();
 
     {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         analyzerSettings = settings;
         vibratoSettings = vibrato;
         pitchCacheDetail::setUpPitchAnalysis(*pitchFilter, *analyzer, rate, analyzerSettings);
@@ -273,7 +278,7 @@ void PitchCache::setDataSource(WaveViewModelDataSource* s, bool filtered, bool r
     filterUpdate = false;
     completedFilterRange = FrameRange();
     {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         processor.restartMean(expectedSliceCount());
     }
     if (recalculate)
@@ -282,14 +287,14 @@ void PitchCache::setDataSource(WaveViewModelDataSource* s, bool filtered, bool r
 
 void PitchCache::resizeTracks(int count, bool clear)
 {
-    QWriteLocker locker(&lock);
+    std::unique_lock<std::shared_mutex> locker(lock);
     tracks.resize(count, clear);
 }
 
 void PitchCache::reset()
 {
     {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         tracks.resize(expectedSliceCount(), true);
         processor.reset();
     }
@@ -298,7 +303,7 @@ void PitchCache::reset()
 
 void PitchCache::resizeProcessorToSource()
 {
-    QWriteLocker locker(&lock);
+    std::unique_lock<std::shared_mutex> locker(lock);
     processor.restartMean(expectedSliceCount());
 }
 
@@ -330,7 +335,7 @@ void PitchCache::extendToSourceLength()
         reference = computeSlicePitch(k, reference);
         added[static_cast<size_t>(k - old)] = reference;
     }
-    QWriteLocker locker(&lock);
+    std::unique_lock<std::shared_mutex> locker(lock);
     tracks.resize(now, false);
     std::copy(added.begin(), added.end(), tracks.pitch.begin() + old);
     tracks.updateJumpsFrom(old - 1);
@@ -362,7 +367,7 @@ bool PitchCache::recalculateAll(bool keepIfSameSize)
         recalculateRange({0, count}, false);
         return true;
     }
-    QWriteLocker locker(&lock);
+    std::unique_lock<std::shared_mutex> locker(lock);
     tracks.updateJumpsFrom(0);
     processor.analyseAll(tracks, slicesPerSecond, vibratoSettings, count);
     return true;
@@ -378,7 +383,7 @@ void PitchCache::recalculateRange(FrameRange r, bool isFilterUpdate)
     r.end = std::min(std::max(r.end, 0), count);
     r.start = std::min(std::max(r.start, 0), r.end);
     if (r.isEmpty()) {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         finishUpdate(count);
         return;
     }
@@ -386,7 +391,7 @@ void PitchCache::recalculateRange(FrameRange r, bool isFilterUpdate)
         t->stop();
     runningRange = r;
     {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         tracks.clearRange(r);
         if (processor.smoothed.size() >= static_cast<size_t>(r.end))
             std::fill(processor.smoothed.begin() + r.start, processor.smoothed.begin() + r.end, 0.0f);
@@ -504,7 +509,7 @@ void PitchCache::waitForUpdate()
     for (auto& tp : threads) {
         PitchCacheThread& t = *tp;
         t.waitForJob();
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         const int from = t.startSlice;
         const int end = t.currentSlice.load();
         const int n = end - from;
@@ -544,8 +549,9 @@ void PitchCache::onThreadHasNewData(bool isFinished, bool isFirstUpdate, int thr
         return;
     bool completed = false;
     {
-        QWriteLocker locker(&lock);
+        std::unique_lock<std::shared_mutex> locker(lock);
         PitchCacheThread& t = *threads[static_cast<size_t>(threadIndex)];
+        t.release();
         const int from = isFirstUpdate ? start : std::max(start - 1, 0);
         const int offset = from - t.startSlice;
         const int n = end - from;
@@ -655,13 +661,13 @@ double PitchCache::interpolatePitch(int frame) const
 
 double PitchCache::pitchAt(int frame)
 {
-    QReadLocker locker(&lock);
+    std::shared_lock<std::shared_mutex> locker(lock);
     return interpolateUnlocked(frame);
 }
 
 double PitchCache::slicePitchAt(int frame)
 {
-    QReadLocker locker(&lock);
+    std::shared_lock<std::shared_mutex> locker(lock);
     if (hop < 1)
         return 0.0;
     const int i = static_cast<int>(std::floor((static_cast<double>(frame) + frameLength / 2) / hop));
@@ -672,7 +678,7 @@ double PitchCache::slicePitchAt(int frame)
 
 int PitchCache::pitchWindowLength()
 {
-    QReadLocker locker(&lock);
+    std::shared_lock<std::shared_mutex> locker(lock);
     return pitchFilter->length();
 }
 
@@ -853,7 +859,7 @@ void PitchCache::saveCache(const QString& path)
     // The bytes are assembled from a copy taken under the lock; the disk is written without it.
     QByteArray bytes;
     {
-        QReadLocker locker(&lock);
+        std::shared_lock<std::shared_mutex> locker(lock);
         std::wstring text;
         Options::AnalyzerData copy(analyzerSettings);
         copy.saveToString(text, false);
@@ -926,7 +932,7 @@ bool PitchCache::loadCache(const QString& path)
         for (std::int64_t i = 0; i < count; ++i)
             values[static_cast<size_t>(i)] = qFromLittleEndian<float>(raw.constData() + 4 * i);
         {
-            QWriteLocker locker(&lock);
+            std::unique_lock<std::shared_mutex> locker(lock);
             tracks.resize(static_cast<int>(count), true);
             std::copy(values.begin(), values.end(), tracks.pitch.begin());
         }

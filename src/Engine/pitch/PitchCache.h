@@ -19,12 +19,13 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 class FrequencyAndPitchAnalyzer;
@@ -103,6 +104,12 @@ public:
     bool finalMerged = false;
     FloatVector sampleBuffer;
     PitchSliceTracks tracks;
+    // Orders the hand-over of the worker's fields between the GUI thread and the job: released
+    // by the side that wrote (start of a job, a report, the end of a job) and taken by the side
+    // that reads next. The pool and the queued signals order them too, but through Qt's own
+    // locks, which thread checkers do not see.
+    std::mutex handover;
+    void release() { std::lock_guard<std::mutex> g(handover); }
 
 private:
     void report(bool isFinished, int& reportedUpTo);
@@ -245,7 +252,9 @@ private:
     QTimer finishTimer;
     QTimer rangeTimer;
     FrameRange pendingFrameRange;
-    mutable QReadWriteLock lock;
+    // Guards the track: written only on the GUI thread, read by views from any thread. Not
+    // recursive. (A standard lock, so that thread checkers see it.)
+    mutable std::shared_mutex lock;
     std::int32_t frameLength = 0;
     std::int32_t hop = 0;
     std::int32_t firstValidSlice = 0;
