@@ -262,7 +262,9 @@ bool PitchCache::applySettings(const Options::AnalyzerData& settings, const Opti
     }
     for (auto& t : threads)
         t->configure(frameLength, hop, analyzerSettings);
+    // Reports of the stopped jobs may still be queued; they belong to the old grid.
     pendingJobs = 0;
+    ++updateID;
     return true;
 }
 
@@ -273,6 +275,9 @@ void PitchCache::setDataSource(WaveViewModelDataSource* s, bool filtered, bool r
     // Workers read the shared source directly; it does its own locking.
     for (auto& t : threads)
         t->setSource(s);
+    // Reports still queued from the old source are dropped.
+    pendingJobs = 0;
+    ++updateID;
     source = s;
     filteredSource = filtered;
     filterUpdate = false;

@@ -3,6 +3,8 @@
 #include "../analysis/AnalysisTestSignals.h"
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/database/MarkerDB.h"
 
 #include <gtest/gtest.h>
 
@@ -550,6 +552,50 @@ TEST(PitchCacheFile, MismatchedOrBrokenFilesAreRejected)
     EXPECT_GT(f.cache.pendingJobCount(), 0);
     f.cache.waitForUpdate();
     EXPECT_EQ(f.cache.sliceCount(), n);
+}
+
+TEST(PitchCacheFile, StoreBuildsTheTrackOnceAndLoadsItOnTheNextOpen)
+{
+    QTemporaryDir dir;
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("meta.db")).toStdWString()));
+    CacheFileStore store(&db);
+    store.setBaseFolder(dir.filePath(QStringLiteral("temp")));
+    const QString soundPath = dir.filePath(QStringLiteral("aria.wav"));
+    {
+        QFile f(soundPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, 's'));
+    }
+    GeneratedSound sound(voice(2.0, vibratoHz), kRate);
+    std::vector<float> built;
+    {
+        CacheFileRecord record(soundPath, &store, &db);
+        record.ensureNames();
+        PitchCache* self = nullptr;
+        // The session saves the file when an update completes; the track's lock is free then.
+        CountingClient client([&] { store.saveCache(record, *self); });
+        PitchCache cache(&sound, 2, &client);
+        self = &cache;
+        ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
+        EXPECT_FALSE(cache.cacheFileExists(record));
+        ASSERT_TRUE(store.loadOrBuild(record, cache, nullptr));
+        EXPECT_GT(cache.pendingJobCount(), 0); // built in the background
+        ASSERT_TRUE(waitUntil([&] { return settled(cache); }));
+        EXPECT_EQ(client.calls, 1);
+        EXPECT_TRUE(cache.cacheFileExists(record));
+        EXPECT_EQ(cache.cacheFilePath(record), record.pitchPath());
+        EXPECT_TRUE(record.pitchPath().endsWith(QStringLiteral(".pc.bin")));
+        built = trackOf(cache);
+    }
+    CacheFileRecord record(soundPath, &store, &db);
+    record.ensureNames();
+    PitchCache cache(&sound, 2, nullptr);
+    ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
+    ASSERT_TRUE(cache.cacheFileExists(record));
+    ASSERT_TRUE(store.loadOrBuild(record, cache, nullptr));
+    EXPECT_EQ(cache.pendingJobCount(), 0); // read, not computed
+    EXPECT_EQ(trackOf(cache), built);
 }
 
 // ---- Queries over a known track ---------------------------------------------------------------
