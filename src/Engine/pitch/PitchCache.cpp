@@ -131,6 +131,7 @@ void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
     if (slices.isEmpty())
         return;
     tracks.resize(slices.length(), true);
+    tracks.clamped.assign(static_cast<size_t>(slices.length()), 0.1f); // the job allocates nothing
     running.store(true);
     updateID = id;
     release();
@@ -334,7 +335,8 @@ void PitchCache::extendToSourceLength()
     }
     // The new slices are computed before the lock is taken (the sound is read here); the GUI
     // thread is the only writer, so the track cannot change meanwhile.
-    std::vector<float> added(static_cast<size_t>(now - old));
+    std::vector<float>& added = extendScratch;
+    added.resize(static_cast<size_t>(now - old));
     float reference = old > 0 ? tracks.pitch[static_cast<size_t>(old) - 1] : 0.0f;
     for (int k = old; k < now; ++k) {
         reference = computeSlicePitch(k, reference);

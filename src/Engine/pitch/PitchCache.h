@@ -269,4 +269,5 @@ private:
     FrameRange medianCacheRange;
     double medianCacheValue = -1.0;
     std::vector<QMetaObject::Connection> connections;
+    std::vector<float> extendScratch; // slices of one recording tick
 };
