@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace frameAnalysisCacheTest {
 
 using analysisTestSignals::VectorSource;
 
@@ -329,4 +329,4 @@ TEST(FrameAnalysisHelpers, MedianAndRangeCentre)
     EXPECT_EQ(rangeCentre({10, 20}), 15);
 }
 
-} // namespace
+} // namespace frameAnalysisCacheTest

@@ -1,0 +1,197 @@
+// The pitch track of one minute of generated singing at 48 kHz (notes with vibrato, glides between
+// them, breath noise and pauses) with the default settings, on one worker and on all of them,
+// beside the bare transforms of the same slices (one spectrum transform of the analyser's length
+// and the forward and inverse transforms of the filter's autocorrelation per slice).
+// Counters: realTimeFactor (seconds of sound per second), grossErrors (share of truly voiced
+// slices estimated unvoiced or more than 50 cents off), falseVoiced (share of unvoiced slices
+// given a pitch).
+
+#include "Engine/analysis/PitchAnalysisChain.h"
+#include "Engine/analysis/PitchFilter.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/dsp/FFT.h"
+#include "Engine/pitch/PitchCache.h"
+#include "options/AnalyzerData.h"
+#include "options/EggVibratoSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace pitchBench {
+
+constexpr int kRate = 48000;
+constexpr int kSeconds = 60;
+constexpr int kFrames = kSeconds * kRate;
+
+struct Voice {
+    std::vector<float> samples;
+    std::vector<float> truth; // fundamental per sample, 0 where nothing is sung
+};
+
+// Phrases of four notes (1.2 s each, 5-6 Hz vibrato of 30-60 cents, 150 ms glides between them),
+// then breath noise and a pause.
+const Voice& minuteOfSinging()
+{
+    static const Voice voice = [] {
+        Voice v;
+        v.samples.resize(kFrames);
+        v.truth.assign(kFrames, 0.0f);
+        std::mt19937 random(2024);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        const double notes[] = {196.0, 220.0, 246.9, 261.6, 293.7, 329.6, 349.2, 392.0, 174.6, 164.8};
+        double phase = 0.0;
+        int i = 0;
+        int phrase = 0;
+        while (i < kFrames) {
+            double previous = notes[(phrase * 3) % 10];
+            for (int n = 0; n < 4 && i < kFrames; ++n) {
+                const double target = notes[(phrase * 3 + n * 2 + 1) % 10];
+                const double rate = 5.0 + uniform(random);
+                const double extent = 30.0 + 30.0 * uniform(random);
+                const int length = static_cast<int>(1.2 * kRate);
+                const int glide = static_cast<int>(0.15 * kRate);
+                for (int k = 0; k < length && i < kFrames; ++k, ++i) {
+                    const double t = static_cast<double>(k) / kRate;
+                    double f = target;
+                    if (n > 0 && k < glide)
+                        f = previous * std::pow(target / previous, static_cast<double>(k) / glide);
+                    f *= std::pow(2.0, extent / 1200.0 * std::sin(2.0 * std::numbers::pi * rate * t));
+                    phase = std::fmod(phase + 2.0 * std::numbers::pi * f / kRate, 2.0 * std::numbers::pi);
+                    const double fade = std::min({1.0, k / 480.0, (length - k) / 480.0});
+                    v.samples[i] = static_cast<float>(fade * (0.35 * std::sin(phase) + 0.25 * std::sin(2 * phase) +
+                                                              0.15 * std::sin(3 * phase) + 0.08 * std::sin(4 * phase) +
+                                                              0.04 * std::sin(5 * phase)) +
+                                                      0.003 * noise(random));
+                    v.truth[i] = static_cast<float>(f);
+                }
+                previous = target;
+            }
+            // Breath (0.3 s of noise) and a pause (0.4 s of near silence).
+            for (int k = 0; k < static_cast<int>(0.3 * kRate) && i < kFrames; ++k, ++i)
+                v.samples[i] = static_cast<float>(0.05 * noise(random));
+            for (int k = 0; k < static_cast<int>(0.4 * kRate) && i < kFrames; ++k, ++i)
+                v.samples[i] = static_cast<float>(0.0005 * noise(random));
+            ++phrase;
+        }
+        return v;
+    }();
+    return voice;
+}
+
+class MemorySource : public WaveViewModelDataSource
+{
+public:
+    int frameCount() override { return kFrames; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        const auto& s = minuteOfSinging().samples;
+        for (int i = 0; i < count; ++i) {
+            const long long k = static_cast<long long>(start) + i;
+            buffer[i] = k >= 0 && k < kFrames ? s[static_cast<size_t>(k)] : 0.0f;
+        }
+    }
+    int sampleRate() override { return kRate; }
+};
+
+// Slices whose analysis frame lies wholly inside sung (or wholly outside sung) sound are scored.
+void score(const PitchCache& cache, double* gross, double* falseVoiced)
+{
+    const auto& truth = minuteOfSinging().truth;
+    const auto& pitch = cache.sliceTracks().pitch;
+    const int n = cache.frameLengthFrames();
+    const int h = cache.hopFrames();
+    long voiced = 0;
+    long wrong = 0;
+    long silent = 0;
+    long alarms = 0;
+    for (size_t k = 0; k < pitch.size(); ++k) {
+        const long end = static_cast<long>(k) * h;
+        const long start = end - n;
+        if (start < 0 || end > kFrames)
+            continue;
+        bool allSung = true;
+        bool noneSung = true;
+        for (long s = start; s < end; s += 16) {
+            allSung = allSung && truth[static_cast<size_t>(s)] > 0.0f;
+            noneSung = noneSung && truth[static_cast<size_t>(s)] == 0.0f;
+        }
+        const double f = truth[static_cast<size_t>(end - n / 2)];
+        if (allSung) {
+            ++voiced;
+            if (pitch[k] <= 0.0f || std::fabs(1200.0 * std::log2(pitch[k] / f)) > 50.0)
+                ++wrong;
+        } else if (noneSung) {
+            ++silent;
+            alarms += pitch[k] > 0.0f ? 1 : 0;
+        }
+    }
+    *gross = voiced > 0 ? static_cast<double>(wrong) / voiced : 0.0;
+    *falseVoiced = silent > 0 ? static_cast<double>(alarms) / silent : 0.0;
+}
+
+void BM_PitchTrack_Cache(benchmark::State& state)
+{
+    const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : QThread::idealThreadCount();
+    MemorySource source;
+    minuteOfSinging();
+    double gross = 0.0;
+    double falseVoiced = 0.0;
+    for (auto _ : state) {
+        PitchCache cache(&source, workers, nullptr);
+        cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
+        cache.recalculateAll(false);
+        cache.waitForUpdate();
+        state.PauseTiming();
+        score(cache, &gross, &falseVoiced);
+        state.ResumeTiming();
+    }
+    state.counters["workers"] = workers;
+    state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["grossErrors"] = gross;
+    state.counters["falseVoiced"] = falseVoiced;
+}
+BENCHMARK(BM_PitchTrack_Cache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PitchTrack_BareTransforms(benchmark::State& state)
+{
+    MemorySource source;
+    // The geometry the cache uses with the default settings.
+    PitchCache geometry(&source, 1, nullptr);
+    geometry.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
+    const int n = geometry.frameLengthFrames();
+    const int h = geometry.hopFrames();
+    const int slices = geometry.expectedSliceCount();
+    Options::AnalyzerData settings;
+    settings.configureForPitchAnalysis(kRate);
+    const int points = settings.numPointsPerTransform;
+    const int filterLength = geometry.pitchWindowLength();
+    std::unique_ptr<FFT_s> spectrumFft(createFFT_s(points, 0, false));
+    std::unique_ptr<FFT_s> correlationFft(createFFT_s(2 * filterLength, 0, false));
+    FloatVector frame(static_cast<size_t>(std::max(points, n)) + 2);
+    FloatVector spectrum(static_cast<size_t>(points) + 2);
+    FloatVector padded(static_cast<size_t>(2 * filterLength) + 2);
+    FloatVector transformed(static_cast<size_t>(2 * filterLength) + 2);
+    for (auto _ : state) {
+        for (int k = 0; k < slices; ++k) {
+            source.readFrames(frame.data(), k * h - n, n, true, false);
+            spectrumFft->forward(frame.data(), spectrum.data());
+            std::copy(frame.begin() + (n - filterLength) / 2, frame.begin() + (n + filterLength) / 2, padded.begin());
+            correlationFft->forward(padded.data(), transformed.data());
+            correlationFft->inverse(transformed.data(), padded.data());
+            benchmark::DoNotOptimize(padded.data());
+        }
+    }
+    state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetItemsProcessed(state.iterations() * slices);
+}
+BENCHMARK(BM_PitchTrack_BareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace pitchBench

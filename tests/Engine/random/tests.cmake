@@ -1,0 +1,3 @@
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/RandomGeneratorTest.cpp
+)
