@@ -73,6 +73,11 @@ public:
     void configure(int sampleRate, int n, double lowestFrequency, double highestFrequency, double pitchThreshold,
                    double minimumClarity, double minimumIntensity, bool preferHarmonicFundamental);
 
+    // The peak picking and the choice of process over n NSDF values (copied unless they are the
+    // filter's own): the chosen whole lag, 0 for none. The harmonic choice scores the bound
+    // spectrum as it stands.
+    int choosePeriod(const float* values);
+
     // Read access for the owner and the tests.
     int maxLag() const { return maxLag_; }
     int minLag() const { return minLag_; }
