@@ -1,6 +1,6 @@
 #pragma once
 // Pitch of one block of samples: the normalised square difference function (NSDF) from an FFT
-// autocorrelation, its maxima as period candidates, parabolic refinement, and acceptance above
+// autocorrelation of the block less its mean, its maxima as period candidates, parabolic refinement, and acceptance above
 // thresholds of level, clarity and frequency. With a bound harmonic spectrum the choice among the
 // candidates also weighs the spectral level at each candidate's harmonics.
 //
