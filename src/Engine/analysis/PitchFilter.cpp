@@ -1,8 +1,8 @@
 #include "Engine/analysis/PitchFilter.h"
 
 #include "Engine/analysis/AutoCorrelation.h"
-#include "Engine/analysis/ParabolicPeak.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/ParabolicPeak.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 #include "options/AnalyzerData.h"

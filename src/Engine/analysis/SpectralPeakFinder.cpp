@@ -1,7 +1,7 @@
 #include "Engine/analysis/SpectralPeakFinder.h"
 
-#include "Engine/analysis/ParabolicPeak.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/ParabolicPeak.h"
 #include "options/AnalyzerData.h"
 
 #include <algorithm>
