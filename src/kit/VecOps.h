@@ -511,11 +511,17 @@ struct VecOps_Base : qdk::vecops_detail::BaseOps<float>, qdk::vecops_detail::Bas
             q += (x[i] - mean) * (x[i] - mean);
         stdDev = n > 1 ? std::sqrt(q / (n - 1)) : 0.0;
     }
-    // 32767 * x computed in double, truncated toward zero.
+    // 32767 * x computed in double, truncated toward zero and saturated to the 16-bit range
+    // (NaN gives 0): samples beyond full scale must clip, not wrap round.
     static void convertFloatToShort(const float *src, std::int16_t *dst, int n)
     {
-        for (int i = 0; i < n; ++i)
-            dst[i] = static_cast<std::int16_t>(32767.0 * static_cast<double>(src[i]));
+        for (int i = 0; i < n; ++i) {
+            const double v = 32767.0 * static_cast<double>(src[i]);
+            dst[i] = v >= 32767.0 ? std::int16_t(32767)
+                     : v <= -32768.0 ? std::int16_t(-32768)
+                     : v == v        ? static_cast<std::int16_t>(v)
+                                     : std::int16_t(0);
+        }
     }
     // s * (1 / 32767) computed in double.
     static void convertShortToFloat(const std::int16_t *src, float *dst, int n)

@@ -14,6 +14,10 @@ constexpr double MinPitchUpdates = 5.0;
 constexpr double MaxPitchUpdates = 1000.0;
 constexpr int32_t AbsentTransformLength = 1024;
 constexpr int32_t AbsentHDTransformLength = 32768;
+// Plausible use: more digits than a double carries, or more peaks than a column can show
+// apart, only cost time.
+constexpr uint32_t MaxFreqDisplayDigits = 10;
+constexpr int32_t MaxSpectrogramPeaks = 100;
 
 // 2^ceil(log2(ratio)) with the exponent kept inside the transform orders, so that a zero or
 // absurd rate read from a document cannot overflow the shift.
@@ -200,7 +204,9 @@ void AnalyzerData::readFromNode(AdvXMLParser::Element* node)
         setDefaults();
     SchemaBase::readFromNode(node);
 
-    readDouble(node, L"updatesPerSecond", updatesPerSecond);
+    // Values that size transforms and frames are bounded as the setters bound them.
+    readBoundedDouble(node, L"updatesPerSecond", updatesPerSecond, AnalyzerDataLimits::MinUpdatesPerSecond,
+                      AnalyzerDataLimits::MaxUpdatesPerSecond);
     readDouble(node, L"fundamentalPeriodFactor", fundamentalPeriodFactor);
 
     // A present but empty value keeps what the field had.
@@ -228,12 +234,11 @@ void AnalyzerData::readFromNode(AdvXMLParser::Element* node)
 
     readChoice(node, L"windowFunction2", windowFunction2, 0, MaxWindowFunction, DefaultWindowFunction, DefaultWindowFunction);
 
-    readDouble(node, L"pitchUpdatesPerSecond", pitchUpdatesPerSecond);
+    readBoundedDouble(node, L"pitchUpdatesPerSecond", pitchUpdatesPerSecond, AnalyzerDataLimits::MinPitchUpdates,
+                      AnalyzerDataLimits::MaxPitchUpdates);
     readDouble(node, L"pitchThreshold", pitchThreshold);
     readDouble(node, L"avgPitchDuration", avgPitchDuration);
-    int32_t digits = int32_t(freqDisplayDigits);
-    if (readInt(node, L"freqDisplayDigits", digits))
-        freqDisplayDigits = uint32_t(digits);
+    readBoundedUInt(node, L"freqDisplayDigits", freqDisplayDigits, 0, AnalyzerDataLimits::MaxFreqDisplayDigits);
     readDouble(node, L"ltasDuration", ltasDuration);
     readDouble(node, L"ltasTimeResolution", ltasTimeResolution);
     readBool(node, L"calculatePeaks", calculatePeaks);
@@ -249,7 +254,7 @@ void AnalyzerData::readFromNode(AdvXMLParser::Element* node)
     readDouble(node, L"vibratoTimeResolution", vibratoTimeResolution);
     readDouble(node, L"resonanceIntensityTop", resonanceIntensityTop);
     readDouble(node, L"resonanceIntensityRange", resonanceIntensityRange);
-    readInt(node, L"numSpectrogramPeaks", numSpectrogramPeaks);
+    readBoundedInt(node, L"numSpectrogramPeaks", numSpectrogramPeaks, 0, AnalyzerDataLimits::MaxSpectrogramPeaks);
     readDouble(node, L"minPeakIntensity", minPeakIntensity);
     readDouble(node, L"minPeakFrequency", minPeakFrequency);
     readDouble(node, L"maxPeakFrequency", maxPeakFrequency);

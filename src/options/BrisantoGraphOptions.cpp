@@ -151,6 +151,29 @@ const ChoiceRule ChoiceRules[] = {
     {&Fields::midiExport, L"midiExport", 1, 1, 1},
 };
 
+struct BoundRule
+{
+    int32_t Fields::*member;
+    int32_t low;
+    int32_t high;
+};
+
+// Counts that size lists and caches: their plausible range (at most 16 sliders are in use).
+const BoundRule BoundRules[] = {
+    {&Fields::initialNumSliders, 0, 16},
+    {&Fields::numCachedConvertedFiles, 0, 1000},
+    {&Fields::numUndoSteps, 0, 10000},
+};
+
+const BoundRule* boundRuleOf(int32_t Fields::*member)
+{
+    for (const BoundRule& rule : BoundRules) {
+        if (rule.member == member)
+            return &rule;
+    }
+    return nullptr;
+}
+
 bool isChoice(uint32_t Fields::*member)
 {
     return std::any_of(std::begin(ChoiceRules), std::end(ChoiceRules), [member](const ChoiceRule& r) { return r.member == member; });
@@ -164,9 +187,12 @@ void readPlain(AdvXMLParser::Element* node, Fields& fields, const FieldRef& ref)
             using T = std::remove_reference_t<decltype(fields.*member)>;
             if constexpr (std::is_same_v<T, bool>)
                 readBool(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, int32_t>)
-                readInt(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, uint32_t>) {
+            else if constexpr (std::is_same_v<T, int32_t>) {
+                if (const BoundRule* rule = boundRuleOf(member))
+                    readBoundedInt(node, ref.name, fields.*member, rule->low, rule->high);
+                else
+                    readInt(node, ref.name, fields.*member);
+            } else if constexpr (std::is_same_v<T, uint32_t>) {
                 if (!isChoice(member))
                     readUInt(node, ref.name, fields.*member);
             } else if constexpr (std::is_same_v<T, double>)

@@ -184,6 +184,11 @@ void ColorGradientModel::loadDefault()
     }
 }
 
+void ColorGradientModel::setDefaults()
+{
+    *this = ColorGradientModel(true);
+}
+
 void ColorGradientModel::clear()
 {
     stops.clear();
@@ -311,6 +316,9 @@ void ColorGradientModel::generatorFill(ColorGradientTable& table, uint32_t fadeC
 
 void ColorGradientModel::fillTable(ColorGradientTable& table, uint32_t fadeColor, double alphaFraction)
 {
+    // The counts are public fields: bring them into range before they size and index the table.
+    table.setNumEntries(table.numTableEntries, table.numFadeoutEntries);
+    alphaFraction = alphaFraction > 0.0 ? std::min(alphaFraction, 1.0) : 0.0;
     if (useGenerator) {
         generatorFill(table, fadeColor);
     } else {

@@ -81,6 +81,9 @@ public:
     // The built-in default gradient (black ... red).
     void loadDefault();
     static const wchar_t* defaultGradientText();
+    // The built-in gradient in place of whatever the model held (the profile made for an empty
+    // gradient table).
+    void setDefaults();
 
     void clear();
     void fillTable(ColorGradientTable& table, uint32_t fadeColor, double alphaFraction);

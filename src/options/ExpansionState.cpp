@@ -22,7 +22,7 @@ int ExpansionState::Node::valueAt(int index) const
 
 void ExpansionState::Node::setValue(int index, int value)
 {
-    if (index < 0 || index > MaxItemIndex)
+    if (index < 0)
         return;
     if (std::size_t(index) >= values.size())
         values.resize(std::size_t(index) + 1, 1);

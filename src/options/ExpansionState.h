@@ -28,7 +28,7 @@ public:
         // The value at the index, or -1 beyond the sequence (the caller applies its default).
         int valueAt(int index) const;
         // Extends the sequence with 1 (expanded) up to the index, then stores the value.
-        // Negative indices and indices above MaxItemIndex are ignored.
+        // Negative indices are ignored; the MaxItemIndex bound applies to documents only.
         void setValue(int index, int value);
 
         void readFromNode(AdvXMLParser::Element* node) override;

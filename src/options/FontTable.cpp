@@ -1,13 +1,16 @@
 #include "options/FontTable.h"
 
+#include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/FrequencyConverter.h"
+#include "options/XmlFieldRules.h"
 
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 
 namespace FontTableData {
@@ -53,6 +56,9 @@ constexpr StandIn StandIns[] = {
 
 constexpr const char* LastResortFace = "DejaVu Sans";
 
+// Sizes read from documents stay within this many points either way.
+constexpr double MaxPoints = 500.0;
+
 // The whole-number rounding of sizes given in pixels: half away from zero.
 double pixelsToPoints(double pixels)
 {
@@ -78,15 +84,24 @@ void FontTable::FontEntry::set(const wchar_t* newFace, double newSize, bool newB
 
 void FontTable::FontEntry::readFromNode(AdvXMLParser::Element* element)
 {
-    readStringAttribute(face, element->findAttribute(L"face"));
-    readDoubleAttribute(size, element->findAttribute(L"size"));
-    readXmlBool(bold, element->findAttribute(L"bold"));
+    using namespace XmlFieldRules;
+    readString(element, L"face", face);
+    // Sizes below zero are pixels; either way the size must stay one a font can be made in.
+    readBoundedDouble(element, L"size", size, -FontTableData::MaxPoints * 4.0, FontTableData::MaxPoints * 4.0);
+    readBool(element, L"bold", bold);
     std::wstring os;
-    readStringAttribute(os, element->findAttribute(L"os"));
+    readString(element, L"os", os);
     if (os == L"osx")
         size *= 0.75;
     else if (size < 0.0)
         size = FontTableData::pixelsToPoints(size);
+    // Sizes that are still not positive make no font size (the font keeps its own).
+    if (std::fabs(size) > FontTableData::MaxPoints) {
+        const double read = size;
+        size = std::clamp(size, -FontTableData::MaxPoints, FontTableData::MaxPoints);
+        logPrintf(LogWarning, L"FontTable: font size %g of \"%s\" is beyond %g points; using %g", read,
+                  face.c_str(), FontTableData::MaxPoints, size);
+    }
 }
 
 void FontTable::FontEntry::fillFont(QFont& font, double factor, bool withPixelRatio) const
@@ -154,7 +169,7 @@ void FontTable::FontTableInstance::readFromNode(AdvXMLParser::Element* element)
             continue;
         auto* font = static_cast<AdvXMLParser::Element*>(child.get());
         std::wstring name;
-        readStringAttribute(name, font->findAttribute(L"name"));
+        XmlFieldRules::readString(font, L"name", name);
         for (int kind = 0; kind < KindCount; ++kind) {
             if (name == FontTableData::Kinds[kind].xmlName) {
                 entries[kind].readFromNode(font);

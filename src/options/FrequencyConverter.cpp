@@ -367,9 +367,17 @@ void FrequencyConverter::readFromNode(AdvXMLParser::Element* node)
         const double value = parseDouble(text);
         // The tables divide by the reference pitch: a stored zero, negative or non-numeric value
         // would turn every note name and boundary into garbage, so it keeps the previous pitch.
-        if (value > 0.0 && std::isfinite(value))
-            setA1Freq(value);
-        else
+        // A positive value far from any tuning (1e-300, 1e308) makes the tables overflow or
+        // collapse: it is brought into the range of plausible reference pitches.
+        constexpr double lowest = 100.0;
+        constexpr double highest = 1000.0;
+        if (value > 0.0 && std::isfinite(value)) {
+            const double bounded = std::clamp(value, lowest, highest);
+            if (bounded != value)
+                logPrintf(LogWarning, L"Freq: the reference pitch %g Hz is outside %g to %g Hz; using %g Hz", value,
+                          lowest, highest, bounded);
+            setA1Freq(bounded);
+        } else
             logPrintf(LogWarning, L"Freq: ignoring the reference pitch \"%s\"; keeping %f Hz", text.c_str(), a1Freq());
     }
     int notationValue = notation();

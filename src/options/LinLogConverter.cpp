@@ -1,5 +1,6 @@
 #include "options/LinLogConverter.h"
 
+#include "foundation/Saturate.h"
 #include "foundation/StringTable.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XmlDocument.h"
@@ -50,7 +51,7 @@ double LinLogConverter::valueAtUnflipped(double pixel, double centrePixel) const
 int LinLogConverter::toPixel(double value) const
 {
     const double p = (scaled(value) - scaledCentre_) * pixelsPerUnit_ + pixelCentre_;
-    return static_cast<int>(std::lround(p));
+    return saturatingRound<int>(p);
 }
 
 double LinLogConverter::toPixelExact(double value) const
@@ -239,8 +240,8 @@ std::wstring LinLogConverter::contentDescription() const
     FrequencyConverter& notes = FrequencyConverter::instance();
     const std::wstring low = notes.noteNameWide(notes.noteIndexOf(requiredMin_, false));
     const std::wstring high = notes.noteNameWide(notes.noteIndexOf(requiredMax_, false));
-    const int lowHz = int(requiredMin_ + 0.5);
-    const int highHz = int(requiredMax_ + 0.5);
+    const int lowHz = saturatingCast<int>(requiredMin_ + 0.5);
+    const int highHz = saturatingCast<int>(requiredMax_ + 0.5);
     const wchar_t* mode = scaleMode_ == 0 ? L"lin" : L"log";
     std::wstring text;
     if (StringTable* table = StringTable::instance())

@@ -2,6 +2,7 @@
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "options/XmlFieldRules.h"
 
 #include <algorithm>
 
@@ -10,13 +11,13 @@ void ToolbarElement::readFromNode(AdvXMLParser::Element* element)
     const std::wstring& name = element->getName();
     if (name == L"Separator") {
         double width = 0.0;
-        readDoubleAttribute(width, element->findAttribute(L"width"));
+        XmlFieldRules::readDouble(element, L"width", width);
         id = width > 0.0 ? CommandSpacer : CommandSeparator;
     } else if (name == L"Spacer") {
         id = CommandSpacer;
     } else if (name == L"Tool") {
         std::wstring identifier;
-        readStringAttribute(identifier, element->findAttribute(L"id"));
+        XmlFieldRules::readString(element, L"id", identifier);
         id = commandIndexOf(identifier);
     }
 }
@@ -75,8 +76,8 @@ ToolbarTable& ToolbarTable::instance()
 void ToolbarSchema::readFromNode(AdvXMLParser::Element* node)
 {
     toolbar.readFromNode(node->findChildElement(L"Toolbars"));
-    readBoolAttribute(readOnly, node->findAttribute(L"readOnly"));
-    readBoolAttribute(isDefault, node->findAttribute(L"isDefault"));
+    XmlFieldRules::readBool(node, L"readOnly", readOnly);
+    XmlFieldRules::readBool(node, L"isDefault", isDefault);
 }
 
 void ToolbarSchema::writeToNode(AdvXMLParser::Element* node)

@@ -102,42 +102,42 @@ void AmbitusData::readFromNode(AdvXMLParser::Element* element)
             continue;
         auto* node = static_cast<AdvXMLParser::Element*>(child.get());
         AmbitusRange range;
-        readXmlString(range.name, node->findAttribute(L"name"));
+        XmlFieldRules::readString(node, L"name", range.name);
         VoiceRangeData::setDisplayName(range);
-        readDoubleAttribute(range.outerStart, node->findAttribute(L"outerStart"));
-        readDoubleAttribute(range.innerStart, node->findAttribute(L"innerStart"));
-        readDoubleAttribute(range.innerEnd, node->findAttribute(L"innerEnd"));
-        readDoubleAttribute(range.outerEnd, node->findAttribute(L"outerEnd"));
+        XmlFieldRules::readDouble(node, L"outerStart", range.outerStart);
+        XmlFieldRules::readDouble(node, L"innerStart", range.innerStart);
+        XmlFieldRules::readDouble(node, L"innerEnd", range.innerEnd);
+        XmlFieldRules::readDouble(node, L"outerEnd", range.outerEnd);
         XmlFieldRules::readChoice<int32_t>(node, L"color", range.color, 0, 4, 0, 0);
-        readIntAttribute(range.customColor, node->findAttribute(L"customColor"));
-        readIntAttribute(range.endColor, node->findAttribute(L"endColor"));
-        readDoubleAttribute(range.center, node->findAttribute(L"center"));
-        readDoubleAttribute(range.period, node->findAttribute(L"period"));
-        readIntAttribute(range.octave, node->findAttribute(L"octave"));
-        readIntAttribute(range.track, node->findAttribute(L"track"));
+        XmlFieldRules::readInt(node, L"customColor", range.customColor);
+        XmlFieldRules::readInt(node, L"endColor", range.endColor);
+        XmlFieldRules::readDouble(node, L"center", range.center);
+        XmlFieldRules::readDouble(node, L"period", range.period);
+        XmlFieldRules::readInt(node, L"octave", range.octave);
+        XmlFieldRules::readInt(node, L"track", range.track);
         ranges.push_back(std::move(range));
     }
 
     std::wstring text;
-    readStringAttribute(text, element->findAttribute(L"category"));
+    XmlFieldRules::readString(element, L"category", text);
     category = VoiceRangeData::translated(text);
     text.clear();
-    readStringAttribute(text, element->findAttribute(L"description"));
+    XmlFieldRules::readString(element, L"description", text);
     description = VoiceRangeData::translated(text);
 
     int32_t border = int32_t(rangeBorder);
-    readIntAttribute(border, element->findAttribute(L"rangeBorder"));
+    XmlFieldRules::readInt(element, L"rangeBorder", border);
     rangeBorder = uint32_t(border);
-    readBoolAttribute(readOnly, element->findAttribute(L"readOnly"));
-    readBoolAttribute(isDefault, element->findAttribute(L"isDefault"));
-    readXmlBool(isVisible, element->findAttribute(L"isVisible"));
-    readXmlBool(displayVoiceRanges, element->findAttribute(L"displayVoiceRanges"));
-    readXmlBool(displayNoteLines, element->findAttribute(L"displayNoteLines"));
-    readXmlBool(showCentDistOnLabels, element->findAttribute(L"showCentDistOnLabels"));
+    XmlFieldRules::readBool(element, L"readOnly", readOnly);
+    XmlFieldRules::readBool(element, L"isDefault", isDefault);
+    XmlFieldRules::readBool(element, L"isVisible", isVisible);
+    XmlFieldRules::readBool(element, L"displayVoiceRanges", displayVoiceRanges);
+    XmlFieldRules::readBool(element, L"displayNoteLines", displayNoteLines);
+    XmlFieldRules::readBool(element, L"showCentDistOnLabels", showCentDistOnLabels);
     XmlFieldRules::readChoice<uint32_t>(element, L"displayMode", displayMode, 0, 2, RangesAsStored, RangesAsStored);
-    readXmlDouble(centRadius, element->findAttribute(L"centRadius"));
-    readXmlBool(repeatAllOctaves, element->findAttribute(L"repeatAllOctaves"));
-    readXmlInt(numTracks, element->findAttribute(L"numTracks"));
+    XmlFieldRules::readDouble(element, L"centRadius", centRadius);
+    XmlFieldRules::readBool(element, L"repeatAllOctaves", repeatAllOctaves);
+    XmlFieldRules::readInt(element, L"numTracks", numTracks);
 
     recompute(false);
 }

@@ -2,13 +2,14 @@
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "options/XmlFieldRules.h"
 
 namespace VowelChartDataDetail {
 
 std::wstring translatedAttribute(AdvXMLParser::Element* element, const wchar_t* name)
 {
     std::wstring text;
-    readStringAttribute(text, element->findAttribute(name));
+    XmlFieldRules::readString(element, name, text);
     return SchemaManagerDetail::translateName(text);
 }
 
@@ -18,8 +19,8 @@ void IPAChartData::readFromNode(AdvXMLParser::Element* element)
 {
     description = VowelChartDataDetail::translatedAttribute(element, L"description");
     category = VowelChartDataDetail::translatedAttribute(element, L"category");
-    readBoolAttribute(readOnly, element->findAttribute(L"readOnly"));
-    readBoolAttribute(isDefault, element->findAttribute(L"isDefault"));
+    XmlFieldRules::readBool(element, L"readOnly", readOnly);
+    XmlFieldRules::readBool(element, L"isDefault", isDefault);
 
     vowels.clear();
     for (const auto& child : element->getChildren()) {
@@ -28,12 +29,12 @@ void IPAChartData::readFromNode(AdvXMLParser::Element* element)
         auto* node = static_cast<AdvXMLParser::Element*>(child.get());
         Vowel vowel;
         std::wstring symbol;
-        readStringAttribute(symbol, node->findAttribute(L"c"));
+        XmlFieldRules::readString(node, L"c", symbol);
         vowel.symbol = QString::fromStdWString(symbol);
         double f1 = 0.0;
         double f2 = 0.0;
-        readDoubleAttribute(f1, node->findAttribute(L"f1"));
-        readDoubleAttribute(f2, node->findAttribute(L"f2"));
+        XmlFieldRules::readDouble(node, L"f1", f1);
+        XmlFieldRules::readDouble(node, L"f2", f2);
         vowel.f1 = float(f1);
         vowel.f2 = float(f2);
         vowels.push_back(vowel);

@@ -1,9 +1,12 @@
 #include "options/XmlFieldRules.h"
 
+#include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -119,6 +122,45 @@ bool readString(Element* element, const wchar_t* name, std::wstring& field)
 bool readQString(Element* element, const wchar_t* name, QString& field)
 {
     return readXmlQString(field, fieldRulesAttribute(element, name));
+}
+
+bool readBoundedInt(Element* element, const wchar_t* name, int32_t& field, int32_t low, int32_t high)
+{
+    int32_t value = field;
+    if (!readInt(element, name, value))
+        return false;
+    field = std::clamp(value, low, high);
+    if (field != value)
+        logPrintf(LogWarning, L"Settings: \"%s\" = %i is outside %i to %i; using %i", name, value, low, high, field);
+    return true;
+}
+
+bool readBoundedUInt(Element* element, const wchar_t* name, uint32_t& field, uint32_t low, uint32_t high)
+{
+    // Read signed, so that a negative number is clamped to low instead of wrapping to a huge one.
+    int32_t value = static_cast<int32_t>(std::min<uint32_t>(field, INT32_MAX));
+    if (!readInt(element, name, value))
+        return false;
+    const int64_t clamped = std::clamp<int64_t>(value, low, high);
+    field = static_cast<uint32_t>(clamped);
+    if (clamped != value)
+        logPrintf(LogWarning, L"Settings: \"%s\" = %i is outside %u to %u; using %u", name, value, low, high, field);
+    return true;
+}
+
+bool readBoundedDouble(Element* element, const wchar_t* name, double& field, double low, double high)
+{
+    double value = field;
+    if (!readDouble(element, name, value))
+        return false;
+    if (std::isnan(value)) {
+        logPrintf(LogWarning, L"Settings: \"%s\" is not a number; keeping %g", name, field);
+        return true;
+    }
+    field = std::clamp(value, low, high);
+    if (field != value)
+        logPrintf(LogWarning, L"Settings: \"%s\" = %g is outside %g to %g; using %g", name, value, low, high, field);
+    return true;
 }
 
 bool readIntIfValue(Element* element, const wchar_t* name, int32_t& field)

@@ -48,6 +48,13 @@ bool readUIntIfValue(Element* element, const wchar_t* name, uint32_t& field);
 bool readDoubleIfValue(Element* element, const wchar_t* name, double& field);
 bool readBoolIfValue(Element* element, const wchar_t* name, bool& field);
 
+// Readers of values that size or scale things, from documents users can edit: a number outside
+// low..high is clamped to the nearer end and a double that is not a number keeps the field's
+// value; each correction is logged as a warning. Answer whether the attribute exists.
+bool readBoundedInt(Element* element, const wchar_t* name, int32_t& field, int32_t low, int32_t high);
+bool readBoundedUInt(Element* element, const wchar_t* name, uint32_t& field, uint32_t low, uint32_t high);
+bool readBoundedDouble(Element* element, const wchar_t* name, double& field, double low, double high);
+
 // An enumerated attribute. Present with a number: kept when it lies in low..high, else
 // outOfRange (negative numbers are out of range). Present but empty: unchanged. Absent: absent
 // value, unless the user's settings are being read over the defaults (then unchanged).

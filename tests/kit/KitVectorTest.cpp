@@ -273,6 +273,17 @@ TEST(VecOps, ShortConversionsFollowEachImplementationsScale)
     EXPECT_EQ(kit[3], -32768);
     EXPECT_EQ(kit[5], 32767);
 
+    // Beyond full scale the plain conversion clips as well, instead of wrapping round.
+    const float loud[5] = {2.0f, -2.0f, 1e30f, -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    std::int16_t clipped[5];
+    VecOps_Base::convertFloatToShort(loud, clipped, 5);
+    EXPECT_EQ(clipped[0], 32767);
+    EXPECT_EQ(clipped[1], -32768);
+    EXPECT_EQ(clipped[2], 32767);
+    EXPECT_EQ(clipped[3], -32768);
+    EXPECT_EQ(clipped[4], 0);
+
     const std::int16_t s[3] = {32767, -32768, 16384};
     float fb[3], fk[3];
     VecOps_Base::convertShortToFloat(s, fb, 3);

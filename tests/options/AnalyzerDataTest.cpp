@@ -195,7 +195,53 @@ TEST(AnalyzerData, TransformAndPitchFrameSizes)
 
     // A rate of 0 from a document must not overflow the frame size.
     const AnalyzerData broken = readAnalyzer({{L"pitchUpdatesPerSecond", L"0"}}, false);
-    EXPECT_EQ(broken.pitchFrameSize(44100), AnalyzerData::MaxTransformSize);
+    EXPECT_EQ(broken.pitchFrameSize(44100), 16384); // read as the lowest rate, 5 per second
+}
+
+// Values that size transforms, frames and lists are bounded when read from a document, as the
+// setters bound them or as plausible use does; a value that is not a number keeps the field's.
+TEST(AnalyzerData, ValuesThatSizeThingsAreBoundedOnReading)
+{
+    const AnalyzerData defaults;
+    auto narrow = [](const std::wstring& text) { return QString::fromStdWString(text).toStdString(); };
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* text;
+        double expected;
+    } cases[] = {
+        {L"updatesPerSecond", L"-5", 0.01},
+        {L"updatesPerSecond", L"0", 0.01},
+        {L"updatesPerSecond", L"nan", defaults.updatesPerSecond},
+        {L"updatesPerSecond", L"1e9", 1000.0},
+        {L"updatesPerSecond", L"25", 25.0},
+        {L"pitchUpdatesPerSecond", L"-1", 5.0},
+        {L"pitchUpdatesPerSecond", L"nan", defaults.pitchUpdatesPerSecond},
+        {L"pitchUpdatesPerSecond", L"1e300", 1000.0},
+        {L"pitchUpdatesPerSecond", L"44", 44.0},
+        {L"numSpectrogramPeaks", L"-3", 0.0},
+        {L"numSpectrogramPeaks", L"2000000000", 100.0},
+        {L"numSpectrogramPeaks", L"4", 4.0},
+        {L"freqDisplayDigits", L"-1", 0.0},
+        {L"freqDisplayDigits", L"4000000000", 10.0},
+        {L"freqDisplayDigits", L"3", 3.0},
+    };
+    for (const Case& c : cases) {
+        const AnalyzerData data = readAnalyzer({{c.name, c.text}}, false);
+        const std::wstring name = c.name;
+        const double value = name == L"updatesPerSecond"        ? data.updatesPerSecond
+                             : name == L"pitchUpdatesPerSecond" ? data.pitchUpdatesPerSecond
+                             : name == L"numSpectrogramPeaks"   ? double(data.numSpectrogramPeaks)
+                                                                : double(data.freqDisplayDigits);
+        EXPECT_EQ(value, c.expected) << narrow(name) << "=" << narrow(c.text);
+    }
+    // Every rate read gives a transform and a pitch frame within the kit's lengths.
+    for (const wchar_t* text : {L"-1", L"0", L"nan", L"1e-300", L"1e308"}) {
+        const AnalyzerData data = readAnalyzer({{L"updatesPerSecond", text}, {L"pitchUpdatesPerSecond", text}}, false);
+        EXPECT_GE(data.transformSize(44100), 1) << narrow(text);
+        EXPECT_LE(data.pitchFrameSize(44100), 16384) << narrow(text);
+        EXPECT_GE(data.pitchFrameSize(44100), 64) << narrow(text);
+    }
 }
 
 TEST(AnalyzerData, ConfigureForPitchAnalysis)

@@ -2,6 +2,7 @@
 
 #include "OptionsTestSupport.h"
 #include "foundation/Log.h"
+#include "foundation/SchemaManager.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,68 @@ TEST(ColorGradient, FillTableWithFadeRegionAndAlphaRamp)
             EXPECT_EQ(table.colors[48] & 0xFFFFFF, rgb(3, 3, 3));
         }
     }
+}
+
+// Counts written straight into the table's fields are brought into range before they size and
+// index it: a fade region longer than the table, a table beyond the maximum, negative counts and
+// wild alpha fractions, through the stop fill and the generator fill.
+TEST(ColorGradient, FillTableClampsCountsSetDirectly)
+{
+    struct Case
+    {
+        int entries;
+        int fade;
+        double alphaFraction;
+        int size;
+        int fadeAfter;
+    } cases[] = {
+        {16, 1000, 0.5, 16, 16},
+        {200000, 5, 0.0, 100000, 5},
+        {-3, 7, 2.0, 0, 0},
+        {32, -8, std::nan(""), 32, 0},
+        {64, 8, 1e300, 64, 8},
+    };
+    for (const bool generator : {false, true}) {
+        for (const Case& c : cases) {
+            ColorGradientModel model(true);
+            model.useGenerator = generator;
+            ColorGradientTable table;
+            table.numTableEntries = c.entries;
+            table.numFadeoutEntries = c.fade;
+            model.fillTable(table, rgb(1, 2, 3), c.alphaFraction);
+            EXPECT_EQ(table.colors.size(), static_cast<size_t>(c.size)) << c.entries << " " << c.fade;
+            EXPECT_EQ(table.numTableEntries, c.size);
+            EXPECT_EQ(table.numFadeoutEntries, c.fadeAfter);
+        }
+    }
+}
+
+// The "Standard" profile made for an empty gradient table is the built-in gradient, not an
+// empty (all-black) one.
+TEST(ColorGradient, StandardProfileOfAnEmptyTableIsTheBuiltInGradient)
+{
+    ColorGradientModel reset;
+    reset.useGenerator = true;
+    reset.gamma = 2.0;
+    reset.setDefaults();
+    const ColorGradientModel builtIn(true);
+    ASSERT_EQ(reset.stops.size(), builtIn.stops.size());
+    EXPECT_FALSE(reset.useGenerator);
+    EXPECT_EQ(reset.gamma, 1.0);
+
+    ParsedElement table(L"<ColorGradientTable/>");
+    SchemaManager<ColorGradientModel, IsNotCategorized, TranslateNames> profiles;
+    profiles.readFromNode(table.get());
+    ASSERT_NE(profiles.currentSchema, nullptr);
+    EXPECT_EQ(profiles.currentName, L"Standard");
+    ColorGradientModel& standard = *profiles.currentSchema;
+    ASSERT_EQ(standard.stops.size(), 7u);
+    ColorGradientTable colors(256, 0);
+    standard.fillTable(colors, 0, 0.0);
+    ColorGradientTable expected(256, 0);
+    ColorGradientModel(true).fillTable(expected, 0, 0.0);
+    EXPECT_EQ(colors.colors, expected.colors);
+    EXPECT_EQ(colors.colors[255] & 0xFF, 255u); // red at the top, not black
 }
 
 TEST(ColorGradient, GammaAndOpaqueStops)

@@ -76,6 +76,9 @@ TEST(FontTable, SizesInPixelsAndMacPointsBecomeWindowsPoints)
         {L"size=\"10.5\" os=\"win\"", 10.5},
         {L"size=\"10.5\" os=\"linux\"", 10.5},
         {L"face=\"Arial\"", 8.0},              // no size: the default stays
+        {L"size=\"1e300\"", 500.0},            // absurd sizes are bounded
+        {L"size=\"-1e300\"", 500.0},           // in pixels, and as many points
+        {L"size=\"nan\"", 8.0},                // not a number: the default stays
     };
     for (const auto& c : cases) {
         Xml xml(std::wstring(L"<Fonts><Font name=\"Scales\" ") + c.attributes + L"/></Fonts>");

@@ -237,6 +237,8 @@ TEST(FrequencyConverter, ReadsTheFreqElement)
         {"a1Freq malformed", {{L"a1Freq", L"abc"}}, false, 441.0, 1, false},
         {"a1Freq empty", {{L"a1Freq", L""}}, false, 441.0, 1, false},
         {"a1Freq with blanks", {{L"a1Freq", L" 415.0 "}}, false, 415.0, 1, false},
+        {"a1Freq tiny", {{L"a1Freq", L"1e-300"}}, false, 100.0, 1, false},
+        {"a1Freq huge", {{L"a1Freq", L"1e308"}}, false, 1000.0, 1, false},
         {"sharp empty", {{L"useSharpAccidental", L""}}, false, 441.0, 1, false},
         {"sharp capitalised", {{L"useSharpAccidental", L"True"}}, false, 441.0, 1, false},
         {"autoSelectNotation ignored", {{L"autoSelectNotation", L"true"}}, true, 441.0, 2, false},

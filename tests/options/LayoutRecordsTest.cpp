@@ -218,8 +218,12 @@ TEST(ExpansionState, ValuesLaterNodesAndScrollPositions)
     EXPECT_EQ(node.valueAt(-1), -1);
     EXPECT_EQ(node.valueAt(4), 0);
     node.setValue(-1, 0);
-    node.setValue(ExpansionState::MaxItemIndex + 1, 0);
     EXPECT_EQ(node.values.size(), 5u);
+    // The document bound on item indices does not limit the program's own calls.
+    node.setValue(5000, 0);
+    ASSERT_EQ(node.values.size(), 5001u);
+    EXPECT_EQ(node.valueAt(4999), 1);
+    EXPECT_EQ(node.valueAt(5000), 0);
 
     ParsedElement element(L"<ExpansionState2>"
                           L"<Node name=\"A\" scrollPos=\"3\"><Nodes n0=\"0\" n1=\"0\"/></Node>"

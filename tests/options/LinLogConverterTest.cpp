@@ -117,6 +117,35 @@ TEST(LinLogConverter, ValueAndPixelOnALogarithmicScale)
     EXPECT_DOUBLE_EQ(c.fromPixel(150.7), c.fromPixel(150.0)); // flipped pixels are truncated first
 }
 
+// Values far outside the view, infinite or not a number give the nearest integer pixel or 0
+// instead of an overflowing conversion; so do the rounded range ends of the description.
+TEST(LinLogConverter, IntegerConversionsSaturate)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        int mode;
+        double value;
+        int pixel;
+    } cases[] = {
+        {0, 1e300, kMax}, {0, -1e300, kMin}, {0, inf, kMax}, {0, -inf, kMin}, {0, std::nan(""), 0},
+        {0, 5e9, kMax},   {0, -5e9, kMin},   {1, inf, kMax}, {1, std::nan(""), 0},
+    };
+    for (const Case& c : cases) {
+        const LinLogConverter scale = makeScale(c.mode, 100.0, 400.0, 200);
+        EXPECT_EQ(scale.toPixel(c.value), c.pixel) << c.mode << " " << c.value;
+    }
+
+    LinLogConverter huge;
+    huge.setScaleMode(0, false);
+    huge.setRange(-1e300, 1e300, false);
+    ASSERT_EQ(huge.requiredMax(), 1e300);
+    const std::wstring text = huge.contentDescription();
+    EXPECT_NE(text.find(L"/ -2147483648-2147483647 Hz"), std::wstring::npos) << text;
+}
+
 TEST(LinLogConverter, PixelRoundTripsOnBothScales)
 {
     for (int mode : {0, 1}) {

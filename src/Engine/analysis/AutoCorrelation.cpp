@@ -42,63 +42,52 @@ void squareSpectrum(T* ccs, int n)
     }
 }
 
+// The kit calls and the transform of each precision.
+inline void copyValues(const float* in, float* out, int n) { qdk::copy_32f(in, out, n); }
+inline void copyValues(const double* in, double* out, int n) { qdk::copy_64f(in, out, n); }
+inline void zeroValues(float* values, int n) { qdk::zero_32f(values, n); }
+inline void zeroValues(double* values, int n) { qdk::zero_64f(values, n); }
+inline void scaleValues(const float* in, float scale, float* out, int n) { qdk::mulC_32f(in, scale, out, n); }
+inline void scaleValues(const double* in, double scale, double* out, int n) { qdk::mulC_64f(in, scale, out, n); }
+inline FFT_s* createRealTransform(FFT_s*, int n) { return createFFT_s(n, 0, false); }
+inline FFT_d* createRealTransform(FFT_d*, int n) { return createFFT_d(n, 0, false); }
+
 } // namespace autoCorrelationDetail
 
-AutoCorrelationFFT_s::AutoCorrelationFFT_s() = default;
-AutoCorrelationFFT_s::~AutoCorrelationFFT_s() = default;
+template <class T, class Fft>
+AutoCorrelationFFT<T, Fft>::AutoCorrelationFFT() = default;
+template <class T, class Fft>
+AutoCorrelationFFT<T, Fft>::~AutoCorrelationFFT() = default;
 
-int AutoCorrelationFFT_s::init(int power)
+template <class T, class Fft>
+int AutoCorrelationFFT<T, Fft>::init(int power)
 {
     m_n = autoCorrelationDetail::lengthOfOrder(power);
     m_lagCount = m_n / 2;
-    m_a.assign(static_cast<size_t>(m_n) + 2, 0.0f);
-    m_b.assign(static_cast<size_t>(m_n) + 2, 0.0f);
-    m_fft.reset(m_n > 0 ? createFFT_s(m_n, 0, false) : nullptr);
+    m_a.assign(static_cast<size_t>(m_n) + 2, T(0));
+    m_b.assign(static_cast<size_t>(m_n) + 2, T(0));
+    m_fft.reset(m_n > 0 ? autoCorrelationDetail::createRealTransform(static_cast<Fft*>(nullptr), m_n) : nullptr);
     return m_lagCount;
 }
 
-float AutoCorrelationFFT_s::compute(const float* in, float* out)
+template <class T, class Fft>
+T AutoCorrelationFFT<T, Fft>::compute(const T* in, T* out)
 {
     const int m = m_lagCount;
     if (!m_fft || m <= 0)
-        return 0.0f;
-    qdk::copy_32f(in, m_a.data(), m);
-    qdk::zero_32f(m_a.data() + m, m_n - m);
+        return T(0);
+    autoCorrelationDetail::copyValues(in, m_a.data(), m);
+    autoCorrelationDetail::zeroValues(m_a.data() + m, m_n - m);
     m_fft->forward(m_a.data(), m_b.data());
     autoCorrelationDetail::squareSpectrum(m_b.data(), m_n);
     m_fft->inverse(m_b.data(), m_a.data());
-    const float scale = 1.0f / static_cast<float>(m_n);
-    qdk::mulC_32f(m_a.data(), scale, out, m);
+    const T scale = T(1) / static_cast<T>(m_n);
+    autoCorrelationDetail::scaleValues(m_a.data(), scale, out, m);
     return m_a[0] * scale;
 }
 
-AutoCorrelationIpp::AutoCorrelationIpp() = default;
-AutoCorrelationIpp::~AutoCorrelationIpp() = default;
-
-int AutoCorrelationIpp::init(int power)
-{
-    m_n = autoCorrelationDetail::lengthOfOrder(power);
-    m_lagCount = m_n / 2;
-    m_a.assign(static_cast<size_t>(m_n) + 2, 0.0);
-    m_b.assign(static_cast<size_t>(m_n) + 2, 0.0);
-    m_fft.reset(m_n > 0 ? createFFT_d(m_n, 0, false) : nullptr);
-    return m_lagCount;
-}
-
-double AutoCorrelationIpp::compute(const double* in, double* out)
-{
-    const int m = m_lagCount;
-    if (!m_fft || m <= 0)
-        return 0.0;
-    qdk::copy_64f(in, m_a.data(), m);
-    qdk::zero_64f(m_a.data() + m, m_n - m);
-    m_fft->forward(m_a.data(), m_b.data());
-    autoCorrelationDetail::squareSpectrum(m_b.data(), m_n);
-    m_fft->inverse(m_b.data(), m_a.data());
-    const double scale = 1.0 / static_cast<double>(m_n);
-    qdk::mulC_64f(m_a.data(), scale, out, m);
-    return m_a[0] * scale;
-}
+template class AutoCorrelationFFT<float, FFT_s>;
+template class AutoCorrelationFFT<double, FFT_d>;
 
 AutoCorrelation* createAutoCorrelation(int kind)
 {

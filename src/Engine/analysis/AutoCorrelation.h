@@ -30,36 +30,31 @@ protected:
     int m_n = 0;
 };
 
-// Kind 0 or 2: single precision over FFT_s.
-class AutoCorrelationFFT_s : public AutoCorrelation
+// The transform-based autocorrelation in one precision, over the real transform Fft of T.
+template <class T, class Fft>
+class AutoCorrelationFFT : public AutoCorrelation
 {
 public:
-    AutoCorrelationFFT_s();
-    ~AutoCorrelationFFT_s() override;
+    AutoCorrelationFFT();
+    ~AutoCorrelationFFT() override;
     int init(int power) override;
     using AutoCorrelation::compute;
-    float compute(const float* in, float* out) override;
+    T compute(const T* in, T* out) override;
 
 private:
-    std::unique_ptr<FFT_s> m_fft;
-    FloatVector m_a; // input, then the result
-    FloatVector m_b; // spectrum
+    std::unique_ptr<Fft> m_fft;
+    AlignedVector<T> m_a; // input, then the result
+    AlignedVector<T> m_b; // spectrum
+};
+
+// Kind 0 or 2: single precision over FFT_s.
+class AutoCorrelationFFT_s : public AutoCorrelationFFT<float, FFT_s>
+{
 };
 
 // Kind 1: double precision over the kit's double real transform.
-class AutoCorrelationIpp : public AutoCorrelation
+class AutoCorrelationIpp : public AutoCorrelationFFT<double, FFT_d>
 {
-public:
-    AutoCorrelationIpp();
-    ~AutoCorrelationIpp() override;
-    int init(int power) override;
-    using AutoCorrelation::compute;
-    double compute(const double* in, double* out) override;
-
-private:
-    std::unique_ptr<FFT_d> m_fft;
-    DoubleVector m_a;
-    DoubleVector m_b;
 };
 
 // The implementation for a kind (0 or 2 single, 1 double), not yet initialised; null for other

@@ -82,6 +82,7 @@ void HarmonicSpectrum::reset()
     power = nullptr;
     dBOffset = 0.0f;
     floorDb = -60.0;
+    strongestPeak = 0.0f;
 }
 
 void HarmonicSpectrum::setGeometry(int points, double rate, float* powerBuffer)
@@ -96,10 +97,52 @@ void HarmonicSpectrum::setDecibelOffset(float offset)
     dBOffset = offset;
 }
 
+void HarmonicSpectrum::measurePeaks()
+{
+    strongestPeak = 0.0f;
+    if (!power)
+        return;
+    // Bin 0 is left out: a DC offset is no partial.
+    for (int k = 1; k + 1 < binCount; ++k) {
+        if (power[k] > power[k - 1] && power[k] >= power[k + 1] && power[k] > strongestPeak)
+            strongestPeak = power[k];
+    }
+}
+
+bool HarmonicSpectrum::onPeak(int j, int radius) const
+{
+    const int first = std::max(j - peakToleranceBins, 1);
+    const int last = std::min(j + peakToleranceBins, binCount - 2);
+    int peak = -1;
+    for (int k = first; k <= last; ++k) {
+        if (power[k] > power[k - 1] && power[k] >= power[k + 1] && (peak < 0 || power[k] > power[peak]))
+            peak = k;
+    }
+    if (peak < 0)
+        return false;
+    // Ripples on the flank of a stronger peak (a truncated tone at a note's end, the main lobe of
+    // a loud partial) are maxima too, but not the highest point of their neighbourhood.
+    const int from = std::max(peak - radius, 0);
+    const int to = std::min(peak + radius, binCount - 1);
+    for (int k = from; k <= to; ++k) {
+        if (power[k] > power[peak])
+            return false;
+    }
+    return true;
+}
+
 double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
 {
     if (harmonics <= 0)
         return 0.0;
+    const double peakFloor = strongestPeak > 0.0f
+                                 ? static_cast<double>(std::log(strongestPeak)) *
+                                           frequencyAnalyzerDetail::kHarmonicDbFactor +
+                                       dBOffset - peakRangeDb
+                                 : -HUGE_VAL;
+    // A harmonic's peak must stand highest within half the spacing of the harmonics.
+    const double spacing = f0 * binsPerHz;
+    const int radius = spacing >= 2.0 && spacing < binCount ? static_cast<int>(spacing * 0.5) : 1;
     double sum = 0.0;
     for (int i = 1; i <= harmonics; ++i) {
         const double weight = 1.0 - (i - 1) * 0.08333333333333333;
@@ -110,7 +153,8 @@ double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
             const int j = static_cast<int>(position);
             const double db = static_cast<double>(std::log(power[j])) * frequencyAnalyzerDetail::kHarmonicDbFactor +
                               dBOffset;
-            e = static_cast<float>(std::max(db, floorDb));
+            const bool counts = db >= peakFloor && onPeak(j, radius);
+            e = static_cast<float>(counts ? std::max(db, floorDb) : floorDb);
         }
         sum += weight * (e + 120.0);
     }

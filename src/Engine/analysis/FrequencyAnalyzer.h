@@ -41,16 +41,31 @@ public:
     void reset();
     void setGeometry(int points, double rate, float* power);
     void setDecibelOffset(float offset);
+    // Finds the strongest spectral peak of the spectrum as it stands now; call it once per frame
+    // before scoring that frame.
+    void measurePeaks();
     // Sum over the first `harmonics` harmonics of f0 of (1 - (i-1)/12) * (level in dB + 120), the
     // level taken at the bin nearest i * f0 and floored at floorDb; harmonics beyond the spectrum
     // count as -120 dB (no contribution). 0 when harmonics <= 0.
+    // A harmonic's level counts only when its bin lies on a spectral peak (a local maximum within
+    // peakToleranceBins that is the highest bin within half the harmonic spacing) at most
+    // peakRangeDb below the strongest peak that measurePeaks found; otherwise it scores floorDb.
+    // Without this, the broad main lobe of a loud clear tone, and the ripples of a tone cut off
+    // inside the frame, lend their level to the in-between harmonics of sub-harmonics.
     double harmonicScore(double f0, int harmonics) const;
+    // Whether bin j (inside the spectrum) is within peakToleranceBins of a local maximum that is
+    // the highest bin within `radius` bins of it.
+    bool onPeak(int j, int radius) const;
 
     double binsPerHz = 0.0;
     int binCount = 0;
     float* power = nullptr; // the analyser's spectrum buffer, not owned
     float dBOffset = 0.0f;
     double floorDb = -60.0;
+    double peakRangeDb = 50.0;
+    int peakToleranceBins = 2;
+    // Power of the strongest local maximum above bin 0 at the last measurePeaks; 0 before.
+    float strongestPeak = 0.0f;
 };
 
 // The analyser's transform, spectrum buffer and intensity scaling.

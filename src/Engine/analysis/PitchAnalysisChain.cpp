@@ -21,8 +21,14 @@ void FrequencyAndPitchAnalyzer::init(double rate, int points, int framesPerBuffe
 void FrequencyAndPitchAnalyzer::analyzePitch(const float* frame, PitchEstimate* result, float reference)
 {
     analyzePower(frame);
-    if (pitchFilter_)
-        pitchFilter_->process(frame + pitchOffset_, result, reference);
+    if (!pitchFilter_)
+        return;
+    // A filter block longer than the frame would read past the caller's buffer.
+    if (pitchFilter_->length() > frameLength()) {
+        result->frequency = 0.0;
+        return;
+    }
+    pitchFilter_->process(frame + pitchOffset_, result, reference);
 }
 
 PitchAnalysisChain::PitchAnalysisChain()

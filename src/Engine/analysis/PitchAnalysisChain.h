@@ -23,7 +23,8 @@ public:
 
     void init(double rate, int points, int framesPerBuffer, int windowKind, double dBOffset) override;
     // Power spectrum of the frame (so the harmonic spectrum shows it), then the filter on the
-    // frame's middle. Without a filter the result is left unchanged.
+    // frame's middle. Without a filter the result is left unchanged; a filter whose block is
+    // longer than the frame is not run and the result says no pitch.
     void analyzePitch(const float* frame, PitchEstimate* result, float reference);
 
     int pitchOffset() const { return pitchOffset_; }

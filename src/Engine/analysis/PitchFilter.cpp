@@ -2,6 +2,7 @@
 
 #include "Engine/analysis/AutoCorrelation.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/ParabolicPeak.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 #include "options/AnalyzerData.h"
@@ -117,6 +118,11 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     float maxValue = 0.0f;
     qdk::minMax_32f(input_.data(), n, &minValue, &maxValue);
     const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
+    // A DC offset is no period: without removing it, an offset alone reads as a pitch.
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += input_[static_cast<size_t>(i)];
+    qdk::subC_32f_I(static_cast<float>(sum / n), input_.data(), n);
 
     float* nsdf = nsdf_.data();
     const float* x = input_.data();
@@ -136,46 +142,13 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
             level = std::min(l, 0.0);
     }
 
-    const int last = maxLag_ - 1;
-    const bool harmonic = harmonicSpectrum_ && preferHarmonicFundamental_;
-    const int highest = harmonic ? findLocalMaxima(last) : findKeyMaxima(last);
-    if (highest == 0)
-        return false;
-
-    int chosen = highest;
-    const int peakCount = static_cast<int>(peaks_.size());
-    if (peakCount == 1) {
-        chosen = peaks_[0].first;
-    } else if (peakCount >= 2) {
-        if (harmonic) {
-            chosen = chooseCandidate(std::min(peakCount, kMaxCandidates), 0.0);
-        } else {
-            const double w = nsdf[highest];
-            const double k = pitchThreshold_;
-            const double threshold = ((1.0 - w) * (1.0 - k) + k) * w;
-            chosen = 0;
-            for (const auto& peak : peaks_) {
-                if (static_cast<double>(peak.second) >= threshold) {
-                    chosen = peak.first;
-                    break;
-                }
-            }
-        }
-    }
+    const int chosen = choosePeriod(nsdf);
     if (chosen <= 0 || chosen >= n - 1)
         return false;
 
-    const double a = nsdf[chosen - 1];
-    const double b = nsdf[chosen];
-    const double c = nsdf[chosen + 1];
-    const double d = a + c - 2.0 * b;
-    double lag = chosen;
-    double value = b;
-    if (d != 0.0) {
-        lag = chosen + (a - c) / (2.0 * d);
-        value = b - (a - c) * (a - c) / (8.0 * d);
-    }
-    const double clarity = std::clamp(value, -1.0, 1.0);
+    const ParabolicPeak peak = parabolicPeak(nsdf[chosen - 1], nsdf[chosen], nsdf[chosen + 1]);
+    const double lag = chosen + peak.offset;
+    const double clarity = std::clamp(peak.value, -1.0, 1.0);
     const double frequency = sampleRate_ / lag;
     if (highestFrequency_ != 0.0 && frequency >= highestFrequency_)
         return false;
@@ -188,6 +161,38 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     }
     result->frequency = 0.0;
     return false;
+}
+
+int Tartini3::choosePeriod(const float* values)
+{
+    peaks_.clear();
+    candidates_.clear();
+    const int n = length_;
+    if (n < 4 || nsdf_.size() < static_cast<size_t>(n))
+        return 0;
+    if (values != nsdf_.data())
+        qdk::copy_32f(values, nsdf_.data(), n);
+    const float* nsdf = nsdf_.data();
+
+    const int last = maxLag_ - 1;
+    const bool harmonic = harmonicSpectrum_ && preferHarmonicFundamental_;
+    const int highest = harmonic ? findLocalMaxima(last) : findKeyMaxima(last);
+    if (highest == 0)
+        return 0;
+
+    const int peakCount = static_cast<int>(peaks_.size());
+    if (peakCount == 1)
+        return peaks_[0].first;
+    if (harmonic)
+        return chooseCandidate(std::min(peakCount, kMaxCandidates), 0.0);
+    const double w = nsdf[highest];
+    const double k = pitchThreshold_;
+    const double threshold = ((1.0 - w) * (1.0 - k) + k) * w;
+    for (const auto& peak : peaks_) {
+        if (static_cast<double>(peak.second) >= threshold)
+            return peak.first;
+    }
+    return 0;
 }
 
 // Every maximum of a positive stretch above 0.1; answers the lag of the highest, 0 for none.
@@ -269,6 +274,7 @@ int Tartini3::chooseCandidate(int count, double reference)
 {
     const float* v = nsdf_.data();
     const int n = length_;
+    harmonicSpectrum_->measurePeaks();
     int bestValue = -1;
     int secondValue = -1;
     int bestScore = -1;
@@ -295,20 +301,11 @@ int Tartini3::chooseCandidate(int count, double reference)
             continue;
         if (lag < 1 || lag >= n - 1)
             break;
-        const double a = v[lag - 1];
-        const double b = v[lag];
-        const double c = v[lag + 1];
-        const double d = a + c - 2.0 * b;
-        double refined = lag;
-        double value = b;
-        if (d != 0.0) {
-            refined = lag + (a - c) / (2.0 * d);
-            value = b - (a - c) * (a - c) / (8.0 * d);
-        }
+        const ParabolicPeak peak = parabolicPeak(v[lag - 1], v[lag], v[lag + 1]);
         PitchCandidate candidate;
         candidate.lag = lag;
-        candidate.frequency = static_cast<float>(sampleRate_ / refined);
-        candidate.value = static_cast<float>(value);
+        candidate.frequency = static_cast<float>(sampleRate_ / (lag + peak.offset));
+        candidate.value = static_cast<float>(peak.value);
         const double score = scoreAt(candidate.frequency);
         candidate.harmonicScore = static_cast<float>(score);
         candidate.combinedScore = 0.0f;

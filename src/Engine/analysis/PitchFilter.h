@@ -1,6 +1,6 @@
 #pragma once
 // Pitch of one block of samples: the normalised square difference function (NSDF) from an FFT
-// autocorrelation, its maxima as period candidates, parabolic refinement, and acceptance above
+// autocorrelation of the block less its mean, its maxima as period candidates, parabolic refinement, and acceptance above
 // thresholds of level, clarity and frequency. With a bound harmonic spectrum the choice among the
 // candidates also weighs the spectral level at each candidate's harmonics.
 //
@@ -72,6 +72,11 @@ public:
     // most half the largest transform): the detection limits and thresholds as init applies them.
     void configure(int sampleRate, int n, double lowestFrequency, double highestFrequency, double pitchThreshold,
                    double minimumClarity, double minimumIntensity, bool preferHarmonicFundamental);
+
+    // The peak picking and the choice of process over n NSDF values (copied unless they are the
+    // filter's own): the chosen whole lag, 0 for none. The harmonic choice scores the bound
+    // spectrum as it stands.
+    int choosePeriod(const float* values);
 
     // Read access for the owner and the tests.
     int maxLag() const { return maxLag_; }

@@ -1,9 +1,11 @@
 #include "Engine/analysis/SpectralPeakFinder.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/ParabolicPeak.h"
 #include "options/AnalyzerData.h"
 
 #include <algorithm>
+#include <cmath>
 
 SpectralPeakFinder::SpectralPeakFinder(const FFTPointsBase* fftPoints, const IntensityConverter* intensity,
                                        PitchCache* source)
@@ -28,7 +30,12 @@ void SpectralPeakFinder::configure(int numPeaks, float threshold, float minFrequ
     useSmoothed_ = useSmoothed;
     dynamicRadius_ = false;
     radius_ = radius;
-    smoother_.setSigma(radius * fftPoints_->binsPerHz, 0);
+    // A kernel wider than the spectrum smooths nothing more (apply then copies); a radius from
+    // settings must not make it allocate beyond that.
+    const double sigma = radius * fftPoints_->binsPerHz;
+    const int widest = std::max(1, fftPoints_->binCount - 1) | 1;
+    const double natural = 2.0 * std::ceil(3.0 * sigma) + 1.0;
+    smoother_.setSigma(sigma, natural < widest ? 0 : widest);
     // Room for every peak a spectrum can have and for the smoothed spectrum, so the per-frame
     // search allocates nothing.
     const size_t bins = static_cast<size_t>(std::max(fftPoints_->binCount, 0));
@@ -85,14 +92,9 @@ void findSpectralPeaks(const float* v, const FFTPointsBase& fftPoints, int first
         double index = p;
         double power = v[p];
         if (p > 0 && p < binCount - 2) {
-            const double left = v[p - 1];
-            const double centre = v[p];
-            const double right = v[p + 1];
-            const double d = left + right - 2.0 * centre;
-            if (d != 0.0) {
-                index = p + (left - right) / (2.0 * d);
-                power = centre - (left - right) * (left - right) / (8.0 * d);
-            }
+            const ParabolicPeak peak = parabolicPeak(v[p - 1], v[p], v[p + 1]);
+            index = p + peak.offset;
+            power = peak.value;
         }
         const float frequency = static_cast<float>(fftPoints.binWidth * index);
         if (minFrequency <= frequency && frequency <= maxFrequency)

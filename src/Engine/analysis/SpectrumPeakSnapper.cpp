@@ -1,5 +1,6 @@
 #include "Engine/analysis/SpectrumPeakSnapper.h"
 
+#include "Engine/analysis/ParabolicPeak.h"
 #include "Engine/audio/Analyzer.h"
 #include "Engine/dsp/BinToRowMap.h"
 #include "options/LinLogConverter.h"
@@ -100,18 +101,12 @@ void SpectrumPeakSnapper::snap(const BinToRowMap& map, double* row, double* freq
                 d = values[lower] > values[upper] ? lower : upper;
             }
         }
-        if (d > 0 && d < binCount - 2) {
-            const double a = values[d - 1];
-            const double c = values[d + 1];
-            const double e = a + c - 2.0 * values[d];
-            double index = d;
-            double value = values[d];
-            if (e != 0.0) {
-                index = d + (a - c) / (2.0 * e);
-                value = values[d] - (a - c) * (a - c) / (8.0 * e);
-            }
-            *frequency = static_cast<float>(index * binWidth);
-            *level = static_cast<float>(value);
+        // A neighbour that is not a number (a broken spectrum) would spread into the result.
+        if (d > 0 && d < binCount - 2 && std::isfinite(values[d - 1]) && std::isfinite(values[d]) &&
+            std::isfinite(values[d + 1])) {
+            const ParabolicPeak peak = parabolicPeak(values[d - 1], values[d], values[d + 1]);
+            *frequency = static_cast<float>((d + peak.offset) * binWidth);
+            *level = static_cast<float>(peak.value);
         } else {
             *frequency = static_cast<float>(d * binWidth);
             *level = values[d];

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -36,6 +37,10 @@ std::uint8_t *fftAllocateBytes(int size)
 struct RealFftTraits32
 {
     using Spec = qdk::FFTSpec_R_32f;
+    using Complex = qdk::Complex32f;
+    static void forward(const float *in, float *out, const Spec *s, std::uint8_t *w) { qdk::fftFwd_RToCCS_32f(in, out, s, w); }
+    static void inverse(const float *in, float *out, const Spec *s, std::uint8_t *w) { qdk::fftInv_CCSToR_32f(in, out, s, w); }
+    static void power(const Complex *in, float *out, int bins) { qdk::powerSpectr_32fc(in, out, bins); }
     static constexpr const char *sizeMessage = "ippsFFTGetSize_R_32f returned status code: %i";
     static qdk::Status getSize(int order, int flag, qdk::HintAlgorithm hint, int *a, int *b, int *c)
     {
@@ -51,6 +56,10 @@ struct RealFftTraits32
 struct RealFftTraits64
 {
     using Spec = qdk::FFTSpec_R_64f;
+    using Complex = qdk::Complex64f;
+    static void forward(const double *in, double *out, const Spec *s, std::uint8_t *w) { qdk::fftFwd_RToCCS_64f(in, out, s, w); }
+    static void inverse(const double *in, double *out, const Spec *s, std::uint8_t *w) { qdk::fftInv_CCSToR_64f(in, out, s, w); }
+    static void power(const Complex *in, double *out, int bins) { qdk::powerSpectr_64fc(in, out, bins); }
     static constexpr const char *sizeMessage = "ippsFFTGetSize_R_64f returned status code: %i";
     static qdk::Status getSize(int order, int flag, qdk::HintAlgorithm hint, int *a, int *b, int *c)
     {
@@ -98,119 +107,96 @@ typename Traits::Spec *initRealFft(int requested, bool scaleForward, int hint, i
     return setup;
 }
 
+template <class Real>
+struct RealFftTraitsOf;
+template <>
+struct RealFftTraitsOf<float> : RealFftTraits32
+{
+};
+template <>
+struct RealFftTraitsOf<double> : RealFftTraits64
+{
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-FFT_s_ipp::FFT_s_ipp(int hint) : hint(hint) {}
+template <class Base, class Real>
+RealFFT_ipp<Base, Real>::RealFFT_ipp(int hint) : hint(hint)
+{
+}
 
-FFT_s_ipp::~FFT_s_ipp()
+template <class Base, class Real>
+RealFFT_ipp<Base, Real>::~RealFFT_ipp()
 {
     release();
 }
 
-void FFT_s_ipp::release()
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::release()
 {
     qdk::free(workBuffer);
     qdk::free(specBuffer);
     workBuffer = specBuffer = nullptr;
     setup = nullptr;
     n = 0;
-    FloatVector().swap(temp);
+    AlignedVector<Real>().swap(temp);
 }
 
-void FFT_s_ipp::init(int length, bool scaleForward)
+template <class Base, class Real>
+int RealFFT_ipp<Base, Real>::powerBins() const
+{
+    return std::is_same_v<Real, float> ? n / 2 : n / 2 + 1;
+}
+
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::init(int length, bool scaleForward)
 {
     release();
-    setup = initRealFft<RealFftTraits32>(length, scaleForward, hint, n, specBuffer, workBuffer);
+    setup = initRealFft<RealFftTraitsOf<Real>>(length, scaleForward, hint, n, specBuffer, workBuffer);
     // Sized from the transform's length, not the requested one: a length that is not a power of
     // two is rounded up, and the forward transform writes n + 2 values.
     if (setup)
         temp.resize(static_cast<std::size_t>(n) + 3);
 }
 
-void FFT_s_ipp::forward(const float *in, float *out)
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::forward(const Real *in, Real *out)
 {
     if (setup)
-        qdk::fftFwd_RToCCS_32f(in, out, setup, workBuffer);
+        RealFftTraitsOf<Real>::forward(in, out, setup, workBuffer);
 }
 
-void FFT_s_ipp::inverse(const float *in, float *out)
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::inverse(const Real *in, Real *out)
 {
     if (setup)
-        qdk::fftInv_CCSToR_32f(in, out, setup, workBuffer);
+        RealFftTraitsOf<Real>::inverse(in, out, setup, workBuffer);
 }
 
-void FFT_s_ipp::powerSpectrum(const float *in, float *out)
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::powerSpectrum(const Real *in, Real *out)
 {
     if (!setup)
         return;
-    qdk::fftFwd_RToCCS_32f(in, temp.data(), setup, workBuffer);
-    qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(temp.data()), out, n / 2);
+    using Traits = RealFftTraitsOf<Real>;
+    Traits::forward(in, temp.data(), setup, workBuffer);
+    Traits::power(reinterpret_cast<const typename Traits::Complex *>(temp.data()), out, powerBins());
 }
 
-void FFT_s_ipp::powerSpectrumInPlace(const float *in, float *out)
+template <class Base, class Real>
+void RealFFT_ipp<Base, Real>::powerSpectrumInPlace(const Real *in, Real *out)
 {
     if (!setup)
         return;
-    qdk::fftFwd_RToCCS_32f(in, out, setup, workBuffer);
-    qdk::powerSpectr_32fc(reinterpret_cast<const qdk::Complex32f *>(out), out, n / 2);
+    using Traits = RealFftTraitsOf<Real>;
+    Traits::forward(in, out, setup, workBuffer);
+    Traits::power(reinterpret_cast<const typename Traits::Complex *>(out), out, powerBins());
 }
 
-// ---------------------------------------------------------------------------------------------
-
-FFT_d_ipp::FFT_d_ipp(int hint) : hint(hint) {}
-
-FFT_d_ipp::~FFT_d_ipp()
-{
-    release();
-}
-
-void FFT_d_ipp::release()
-{
-    qdk::free(workBuffer);
-    qdk::free(specBuffer);
-    workBuffer = specBuffer = nullptr;
-    setup = nullptr;
-    n = 0;
-    DoubleVector().swap(temp);
-}
-
-void FFT_d_ipp::init(int length, bool scaleForward)
-{
-    release();
-    setup = initRealFft<RealFftTraits64>(length, scaleForward, hint, n, specBuffer, workBuffer);
-    if (setup)
-        temp.resize(static_cast<std::size_t>(n) + 3);
-}
-
-void FFT_d_ipp::forward(const double *in, double *out)
-{
-    if (setup)
-        qdk::fftFwd_RToCCS_64f(in, out, setup, workBuffer);
-}
-
-void FFT_d_ipp::inverse(const double *in, double *out)
-{
-    if (setup)
-        qdk::fftInv_CCSToR_64f(in, out, setup, workBuffer);
-}
-
-void FFT_d_ipp::powerSpectrum(const double *in, double *out)
-{
-    if (!setup)
-        return;
-    qdk::fftFwd_RToCCS_64f(in, temp.data(), setup, workBuffer);
-    qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(temp.data()), out, n / 2 + 1);
-}
-
-void FFT_d_ipp::powerSpectrumInPlace(const double *in, double *out)
-{
-    if (!setup)
-        return;
-    qdk::fftFwd_RToCCS_64f(in, out, setup, workBuffer);
-    qdk::powerSpectr_64fc(reinterpret_cast<const qdk::Complex64f *>(out), out, n / 2 + 1);
-}
+template class RealFFT_ipp<FFT_s, float>;
+template class RealFFT_ipp<FFT_d, double>;
 
 // ---------------------------------------------------------------------------------------------
 

@@ -14,56 +14,60 @@ struct FFTSpec_C_64fc;
 struct DFTSpec_C_64fc;
 } // namespace qdk
 
-class FFT_s_ipp : public FFT_s
+template <class Real>
+struct RealFftSpecOf;
+template <>
+struct RealFftSpecOf<float>
 {
-public:
-    explicit FFT_s_ipp(int hint);
-    ~FFT_s_ipp() override;
-    FFT_s_ipp(const FFT_s_ipp &) = delete;
-    FFT_s_ipp &operator=(const FFT_s_ipp &) = delete;
-
-    void init(int n, bool scaleForward) override;
-    void forward(const float *in, float *out) override;
-    void inverse(const float *in, float *out) override;
-    void powerSpectrum(const float *in, float *out) override;
-    void powerSpectrumInPlace(const float *in, float *out) override;
-    int size() const override { return setup ? n : 0; }
-
-private:
-    void release();
-
-    std::int32_t hint;
-    qdk::FFTSpec_R_32f *setup = nullptr;
-    std::int32_t n = 0;
-    std::uint8_t *workBuffer = nullptr;
-    std::uint8_t *specBuffer = nullptr;
-    FloatVector temp;
+    using type = qdk::FFTSpec_R_32f;
+};
+template <>
+struct RealFftSpecOf<double>
+{
+    using type = qdk::FFTSpec_R_64f;
 };
 
-class FFT_d_ipp : public FFT_d
+// The kit's real transform in one precision, behind the interface Base of that precision. The
+// power spectrum of the single-precision interface leaves out the Nyquist bin, the double one
+// includes it.
+template <class Base, class Real>
+class RealFFT_ipp : public Base
 {
 public:
-    explicit FFT_d_ipp(int hint);
-    ~FFT_d_ipp() override;
-    FFT_d_ipp(const FFT_d_ipp &) = delete;
-    FFT_d_ipp &operator=(const FFT_d_ipp &) = delete;
+    explicit RealFFT_ipp(int hint);
+    ~RealFFT_ipp() override;
+    RealFFT_ipp(const RealFFT_ipp &) = delete;
+    RealFFT_ipp &operator=(const RealFFT_ipp &) = delete;
 
     void init(int n, bool scaleForward) override;
-    void forward(const double *in, double *out) override;
-    void inverse(const double *in, double *out) override;
-    void powerSpectrum(const double *in, double *out) override;
-    void powerSpectrumInPlace(const double *in, double *out) override;
+    void forward(const Real *in, Real *out) override;
+    void inverse(const Real *in, Real *out) override;
+    void powerSpectrum(const Real *in, Real *out) override;
+    void powerSpectrumInPlace(const Real *in, Real *out) override;
     int size() const override { return setup ? n : 0; }
 
 private:
     void release();
+    int powerBins() const;
 
     std::int32_t hint;
-    qdk::FFTSpec_R_64f *setup = nullptr;
+    typename RealFftSpecOf<Real>::type *setup = nullptr;
     std::int32_t n = 0;
     std::uint8_t *workBuffer = nullptr;
     std::uint8_t *specBuffer = nullptr;
-    DoubleVector temp;
+    AlignedVector<Real> temp;
+};
+
+class FFT_s_ipp : public RealFFT_ipp<FFT_s, float>
+{
+public:
+    using RealFFT_ipp::RealFFT_ipp;
+};
+
+class FFT_d_ipp : public RealFFT_ipp<FFT_d, double>
+{
+public:
+    using RealFFT_ipp::RealFFT_ipp;
 };
 
 class ComplexFFT_d_ipp : public ComplexFFT_d

@@ -89,7 +89,7 @@ void FrameRange::split(const FrameRange &r, FrameRange &i, std::int32_t &offset,
         right = FrameRange();
         return;
     }
-    offset = start - r.start;
+    offset = saturatedFrame(static_cast<std::int64_t>(start) - r.start);
     left = r.start < i.start ? FrameRange(r.start, i.start) : FrameRange();
     right = i.end < r.end ? FrameRange(i.end, r.end) : FrameRange();
     if (left.isEmpty() && !right.isEmpty()) {
@@ -117,21 +117,21 @@ void FrameRange::symmetricDifference(const FrameRange &a, const FrameRange &b, F
 
 void FrameRange::moveEndTo(std::int32_t e)
 {
-    start = e - (end - start);
+    start = saturatedFrame(static_cast<std::int64_t>(e) - (static_cast<std::int64_t>(end) - start));
     end = e;
 }
 
 void FrameRange::moveStartTo(std::int32_t s)
 {
-    const std::int32_t len = end - start;
+    const std::int64_t len = static_cast<std::int64_t>(end) - start;
     start = std::max(s, 0);
-    end = start + len;
+    end = saturatedFrame(start + len);
 }
 
 void FrameRange::clampToZero()
 {
     if (start < 0) {
-        end -= start;
+        end = saturatedFrame(static_cast<std::int64_t>(end) - start);
         start = 0;
     }
 }
@@ -311,10 +311,10 @@ void splitIntoParts(const FrameRange &r, int count, FrameRangeList &list)
     list.assign(static_cast<std::size_t>(std::max(count, 0)), FrameRange());
     if (count <= 0)
         return;
-    const std::int32_t step = std::max<std::int32_t>(1, (r.end - r.start) / count);
+    const std::int64_t step = std::max<std::int64_t>(1, (static_cast<std::int64_t>(r.end) - r.start) / count);
     std::int32_t s = r.start;
     for (int k = 0; k < count && s < r.end; ++k) {
-        std::int32_t e = s + step;
+        std::int32_t e = FrameRange::saturatedFrame(s + step);
         if (k == count - 1 || e >= r.end)
             e = r.end;
         list[static_cast<std::size_t>(k)] = FrameRange(s, e);
@@ -325,21 +325,23 @@ void splitIntoParts(const FrameRange &r, int count, FrameRangeList &list)
 void shiftPositionMap(std::int32_t &position, const FrameRange &inserted, PositionShiftMap &map)
 {
     const std::int32_t s = inserted.start;
-    const std::int32_t length = inserted.end - inserted.start;
+    const std::int64_t length = static_cast<std::int64_t>(inserted.end) - inserted.start;
     const std::int32_t oldPosition = position;
-    position += length;
+    position = FrameRange::saturatedFrame(position + length);
     if (s >= oldPosition)
         return;
 
     // First pair whose mapped position (origin + shift) is not below s.
     auto it = std::lower_bound(map.begin(), map.end(), s,
                                [](const std::pair<std::int32_t, std::int32_t> &p, std::int32_t v) {
-                                   return p.first + p.second < v;
+                                   return static_cast<std::int64_t>(p.first) + p.second < v;
                                });
     const std::int32_t prior = it == map.begin() ? 0 : (it - 1)->second;
-    const bool reuse = it != map.end() && (it->first + it->second == s || it->first == s - prior);
+    const std::int64_t origin = static_cast<std::int64_t>(s) - prior;
+    const bool reuse =
+        it != map.end() && (static_cast<std::int64_t>(it->first) + it->second == s || it->first == origin);
     if (!reuse)
-        it = map.insert(it, {s - prior, prior});
+        it = map.insert(it, {FrameRange::saturatedFrame(origin), prior});
     for (; it != map.end(); ++it)
-        it->second += length;
+        it->second = FrameRange::saturatedFrame(it->second + length);
 }

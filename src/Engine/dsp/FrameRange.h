@@ -3,6 +3,7 @@
 // Plain values and functions: no state, no locks.
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,14 @@ struct FrameRange
 
     // Empty when end <= start; operations that yield nothing yield (0, 0).
     constexpr bool isEmpty() const { return end <= start; }
-    constexpr std::int32_t length() const { return end - start; }
+    // Saturated: the span of two frame numbers far apart may not fit 32 bits.
+    constexpr std::int32_t length() const { return saturatedFrame(static_cast<std::int64_t>(end) - start); }
+
+    // A 64-bit frame computation brought back into the 32-bit range, saturating at its ends.
+    static constexpr std::int32_t saturatedFrame(std::int64_t value)
+    {
+        return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+    }
 
     // The shared empty range (0, 0).
     static const FrameRange &emptyRange();

@@ -89,6 +89,111 @@ TEST(PitchAnalysisChain, GeneratedSignalsGiveTheirFundamental)
     }
 }
 
+// Clear tones, loud and soft, read their fundamental over the whole singing range with the
+// harmonic choice on: pure sines, two partials and near-sines whose overtones lie 26 and 36 dB
+// below the fundamental. No block may fall to a sub-harmonic (the broad main lobe of a loud
+// partial must not lend its level to the in-between harmonics of f0/2 .. f0/5).
+TEST(PitchAnalysisChain, ClearTonesReadTheirFundamentalAcrossTheRange)
+{
+    struct Kind
+    {
+        const char* name;
+        std::vector<std::pair<int, double>> partials; // relative amplitudes
+    };
+    const Kind kinds[] = {
+        {"pure", {{1, 1.0}}},
+        {"two partials", {{1, 1.0}, {2, 0.6}}},
+        {"near-sine", {{1, 1.0}, {2, std::pow(10.0, -26.0 / 20.0)}, {3, std::pow(10.0, -36.0 / 20.0)}}},
+    };
+    const double levels[] = {-6.0, -26.0};
+    const int n = kRate / 5;
+    PitchAnalysisChain chain;
+    for (const Kind& kind : kinds) {
+        for (const double level : levels) {
+            double sum = 0.0;
+            for (const auto& partial : kind.partials)
+                sum += partial.second;
+            std::vector<std::pair<int, double>> partials = kind.partials;
+            for (auto& partial : partials)
+                partial.second *= std::pow(10.0, level / 20.0) / sum;
+            int wrong = 0;
+            int blocks = 0;
+            for (double f0 = 70.0; f0 <= 1000.0; f0 *= std::pow(2.0, 1.0 / 96.0)) {
+                VectorSource source(harmonicSeries(f0, kRate, n, partials), kRate);
+                chain.init(&source, Options::AnalyzerData());
+                for (int frame = 2048; frame + 2048 <= n; frame += kRate / 100) {
+                    PitchEstimate estimate;
+                    const bool found = chain.pitchAt(frame, &estimate);
+                    ++blocks;
+                    if (!found || std::fabs(centsBetween(estimate.frequency, f0)) > 50.0) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << kind.name << " at " << level << " dBFS, " << f0 << " Hz, frame " << frame
+                                          << ": " << (found ? estimate.frequency : 0.0) << " Hz";
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << kind.name << " at " << level << " dBFS, of " << blocks << " blocks";
+        }
+    }
+}
+
+// Where a note stops and silence follows, the blocks before the end that find a pitch find the
+// note's, not a sub-harmonic: the spectrum of a frame cut off inside has many small maxima on the
+// flanks of the tone's peak. Past the end (blocks centred in the silence) no sub-harmonic either.
+TEST(PitchAnalysisChain, NoteEndsReadTheNoteNotASubHarmonic)
+{
+    const int toneLength = kRate * 3 / 10;
+    const int n = toneLength + kRate / 5;
+    PitchAnalysisChain chain;
+    for (const double f0 : {330.0, 392.0, 440.0, 523.3, 659.3, 784.0, 987.8}) {
+        for (const double amplitude : {0.5, 0.05}) {
+            for (const bool overtones : {false, true}) {
+                auto samples = overtones ? harmonicSeries(f0, kRate, n, {{1, amplitude}, {2, amplitude / 2}, {3, amplitude / 4}})
+                                         : harmonicSeries(f0, kRate, n, {{1, amplitude}});
+                std::fill(samples.begin() + toneLength, samples.end(), 0.0f);
+                VectorSource source(std::move(samples), kRate);
+                chain.init(&source, Options::AnalyzerData());
+                for (int frame = toneLength - kRate / 20; frame < toneLength + kRate / 20; frame += kRate / 2000) {
+                    PitchEstimate estimate;
+                    if (!chain.pitchAt(frame, &estimate))
+                        continue;
+                    const double cents = centsBetween(estimate.frequency, f0);
+                    const double ms = (frame - toneLength) * 1000.0 / kRate;
+                    if (frame <= toneLength)
+                        EXPECT_NEAR(cents, 0.0, 50.0) << f0 << " Hz at " << amplitude << ", " << ms << " ms from the end";
+                    else
+                        EXPECT_GT(cents, -600.0) << f0 << " Hz at " << amplitude << ", " << ms << " ms past the end";
+                }
+            }
+        }
+    }
+}
+
+// A DC offset is no pitch, alone or under a tone.
+TEST(Tartini3, DirectCurrentOffsetIsNoPitch)
+{
+    PitchAnalysisChain chain;
+    VectorSource offset(std::vector<float>(static_cast<size_t>(kRate / 5), 0.3f), kRate);
+    chain.init(&offset, Options::AnalyzerData());
+    EXPECT_EQ(chain.pitchAt(kRate / 10), 0.0);
+
+    auto tone = harmonicSeries(220.0, kRate, kRate / 5, {{1, 0.2}, {2, 0.1}});
+    for (float& v : tone)
+        v += 0.4f;
+    VectorSource offsetTone(std::move(tone), kRate);
+    chain.init(&offsetTone, Options::AnalyzerData());
+    EXPECT_NEAR(centsBetween(chain.pitchAt(kRate / 10), 220.0), 0.0, 1.0);
+
+    tartini::Tartini3 plain;
+    Options::AnalyzerData settings;
+    settings.preferHarmonicFundamental = false;
+    plain.init(kRate, settings);
+    const std::vector<float> constant(1024, -0.25f);
+    PitchEstimate estimate;
+    EXPECT_FALSE(plain.process(constant.data(), &estimate, 0.0f));
+    EXPECT_EQ(estimate.frequency, 0.0);
+}
+
 // The same signals through the filter alone with the plain (threshold) choice, the one used when
 // no harmonic spectrum is bound.
 TEST(Tartini3, PlainChoiceFindsTheFundamentalOfTones)
@@ -114,6 +219,71 @@ TEST(Tartini3, PlainChoiceFindsTheFundamentalOfTones)
                 EXPECT_NEAR(centsBetween(estimate.frequency, truth), 0.0, c.toleranceCents) << "block at " << start;
             }
         }
+    }
+}
+
+// The choice rules of the filter on NSDF curves and spectra made to put each rule on its edge:
+// a case's answer changes when its rule does. Peaks are symmetric, so each candidate's value is
+// its height and its frequency 12000 Hz / lag. Spectrum levels in dB; bins not listed hold
+// `flatDb` (no maxima) or nothing.
+TEST(Tartini3, ChoiceRulesDecideTheirEdgeCases)
+{
+    struct RuleCase
+    {
+        const char* rule;
+        std::vector<std::pair<int, float>> peaks; // (lag, height)
+        bool harmonic;
+        double pitchThreshold;
+        double binHz;
+        int bins;
+        double flatDb; // NaN: bins not listed hold no power
+        std::vector<std::pair<int, double>> levels;
+        int expected;
+    };
+    const double none = std::nan("");
+    const RuleCase cases[] = {
+        // Plain choice: the first peak at or above T = ((1 - w)(1 - k) + k) w, w the highest peak.
+        {"threshold just missed", {{100, 0.859f}, {200, 0.95f}}, false, 0.9, 10, 256, -30, {}, 200},
+        {"threshold just met", {{100, 0.86f}, {200, 0.95f}}, false, 0.9, 10, 256, -30, {}, 100},
+        {"value equal to the threshold", {{100, 0.5f}, {200, 1.0f}}, false, 0.5, 10, 256, -30, {}, 100},
+        // Local maxima count only above 0.1: below it the one peak left stands alone; above it the
+        // two tie on a flat spectrum and the equal-score rule gives no pitch.
+        {"peak below the floor", {{100, 0.095f}, {200, 0.9f}}, true, 0.9, 10, 256, -30, {}, 200},
+        {"peak above the floor", {{100, 0.105f}, {200, 0.9f}}, true, 0.9, 10, 256, -30, {}, 0},
+        // All harmonic scores equal, the highest value not on the first candidate: no pitch.
+        {"equal scores", {{100, 0.8f}, {200, 0.9f}}, true, 0.9, 10, 256, -30, {}, 0},
+        // Best by value and by score (the first of equal scores): taken at once.
+        {"best by value and score", {{100, 0.9f}, {200, 0.8f}}, true, 0.9, 10, 256, -30, {}, 100},
+        // Lags 100 and 102 share every harmonic bin and their value: equal combined scores, and
+        // the longer lag wins the tie.
+        {"tie goes to the longer lag", {{30, 0.95f}, {100, 0.8f}, {102, 0.8f}}, true, 0.9, 100, 8, none,
+         {{1, 0.0}, {4, -40.0}}, 102},
+        // Lag 200 wins only through its neighbour lag 202, whose upper harmonics land on peaks.
+        {"neighbour re-score", {{100, 0.9f}, {200, 0.8f}, {300, 0.5f}}, true, 0.9, 10, 256, none,
+         {{12, -10.0}, {6, -53.83}, {4, -50.67}, {53, 0.0}, {59, 0.0}, {65, 0.0}, {71, 0.0}}, 200},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::vector<float> nsdf(1024, -0.5f);
+        nsdf[0] = 1.0f;
+        for (const auto& [lag, height] : c.peaks) {
+            nsdf[static_cast<size_t>(lag)] = height;
+            nsdf[static_cast<size_t>(lag - 1)] = std::max(nsdf[static_cast<size_t>(lag - 1)], height * 0.625f);
+            nsdf[static_cast<size_t>(lag + 1)] = height * 0.625f;
+        }
+        std::vector<float> power(static_cast<size_t>(c.bins),
+                                 std::isnan(c.flatDb) ? 0.0f : static_cast<float>(std::pow(10.0, c.flatDb / 10.0)));
+        for (const auto& [bin, db] : c.levels)
+            power[static_cast<size_t>(bin)] = static_cast<float>(std::pow(10.0, db / 10.0));
+        HarmonicSpectrum spectrum;
+        spectrum.setGeometry(2 * c.bins, 2 * c.bins * c.binHz, power.data());
+        spectrum.peakRangeDb = 1000.0; // every maximum counts: the filter's rules are under test
+
+        tartini::Tartini3 filter;
+        filter.configure(12000, 1024, 0.0, 0.0, c.pitchThreshold, 0.34, -135.0, c.harmonic);
+        if (c.harmonic)
+            filter.setHarmonicSpectrum(&spectrum);
+        EXPECT_EQ(filter.choosePeriod(nsdf.data()), c.expected);
     }
 }
 
@@ -247,6 +417,34 @@ TEST(FrequencyAndPitchAnalyzer, FilterLongerThanTheFrameGetsNoSpectrum)
     std::vector<float> frame(4096, 0.1f);
     bare.analyzePitch(frame.data(), &estimate, 0.0f);
     EXPECT_EQ(estimate.frequency, 55.0);
+}
+
+// A real filter whose block is longer than the analyser's frame is not run, since it would read
+// past the caller's frame: the answer is no pitch. The samples after the frame hold a loud tone
+// that such a read would find.
+TEST(FrequencyAndPitchAnalyzer, FilterLongerThanTheFrameAnswersNoPitchWithoutReading)
+{
+    const Options::AnalyzerData settings;
+    tartini::Tartini3 filter;
+    filter.configure(kRate, 4096, settings.lowestFrequency, settings.highestFrequency, settings.pitchThreshold,
+                     settings.minimumClarity, settings.minimumIntensity, true);
+    FrequencyAndPitchAnalyzer analyzer(&filter);
+    analyzer.init(kRate, 8192, 2048, 8, 0.0);
+    ASSERT_EQ(analyzer.frameLength(), 2048);
+    ASSERT_EQ(filter.length(), 4096);
+
+    auto buffer = harmonicSeries(220.0, kRate, 2048 + 4096, {{1, 0.5}});
+    std::fill(buffer.begin(), buffer.begin() + 2048, 0.0f);
+    PitchEstimate estimate;
+    estimate.frequency = 55.0;
+    analyzer.analyzePitch(buffer.data(), &estimate, 0.0f);
+    EXPECT_EQ(estimate.frequency, 0.0);
+
+    // A frame of exactly the analyser's length (an address checker sees any read beyond it).
+    std::vector<float> frame(2048, 0.25f);
+    estimate.frequency = 55.0;
+    analyzer.analyzePitch(frame.data(), &estimate, 0.0f);
+    EXPECT_EQ(estimate.frequency, 0.0);
 }
 
 // Near the start the frame reaches before the recording; those samples read as zeros and the

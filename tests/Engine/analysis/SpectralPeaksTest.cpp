@@ -195,6 +195,12 @@ TEST(SpectralPeakFinder, FindsTheStrongestPeaksOfAnAnalysedFrame)
     items[0].frequency = 42.0f;
     finder.findPeaks(tooShort, 0, items);
     EXPECT_EQ(items[0].frequency, 42.0f);
+
+    // A smoothing radius far beyond the spectrum gives a kernel no wider than the spectrum.
+    settings.smoothedCurveRadiusHz = 1e7;
+    finder.applySettings(settings);
+    EXPECT_LE(finder.smoother().width(), points / 2);
+    EXPECT_EQ(finder.smoother().width() % 2, 1);
 }
 
 } // namespace spectralPeaksTest

@@ -141,6 +141,14 @@ TEST(SpectrumPeakSnapper, SnapsToTheNearestPeakAndInterpolates)
     frequency = 401.0;
     snapper.snap(s.map, &row, &frequency, &level, true);
     EXPECT_EQ(frequency, 400.0);
+
+    // A neighbour of the peak that is not a number: the peak bin itself, not interpolated into
+    // a frequency and level that are no numbers either.
+    s.values[9] = std::numeric_limits<float>::quiet_NaN();
+    frequency = 80.0;
+    snapper.snap(s.map, &row, &frequency, &level, true);
+    EXPECT_EQ(frequency, 80.0);
+    EXPECT_EQ(level, s.values[8]);
 }
 
 TEST(ArrayUtilities, NormalisationAndShifts)

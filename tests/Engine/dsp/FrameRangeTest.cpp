@@ -267,3 +267,45 @@ TEST(FrameRangeLists, ChainSplitIntoPartsAndShiftMap)
     EXPECT_EQ(position, 121);
     EXPECT_EQ(map.size(), 3u);
 }
+
+// Frame numbers far apart (up to the ends of the 32-bit range) give saturated lengths and
+// positions instead of wrapping round to negative ones.
+TEST(FrameRangeOps, ArithmeticNearTheIntegerLimitsSaturates)
+{
+    constexpr std::int32_t kMax = INT32_MAX;
+    constexpr std::int32_t kMin = INT32_MIN;
+    EXPECT_EQ(FR(-2000000000, 2000000000).length(), kMax);
+    EXPECT_EQ(FR(kMin, kMax).length(), kMax);
+    EXPECT_EQ(FR(kMax, kMin).length(), kMin);
+    EXPECT_EQ(FR(5, 12).length(), 7);
+
+    FR moved(-2000000000, 2000000000);
+    moved.moveStartTo(10);
+    EXPECT_EQ(moved, FR(10, kMax));
+    moved = FR(-2000000000, 2000000000);
+    moved.moveEndTo(-1000000000);
+    EXPECT_EQ(moved, FR(kMin, -1000000000));
+    moved = FR(-10, kMax - 5);
+    moved.clampToZero();
+    EXPECT_EQ(moved, FR(0, kMax));
+
+    FR i, left, right;
+    std::int32_t offset = 0;
+    FR(2000000000, kMax).split(FR(-2000000000, kMax), i, offset, left, right);
+    EXPECT_EQ(offset, kMax);
+    EXPECT_EQ(i, FR(2000000000, kMax));
+
+    FRList parts;
+    splitIntoParts({-2000000000, 2000000000}, 4, parts);
+    EXPECT_EQ(parts, (FRList{{-2000000000, -1000000000}, {-1000000000, 0}, {0, 1000000000}, {1000000000, 2000000000}}));
+
+    PositionShiftMap map;
+    std::int32_t position = kMax - 5;
+    shiftPositionMap(position, {10, 100}, map);
+    EXPECT_EQ(position, kMax);
+    EXPECT_EQ(map, (PositionShiftMap{{10, 90}}));
+    shiftPositionMap(position, {-2000000000, 2000000000}, map);
+    EXPECT_EQ(position, kMax);
+    ASSERT_FALSE(map.empty());
+    EXPECT_EQ(map.back().second, kMax);
+}
