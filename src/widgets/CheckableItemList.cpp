@@ -121,7 +121,7 @@ CheckableItemList::CheckableItemList(QWidget* parent)
 
     connect(expandButton_, &QToolButton::clicked, this, &CheckableItemList::toggle);
     connect(collapseButton_, &QToolButton::clicked, this, &CheckableItemList::toggle);
-    connect(combo_, &QCheckList::itemPressed, this, &CheckableItemList::comboItemPressed);
+    connect(combo_, &QCheckList::itemPressed, this, &CheckableItemList::setCurrentIndex);
     connect(combo_, &QCheckList::globalCheckStateChanged, this, &CheckableItemList::comboCheckChanged);
     connect(list_, &QListWidget::itemChanged, this, &CheckableItemList::listItemChanged);
     connect(list_, &QListWidget::currentItemChanged, this, &CheckableItemList::listCurrentChanged);
@@ -184,21 +184,6 @@ void CheckableItemList::fitListHeight()
 void CheckableItemList::toggle()
 {
     setExpanded(stack_->currentIndex() != 1);
-}
-
-void CheckableItemList::comboItemPressed(int row)
-{
-    if (row < 0 || row >= combo_->count())
-        return;
-    {
-        const QSignalBlocker comboBlocker(combo_);
-        combo_->setCurrentIndex(row);
-    }
-    {
-        const QSignalBlocker listBlocker(list_);
-        list_->setCurrentRow(row);
-    }
-    emit currentIndexChanged(row);
 }
 
 void CheckableItemList::comboCheckChanged(int row)

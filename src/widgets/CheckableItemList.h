@@ -75,7 +75,6 @@ signals:
 
 private:
     void toggle();
-    void comboItemPressed(int row);
     void comboCheckChanged(int row);
     void listItemChanged(QListWidgetItem* item);
     void listCurrentChanged(QListWidgetItem* current, QListWidgetItem* previous);

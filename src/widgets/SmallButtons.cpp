@@ -31,50 +31,28 @@ void CircularButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(x, y, icon().pixmap(s, mode, QIcon::Off));
 }
 
-namespace SmallButtonsDetail {
-
-void paintBranch(QToolButton* button, bool open, bool hovered)
+TreeBranchButton::TreeBranchButton(bool open, QWidget* parent)
+    : QToolButton(parent)
+    , open_(open)
 {
-    QPainter painter(button);
+}
+
+void TreeBranchButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
     QStyleOption option(1);
-    option.rect = button->rect();
-    option.palette = button->palette();
+    option.rect = rect();
+    option.palette = palette();
     option.state = QStyle::State_Children;
-    if (open)
+    if (open_)
         option.state |= QStyle::State_Open;
-    if (hovered)
+    if (hovered_)
         option.state |= QStyle::State_MouseOver;
-    button->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, nullptr);
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, nullptr);
 }
 
-} // namespace SmallButtonsDetail
-
-DownArrowButton::DownArrowButton(QWidget* parent)
-    : QToolButton(parent)
-{
-}
-
-void DownArrowButton::paintEvent(QPaintEvent*)
-{
-    SmallButtonsDetail::paintBranch(this, true, hovered_);
-}
-
-// Only the flag changes; the highlight shows at the next repaint.
-void DownArrowButton::enterEvent(QEnterEvent*) { hovered_ = true; }
-void DownArrowButton::leaveEvent(QEvent*) { hovered_ = false; }
-
-RightArrowButton::RightArrowButton(QWidget* parent)
-    : QToolButton(parent)
-{
-}
-
-void RightArrowButton::paintEvent(QPaintEvent*)
-{
-    SmallButtonsDetail::paintBranch(this, false, hovered_);
-}
-
-void RightArrowButton::enterEvent(QEnterEvent*) { hovered_ = true; }
-void RightArrowButton::leaveEvent(QEvent*) { hovered_ = false; }
+void TreeBranchButton::enterEvent(QEnterEvent*) { hovered_ = true; }
+void TreeBranchButton::leaveEvent(QEvent*) { hovered_ = false; }
 
 ClickableLabel::ClickableLabel(QWidget* parent)
     : QLabel(parent)

@@ -14,10 +14,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class DownArrowButton : public QToolButton
+// A tool button drawn as the style's tree-branch indicator, expanded or collapsed. Entering and
+// leaving only change the flag; the highlight shows at the next repaint.
+class TreeBranchButton : public QToolButton
 {
 public:
-    explicit DownArrowButton(QWidget* parent = nullptr);
+    TreeBranchButton(bool open, QWidget* parent);
     bool hovered() const { return hovered_; }
 
 protected:
@@ -26,22 +28,20 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    bool open_;
     bool hovered_ = false;
 };
 
-class RightArrowButton : public QToolButton
+class DownArrowButton : public TreeBranchButton
 {
 public:
-    explicit RightArrowButton(QWidget* parent = nullptr);
-    bool hovered() const { return hovered_; }
+    explicit DownArrowButton(QWidget* parent = nullptr) : TreeBranchButton(true, parent) {}
+};
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool hovered_ = false;
+class RightArrowButton : public TreeBranchButton
+{
+public:
+    explicit RightArrowButton(QWidget* parent = nullptr) : TreeBranchButton(false, parent) {}
 };
 
 class ClickableLabel : public QLabel
