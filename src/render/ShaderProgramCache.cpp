@@ -132,6 +132,9 @@ bool isOpenGL33Available(bool forceUnavailable)
         return false;
     }
     logMessage("checking available GL version");
+    // The probe borrows the current thread's context slot; give it back afterwards.
+    QOpenGLContext* previousContext = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previousContext ? previousContext->surface() : nullptr;
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
@@ -153,6 +156,8 @@ bool isOpenGL33Available(bool forceUnavailable)
         }
         context.doneCurrent();
     }
+    if (previousContext && previousSurface)
+        previousContext->makeCurrent(previousSurface);
     probed = true;
     available = answer;
     return answer;
