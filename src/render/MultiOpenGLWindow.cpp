@@ -161,8 +161,8 @@ void MultiOpenGLWindow::paint()
             if (!texture.contains(target) || pane->image.size() != target.size()
                 || pane->image.format() != QImage::Format_RGB32)
                 continue;
-            // RGB32 lies in memory as B, G, R, A.
-            f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_BGRA,
+            // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_RGBA,
                                GL_UNSIGNED_BYTE, pane->image.constBits());
             ++lastBitmapUploads;
         }
