@@ -3,6 +3,7 @@
 // main view. The session subsystem implements these; the drawing code knows nothing more of it.
 // GUI thread only.
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -59,6 +60,8 @@ class MainAppWindow
 public:
     virtual ~MainAppWindow() = default;
     virtual bool openDroppedFile(const QString& path, int index, int count) = 0;
+    // Shows the document context menu of the tab bars at a global position and deletes it after.
+    virtual void showDocumentContextMenu(const QPoint& globalPosition) { (void)globalPosition; }
 };
 
 } // namespace render

@@ -20,6 +20,7 @@ struct FakeSession : render::FileSession
     explicit FakeSession(int number) : id(number) {}
     int id;
     QString path;
+    QString title;
     QRect rect;
     bool visible = false;
     bool panels = false;
@@ -29,7 +30,7 @@ struct FakeSession : render::FileSession
 
     int windowNumber() const override { return id; }
     QString filePath() const override { return path; }
-    QString displayTitle() const override { return QStringLiteral("Document %1").arg(id); }
+    QString displayTitle() const override { return title.isEmpty() ? QStringLiteral("Document %1").arg(id) : title; }
     QRect paneRect() const override { return rect; }
     render::MainView* mainView() const override { return const_cast<FakeView*>(&view); }
     void setPaneLayout(const QRect& r, bool v, bool p, int pl) override
