@@ -34,11 +34,15 @@ int TexturedRectSink::fragmentShaderId() const
 
 bool TexturedRectSink::initialize(ShaderProgramCache& cache)
 {
-    if (vertexArray_.isCreated())
+    // A sink whose program failed is tried again in full on the next call.
+    if (vertexArray_.isCreated() && program_ && program_->isLinked())
         return true;
-    vertexArray_.create();
-    vertexBuffer_.create();
-    indexBuffer_.create();
+    if (!vertexArray_.isCreated())
+        vertexArray_.create();
+    if (!vertexBuffer_.isCreated())
+        vertexBuffer_.create();
+    if (!indexBuffer_.isCreated())
+        indexBuffer_.create();
     if (!program_) {
         program_ = cache.program(vertexShaderId(), fragmentShaderId());
         if (!program_)

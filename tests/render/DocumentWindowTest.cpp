@@ -518,3 +518,22 @@ TEST_F(EventRoutingTest, DroppedFilesArriveInOrder)
     }
     window.setMainAppWindow(nullptr);
 }
+
+TEST(MainWindowScreenChange, ANewDevicePixelRatioMarksPaintedDocumentsStale)
+{
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    RecordingView view;
+    MultiOpenGLWindow document(&window, &view, sessions.open(1));
+    window.paintedDocuments.push_back(&document);
+    const double screenRatio = window.QWindow::devicePixelRatio();
+    document.layoutStale = false;
+    window.checkDevicePixelRatio();
+    EXPECT_FALSE(document.layoutStale);
+    // The window was on a screen of another ratio before.
+    window.devicePixelRatio = screenRatio * 2;
+    window.checkDevicePixelRatio();
+    EXPECT_TRUE(document.layoutStale);
+    EXPECT_DOUBLE_EQ(window.devicePixelRatio, screenRatio);
+}
