@@ -7,13 +7,30 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <utility>
+#include <vector>
 
 class MultiOpenGLWindow;
 
 namespace render {
 
 class MainView;
+
+// A reference frequency drawn as a translucent bar across the panes that show a frequency axis;
+// its truncated pixel position along each converter is cached for the views that snap to it.
+struct Ruler
+{
+    double frequency = 0.0;
+    std::array<int, 8> cachedPositions{};
+};
+
+// The engine's rulers (tone generator settings): two lists drawn in two colours.
+struct RulerLists
+{
+    std::vector<Ruler> first;
+    std::vector<Ruler> second;
+};
 
 class FileSession
 {
@@ -30,6 +47,18 @@ public:
     // Brings the wave view's model output up to the time ruler's range and pixel width and
     // returns the selection's pixel span there.
     virtual std::pair<double, double> selectionPixelSpan() = 0;
+    // The engine's rulers for this document; none by default.
+    virtual RulerLists* rulerData() { return nullptr; }
+    // Unrounded position of a frequency along the session's converter number `converter`,
+    // measured from the top for a vertical axis; false when there is no such converter.
+    virtual bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const
+    {
+        (void)converter;
+        (void)frequency;
+        (void)pixel;
+        (void)vertical;
+        return false;
+    }
 };
 
 class MainView

@@ -1,5 +1,6 @@
 #include "render/MultiOpenGLWindow.h"
 
+#include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
@@ -174,8 +175,56 @@ void MultiOpenGLWindow::paint()
         applyDeviceViewport(pane->geometry);
         pane->paintGL();
     }
-    // Rulers: the overlay is drawn only when the engine supplies ruler lists, which it does not
-    // yet; rulerSink stays empty.
+
+    render::RulerLists* rulers = session->rulerData();
+    if (!rulers || (rulers->first.empty() && rulers->second.empty()))
+        return;
+    f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
+    rulerSink.bind(false);
+    if (rulersStale)
+        buildRulerOverlay(d.x(), d.y(), *rulers);
+    const int rulerIndices = static_cast<int>(rulerSink.indices().size());
+    if (rulerIndices > 0) {
+        f->glEnable(GL_BLEND);
+        f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        f->glDisable(GL_BLEND);
+    }
+    rulerSink.release();
+}
+
+void MultiOpenGLWindow::buildRulerOverlay(int originX, int originY, render::RulerLists& rulers)
+{
+    rulerSink.clear();
+    constexpr uint32_t halfAlpha = 128u << 24;
+    const uint32_t colourA = (ColorTable::color(51) & 0x00ffffffu) | halfAlpha;  // "Resonance Line"
+    const uint32_t colourB = (ColorTable::color(50) & 0x00ffffffu) | halfAlpha;  // "Ruler Line"
+    static ScreenScale rulerScale;
+    const double h = rulerScale.scaleY(0.5 * ColorTable::lineWidth(50));
+    for (OpenGLChildWindow* pane : rulerPanes) {
+        const QRect r = pane->geometry.translated(-originX, -originY);
+        const int k = pane->rulerConverterIndex();
+        const std::pair<std::vector<render::Ruler>*, uint32_t> lists[] = {{&rulers.first, colourA},
+                                                                        {&rulers.second, colourB}};
+        for (const auto& [list, colour] : lists) {
+            for (render::Ruler& ruler : *list) {
+                double p = 0.0;
+                bool vertical = false;
+                if (!session->rulerPixel(k, ruler.frequency, p, vertical))
+                    continue;
+                if (k >= 0 && k < static_cast<int>(ruler.cachedPositions.size()))
+                    ruler.cachedPositions[static_cast<size_t>(k)] = static_cast<int>(p);
+                if (vertical && p >= 0 && p <= r.height())
+                    rulerSink.addRect(r.left(), static_cast<int>(r.top() + p - h), r.right(),
+                                      static_cast<int>(r.top() + p + h), colour);
+                else if (!vertical && p >= 0 && p <= r.width())
+                    rulerSink.addRect(static_cast<int>(r.left() + p - h), r.top(), static_cast<int>(r.left() + p + h),
+                                      r.bottom(), colour);
+            }
+        }
+    }
+    rulerSink.upload();
+    rulersStale = false;
 }
 
 void MultiOpenGLWindow::rebuildLayout(int originX, int originY)

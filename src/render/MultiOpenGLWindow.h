@@ -26,6 +26,7 @@ class QPainter;
 
 namespace render {
 class FileSession;
+struct RulerLists;
 }
 
 class MultiOpenGLWindow : public QObject
@@ -55,6 +56,8 @@ public:
     void paint();
     void rebuildLayout(int originX, int originY);
     void addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY, std::pair<double, double> span);
+    // Fills rulerSink with the ruler bars of every ruler pane and uploads it.
+    void buildRulerOverlay(int originX, int originY, render::RulerLists& rulers);
 
     void setHighlightRect(const QRect& deviceRect);
     void clearHighlightRect();

@@ -1,4 +1,5 @@
 #include "FakeDocuments.h"
+#include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
@@ -72,6 +73,9 @@ public:
     std::pair<double, double> selectionPixelRange() const override { return selection; }
     bool usesGL() const override { return true; }
     void paintGL() override { ++glPaints; }
+    int rulerConverterIndex() const override { return rulerConverter; }
+
+    int rulerConverter = -1;
 
     std::pair<double, double> selection{0.0, 0.0};
     int glPaints = 0;
@@ -536,4 +540,43 @@ TEST(MainWindowScreenChange, ANewDevicePixelRatioMarksPaintedDocumentsStale)
     window.checkDevicePixelRatio();
     EXPECT_TRUE(document.layoutStale);
     EXPECT_DOUBLE_EQ(window.devicePixelRatio, screenRatio);
+}
+
+TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
+{
+    auto* pane = new SolidPane(document.get(), 1, QColor(0, 0, 0));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    pane->setGeometry(session->paneRect());
+    pane->rulerConverter = 0;
+    // At 0 and 100 pixels the bars lie on the pane's edges; 2000 Hz is outside.
+    session->rulers.first = {render::Ruler{0.0, {}}, render::Ruler{500.0, {}}, render::Ruler{2000.0, {}}};
+    session->rulers.second = {render::Ruler{1000.0, {}}};
+    session->rulers.first[2].cachedPositions[0] = -7;
+
+    const QImage frame = renderFrame(window);
+    ASSERT_EQ(document->rulerSink.vertices().size(), 12u);
+    EXPECT_FALSE(document->rulersStale);
+    EXPECT_EQ(session->rulers.first[1].cachedPositions[0], 50);
+    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
+    EXPECT_EQ(session->rulers.second[0].cachedPositions[0], 100);
+    // Half-transparent "Resonance Line" over the black pane, across its whole width.
+    const double h = ScreenScale().scaleY(0.5 * ColorTable::lineWidth(50));
+    const int row = static_cast<int>(50 + h) > static_cast<int>(50 - h) ? static_cast<int>(50 - h)
+                                                                        : static_cast<int>(50 - h) - 1;
+    const QColor expected = blend(QColor(0, 0, 0), ColorTable::qColor(51), 128 / 255.0);
+    EXPECT_TRUE(near(frame.pixelColor(10, row), expected));
+    EXPECT_TRUE(near(frame.pixelColor(190, row), expected));
+    EXPECT_TRUE(near(frame.pixelColor(100, 75), QColor(0, 0, 0)));
+
+    // Horizontal axis: bars become columns; a cached overlay is not rebuilt until invalidated.
+    session->rulersVertical = false;
+    renderFrame(window);
+    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
+    const float firstX = document->rulerSink.vertices()[0].x;
+    document->invalidateRulers();
+    renderFrame(window);
+    // 200 pixels fit the 200-pixel width now: four bars.
+    EXPECT_EQ(document->rulerSink.vertices().size(), 16u);
+    EXPECT_NE(document->rulerSink.vertices()[0].x, firstX);
 }

@@ -41,6 +41,19 @@ struct FakeSession : render::FileSession
         place = pl;
     }
     std::pair<double, double> selectionPixelSpan() override { return selection; }
+
+    // Rulers along converter 0 at frequency / 10 pixels.
+    render::RulerLists rulers;
+    bool rulersVertical = true;
+    render::RulerLists* rulerData() override { return &rulers; }
+    bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const override
+    {
+        if (converter != 0)
+            return false;
+        pixel = frequency / 10.0;
+        vertical = rulersVertical;
+        return true;
+    }
 };
 
 struct FakeSessions : render::FileSessionManagerBase
