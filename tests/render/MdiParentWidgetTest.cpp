@@ -184,3 +184,25 @@ TEST_F(TabContainerTest, LongTitlesAreElidedAndTheTooltipKeepsThePath)
     EXPECT_EQ(widget->tabPaneId(2, 0), -1);
     EXPECT_EQ(widget->tabCount(5), 0);
 }
+
+TEST_F(TabContainerTest, MovingTheActiveTabToTheOtherGroup)
+{
+    widget->setTilingModeCommand(2);  // [1 2] [3], the second group active
+    settle();
+    widget->moveActiveTabToOtherGroup();  // its only tab: the groups merge
+    EXPECT_EQ(manager.tilingMode, 0);
+    EXPECT_EQ(tabIds(0), (std::vector<int>{1, 2, 3}));
+
+    widget->setTilingModeCommand(2);
+    ASSERT_TRUE(manager.selectTab(0, 0));
+    widget->rebuildTabs(true);
+    const int changes = orderChanges;
+    widget->moveActiveTabToOtherGroup();
+    EXPECT_EQ(tabIds(0), (std::vector<int>{2}));
+    EXPECT_EQ(tabIds(1), (std::vector<int>{3, 1}));
+    EXPECT_EQ(manager.activeGroup, 1);
+    EXPECT_EQ(manager.groups[1].visiblePane(), 1);
+    EXPECT_TRUE(widget->secondBar.active);
+    EXPECT_EQ(orderChanges, changes + 1);
+    EXPECT_EQ(widget->draggingId, -1);
+}
