@@ -5,6 +5,7 @@
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
+#include "Engine/audio/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"
 
@@ -36,7 +37,7 @@ struct TextLayerEntry
     bool centred = false;
 };
 
-class MultiOpenGLMdiParentWindow : public QOpenGLWindow
+class MultiOpenGLMdiParentWindow : public QOpenGLWindow, public AppEngineListener, public CustomUIListener
 {
     Q_OBJECT
 
@@ -53,7 +54,7 @@ public:
     void checkDevicePixelRatio();
     void hideHighlightRect();
     QImage grabHighlightRect();
-    void customUIChanged();
+    void customUIChanged() override;
     int lineSpacing(int layer) const { return textLineSpacing[static_cast<size_t>(layer)]; }
     // The main window's handler for dropped files; none by default.
     void setMainAppWindow(render::MainAppWindow* window) { mainAppWindow = window; }

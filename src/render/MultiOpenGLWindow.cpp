@@ -325,10 +325,10 @@ void MultiOpenGLWindow::setTextFont(int layer, const QFont& font)
 
 void MultiOpenGLWindow::invalidateRulers()
 {
-    onToneGeneratorChanged();
+    onToneGeneratorChanged(false);
 }
 
-void MultiOpenGLWindow::onToneGeneratorChanged()
+void MultiOpenGLWindow::onToneGeneratorChanged(bool)
 {
     rulersStale = true;
     if (parentWindow)

@@ -6,6 +6,7 @@
 // with a top-left origin and are flipped against the framebuffer height for glViewport.
 // GUI thread with the main GL window's context current while painting.
 
+#include "Engine/audio/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/TexturedRectSink.h"
 
@@ -29,7 +30,7 @@ class FileSession;
 struct RulerLists;
 }
 
-class MultiOpenGLWindow : public QObject
+class MultiOpenGLWindow : public QObject, public AppEngineListener
 {
     Q_OBJECT
 
@@ -63,7 +64,8 @@ public:
     void clearHighlightRect();
     void setTextFont(int layer, const QFont& font);
     void invalidateRulers();
-    void onToneGeneratorChanged();
+    // Rulers belong to the tone-generator settings.
+    void onToneGeneratorChanged(bool flag) override;
     QPoint mapFromGlobal(const QPoint& point) const;
     QPoint mapToGlobal(const QPoint& point, bool devicePixels) const;
     bool event(QEvent* event) override;

@@ -580,3 +580,29 @@ TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
     EXPECT_EQ(document->rulerSink.vertices().size(), 16u);
     EXPECT_NE(document->rulerSink.vertices()[0].x, firstX);
 }
+
+TEST(DocumentWindowListeners, EngineNotificationsReachDocumentsAndTheWindow)
+{
+    EngineListenerLists lists;
+    EngineListenerLists::install(&lists);
+    {
+        FakeSessions sessions;
+        MdiPaneManager manager(&sessions);
+        MultiOpenGLMdiParentWindow window(&manager);
+        RecordingView view;
+        MultiOpenGLWindow document(&window, &view, sessions.open(1));
+        EXPECT_TRUE(lists.customUIListeners.contains(&window));
+        document.rulersStale = false;
+        lists.appEngineListeners.dispatch([](AppEngineListener* l) { l->onToneGeneratorChanged(true); });
+        EXPECT_TRUE(document.rulersStale);
+        // A new colour scheme reaches the text pens.
+        ColorTable::ColorTableInstance scheme = ColorTable::instance();
+        const ColorTable::ColorTableInstance saved = scheme;
+        scheme.setColor(15, toColorRef(QColor(1, 2, 3)));
+        ColorTable::setCurrent(scheme, ColorTable::ColorTableInstance(true, false));
+        lists.customUIListeners.dispatch([](CustomUIListener* l) { l->customUIChanged(); });
+        EXPECT_EQ(window.textPens[0].color(), QColor(1, 2, 3));
+        ColorTable::setCurrent(saved, ColorTable::ColorTableInstance(true, false));
+    }
+    EngineListenerLists::install(nullptr);
+}
