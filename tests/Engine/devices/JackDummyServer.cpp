@@ -88,7 +88,7 @@ void JackDummyServer::stop()
 {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
+    ::kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -97,7 +97,17 @@ void JackDummyServer::stop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+void JackDummyServer::kill()
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
 }
@@ -175,6 +185,13 @@ bool ensureServer(QString* message)
     if (message)
         *message = startError();
     return server() != nullptr;
+}
+
+void killServer()
+{
+    if (server())
+        server()->kill();
+    server().reset();
 }
 
 void shutdown()

@@ -20,6 +20,8 @@ public:
     bool start(int sampleRate, int periodFrames);
     // Stops the server and waits for it to exit. Terminate PortAudio before calling this.
     void stop();
+    // Kills the server at once, as a crash or an unplugged interface would end it.
+    void kill();
 
     const QString& name() const { return serverName; }
     const QString& error() const { return failure; }
@@ -41,4 +43,6 @@ namespace JackTestEnvironment {
 bool ensureServer(QString* message);
 // Terminates PortAudio, empties the RtAudio instance cache and stops the server.
 void shutdown();
+// Kills the server under running clients (PortAudio stays as it is); ensureServer starts a new one.
+void killServer();
 }
