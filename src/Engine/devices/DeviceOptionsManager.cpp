@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -436,15 +438,30 @@ void DeviceOptionsManager::writeDeviceReport() const
 
 namespace DeviceOptionsDetail {
 
-// Where installed programs live: the installation prefix of our own program folder
-// (/usr for /usr/bin), empty when the program does not run from a "bin" folder.
+// Where installed programs live: the prefix the program was built to be installed to. A
+// program started from elsewhere (a build folder, ~/bin) does not move it.
 QString programFilesFolder()
 {
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    if (appDir.dirName() != QStringLiteral("bin"))
-        return QString();
-    QDir prefix = appDir;
-    return prefix.cdUp() ? prefix.absolutePath() : QString();
+#ifdef QD_INSTALL_PREFIX
+    return QStringLiteral(QD_INSTALL_PREFIX);
+#else
+    return QString();
+#endif
+}
+
+// A folder of the user's own (not root's, for whom every folder would count): the prefix rule
+// protects installed files, never the user's.
+bool ownedByUser(const QString& folder)
+{
+    const uid_t user = getuid();
+    if (user == 0)
+        return false;
+    // A folder that does not exist yet belongs to whoever owns the nearest existing parent.
+    QFileInfo info(folder);
+    QDir dir(QFileInfo(folder).absoluteFilePath());
+    while (!info.exists() && dir.cdUp())
+        info = QFileInfo(dir.absolutePath());
+    return info.exists() && info.ownerId() == user;
 }
 
 bool insideFolder(const QString& folder, const QString& path)
@@ -466,7 +483,8 @@ bool DeviceOptionsManager::acceptsRecordingTempFolder(const std::wstring& path) 
     if (path.empty())
         return false;
     const QString folder = QString::fromStdWString(path);
-    if (DeviceOptionsDetail::insideFolder(DeviceOptionsDetail::programFilesFolder(), folder))
+    if (DeviceOptionsDetail::insideFolder(DeviceOptionsDetail::programFilesFolder(), folder)
+        && !DeviceOptionsDetail::ownedByUser(folder))
         return false;
     if (DeviceOptionsDetail::insideFolder(QCoreApplication::applicationDirPath(), folder))
         return false;
