@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -76,11 +77,23 @@ const DeviceInfo* deviceAt(const std::vector<std::unique_ptr<DeviceInfo>>& list,
 
 int indexOfName(const std::vector<std::unique_ptr<DeviceInfo>>& list, const QString& name)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return findRememberedDevice(list, name);
+}
+
+// A device that is missing falls back to the system's default device, else the first one.
+int fallbackIndex(const std::vector<std::unique_ptr<DeviceInfo>>& list)
+{
+    return std::max(defaultDeviceIndex(list), 0);
+}
+
+// "USB Audio: - (hw:2,0)" without its card and device numbers, which change when cards are
+// renumbered (a USB interface plugged in elsewhere, another card added).
+QString withoutHardwareIndex(const QString& name)
+{
+    static const QRegularExpression hw(QStringLiteral("\\s*\\(hw:\\d+,\\d+\\)\\s*$"));
+    QString stripped = name;
+    stripped.remove(hw);
+    return stripped;
 }
 
 int portAudioIndexOf(const DeviceInfo* device, int* hostApi)
@@ -229,20 +242,22 @@ void DeviceOptionsManager::selectMidiInDevice(int index)
 bool DeviceOptionsManager::refindInputDevice()
 {
     const int index = DeviceOptionsDetail::indexOfName(m_inputDevices, m_inputDeviceName);
-    m_selectedInputIndex = std::max(index, 0);
+    m_selectedInputIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_inputDevices);
     return index >= 0;
 }
 
 void DeviceOptionsManager::refindOutputDevice()
 {
-    // A missing output falls back to the first one but keeps its name, so that it is found
+    // A missing output falls back to the default device but keeps its name, so that it is found
     // again when it comes back.
-    m_selectedOutputIndex = std::max(DeviceOptionsDetail::indexOfName(m_outputDevices, m_outputDeviceName), 0);
+    const int index = DeviceOptionsDetail::indexOfName(m_outputDevices, m_outputDeviceName);
+    m_selectedOutputIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_outputDevices);
 }
 
 void DeviceOptionsManager::refindSignalOutDevice()
 {
-    m_selectedSignalOutIndex = std::max(DeviceOptionsDetail::indexOfName(m_outputDevices, m_signalOutDeviceName), 0);
+    const int index = DeviceOptionsDetail::indexOfName(m_outputDevices, m_signalOutDeviceName);
+    m_selectedSignalOutIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_outputDevices);
     if (!m_outputDevices.empty()) {
         const QString& actual = m_outputDevices[static_cast<size_t>(m_selectedSignalOutIndex)]->name;
         if (actual != m_signalOutDeviceName)
@@ -331,6 +346,33 @@ void DeviceOptionsManager::outputDeviceNames(QStringList& list) const
     list.clear();
     for (const auto& device : m_outputDevices)
         list.append(device->name);
+}
+
+int findRememberedDevice(const std::vector<std::unique_ptr<DeviceInfo>>& devices, const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i]->name == name)
+            return static_cast<int>(i);
+    }
+    const QString stripped = DeviceOptionsDetail::withoutHardwareIndex(name);
+    if (stripped == name)
+        return -1;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (DeviceOptionsDetail::withoutHardwareIndex(devices[i]->name) == stripped)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int defaultDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices)
+{
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i]->name == QLatin1String(kDefaultDeviceName))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int toneGeneratorDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices)

@@ -326,6 +326,40 @@ TEST(DeviceOptions, AProgramRunFromABinFolderUnderHomeAcceptsARecordingFolderThe
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
+TEST(DeviceOptions, RememberedAlsaDevicesAreFoundUnderOtherCardNumbers)
+{
+    std::vector<std::unique_ptr<DeviceInfo>> devices;
+    for (const char* name : {"ALSA: HDA Intel PCH: ALC892 Analog (hw:0,0)", "ALSA: USB Audio CODEC: - (hw:1,0)", "ALSA: default",
+                             "JACK Audio Connection Kit: system"}) {
+        devices.push_back(std::make_unique<DeviceInfoPortAudio>());
+        devices.back()->name = QString::fromUtf8(name);
+    }
+    struct Case
+    {
+        const char* remembered;
+        int index;
+    };
+    const Case cases[] = {
+        {"ALSA: USB Audio CODEC: - (hw:1,0)", 1},
+        // The same interface after the cards were renumbered.
+        {"ALSA: USB Audio CODEC: - (hw:2,0)", 1},
+        {"ALSA: HDA Intel PCH: ALC892 Analog (hw:3,0)", 0},
+        {"ALSA: default", 2},
+        {"JACK Audio Connection Kit: system", 3},
+        {"ALSA: USB Audio CODEC: - (hw:2,1)", 1},
+        {"ALSA: Other Card: - (hw:1,0)", -1},
+        {"ALSA: USB Audio CODEC: -", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered);
+        EXPECT_EQ(findRememberedDevice(devices, QString::fromUtf8(c.remembered)), c.index);
+    }
+    EXPECT_EQ(defaultDeviceIndex(devices), 2);
+    devices.erase(devices.begin() + 2);
+    EXPECT_EQ(defaultDeviceIndex(devices), -1);
+}
+
 TEST(DeviceOptions, EmptyListsReadAsNoDevice)
 {
     DeviceOptionsManager options;
