@@ -500,6 +500,11 @@ WavePlaybackFadeBuffer::WavePlaybackFadeBuffer(PlaybackControllerListener* liste
 {
 }
 
+void WavePlaybackFadeBuffer::reserve(int n)
+{
+    samples.reserve(static_cast<size_t>(std::max(0, n)));
+}
+
 float* WavePlaybackFadeBuffer::prepare(int n, int tailSamples)
 {
     remaining = std::max(0, n);

@@ -206,6 +206,9 @@ class WavePlaybackFadeBuffer : public PlayerSource
 public:
     explicit WavePlaybackFadeBuffer(PlaybackControllerListener* listener);
 
+    // GUI thread, without the player mutex, while the buffer is not playing: makes room for up
+    // to n samples, so that prepare, under the mutex, does not allocate.
+    void reserve(int n);
     // GUI thread, under the player mutex: makes room for n samples and a tail of silence.
     float* prepare(int n, int tailSamples);
 

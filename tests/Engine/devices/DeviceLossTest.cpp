@@ -237,6 +237,8 @@ void runInChild(std::string (*scenario)())
     // A hang ends the child instead of the test run.
     alarm(120);
     const std::string failure = scenario();
+    // The server this process started last ends cleanly, not by the signal of its parent's death.
+    JackTestEnvironment::killServer();
     if (!failure.empty())
         std::fprintf(stderr, "%s\n", failure.c_str());
     std::fflush(nullptr);

@@ -104,12 +104,9 @@ void JackDummyServer::stop()
 
 void JackDummyServer::kill()
 {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
+    // Terminated, not killed: a killed server leaves its shared-memory registry entries behind,
+    // and the servers of later tests fail to start.
+    stop();
 }
 
 namespace JackTestEnvironment {
@@ -189,9 +186,17 @@ bool ensureServer(QString* message)
 
 void killServer()
 {
-    if (server())
-        server()->kill();
+    if (!server())
+        return;
+    const QString name = server()->name();
+    server()->kill();
     server().reset();
+    // This process's clients of that server never close (their streams cannot be closed once
+    // the server is gone), so their semaphores are left over; nothing else uses that name.
+    QDir shm(QStringLiteral("/dev/shm"));
+    const QStringList leftovers = shm.entryList({QStringLiteral("jack_sem.%1_%2_*").arg(getuid()).arg(name)}, QDir::Files | QDir::System);
+    for (const QString& file : leftovers)
+        shm.remove(file);
 }
 
 void shutdown()

@@ -20,7 +20,8 @@ public:
     bool start(int sampleRate, int periodFrames);
     // Stops the server and waits for it to exit. Terminate PortAudio before calling this.
     void stop();
-    // Kills the server at once, as a crash or an unplugged interface would end it.
+    // Ends the server under running clients, as an unplugged interface or a server that quits
+    // would (it tells its clients it is going and cleans up after itself).
     void kill();
 
     const QString& name() const { return serverName; }

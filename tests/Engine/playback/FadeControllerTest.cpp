@@ -501,6 +501,17 @@ TEST(WavePlaybackFadeBuffer, PlaysItsSamplesThenTheSilentTail)
     EXPECT_EQ(calls, 3);
 }
 
+TEST(WavePlaybackFadeBuffer, ReservedRoomIsUsedWithoutAllocatingAgain)
+{
+    WavePlaybackFadeBuffer buffer(nullptr);
+    buffer.reserve(4096);
+    float* room = buffer.prepare(10, 0);
+    for (int n : {4096, 1, 2000}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(buffer.prepare(n, 0), room);
+    }
+}
+
 TEST(WavePlaybackFadeBuffer, WithoutTailEndsWithItsData)
 {
     WavePlaybackFadeBuffer buffer(nullptr);
