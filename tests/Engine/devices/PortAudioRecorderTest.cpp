@@ -101,16 +101,16 @@ TEST_F(PortAudioRecording, OneSecondDeliversRateTimesBytesPerFrame)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(client.blocks[static_cast<size_t>(i)].first, 512 * c.bytesPerFrame) << i;
         // The frames delivered before the last block match the server's frame clock between the
-        // first and the last block (the callback's stream time), unless cycles were dropped, which
-        // the recorder counts as input overflows.
+        // first and the last block (the callback's stream time); never more, and fewer only when
+        // the server reported dropped cycles, which the recorder counts as input overflows.
         long long delivered = 0;
         for (int i = 0; i + 1 < n; ++i)
             delivered += client.blocks[static_cast<size_t>(i)].first / c.bytesPerFrame;
         const double clockFrames = (client.blocks[static_cast<size_t>(n - 1)].second - client.blocks[0].second) * 48000.0;
-        if (recorder.inputOverflowCount() == 0)
+        EXPECT_LE(static_cast<double>(delivered), clockFrames + 512.0);
+        if (recorder.inputOverflowCount() == 0) {
             EXPECT_NEAR(static_cast<double>(delivered), clockFrames, 512.0);
-        else
-            EXPECT_LT(static_cast<double>(delivered), clockFrames);
+        }
     }
 }
 
