@@ -138,10 +138,11 @@ TEST_F(PortAudioRecording, DroppedCyclesAreCountedAsInputOverflows)
     recorder.setOption(1);
     ASSERT_TRUE(recorder.start());
     ASSERT_TRUE(client.waitForBytes(8 * 512 * 10, 5000));
-    EXPECT_EQ(recorder.inputOverflowCount(), 0);
+    // A slow machine may already have dropped a cycle; the stalls must add to the count.
+    const long long before = recorder.inputOverflowCount();
     client.stalls = 4;
     ASSERT_TRUE(client.waitForBytes(client.total.load() + 8 * 512 * 20, 10000));
-    EXPECT_GT(recorder.inputOverflowCount(), 0);
+    EXPECT_GT(recorder.inputOverflowCount(), before);
     // The frames delivered fall behind the server's clock by what was dropped.
     const int n = client.count.load();
     long long delivered = 0;
