@@ -1,5 +1,6 @@
 #include "Engine/audio/AudioFormat.h"
 
+#include <portaudio.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -114,7 +115,10 @@ int AudioFormat::streamBytesPerFrame() const
 
 int AudioFormat::portAudioSampleFormat() const
 {
-    return bitDepthType == BitDepthType::Int16 ? AudioLibraryCodes::paInt16 : AudioLibraryCodes::paFloat32;
+    static_assert(AudioLibraryCodes::portAudioFloat32 == paFloat32);
+    static_assert(AudioLibraryCodes::portAudioInt24 == paInt24);
+    static_assert(AudioLibraryCodes::portAudioInt16 == paInt16);
+    return bitDepthType == BitDepthType::Int16 ? AudioLibraryCodes::portAudioInt16 : AudioLibraryCodes::portAudioFloat32;
 }
 
 unsigned long AudioFormat::rtAudioSampleFormat() const
@@ -133,10 +137,10 @@ void AudioFormat::toSoundFileInfo(SF_INFO& info) const
 int PlaybackFormat::portAudioSampleFormat() const
 {
     if (bitsPerSample == 24)
-        return AudioLibraryCodes::paInt24;
+        return AudioLibraryCodes::portAudioInt24;
     if (bitsPerSample == 32)
-        return AudioLibraryCodes::paFloat32;
-    return AudioLibraryCodes::paInt16;
+        return AudioLibraryCodes::portAudioFloat32;
+    return AudioLibraryCodes::portAudioInt16;
 }
 
 BitDepthType bitDepthTypeFromBits(int bits)

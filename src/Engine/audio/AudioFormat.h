@@ -76,11 +76,12 @@ struct PlaybackFormat {
     bool operator==(const PlaybackFormat&) const = default;
 };
 
-// Library codes, kept here so that callers need not include the audio libraries' headers.
+// Library codes, kept here so that callers need not include the audio libraries' headers. Named
+// apart from the libraries' own macros, so that either header may come first.
 namespace AudioLibraryCodes {
-inline constexpr int paFloat32 = 0x00000001;
-inline constexpr int paInt24 = 0x00000004;
-inline constexpr int paInt16 = 0x00000008;
+inline constexpr int portAudioFloat32 = 0x00000001;
+inline constexpr int portAudioInt24 = 0x00000004;
+inline constexpr int portAudioInt16 = 0x00000008;
 inline constexpr unsigned long rtAudioSInt16 = 0x2;
 inline constexpr unsigned long rtAudioFloat32 = 0x10;
 inline constexpr int sfWavPcm16 = 0x10002;

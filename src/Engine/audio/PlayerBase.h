@@ -26,6 +26,7 @@ enum PlayerStopReason : int {
     PlayerStopNormal = 0,
     PlayerStopFormatChanged = 1, // playback moved to a session of another format; reopen
     PlayerStopByEngine = 2,      // the end of the stream is not reported to the source
+    PlayerStopDeviceLost = 3,    // the output device went away while playing (reported always)
 };
 
 // Told what a player just played. attachSource selects the player whose output is recorded.
@@ -103,6 +104,10 @@ public:
     virtual void onAudioData(const uint8_t* bytes, int byteCount, double streamTime) = 0;
     // The format the recorder must deliver.
     virtual AudioFormat audioFormat() = 0;
+    // The input device went away while recording: no more data follows, and everything captured
+    // before has been delivered through onAudioData. Called once per stream on the recorder's
+    // watchdog thread; store and signal only.
+    virtual void onStreamLost() {}
 };
 
 class RecorderBase {

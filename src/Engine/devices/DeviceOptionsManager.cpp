@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +77,23 @@ const DeviceInfo* deviceAt(const std::vector<std::unique_ptr<DeviceInfo>>& list,
 
 int indexOfName(const std::vector<std::unique_ptr<DeviceInfo>>& list, const QString& name)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i]->name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return findRememberedDevice(list, name);
+}
+
+// A device that is missing falls back to the system's default device, else the first one.
+int fallbackIndex(const std::vector<std::unique_ptr<DeviceInfo>>& list)
+{
+    return std::max(defaultDeviceIndex(list), 0);
+}
+
+// "USB Audio: - (hw:2,0)" without its card and device numbers, which change when cards are
+// renumbered (a USB interface plugged in elsewhere, another card added).
+QString withoutHardwareIndex(const QString& name)
+{
+    static const QRegularExpression hw(QStringLiteral("\\s*\\(hw:\\d+,\\d+\\)\\s*$"));
+    QString stripped = name;
+    stripped.remove(hw);
+    return stripped;
 }
 
 int portAudioIndexOf(const DeviceInfo* device, int* hostApi)
@@ -227,20 +242,22 @@ void DeviceOptionsManager::selectMidiInDevice(int index)
 bool DeviceOptionsManager::refindInputDevice()
 {
     const int index = DeviceOptionsDetail::indexOfName(m_inputDevices, m_inputDeviceName);
-    m_selectedInputIndex = std::max(index, 0);
+    m_selectedInputIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_inputDevices);
     return index >= 0;
 }
 
 void DeviceOptionsManager::refindOutputDevice()
 {
-    // A missing output falls back to the first one but keeps its name, so that it is found
+    // A missing output falls back to the default device but keeps its name, so that it is found
     // again when it comes back.
-    m_selectedOutputIndex = std::max(DeviceOptionsDetail::indexOfName(m_outputDevices, m_outputDeviceName), 0);
+    const int index = DeviceOptionsDetail::indexOfName(m_outputDevices, m_outputDeviceName);
+    m_selectedOutputIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_outputDevices);
 }
 
 void DeviceOptionsManager::refindSignalOutDevice()
 {
-    m_selectedSignalOutIndex = std::max(DeviceOptionsDetail::indexOfName(m_outputDevices, m_signalOutDeviceName), 0);
+    const int index = DeviceOptionsDetail::indexOfName(m_outputDevices, m_signalOutDeviceName);
+    m_selectedSignalOutIndex = index >= 0 ? index : DeviceOptionsDetail::fallbackIndex(m_outputDevices);
     if (!m_outputDevices.empty()) {
         const QString& actual = m_outputDevices[static_cast<size_t>(m_selectedSignalOutIndex)]->name;
         if (actual != m_signalOutDeviceName)
@@ -329,6 +346,33 @@ void DeviceOptionsManager::outputDeviceNames(QStringList& list) const
     list.clear();
     for (const auto& device : m_outputDevices)
         list.append(device->name);
+}
+
+int findRememberedDevice(const std::vector<std::unique_ptr<DeviceInfo>>& devices, const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i]->name == name)
+            return static_cast<int>(i);
+    }
+    const QString stripped = DeviceOptionsDetail::withoutHardwareIndex(name);
+    if (stripped == name)
+        return -1;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (DeviceOptionsDetail::withoutHardwareIndex(devices[i]->name) == stripped)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int defaultDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices)
+{
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i]->name == QLatin1String(kDefaultDeviceName))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int toneGeneratorDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices)
@@ -436,15 +480,30 @@ void DeviceOptionsManager::writeDeviceReport() const
 
 namespace DeviceOptionsDetail {
 
-// Where installed programs live: the installation prefix of our own program folder
-// (/usr for /usr/bin), empty when the program does not run from a "bin" folder.
+// Where installed programs live: the prefix the program was built to be installed to. A
+// program started from elsewhere (a build folder, ~/bin) does not move it.
 QString programFilesFolder()
 {
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    if (appDir.dirName() != QStringLiteral("bin"))
-        return QString();
-    QDir prefix = appDir;
-    return prefix.cdUp() ? prefix.absolutePath() : QString();
+#ifdef QD_INSTALL_PREFIX
+    return QStringLiteral(QD_INSTALL_PREFIX);
+#else
+    return QString();
+#endif
+}
+
+// A folder of the user's own (not root's, for whom every folder would count): the prefix rule
+// protects installed files, never the user's.
+bool ownedByUser(const QString& folder)
+{
+    const uid_t user = getuid();
+    if (user == 0)
+        return false;
+    // A folder that does not exist yet belongs to whoever owns the nearest existing parent.
+    QFileInfo info(folder);
+    QDir dir(QFileInfo(folder).absoluteFilePath());
+    while (!info.exists() && dir.cdUp())
+        info = QFileInfo(dir.absolutePath());
+    return info.exists() && info.ownerId() == user;
 }
 
 bool insideFolder(const QString& folder, const QString& path)
@@ -466,7 +525,8 @@ bool DeviceOptionsManager::acceptsRecordingTempFolder(const std::wstring& path) 
     if (path.empty())
         return false;
     const QString folder = QString::fromStdWString(path);
-    if (DeviceOptionsDetail::insideFolder(DeviceOptionsDetail::programFilesFolder(), folder))
+    if (DeviceOptionsDetail::insideFolder(DeviceOptionsDetail::programFilesFolder(), folder)
+        && !DeviceOptionsDetail::ownedByUser(folder))
         return false;
     if (DeviceOptionsDetail::insideFolder(QCoreApplication::applicationDirPath(), folder))
         return false;

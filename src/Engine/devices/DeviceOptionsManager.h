@@ -217,5 +217,12 @@ private:
     mutable std::map<int, std::shared_ptr<RtAudio>> m_rtAudioHolders;
 };
 
+// The system's default device, where a remembered device that is gone falls back to.
+inline constexpr const char* kDefaultDeviceName = "ALSA: default";
+// Position of the device remembered by name: the exact name, else the same ALSA hardware device
+// under other card and device numbers ("... (hw:1,0)" for "... (hw:2,0)"); -1 when none.
+int findRememberedDevice(const std::vector<std::unique_ptr<DeviceInfo>>& devices, const QString& name);
+// Position of the default device, -1 when it is not listed.
+int defaultDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices);
 // Position of the first device whose hostApi is 0 (the tone generator), -1 when none.
 int toneGeneratorDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices);

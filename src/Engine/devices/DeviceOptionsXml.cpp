@@ -6,6 +6,7 @@
 #include "foundation/XmlWriter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DeviceOptionsXmlDetail {
 
@@ -47,6 +48,12 @@ void readFloat(const Element* element, const wchar_t* name, float& field)
         readXmlFloat(field, attribute);
 }
 
+// Numbers from a settings document come from users: out-of-range values are pulled into range.
+int clampedInt(int value, int low, int high)
+{
+    return std::clamp(value, low, high);
+}
+
 QString readName(const Element* element, const wchar_t* name)
 {
     QString value;
@@ -81,6 +88,17 @@ void DeviceOptionsManager::readFromNode(AdvXMLParser::Element* element)
     readInt(element, L"midiOutInstrument", m_midiOutInstrument);
     readInt(element, L"tonePlayerInstrument", m_tonePlayerInstrument);
     readFloat(element, L"playbackVolume", m_playbackVolume);
+
+    // A negative volume would invert the phase and NaN would silence every later sample.
+    m_playbackVolume = std::isfinite(m_playbackVolume) ? std::clamp(m_playbackVolume, 0.0f, 1.0f) : 1.0f;
+    m_midiVelocity = clampedInt(m_midiVelocity, 0, 127);
+    m_midiOutInstrument = clampedInt(m_midiOutInstrument, 0, 127);
+    m_tonePlayerInstrument = clampedInt(m_tonePlayerInstrument, 0, 127);
+    m_inputLatency = clampedInt(m_inputLatency, 0, 10000);
+    m_outputLatency = clampedInt(m_outputLatency, 0, 10000);
+    m_waveGeneratorLatency = clampedInt(m_waveGeneratorLatency, 0, 10000);
+    m_inputBuffers = clampedInt(m_inputBuffers, 1, 64);
+    m_inputFirstChannel = clampedInt(m_inputFirstChannel, 0, 255);
 
     m_inputSamplingRate = standardRateOr44100(m_inputSamplingRate);
     m_waveGeneratorSamplingRate = standardRateOr44100(m_waveGeneratorSamplingRate);

@@ -2,6 +2,7 @@
 
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioSystem.h"
 #include "Engine/playback/PlayerSource.h"
 
 #include "foundation/Log.h"
@@ -51,10 +52,14 @@ private:
     bool held = true;
 };
 
-void logIfFailed(PaError result, const char* format)
+// How long stop waits for a stream to drain before its device is taken for lost.
+constexpr int kStopTimeoutMs = 3000;
+// How long a stream that completed may take to raise its finished notification.
+constexpr long long kFinishGraceMs = 1000;
+
+long long steadyMs()
 {
-    if (result != paNoError)
-        logPrintf(LogError, format, Pa_GetErrorText(result));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace PortAudioPlayerDetail
@@ -80,6 +85,8 @@ struct PortAudioPlayerCallbacks
             self->m_listener->onPlayerData(self, buffer, samples, static_cast<unsigned>(frameCount));
             return paContinue;
         }
+        if (!more)
+            self->completing.store(true);
         return more ? paContinue : paComplete;
     }
 
@@ -109,8 +116,12 @@ PortAudioPlayer::~PortAudioPlayer()
     void* current = stream.load();
     lock.unlock();
     if (current) {
-        PortAudioPlayerDetail::logIfFailed(Pa_AbortStream(current), "Pa_AbortStream (play) returned %s");
-        PortAudioPlayerDetail::logIfFailed(Pa_CloseStream(current), "Pa_CloseStream (play) returned %s");
+        if (streamLost(current)) {
+            PortAudioSystem::abandonStream(current);
+        } else {
+            running.store(false);
+            PortAudioSystem::stopAndCloseStream(current, true, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+        }
         void* expected = current;
         finishedStream.compare_exchange_strong(expected, nullptr);
         stream.store(nullptr);
@@ -120,8 +131,45 @@ PortAudioPlayer::~PortAudioPlayer()
 
 void PortAudioPlayer::closeFinishedStream()
 {
+    // A finished stream has stopped calling back but PortAudio still waits for its server once
+    // more when closing it: bounded like any stop.
     if (void* ended = finishedStream.exchange(nullptr))
-        PortAudioPlayerDetail::logIfFailed(Pa_CloseStream(ended), "Pa_CloseStream (play) returned %s");
+        PortAudioSystem::stopAndCloseStream(ended, true, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+}
+
+bool PortAudioPlayer::streamLost(void* current)
+{
+    if (!running.load())
+        return false;
+    const PaError state = Pa_IsStreamActive(current);
+    if (state == 1) {
+        inactiveSinceMs.store(0);
+        return false;
+    }
+    if (finishReported.load())
+        return false;
+    if (state < 0 || !completing.load())
+        return true;
+    // The source ended and PortAudio drained the stream; the notification normally follows at once.
+    const long long now = PortAudioPlayerDetail::steadyMs();
+    long long since = inactiveSinceMs.load();
+    if (since == 0) {
+        inactiveSinceMs.store(now);
+        return false;
+    }
+    return now - since > PortAudioPlayerDetail::kFinishGraceMs;
+}
+
+void PortAudioPlayer::reportLoss(void* lost)
+{
+    void* expected = lost;
+    if (!stream.compare_exchange_strong(expected, nullptr))
+        return;
+    running.store(false);
+    logError("The playback stream stopped without notice: the output device is gone");
+    PortAudioSystem::abandonStream(lost);
+    if (!finishReported.exchange(true) && m_source)
+        m_source->onFinished(PlayerStopDeviceLost);
 }
 
 void PortAudioPlayer::start(bool lockFlag)
@@ -139,19 +187,22 @@ void PortAudioPlayer::start(bool lockFlag)
     stopReason = PlayerStopNormal;
 
     if (void* old = stream.load()) {
-        if (Pa_IsStreamActive(old) != 0)
+        if (streamLost(old)) {
+            reportLoss(old);
+        } else if (Pa_IsStreamActive(old) != 0) {
             return;
-        // The source has ended but the finished notification has not run yet: replace the stream.
-        lock.unlock();
-        PortAudioPlayerDetail::logIfFailed(Pa_StopStream(old), "Pa_StopStream (play) returned %s");
-        while (Pa_IsStreamStopped(old) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        PortAudioPlayerDetail::logIfFailed(Pa_CloseStream(old), "Pa_CloseStream returned %s");
-        void* expected = old;
-        finishedStream.compare_exchange_strong(expected, nullptr);
-        if (lockFlag)
-            lock.relock();
-        stream.store(nullptr);
+        } else {
+            // The source has ended but the finished notification has not run yet: replace the stream.
+            running.store(false);
+            lock.unlock();
+            PortAudioSystem::stopAndCloseStream(old, false, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+            void* expected = old;
+            finishedStream.compare_exchange_strong(expected, nullptr);
+            if (lockFlag)
+                lock.relock();
+            void* same = old;
+            stream.compare_exchange_strong(same, nullptr);
+        }
     }
 
     int hostApi = 0;
@@ -170,6 +221,9 @@ void PortAudioPlayer::start(bool lockFlag)
     parameters.sampleFormat = static_cast<PaSampleFormat>(format->portAudioSampleFormat());
     parameters.suggestedLatency = m_source->latencyMs() / 1000.0;
     parameters.hostApiSpecificStreamInfo = nullptr;
+    const double sampleRate = format->sampleRate;
+    const int bitsPerSample = format->bitsPerSample;
+    const auto framesPerBuffer = static_cast<unsigned long>(m_source->framesPerBuffer());
     channelCount = format->channels;
 
     const DeviceInfo* output = m_deviceOptions->outputDevice();
@@ -178,57 +232,75 @@ void PortAudioPlayer::start(bool lockFlag)
     // buffer PortAudio hands over.
     if (parameters.sampleFormat != paFloat32 || parameters.channelCount < 1) {
         logPrintf(LogError, "Cannot start playback on '%s' with %i bits per sample and %i channels", outputName.constData(),
-                  static_cast<int>(format->bitsPerSample), parameters.channelCount);
+                  bitsPerSample, parameters.channelCount);
         return;
     }
 
+    // Opening and starting wait for the audio server's thread, which may be running another
+    // player's callback that waits for this mutex.
+    lock.unlock();
     PaStream* opened = nullptr;
-    PaError result = Pa_OpenStream(&opened, nullptr, &parameters, format->sampleRate,
-                                   static_cast<unsigned long>(m_source->framesPerBuffer()), paClipOff,
+    PaError result = Pa_OpenStream(&opened, nullptr, &parameters, sampleRate, framesPerBuffer, paClipOff,
                                    &PortAudioPlayerCallbacks::play, this);
     if (result != paNoError) {
         logPrintf(LogError, "Pa_OpenStream returned '%s' while starting playback on '%s' with %i Hz, sampleformat %lu, %i channels, latency %.3f",
-                  Pa_GetErrorText(result), outputName.constData(), format->sampleRate,
+                  Pa_GetErrorText(result), outputName.constData(), static_cast<int>(sampleRate),
                   static_cast<unsigned long>(parameters.sampleFormat), parameters.channelCount, parameters.suggestedLatency);
         return;
     }
     if (notifyOnFinish)
         Pa_SetStreamFinishedCallback(opened, &PortAudioPlayerCallbacks::finished);
+    if (lockFlag)
+        lock.relock();
     finishReported.store(false);
+    completing.store(false);
+    inactiveSinceMs.store(0);
     moreData.store(1);
     // Stored before the stream runs: a source that ends at once raises the finished
     // notification before Pa_StartStream returns, and the notification must find the handle.
     stream.exchange(opened);
+    lock.unlock();
     result = Pa_StartStream(opened);
     if (result != paNoError) {
         logPrintf(LogError, "Pa_StartStream returned %s", Pa_GetErrorText(result));
-        stream.store(nullptr);
-        PortAudioPlayerDetail::logIfFailed(Pa_CloseStream(opened), "Pa_CloseStream (play) returned %s");
+        if (lockFlag)
+            lock.relock();
+        void* expected = opened;
+        stream.compare_exchange_strong(expected, nullptr);
+        lock.unlock();
+        const PaError closed = Pa_CloseStream(opened);
+        if (closed != paNoError)
+            logPrintf(LogError, "Pa_CloseStream (play) returned %s", Pa_GetErrorText(closed));
+        return;
     }
+    running.store(true);
 }
 
 void PortAudioPlayer::stop(bool abort)
 {
     PortAudioPlayerDetail::OptionalLock lock(m_playerMutex, true);
     void* current = stream.load();
+    if (current && streamLost(current)) {
+        reportLoss(current);
+        return;
+    }
     lock.unlock();
     if (!current) {
         closeFinishedStream();
         return;
     }
     // The callbacks take the player mutex while PortAudio stops the stream, so it is released.
-    if (abort)
-        PortAudioPlayerDetail::logIfFailed(Pa_AbortStream(current), "Pa_AbortStream (play) returned %s");
-    else
-        PortAudioPlayerDetail::logIfFailed(Pa_StopStream(current), "Pa_StopStream (play) returned %s");
-    PortAudioPlayerDetail::logIfFailed(Pa_CloseStream(current), "Pa_CloseStream (play) returned %s");
+    running.store(false);
+    const bool closed = PortAudioSystem::stopAndCloseStream(current, abort, PortAudioPlayerDetail::kStopTimeoutMs, "play");
     void* expected = current;
     finishedStream.compare_exchange_strong(expected, nullptr);
     // Normally the finished notification has cleared the handle; without it (or should the
     // back end not raise it) a closed stream must not stay behind.
     lock.relock();
     void* same = current;
-    stream.compare_exchange_strong(same, nullptr);
+    const bool stillHeld = stream.compare_exchange_strong(same, nullptr);
+    if (!closed && stillHeld && !finishReported.exchange(true) && m_source)
+        m_source->onFinished(PlayerStopDeviceLost);
     lock.unlock();
     closeFinishedStream();
 }
@@ -237,5 +309,11 @@ bool PortAudioPlayer::isActive(bool lockFlag)
 {
     PortAudioPlayerDetail::OptionalLock lock(m_playerMutex, lockFlag);
     void* current = stream.load();
-    return current && Pa_IsStreamStopped(current) != 1;
+    if (!current)
+        return false;
+    if (streamLost(current)) {
+        reportLoss(current);
+        return false;
+    }
+    return Pa_IsStreamStopped(current) != 1;
 }

@@ -12,10 +12,15 @@ public:
     ~PortAudioPlayer() override;
 
     // GUI thread. Opens and starts a stream on the chosen output for the source's format;
-    // does nothing while a stream still plays.
+    // does nothing while a stream still plays. The player mutex is taken only around the
+    // player's own fields, never across opening or starting the stream: under JACK one thread
+    // runs every stream's callback, and another player's callback may wait for the same mutex.
     void start(bool lock) override;
-    // GUI thread. Drains (or with abort, drops) and closes the stream.
+    // GUI thread. Drains (or with abort, drops) and closes the stream, waiting a few seconds
+    // at most; a stream whose device has gone is given up and the loss reported.
     void stop(bool abort) override;
+    // Also notices a stream that stopped without its finished notification (the audio server
+    // went away): the source is told PlayerStopDeviceLost once and the answer is false.
     bool isActive(bool lock) override;
 
 private:
@@ -24,6 +29,10 @@ private:
     // Closes a stream that completed on its own (PortAudio forbids closing it from its
     // finished notification). GUI thread, player mutex not held.
     void closeFinishedStream();
+    // Whether a started stream has stopped running without the finished notification.
+    bool streamLost(void* current);
+    // Forgets a lost stream without touching it and tells the source. Player mutex held (if any).
+    void reportLoss(void* lost);
 
     // PaStream handles (PortAudio's stream type is void); exchanged atomically because the
     // finished notification writes them on the audio thread.
@@ -31,4 +40,10 @@ private:
     std::atomic<void*> finishedStream{nullptr};
     // The end of one stream is reported to the source once, however PortAudio raises it.
     std::atomic<bool> finishReported{false};
+    // Set once Pa_StartStream succeeded, cleared before the player stops the stream itself.
+    std::atomic<bool> running{false};
+    // The callback returned paComplete: the finished notification is on its way.
+    std::atomic<bool> completing{false};
+    // When a completing stream was first seen inactive (steady-clock milliseconds, 0 for never).
+    std::atomic<long long> inactiveSinceMs{0};
 };

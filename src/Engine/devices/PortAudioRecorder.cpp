@@ -2,6 +2,7 @@
 
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioSystem.h"
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -11,6 +12,11 @@
 namespace PortAudioRecorderDetail {
 
 std::atomic<bool> noDevicesWarningShown{false};
+
+// How long stop waits for a stream to close before its device is taken for lost, and how often
+// the watchdog looks at a running stream.
+constexpr int kCloseTimeoutMs = 3000;
+constexpr int kWatchIntervalMs = 50;
 
 // Input stream parameters for a recording format on the selected device.
 PaStreamParameters inputParameters(int deviceIndex, const AudioFormat& format, int latencyMs)
@@ -30,9 +36,12 @@ struct PortAudioRecorderCallbacks
 {
     // Audio thread: hand the buffer over, nothing else.
     static int record(const void* input, void*, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
-                      PaStreamCallbackFlags, void* userData)
+                      PaStreamCallbackFlags flags, void* userData)
     {
         auto* self = static_cast<PortAudioRecorder*>(userData);
+        // Frames dropped before this buffer; counted here, logged on the GUI thread.
+        if (flags & paInputOverflow)
+            self->overflows.fetch_add(1, std::memory_order_relaxed);
         RecorderClient* target = self->client.load(std::memory_order_acquire);
         if (target && input) {
             target->onAudioData(static_cast<const uint8_t*>(input), static_cast<int>(frameCount) * self->bytesPerFrame,
@@ -101,18 +110,85 @@ PortAudioRecorder::PortAudioRecorder(DeviceOptionsManager* deviceOptionsArg)
 
 PortAudioRecorder::~PortAudioRecorder()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    closeStreamLocked();
+    stopWatchdog();
+    closeStream();
 }
 
-void PortAudioRecorder::closeStreamLocked()
+void PortAudioRecorder::closeStream()
 {
-    if (!stream)
+    void* current = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current = stream;
+        stream = nullptr;
+    }
+    if (!current)
         return;
-    const PaError result = Pa_CloseStream(stream);
-    if (result != paNoError)
-        logPrintf(LogError, "Pa_CloseStream (rec) returned %s", Pa_GetErrorText(result));
-    stream = nullptr;
+    // Pa_CloseStream drops what is still buffered, as it does for a running stream; on a worker,
+    // so that a device that has just gone cannot hold the GUI thread.
+    PortAudioSystem::stopAndCloseStream(current, true, PortAudioRecorderDetail::kCloseTimeoutMs, "rec");
+    logNewOverflows();
+}
+
+void PortAudioRecorder::logNewOverflows()
+{
+    const long long total = overflows.load();
+    if (total > overflowsLogged) {
+        logPrintf(LogWarning, "Recording: %lld input overflows (captured sound was dropped), %lld in all", total - overflowsLogged,
+                  total);
+        overflowsLogged = total;
+    }
+}
+
+void PortAudioRecorder::startWatchdog()
+{
+    stopWatchdog();
+    {
+        std::lock_guard<std::mutex> lock(watchdogMutex);
+        watchdogStop = false;
+    }
+    watchdog = std::thread([this] { watch(); });
+}
+
+void PortAudioRecorder::stopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(watchdogMutex);
+        watchdogStop = true;
+    }
+    watchdogWake.notify_all();
+    if (watchdog.joinable())
+        watchdog.join();
+}
+
+void PortAudioRecorder::watch()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(watchdogMutex);
+            if (watchdogWake.wait_for(lock, std::chrono::milliseconds(PortAudioRecorderDetail::kWatchIntervalMs),
+                                      [this] { return watchdogStop; }))
+                return;
+        }
+        void* lost = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!stream)
+                return;
+            // An input stream never ends on its own (the callback always continues): inactive
+            // means the device or its server has gone.
+            if (Pa_IsStreamActive(stream) == 1)
+                continue;
+            lost = stream;
+            stream = nullptr;
+        }
+        // Stopping or closing it would wait for the server that is gone: it is parked instead.
+        PortAudioSystem::abandonStream(lost);
+        logError("The recording stream stopped without notice: the input device is gone");
+        if (RecorderClient* target = client.load())
+            target->onStreamLost();
+        return;
+    }
 }
 
 bool PortAudioRecorder::acceptsApi(int api)
@@ -138,6 +214,7 @@ bool PortAudioRecorder::isFormatSupported(const RecordingFormat& format)
 
 bool PortAudioRecorder::isActive()
 {
+    logNewOverflows();
     std::lock_guard<std::mutex> lock(mutex);
     return stream && Pa_IsStreamActive(stream) == 1;
 }
@@ -149,7 +226,7 @@ bool PortAudioRecorder::start()
         return false;
     }
 
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (!stream) {
         const int deviceIndex = deviceOptions->inputPortAudioIndex();
         const PaDeviceInfo* deviceInfo = deviceIndex == -1 ? nullptr : Pa_GetDeviceInfo(deviceIndex);
@@ -176,12 +253,16 @@ bool PortAudioRecorder::start()
             return false;
         }
         stream = opened;
+        overflows.store(0);
+        overflowsLogged = 0;
     }
     const PaError result = Pa_StartStream(stream);
     if (result != paNoError) {
         logPrintf(LogError, "Pa_StartStream returned %s", Pa_GetErrorText(result));
         return false;
     }
+    lock.unlock();
+    startWatchdog();
     return true;
 }
 
@@ -191,6 +272,6 @@ void PortAudioRecorder::stop(bool restart)
         start();
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    closeStreamLocked();
+    stopWatchdog();
+    closeStream();
 }

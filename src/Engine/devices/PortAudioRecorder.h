@@ -4,7 +4,9 @@
 #include "Engine/audio/PlayerBase.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 class DeviceOptionsManager;
 
@@ -51,13 +53,30 @@ public:
     // Opens (once) and starts the input stream; false on failure. A stream that is already
     // open is only started again, which PortAudio refuses while it runs.
     bool start() override;
-    // With restart set, the same as start; otherwise closes the stream.
+    // With restart set, the same as start; otherwise closes the stream (waiting a few seconds at
+    // most: a stream whose device has gone is given up).
     void stop(bool restart) override;
+
+    // Input overflows (captured frames the system dropped) since the stream was opened. They are
+    // counted on the audio thread and logged here, on the GUI thread, by stop and isActive.
+    long long inputOverflowCount() const { return overflows.load(); }
 
 private:
     friend struct PortAudioRecorderCallbacks;
-    void closeStreamLocked();
+    // Closes the stream with a bound; the mutex must not be held.
+    void closeStream();
+    void logNewOverflows();
+    // Watches a running stream for the loss of its device (a stream that stops on its own).
+    void startWatchdog();
+    void stopWatchdog();
+    void watch();
 
     // PaStream (PortAudio's stream type is void).
     void* stream = nullptr;
+    std::atomic<long long> overflows{0};
+    long long overflowsLogged = 0;
+    std::thread watchdog;
+    std::mutex watchdogMutex;
+    std::condition_variable watchdogWake;
+    bool watchdogStop = false;
 };

@@ -3,11 +3,17 @@
 #include "foundation/Log.h"
 
 #include <alsa/asoundlib.h>
+#include <pa_jack.h>
 #include <portaudio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace PortAudioSystemDetail {
 
@@ -28,6 +34,32 @@ void alsaErrorToLog(const char* file, int line, const char* function, int err, c
     logDebug(entry);
 }
 
+// Streams being closed by workers and streams parked because their device has gone. Both keep
+// PortAudio from being terminated: it would close them itself and wait.
+struct StreamRegistry
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<void*> closing;
+    std::set<void*> abandoned;
+};
+
+StreamRegistry& registry()
+{
+    static StreamRegistry instance;
+    return instance;
+}
+
+// True when PortAudio may be terminated: no worker is closing a stream (waits a moment for them)
+// and no stream is parked.
+bool streamsSettled()
+{
+    StreamRegistry& r = registry();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.changed.wait_for(lock, std::chrono::seconds(2), [&r] { return r.closing.empty(); });
+    return r.closing.empty() && r.abandoned.empty();
+}
+
 class PortAudioHolder
 {
 public:
@@ -38,6 +70,8 @@ public:
             return true;
         }();
         (void)routed;
+        // Before Pa_Initialize, which opens the JACK client.
+        PaJack_SetClientName(PortAudioSystem::kClientName);
         const PaError result = Pa_Initialize();
         if (result != paNoError)
             logPrintf(LogError, "Pa_Initialize returned %s", Pa_GetErrorText(result));
@@ -48,6 +82,10 @@ public:
     {
         if (!initialized)
             return;
+        if (!streamsSettled()) {
+            logError("PortAudio is left running: a stream of a lost audio device is still open");
+            return;
+        }
         const PaError result = Pa_Terminate();
         if (result != paNoError)
             logPrintf(LogError, "Pa_Terminate returned %s", Pa_GetErrorText(result));
@@ -73,6 +111,10 @@ void PortAudioSystem::ensureInitialized(bool reinitialize)
     auto& holder = PortAudioSystemDetail::holder();
     if (holder && !reinitialize)
         return;
+    if (holder && holder->initialized && !PortAudioSystemDetail::streamsSettled()) {
+        logError("The audio devices cannot be rescanned while a stream of a lost device is open; restart the program");
+        return;
+    }
     holder.reset();
     holder = std::make_unique<PortAudioSystemDetail::PortAudioHolder>();
 }
@@ -85,5 +127,80 @@ bool PortAudioSystem::isInitialized()
 
 void PortAudioSystem::terminate()
 {
-    PortAudioSystemDetail::holder().reset();
+    auto& holder = PortAudioSystemDetail::holder();
+    if (holder && holder->initialized && !PortAudioSystemDetail::streamsSettled()) {
+        logError("PortAudio is left running: a stream of a lost audio device is still open");
+        // Forget it without Pa_Terminate, which would wait for the parked stream.
+        holder->initialized = false;
+    }
+    holder.reset();
+}
+
+void PortAudioSystem::abandonStream(void* stream)
+{
+    if (!stream)
+        return;
+    auto& r = PortAudioSystemDetail::registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.closing.erase(stream);
+    r.abandoned.insert(stream);
+    r.changed.notify_all();
+}
+
+int PortAudioSystem::abandonedStreamCount()
+{
+    auto& r = PortAudioSystemDetail::registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return static_cast<int>(r.abandoned.size());
+}
+
+bool PortAudioSystem::stopAndCloseStream(void* stream, bool abort, int timeoutMs, const char* what)
+{
+    if (!stream)
+        return true;
+    auto& r = PortAudioSystemDetail::registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.closing.insert(stream);
+    }
+    struct Outcome
+    {
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::string name = what ? what : "";
+    std::thread([stream, abort, outcome, name] {
+        const PaError stopped = abort ? Pa_AbortStream(stream) : Pa_StopStream(stream);
+        auto& reg = PortAudioSystemDetail::registry();
+        if (stopped == paTimedOut) {
+            // PortAudio gave up waiting for the device; closing it now would fail hard.
+            PortAudioSystem::abandonStream(stream);
+            std::lock_guard<std::mutex> lock(reg.mutex);
+            outcome->done = true;
+            reg.changed.notify_all();
+            return;
+        }
+        if (stopped != paNoError)
+            logPrintf(LogError, abort ? "Pa_AbortStream (%s) returned %s" : "Pa_StopStream (%s) returned %s", name.c_str(),
+                      Pa_GetErrorText(stopped));
+        const PaError closed = Pa_CloseStream(stream);
+        if (closed != paNoError)
+            logPrintf(LogError, "Pa_CloseStream (%s) returned %s", name.c_str(), Pa_GetErrorText(closed));
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        reg.closing.erase(stream);
+        // A stream given up on by the caller but closed after all is no longer parked.
+        reg.abandoned.erase(stream);
+        outcome->done = true;
+        reg.changed.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(r.mutex);
+    if (r.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return outcome->done; }))
+        return r.abandoned.count(stream) == 0;
+    r.closing.erase(stream);
+    r.abandoned.insert(stream);
+    r.changed.notify_all();
+    lock.unlock();
+    logPrintf(LogError, "The %s stream did not stop within %i ms; its audio device is taken for lost", name.c_str(), timeoutMs);
+    return false;
 }

@@ -10,7 +10,22 @@ void ensureInitialized(bool reinitialize);
 // Whether Pa_Initialize succeeded for the current holder.
 bool isInitialized();
 // Terminates PortAudio now instead of at process exit (before the audio server goes away).
-// No stream may be open.
+// No stream may be open. Skipped (and logged) while a stream of a lost device is parked: PortAudio
+// would wait for it to stop, which it never does.
 void terminate();
+
+// The name audio servers show for this program's client (JACK patchbays).
+inline constexpr const char* kClientName = "Quorindel";
+
+// GUI thread. Stops (or with abort drops) a stream's buffers and closes it on a worker thread,
+// waiting at most timeoutMs. A stream that does not stop in time belongs to a device that has
+// gone (a JACK server that quit): PortAudio would wait ten minutes for it and then fail when
+// closing it, so it is parked instead, never touched again, and false is returned. what names
+// the stream in log lines ("play", "rec").
+bool stopAndCloseStream(void* stream, bool abort, int timeoutMs, const char* what);
+// Parks a stream whose device has gone without stopping or closing it (see above).
+void abandonStream(void* stream);
+// Streams parked since PortAudio was initialised.
+int abandonedStreamCount();
 
 } // namespace PortAudioSystem

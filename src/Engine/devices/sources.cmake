@@ -20,3 +20,7 @@ list(APPEND QD_ENGINE_SOURCES
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)
 list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::RTAUDIO PkgConfig::ALSA)
+# The installation prefix, where the installed program and its data live (not the parent of
+# whatever folder the program happens to run from).
+set_source_files_properties(${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QD_INSTALL_PREFIX=\"${CMAKE_INSTALL_PREFIX}\"")

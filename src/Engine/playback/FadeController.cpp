@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 // The five job types, one shared stateless instance each.
 namespace FadeJobTypes {
@@ -174,11 +175,40 @@ void FadeController::setFormat(const PlaybackFormat& format, int latencyMs, int 
 void FadeController::setFadeLength(int n)
 {
     fadeLength = std::max(0, n);
-    curve.build(fadeLength);
+    if (curve.count != fadeLength && !takePreparedCurve(fadeLength))
+        curve.build(fadeLength);
     wholeRange.start = 0;
     fileEndZone = FrameRange{wholeRange.end - fadeLength, wholeRange.end};
     selection = FrameRange{0, 0};
     selectionZone = FrameRange{0, 0};
+}
+
+void FadeController::prepareFadeLength(int n)
+{
+    n = std::max(0, n);
+    // Reclaim a table that is ready but not taken; wait out the audio thread while it takes one
+    // (a swap of two vectors).
+    for (;;) {
+        int expected = 1;
+        if (preparedState.compare_exchange_strong(expected, 0, std::memory_order_acquire) || expected == 0)
+            break;
+        std::this_thread::yield();
+    }
+    preparedCurve.build(n);
+    preparedState.store(1, std::memory_order_release);
+}
+
+bool FadeController::takePreparedCurve(int n)
+{
+    int expected = 1;
+    if (!preparedState.compare_exchange_strong(expected, 2, std::memory_order_acquire))
+        return false;
+    const bool match = preparedCurve.count == n;
+    if (match)
+        std::swap(curve, preparedCurve);
+    // After a swap the old table waits in the slot until the GUI thread prepares the next one.
+    preparedState.store(match ? 0 : 1, std::memory_order_release);
+    return match;
 }
 
 void FadeController::setFileLength(int n)
@@ -322,9 +352,9 @@ bool FadeController::scheduleAtZone(const FrameRange& window, const FrameRange& 
     return true;
 }
 
-bool FadeController::readSource(float* buffer, int frames)
+bool FadeController::readSource(float* buffer, int frames, int blockChannels)
 {
-    const int samples = frames * channels;
+    const int samples = frames * blockChannels;
     if (!source) {
         std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(samples));
         return false;
@@ -350,7 +380,7 @@ bool FadeController::runFrontJob(Block& block)
     job.type->begin(job, *this);
     const int n = std::min(job.remaining, block.framesLeft);
     if (n > 0) {
-        block.more = readSource(block.buffer + block.offset, n);
+        block.more = readSource(block.buffer + block.offset, n, block.channels);
         if (job.applyCurve)
             job.type->apply(*this, block.buffer + block.offset, n, job.curvePosition);
     }
@@ -367,14 +397,26 @@ bool FadeController::runFrontJob(Block& block)
         }
         if (!jobQueue.empty())
             jobQueue.pop_front();
-        if (switched && listener && listener->onSessionSwitch(audioFormat)) {
-            active = false;
-            stopped = true;
+        if (switched && listener) {
+            // A copy: the listener may set the new format before it compares.
+            const PlaybackFormat previous = audioFormat;
+            if (listener->onSessionSwitch(previous)) {
+                active = false;
+                stopped = true;
+            }
         }
     }
     if (n > 0) {
         block.framesLeft -= n;
-        block.offset += n * channels;
+        block.offset += n * block.channels;
+    }
+    // After a switch to another channel count the rest of this block would mix two layouts:
+    // it stays silent and the new format plays from the next call.
+    if (!stopped && channels != block.channels) {
+        std::memset(block.buffer + block.offset, 0, sizeof(float) * static_cast<size_t>(block.framesLeft * block.channels));
+        block.offset += block.framesLeft * block.channels;
+        block.framesLeft = 0;
+        block.more = true;
     }
     return !stopped && block.framesLeft > 0;
 }
@@ -389,14 +431,21 @@ bool FadeController::process(float* buffer, unsigned sampleCount, unsigned)
         return false;
     }
 
+    // The channel count is fixed for the whole call: a listener may reconfigure the controller
+    // in the middle of the block, but the buffer still has the layout it was handed with.
     Block block;
     block.buffer = buffer;
-    block.framesLeft = static_cast<int>(sampleCount) / channels;
+    block.channels = channels;
+    block.framesLeft = static_cast<int>(sampleCount) / block.channels;
     block.offset = 0;
     block.more = true;
+    // A sample count that is no whole number of frames leaves a tail no frame covers.
+    const int tail = static_cast<int>(sampleCount) - block.framesLeft * block.channels;
+    if (tail > 0)
+        std::memset(buffer + block.framesLeft * block.channels, 0, sizeof(float) * static_cast<size_t>(tail));
     while (block.framesLeft > 0) {
         if (!active) {
-            std::memset(buffer + block.offset, 0, sizeof(float) * static_cast<size_t>(block.framesLeft * channels));
+            std::memset(buffer + block.offset, 0, sizeof(float) * static_cast<size_t>(block.framesLeft * block.channels));
             more = false;
             break;
         }
@@ -405,7 +454,7 @@ bool FadeController::process(float* buffer, unsigned sampleCount, unsigned)
             if (!(selectionZoneEnabled && scheduleAtZone(window, selectionZone, selection)) && fileEndZoneEnabled)
                 scheduleAtZone(window, fileEndZone, wholeRange);
             if (jobQueue.empty()) {
-                more = readSource(buffer + block.offset, block.framesLeft);
+                more = readSource(buffer + block.offset, block.framesLeft, block.channels);
                 break;
             }
         }
@@ -449,6 +498,11 @@ void FadeController::onFinished(int reason)
 WavePlaybackFadeBuffer::WavePlaybackFadeBuffer(PlaybackControllerListener* listenerArg)
     : listener(listenerArg)
 {
+}
+
+void WavePlaybackFadeBuffer::reserve(int n)
+{
+    samples.reserve(static_cast<size_t>(std::max(0, n)));
 }
 
 float* WavePlaybackFadeBuffer::prepare(int n, int tailSamples)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 class PlaybackDataSource;
@@ -30,9 +31,11 @@ public:
     // Playback has finished: 0 from a stop fade, or the player's code passed on by onFinished.
     virtual void onPlaybackFinished(int /*reason*/) {}
     // The next job belongs to another session; answer true when the controller must stop
-    // (the new session's rate or channel count differs from the given format). The listener
-    // may reconfigure the controller from here.
-    virtual bool onSessionSwitch(const PlaybackFormat& /*format*/) { return false; }
+    // (the new session's rate or channel count differs from previous, the format played so
+    // far, handed over as a copy). The listener may reconfigure the controller from here: the
+    // block being filled keeps the stream's channel count, a new format applies from the next
+    // call. A new fade length should have been prepared (prepareFadeLength) beforehand.
+    virtual bool onSessionSwitch(PlaybackFormat /*previous*/) { return false; }
 };
 
 class FadeController : public PlayerSource
@@ -43,6 +46,7 @@ public:
         float* buffer = nullptr;
         int framesLeft = 0;
         int offset = 0; // in samples
+        int channels = 1; // of the stream this block goes to, fixed for the whole call
         bool more = true;
     };
 
@@ -122,7 +126,12 @@ public:
 
     // Configuration, made by the owner on the GUI thread under the player mutex.
     void setFormat(const PlaybackFormat& format, int latencyMs, int framesPerBuffer);
+    // Uses a table made ready by prepareFadeLength when its length matches, so that a listener
+    // reconfiguring from the audio thread neither allocates nor computes the curve there.
     void setFadeLength(int n);
+    // GUI thread, without the player mutex: builds the fade table for n frames ahead of a
+    // session switch. A table prepared earlier and not yet taken is replaced.
+    void prepareFadeLength(int n);
     void setFileLength(int n);
     void setSelection(const FrameRange& range);
     void setLoop(bool loop) { loopSelection = loop; }
@@ -138,6 +147,7 @@ public:
     bool isActive() const { return active; }
     int fadeLengthFrames() const { return fadeLength; }
     int channelCount() const { return channels; }
+    const FadeCurve& fadeCurve() const { return curve; }
 
     // PlayerSource
     bool process(float* buffer, unsigned sampleCount, unsigned frameCount) override;
@@ -159,8 +169,10 @@ private:
     void pushFadeIn(int jumpFrame, int sessionId, bool applyCurve, int length);
     void pushStopFade();
     void dropPendingJobs();
-    bool readSource(float* buffer, int frames);
+    bool readSource(float* buffer, int frames, int blockChannels);
     void applyCurveGains(float* buffer, int frames, int curvePosition);
+    // Takes the prepared table when it has n frames; false when there is none of that length.
+    bool takePreparedCurve(int n);
 
     bool active = false;
     bool loopSelection = false;
@@ -172,6 +184,10 @@ private:
     FrameRange selectionZone{0, 0};
     FrameRange fileEndZone{0, 0};
     FadeCurve curve;
+    // A table built ahead on the GUI thread. preparedState: 0 free (the GUI may write it),
+    // 1 ready (the audio thread may take it), 2 being taken.
+    FadeCurve preparedCurve;
+    std::atomic<int> preparedState{0};
     FadeJobQueue jobQueue;
     PlaybackControllerListener* listener = nullptr;
     int readPosition = 0;
@@ -190,6 +206,9 @@ class WavePlaybackFadeBuffer : public PlayerSource
 public:
     explicit WavePlaybackFadeBuffer(PlaybackControllerListener* listener);
 
+    // GUI thread, without the player mutex, while the buffer is not playing: makes room for up
+    // to n samples, so that prepare, under the mutex, does not allocate.
+    void reserve(int n);
     // GUI thread, under the player mutex: makes room for n samples and a tail of silence.
     float* prepare(int n, int tailSamples);
 

@@ -29,6 +29,10 @@ LevelHistory::LevelHistory()
 
 void LevelHistory::push()
 {
+    // One broken block (NaN or infinity from a faulty source) would stay in the running sum for
+    // good: it is left out.
+    if (!std::isfinite(blockMin) || !std::isfinite(blockMax))
+        return;
     const float level = std::max(std::fabs(blockMin), std::fabs(blockMax));
     peak.push(level);
     sum += level - levels[static_cast<size_t>(position)];

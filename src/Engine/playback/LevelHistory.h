@@ -34,6 +34,7 @@ public:
     // Held peak over the last 60 block levels.
     RunningMax peak;
 
+    // Blocks with a non-finite sample bound are skipped.
     void push();
     double mean() const;
 

@@ -4,6 +4,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FadeCurve.cpp
   ${QD_ENGINE_PART_DIR}/LevelHistory.cpp
   ${QD_ENGINE_PART_DIR}/PlayerSource.cpp
+  ${QD_ENGINE_PART_DIR}/ReadAheadPlaybackSource.cpp
   ${QD_ENGINE_PART_DIR}/SignalGenerator.cpp
   ${QD_ENGINE_PART_DIR}/SoundFilePlayer.cpp
 )

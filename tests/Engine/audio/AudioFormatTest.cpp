@@ -1,4 +1,7 @@
 // Audio format rules, listener registration and the small player and factory services.
+// PortAudio's header comes first on purpose: its sample-format macros must not clash with ours.
+#include <portaudio.h>
+
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/audio/PlayerBase.h"
@@ -90,11 +93,11 @@ TEST(AudioFormat, ChannelCountsSelectionsAndByteSizes)
     f.set(48000, BD::Int24, 2, CF::Stereo);
     EXPECT_EQ(f.bytesPerSecond(), 288000);
     EXPECT_EQ(f.streamBytesPerFrame(), 8);
-    EXPECT_EQ(f.portAudioSampleFormat(), 1); // paFloat32: 24-bit is captured as float
+    EXPECT_EQ(f.portAudioSampleFormat(), paFloat32); // 24-bit is captured as float
     EXPECT_EQ(f.rtAudioSampleFormat(), 0x10ul);
     f.set(44100, BD::Int16, 1, CF::Mono);
     EXPECT_EQ(f.streamBytesPerFrame(), 2);
-    EXPECT_EQ(f.portAudioSampleFormat(), 8);
+    EXPECT_EQ(f.portAudioSampleFormat(), paInt16);
     EXPECT_EQ(f.streamChannelCount(), 1);
     f.makeStereo();
     EXPECT_EQ(f.channelCount, 2);
@@ -131,9 +134,9 @@ TEST(AudioFormat, LibraryCodesAndNames)
     EXPECT_STREQ(channelFormatName(static_cast<CF>(6)), L"unknown channelformat");
     PlaybackFormat p;
     setAudioFormat(p, 2, 44100, 24);
-    EXPECT_EQ(p.portAudioSampleFormat(), 4);
+    EXPECT_EQ(p.portAudioSampleFormat(), paInt24);
     setAudioFormat(p, 1, 44100, 16);
-    EXPECT_EQ(p.portAudioSampleFormat(), 8);
+    EXPECT_EQ(p.portAudioSampleFormat(), paInt16);
 }
 
 TEST(AudioFormat, ChannelFormatChoicesOfAnInputDevice)

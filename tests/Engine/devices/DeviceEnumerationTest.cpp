@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace DeviceEnumerationTestDetail {
 
 using DeviceTestSupport::JackDeviceTest;
@@ -96,15 +98,18 @@ TEST_F(DeviceEnumeration, MissingDevicesFallBackAsRememberedByName)
                   L"midiOutDevice3=\"Gone Synth\" midiInDevice=\"Gone Keys\"");
     options.enumerateDevices(true);
 
-    // Input and output fall back to the first device and keep their names for the next rescan.
-    EXPECT_EQ(options.selectedInputIndex(), 0);
+    // Input and output fall back to the default device (the first one where the system has
+    // none) and keep their names for the next rescan.
+    const int defaultInput = std::max(defaultDeviceIndex(options.inputDevices()), 0);
+    const int defaultOutput = std::max(defaultDeviceIndex(options.outputDevices()), 0);
+    EXPECT_EQ(options.selectedInputIndex(), defaultInput);
     EXPECT_EQ(options.rememberedInputName(), QStringLiteral("Gone Microphone"));
-    EXPECT_EQ(options.selectedOutputIndex(), 0);
+    EXPECT_EQ(options.selectedOutputIndex(), defaultOutput);
     EXPECT_EQ(options.rememberedOutputName(), QStringLiteral("Gone Speakers"));
     // Signal output and MIDI ports are replaced by what is selected instead.
-    EXPECT_EQ(options.selectedSignalOutIndex(), 0);
+    EXPECT_EQ(options.selectedSignalOutIndex(), defaultOutput);
     ASSERT_FALSE(options.outputDevices().empty());
-    EXPECT_EQ(options.rememberedSignalOutName(), options.outputDevices()[0]->name);
+    EXPECT_EQ(options.rememberedSignalOutName(), options.outputDevices()[static_cast<size_t>(defaultOutput)]->name);
     EXPECT_EQ(options.selectedMidiOutIndex(), 1);
     EXPECT_EQ(options.rememberedMidiOutName(), L"Internal software synthesizer");
     EXPECT_EQ(options.selectedMidiInIndex(), 0);

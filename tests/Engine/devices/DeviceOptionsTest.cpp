@@ -13,13 +13,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace DeviceOptionsTestDetail {
 
@@ -138,6 +142,43 @@ TEST(DeviceOptions, ReadsNamesFlagsAndNumbers)
     EXPECT_EQ(options.tonePlayerInstrument(), 3);
 }
 
+TEST(DeviceOptions, NumbersOutOfRangeArePulledIntoRange)
+{
+    struct Case
+    {
+        const wchar_t* attributes;
+        float volume;
+        int velocity;
+        int instrument;
+        int inputLatency;
+        int buffers;
+        int firstChannel;
+    };
+    const Case cases[] = {
+        {L"playbackVolume=\"-1\"", 0.0f, 100, 0, 80, 4, 0},
+        {L"playbackVolume=\"nan\"", 1.0f, 100, 0, 80, 4, 0},
+        {L"playbackVolume=\"inf\"", 1.0f, 100, 0, 80, 4, 0},
+        {L"playbackVolume=\"7.5\" midiVelocity=\"300\" midiOutInstrument=\"-4\"", 1.0f, 127, 0, 80, 4, 0},
+        {L"midiVelocity=\"-1\" midiOutInstrument=\"500\" inputLatencyWin=\"-20\" inputBuffers=\"0\" inputFirstChannel=\"-3\"",
+         1.0f, 0, 127, 0, 1, 0},
+        {L"inputLatencyWin=\"999999\" inputBuffers=\"100000\" inputFirstChannel=\"70000\"", 1.0f, 100, 0, 10000, 64, 255},
+        {L"playbackVolume=\"0.25\" midiVelocity=\"64\" midiOutInstrument=\"12\" inputLatencyWin=\"40\"", 0.25f, 64, 12, 40, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.attributes).toStdString());
+        DeviceOptionsManager options;
+        readInto(options, c.attributes, false);
+        EXPECT_FLOAT_EQ(options.playbackVolume(), c.volume);
+        EXPECT_TRUE(std::isfinite(options.playbackGain()));
+        EXPECT_GE(options.playbackGain(), 0.0f);
+        EXPECT_EQ(options.midiVelocity(), c.velocity);
+        EXPECT_EQ(options.midiOutInstrument(), c.instrument);
+        EXPECT_EQ(options.inputLatencyMs(), c.inputLatency);
+        EXPECT_EQ(options.inputBuffers(), c.buffers);
+        EXPECT_EQ(options.inputFirstChannel(), c.firstChannel);
+    }
+}
+
 TEST(DeviceOptions, PlaybackGainIsLogarithmicFromZeroToOne)
 {
     for (const auto& [volume, gain] : std::vector<std::pair<const wchar_t*, float>>{{L"0", 0.0f}, {L"1", 1.0f}, {L"0.25", 0.0821f}}) {
@@ -241,6 +282,82 @@ TEST(DeviceOptions, RefusesRecordingFoldersInsideTheProgramOrUnwritable)
     DeviceOptionsManager options;
     options.setRecordingTempFolder(later.toStdWString());
     EXPECT_EQ(options.recordingTempFolder(), (later + QLatin1Char('/')).toStdWString());
+}
+
+// Run as it is, this checks a folder beside the test program's own folder; started by the test
+// below from another program folder, it checks the folder that test names.
+TEST(DeviceOptions, AFolderBesideTheProgramFolderIsAccepted)
+{
+    QTemporaryDir sibling(QCoreApplication::applicationDirPath() + QStringLiteral("/../qd-beside-XXXXXX"));
+    ASSERT_TRUE(sibling.isValid());
+    const QByteArray probe = qgetenv("QD_PROBE_RECORDING_FOLDER");
+    const std::wstring folder = (probe.isEmpty() ? sibling.path() : QString::fromLocal8Bit(probe)).toStdWString();
+    DeviceOptionsManager options;
+    options.setRecordingTempFolder(folder);
+    EXPECT_EQ(options.recordingTempFolder(), IO::withTrailingBackslash(folder));
+    DeviceOptionsManager loaded;
+    readInto(loaded, L"recordingTempFolder=\"" + folder + L"\"", false);
+    EXPECT_EQ(loaded.recordingTempFolder(), IO::withTrailingBackslash(folder));
+}
+
+TEST(DeviceOptions, AProgramRunFromABinFolderUnderHomeAcceptsARecordingFolderThere)
+{
+    // A home of its own next to the build, so that the program can be linked into its "bin".
+    QTemporaryDir home(QCoreApplication::applicationDirPath() + QStringLiteral("/../qd-home-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const QDir homeDir(home.path());
+    ASSERT_TRUE(homeDir.mkpath(QStringLiteral("bin")));
+    ASSERT_TRUE(homeDir.mkpath(QStringLiteral("recordings")));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString program = homeDir.filePath(QStringLiteral("bin/") + QFileInfo(self).fileName());
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(program).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(self, program));
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QD_PROBE_RECORDING_FOLDER"), homeDir.filePath(QStringLiteral("recordings")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {QStringLiteral("--gtest_filter=DeviceOptions.AFolderBesideTheProgramFolderIsAccepted")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(DeviceOptions, RememberedAlsaDevicesAreFoundUnderOtherCardNumbers)
+{
+    std::vector<std::unique_ptr<DeviceInfo>> devices;
+    for (const char* name : {"ALSA: HDA Intel PCH: ALC892 Analog (hw:0,0)", "ALSA: USB Audio CODEC: - (hw:1,0)", "ALSA: default",
+                             "JACK Audio Connection Kit: system"}) {
+        devices.push_back(std::make_unique<DeviceInfoPortAudio>());
+        devices.back()->name = QString::fromUtf8(name);
+    }
+    struct Case
+    {
+        const char* remembered;
+        int index;
+    };
+    const Case cases[] = {
+        {"ALSA: USB Audio CODEC: - (hw:1,0)", 1},
+        // The same interface after the cards were renumbered.
+        {"ALSA: USB Audio CODEC: - (hw:2,0)", 1},
+        {"ALSA: HDA Intel PCH: ALC892 Analog (hw:3,0)", 0},
+        {"ALSA: default", 2},
+        {"JACK Audio Connection Kit: system", 3},
+        {"ALSA: USB Audio CODEC: - (hw:2,1)", 1},
+        {"ALSA: Other Card: - (hw:1,0)", -1},
+        {"ALSA: USB Audio CODEC: -", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered);
+        EXPECT_EQ(findRememberedDevice(devices, QString::fromUtf8(c.remembered)), c.index);
+    }
+    EXPECT_EQ(defaultDeviceIndex(devices), 2);
+    devices.erase(devices.begin() + 2);
+    EXPECT_EQ(defaultDeviceIndex(devices), -1);
 }
 
 TEST(DeviceOptions, EmptyListsReadAsNoDevice)

@@ -88,7 +88,7 @@ void JackDummyServer::stop()
 {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
+    ::kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -97,9 +97,16 @@ void JackDummyServer::stop()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid, SIGKILL);
+    ::kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+void JackDummyServer::kill()
+{
+    // Terminated, not killed: a killed server leaves its shared-memory registry entries behind,
+    // and the servers of later tests fail to start.
+    stop();
 }
 
 namespace JackTestEnvironment {
@@ -175,6 +182,21 @@ bool ensureServer(QString* message)
     if (message)
         *message = startError();
     return server() != nullptr;
+}
+
+void killServer()
+{
+    if (!server())
+        return;
+    const QString name = server()->name();
+    server()->kill();
+    server().reset();
+    // This process's clients of that server never close (their streams cannot be closed once
+    // the server is gone), so their semaphores are left over; nothing else uses that name.
+    QDir shm(QStringLiteral("/dev/shm"));
+    const QStringList leftovers = shm.entryList({QStringLiteral("jack_sem.%1_%2_*").arg(getuid()).arg(name)}, QDir::Files | QDir::System);
+    for (const QString& file : leftovers)
+        shm.remove(file);
 }
 
 void shutdown()

@@ -20,6 +20,9 @@ public:
     bool start(int sampleRate, int periodFrames);
     // Stops the server and waits for it to exit. Terminate PortAudio before calling this.
     void stop();
+    // Ends the server under running clients, as an unplugged interface or a server that quits
+    // would (it tells its clients it is going and cleans up after itself).
+    void kill();
 
     const QString& name() const { return serverName; }
     const QString& error() const { return failure; }
@@ -41,4 +44,6 @@ namespace JackTestEnvironment {
 bool ensureServer(QString* message);
 // Terminates PortAudio, empties the RtAudio instance cache and stops the server.
 void shutdown();
+// Kills the server under running clients (PortAudio stays as it is); ensureServer starts a new one.
+void killServer();
 }

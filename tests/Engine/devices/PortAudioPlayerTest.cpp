@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pa_jack.h>
+#include <portaudio.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 #include <thread>
@@ -260,6 +266,48 @@ TEST_F(PortAudioPlayback, AFadedSourcePlaysToTheEndOfItsData)
     EXPECT_FALSE(controller.isActive());
     EXPECT_EQ(controller.position, 0);
     EXPECT_GE(data.framesRead.load(), data.frames);
+}
+
+TEST_F(PortAudioPlayback, TwoPlayersSharingTheMutexBothPlay)
+{
+    // Under JACK one server thread runs every stream's callback: a start that kept the shared
+    // mutex while PortAudio waits for that thread would wait for ever on the other player.
+    FiniteSource first(1 << 30, 32);
+    FiniteSource second(1 << 30, 32);
+    PortAudioPlayer playerA(&options, &playerMutex, PlayerOutputFile, 0);
+    PortAudioPlayer playerB(&options, &playerMutex, PlayerOutputTone, 0);
+    playerA.setSource(&first);
+    playerB.setSource(&second);
+    playerA.start(true);
+    ASSERT_TRUE(waitUntil([&] { return first.reads.load() >= 3; }, 5000));
+
+    std::atomic<bool> started{false};
+    std::thread starter([&] {
+        playerB.start(true);
+        started = true;
+    });
+    if (!waitUntil([&] { return started.load(); }, 10000)) {
+        ADD_FAILURE() << "the second start does not return while the first player plays";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    starter.join();
+    const int readsA = first.reads.load();
+    ASSERT_TRUE(waitUntil([&] { return second.reads.load() >= 5 && first.reads.load() >= readsA + 5; }, 5000));
+    EXPECT_TRUE(playerA.isActive(true));
+    EXPECT_TRUE(playerB.isActive(true));
+    playerA.stop(true);
+    playerB.stop(true);
+    EXPECT_FALSE(playerA.isActive(true));
+    EXPECT_FALSE(playerB.isActive(true));
+}
+
+TEST_F(PortAudioPlayback, TheJackClientCarriesTheProgramName)
+{
+    const char* name = nullptr;
+    ASSERT_EQ(PaJack_GetClientName(&name), paNoError);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name), "Quorindel");
 }
 
 TEST(PortAudioPlayerWithoutDevices, WarnsUnlessQuiet)

@@ -100,17 +100,58 @@ TEST_F(PortAudioRecording, OneSecondDeliversRateTimesBytesPerFrame)
         ASSERT_GT(n, 94);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(client.blocks[static_cast<size_t>(i)].first, 512 * c.bytesPerFrame) << i;
-        // So the blocks that complete the first second of frames hold the rate times the bytes
-        // per frame, to within one block. (The dummy driver paces itself by sleeping, so its
-        // wall-clock second is no reference on a busy machine.)
-        long long bytes = 0;
-        int blocks = 0;
-        while (bytes < perSecond)
-            bytes += client.blocks[static_cast<size_t>(blocks++)].first;
-        EXPECT_EQ(blocks, 94);
-        EXPECT_GE(bytes - perSecond, 0);
-        EXPECT_LT(bytes - perSecond, 512LL * c.bytesPerFrame);
+        // The frames delivered before the last block match the server's frame clock between the
+        // first and the last block (the callback's stream time); never more, and fewer only when
+        // the server reported dropped cycles, which the recorder counts as input overflows.
+        long long delivered = 0;
+        for (int i = 0; i + 1 < n; ++i)
+            delivered += client.blocks[static_cast<size_t>(i)].first / c.bytesPerFrame;
+        const double clockFrames = (client.blocks[static_cast<size_t>(n - 1)].second - client.blocks[0].second) * 48000.0;
+        EXPECT_LE(static_cast<double>(delivered), clockFrames + 512.0);
+        if (recorder.inputOverflowCount() == 0) {
+            EXPECT_NEAR(static_cast<double>(delivered), clockFrames, 512.0);
+        }
     }
+}
+
+// Takes longer than the server's period for a few blocks, as a stalled machine would.
+class SlowClient : public CountingClient
+{
+public:
+    using CountingClient::CountingClient;
+    void onAudioData(const uint8_t* bytes, int byteCount, double streamTime) override
+    {
+        CountingClient::onAudioData(bytes, byteCount, streamTime);
+        if (stalls.load() > 0) {
+            --stalls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    }
+    std::atomic<int> stalls{0};
+};
+
+TEST_F(PortAudioRecording, DroppedCyclesAreCountedAsInputOverflows)
+{
+    SlowClient client(recordingFormat(48000, BitDepthType::Float32, ChannelFormat::Stereo));
+    PortAudioRecorder recorder(&options);
+    recorder.setClient(&client);
+    recorder.setOption(1);
+    ASSERT_TRUE(recorder.start());
+    ASSERT_TRUE(client.waitForBytes(8 * 512 * 10, 5000));
+    // A slow machine may already have dropped a cycle; the stalls must add to the count.
+    const long long before = recorder.inputOverflowCount();
+    client.stalls = 4;
+    ASSERT_TRUE(client.waitForBytes(client.total.load() + 8 * 512 * 20, 10000));
+    EXPECT_GT(recorder.inputOverflowCount(), before);
+    // The frames delivered fall behind the server's clock by what was dropped.
+    const int n = client.count.load();
+    long long delivered = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        delivered += client.blocks[static_cast<size_t>(i)].first / 8;
+    const double clockFrames = (client.blocks[static_cast<size_t>(n - 1)].second - client.blocks[0].second) * 48000.0;
+    EXPECT_LT(static_cast<double>(delivered) + 512.0, clockFrames);
+    recorder.stop(false);
+    EXPECT_FALSE(recorder.isActive());
 }
 
 TEST_F(PortAudioRecording, ASecondStartOnARunningStreamIsRefused)

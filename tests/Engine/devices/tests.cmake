@@ -4,11 +4,12 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/DeviceTestSupport.cpp
   ${QD_ENGINE_TEST_DIR}/JackDummyServer.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceEnumerationTest.cpp
+  ${QD_ENGINE_TEST_DIR}/DeviceLossTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceOptionsTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioPlayerTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioRecorderTest.cpp
   ${QD_ENGINE_TEST_DIR}/RtAudioDevicesTest.cpp
   ${QD_ENGINE_TEST_DIR}/SoundFilePlayerTest.cpp
 )
-# The RtAudio tests use RtAudio's own types.
-list(APPEND QD_ENGINE_TEST_DEPS PkgConfig::RTAUDIO)
+# The RtAudio tests use RtAudio's own types; the device tests ask PortAudio's JACK layer directly.
+list(APPEND QD_ENGINE_TEST_DEPS PkgConfig::RTAUDIO PkgConfig::PORTAUDIO)

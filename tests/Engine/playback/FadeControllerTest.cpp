@@ -69,7 +69,7 @@ struct Events : PlaybackControllerListener
     void onFadeOutFinished() override { ++fadeOutFinished; }
     void onPositionJumpedBack() override { ++jumpedBack; }
     void onPlaybackFinished(int reason) override { finished.push_back(reason); }
-    bool onSessionSwitch(const PlaybackFormat&) override
+    bool onSessionSwitch(PlaybackFormat) override
     {
         ++sessionSwitches;
         return stopOnSwitch;
@@ -347,6 +347,134 @@ TEST(FadeController, SwitchToASessionOfAnotherFormatStopsAfterTheFadeOut)
     EXPECT_FALSE(rig.controller.isActive());
 }
 
+// Reconfigures the controller for the next session from inside process(), as the playback
+// state does, and answers whether the format changed.
+struct Reconfiguring : PlaybackControllerListener
+{
+    FadeController* controller = nullptr;
+    RampSource* next = nullptr;
+    int nextFadeLength = kFade;
+    int nextRate = 48000;
+    bool alwaysContinue = false;
+    std::vector<int> previousChannels;
+
+    bool onSessionSwitch(PlaybackFormat previous) override
+    {
+        previousChannels.push_back(previous.channels);
+        PlaybackFormat format;
+        setAudioFormat(format, next->channelCount(), nextRate, 32);
+        controller->setFormat(format, 100, 0);
+        controller->source = next;
+        controller->setFadeLength(nextFadeLength);
+        controller->setFileLength(next->frameCount());
+        return !alwaysContinue && !(previous == format);
+    }
+};
+
+TEST(FadeController, SwitchToAnotherChannelCountKeepsTheLayoutOfTheBlockBeingFilled)
+{
+    struct Case
+    {
+        int from;
+        int to;
+        bool alwaysContinue;
+    };
+    for (const Case& c : {Case{1, 2, false}, Case{2, 1, false}, Case{1, 2, true}, Case{2, 1, true}}) {
+        SCOPED_TRACE(c.from * 100 + c.to * 10 + c.alwaysContinue);
+        Rig rig(10000, c.from, kFade, false);
+        RampSource next(10000, c.to);
+        Reconfiguring listener;
+        listener.next = &next;
+        listener.alwaysContinue = c.alwaysContinue;
+        FadeController switching(&listener);
+        listener.controller = &switching;
+        PlaybackFormat format;
+        setAudioFormat(format, c.from, 48000, 32);
+        switching.setFormat(format, 100, 0);
+        switching.setFadeLength(kFade);
+        switching.setFileLength(10000);
+        switching.source = &rig.source;
+        switching.sessionId = 1;
+        switching.start(true);
+
+        // One block of 128 frames of the old layout, with guard samples behind it.
+        constexpr int kFrames = 128;
+        constexpr float kGuard = -999.0f;
+        std::vector<float> warmUp(static_cast<size_t>(256 * c.from));
+        switching.process(warmUp.data(), static_cast<unsigned>(warmUp.size()), 256);
+        switching.jumpTo(300, 2, kFade);
+        const size_t samples = static_cast<size_t>(kFrames * c.from);
+        std::vector<float> block(samples + 512, kGuard);
+        const bool more = switching.process(block.data(), static_cast<unsigned>(samples), kFrames);
+
+        EXPECT_EQ(listener.previousChannels, std::vector<int>{c.from});
+        EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(samples), block.end(), [](float v) { return v == kGuard; }))
+            << "written past the block";
+        // The fade-out in the old layout, then silence for the rest of the block.
+        const std::vector<float> wanted = expected({{256, kFade, Gain::FadeOut}, {0, kFrames - kFade, Gain::Zero}}, c.from, kFade);
+        expectSamples(std::vector<float>(block.begin(), block.begin() + static_cast<long>(samples)), wanted);
+        EXPECT_EQ(switching.channelCount(), c.to);
+        if (!c.alwaysContinue) {
+            EXPECT_FALSE(more);
+            EXPECT_FALSE(switching.isActive());
+            continue;
+        }
+        // A listener that lets playback go on gets the new layout from the next call on.
+        std::vector<float> after(static_cast<size_t>(kFrames * c.to) + 64, kGuard);
+        switching.process(after.data(), static_cast<unsigned>(kFrames * c.to), kFrames);
+        expectSamples(std::vector<float>(after.begin(), after.begin() + kFrames * c.to),
+                      expected({{300, kFade, Gain::FadeIn}, {300 + kFade, kFrames - kFade, Gain::Unity}}, c.to, kFade));
+        EXPECT_EQ(after[static_cast<size_t>(kFrames * c.to)], kGuard);
+    }
+}
+
+TEST(FadeController, APreparedFadeTableIsSwappedInAtTheSwitchNotBuiltThere)
+{
+    Rig rig(10000, 1, kFade, false);
+    RampSource next(10000, 1);
+    Reconfiguring listener;
+    listener.next = &next;
+    FadeController controller(&listener);
+    listener.controller = &controller;
+    PlaybackFormat format;
+    setAudioFormat(format, 1, 48000, 32);
+    controller.setFormat(format, 100, 0);
+    controller.setFadeLength(kFade);
+    controller.setFileLength(10000);
+    controller.source = &rig.source;
+    controller.sessionId = 1;
+    controller.start(true);
+    const float* original = controller.fadeCurve().curve.data();
+    std::vector<float> block(256);
+    controller.process(block.data(), 256, 256);
+
+    // To a session at another rate: 96 frames of fade there.
+    constexpr int kLonger = 96;
+    listener.nextFadeLength = kLonger;
+    listener.nextRate = 72000;
+    listener.alwaysContinue = true;
+    controller.prepareFadeLength(kLonger);
+    controller.jumpTo(300, 2, kLonger);
+    std::vector<float> out(256);
+    controller.process(out.data(), 256, 256);
+    EXPECT_EQ(controller.fadeCurve().count, kLonger);
+    // The fade-in runs along the new session's table.
+    FadeCurve longer;
+    longer.build(kLonger);
+    for (int i = 0; i < kLonger; ++i)
+        ASSERT_NEAR(out[static_cast<size_t>(kFade + i)], RampSource::value(300 + i, 0) * longer.curve[static_cast<size_t>(kLonger + i)], 1e-3f)
+            << i;
+
+    // And back: the first table, kept in the spare slot, is used again as it is.
+    listener.nextFadeLength = kFade;
+    listener.nextRate = 48000;
+    controller.prepareFadeLength(kFade);
+    controller.jumpTo(1000, 3, kFade);
+    controller.process(out.data(), 256, 256);
+    EXPECT_EQ(controller.fadeCurve().count, kFade);
+    EXPECT_EQ(controller.fadeCurve().curve.data(), original);
+}
+
 TEST(WavePlaybackFadeBuffer, PlaysItsSamplesThenTheSilentTail)
 {
     WavePlaybackFadeBuffer buffer(nullptr);
@@ -371,6 +499,17 @@ TEST(WavePlaybackFadeBuffer, PlaysItsSamplesThenTheSilentTail)
         EXPECT_EQ(more, silence < 300) << calls;
     }
     EXPECT_EQ(calls, 3);
+}
+
+TEST(WavePlaybackFadeBuffer, ReservedRoomIsUsedWithoutAllocatingAgain)
+{
+    WavePlaybackFadeBuffer buffer(nullptr);
+    buffer.reserve(4096);
+    float* room = buffer.prepare(10, 0);
+    for (int n : {4096, 1, 2000}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(buffer.prepare(n, 0), room);
+    }
 }
 
 TEST(WavePlaybackFadeBuffer, WithoutTailEndsWithItsData)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace LevelHistoryTestDetail {
 void pushLevel(LevelHistory& history, float low, float high)
 {
@@ -25,6 +27,24 @@ TEST(LevelHistory, PeakHoldsUntilTheOldMaximaLeaveTheWindow)
     pushLevel(history, 0.0f, 0.1f);
     // The last 0.5 is gone: the largest remaining level is the 0.3s.
     EXPECT_FLOAT_EQ(history.peak.max(), 0.3f);
+}
+
+TEST(LevelHistory, NonFiniteLevelsAreSkipped)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LevelHistory history;
+    pushLevel(history, 0.0f, 0.3f);
+    pushLevel(history, nan, 0.2f);
+    pushLevel(history, 0.0f, infinity);
+    pushLevel(history, -infinity, 0.0f);
+    pushLevel(history, 0.0f, 0.5f);
+    EXPECT_NEAR(history.mean(), 0.4, 1e-6);
+    EXPECT_FLOAT_EQ(history.peak.max(), 0.5f);
+    // Long after, the mean still follows the real levels.
+    for (int i = 0; i < 6; ++i)
+        pushLevel(history, 0.0f, 0.1f);
+    EXPECT_NEAR(history.mean(), 0.1, 1e-6);
 }
 
 TEST(LevelHistory, MeanDividesByTheBlocksSeenUpToSix)

@@ -3,5 +3,6 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/FadeControllerTest.cpp
   ${QD_ENGINE_TEST_DIR}/FadeCurveTest.cpp
   ${QD_ENGINE_TEST_DIR}/LevelHistoryTest.cpp
+  ${QD_ENGINE_TEST_DIR}/ReadAheadPlaybackSourceTest.cpp
   ${QD_ENGINE_TEST_DIR}/SignalGeneratorTest.cpp
 )

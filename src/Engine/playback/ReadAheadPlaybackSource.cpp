@@ -1,0 +1,188 @@
+#include "Engine/playback/ReadAheadPlaybackSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace ReadAheadPlaybackSourceDetail {
+// Frames read from the source per step.
+constexpr int kChunkFrames = 4096;
+}
+
+ReadAheadPlaybackSource::ReadAheadPlaybackSource(PlaybackDataSource* sourceArg)
+    : source(sourceArg)
+{
+}
+
+ReadAheadPlaybackSource::~ReadAheadPlaybackSource()
+{
+    stop();
+}
+
+void ReadAheadPlaybackSource::start(int position, int channelsArg, int ringFrames)
+{
+    stop();
+    channels = std::max(1, channelsArg);
+    capacityFrames = std::max(ringFrames, 2 * ReadAheadPlaybackSourceDetail::kChunkFrames);
+    ring.assign(static_cast<size_t>(capacityFrames) * static_cast<size_t>(channels), 0.0f);
+    scratch.assign(static_cast<size_t>(ReadAheadPlaybackSourceDetail::kChunkFrames) * static_cast<size_t>(channels), 0.0f);
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        ringStart = position;
+        ringFrames = 0;
+        ringHead = 0;
+        endReached = false;
+        wantedFrame = -1;
+        ++generation;
+        stopReader = false;
+    }
+    // Playback begins with data.
+    readChunk();
+    reader = std::thread([this] { readerLoop(); });
+}
+
+void ReadAheadPlaybackSource::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        stopReader = true;
+    }
+    wake.notify_all();
+    if (reader.joinable())
+        reader.join();
+}
+
+void ReadAheadPlaybackSource::readerLoop()
+{
+    for (;;) {
+        if (readChunk())
+            continue;
+        std::unique_lock<std::mutex> lock(ringMutex);
+        if (stopReader)
+            return;
+        // Nothing to read: the ring is full or the data has ended. The callback does not signal
+        // (it must not block on anything), so look again shortly.
+        wake.wait_for(lock, std::chrono::milliseconds(5));
+        if (stopReader)
+            return;
+    }
+}
+
+bool ReadAheadPlaybackSource::readChunk()
+{
+    int from = 0;
+    int frames = 0;
+    unsigned readGeneration = 0;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        if (stopReader)
+            return false;
+        if (wantedFrame != -1) {
+            ringStart = wantedFrame;
+            ringFrames = 0;
+            ringHead = 0;
+            endReached = false;
+            wantedFrame = -1;
+            ++generation;
+        }
+        if (endReached)
+            return false;
+        frames = std::min(ReadAheadPlaybackSourceDetail::kChunkFrames, capacityFrames - ringFrames);
+        if (frames <= 0)
+            return false;
+        from = ringStart + ringFrames;
+        readGeneration = generation;
+    }
+    // The source's read (disk, file lock) happens without the ring's lock.
+    int position = from;
+    const bool more = source->readForPlayback(scratch.data(), frames * channels, position);
+    const int end = more ? 0 : findDataEnd(from, frames);
+
+    std::lock_guard<std::mutex> lock(ringMutex);
+    if (readGeneration != generation || wantedFrame != -1)
+        return true; // the callback moved on while this was read
+    const int tail = (ringHead + ringFrames) % capacityFrames;
+    const int first = std::min(frames, capacityFrames - tail);
+    std::memcpy(ring.data() + static_cast<size_t>(tail) * static_cast<size_t>(channels), scratch.data(),
+                sizeof(float) * static_cast<size_t>(first * channels));
+    if (first < frames)
+        std::memcpy(ring.data(), scratch.data() + static_cast<size_t>(first) * static_cast<size_t>(channels),
+                    sizeof(float) * static_cast<size_t>((frames - first) * channels));
+    ringFrames += frames;
+    endReached = !more;
+    dataEnd = end;
+    return true;
+}
+
+int ReadAheadPlaybackSource::findDataEnd(int from, int frames)
+{
+    // Smallest e in [from, from + frames] with no data after a read ending at e.
+    std::vector<float> one(static_cast<size_t>(channels));
+    int low = from;
+    int high = from + frames;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        int position = middle;
+        // A read of the frame at middle reports data after middle + 1.
+        if (source->readForPlayback(one.data(), channels, position))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low + 1 > from + frames ? from + frames : std::max(low + 1, from);
+}
+
+bool ReadAheadPlaybackSource::readForPlayback(float* buffer, int sampleCount, int& position)
+{
+    const int frames = std::max(sampleCount, 0) / channels;
+    std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(std::max(sampleCount, 0)));
+    bool more = true;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        const bool held = wantedFrame == -1 && position >= ringStart && position <= ringStart + ringFrames
+            && !(position == ringStart + ringFrames && !endReached && frames > 0);
+        if (held && !ring.empty()) {
+            // Frames before the position are not wanted any more.
+            const int skip = position - ringStart;
+            ringHead = (ringHead + skip) % capacityFrames;
+            ringFrames -= skip;
+            ringStart = position;
+            const int n = std::min(frames, ringFrames);
+            const int first = std::min(n, capacityFrames - ringHead);
+            std::memcpy(buffer, ring.data() + static_cast<size_t>(ringHead) * static_cast<size_t>(channels),
+                        sizeof(float) * static_cast<size_t>(first * channels));
+            if (first < n)
+                std::memcpy(buffer + static_cast<size_t>(first) * static_cast<size_t>(channels), ring.data(),
+                            sizeof(float) * static_cast<size_t>((n - first) * channels));
+            ringHead = (ringHead + n) % capacityFrames;
+            ringFrames -= n;
+            ringStart += n;
+            if (endReached && position + frames >= dataEnd) {
+                more = false;
+            } else if (n < frames) {
+                if (!endReached) {
+                    // The reader fell behind: silence for the rest, and it goes on after this block.
+                    wantedFrame = position + frames;
+                    silentBlockCount.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        } else {
+            // A jump: the reader moves to where the next block will be asked for.
+            wantedFrame = position + frames;
+            silentBlockCount.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    position += frames;
+    return more;
+}
+
+bool ReadAheadPlaybackSource::hasReadAhead(int frames)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    return wantedFrame == -1 && (ringFrames >= frames || endReached);
+}
+
+void ReadAheadPlaybackSource::applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve)
+{
+    source->applyFadeCurve(samples, frames, curvePosition, curve);
+}

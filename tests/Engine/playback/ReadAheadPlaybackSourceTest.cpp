@@ -1,0 +1,158 @@
+// The read-ahead in front of a file-backed playback source: the same samples and the same end
+// as the source itself, jumps, and a callback that keeps running while the source's lock is held.
+#include "Engine/playback/ReadAheadPlaybackSource.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ReadAheadPlaybackSourceTestDetail {
+
+constexpr int kChannels = 2;
+
+// Frame f of channel c holds f + 1 + c / 4, zeros past the end; every read takes `gate`, as the
+// file manager takes its file lock.
+class GatedRamp : public PlaybackDataSource
+{
+public:
+    explicit GatedRamp(int frames)
+        : frames(frames)
+    {
+    }
+    static float value(int frame, int channel) { return static_cast<float>(frame + 1) + 0.25f * channel; }
+
+    int frameCount() override { return frames; }
+    int channelCount() override { return kChannels; }
+    void readFrames(float*, int, int, bool, bool) override {}
+    int sampleRate() override { return 48000; }
+    bool readForPlayback(float* buffer, int sampleCount, int& position) override
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        const int n = sampleCount / kChannels;
+        for (int i = 0; i < n; ++i) {
+            const int f = position + i;
+            for (int c = 0; c < kChannels; ++c)
+                buffer[i * kChannels + c] = f >= 0 && f < frames ? value(f, c) : 0.0f;
+        }
+        position += n;
+        return position < frames;
+    }
+
+    std::mutex gate;
+    int frames;
+};
+
+void expectRamp(const std::vector<float>& block, int position, int dataFrames)
+{
+    for (size_t i = 0; i < block.size(); ++i) {
+        const int frame = position + static_cast<int>(i) / kChannels;
+        const float wanted = frame < dataFrames ? GatedRamp::value(frame, static_cast<int>(i) % kChannels) : 0.0f;
+        ASSERT_EQ(block[i], wanted) << "frame " << frame;
+    }
+}
+
+// Pulls blocks as an audio callback would until the source reports its end, each once the reader
+// has it (a busy machine may hold the reader up for longer than a block); answers the blocks pulled.
+int pullToEnd(ReadAheadPlaybackSource& readAhead, GatedRamp& direct, int blockFrames)
+{
+    int position = 0;
+    int directPosition = 0;
+    int blocks = 0;
+    std::vector<float> block(static_cast<size_t>(blockFrames * kChannels));
+    std::vector<float> reference(block.size());
+    for (bool more = true; more && blocks < 100000; ++blocks) {
+        const int start = position;
+        for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(blockFrames); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        more = readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+        const bool directMore = direct.readForPlayback(reference.data(), static_cast<int>(reference.size()), directPosition);
+        EXPECT_EQ(more, directMore) << "at " << start;
+        EXPECT_EQ(position, directPosition);
+        expectRamp(block, start, direct.frames);
+    }
+    return blocks;
+}
+
+TEST(ReadAheadPlaybackSource, DeliversWhatTheSourceDeliversAndEndsWhereItEnds)
+{
+    struct Case
+    {
+        int frames;
+        int blockFrames;
+    };
+    // Ends inside a block, on a block boundary, on a chunk boundary of the reader, and a sound
+    // shorter than one block.
+    for (const Case& c : {Case{50000, 512}, Case{40960, 512}, Case{8192, 256}, Case{300, 512}}) {
+        SCOPED_TRACE(c.frames);
+        GatedRamp source(c.frames);
+        GatedRamp direct(c.frames);
+        ReadAheadPlaybackSource readAhead(&source);
+        readAhead.start(0, kChannels, 8192);
+        const int blocks = pullToEnd(readAhead, direct, c.blockFrames);
+        EXPECT_EQ(blocks, (c.frames + c.blockFrames - 1) / c.blockFrames);
+        EXPECT_EQ(readAhead.silentBlocks(), 0);
+        readAhead.stop();
+    }
+}
+
+TEST(ReadAheadPlaybackSource, TheCallbackGoesOnWhileTheSourceIsLocked)
+{
+    GatedRamp source(480000);
+    ReadAheadPlaybackSource readAhead(&source);
+    readAhead.start(0, kChannels, 48000);
+    // Let the reader read well ahead.
+    for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(20 * 512); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::vector<float> block(512 * kChannels);
+    int position = 0;
+    std::unique_lock<std::mutex> editing(source.gate);
+    std::atomic<bool> done{false};
+    std::atomic<long long> tookMs{-1};
+    std::thread callback([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+        tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+    });
+    // The lock stays taken for half a second, as a long edit would keep it.
+    for (int waited = 0; waited < 500 && !done.load(); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool finishedWhileLocked = done.load();
+    editing.unlock();
+    callback.join();
+    EXPECT_TRUE(finishedWhileLocked) << "the callback waited " << tookMs.load() << " ms for the source's lock";
+    EXPECT_EQ(position, 20 * 512);
+    expectRamp(block, 19 * 512, source.frames);
+    EXPECT_EQ(readAhead.silentBlocks(), 0);
+}
+
+TEST(ReadAheadPlaybackSource, AJumpGivesOneSilentBlockThenTheNewPosition)
+{
+    GatedRamp source(480000);
+    ReadAheadPlaybackSource readAhead(&source);
+    readAhead.start(1000, kChannels, 16384);
+    std::vector<float> block(256 * kChannels);
+    int position = 1000;
+    ASSERT_TRUE(readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position));
+    expectRamp(block, 1000, source.frames);
+
+    position = 300000;
+    EXPECT_TRUE(readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position));
+    EXPECT_EQ(position, 300256);
+    EXPECT_EQ(block, std::vector<float>(block.size(), 0.0f));
+    EXPECT_EQ(readAhead.silentBlocks(), 1);
+
+    for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(256); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position));
+    expectRamp(block, 300256, source.frames);
+    EXPECT_EQ(readAhead.silentBlocks(), 1);
+}
+
+} // namespace ReadAheadPlaybackSourceTestDetail
