@@ -159,7 +159,8 @@ void Logger::open(const char* path, int level, bool overwrite)
 
 void Logger::releaseLock()
 {
-    if (m_lock)
+    // A lock file that is already gone (its folder was removed) needs nothing.
+    if (m_lock && m_lock->isLocked() && QFileInfo::exists(QString::fromUtf8(m_path.c_str()) + QStringLiteral(".lock")))
         m_lock->unlock();
 }
 

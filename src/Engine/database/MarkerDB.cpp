@@ -249,8 +249,14 @@ bool MarkerDB::openDatabase(const std::wstring& path)
                  "f.file_id NOT IN ( SELECT rowid FROM file_desc )");
         ensureFileMarkers();
         schema.commit();
-        if (rebuiltIndexes)
-            con.exec("VACUUM;");
+        if (rebuiltIndexes) {
+            // Only gives back the space of the rebuilt indexes: the migration is done either way.
+            try {
+                con.exec("VACUUM;");
+            } catch (const database_error& e) {
+                logPrintf(LogWarning, "Could not compact the marker database: %s", e.what());
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         const database_error* dbError = dynamic_cast<const database_error*>(&e);

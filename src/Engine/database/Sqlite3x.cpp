@@ -2,8 +2,6 @@
 
 #include "foundation/StringUtils.h"
 
-#include <QString>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -63,7 +61,7 @@ sqlite3_connection::sqlite3_connection(const std::wstring& path)
 {
     const std::u16string p = wideToUtf16(path);
     // Error texts and log lines name the file, however it was opened.
-    m_name = QString::fromStdWString(path).toStdString();
+    m_name = wideToUtf8(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open16(p.c_str(), &db);
     if (rc != SQLITE_OK) {

@@ -109,7 +109,7 @@ using markerdb_concurrency_test::MarkerDBConcurrencyTest;
 // file that the others already use is never moved aside.
 TEST_F(MarkerDBConcurrencyTest, InstancesOpeningANewDatabaseTogetherAllSucceedAndNoneMovesItAside)
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 8; ++round) {
         QFile::remove(dbPath);
         const std::wstring path = dbPath.toStdWString();
         const std::vector<int> codes = markerdb_concurrency_test::runTogether(8, [&](int) {
