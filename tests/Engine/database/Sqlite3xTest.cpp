@@ -141,7 +141,8 @@ TEST_F(Sqlite3xTest, ErrorsOfAWidePathConnectionNameTheFile)
 {
     const std::string narrow = QString::fromStdWString(path).toStdString();
     EXPECT_EQ(con->db_name(), narrow);
-    const std::string error = errorOf([&] { con->exec("SELECT nonsense FROM nowhere"); });
+    // A step failure (a taken primary key) carries the connection's name.
+    const std::string error = errorOf([&] { con->exec("INSERT INTO t (id, name) VALUES (1, 'again')"); });
     EXPECT_NE(error.find("sqlite3_connection[" + narrow + "]"), std::string::npos) << error;
 }
 
