@@ -746,18 +746,6 @@ QString tempFileNameQ()
 
 // ---- Text files and processes
 
-bool readTextFile(const QString& path, QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    text = decoder.decode(bytes);
-    return true;
-}
-
 bool readTextFile(const std::wstring& path, std::wstring& text)
 {
     QFile file(q(path));
@@ -777,6 +765,15 @@ bool readTextFile(const std::wstring& path, std::wstring& text)
     }
     QStringDecoder decoder(*encoding);
     text = w(QString(decoder.decode(bytes)));
+    return true;
+}
+
+bool readTextFile(const QString& path, QString& text)
+{
+    std::wstring wide;
+    if (!readTextFile(w(path), wide))
+        return false;
+    text = q(wide);
     return true;
 }
 

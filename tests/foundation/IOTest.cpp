@@ -206,6 +206,9 @@ TEST(IOTextFiles, InvalidUtf8ReadsAsTheStringUtilitiesDecodeIt)
         std::wstring text;
         ASSERT_TRUE(IO::readTextFile(path.toStdWString(), text));
         EXPECT_EQ(text, utf8ToWide(bytes)) << (withBom ? "with" : "without") << " byte-order mark";
+        QString qtText;
+        ASSERT_TRUE(IO::readTextFile(path, qtText));
+        EXPECT_EQ(qtText.toStdWString(), utf8ToWide(bytes)) << "as a Qt string";
     }
 }
 
