@@ -8,4 +8,4 @@ bash "$root/scripts/build.sh" "$@"
 cd "$build"
 # Tests that need a display run under a virtual one.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+  ctest --output-on-failure --parallel "${QD_JOBS:-$(nproc)}" --timeout 600

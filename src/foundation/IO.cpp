@@ -21,8 +21,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -97,11 +99,13 @@ QString createExclusiveFile(const QString& templ, int& fdOut, mode_t mode)
     QString pattern = templ;
     int runEnd = -1;
     int runLength = 0;
-    for (int i = int(pattern.size()) - 1; i >= 0; --i) {
+    // The run belongs to the file name: the search stops at the last folder separator.
+    const int nameStart = int(pattern.lastIndexOf(QLatin1Char('/'))) + 1;
+    for (int i = int(pattern.size()) - 1; i >= nameStart; --i) {
         if (pattern[i] != QLatin1Char('X'))
             continue;
         int start = i;
-        while (start > 0 && pattern[start - 1] == QLatin1Char('X'))
+        while (start > nameStart && pattern[start - 1] == QLatin1Char('X'))
             --start;
         if (i - start + 1 >= 6) {
             runEnd = i + 1;
@@ -204,20 +208,44 @@ bool renameAcross(const QString& source, const QString& target, bool replace)
     return true;
 }
 
+// A fresh folder of this process with an unpredictable name (mode 0700), made once and used
+// for the rest of the run.
+QString freshPrivateFolder()
+{
+    static std::mutex lock;
+    static QString made;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!made.isEmpty() && QFileInfo(made).isDir())
+        return made;
+    QByteArray templ = encoded(QDir::tempPath() + QStringLiteral("/quorindel-temp-XXXXXX"));
+    if (::mkdtemp(templ.data()) == nullptr) {
+        logError(L"Could not create a private temporary folder: " + errnoText(errno));
+        return QString();
+    }
+    made = QFile::decodeName(templ);
+    return made;
+}
+
+// The folder at path when it is a real folder (no link) of this user, else a fresh private
+// folder: another user's folder, or a link to one, would receive the program's files.
 QString privateFolder(const QString& path)
 {
     const QByteArray name = encoded(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
         logError(L"Could not create the temporary folder '" + w(path) + L"': " + errnoText(errno));
-        return path;
+        return freshPrivateFolder();
     }
     struct stat st{};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        logError(L"The temporary folder '" + w(path) + L"' is not a folder of this user.");
-        return path;
+        const QString fresh = freshPrivateFolder();
+        logError(L"The temporary folder '" + w(path) + L"' is not a folder of this user; using '" + w(fresh) + L"'.");
+        return fresh;
     }
-    if ((st.st_mode & 077) != 0)
-        ::chmod(name.constData(), 0700);
+    if ((st.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0) {
+        const QString fresh = freshPrivateFolder();
+        logError(L"The temporary folder '" + w(path) + L"' cannot be made private; using '" + w(fresh) + L"'.");
+        return fresh;
+    }
     return path;
 }
 
@@ -681,7 +709,7 @@ QString tempFolderPath()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
-        return IODetail::privateFolder(QDir::tempPath() + QStringLiteral("/quorindel-temp-%1").arg(::geteuid()));
+        return IODetail::freshPrivateFolder();
     QDir().mkpath(base);
     return IODetail::privateFolder(base + QStringLiteral("/quorindel-temp"));
 }
@@ -718,26 +746,34 @@ QString tempFileNameQ()
 
 // ---- Text files and processes
 
-bool readTextFile(const QString& path, QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    const auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    text = decoder.decode(bytes);
-    return true;
-}
-
 bool readTextFile(const std::wstring& path, std::wstring& text)
 {
-    QString content;
-    if (!readTextFile(q(path), content)) {
+    QFile file(q(path));
+    if (!file.open(QIODevice::ReadOnly)) {
         text.clear();
         return false;
     }
-    text = w(content);
+    QByteArray bytes = file.readAll();
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding || *encoding == QStringConverter::Utf8) {
+        // UTF-8 goes through the program's one decoder, so invalid bytes read the same here as
+        // in every other wide text.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        text = toWide(bytes.toStdString());
+        return true;
+    }
+    QStringDecoder decoder(*encoding);
+    text = w(QString(decoder.decode(bytes)));
+    return true;
+}
+
+bool readTextFile(const QString& path, QString& text)
+{
+    std::wstring wide;
+    if (!readTextFile(w(path), wide))
+        return false;
+    text = q(wide);
     return true;
 }
 

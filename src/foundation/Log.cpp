@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,14 +111,21 @@ void Logger::open(const char* path, int level, bool overwrite)
     setLevel(level);
 
     const QString filePath = QString::fromUtf8(m_path.c_str());
-    // The lock file lives beside the log, so its folder must exist first.
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // The lock file lives beside the log, so its folder must exist first; without a log (level
+    // 0) nothing is created, and a lock that cannot be taken then changes nothing.
+    if (level > 0)
+        QDir().mkpath(QFileInfo(filePath).absolutePath());
 
     // Only the first running instance writes the log; the lock stays held for the life of this
     // logger (of the process, for the global one). A crashed holder's lock is stale and taken
     // over; after a crash the dying process may still hold it for a moment, hence the wait.
     m_lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
+    if (this == &instance()) {
+        // The process-wide logger is never destroyed: its lock file goes at a normal exit.
+        static std::once_flag releaseAtExit;
+        std::call_once(releaseAtExit, [] { std::atexit([] { instance().releaseLock(); }); });
+    }
     if (!m_lock->tryLock(overwrite ? 0 : 2000)) {
         if (m_lock->error() == QLockFile::LockFailedError) {
             if (m_fd >= 0) {
@@ -146,6 +155,13 @@ void Logger::open(const char* path, int level, bool overwrite)
         IO::writeAllBytes(m_fd, bom, sizeof bom);
     }
     write(LogMessage, L"Program started");
+}
+
+void Logger::releaseLock()
+{
+    // A lock file that is already gone (its folder was removed) needs nothing.
+    if (m_lock && m_lock->isLocked() && QFileInfo::exists(QString::fromUtf8(m_path.c_str()) + QStringLiteral(".lock")))
+        m_lock->unlock();
 }
 
 void Logger::write(int level, const std::wstring& text)

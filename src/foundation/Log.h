@@ -46,6 +46,9 @@ public:
     void write(int level, const std::wstring& text);
     void writeText(int level, const wchar_t* text);
     void flush();
+    // Gives up the marker that keeps other processes from writing this log (the lock file is
+    // removed). The process-wide logger does this at a normal exit.
+    void releaseLock();
 
     // Read without the lock, from any thread.
     int level() const { return m_level.load(std::memory_order_relaxed); }

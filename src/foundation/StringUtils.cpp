@@ -265,6 +265,12 @@ std::wstring glibcWideTemplate(const wchar_t* format)
         const StringUtilsDetail::Directive d = StringUtilsDetail::parseDirective(format, i + 1);
         if (d.conversion == L'n')
             return std::wstring();
+        if (d.conversion == 0) {
+            // The template ends inside a directive ("100%"): that text is printed as written.
+            out.append(L"%%");
+            out.append(format + i + 1, format + d.end);
+            break;
+        }
         // Up to the length modifier the directive is copied as written.
         out.append(format + i, format + d.lengthPos);
         const wchar_t conv = d.conversion;

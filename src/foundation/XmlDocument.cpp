@@ -283,8 +283,11 @@ void NodeContainer::cloneChildrenInto(NodeContainer* target) const
 {
     if (!target || target->isNull())
         return;
-    for (const auto& child : children)
-        target->appendChild(child->clone(target));
+    // By index and up to the count at the start: the target may be this container, whose list
+    // grows (and moves) with every append.
+    const std::size_t count = children.size();
+    for (std::size_t i = 0; i < count; ++i)
+        target->appendChild(children[i]->clone(target));
 }
 
 XMLNode* NodeContainer::findChild(const std::wstring& name, int index, int nodeType) const

@@ -2,6 +2,7 @@
 // renaming that never loses the target, trash, free space and child processes.
 #include "foundation/IO.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -190,6 +192,24 @@ TEST(IOTextFiles, WriteUtf8WithBomAndReadBackWhateverTheEncoding)
     wide = L"old";
     EXPECT_FALSE(IO::readTextFile(dir.filePath(QStringLiteral("missing")).toStdWString(), wide));
     EXPECT_TRUE(wide.empty());
+}
+
+// Invalid UTF-8 in a text file reads as the string utilities decode it: one decoder for every
+// wide text of the program.
+TEST(IOTextFiles, InvalidUtf8ReadsAsTheStringUtilitiesDecodeIt)
+{
+    QTemporaryDir dir;
+    const std::string bytes = "a\xED\xA0\x80z \xC0\xAF \xE2\x82 ok \xF4\x90\x80\x80";
+    for (const bool withBom : {false, true}) {
+        const QString path = dir.filePath(withBom ? QStringLiteral("bom.txt") : QStringLiteral("plain.txt"));
+        ioWriteFile(path, QByteArray(withBom ? "\xEF\xBB\xBF" : "") + QByteArray::fromStdString(bytes));
+        std::wstring text;
+        ASSERT_TRUE(IO::readTextFile(path.toStdWString(), text));
+        EXPECT_EQ(text, utf8ToWide(bytes)) << (withBom ? "with" : "without") << " byte-order mark";
+        QString qtText;
+        ASSERT_TRUE(IO::readTextFile(path, qtText));
+        EXPECT_EQ(qtText.toStdWString(), utf8ToWide(bytes)) << "as a Qt string";
+    }
 }
 
 TEST(IOTextFiles, UnwritablePathThrowsAndKeepsTheOldFile)
@@ -458,6 +478,55 @@ TEST(IOTempNames, FilesAreCreatedExclusivelyInAPrivateFolder)
         EXPECT_TRUE((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'));
     EXPECT_TRUE(IO::randomString(0).empty());
     EXPECT_THROW(IO::randomString(-1), std::length_error);
+}
+
+// Something else where the private temporary folder belongs (a link to another folder, such as
+// a world-writable one of another user, or a plain file) is never used: a fresh private folder
+// with an unpredictable name takes its place.
+TEST(IOTempNames, ALinkOrFileInPlaceOfTheTemporaryFolderIsRefused)
+{
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quorindel-temp");
+    for (const bool asLink : {true, false}) {
+        SCOPED_TRACE(asLink ? "link" : "file");
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        QDir(expected).removeRecursively();
+        QFile::remove(expected);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(expected).path()));
+        if (asLink)
+            ASSERT_TRUE(QFile::link(elsewhere.path(), expected));
+        else
+            ioWriteFile(expected, "not a folder");
+
+        const QString folder = IO::tempFolderPath();
+        EXPECT_NE(folder, expected);
+        EXPECT_FALSE(folder.startsWith(elsewhere.path()));
+        EXPECT_NE(folder, QDir::tempPath() + QStringLiteral("/quorindel-temp-%1").arg(::geteuid()));
+        const QFileInfo info(folder);
+        EXPECT_TRUE(info.isDir());
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_EQ(info.ownerId(), ::geteuid());
+        EXPECT_EQ(ioModeOf(folder), mode_t(0700));
+        const std::wstring name = IO::tempFileName();
+        EXPECT_EQ(QFileInfo(QString::fromStdWString(name)).absolutePath(), folder);
+        QFile::remove(QString::fromStdWString(name));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QFile::remove(expected);
+    }
+    // With the path free again, the usual folder comes back.
+    EXPECT_EQ(IO::tempFolderPath(), expected);
+}
+
+// A run of "X" in a folder name is not the template's run: the file name gets its own.
+TEST(IOTempNames, TheRunOfXIsSoughtInTheFileNameOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("XXXXXXXX")));
+    const QString name = IO::tempFileName(dir.filePath(QStringLiteral("XXXXXXXX/session")));
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(QFileInfo(name).absolutePath(), dir.filePath(QStringLiteral("XXXXXXXX")));
+    EXPECT_TRUE(QFileInfo(name).fileName().startsWith(QStringLiteral("session.")));
 }
 
 TEST(IOProcesses, ArgumentsReachTheChildUnchanged)

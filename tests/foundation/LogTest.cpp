@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -313,7 +314,12 @@ TEST(LogChildProcess, DISABLED_OpensTheLogNamedByTheEnvironment)
     if (!path || !mode)
         GTEST_SKIP() << "helper of LogFile.SecondProcessWithTheLockHeldWritesNothing";
     Logger& logger = Logger::instance();
-    if (std::string(mode) == "locked") {
+    if (std::string(mode) == "normal") {
+        // A normal exit follows the end of this test.
+        logger.open(path, LogMessage, true);
+        logger.write(LogError, L"normal child line");
+        EXPECT_TRUE(logger.hasFile());
+    } else if (std::string(mode) == "locked") {
         logger.open(path, LogMessage, true);
         logger.write(LogError, L"child line");
         EXPECT_FALSE(logger.hasFile());
@@ -361,6 +367,28 @@ TEST(LogFile, SecondProcessWithTheLockHeldWritesNothing)
     const QStringList lines = logLinesAfterBom(logReadBytes(path));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(logLineBody(lines[2]), QStringLiteral("(Error)   parent again"));
+}
+
+TEST(LogFile, ANormalExitRemovesTheLockFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("normal.log"));
+    ASSERT_EQ(runLogChild(path, "normal"), 0);
+    EXPECT_TRUE(logDecodeUtf16le(logReadBytes(path)).contains(QStringLiteral("normal child line")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".lock")));
+}
+
+// The folder of the log is made only when there is a log to write.
+TEST(LogFile, TheLogFolderIsCreatedOnlyAboveLevelZero)
+{
+    for (const int level : {LogNoLogging, LogError, LogMessage}) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data/logs"));
+        Logger logger;
+        logger.open((folder + QStringLiteral("/Quorindel.log")).toUtf8().constData(), level, true);
+        EXPECT_EQ(QFileInfo::exists(folder), level > 0) << "level " << level;
+        EXPECT_EQ(logger.hasFile(), level > 0) << "level " << level;
+    }
 }
 
 TEST(LogFile, LockOfACrashedProcessIsTakenOver)

@@ -71,14 +71,22 @@ TEST(MersenneTwister, NormalComesInPairsAndHasUnitSpread)
     EXPECT_NEAR(mean, 0.0, 0.01);
     EXPECT_NEAR(sumSq / n - mean * mean, 1.0, 0.02);
 
-    // The second of a pair costs no words: the next word is the same as with a fresh copy
-    // that drew the pair.
-    MersenneTwister p(99U), q(99U);
-    p.normal();
-    p.normal();
-    q.normal();
-    q.normal();
-    EXPECT_EQ(p.nextWord(), q.nextWord());
+    // The pairing rule: two words give u and v in (-1, 1), redrawn until 0 < u^2 + v^2 < 1; the
+    // first value is f * u and the second f * v with f = sqrt(-2 ln s / s), and the second of a
+    // pair draws no word. Restated on a copy's raw words.
+    MersenneTwister p(99U), words(99U);
+    for (int pair = 0; pair < 50; ++pair) {
+        double u, v, s;
+        do {
+            u = double(words.nextWord()) / 4294967295.0 * 2.0 - 1.0;
+            v = double(words.nextWord()) / 4294967295.0 * 2.0 - 1.0;
+            s = u * u + v * v;
+        } while (s >= 1.0 || s == 0.0);
+        const double f = std::sqrt(-2.0 * std::log(s) / s);
+        ASSERT_DOUBLE_EQ(p.normal(), f * u) << "pair " << pair;
+        ASSERT_DOUBLE_EQ(p.normal(), f * v) << "pair " << pair;
+    }
+    EXPECT_EQ(p.nextWord(), words.nextWord());
 }
 
 TEST(MersenneTwister, ClockSeedsDifferWithinOneTick)

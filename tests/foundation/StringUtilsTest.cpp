@@ -101,6 +101,9 @@ TEST(StringUtils, WideTemplatesTakeWideStringsForPercentS)
         {"percent sign", formatWide(L"100%% %s", L"sure"), L"100% sure"},
         {"positional", formatWide(L"%2$s %1$s", L"world", L"hello"), L"hello world"},
         {"no directives", formatWide(L"plain"), L"plain"},
+        {"incomplete directive at the end", formatWide(L"100%"), L"100%"},
+        {"incomplete directive after a formatted one", formatWide(L"%d%", 5), L"5%"},
+        {"incomplete directive with flags and width", formatWide(L"%s at 50%-3", L"gain"), L"gain at 50%-3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.what;

@@ -293,6 +293,28 @@ TEST(XmlDocument, CloneCopiesDeeplyWithTheDocumentedNormalisation)
     EXPECT_EQ(source->getRootElement()->getAttributes().size(), 4u);
 }
 
+// Cloning an element's children into the element itself appends one copy of each child that
+// was there at the start, in order, however often the list grows meanwhile.
+TEST(XmlDocument, CloningChildrenIntoTheirOwnContainerDoublesThemOnce)
+{
+    std::wstring text = L"<r>";
+    for (int i = 0; i < 40; ++i)
+        text += L"<c n=\"" + std::to_wstring(i) + L"\">v" + std::to_wstring(i) + L"</c>";
+    text += L"</r>";
+    const auto document = parseDocText(text);
+    Element* root = document->getRootElement();
+    const std::size_t before = root->childCount();
+    ASSERT_GE(before, 40u);
+    root->cloneChildrenInto(root);
+    ASSERT_EQ(root->childCount(), 2 * before);
+    for (int i = 0; i < 80; ++i) {
+        Element* c = root->findChildElement(L"c", i);
+        EXPECT_EQ(c->getParent(), root);
+        EXPECT_EQ(c->findAttribute(L"n")->getValue(), std::to_wstring(i % 40)) << i;
+        EXPECT_EQ(c->getValue(), L"v" + std::to_wstring(i % 40)) << i;
+    }
+}
+
 TEST(XmlDocument, CloneOfAnUnknownEntityThrows)
 {
     Element element(nullptr, L"E");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class FileSession;
@@ -36,16 +37,27 @@ public:
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
 
-    // Calls f(listener) on every listener except originator.
-    template <class F>
-    void dispatch(F&& f, const void* originator = nullptr) const
+    // Calls f(listener) on every listener except originator. Objects are compared by their
+    // complete object, so a raiser whose listener base is not its first base is still skipped.
+    template <class F, class Originator = void>
+    void dispatch(F&& f, const Originator* originator = nullptr) const
     {
+        const void* self = completeObject(originator);
         for (Listener* l : m_items)
-            if (static_cast<const void*>(l) != originator)
+            if (!self || completeObject(l) != self)
                 f(l);
     }
 
 private:
+    template <class T>
+    static const void* completeObject(const T* object)
+    {
+        if constexpr (std::is_polymorphic_v<T>)
+            return object ? dynamic_cast<const void*>(object) : nullptr;
+        else
+            return object;
+    }
+
     std::vector<Listener*> m_items;
 };
 

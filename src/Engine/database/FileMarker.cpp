@@ -307,6 +307,8 @@ FileMarkerData::FileMarkerData(const FileMarkerData& other)
     , selectionKnown(other.selectionKnown)
     , anySelected(other.anySelected)
     , idMap(other.idMap)
+    , storedIds(other.storedIds)
+    , storedIdsKnown(other.storedIdsKnown)
     , fileInfoMap(other.fileInfoMap)
     , currentId(other.currentId)
     , filterEnabled(other.filterEnabled)
@@ -325,6 +327,8 @@ FileMarkerData& FileMarkerData::operator=(const FileMarkerData& other)
     selectionKnown = other.selectionKnown;
     anySelected = other.anySelected;
     idMap = other.idMap;
+    storedIds = other.storedIds;
+    storedIdsKnown = other.storedIdsKnown;
     fileInfoMap = other.fileInfoMap;
     currentId = other.currentId;
     filterEnabled = other.filterEnabled;

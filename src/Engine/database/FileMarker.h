@@ -256,6 +256,11 @@ public:
     bool selectionKnown = true;
     bool anySelected = false;
     std::map<std::int64_t, std::int64_t> idMap;
+    // Ids of the stored markers of the list's file as the last load or save left them (sorted): a
+    // save deletes only those of them that are no longer in the list. storedIdsKnown is false
+    // after a failed load, and a save then deletes nothing.
+    std::vector<std::int64_t> storedIds;
+    bool storedIdsKnown = true;
     std::map<std::int64_t, FileInfo> fileInfoMap;
     std::int64_t currentId = 0;
     bool filterEnabled = false;

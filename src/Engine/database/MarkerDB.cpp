@@ -6,6 +6,8 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QString>
+
 #include <sqlite3.h>
 
 using sqlite3x::database_error;
@@ -26,8 +28,8 @@ const char* const kMarkers =
     "endFrame INTEGER, color INTEGER, rtfContent BLOB, xml TEXT, FOREIGN KEY(file_id) REFERENCES files(file_id) "
     "ON DELETE CASCADE);";
 const char* const kFileIdIndex = "CREATE INDEX IF NOT EXISTS fileID_index ON markers ( file_id );";
-const char* const kMarkerDesc = "CREATE VIRTUAL TABLE marker_desc USING fts4(description TEXT);";
-const char* const kFileDesc = "CREATE VIRTUAL TABLE file_desc USING fts4(fullpath TEXT);";
+const char* const kMarkerDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS marker_desc USING fts4(description TEXT);";
+const char* const kFileDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS file_desc USING fts4(fullpath TEXT);";
 const char* const kAppInstances =
     "CREATE TABLE IF NOT EXISTS app_instances (process_id INTEGER PRIMARY KEY AUTOINCREMENT, createtime DATETIME "
     "NOT NULL DEFAULT (julianday('now')));";
@@ -52,12 +54,28 @@ const char* const kTmpMarkers =
     "CREATE TABLE IF NOT EXISTS temp.tmp_markers (marker_id INTEGER PRIMARY KEY, file_id INTEGER, startFrame "
     "INTEGER, endFrame INTEGER, FOREIGN KEY(file_id) REFERENCES tmp_active_files(file_id) ON DELETE CASCADE);";
 const char* const kTmpFileIdIndex = "CREATE INDEX IF NOT EXISTS temp.tmp_fileID_index ON tmp_markers ( file_id );";
-const char* const kTmpMarkerDesc = "CREATE VIRTUAL TABLE temp.tmp_marker_desc USING fts4(description TEXT);";
-const char* const kTmpFileDesc = "CREATE VIRTUAL TABLE temp.tmp_file_desc USING fts4(fullpath TEXT);";
+const char* const kTmpMarkerDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS temp.tmp_marker_desc USING fts4(description TEXT);";
+const char* const kTmpFileDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS temp.tmp_file_desc USING fts4(fullpath TEXT);";
 
 int countOf(sqlite3_connection& con, const char* sql)
 {
     return con.exec_int(sql);
+}
+
+// True when the library finds the file damaged: the one reason besides a wrong format to move
+// a database aside. A check that cannot run (locked, no memory) proves nothing and answers false.
+bool failsQuickCheck(sqlite3_connection& con)
+{
+    try {
+        sqlite3_command check(con, "PRAGMA quick_check;");
+        auto cur = check.cursor();
+        if (!cur.step())
+            return true;
+        return cur.getstring(0) != "ok";
+    } catch (const database_error& e) {
+        const int primary = e.code() & 0xFF;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    }
 }
 
 } // namespace markerdb_schema
@@ -94,10 +112,10 @@ bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
     if (openDatabase(path))
         return true;
 
-    if (m_lastFailure == OpenFailure::Locked || m_lastFailure == OpenFailure::Environment) {
-        // Another instance holds the file, or the disk refuses access: the file itself is fine
-        // and must stay where the other instances find it.
-        logPrintf(LogError, "MarkerDB file '%s' is in use or not accessible; it is left in place.",
+    if (m_lastFailure != OpenFailure::Broken) {
+        // Another instance holds the file, the disk refuses access or a statement failed: nothing
+        // says the file is damaged, and it must stay where the other instances find it.
+        logPrintf(LogError, "MarkerDB file '%s' could not be opened; it is left in place.",
                   markerdb_detail::toUtf8(path).c_str());
         return false;
     }
@@ -116,6 +134,11 @@ bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
     }
     logPrintf(LogError, "MarkerDB file '%s' could not be opened, renamed into '%s'.",
               markerdb_detail::toUtf8(path).c_str(), markerdb_detail::toUtf8(newPath).c_str());
+    // The markers seem gone to the user: say where the old file is kept for recovery.
+    showWarning(QStringLiteral("The marker database was damaged and could not be opened. It was moved to "
+                               "\"%1\", where it is kept for recovery; a new, empty marker database is used.")
+                    .arg(QString::fromStdWString(newPath)),
+                false);
     const bool ok = openDatabase(path);
     if (!ok)
         logPrintf(LogError, "Second attempt to open MarkerDB file '%s' also failed. Please contact support.",
@@ -142,6 +165,9 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         con.set_busy_timeout(m_busyTimeoutMs);
 
         con.exec("PRAGMA foreign_keys = ON;");
+        // Instances that start together may all find a new, empty file: the schema is created
+        // and migrated under the write lock, so that one creates it and the others find it done.
+        sqlite3_transaction_guard schema(con);
         con.exec(s::kMeta);
         if (s::countOf(con, "SELECT COUNT(*) FROM meta WHERE key='version';") == 0) {
             sqlite3_command insert(con, "INSERT INTO meta (key, value) VALUES ('version',?);");
@@ -151,6 +177,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         int version = con.exec_int("SELECT value FROM meta WHERE key='version';");
 
         if (version < 2) {
+            schema.rollback();
             showWarning(59u);
             m_connection.reset();
             m_lastFailure = OpenFailure::Broken;
@@ -162,19 +189,17 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         con.exec(s::kLastAccessIndex);
         con.exec(s::kMarkers);
         con.exec(s::kFileIdIndex);
-        if (s::countOf(con, "SELECT COUNT(*) FROM sqlite_master WHERE name='marker_desc';") == 0)
-            con.exec(s::kMarkerDesc);
+        con.exec(s::kMarkerDesc);
 
         if (version == 2) {
             con.exec("UPDATE meta SET value=3 WHERE key='version';");
             con.exec("DROP TABLE file_desc;");
             version = 3;
         }
-        if (s::countOf(con, "SELECT COUNT(*) FROM sqlite_master WHERE name='file_desc';") == 0)
-            con.exec(s::kFileDesc);
+        con.exec(s::kFileDesc);
 
+        const bool rebuiltIndexes = version == 3;
         if (version == 3) {
-            sqlite3_transaction_guard guard(con);
             con.exec("UPDATE meta SET value=4 WHERE key='version';");
             con.exec("CREATE TABLE temp.tmp_marker_desc_copy (marker_id INTEGER PRIMARY KEY, description TEXT);");
             con.exec("CREATE TABLE temp.tmp_file_desc_copy   (file_id   INTEGER PRIMARY KEY, fullpath TEXT);");
@@ -192,8 +217,6 @@ bool MarkerDB::openDatabase(const std::wstring& path)
             con.exec("INSERT INTO file_desc(rowid, fullpath) SELECT fdc.file_id, fdc.fullpath FROM "
                      "temp.tmp_file_desc_copy fdc");
             con.exec("DROP TABLE temp.tmp_file_desc_copy;");
-            guard.commit();
-            con.exec("VACUUM;");
         }
 
         if (version < 8) {
@@ -225,11 +248,24 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         con.exec("INSERT INTO file_desc (rowid, fullpath) SELECT f.file_id, f.fullpath FROM files f WHERE "
                  "f.file_id NOT IN ( SELECT rowid FROM file_desc )");
         ensureFileMarkers();
+        schema.commit();
+        if (rebuiltIndexes) {
+            // Only gives back the space of the rebuilt indexes: the migration is done either way.
+            try {
+                con.exec("VACUUM;");
+            } catch (const database_error& e) {
+                logPrintf(LogWarning, "Could not compact the marker database: %s", e.what());
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         const database_error* dbError = dynamic_cast<const database_error*>(&e);
         const int primary = dbError ? (dbError->code() & 0xFF) : 0;
         switch (primary) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            m_lastFailure = OpenFailure::Broken;
+            break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             m_lastFailure = OpenFailure::Locked;
@@ -244,7 +280,10 @@ bool MarkerDB::openDatabase(const std::wstring& path)
             m_lastFailure = OpenFailure::Environment;
             break;
         default:
-            m_lastFailure = OpenFailure::Broken;
+            // Any other error (a statement of the schema that failed, a missing column) says
+            // nothing about the file; only the library's own check may call it damaged.
+            m_lastFailure = m_connection && markerdb_schema::failsQuickCheck(*m_connection) ? OpenFailure::Broken
+                                                                                         : OpenFailure::Failed;
             break;
         }
         logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());

@@ -50,9 +50,10 @@ public:
 
     // ---- File, schema and opening
 
-    // Opens the database, creating and migrating it; a broken or incompatible file is moved
-    // aside (hxMetaData_1.db ...) and a fresh one created. A file that is only locked by another
-    // instance is never moved aside: the open then fails.
+    // Opens the database, creating and migrating it; a file that is no database, damaged or of an
+    // incompatible version is moved aside (hxMetaData_1.db ...), the user is told where, and a
+    // fresh one is created. Any other failure (locked by another instance, a refused statement)
+    // never moves the file: the open then fails.
     bool openOrCreateFileMarkerDB(const std::wstring& path);
     // One attempt to open the file and bring it to the current schema.
     bool openDatabase(const std::wstring& path);
@@ -78,7 +79,8 @@ public:
     void updateTempFilePath(std::int64_t fileId, const std::wstring& path);
 
     void saveTempMarkers(std::int64_t fileId, FileMarkerData& markers);
-    // All stored markers of the file (no limit: a save deletes stored markers missing from the list).
+    // All stored markers of the file (no limit); the list remembers their ids, or that the read
+    // failed, so that a save deletes only markers the user removed.
     int getFileMarkers(std::int64_t fileId, FileMarkerData& markers);
     int getRecentMarkers(FileMarkerData& markers, bool clearFirst);
     int searchMarkers(const FileMarkerData& openMarkers, FileMarkerData& result, const std::wstring& term,
@@ -122,15 +124,17 @@ private:
         Folder,       // the folder could not be created
         Locked,       // another connection holds a lock: wait, never move aside
         Environment,  // disk full, no permission, I/O: moving aside would not help
-        Broken,       // not a database, corrupt, unusable schema or incompatible version
+        Broken,       // not a database, damaged (quick check) or an incompatible version
+        Failed,       // any other error: the file is left alone
     };
 
     void ensureFileMarkers();
-    void saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool temporary);
+    // replaceAll: every stored marker missing from the list goes, not only the ones it knew.
+    void saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool temporary, bool replaceAll);
     void addMarker(std::int64_t fileId, FileMarkerData& markers, FileMarker& marker);
     void updateMarker(const FileMarker& marker);
     void writeTempMarker(std::int64_t fileId, const FileMarker& marker);
-    void removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary);
+    void removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary, bool replaceAll);
     void addWholeFileMarker(std::int64_t fileId);
     std::int64_t updateFileRow(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames);
     void removeTempFileRows(std::int64_t fileId);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 using sqlite3x::database_error;
 using sqlite3x::sqlite3_connection;
@@ -37,7 +38,16 @@ std::int64_t MarkerDB::registerFile(const std::wstring& path, const std::string&
     if (!m_connection)
         return -1;
     try {
-        return registerFileRow(path, utf8Path, samplingRate, numFrames, xmlOut, updateStats, mustExist);
+        // The look-up and the insert or update belong together: inside a save they join its
+        // transaction, alone they take the write lock first so another instance cannot come
+        // between them.
+        std::optional<sqlite3_transaction_guard> guard;
+        if (!m_connection->in_transaction())
+            guard.emplace(*m_connection);
+        const std::int64_t id = registerFileRow(path, utf8Path, samplingRate, numFrames, xmlOut, updateStats, mustExist);
+        if (guard)
+            guard->commit();
+        return id;
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error opening file %s: %s", utf8Path.c_str(), e.what());
         return -1;
@@ -150,7 +160,9 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
     try {
         sqlite3_transaction_guard guard(*m_connection);
         const std::int64_t id = updateFileRow(path, samplingRate, numFrames);
-        if (id != fileId) {
+        // Saved under another file's row (a new name): the list replaces that file's markers.
+        const bool otherFile = id != fileId;
+        if (otherFile) {
             removeTempFileRows(fileId);
             fileId = id;
         }
@@ -160,9 +172,14 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
         update.bind(2, toUtf8(xml));
         update.bind(3, fileId);
         update.exec();
-        saveMarkers(fileId, markers, false);
+        saveMarkers(fileId, markers, false, otherFile);
         guard.commit();
         markers.unchanged = true;
+        markers.storedIds.clear();
+        for (const FileMarker& m : markers.markers)
+            markers.storedIds.push_back(m.id);
+        std::sort(markers.storedIds.begin(), markers.storedIds.end());
+        markers.storedIdsKnown = true;
         return true;
     } catch (const std::exception& e) {
         // Nothing was stored: the list keeps the ids it had, so that a later save stores it again.
@@ -174,9 +191,9 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
     }
 }
 
-void MarkerDB::saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool temporary)
+void MarkerDB::saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool temporary, bool replaceAll)
 {
-    removeDeletedMarkers(fileId, markers, temporary);
+    removeDeletedMarkers(fileId, markers, temporary, replaceAll);
     if (temporary) {
         for (const FileMarker& m : markers.markers)
             writeTempMarker(fileId, m);
@@ -209,8 +226,14 @@ void MarkerDB::saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool te
     }
 }
 
-void MarkerDB::removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary)
+void MarkerDB::removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary,
+                                    bool replaceAll)
 {
+    // A stored marker the list never held (its load failed, or another instance added it since)
+    // is not the list's to delete: only markers it was loaded or saved with and has dropped go.
+    const bool onlyKnown = !temporary && !replaceAll;
+    if (onlyKnown && !markers.storedIdsKnown)
+        return;
     sqlite3_connection& con = *m_connection;
     sqlite3_command select(con, temporary
                                     ? "SELECT marker_id FROM temp.tmp_markers m WHERE m.file_id=? ORDER BY marker_id"
@@ -234,6 +257,8 @@ void MarkerDB::removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& m
                                                 : "DELETE FROM          markers WHERE rowid=?");
     for (std::int64_t id : stored) {
         if (std::binary_search(listed.begin(), listed.end(), id))
+            continue;
+        if (onlyKnown && !std::binary_search(markers.storedIds.begin(), markers.storedIds.end(), id))
             continue;
         deleteDesc.bind(1, id);
         deleteDesc.exec();
@@ -314,7 +339,7 @@ void MarkerDB::saveTempMarkers(std::int64_t fileId, FileMarkerData& markers)
         return;
     try {
         sqlite3_transaction_guard guard(*m_connection);
-        saveMarkers(fileId, markers, true);
+        saveMarkers(fileId, markers, true, true);
         guard.commit();
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error saving temp markers: %s", e.what());
@@ -347,7 +372,9 @@ void MarkerDB::activateFile(std::int64_t fileId)
     if (!m_connection)
         return;
     try {
+        sqlite3_transaction_guard guard(*m_connection);
         activateFileRows(fileId);
+        guard.commit();
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error activating file: %s", e.what());
     }
@@ -358,6 +385,7 @@ void MarkerDB::updateTempFilePath(std::int64_t fileId, const std::wstring& path)
     if (!m_connection)
         return;
     try {
+        sqlite3_transaction_guard guard(*m_connection);
         sqlite3_command remove(*m_connection, "DELETE FROM temp.tmp_file_desc WHERE rowid=?; ");
         remove.bind(1, fileId);
         remove.exec();
@@ -365,6 +393,7 @@ void MarkerDB::updateTempFilePath(std::int64_t fileId, const std::wstring& path)
         insert.bind(1, fileId);
         insert.bind(2, path);
         insert.exec();
+        guard.commit();
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error updating path for temp file: %s", e.what());
     }
@@ -503,6 +532,9 @@ void MarkerDB::runMarkerQuery(const std::string& sql, FileMarkerData& markers, c
 int MarkerDB::getFileMarkers(std::int64_t fileId, FileMarkerData& markers)
 {
     markers.clear();
+    markers.storedIds.clear();
+    // Until the markers are read, the list does not know what is stored.
+    markers.storedIdsKnown = false;
     if (!m_connection)
         return 0;
     try {
@@ -513,8 +545,13 @@ int MarkerDB::getFileMarkers(std::int64_t fileId, FileMarkerData& markers)
                        "m.endFrame DESC, m.marker_id",
                        markers, nullptr, false, fileId);
         markers.unchanged = true;
+        for (const FileMarker& m : markers.markers)
+            markers.storedIds.push_back(m.id);
+        std::sort(markers.storedIds.begin(), markers.storedIds.end());
+        markers.storedIdsKnown = true;
         return static_cast<int>(markers.markers.size());
     } catch (const std::exception& e) {
+        markers.clear();
         logPrintf(LogError, "Error getting markers: %s", e.what());
         return 0;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Engine/database/Sqlite3x.h"
+#include "foundation/StringUtils.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,7 @@ namespace markerdb_detail {
 
 inline std::string toUtf8(const std::wstring& text)
 {
-    return QString::fromStdWString(text).toUtf8().toStdString();
+    return wideToUtf8(text);
 }
 
 inline std::string toUtf8(const QString& text)
@@ -20,9 +21,10 @@ inline std::string toUtf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// The program's one UTF-8 decoder, so that texts read here match those read everywhere else.
 inline std::wstring fromUtf8(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
+    return toWide(text);
 }
 
 } // namespace markerdb_detail

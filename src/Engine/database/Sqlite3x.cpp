@@ -60,6 +60,8 @@ sqlite3_connection::sqlite3_connection() = default;
 sqlite3_connection::sqlite3_connection(const std::wstring& path)
 {
     const std::u16string p = wideToUtf16(path);
+    // Error texts and log lines name the file, however it was opened.
+    m_name = wideToUtf8(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open16(p.c_str(), &db);
     if (rc != SQLITE_OK) {
@@ -110,6 +112,11 @@ void sqlite3_connection::open(const char* path)
 }
 
 void sqlite3_connection::after_open() {}
+
+bool sqlite3_connection::in_transaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
 
 void sqlite3_connection::close()
 {
@@ -378,7 +385,10 @@ sqlite3_transaction_guard::sqlite3_transaction_guard(sqlite3_connection& connect
     : m_connection(connection)
 {
     if (begin) {
-        m_connection.exec("begin");
+        // Takes the write lock at once (waiting through the busy timeout): a deferred
+        // transaction that reads first and then writes fails at once with busy while another
+        // connection writes, without waiting.
+        m_connection.exec("BEGIN IMMEDIATE");
         m_active = true;
     }
 }

@@ -64,6 +64,8 @@ public:
     std::string error_text() const;
     int error_code() const;
     bool is_open() const { return m_db != nullptr; }
+    // True while an explicit transaction is open on this connection.
+    bool in_transaction() const;
     sqlite3* handle() const { return m_db; }
 
 protected:
@@ -150,6 +152,7 @@ private:
 class sqlite3_transaction_guard
 {
 public:
+    // Begins with BEGIN IMMEDIATE: every transaction of this program writes.
     explicit sqlite3_transaction_guard(sqlite3_connection& connection, bool begin = true);
     ~sqlite3_transaction_guard();
 

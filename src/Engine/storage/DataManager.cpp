@@ -416,6 +416,71 @@ bool DataManager::releaseFile(int file)
     return copyOutCommandOnlyRanges(file, nullptr);
 }
 
+// Consolidation into a file that holds sound: the sequence is written into a new file beside
+// it, which is flushed and renamed over it. Until the rename the target is untouched, and the
+// lists change only after it.
+bool DataManager::consolidateBeside(int target, TransferProgress* progress)
+{
+    m_files->markSourceFile(target);
+    if (progress)
+        progress->begin();
+
+    // Frames of the target that only commands need go to files of their own first: the target's
+    // old content is gone after the rename.
+    if (!copyOutCommandOnlyRanges(target, progress))
+        return false;
+
+    const int sibling = m_files->createSiblingFile(target);
+    if (sibling < 0) {
+        logPrintf(LogError, "DataManager::consolidate: could not create a file beside file %i", target);
+        return false;
+    }
+    std::map<int, std::vector<Segment>> table;
+    for (size_t i = 0; i < main.blocks.size(); ++i) {
+        const DataBlock b = main.blocks[i];
+        const int32_t end = main.blockEnd(i);
+        const int32_t length = end - b.start;
+        if (length <= 0)
+            continue;
+        if (m_files->copyFrames(b.filen, b.start + b.offst, sibling, b.start, length, progress) != length) {
+            logPrintf(LogError, "DataManager::consolidate: could not write frames %i to %i beside file %i", b.start, end,
+                      target);
+            m_files->discardFile(sibling);
+            return false;
+        }
+        table[b.filen].push_back({b.start + b.offst, end + b.offst, target, b.offst});
+    }
+    if (!m_files->setLength(sibling, main.endFrame) || !m_files->replaceWithSibling(target, sibling)) {
+        logPrintf(LogError, "DataManager::consolidate: could not replace file %i", target);
+        m_files->discardFile(sibling);
+        return false;
+    }
+
+    main.blocks.clear();
+    if (main.endFrame > 0)
+        main.blocks.push_back({0, target, 0});
+    // The target's own pieces first: once repointed, blocks into the target hold new positions
+    // and must not be mapped a second time.
+    if (const auto own = table.find(target); own != table.end()) {
+        const std::vector<Segment> clipped = DataManagerDetail::clipOverlaps(own->second);
+        for (auto& entry : commandLists)
+            DataManagerDetail::repointBlocks(entry.second, target, own->second, clipped);
+    }
+    for (const auto& [file, entries] : table) {
+        if (file == target)
+            continue;
+        const std::vector<Segment> clipped = DataManagerDetail::clipOverlaps(entries);
+        for (auto& entry : commandLists)
+            DataManagerDetail::repointBlocks(entry.second, file, entries, clipped);
+    }
+    for (const auto& entry : table)
+        if (entry.first != target)
+            collectGarbage(entry.first);
+    for (auto& entry : commandLists)
+        entry.second.mergeAdjacent();
+    return true;
+}
+
 bool DataManager::consolidate(int target, WaveViewLoadListener* listener)
 {
     if (!listener)
@@ -430,6 +495,13 @@ bool DataManager::consolidate(int target, WaveViewLoadListener* listener)
 
 bool DataManager::consolidateSteps(int target, TransferProgress* progress)
 {
+    // A target that holds sound already (the user's own file) is never written in place unless
+    // nothing but its length changes: a full disk or a crash half way would leave it damaged.
+    const bool inPlace = main.blocks.empty() || (main.blocks.size() == 1 && main.blocks.front().filen == target &&
+                                                 main.blocks.front().offst == 0);
+    if (!inPlace && m_files->frameCount(target) > 0)
+        return consolidateBeside(target, progress);
+
     m_files->markSourceFile(target);
     if (progress)
         progress->begin();

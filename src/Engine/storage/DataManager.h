@@ -127,6 +127,7 @@ public:
 
 private:
     bool consolidateSteps(int target, TransferProgress* progress);
+    bool consolidateBeside(int target, TransferProgress* progress);
     bool copyOutCommandOnlyRanges(int file, TransferProgress* progress);
 
     FileManagerBase* m_files;

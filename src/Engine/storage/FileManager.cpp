@@ -6,6 +6,10 @@
 #include "foundation/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -323,9 +327,14 @@ bool FileManager::appendRecordedBytes(const void* raw, int bytes, AppendInfo* in
         // and its header tells the frames that are there.
         record.file.truncate(before + n);
     }
-    if ((sync || !ok) && record.file.isOpen() && !record.file.updateHeaderAndSync()) {
-        logErrorWithReason(L"Could not write the header of", record.path.c_str(), record.file.errorText().c_str());
-        ok = false;
+    // The header follows every append (no flush), so that a crash loses at most what the system
+    // had not written yet; the flush comes with the periodic sync.
+    if (record.file.isOpen()) {
+        const bool headerOk = (sync || !ok) ? record.file.updateHeaderAndSync() : record.file.updateHeader();
+        if (!headerOk) {
+            logErrorWithReason(L"Could not write the header of", record.path.c_str(), record.file.errorText().c_str());
+            ok = false;
+        }
     }
     if (info) {
         info->endFrame = m_dataManager.main.endFrame;
@@ -365,6 +374,7 @@ bool FileManager::appendSilence(int frames)
         record.file.updateHeaderAndSync();
         return false;
     }
+    record.file.updateHeader();
     return true;
 }
 
@@ -383,7 +393,8 @@ int FileManager::writeFrames(const float* frames, int count, bool sync)
                   written, count);
         record.file.truncate(before + written);
     }
-    if ((sync || written != count) && !record.file.updateHeaderAndSync())
+    const bool headerOk = (sync || written != count) ? record.file.updateHeaderAndSync() : record.file.updateHeader();
+    if (!headerOk)
         logErrorWithReason(L"Could not write the header of", record.path.c_str(), record.file.errorText().c_str());
     return written;
 }
@@ -794,6 +805,98 @@ bool FileManager::fileSizes(std::map<int, int>& sizes, int& nextFileNumber)
         sizes[number] = fileFrameCount(number);
     nextFileNumber = m_nextFileNumber;
     return true;
+}
+
+int FileManager::createSiblingFile(int file)
+{
+    FileLocker lock(m_fileLock);
+    SoundFileEntry& target = findEntry(file);
+    if (target.path.empty() || !target.file.isOpen())
+        return -1;
+    const QFileInfo where(QString::fromStdWString(target.path));
+    // Hidden and exclusive beside the target, so that the rename stays on one file system.
+    const QString name = IO::tempFileName(where.absolutePath() + QStringLiteral("/.") + where.fileName() +
+                                          QStringLiteral(".XXXXXX"));
+    if (name.isEmpty())
+        return -1;
+    QFile::setPermissions(name, where.permissions());
+    const int n = m_nextFileNumber++;
+    SoundFileEntry& entry = entryFor(n);
+    entry.isSourceFile = false;
+    entry.converted = false;
+    entry.ownsFile = true;
+    entry.file.info() = target.file.info();
+    entry.file.info().frames = 0;
+    if (!entry.file.open(name.toStdWString(), SoundFile::ReadWriteMode)) {
+        logPrintf(LogError, "Could not create sound file %s: %s", name.toUtf8().constData(), entry.file.errorText().c_str());
+        IO::removeFile(name.toStdWString());
+        m_files.erase(n);
+        return -1;
+    }
+    FileManagerDetail::switchClippingOn(entry.file);
+    // The texts of the file (title, comment with the settings) go with its sound.
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(target.file.handle(), kind))
+            sf_set_string(entry.file.handle(), kind, text);
+    }
+    entry.path = name.toStdWString();
+    return n;
+}
+
+bool FileManager::replaceWithSibling(int file, int sibling)
+{
+    FileLocker lock(m_fileLock);
+    SoundFileEntry& target = findEntry(file);
+    SoundFileEntry& copy = findEntry(sibling);
+    if (target.path.empty() || copy.path.empty() || !copy.file.isOpen())
+        return false;
+    if (!copy.file.updateHeaderAndSync()) {
+        logErrorWithReason(L"Could not write the header of", copy.path.c_str(), copy.file.errorText().c_str());
+        return false;
+    }
+    copy.playbackFile.close();
+    copy.file.close();
+    const bool playbackWasOpen = target.playbackFile.isOpen();
+    if (!IO::renameFile(copy.path, target.path, true)) {
+        copy.file.open(copy.path, SoundFile::ReadWriteMode);
+        return false;
+    }
+    // The folder entry of the rename reaches the disk too.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QString::fromStdWString(target.path)).absolutePath());
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    target.playbackFile.close();
+    target.file.close();
+    bool ok = target.file.open(target.path, SoundFile::ReadWriteMode) || target.file.open(target.path, SoundFile::ReadMode);
+    if (ok)
+        FileManagerDetail::switchClippingOn(target.file);
+    else
+        logErrorWithReason(L"Could not reopen", target.path.c_str(), target.file.errorText().c_str());
+    if (playbackWasOpen && !target.playbackFile.open(target.path, SoundFile::ReadMode))
+        ok = false;
+    copy.ownsFile = false;
+    copy.listener = nullptr;
+    copy.reset();
+    m_files.erase(sibling);
+    return ok;
+}
+
+void FileManager::discardFile(int file)
+{
+    FileLocker lock(m_fileLock);
+    const auto it = m_files.find(file);
+    if (it == m_files.end() || !it->second)
+        return;
+    SoundFileEntry& entry = *it->second;
+    const std::wstring path = entry.path;
+    entry.listener = nullptr;
+    entry.ownsFile = false;
+    entry.reset();
+    if (!path.empty())
+        IO::removeFile(path);
+    m_files.erase(it);
 }
 
 void FileManager::onFilePairOpened(SoundFileEntry& entry)

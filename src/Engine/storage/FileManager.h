@@ -222,6 +222,9 @@ public:
     int frameCount(int file) override { return fileFrameCount(file); }
     bool setLength(int file, int frames) override;
     bool fileSizes(std::map<int, int>& sizes, int& nextFileNumber) override;
+    int createSiblingFile(int file) override;
+    bool replaceWithSibling(int file, int sibling) override;
+    void discardFile(int file) override;
 
     // ---- FilePairListener: forwarded to the session's listener
     void onFilePairOpened(SoundFileEntry& entry) override;

@@ -55,3 +55,10 @@ bool CountTransferFileManager::setLength(int file, int frames)
     m_sizes[file] = frames;
     return true;
 }
+
+bool CountTransferFileManager::replaceWithSibling(int file, int sibling)
+{
+    m_sizes[file] = frameCount(sibling);
+    m_sizes.erase(sibling);
+    return true;
+}

@@ -52,6 +52,14 @@ public:
     virtual bool setLength(int file, int frames) = 0;
     // Every file number with its frame count, and the number the next new file gets.
     virtual bool fileSizes(std::map<int, int>& sizes, int& nextFileNumber) = 0;
+    // A new empty file of file's format in file's folder, to be renamed over it; its number, or
+    // -1 when it could not be made.
+    virtual int createSiblingFile(int file) = 0;
+    // Flushes the sibling and renames it over file, whose number then reads the sibling's
+    // frames; the sibling's number is gone. False (file untouched) when that failed.
+    virtual bool replaceWithSibling(int file, int sibling) = 0;
+    // Closes the file and deletes it from disk; its number is gone.
+    virtual void discardFile(int file) = 0;
 };
 
 // Answers the file operations without touching files: keeps simulated file sizes and counts the
@@ -70,6 +78,9 @@ public:
     int frameCount(int file) override;
     bool setLength(int file, int frames) override;
     bool fileSizes(std::map<int, int>&, int&) override { return false; }
+    int createSiblingFile(int) override { return createTempFile(); }
+    bool replaceWithSibling(int file, int sibling) override;
+    void discardFile(int file) override { m_sizes.erase(file); }
 
     int total() const { return m_total; }
     int nextFileNumber() const { return m_nextFileNumber; }

@@ -8,6 +8,66 @@
 #include <algorithm>
 #include <cstring>
 
+namespace SoundFileDetail {
+
+uint32_t littleEndian32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void putLittleEndian32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+} // namespace SoundFileDetail
+
+bool extendRecordingToFileLength(const QString& path)
+{
+    using namespace SoundFileDetail;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 fileSize = file.size();
+    unsigned char riff[12];
+    if (file.read(reinterpret_cast<char*>(riff), 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return false;
+    uint32_t blockAlign = 0;
+    qint64 pos = 12;
+    while (pos + 8 <= fileSize) {
+        unsigned char head[8 + 16];
+        if (!file.seek(pos) || file.read(reinterpret_cast<char*>(head), 8) != 8)
+            return false;
+        const uint32_t size = littleEndian32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            // Format tag, channels, rate, bytes per second, then the bytes per frame.
+            if (size < 16 || file.read(reinterpret_cast<char*>(head + 8), 16) != 16)
+                return false;
+            blockAlign = uint32_t(head[8 + 12]) | (uint32_t(head[8 + 13]) << 8);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            const qint64 dataStart = pos + 8;
+            if (blockAlign == 0 || dataStart + qint64(size) >= fileSize)
+                return blockAlign != 0; // the header covers the file: nothing to mend
+            qint64 bytes = fileSize - dataStart;
+            bytes -= bytes % blockAlign;
+            if (dataStart + bytes - 8 > qint64(UINT32_MAX))
+                return false;
+            unsigned char value[4];
+            putLittleEndian32(value, uint32_t(bytes));
+            if (!file.seek(pos + 4) || file.write(reinterpret_cast<const char*>(value), 4) != 4)
+                return false;
+            putLittleEndian32(value, uint32_t(dataStart + bytes - 8));
+            if (!file.seek(4) || file.write(reinterpret_cast<const char*>(value), 4) != 4)
+                return false;
+            return file.flush();
+        }
+        pos += 8 + qint64(size) + (size & 1);
+    }
+    return false;
+}
+
 SoundFile::SoundFile()
 {
     std::memset(&m_info, 0, sizeof m_info);
@@ -181,6 +241,14 @@ bool SoundFile::removeGaps(const std::vector<FrameRange>& gaps)
     if (remaining == 0)
         close();
     return true;
+}
+
+bool SoundFile::updateHeader()
+{
+    if (!m_handle)
+        return false;
+    sf_command(m_handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    return sf_error(m_handle) == SF_ERR_NO_ERROR;
 }
 
 bool SoundFile::updateHeaderAndSync()

@@ -13,6 +13,12 @@
 
 struct FrameRange;
 
+// For the program's own recordings, opened again after a crash: a WAV file whose last chunk is
+// its data chunk and holds more bytes than its header says (the header was not rewritten before
+// the crash) gets header sizes for every whole frame the file holds. False when the file is not
+// such a WAV file or could not be changed; true when it needed nothing or was mended.
+bool extendRecordingToFileLength(const QString& path);
+
 class SoundFile {
 public:
     // Open modes and seek position flags of the library.
@@ -65,6 +71,9 @@ public:
     bool removeGaps(const std::vector<FrameRange>& gaps);
     // Rewrites the header now and flushes the file to disk. False when the library reports an
     // error or the flush failed.
+    // Rewrites the header for the frames written so far, without flushing: after a crash the
+    // file opens with every frame the system had taken.
+    bool updateHeader();
     bool updateHeaderAndSync();
     // Library seek; whence may carry the read or write position flag.
     int64_t seek(int64_t frames, int whence);

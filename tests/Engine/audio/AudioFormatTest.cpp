@@ -203,6 +203,44 @@ TEST(EngineListeners, RegisterOnceOnlyWhileListsAreInstalled)
     EngineListenerLists::install(nullptr);
 }
 
+// A raiser whose listener interface is its second base: its address as a listener differs from
+// its own, and it must still not hear its own notification, whichever pointer it passes.
+class OtherBase {
+public:
+    virtual ~OtherBase() = default;
+    int padding = 0;
+};
+
+class SecondBaseRaiser : public OtherBase, public CustomUIListener {
+public:
+    void customUIChanged() override { ++calls; }
+    void raise(EngineListenerLists& lists)
+    {
+        lists.customUIListeners.dispatch([](CustomUIListener* l) { l->customUIChanged(); }, this);
+    }
+    int calls = 0;
+};
+
+TEST(EngineListeners, TheRaiserIsSkippedWhenItsListenerIsNotItsFirstBase)
+{
+    EngineListenerLists lists;
+    EngineListenerLists::install(&lists);
+    {
+        SecondBaseRaiser raiser;
+        SecondBaseRaiser other;
+        ASSERT_NE(static_cast<const void*>(static_cast<CustomUIListener*>(&raiser)), static_cast<const void*>(&raiser));
+        raiser.raise(lists);
+        EXPECT_EQ(raiser.calls, 0);
+        EXPECT_EQ(other.calls, 1);
+        // Passed as its other base, it is the same object.
+        lists.customUIListeners.dispatch([](CustomUIListener* l) { l->customUIChanged(); },
+                                         static_cast<const OtherBase*>(&other));
+        EXPECT_EQ(raiser.calls, 1);
+        EXPECT_EQ(other.calls, 1);
+    }
+    EngineListenerLists::install(nullptr);
+}
+
 TEST(PlayerBase, ANullFilePlayerNeverBlocksAndIsNeverActive)
 {
     NullFilePlayer player;

@@ -119,6 +119,33 @@ TEST_F(Sqlite3xTest, TransactionGuardRollsBackUnlessCommitted)
     EXPECT_EQ(con->exec_int("SELECT COUNT(*) FROM t"), 2);
 }
 
+// A guard takes the write lock when it begins: while it is open another connection cannot
+// begin writing, so a read-then-write transaction is never cut off by a busy error half way.
+TEST_F(Sqlite3xTest, TransactionGuardHoldsTheWriteLockFromItsStart)
+{
+    sqlite3_connection other(path);
+    other.set_busy_timeout(0);
+    {
+        sqlite3_transaction_guard guard(*con);
+        EXPECT_TRUE(con->in_transaction());
+        EXPECT_NE(errorOf([&] { other.exec("BEGIN IMMEDIATE"); }), "<no error>");
+        guard.commit();
+    }
+    EXPECT_FALSE(con->in_transaction());
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("COMMIT");
+}
+
+// A connection opened by a wide path names its file in its errors.
+TEST_F(Sqlite3xTest, ErrorsOfAWidePathConnectionNameTheFile)
+{
+    const std::string narrow = QString::fromStdWString(path).toStdString();
+    EXPECT_EQ(con->db_name(), narrow);
+    // A step failure (a taken primary key) carries the connection's name.
+    const std::string error = errorOf([&] { con->exec("INSERT INTO t (id, name) VALUES (1, 'again')"); });
+    EXPECT_NE(error.find("sqlite3_connection[" + narrow + "]"), std::string::npos) << error;
+}
+
 TEST(Sqlite3xErrorTest, LongFormattedMessageIsCutWithEllipsis)
 {
     const std::string arg(5000 - 10, 'x');

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <map>
@@ -537,6 +538,60 @@ TEST_F(EditListFixture, AConsolidationThatRunsOutOfDiskChangesNoSound)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: sound changed, 4: command changed, 8: list switched";
+}
+
+// Consolidating into the user's own file on a disk that fills up: the original stays byte for
+// byte as it was, and no half-written copy is left beside it. With room, the same consolidation
+// replaces the file's content with the sequence.
+TEST_F(EditListFixture, AConsolidationIntoTheSourceThatRunsOutOfDiskLeavesTheOriginalUntouched)
+{
+    DataManager& dm = fm->dataManager();
+    // The recording first, then the whole source: written in place, the source's first frames
+    // would be overwritten before the copy knows it fits.
+    dm.main = makeList({{0, 1, 0}, {3000, 0, -3000}}, 8000);
+    const int id = dm.registerCommand(nullptr, 2500);
+    dm.main.removeRange(FrameRange(2000, 2500), &dm.commandList(id), true);
+    const std::vector<float> sound = readMain();
+    const std::vector<float> removed = readList(dm.commandList(id));
+    ASSERT_TRUE(fm->entryFor(0).openForWriting());
+    const auto fileBytes = [&] {
+        QFile f(sourcePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray original = fileBytes();
+    ASSERT_GT(original.size(), 20000);
+    const auto leftovers = [&] {
+        return QDir(dir.path()).entryList({QStringLiteral(".source.wav*")}, QDir::Files | QDir::Hidden);
+    };
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16000, 16000}; // the sequence needs 30000 bytes, the original holds 20000
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        if (dm.consolidate(0, nullptr))
+            code |= 1;
+        if (readMain() != sound)
+            code |= 2;
+        if (readList(dm.commandList(id)) != removed)
+            code |= 4;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: sound changed, 4: command changed";
+    EXPECT_EQ(fileBytes(), original);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_TRUE(dm.consolidate(0, nullptr));
+    EXPECT_EQ(dm.main.blocks, (std::vector<DataBlock>{{0, 0, 0}}));
+    EXPECT_EQ(readMain(), sound);
+    EXPECT_EQ(readList(dm.commandList(id)), removed);
+    EXPECT_EQ(StorageTest::readSoundFile(sourcePath), sound);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(EditListFixture, ConsolidatingWhatIsInPlaceCopiesNothing)

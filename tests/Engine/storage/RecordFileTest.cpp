@@ -340,4 +340,103 @@ TEST_F(RecordFileTest, AFullDiskIsReportedAndEarlierFramesStayReadable)
     EXPECT_LE(QFileInfo(QString::fromUtf8(result.path)).size(), 100000);
 }
 
+// A crash (kill -9) in the middle of a recording: every appended frame is on disk and the file
+// opens with all of them, though the last periodic sync was long before.
+TEST_F(RecordFileTest, AfterAKillEveryAppendedFrameOpens)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        char path[512] = {};
+        if (fm->ensureRecordFile()) {
+            int frames = 0;
+            for (int tick = 0; tick < 37; ++tick) {
+                const std::vector<float> raw = stereoTick(frames, 480);
+                // Only the first tick syncs, as the periodic sync would.
+                fm->appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, tick == 0);
+                frames += 480;
+            }
+            std::snprintf(path, sizeof path, "%s", QString::fromStdWString(fm->recordEntry().path).toStdString().c_str());
+        }
+        (void)!write(pipeFds[1], path, sizeof path);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    close(pipeFds[1]);
+    char path[512] = {};
+    ASSERT_EQ(read(pipeFds[0], path, sizeof path), static_cast<ssize_t>(sizeof path));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NE(path[0], 0);
+
+    SF_INFO info{};
+    const std::vector<float> onDisk = StorageTest::readSoundFile(QString::fromUtf8(path), &info);
+    EXPECT_EQ(info.frames, 37 * 480);
+    EXPECT_EQ(onDisk, stereoTick(0, 37 * 480));
+}
+
+// A recording whose frames ran on past its header (the header was last written before a crash)
+// opens with every whole frame once mended; a file whose header covers it is left as it is.
+TEST_F(RecordFileTest, ARecordingThatOutrunsItsHeaderIsReadByItsLength)
+{
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
+        const QString path = dir.filePath(QStringLiteral("rec-%1.wav").arg(format));
+        const std::vector<float> all = stereoTick(0, 1500);
+        ASSERT_TRUE(StorageTest::writeSoundFile(path, format, 2, 48000,
+                                                std::vector<float>(all.begin(), all.begin() + 2 * 1000)));
+        const QByteArray covered = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(extendRecordingToFileLength(path));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), covered) << "a file its header covers is not changed";
+        }
+        // 500 more frames and half a frame reach the disk without a header update.
+        {
+            SF_INFO info{};
+            info.format = format;
+            info.channels = 2;
+            info.samplerate = 48000;
+            SNDFILE* mem = nullptr;
+            const QString tail = dir.filePath(QStringLiteral("tail.raw"));
+            info.format = (format & SF_FORMAT_SUBMASK) | SF_FORMAT_RAW;
+            mem = sf_open(tail.toUtf8().constData(), SFM_WRITE, &info);
+            ASSERT_NE(mem, nullptr);
+            ASSERT_EQ(sf_writef_float(mem, all.data() + 2 * 1000, 500), 500);
+            sf_close(mem);
+            QFile raw(tail);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(raw.readAll());
+            f.write("\x01", 1);
+        }
+        SF_INFO before{};
+        StorageTest::readSoundFile(path, &before);
+        EXPECT_EQ(before.frames, 1000);
+        EXPECT_TRUE(extendRecordingToFileLength(path));
+        SF_INFO after{};
+        const std::vector<float> read = StorageTest::readSoundFile(path, &after);
+        EXPECT_EQ(after.frames, 1500);
+        if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
+            EXPECT_EQ(read, all);
+        }
+    }
+    const QString notWav = dir.filePath(QStringLiteral("text.wav"));
+    {
+        QFile f(notWav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some text, long enough to hold a header");
+    }
+    EXPECT_FALSE(extendRecordingToFileLength(notWav));
+}
+
 } // namespace SoundRecordFileTest
