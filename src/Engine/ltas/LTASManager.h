@@ -11,6 +11,7 @@
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
+#include "Engine/ltas/LTASJobQueue.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
@@ -60,17 +61,6 @@ public:
     virtual int frameLength() = 0;
 };
 
-struct LTASRequest
-{
-    std::int64_t fileId = 0;
-    std::int64_t markerId = 0; // 0: the selection of window windowSerial
-    std::int32_t windowSerial = -1;
-    std::int32_t colour = 0;
-    LTASParamSource* paramSource = nullptr;
-    const FrameRange* range = nullptr;
-    std::wstring name;
-};
-
 class LTASJob
 {
 public:
@@ -116,7 +106,7 @@ public:
 
 using LTASJobPtr = std::shared_ptr<LTASJob>;
 
-class LTASManager : public QThread, public FreqViewModelLTAS::ThreadManager
+class LTASManager : public QThread, public FreqViewModelLTAS::ThreadManager, public LTASJobQueue
 {
 public:
     class Client
@@ -133,10 +123,10 @@ public:
 
     void setClient(Client* c) { client = c; }
 
-    void addJob(const LTASRequest& request);
+    void addJob(const LTASRequest& request) override;
     // Starts the worker when a client is set; a running worker picks changes up in its next pass.
-    void startIfEnabled();
-    void cancelJob(std::int64_t fileId, std::int64_t markerId, std::int32_t windowSerial);
+    void startIfEnabled() override;
+    void cancelJob(std::int64_t fileId, std::int64_t markerId, std::int32_t windowSerial) override;
     void removeFile(std::int64_t fileId);
     // Jobs of oldId or newId move to newId; temporary (negative) marker ids found in idMap take
     // their saved ids.

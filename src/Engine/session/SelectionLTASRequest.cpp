@@ -43,15 +43,14 @@ bool SelectionLTASRequest::update(FrameRange newRange, bool force, bool clearIfU
     }
 
     range = newRange;
-    LTASJobQueue::JobRequest request;
-    request.colour = ColorTable::color(averageSpectrumLineEntry) | opaqueAlpha;
-    request.windowNumber = session->windowNumber();
+    LTASRequest request;
+    request.colour = static_cast<std::int32_t>(ColorTable::color(averageSpectrumLineEntry) | opaqueAlpha);
+    request.windowSerial = session->windowNumber();
     request.fileId = session->fileId();
-    request.markerKey = 0;
-    request.source = session->ltasParamSource();
+    request.markerId = 0;
+    request.paramSource = session->ltasParamSource();
     request.range = &range;
     worker->addJob(request);
-    request.label.clear();
     worker->startIfEnabled();
     return true;
 }

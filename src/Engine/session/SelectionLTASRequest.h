@@ -14,33 +14,7 @@ namespace Options
 {
 class BrisantoGraphOptions;
 }
-class LTASParamSource;  // what the worker reads a job's settings and sound through
-
-// The operations of the LTAS worker thread that a window's request uses. The worker copies
-// everything it keeps from a JobRequest during addJob.
-class LTASJobQueue
-{
-public:
-    struct JobRequest
-    {
-        int64_t fileId = 0;
-        uint64_t markerKey = 0;  // 0: a window's selection job
-        int32_t windowNumber = 0;
-        uint32_t colour = 0;     // packed, red low, opaque
-        LTASParamSource* source = nullptr;
-        const FrameRange* range = nullptr;
-        std::wstring label;
-    };
-
-    virtual ~LTASJobQueue() = default;
-    // GUI thread. Queues a job, or updates the queued job with the same key (file id, marker
-    // key and, for marker key 0, window number). Memory exhaustion propagates.
-    virtual void addJob(const JobRequest& request) = 0;
-    // GUI thread. Marks the queued job with that key cancelled; no effect when there is none.
-    virtual void cancelJob(int64_t fileId, uint64_t markerKey, int32_t windowNumber) = 0;
-    // GUI thread. Starts the worker thread when its client is set (no effect when it runs).
-    virtual void startIfEnabled() = 0;
-};
+#include "Engine/ltas/LTASJobQueue.h"
 
 // What the request needs of the window's session.
 class LTASRequestSession

@@ -17,7 +17,7 @@ namespace SelectionLTASRequestTesting
 class FakeWorker : public LTASJobQueue
 {
 public:
-    using Key = std::tuple<int64_t, uint64_t, int32_t>;
+    using Key = std::tuple<int64_t, int64_t, int32_t>;
     struct Job
     {
         FrameRange range;
@@ -25,15 +25,17 @@ public:
         LTASParamSource* source = nullptr;
     };
 
-    void addJob(const JobRequest& request) override
+    void addJob(const LTASRequest& request) override
     {
         calls.push_back("add");
-        jobs[{request.fileId, request.markerKey, request.windowNumber}] = {*request.range, request.colour, request.source};
+        jobs[{request.fileId, request.markerId, request.windowSerial}] = {*request.range,
+                                                                          static_cast<uint32_t>(request.colour),
+                                                                          request.paramSource};
     }
-    void cancelJob(int64_t fileId, uint64_t markerKey, int32_t windowNumber) override
+    void cancelJob(int64_t fileId, int64_t markerId, int32_t windowSerial) override
     {
         calls.push_back("cancel");
-        jobs.erase({fileId, markerKey, windowNumber});
+        jobs.erase({fileId, markerId, windowSerial});
     }
     void startIfEnabled() override { calls.push_back("start"); }
 
