@@ -14,11 +14,7 @@ bool FileManager::fileInfoTexts(const FrameNumberFormatter& formatter, StringTab
                                 std::wstring& size)
 {
     std::lock_guard<std::recursive_mutex> lock(m_fileLock);
-    SoundFileEntry* entry = nullptr;
-    if (hasSourceFile())
-        entry = &findEntry(m_sourceFileNumber);
-    else if (hasRecordFile())
-        entry = &findEntry(m_recordFileNumber);
+    SoundFileEntry* entry = currentSoundEntry();
     if (!entry)
         return false;
 

@@ -197,14 +197,19 @@ int FileManager::sampleRate()
     return m_deviceOptions ? m_deviceOptions->inputSamplingRate() : 0;
 }
 
+SoundFileEntry* FileManager::currentSoundEntry()
+{
+    if (hasSourceFile())
+        return &findEntry(m_sourceFileNumber);
+    if (hasRecordFile())
+        return &findEntry(m_recordFileNumber);
+    return nullptr;
+}
+
 bool FileManager::soundFileFormat(int* rate, int* channels, int* bits, bool* isFloat)
 {
     FileLocker lock(m_fileLock);
-    SoundFileEntry* entry = nullptr;
-    if (hasSourceFile())
-        entry = &findEntry(m_sourceFileNumber);
-    else if (hasRecordFile())
-        entry = &findEntry(m_recordFileNumber);
+    SoundFileEntry* entry = currentSoundEntry();
     if (!entry)
         return false;
     if (rate)

@@ -237,6 +237,8 @@ public:
     SoundFileEntry& entryFor(int n);
     // The entry of n without creating one: a shared empty entry for a missing number.
     SoundFileEntry& findEntry(int n);
+    // The source file's entry, else the record file's, else null. The caller holds the file lock.
+    SoundFileEntry* currentSoundEntry();
     SoundFileEntry& recordEntry() { return entryFor(m_recordFileNumber); }
     FileManagerPolicy* writePolicy() const { return m_writePolicy; }
     FileManagerPolicy* playbackPolicy() const { return m_playbackPolicy; }

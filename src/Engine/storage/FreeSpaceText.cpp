@@ -38,11 +38,7 @@ QString freeSpaceTextForBytes(uint64_t freeBytes, int bytesPerSecond)
 bool FileManager::channelDescription(std::wstring& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_fileLock);
-    SoundFileEntry* entry = nullptr;
-    if (hasSourceFile())
-        entry = &findEntry(m_sourceFileNumber);
-    else if (hasRecordFile())
-        entry = &findEntry(m_recordFileNumber);
+    SoundFileEntry* entry = currentSoundEntry();
     StringTable* table = StringTable::instance();
     if (!entry || !table)
         return false;
