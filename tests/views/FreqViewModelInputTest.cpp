@@ -188,3 +188,53 @@ TEST(FreqViewModelInput, ModeChangeEntersTheNewMode)
     EXPECT_EQ(in.shownColumns, in.requestedColumns);
     EXPECT_LE(in.changeLevel, 2);
 }
+
+TEST(FreqViewModelInput, RangeOperationsFitHopAndColumns)
+{
+    FreqViewModelInput in = spectrogramInput(100, 10, 100000);
+    EXPECT_EQ(in.setVisibleRange(FrameRange(1000, 3000)), 1000);
+    EXPECT_EQ(in.hopSize, 20);
+    EXPECT_EQ(in.requestedColumns, FrameRange(50, 150));
+
+    in = spectrogramInput(100, 10, 100000);
+    in.showAround(5000, 500);
+    EXPECT_EQ(in.requestedColumns, FrameRange(450, 550));
+
+    FrameRange page, next;
+    in = spectrogramInput(100, 10, 100000);
+    in.pageContaining(2500, page, next);
+    EXPECT_EQ(page, FrameRange(2000, 3000));
+    EXPECT_EQ(next, FrameRange(3000, 4000));
+    in.pageContaining(-1, page, next);
+    EXPECT_EQ(page, FrameRange(-1000, 0));
+
+    in.shownColumns = in.requestedColumns = FrameRange(100, 200);
+    in.scrollBy(1);
+    EXPECT_EQ(in.shownColumns, FrameRange(110, 210));
+    in.shownColumns = FrameRange(0, 100);
+    in.scrollBy(-1);
+    EXPECT_EQ(in.shownColumns, FrameRange(0, 100));
+
+    in = spectrogramInput(100, 10, 500);
+    in.zoomOutAt(250);
+    EXPECT_EQ(in.hopSize, 10);
+    EXPECT_EQ(in.requestedColumns, FrameRange(0, 100));
+}
+
+TEST(FreqViewModelInput, FollowingStopsAtThePlayRangeEnd)
+{
+    FreqViewModelInput in = spectrogramInput(100, 10, 100000);
+    in.requestedColumns = in.shownColumns = FrameRange(400, 500);
+    in.playRange = FrameRange(0, 5000);
+    in.lastPosition = 4500;
+    in.followPlayPosition(4990);
+    EXPECT_EQ(in.requestedColumns, FrameRange(400, 500));
+    EXPECT_EQ(in.followState, 0);
+
+    // Without the play range the same step recentres.
+    in.playRange = FrameRange();
+    in.lastPosition = 4500;
+    in.followPlayPosition(4990);
+    EXPECT_EQ(in.requestedColumns, FrameRange(449, 549));
+    EXPECT_EQ(in.followState, 1);
+}
