@@ -2,6 +2,7 @@
 // while the GUI takes no frames, and stopping.
 
 #include "views/FreqViewSpectrogramUpdateThread.h"
+#include "views/FreqViewSpectrumUpdateThread.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +179,97 @@ TEST(SpectrogramUpdateThread, EggHistoryWorkerTellsItsOwnListener)
     EXPECT_TRUE(t.stop());
     EXPECT_EQ(owner.eggHistory, 1);
     EXPECT_EQ(owner.spectrogram, 0);
+}
+
+namespace UpdateThreadTestDetail {
+
+class SpectrumOwner final : public FreqViewSpectrumUpdateThread::Owner
+{
+public:
+    void spectrumReady() override { ++ready; }
+    std::atomic<int> ready{0};
+};
+
+class InstrumentedSpectrumThread final : public FreqViewSpectrumUpdateThread
+{
+public:
+    explicit InstrumentedSpectrumThread(Owner* owner)
+        : FreqViewSpectrumUpdateThread(owner, nullptr)
+    {
+    }
+    ~InstrumentedSpectrumThread() override { stop(); }
+
+    std::vector<int> positions() const
+    {
+        QMutexLocker lock(&guard);
+        return seen;
+    }
+    // Waits until n analyses have run (or a second has passed); answers the count.
+    int waitForAnalyses(int n) const
+    {
+        for (int i = 0; i < 200 && static_cast<int>(positions().size()) < n; ++i)
+            QThread::msleep(5);
+        QThread::msleep(20);
+        return static_cast<int>(positions().size());
+    }
+
+    std::atomic<bool> resultValid{true};
+    std::atomic<bool> hasRows{true};
+
+protected:
+    bool modelResultValid() override { return resultValid; }
+    bool modelHasRows() override { return hasRows; }
+    void analyse(int position, int, bool) override
+    {
+        QMutexLocker lock(&guard);
+        seen.push_back(position);
+    }
+
+private:
+    mutable QMutex guard;
+    std::vector<int> seen;
+};
+
+} // namespace UpdateThreadTestDetail
+
+TEST(SpectrumUpdateThread, ARepeatedPositionIsIgnoredUnlessForcedOrTheResultIsUnusable)
+{
+    SpectrumOwner owner;
+    InstrumentedSpectrumThread t(&owner);
+    t.request(1000, 5000, false, false);
+    EXPECT_EQ(t.waitForAnalyses(1), 1);
+    t.request(1000, 5000, false, false);
+    EXPECT_EQ(t.waitForAnalyses(2), 1);
+    t.request(1000, 5000, false, true);
+    EXPECT_EQ(t.waitForAnalyses(2), 2);
+    t.resultValid = false;
+    t.request(1000, 5000, false, false);
+    EXPECT_EQ(t.waitForAnalyses(3), 3);
+    t.resultValid = true;
+    t.request(2000, 5000, false, false);
+    EXPECT_EQ(t.waitForAnalyses(4), 4);
+    EXPECT_EQ(t.positions().back(), 2000);
+    EXPECT_EQ(owner.ready, 4);
+
+    // Stopping forgets the position, so the same one is served again.
+    EXPECT_TRUE(t.stop());
+    EXPECT_FALSE(t.stop());
+    t.request(2000, 5000, false, false);
+    EXPECT_EQ(t.waitForAnalyses(5), 5);
+}
+
+TEST(SpectrumUpdateThread, WithoutRowsTheWorkerEndsAndTheNextRequestStartsItAgain)
+{
+    SpectrumOwner owner;
+    InstrumentedSpectrumThread t(&owner);
+    t.hasRows = false;
+    t.request(100, 5000, true, false);
+    EXPECT_EQ(t.waitForAnalyses(1), 0);
+    EXPECT_TRUE(t.wait(2000));
+    EXPECT_FALSE(t.stop());
+
+    t.hasRows = true;
+    t.request(200, 5000, true, false);
+    EXPECT_EQ(t.waitForAnalyses(1), 1);
+    EXPECT_EQ(t.positions().front(), 200);
 }
