@@ -19,19 +19,19 @@ FreqViewSpectrogramUpdateThread::~FreqViewSpectrogramUpdateThread()
 
 void FreqViewSpectrogramUpdateThread::setFrequencyConverter(const LinLogConverter* converter)
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     sourceConverter = converter;
 }
 
 void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     pendingRequest.mergeFrom(input);
     if (input.changeLevel <= 0 && sourceConverter)
         requestConverter = *sourceConverter;
     if (active) {
         pending = true;
-        wakeUp.wakeOne();
+        wakeUp.notify_one();
         return;
     }
     // The worker has decided to end (or never ran); it no longer touches the mutex, so waiting
@@ -46,11 +46,11 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
 bool FreqViewSpectrogramUpdateThread::stop()
 {
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock lock(mutex);
         if (!active && !isRunning())
             return false;
         stopRequested = true;
-        wakeUp.wakeOne();
+        wakeUp.notify_one();
     }
     return QThread::wait();
 }
@@ -60,7 +60,7 @@ void FreqViewSpectrogramUpdateThread::run()
     int retries = 0;
     for (;;) {
         {
-            QMutexLocker lock(&mutex);
+            std::unique_lock lock(mutex);
             if (stopRequested) {
                 active = false;
                 return;
@@ -71,7 +71,7 @@ void FreqViewSpectrogramUpdateThread::run()
             pendingRequest.clearChanges();
         }
         bool more = computeChunk();
-        QMutexLocker lock(&mutex);
+        std::unique_lock lock(mutex);
         if (retries > kMaxRetries)
             more = false;
         if (more || pending || stopRequested) {
@@ -80,7 +80,7 @@ void FreqViewSpectrogramUpdateThread::run()
             lock.unlock();
             QThread::msleep(1);
         } else {
-            wakeUp.wait(&mutex);
+            wakeUp.wait(lock, [this] { return pending || stopRequested; });
             retries = 0;
             pending = false;
         }

@@ -7,9 +7,9 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/LinLogConverter.h"
 
-#include <QMutex>
+#include <condition_variable>
+#include <mutex>
 #include <QThread>
-#include <QWaitCondition>
 
 class FreqViewModelSpectrogram;
 
@@ -51,8 +51,8 @@ protected:
     Owner* owner;
 
 private:
-    QMutex mutex;
-    QWaitCondition wakeUp;
+    std::mutex mutex;
+    std::condition_variable wakeUp;
     bool pending = false;
     bool stopRequested = false;
     // Under mutex: the worker has been started and has not yet decided to end.

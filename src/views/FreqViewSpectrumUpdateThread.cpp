@@ -40,7 +40,7 @@ void FreqViewSpectrumUpdateThread::analyse(int at, int upTo, bool cursor)
 void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromCursor_, bool force)
 {
     const bool valid = force || modelResultValid();
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     if (position_ == position && valid && !force)
         return;
     position = position_;
@@ -48,7 +48,7 @@ void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromC
     fromCursor = fromCursor_;
     if (active) {
         pending = true;
-        wakeUp.wakeOne();
+        wakeUp.notify_one();
         return;
     }
     // An ending worker no longer touches the mutex, so this wait is short.
@@ -64,16 +64,16 @@ bool FreqViewSpectrumUpdateThread::stop()
     bool result = false;
     bool running = false;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock lock(mutex);
         running = active || isRunning();
         if (running) {
             stopRequested = true;
-            wakeUp.wakeOne();
+            wakeUp.notify_one();
         }
     }
     if (running)
         result = QThread::wait();
-    QMutexLocker lock(&mutex);
+    std::unique_lock lock(mutex);
     position = -1;
     return result;
 }
@@ -85,7 +85,7 @@ void FreqViewSpectrumUpdateThread::run()
         int upTo = 0;
         bool cursor = false;
         {
-            QMutexLocker lock(&mutex);
+            std::unique_lock lock(mutex);
             if (stopRequested) {
                 active = false;
                 return;
@@ -96,16 +96,16 @@ void FreqViewSpectrumUpdateThread::run()
         }
         // Without rows the pane has no geometry yet: end, and let the next request start again.
         if (!modelHasRows()) {
-            QMutexLocker lock(&mutex);
+            std::unique_lock lock(mutex);
             active = false;
             return;
         }
         analyse(at, upTo, cursor);
         if (owner)
             owner->spectrumReady();
-        QMutexLocker lock(&mutex);
+        std::unique_lock lock(mutex);
         if (!pending && !stopRequested)
-            wakeUp.wait(&mutex);
+            wakeUp.wait(lock, [this] { return pending || stopRequested; });
         pending = false;
     }
 }

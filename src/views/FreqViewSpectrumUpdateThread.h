@@ -2,9 +2,9 @@
 // Worker that computes the short-term spectrum at one position into the spectrum model. A request
 // for the position already shown is dropped unless forced or the model holds no valid result.
 
-#include <QMutex>
+#include <condition_variable>
+#include <mutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <cstdint>
 
@@ -42,8 +42,8 @@ protected:
     Owner* owner;
 
 private:
-    QMutex mutex;
-    QWaitCondition wakeUp;
+    std::mutex mutex;
+    std::condition_variable wakeUp;
     bool pending = false;
     bool stopRequested = false;
     bool active = false;
