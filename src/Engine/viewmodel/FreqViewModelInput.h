@@ -38,6 +38,8 @@ public:
         ~ReticuleSyncState() = default;
     };
 
+    FreqViewModelInput();
+
     // Takes over other's fields except columnMapping; analysisChanged and rangeRestart are ORed,
     // changeLevel takes the smaller value.
     void mergeFrom(const FreqViewModelInput& other);
@@ -47,7 +49,15 @@ public:
     void commitRequestedRange();
     bool hasPendingRange() const { return !(requestedColumns == shownColumns); }
 
+    void setWidth(int columns);
+    void setHopSize(int hop);
     void setFrameSize(int windowLength, int halfTransform);
+    // 0 scrolls smoothly, 1 turns pages.
+    void setScrollType(int type);
+    void setLtasDuration(float seconds);
+    // The strategy for an "analyzerDisplayMode" value; false when it is already the current one.
+    bool setDisplayMode(int kind, int sample);
+    void refreshDisplayMode();
     void setColorMap(double top, double range);
     void setFileLength(int samples);
     void resetFileLength();
@@ -61,6 +71,40 @@ public:
     void setTimeFromSamples(const FrameRange& samples);
     // Shows the sample range: its columns become the requested ones (clamped to the file).
     void requestSampleRange(const FrameRange& samples);
+    // As requestSampleRange, but not clamped to the file end.
+    void jumpToSampleRange(const FrameRange& samples);
+    void setTimeRange(const FrameRange& samples);
+    void setTimeRangeAndSave(const FrameRange& samples);
+    void setDisplayRange(const FrameRange& samples);
+    // Fits hop and columns to the sample range; answers the first requested sample.
+    int setVisibleRange(const FrameRange& samples);
+    void showAround(int sample, int halfSpan);
+    void centreOnSample(int sample);
+    void zoomInAt(int sample);
+    void zoomOutAt(int sample);
+    void resetRange();
+    void scrollBy(double pages);
+    void pageContaining(int sample, FrameRange& page, FrameRange& nextPage) const;
+    int snapToColumn(int sample) const;
+    int sampleAtPixel(double x) const;
+    int shownSampleSpan() const;
+    int fitSpan(int span, int& outSpan, int& outHop) const;
+
+    int setHoverSample(int sample);
+    int setHoverPixel(int x);
+    void setUseHoverCursor(bool flag);
+    void setCursorSample(int sample);
+
+    void synchronizeReticule();
+    void freezeRange();
+    void setReticuleSyncMode(int mode);
+    void syncReticule(int sample);
+    void revealPosition(int sample);
+    // Moves the requested columns along with a play position (centred or paged).
+    void followPlayPosition(int sample);
+
+    static const ReticuleSyncState* synchronizedReticule();
+    static const ReticuleSyncState* frozenReticule();
 
     std::int32_t width = 0;
     std::int32_t defaultColumns = 500;
@@ -85,7 +129,7 @@ public:
     bool analysisChanged = true;
     std::int32_t changeLevel = 1;
     bool rangeRestart = true;
-    const ReticuleSyncState* reticuleState = nullptr;
+    const ReticuleSyncState* reticuleState = synchronizedReticule();
     bool smoothScrolling = true;
     bool preferSmoothScrolling = true;
     std::int32_t followState = 0;
@@ -98,7 +142,10 @@ public:
     std::int32_t ltasColumns = 1;
     // The marked sample range the spectrogram shows as its selection (empty: none).
     FrameRange selection;
+    // Non-zero while a selection is dragged with hover analysis on.
+    std::int32_t dragState = 0;
 
 private:
+    void tellTimeRangeChanged();
     FrameRange clampToFile(const FrameRange& range) const;
 };

@@ -1,0 +1,74 @@
+#pragma once
+// Worker that keeps a window's spectrogram (or EGG-history) columns current: the GUI thread merges
+// each request into the pending one and wakes it; the worker computes chunk by chunk on its own
+// copy and tells its owner on the worker thread when columns are ready.
+
+#include "Engine/dsp/FrameRange.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "options/LinLogConverter.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <QThread>
+
+class FreqViewModelSpectrogram;
+
+class FreqViewSpectrogramUpdateThread : public QThread
+{
+public:
+    class Owner
+    {
+    public:
+        // Worker thread: may only emit queued signals.
+        virtual void spectrogramColumnsReady(const FrameRange& samples) = 0;
+        virtual void eggHistoryColumnsReady(const FrameRange& samples) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    FreqViewSpectrogramUpdateThread(Owner* owner, FreqViewModelSpectrogram* model, QObject* parent = nullptr);
+    ~FreqViewSpectrogramUpdateThread() override;
+
+    // GUI thread: merges input into the pending request and wakes or starts the worker.
+    void request(const FreqViewModelInput& input);
+    // False at once when the worker is not running; else waits for it to end.
+    bool stop();
+    // The window's frequency scale, copied into the next request of level 0 (may be null).
+    void setFrequencyConverter(const LinLogConverter* converter);
+
+    // After this many 1 ms retries of a frame the GUI has not taken, the worker waits for a request.
+    static constexpr int kMaxRetries = 100;
+
+protected:
+    void run() override;
+    virtual void columnsReady(const FrameRange& samples);
+    // One chunk of columns for work; true while the computed frame still waits for the GUI.
+    virtual bool computeChunk();
+
+    FreqViewModelInput work;
+    LinLogConverter workConverter;
+    Owner* owner;
+
+private:
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    bool pending = false;
+    bool stopRequested = false;
+    // Under mutex: the worker has been started and has not yet decided to end.
+    bool active = false;
+    FreqViewModelInput pendingRequest;
+    const LinLogConverter* sourceConverter = nullptr;
+    LinLogConverter requestConverter;
+    FreqViewModelSpectrogram* model;
+};
+
+// The same worker over the EGG-history model.
+class EggHistoryUpdateThread : public FreqViewSpectrogramUpdateThread
+{
+public:
+    using FreqViewSpectrogramUpdateThread::FreqViewSpectrogramUpdateThread;
+
+protected:
+    void columnsReady(const FrameRange& samples) override;
+};

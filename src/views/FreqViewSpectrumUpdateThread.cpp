@@ -1,0 +1,111 @@
+#include "views/FreqViewSpectrumUpdateThread.h"
+
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+
+#include <QMutexLocker>
+
+FreqViewSpectrumUpdateThread::FreqViewSpectrumUpdateThread(Owner* owner_, FreqViewModelSpectrum* model_,
+                                                           QObject* parent)
+    : QThread(parent)
+    , owner(owner_)
+    , model(model_)
+{
+}
+
+FreqViewSpectrumUpdateThread::~FreqViewSpectrumUpdateThread()
+{
+    stop();
+}
+
+bool FreqViewSpectrumUpdateThread::modelResultValid()
+{
+    if (!model)
+        return false;
+    const SpectrumResult* front = model->frontBuffer();
+    return !front->spectrum.empty() && front->minimum != front->maximum && !front->sampleRange.isEmpty();
+}
+
+bool FreqViewSpectrumUpdateThread::modelHasRows()
+{
+    return model && model->binMap.rows > 0;
+}
+
+void FreqViewSpectrumUpdateThread::analyse(int at, int upTo, bool cursor)
+{
+    model->analyseAt(at, upTo, cursor);
+    if (model->frameCache.isResultReady())
+        model->publish();
+}
+
+void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromCursor_, bool force)
+{
+    const bool valid = force || modelResultValid();
+    std::unique_lock lock(mutex);
+    if (position_ == position && valid && !force)
+        return;
+    position = position_;
+    limit = limit_;
+    fromCursor = fromCursor_;
+    if (active) {
+        pending = true;
+        wakeUp.notify_one();
+        return;
+    }
+    // An ending worker no longer touches the mutex, so this wait is short.
+    QThread::wait();
+    stopRequested = false;
+    pending = false;
+    active = true;
+    start(QThread::NormalPriority);
+}
+
+bool FreqViewSpectrumUpdateThread::stop()
+{
+    bool result = false;
+    bool running = false;
+    {
+        std::unique_lock lock(mutex);
+        running = active || isRunning();
+        if (running) {
+            stopRequested = true;
+            wakeUp.notify_one();
+        }
+    }
+    if (running)
+        result = QThread::wait();
+    std::unique_lock lock(mutex);
+    position = -1;
+    return result;
+}
+
+void FreqViewSpectrumUpdateThread::run()
+{
+    for (;;) {
+        int at = 0;
+        int upTo = 0;
+        bool cursor = false;
+        {
+            std::unique_lock lock(mutex);
+            if (stopRequested) {
+                active = false;
+                return;
+            }
+            at = position;
+            upTo = limit;
+            cursor = fromCursor;
+        }
+        // Without rows the pane has no geometry yet: end, and let the next request start again.
+        if (!modelHasRows()) {
+            std::unique_lock lock(mutex);
+            active = false;
+            return;
+        }
+        analyse(at, upTo, cursor);
+        if (owner)
+            owner->spectrumReady();
+        std::unique_lock lock(mutex);
+        if (!pending && !stopRequested)
+            wakeUp.wait(lock, [this] { return pending || stopRequested; });
+        pending = false;
+    }
+}

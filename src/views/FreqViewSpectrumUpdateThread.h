@@ -1,0 +1,54 @@
+#pragma once
+// Worker that computes the short-term spectrum at one position into the spectrum model. A request
+// for the position already shown is dropped unless forced or the model holds no valid result.
+
+#include <condition_variable>
+#include <mutex>
+#include <QThread>
+
+#include <cstdint>
+
+class FreqViewModelSpectrum;
+
+class FreqViewSpectrumUpdateThread : public QThread
+{
+public:
+    class Owner
+    {
+    public:
+        // Worker thread: may only emit queued signals.
+        virtual void spectrumReady() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    FreqViewSpectrumUpdateThread(Owner* owner, FreqViewModelSpectrum* model, QObject* parent = nullptr);
+    ~FreqViewSpectrumUpdateThread() override;
+
+    // GUI thread. fromCursor asks for the average over the stretch ending at position.
+    void request(int position, int limit, bool fromCursor, bool force);
+    // False at once when the worker is not running; the next request is served at any position.
+    bool stop();
+
+protected:
+    void run() override;
+    // GUI thread: the model's front buffer holds a usable spectrum.
+    virtual bool modelResultValid();
+    // The spectrum pane has been given rows to map to.
+    virtual bool modelHasRows();
+    virtual void analyse(int position, int limit, bool fromCursor);
+
+    Owner* owner;
+
+private:
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    bool pending = false;
+    bool stopRequested = false;
+    bool active = false;
+    std::int32_t position = -1;
+    std::int32_t limit = 0;
+    bool fromCursor = false;
+    FreqViewModelSpectrum* model;
+};
