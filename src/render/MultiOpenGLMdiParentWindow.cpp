@@ -1,0 +1,448 @@
+#include "render/MultiOpenGLMdiParentWindow.h"
+
+#include "options/ColorTable.h"
+#include "options/FontTable.h"
+#include "render/DocumentHost.h"
+#include "render/MdiPaneManager.h"
+#include "render/MultiOpenGLWindow.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QPalette>
+#include <QPointingDevice>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Line sinks read colours with red in the lowest byte; QRgb has blue there.
+uint32_t sinkColourOfRgb(QRgb rgb)
+{
+    return static_cast<uint32_t>(qRed(rgb)) | (static_cast<uint32_t>(qGreen(rgb)) << 8)
+        | (static_cast<uint32_t>(qBlue(rgb)) << 16) | (static_cast<uint32_t>(qAlpha(rgb)) << 24);
+}
+
+constexpr int ImageExportAreaEntry = 107;
+
+QPointF scaled(const QPointF& point, double ratio)
+{
+    return QPointF(point.x() * ratio, point.y() * ratio);
+}
+
+} // namespace
+
+void prepareOpenGLPlatform()
+{
+#if defined(Q_OS_LINUX)
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+#endif
+    if (isSoftwareRendererForced())
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+}
+
+MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, QWindow* parent)
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate, parent)
+    , paneLayout(layout)
+{
+    devicePixelRatio = QWindow::devicePixelRatio();
+    connect(this, &MultiOpenGLMdiParentWindow::requestUpdateFromThreadSignal, this,
+            &MultiOpenGLMdiParentWindow::requestUpdate, Qt::QueuedConnection);
+    for (auto& layer : textLayers)
+        layer.reserve(64);
+    customUIChanged();
+}
+
+MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
+{
+    if (context())
+        makeCurrent();
+    releaseGLFunctions();
+    // The sinks and the program cache free their GL objects as members, with the context current.
+}
+
+void MultiOpenGLMdiParentWindow::initializeGL()
+{
+    initGLFunctions(isOpenGL33Available(false));
+    frameSink.initialize(programCache);
+    highlightSink.initialize(programCache);
+}
+
+void MultiOpenGLMdiParentWindow::resizeGL(int, int)
+{
+    devicePixelRatio = QWindow::devicePixelRatio();
+}
+
+void MultiOpenGLMdiParentWindow::requestUpdate()
+{
+    if (!continuousRendering)
+        QPaintDeviceWindow::update();
+}
+
+void MultiOpenGLMdiParentWindow::requestUpdateFromThread()
+{
+    if (!continuousRendering)
+        emit requestUpdateFromThreadSignal();
+}
+
+void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
+{
+    if (on) {
+        continuousRendering = true;
+        if (!frameSwappedConnection)
+            frameSwappedConnection = connect(this, &QOpenGLWindow::frameSwapped, this,
+                                             &MultiOpenGLMdiParentWindow::onFrameSwapped, Qt::DirectConnection);
+        QPaintDeviceWindow::update();
+    } else {
+        continuousRendering = false;
+        disconnect(frameSwappedConnection);
+        frameSwappedConnection = {};
+    }
+}
+
+void MultiOpenGLMdiParentWindow::onFrameSwapped()
+{
+    if (continuousTick)
+        continuousTick();
+    QPaintDeviceWindow::update();
+}
+
+void MultiOpenGLMdiParentWindow::setPaintingEnabled(bool on)
+{
+    paintingEnabled = on;
+    if (on && !isVisible())
+        show();
+}
+
+void MultiOpenGLMdiParentWindow::checkDevicePixelRatio()
+{
+    const double current = QWindow::devicePixelRatio();
+    const double old = devicePixelRatio;
+    if (std::abs(old - current) * 1e12 > std::min(std::abs(old), std::abs(current))) {
+        devicePixelRatio = current;
+        for (MultiOpenGLWindow* document : paintedDocuments)
+            document->layoutStale = true;
+        requestUpdate();
+    }
+}
+
+void MultiOpenGLMdiParentWindow::hideHighlightRect()
+{
+    highlightVisible = false;
+    requestUpdate();
+}
+
+QImage MultiOpenGLMdiParentWindow::grabHighlightRect()
+{
+    if (highlightRect.isEmpty())
+        return QImage();
+    const bool wasVisible = highlightVisible;
+    highlightVisible = false;
+    QImage frame;
+    grabTarget = &frame;
+    QPaintDeviceWindow::update();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
+    grabTarget = nullptr;
+    highlightVisible = wasVisible;
+    const double ratio = devicePixelRatio;
+    const QRect scaledRect(static_cast<int>(highlightRect.x() * ratio), static_cast<int>(highlightRect.y() * ratio),
+                           static_cast<int>(highlightRect.width() * ratio),
+                           static_cast<int>(highlightRect.height() * ratio));
+    const QRect part = scaledRect.intersected(frame.rect());
+    if (part.isEmpty())
+        return QImage();
+    QImage copy = frame.copy(part);
+    copy.setDevicePixelRatio(QWindow::devicePixelRatio());
+    return copy;
+}
+
+void MultiOpenGLMdiParentWindow::customUIChanged()
+{
+    textPens[0] = QPen(ColorTable::qColor(15));
+    textFonts[0] = fontTableEntry(5).toFont();
+    textPens[1] = QPen(ColorTable::qColor(2));
+    textFonts[1] = QFont();
+    textPens[2] = QPen(ColorTable::qColor(96));
+    textFonts[2] = fontTableEntry(10).toFont();
+    for (size_t i = 0; i < textFonts.size(); ++i)
+        textLineSpacing[i] = QFontMetrics(textFonts[i]).lineSpacing();
+    backgroundColor = ColorTable::qColor(68);
+}
+
+MultiOpenGLWindow* MultiOpenGLMdiParentWindow::documentOf(render::FileSession* session) const
+{
+    if (!session)
+        return nullptr;
+    render::MainView* view = session->mainView();
+    return view ? view->glWindow() : nullptr;
+}
+
+MultiOpenGLWindow* MultiOpenGLMdiParentWindow::currentDocument() const
+{
+    render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
+    if (!sessions || !sessions->hasCurrentFileSession())
+        return nullptr;
+    return documentOf(sessions->currentFileSession());
+}
+
+render::FileSession* MultiOpenGLMdiParentWindow::sessionUnder(const QPoint& position) const
+{
+    render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
+    if (!sessions || !sessions->hasCurrentFileSession())
+        return nullptr;
+    render::FileSession* current = sessions->currentFileSession();
+    if (current && !current->paneRect().contains(position)) {
+        const int id = paneLayout->paneAt(position);
+        if (id >= 0)
+            if (render::FileSession* other = sessions->fileSessionByNumber(id))
+                return other;
+    }
+    return current;
+}
+
+void MultiOpenGLMdiParentWindow::paintGL()
+{
+    if (!paintingEnabled)
+        return;
+    for (auto& layer : textLayers)
+        layer.clear();
+    QOpenGLFunctions* f = context()->functions();
+    render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
+    if (!sessions || sessions->fileSessionCount() == 0) {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        f->glClearColor(window.redF(), window.greenF(), window.blueF(), window.alphaF());
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        paintedDocuments.clear();
+        return;
+    }
+    f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+
+    const double ratio = devicePixelRatio;
+    const QRect full(0, 0, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    const bool twoGroups = paneLayout->tilingMode == 1 || paneLayout->tilingMode == 2;
+    if (paneLayout->setArea(full, ratio)) {
+        frameSink.clear();
+        if (twoGroups) {
+            frameSink.setViewportSize(full.width(), full.height());
+            frameSink.addRectF(QRectF(paneLayout->separatorEdgeA), sinkColourOfRgb(paneLayout->edgeColor));
+            frameSink.addRectF(QRectF(paneLayout->separatorFill), sinkColourOfRgb(paneLayout->fillColor));
+            frameSink.addRectF(QRectF(paneLayout->separatorEdgeB), sinkColourOfRgb(paneLayout->edgeColor2));
+            frameSink.bind(false);
+            frameSink.upload();
+            frameSink.release();
+        }
+        emit resized();
+    }
+    if (twoGroups && !frameSink.indices().empty()) {
+        f->glViewport(0, 0, full.width(), full.height());
+        frameSink.bind(false);
+        f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        frameSink.release();
+    }
+
+    paintedDocuments.clear();
+    for (const PaneGroup& group : paneLayout->groups) {
+        if (!group.hasPanes())
+            continue;
+        MultiOpenGLWindow* document = documentOf(sessions->fileSessionByNumber(group.visiblePane()));
+        if (!document)
+            continue;
+        if (!document->initialised) {
+            const bool lines = document->backgroundSink.initialize(programCache)
+                && document->spareSink.initialize(programCache) && document->rulerSink.initialize(programCache);
+            document->initialised = lines && document->bitmapSink.initialize(programCache);
+        }
+        document->paint();
+        paintedDocuments.push_back(document);
+    }
+
+    if (!highlightRect.isEmpty() && highlightVisible) {
+        highlightSink.clear();
+        highlightSink.setViewportSize(width(), height());
+        QColor colour = ColorTable::qColor(ImageExportAreaEntry);
+        colour.setAlphaF(0.4f);
+        highlightSink.addRect(highlightRect.left(), highlightRect.top(), highlightRect.right() + 1,
+                              highlightRect.bottom() + 1, sinkColourOfRgb(colour.rgba()));
+        f->glViewport(0, 0, full.width(), full.height());
+        highlightSink.bind(false);
+        const int indices = highlightSink.upload();
+        if (indices > 0) {
+            f->glEnable(GL_BLEND);
+            f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            f->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+            f->glDisable(GL_BLEND);
+        }
+        highlightSink.release();
+    }
+}
+
+void MultiOpenGLMdiParentWindow::paintOverGL()
+{
+    if (!paintingEnabled)
+        return;
+    {
+        QPainter painter(this);
+        painter.setTransform(QTransform::fromScale(1.0 / devicePixelRatio, 1.0 / devicePixelRatio));
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        for (size_t layerIndex = 0; layerIndex < textLayers.size(); ++layerIndex) {
+            const auto& layer = textLayers[layerIndex];
+            if (layer.empty())
+                continue;
+            painter.setPen(textPens[layerIndex]);
+            painter.setFont(textFonts[layerIndex]);
+            const OpenGLChildWindow* previous = nullptr;
+            bool first = true;
+            for (const TextLayerEntry& entry : layer) {
+                if (first || entry.pane != previous) {
+                    if (entry.pane)
+                        painter.setClipRect(entry.pane->clipRect, Qt::ReplaceClip);
+                    else
+                        painter.setClipping(false);
+                    previous = entry.pane;
+                    first = false;
+                }
+                const bool opaque = layerIndex == 2;
+                if (opaque) {
+                    painter.save();
+                    painter.setBackgroundMode(Qt::OpaqueMode);
+                    painter.setBackground(QBrush(Qt::black));
+                }
+                if (entry.centred && entry.pane)
+                    painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
+                else
+                    painter.drawText(entry.position, entry.text);
+                if (opaque)
+                    painter.restore();
+            }
+        }
+        painter.setClipping(false);
+        for (MultiOpenGLWindow* document : paintedDocuments) {
+            for (OpenGLChildWindow* pane : document->overlayPanes) {
+                painter.save();
+                painter.setClipRect(pane->clipRect);
+                painter.translate(pane->geometry.topLeft());
+                pane->paintOverlay(&painter);
+                painter.restore();
+            }
+            if (document->parentView)
+                document->parentView->paintOver(&painter);
+        }
+    }
+    context()->functions()->glEnable(GL_MULTISAMPLE);
+    if (grabTarget) {
+        *grabTarget = grabFramebuffer();
+        grabTarget = nullptr;
+    }
+}
+
+bool MultiOpenGLMdiParentWindow::event(QEvent* event)
+{
+    const double ratio = devicePixelRatio;
+    if (ratio > 1.0) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPointF position = scaled(mouse->position(), ratio);
+            QMouseEvent rebuilt(mouse->type(), position, position, mouse->button(), mouse->buttons(),
+                                mouse->modifiers(), QPointingDevice::primaryPointingDevice());
+            return dispatch(&rebuilt);
+        }
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            QWheelEvent rebuilt(scaled(wheel->position(), ratio), wheel->globalPosition(), wheel->pixelDelta(),
+                                wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                                wheel->inverted(), wheel->source());
+            return dispatch(&rebuilt);
+        }
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            const QPoint position(static_cast<int>(std::lround(menu->pos().x() * ratio)),
+                                  static_cast<int>(std::lround(menu->pos().y() * ratio)));
+            QContextMenuEvent rebuilt(menu->reason(), position, menu->globalPos(), menu->modifiers());
+            return dispatch(&rebuilt);
+        }
+        default:
+            break;
+        }
+    }
+    return dispatch(event);
+}
+
+bool MultiOpenGLMdiParentWindow::dispatch(QEvent* event)
+{
+    render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Leave:
+    case QEvent::ContextMenu: {
+        if (mouseGrabber)
+            return mouseGrabber->event(event);
+        if (MultiOpenGLWindow* document = currentDocument())
+            return document->event(event);
+        return QOpenGLWindow::event(event);
+    }
+    case QEvent::MouseMove:
+    case QEvent::Wheel: {
+        const bool wheel = event->type() == QEvent::Wheel;
+        if (!wheel && mouseGrabber)
+            return mouseGrabber->event(event);
+        QPoint position;
+        if (wheel) {
+            const QPointF p = static_cast<QWheelEvent*>(event)->position();
+            position = QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+        } else {
+            position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        render::FileSession* session = sessionUnder(position);
+        MultiOpenGLWindow* target = documentOf(session);
+        if (!target)
+            return QOpenGLWindow::event(event);
+        if (hoverTarget && hoverTarget != target) {
+            QEvent leave(QEvent::Leave);
+            hoverTarget->event(&leave);
+        }
+        hoverTarget = target;
+        if (wheel && sessions)
+            sessions->activateFileSessionByNumber(session->windowNumber());
+        return target->event(event);
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData() && drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        if (!mainAppWindow)
+            return QOpenGLWindow::event(event);
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+        const int count = static_cast<int>(urls.size());
+        for (int i = 0; i < count; ++i)
+            if (!mainAppWindow->openDroppedFile(urls[i].toLocalFile(), i + 1, count))
+                break;
+        return true;
+    }
+    default:
+        return QOpenGLWindow::event(event);
+    }
+}

@@ -1,0 +1,474 @@
+#include "render/MultiOpenGLWindow.h"
+
+#include "foundation/ScreenScale.h"
+#include "options/ColorTable.h"
+#include "render/DocumentHost.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+
+#include <QContextMenuEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLTexture>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int SelectedBackgroundEntry = 9;
+
+QOpenGLFunctions* currentFunctions()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? context->functions() : nullptr;
+}
+
+int roundHalfAway(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+MultiOpenGLWindow::MultiOpenGLWindow(MultiOpenGLMdiParentWindow* window, MultiOpenGLParentView* view,
+                                     render::FileSession* fileSession)
+    : parentWindow(window)
+    , parentView(view)
+    , session(fileSession)
+{
+}
+
+MultiOpenGLWindow::~MultiOpenGLWindow()
+{
+    // Sinks and panes free GL objects: they go with the window's context current.
+    if (parentWindow && parentWindow->context())
+        parentWindow->makeCurrent();
+    if (parentWindow) {
+        auto& painted = parentWindow->paintedDocuments;
+        painted.clear();
+        for (auto& layer : parentWindow->textLayers)
+            layer.clear();
+    }
+    const std::vector<OpenGLChildWindow*> owned = panes;
+    for (OpenGLChildWindow* pane : owned)
+        if (pane->parent() == this)
+            delete pane;
+}
+
+int MultiOpenGLWindow::framebufferHeight() const
+{
+    if (!parentWindow)
+        return geometry.height();
+    return static_cast<int>(parentWindow->height() * parentWindow->devicePixelRatio);
+}
+
+void MultiOpenGLWindow::setGeometry(const QRect& rect)
+{
+    if (rect == geometry)
+        return;
+    geometry = rect;
+    layoutStale = true;
+    backgroundSink.setViewportSize(rect.width(), rect.height());
+    spareSink.setViewportSize(rect.width(), rect.height());
+    rulerSink.setViewportSize(rect.width(), rect.height());
+    bitmapSink.setViewportSize(rect.width(), rect.height());
+    // The document texture is replaced at the next paint, where the context is current.
+}
+
+void MultiOpenGLWindow::sortPanes()
+{
+    std::sort(panes.begin(), panes.end(),
+              [](const OpenGLChildWindow* a, const OpenGLChildWindow* b) { return a->paneId < b->paneId; });
+}
+
+OpenGLChildWindow* MultiOpenGLWindow::findPane(int paneId) const
+{
+    for (OpenGLChildWindow* pane : panes)
+        if (pane->paneId == paneId)
+            return pane;
+    return nullptr;
+}
+
+void MultiOpenGLWindow::applyDeviceViewport(const QRect& rect)
+{
+    const int bottomUpY = framebufferHeight() - rect.y() - rect.height();
+    viewportRect = QRect(rect.x(), bottomUpY, rect.width(), rect.height());
+    viewportOrigin = viewportRect.topLeft();
+    if (QOpenGLFunctions* f = currentFunctions())
+        f->glViewport(viewportRect.x(), viewportRect.y(), viewportRect.width(), viewportRect.height());
+}
+
+void MultiOpenGLWindow::paint()
+{
+    QOpenGLFunctions* f = currentFunctions();
+    if (!initialised || !session || !f)
+        return;
+    const QRect d = session->paneRect();
+    const int fullHeight = framebufferHeight();
+    const QPoint documentOrigin(d.x(), fullHeight - d.y() - d.height());
+    viewportOrigin = documentOrigin;
+
+    if (!geometry.isEmpty()
+        && (bitmapSink.textureWidth() != geometry.width() || bitmapSink.textureHeight() != geometry.height())) {
+        QImage blank(geometry.size(), QImage::Format_RGB32);
+        blank.setDevicePixelRatio(1.0);
+        blank.fill(Qt::transparent);
+        bitmapSink.setImage(blank, true, false);
+        layoutStale = true;
+    }
+
+    if (layoutStale)
+        rebuildLayout(d.x(), d.y());
+    else
+        backgroundSink.truncate(staticVertexCount);
+    spareSink.clear();
+
+    const QRect area = parentView ? parentView->selectionArea() : QRect();
+    if (area.right() - area.left() > 0 && area.bottom() - area.top() > 0)
+        addSelectionRect(area.left(), area.top(), area.right(), area.bottom(), d.x(), d.y(),
+                         session->selectionPixelSpan());
+    for (OpenGLChildWindow* pane : selectionPanes) {
+        const auto span = pane->selectionPixelRange();
+        if (span.first < span.second) {
+            const QRect g = pane->geometry.normalized();
+            addSelectionRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1, d.x(), d.y(), span);
+        }
+    }
+
+    f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
+    backgroundSink.bind(false);
+    const int backgroundIndices = backgroundSink.upload();
+    if (backgroundIndices > 0)
+        f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
+    backgroundSink.release();
+
+    for (OpenGLChildWindow* pane : earlyGLPanes) {
+        applyDeviceViewport(pane->geometry);
+        pane->preparePaintGL();
+        pane->paintGL();
+    }
+
+    lastBitmapUploads = 0;
+    if (!bitmapSink.indices().empty()) {
+        f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
+        bitmapSink.bind(false, true);
+        const QRect texture(0, 0, bitmapSink.textureWidth(), bitmapSink.textureHeight());
+        for (OpenGLBitmapChildWindow* pane : bitmapPanes) {
+            if (!pane->paintBitmap())
+                continue;
+            const QRect target = pane->imageRect.translated(-d.x(), -d.y());
+            // A pane outside the document texture or with a stale image size would be rejected
+            // by GL or read past the image; it waits for the next layout.
+            if (!texture.contains(target) || pane->image.size() != target.size()
+                || pane->image.format() != QImage::Format_RGB32)
+                continue;
+            // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_RGBA,
+                               GL_UNSIGNED_BYTE, pane->image.constBits());
+            ++lastBitmapUploads;
+        }
+        f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        bitmapSink.release();
+    }
+
+    for (OpenGLChildWindow* pane : lateGLPanes) {
+        applyDeviceViewport(pane->geometry);
+        pane->paintGL();
+    }
+
+    render::RulerLists* rulers = session->rulerData();
+    if (!rulers || (rulers->first.empty() && rulers->second.empty()))
+        return;
+    f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
+    rulerSink.bind(false);
+    if (rulersStale)
+        buildRulerOverlay(d.x(), d.y(), *rulers);
+    const int rulerIndices = static_cast<int>(rulerSink.indices().size());
+    if (rulerIndices > 0) {
+        f->glEnable(GL_BLEND);
+        f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        f->glDisable(GL_BLEND);
+    }
+    rulerSink.release();
+}
+
+void MultiOpenGLWindow::buildRulerOverlay(int originX, int originY, render::RulerLists& rulers)
+{
+    rulerSink.clear();
+    constexpr uint32_t halfAlpha = 128u << 24;
+    const uint32_t colourA = (ColorTable::color(51) & 0x00ffffffu) | halfAlpha;  // "Resonance Line"
+    const uint32_t colourB = (ColorTable::color(50) & 0x00ffffffu) | halfAlpha;  // "Ruler Line"
+    static ScreenScale rulerScale;
+    const double h = rulerScale.scaleY(0.5 * ColorTable::lineWidth(50));
+    for (OpenGLChildWindow* pane : rulerPanes) {
+        const QRect r = pane->geometry.translated(-originX, -originY);
+        const int k = pane->rulerConverterIndex();
+        const std::pair<std::vector<render::Ruler>*, uint32_t> lists[] = {{&rulers.first, colourA},
+                                                                        {&rulers.second, colourB}};
+        for (const auto& [list, colour] : lists) {
+            for (render::Ruler& ruler : *list) {
+                double p = 0.0;
+                bool vertical = false;
+                if (!session->rulerPixel(k, ruler.frequency, p, vertical))
+                    continue;
+                if (k >= 0 && k < static_cast<int>(ruler.cachedPositions.size()))
+                    ruler.cachedPositions[static_cast<size_t>(k)] = static_cast<int>(p);
+                if (vertical && p >= 0 && p <= r.height())
+                    rulerSink.addRect(r.left(), static_cast<int>(r.top() + p - h), r.right(),
+                                      static_cast<int>(r.top() + p + h), colour);
+                else if (!vertical && p >= 0 && p <= r.width())
+                    rulerSink.addRect(static_cast<int>(r.left() + p - h), r.top(), static_cast<int>(r.left() + p + h),
+                                      r.bottom(), colour);
+            }
+        }
+    }
+    rulerSink.upload();
+    rulersStale = false;
+}
+
+void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
+{
+    backgroundSink.clear();
+    staticVertexCount = 0;
+    bitmapSink.clear();
+    selectionPanes.clear();
+    earlyGLPanes.clear();
+    lateGLPanes.clear();
+    rulerPanes.clear();
+    overlayPanes.clear();
+    bitmapPanes.clear();
+
+    for (OpenGLChildWindow* pane : panes) {
+        uint32_t colour = 0;
+        if (pane->backgroundColor(colour))
+            backgroundSink.addRectF(QRectF(pane->geometry.translated(-originX, -originY)), colour);
+        if (pane->drawsSelection())
+            selectionPanes.push_back(pane);
+        if (pane->usesEarlyGLPass())
+            earlyGLPanes.push_back(pane);
+        else if (pane->usesGL())
+            lateGLPanes.push_back(pane);
+        if (pane->rulerConverterIndex() >= 0)
+            rulerPanes.push_back(pane);
+        if (pane->paintsOverlay())
+            overlayPanes.push_back(pane);
+        auto* bitmapPane = qobject_cast<OpenGLBitmapChildWindow*>(pane);
+        if (bitmapPane && bitmapPane->usesBitmap()) {
+            bitmapPanes.push_back(bitmapPane);
+            bitmapSink.addRect(bitmapPane->imageRect.translated(-originX, -originY));
+            bitmapPane->imageValid = false;
+        }
+    }
+
+    backgroundSink.bind(false);
+    backgroundSink.upload();
+    backgroundSink.release();
+    staticVertexCount = static_cast<int>(backgroundSink.vertices().size());
+
+    if (!bitmapPanes.empty()) {
+        bitmapSink.bind(false, false);
+        bitmapSink.buildIndices(static_cast<int>(bitmapPanes.size()));
+        bitmapSink.uploadVertices();
+        bitmapSink.uploadIndices();
+        bitmapSink.release();
+    }
+    layoutStale = false;
+    rulersStale = true;
+}
+
+void MultiOpenGLWindow::addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY,
+                                         std::pair<double, double> span)
+{
+    if (x2 - x1 < 1 || y2 - y1 < 1)
+        return;
+    const int xs = roundHalfAway(x1 + span.first);
+    if (xs >= x2)
+        return;
+    const int xe = roundHalfAway(x1 + span.second);
+    if (xe <= x1)
+        return;
+    const int left = std::max(xs, x1);
+    const int right = std::min(xe, x2);
+    // An empty span would otherwise grow into a one-pixel bar.
+    if (right <= left)
+        return;
+    backgroundSink.addRect(left - originX, y1 - originY, right - originX, y2 - originY,
+                           ColorTable::color(SelectedBackgroundEntry));
+}
+
+void MultiOpenGLWindow::setHighlightRect(const QRect& deviceRect)
+{
+    if (!parentWindow)
+        return;
+    const double ratio = parentWindow->devicePixelRatio;
+    parentWindow->highlightRect = QRect(static_cast<int>(deviceRect.x() / ratio), static_cast<int>(deviceRect.y() / ratio),
+                                        static_cast<int>(deviceRect.width() / ratio),
+                                        static_cast<int>(deviceRect.height() / ratio));
+    parentWindow->highlightVisible = true;
+    parentWindow->requestUpdate();
+}
+
+void MultiOpenGLWindow::clearHighlightRect()
+{
+    if (!parentWindow)
+        return;
+    parentWindow->highlightRect = QRect();
+    parentWindow->requestUpdate();
+}
+
+void MultiOpenGLWindow::setTextFont(int layer, const QFont& font)
+{
+    if (parentWindow && layer >= 0 && layer < MultiOpenGLMdiParentWindow::TextLayerCount)
+        parentWindow->textFonts[static_cast<size_t>(layer)] = font;
+}
+
+void MultiOpenGLWindow::invalidateRulers()
+{
+    onToneGeneratorChanged(false);
+}
+
+void MultiOpenGLWindow::onToneGeneratorChanged(bool)
+{
+    rulersStale = true;
+    if (parentWindow)
+        parentWindow->requestUpdate();
+}
+
+QPoint MultiOpenGLWindow::mapFromGlobal(const QPoint& point) const
+{
+    return parentWindow ? parentWindow->mapFromGlobal(point) : point;
+}
+
+QPoint MultiOpenGLWindow::mapToGlobal(const QPoint& point, bool devicePixels) const
+{
+    if (!parentWindow)
+        return point;
+    if (!devicePixels)
+        return parentWindow->mapToGlobal(point);
+    const double ratio = parentWindow->devicePixelRatio;
+    const QPointF logical(roundHalfAway(point.x() / ratio), roundHalfAway(point.y() / ratio));
+    const QPointF global = parentWindow->mapToGlobal(logical);
+    return QPoint(roundHalfAway(global.x()), roundHalfAway(global.y()));
+}
+
+bool MultiOpenGLWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return parentView ? parentView->handleEvent(event) : false;
+    default:
+        return QObject::event(event);
+    }
+}
+
+OpenGLChildWindow::OpenGLChildWindow(MultiOpenGLWindow* owner, int id)
+    : QObject(owner)
+    , paneId(id)
+    , host(owner)
+    , guardedHost(owner)
+{
+    if (host) {
+        if (std::find(host->panes.begin(), host->panes.end(), this) == host->panes.end())
+            host->panes.push_back(this);
+        host->layoutStale = true;
+    }
+}
+
+OpenGLChildWindow::~OpenGLChildWindow()
+{
+    if (!guardedHost)
+        return;
+    auto& list = guardedHost->panes;
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end())
+        list.erase(it);
+    // The paint lists may still name this pane until the next layout: drop it there too.
+    auto drop = [this](auto& paneList) {
+        paneList.erase(std::remove(paneList.begin(), paneList.end(), this), paneList.end());
+    };
+    drop(guardedHost->selectionPanes);
+    drop(guardedHost->earlyGLPanes);
+    drop(guardedHost->lateGLPanes);
+    drop(guardedHost->rulerPanes);
+    drop(guardedHost->overlayPanes);
+    auto& bitmaps = guardedHost->bitmapPanes;
+    bitmaps.erase(std::remove(bitmaps.begin(), bitmaps.end(), static_cast<OpenGLChildWindow*>(this)), bitmaps.end());
+    guardedHost->layoutStale = true;
+    if (MultiOpenGLMdiParentWindow* window = guardedHost->parentWindow)
+        for (auto& layer : window->textLayers)
+            std::erase_if(layer, [this](const TextLayerEntry& entry) { return entry.pane == this; });
+}
+
+void OpenGLChildWindow::setGeometry(const QRect& rect)
+{
+    geometry = rect;
+    clipRect = rect;
+    localRect = QRect(0, 0, rect.width(), rect.height());
+    imageRect = rect;
+    resized(rect.width(), rect.height());
+}
+
+void OpenGLChildWindow::invalidate()
+{
+    if (guardedHost && guardedHost->parentWindow)
+        guardedHost->parentWindow->requestUpdate();
+}
+
+bool OpenGLChildWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        contextMenu(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void OpenGLChildWindow::addText(int layer, const QPoint& position, const QString& text, bool centred)
+{
+    if (!guardedHost || !guardedHost->parentWindow || layer < 0 || layer >= MultiOpenGLMdiParentWindow::TextLayerCount)
+        return;
+    guardedHost->parentWindow->textLayers[static_cast<size_t>(layer)].push_back(
+        TextLayerEntry{position + geometry.topLeft(), text, this, centred});
+}
+
+void OpenGLChildWindow::applyViewport()
+{
+    if (guardedHost)
+        guardedHost->applyDeviceViewport(geometry);
+}
+
+QPoint OpenGLChildWindow::mapFromGlobal(const QPoint& point) const
+{
+    if (!guardedHost)
+        return point - geometry.topLeft();
+    return guardedHost->mapFromGlobal(point) - geometry.topLeft();
+}
+
+QPoint OpenGLChildWindow::mapToGlobal(const QPoint& position, bool devicePixels) const
+{
+    if (!guardedHost)
+        return position + geometry.topLeft();
+    return guardedHost->mapToGlobal(position + geometry.topLeft(), devicePixels);
+}
+
+void OpenGLBitmapChildWindow::setGeometry(const QRect& rect)
+{
+    image = QImage(rect.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1.0);
+    image.fill(Qt::transparent);
+    imageValid = false;
+    OpenGLChildWindow::setGeometry(rect);
+}
+
+void OpenGLBitmapChildWindow::invalidate()
+{
+    imageValid = false;
+    OpenGLChildWindow::invalidate();
+}

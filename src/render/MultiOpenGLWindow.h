@@ -1,0 +1,170 @@
+#pragma once
+// One open document as drawn on the main GL window: it hosts the document's panes, sorts them
+// into paint lists and paints them in a few batched draw calls (pane backgrounds and selection
+// fills, one textured quad per bitmap pane over a document-sized texture, the panes' own GL
+// drawing). Panes are QObject children without native windows; all rectangles are device pixels
+// with a top-left origin and are flipped against the framebuffer height for glViewport.
+// GUI thread with the main GL window's context current while painting.
+
+#include "Engine/audio/EngineListeners.h"
+#include "render/LineSink.h"
+#include "render/TexturedRectSink.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <utility>
+#include <vector>
+
+class MultiOpenGLMdiParentWindow;
+class OpenGLChildWindow;
+class OpenGLBitmapChildWindow;
+class QContextMenuEvent;
+class QFont;
+class QPainter;
+
+namespace render {
+class FileSession;
+struct RulerLists;
+}
+
+class MultiOpenGLWindow : public QObject, public AppEngineListener
+{
+    Q_OBJECT
+
+public:
+    // Implemented by the document view controller.
+    class MultiOpenGLParentView
+    {
+    public:
+        virtual ~MultiOpenGLParentView() = default;
+        virtual bool handleEvent(QEvent* event) = 0;
+        virtual void setMouseHandlerPane(OpenGLChildWindow* pane) = 0;
+        virtual void paintOver(QPainter* painter) = 0;
+        // Device-pixel rectangle of the document-wide selection fill; empty for none.
+        virtual QRect selectionArea() const = 0;
+    };
+
+    MultiOpenGLWindow(MultiOpenGLMdiParentWindow* parentWindow, MultiOpenGLParentView* parentView,
+                      render::FileSession* session);
+    ~MultiOpenGLWindow() override;
+
+    void setGeometry(const QRect& rect);
+    void sortPanes();
+    OpenGLChildWindow* findPane(int paneId) const;
+    void paint();
+    void rebuildLayout(int originX, int originY);
+    void addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY, std::pair<double, double> span);
+    // Fills rulerSink with the ruler bars of every ruler pane and uploads it.
+    void buildRulerOverlay(int originX, int originY, render::RulerLists& rulers);
+
+    void setHighlightRect(const QRect& deviceRect);
+    void clearHighlightRect();
+    void setTextFont(int layer, const QFont& font);
+    void invalidateRulers();
+    // Rulers belong to the tone-generator settings.
+    void onToneGeneratorChanged(bool flag) override;
+    QPoint mapFromGlobal(const QPoint& point) const;
+    QPoint mapToGlobal(const QPoint& point, bool devicePixels) const;
+    bool event(QEvent* event) override;
+
+    // Sets the GL viewport to a top-left-origin device rectangle and records it.
+    void applyDeviceViewport(const QRect& rect);
+
+    std::vector<OpenGLChildWindow*> panes;
+    std::vector<OpenGLChildWindow*> selectionPanes;
+    std::vector<OpenGLChildWindow*> earlyGLPanes;
+    std::vector<OpenGLChildWindow*> lateGLPanes;
+    std::vector<OpenGLChildWindow*> rulerPanes;
+    std::vector<OpenGLChildWindow*> overlayPanes;
+    std::vector<OpenGLBitmapChildWindow*> bitmapPanes;
+    MultiOpenGLMdiParentWindow* parentWindow;
+    MultiOpenGLParentView* parentView;
+    bool initialised = false;
+    bool layoutStale = true;
+    bool rulersStale = true;
+    LineSink backgroundSink;
+    int staticVertexCount = 0;
+    LineSink spareSink;
+    LineSink rulerSink;
+    TexturedRectSink bitmapSink{true, false, false};
+    render::FileSession* session;
+    QPoint viewportOrigin;
+    QRect viewportRect;
+    QRect geometry;
+
+    // Sub-images uploaded by the last paint (for callers that check uploads are skipped).
+    int lastBitmapUploads = 0;
+
+private:
+    int framebufferHeight() const;
+};
+
+class OpenGLChildWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenGLChildWindow(MultiOpenGLWindow* host, int paneId);
+    ~OpenGLChildWindow() override;
+
+    virtual bool usesEarlyGLPass() const { return false; }
+    virtual bool drawsSelection() const { return false; }
+    virtual std::pair<double, double> selectionPixelRange() const { return {0.0, 0.0}; }
+    virtual bool usesGL() const { return true; }
+    virtual bool backgroundColor(uint32_t& colour) const
+    {
+        (void)colour;
+        return false;
+    }
+    virtual bool usesBitmap() const { return false; }
+    virtual bool paintsOverlay() const { return false; }
+    virtual bool paintBitmap() { return false; }
+    virtual int rulerConverterIndex() const { return -1; }
+    virtual void setGeometry(const QRect& rect);
+    virtual void preparePaintGL() {}
+    virtual void paintGL() = 0;
+    virtual void paintOverlay(QPainter* painter) { (void)painter; }
+    virtual void invalidate();
+    virtual void resized(int width, int height)
+    {
+        (void)width;
+        (void)height;
+    }
+    virtual void contextMenu(QContextMenuEvent* event) { (void)event; }
+
+    bool event(QEvent* event) override;
+
+    void addText(int layer, const QPoint& position, const QString& text, bool centred);
+    void applyViewport();
+    QPoint mapFromGlobal(const QPoint& point) const;
+    QPoint mapToGlobal(const QPoint& position, bool devicePixels) const;
+
+    int paneId;
+    QRect geometry;
+    QRect imageRect;
+    QRect localRect;
+    QRect clipRect;
+    MultiOpenGLWindow* host;
+    QPointer<MultiOpenGLWindow> guardedHost;
+};
+
+class OpenGLBitmapChildWindow : public OpenGLChildWindow
+{
+    Q_OBJECT
+
+public:
+    using OpenGLChildWindow::OpenGLChildWindow;
+
+    bool usesGL() const override { return false; }
+    bool usesBitmap() const override { return true; }
+    bool paintBitmap() override = 0;
+    void setGeometry(const QRect& rect) override;
+    void paintGL() override {}
+    void invalidate() override;
+
+    QImage image;
+    bool imageValid = false;
+};

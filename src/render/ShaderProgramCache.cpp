@@ -1,0 +1,219 @@
+#include "render/ShaderProgramCache.h"
+
+#include "foundation/Log.h"
+#include "options/AnalyzerDisplayType.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QRegularExpression>
+#include <QSurfaceFormat>
+
+#include <atomic>
+
+namespace ShaderCacheDetail {
+
+bool probed = false;
+bool available = false;
+std::atomic<bool> softwareForced{false};
+std::unique_ptr<QOpenGLFunctions> plainFunctions;
+std::unique_ptr<QOpenGLFunctions_3_3_Core> functions33;
+
+bool addStage(QOpenGLShaderProgram* program, int id, int stage)
+{
+    QString source = shaderSource(id);
+    if (!isOpenGL33Available())
+        downgradeShaderSource(source, stage);
+    return program->addShaderFromSourceCode(stage == 0 ? QOpenGLShader::Vertex : QOpenGLShader::Fragment, source);
+}
+
+} // namespace ShaderCacheDetail
+
+ShaderProgramCache::ShaderProgramCache() = default;
+ShaderProgramCache::~ShaderProgramCache() = default;
+
+QOpenGLShaderProgram* ShaderProgramCache::failureProgram()
+{
+    // Built on first use, after the application object exists; never linked.
+    static QOpenGLShaderProgram failure;
+    return &failure;
+}
+
+QOpenGLShaderProgram* ShaderProgramCache::program(int vertexId, int fragmentId)
+{
+    const auto key = std::make_pair(vertexId, fragmentId);
+    auto it = programs_.find(key);
+    if (it == programs_.end()) {
+        // Stored before compiling: a program that fails stays, so it is never compiled again.
+        it = programs_.emplace(key, Entry{std::make_unique<QOpenGLShaderProgram>(), false}).first;
+        Entry& entry = it->second;
+        QOpenGLShaderProgram* p = entry.program.get();
+        ++compiled_;
+        entry.failed = true;
+        if (!ShaderCacheDetail::addStage(p, vertexId, 0)) {
+            logPrintf(1, "failed to compile vertex shader %i", vertexId);
+            logPrintf(1, "error init line vshader: %s", p->log().toUtf8().constData());
+            return failureProgram();
+        }
+        if (!ShaderCacheDetail::addStage(p, fragmentId, 1)) {
+            logPrintf(1, "failed to compile fragment shader %i", fragmentId);
+            logPrintf(1, "error init line fshader: %s", p->log().toUtf8().constData());
+            return failureProgram();
+        }
+        if (!p->link()) {
+            logPrintf(1, "error link line shader: %s", p->log().toUtf8().constData());
+            return failureProgram();
+        }
+        entry.failed = false;
+    }
+    QOpenGLShaderProgram* p = it->second.program.get();
+    // Binding would link a half-built program on the spot (an empty one links on some drivers),
+    // so a pair that failed once stays failed.
+    if (it->second.failed || !p->bind()) {
+        logPrintf(1, "error bind line shader: %s", p->log().toUtf8().constData());
+        return failureProgram();
+    }
+    return p;
+}
+
+bool compileVertexShaderById(QOpenGLShaderProgram* program, int id)
+{
+    if (ShaderCacheDetail::addStage(program, id, 0))
+        return true;
+    logPrintf(1, "failed to compile vertex shader %i", id);
+    return false;
+}
+
+bool compileFragmentShaderById(QOpenGLShaderProgram* program, int id)
+{
+    if (ShaderCacheDetail::addStage(program, id, 1))
+        return true;
+    logPrintf(1, "failed to compile fragment shader %i", id);
+    return false;
+}
+
+void downgradeShaderSource(QString& source, int stage)
+{
+    static const QRegularExpression outputDeclaration(QStringLiteral("out vec4 fragment\\w*color;"));
+    static const QRegularExpression outputUse(QStringLiteral("fragment\\w*color"));
+    static const QRegularExpression inWord(QStringLiteral("\\bin "));
+    static const QRegularExpression outWord(QStringLiteral("\\bout "));
+    source.replace(QStringLiteral("#version 330"), QStringLiteral("precision highp float;"));
+    source.remove(outputDeclaration);
+    source.replace(outputUse, QStringLiteral("gl_FragColor"));
+    source.replace(QStringLiteral("texture("), QStringLiteral("texture2D("));
+    if (stage == 0) {
+        source.replace(inWord, QStringLiteral("attribute "));
+        source.replace(outWord, QStringLiteral("varying "));
+    } else if (stage == 1) {
+        source.replace(inWord, QStringLiteral("varying "));
+    }
+}
+
+bool versionOffersOpenGL33(int major, int minor)
+{
+    if (major <= 2)
+        return false;
+    if (major == 3)
+        return minor > 2;
+    return true;
+}
+
+bool isOpenGL33Available(bool forceUnavailable)
+{
+    using namespace ShaderCacheDetail;
+    if (probed)
+        return available;
+    if (forceUnavailable) {
+        probed = true;
+        available = false;
+        return false;
+    }
+    logMessage("checking available GL version");
+    // The probe borrows the current thread's context slot; give it back afterwards.
+    QOpenGLContext* previousContext = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previousContext ? previousContext->surface() : nullptr;
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSamples(16);
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(format);
+    bool answer = false;
+    if (context.create() && context.makeCurrent(&surface)) {
+        if (QOpenGLFunctions* f = context.functions()) {
+            GLint major = 0;
+            GLint minor = 0;
+            f->glGetIntegerv(GL_MAJOR_VERSION, &major);
+            f->glGetIntegerv(GL_MINOR_VERSION, &minor);
+            logPrintf(3, "obtained GL context version %i.%i", major, minor);
+            answer = versionOffersOpenGL33(major, minor);
+        }
+        context.doneCurrent();
+    }
+    if (previousContext && previousSurface)
+        previousContext->makeCurrent(previousSurface);
+    probed = true;
+    available = answer;
+    return answer;
+}
+
+void setSoftwareRendererForced(bool forced)
+{
+    ShaderCacheDetail::softwareForced = forced;
+}
+
+bool isSoftwareRendererForced()
+{
+    return ShaderCacheDetail::softwareForced;
+}
+
+bool hardwareShadingEnabled(const Options::AnalyzerDisplayType& display)
+{
+    return !isSoftwareRendererForced() && display.useSpectrogramShadeEffect;
+}
+
+void initGLFunctions(bool with33)
+{
+    using namespace ShaderCacheDetail;
+    plainFunctions = std::make_unique<QOpenGLFunctions>();
+    plainFunctions->initializeOpenGLFunctions();
+    functions33.reset();
+    if (with33) {
+        functions33 = std::make_unique<QOpenGLFunctions_3_3_Core>();
+        if (!functions33->initializeOpenGLFunctions())
+            functions33.reset();
+    }
+}
+
+void releaseGLFunctions()
+{
+    ShaderCacheDetail::plainFunctions.reset();
+    ShaderCacheDetail::functions33.reset();
+}
+
+QOpenGLFunctions* glFunctions()
+{
+    return ShaderCacheDetail::plainFunctions.get();
+}
+
+QOpenGLFunctions_3_3_Core* gl33Functions()
+{
+    return ShaderCacheDetail::functions33.get();
+}
+
+void drawBlendedTriangles(int indexCount)
+{
+    QOpenGLFunctions* f = glFunctions();
+    if (indexCount == 0 || !f)
+        return;
+    f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    f->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+    f->glDisable(GL_BLEND);
+}

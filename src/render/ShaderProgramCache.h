@@ -1,0 +1,68 @@
+#pragma once
+// One cache of linked shader programs per main GL window, keyed by a pair of numeric shader ids,
+// plus the process-wide OpenGL 3.3 probe, the software-renderer switch and the GL function
+// tables. Shaders are written for GLSL 330 and rewritten into the older dialect when no 3.3
+// context is available. GUI thread with a current context unless noted.
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class QOpenGLFunctions;
+class QOpenGLFunctions_3_3_Core;
+class QOpenGLShaderProgram;
+
+namespace Options {
+class AnalyzerDisplayType;
+}
+
+// The shader-text store (thread-safe, created on first use).
+QString shaderSource(int id);
+QString identifierName(int id);
+
+class ShaderProgramCache
+{
+public:
+    ShaderProgramCache();
+    ~ShaderProgramCache();
+    ShaderProgramCache(const ShaderProgramCache&) = delete;
+    ShaderProgramCache& operator=(const ShaderProgramCache&) = delete;
+
+    // A linked, bound program for the pair, or failureProgram(). Owned by the cache.
+    QOpenGLShaderProgram* program(int vertexId, int fragmentId);
+    // The never-linked program that stands for "no program".
+    static QOpenGLShaderProgram* failureProgram();
+
+    // How many programs were compiled (for callers that check the cache works).
+    int compiledCount() const { return compiled_; }
+
+private:
+    struct Entry
+    {
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        bool failed = false;
+    };
+    std::map<std::pair<int, int>, Entry> programs_;
+    int compiled_ = 0;
+};
+
+bool compileVertexShaderById(QOpenGLShaderProgram* program, int id);
+bool compileFragmentShaderById(QOpenGLShaderProgram* program, int id);
+// stage 0 vertex, 1 fragment.
+void downgradeShaderSource(QString& source, int stage);
+
+// Probed once per process; forceUnavailable before the first probe fixes the answer to false.
+bool isOpenGL33Available(bool forceUnavailable = false);
+// The answer for a context of the given version.
+bool versionOffersOpenGL33(int major, int minor);
+void setSoftwareRendererForced(bool forced);
+bool isSoftwareRendererForced();
+bool hardwareShadingEnabled(const Options::AnalyzerDisplayType& display);
+
+void initGLFunctions(bool with33);
+void releaseGLFunctions();
+QOpenGLFunctions* glFunctions();
+QOpenGLFunctions_3_3_Core* gl33Functions();
+void drawBlendedTriangles(int indexCount);

@@ -1,0 +1,608 @@
+#include "FakeDocuments.h"
+#include "foundation/ScreenScale.h"
+#include "options/ColorTable.h"
+#include "render/MdiPaneManager.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "render/MultiOpenGLWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace docwin {
+
+struct RecordedEvent
+{
+    QEvent::Type type;
+    QPoint position;
+};
+
+struct RecordingView : MultiOpenGLWindow::MultiOpenGLParentView
+{
+    std::vector<RecordedEvent> events;
+    QRect area;
+    int overPaints = 0;
+
+    bool handleEvent(QEvent* event) override
+    {
+        QPoint position;
+        if (event->type() == QEvent::Wheel)
+            position = static_cast<QWheelEvent*>(event)->position().toPoint();
+        else if (event->type() == QEvent::ContextMenu)
+            position = static_cast<QContextMenuEvent*>(event)->pos();
+        else if (event->type() != QEvent::Leave)
+            position = static_cast<QMouseEvent*>(event)->position().toPoint();
+        events.push_back({event->type(), position});
+        return true;
+    }
+    void setMouseHandlerPane(OpenGLChildWindow*) override {}
+    void paintOver(QPainter*) override { ++overPaints; }
+    QRect selectionArea() const override { return area; }
+    int count(QEvent::Type type) const
+    {
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [type](const RecordedEvent& e) { return e.type == type; }));
+    }
+};
+
+// A pane with a solid background and, optionally, a selection span.
+class SolidPane : public OpenGLChildWindow
+{
+public:
+    SolidPane(MultiOpenGLWindow* host, int id, QColor colour)
+        : OpenGLChildWindow(host, id), colour_(toColorRef(colour) | 0xff000000u) {}
+    bool backgroundColor(uint32_t& colour) const override
+    {
+        colour = colour_;
+        return true;
+    }
+    bool drawsSelection() const override { return selection.first != selection.second; }
+    std::pair<double, double> selectionPixelRange() const override { return selection; }
+    bool usesGL() const override { return true; }
+    void paintGL() override { ++glPaints; }
+    int rulerConverterIndex() const override { return rulerConverter; }
+
+    int rulerConverter = -1;
+
+    std::pair<double, double> selection{0.0, 0.0};
+    int glPaints = 0;
+
+private:
+    uint32_t colour_;
+};
+
+class FilledBitmapPane : public OpenGLBitmapChildWindow
+{
+public:
+    FilledBitmapPane(MultiOpenGLWindow* host, int id, QColor c) : OpenGLBitmapChildWindow(host, id), colour(c) {}
+    bool paintBitmap() override
+    {
+        if (imageValid)
+            return false;
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), colour);
+        painter.fillRect(QRect(0, 0, 10, 10), Qt::white);  // marks the pane's top-left corner
+        imageValid = true;
+        ++paints;
+        return true;
+    }
+    QColor colour;
+    int paints = 0;
+};
+
+QColor blend(QColor under, QColor over, double alpha)
+{
+    auto mix = [alpha](int a, int b) { return static_cast<int>(std::lround(a * (1 - alpha) + b * alpha)); };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 2)
+{
+    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.name().toStdString() << " instead of "
+                                         << expected.name().toStdString();
+}
+
+// Paints one frame synchronously and returns what the window shows.
+QImage renderFrame(MultiOpenGLMdiParentWindow& window)
+{
+    QImage frame;
+    window.grabTarget = &frame;
+    window.update();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+    window.grabTarget = nullptr;
+    return frame;
+}
+
+bool waitExposed(QWindow& window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!window.isExposed() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window.isExposed();
+}
+
+} // namespace docwin
+
+using namespace docwin;
+
+TEST(DocumentWindowLayout, PanesSortByIdAndLeaveTheirHostCleanly)
+{
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    RecordingView view;
+    auto document = std::make_unique<MultiOpenGLWindow>(&window, &view, sessions.open(1));
+    auto* five = new SolidPane(document.get(), 5, Qt::red);
+    auto* two = new SolidPane(document.get(), 2, Qt::blue);
+    document->sortPanes();
+    ASSERT_EQ(document->panes.size(), 2u);
+    EXPECT_EQ(document->panes[0], two);
+    EXPECT_EQ(document->findPane(5), five);
+    EXPECT_EQ(document->findPane(3), nullptr);
+
+    // Text entries are translated by the pane's corner and vanish with the document.
+    five->setGeometry(QRect(30, 40, 50, 50));
+    five->addText(1, QPoint(2, 3), QStringLiteral("A4"), false);
+    ASSERT_EQ(window.textLayers[1].size(), 1u);
+    EXPECT_EQ(window.textLayers[1][0].position, QPoint(32, 43));
+    window.paintedDocuments.push_back(document.get());
+
+    document->layoutStale = false;
+    delete two;
+    EXPECT_EQ(document->panes.size(), 1u);
+    EXPECT_TRUE(document->layoutStale);
+
+    // A pane that outlives its document does not touch it.
+    five->setParent(nullptr);
+    document.reset();
+    EXPECT_TRUE(window.paintedDocuments.empty());
+    EXPECT_TRUE(window.textLayers[1].empty());
+    EXPECT_EQ(five->guardedHost, nullptr);
+    delete five;
+}
+
+TEST(DocumentWindowLayout, HighlightFromDevicePixelsIsStoredInLogicalPixels)
+{
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    RecordingView view;
+    MultiOpenGLWindow document(&window, &view, sessions.open(1));
+    window.devicePixelRatio = 2.0;
+    document.setHighlightRect(QRect(20, 40, 100, 60));
+    EXPECT_EQ(window.highlightRect, QRect(10, 20, 50, 30));
+    EXPECT_TRUE(window.highlightVisible);
+    window.devicePixelRatio = 1.5;
+    document.setHighlightRect(QRect(20, 40, 101, 61));
+    EXPECT_EQ(window.highlightRect, QRect(13, 26, 67, 40));
+    document.clearHighlightRect();
+    EXPECT_TRUE(window.highlightRect.isEmpty());
+}
+
+TEST(DocumentWindowLayout, SelectionFillsAreClippedToTheirRectangle)
+{
+    struct Case
+    {
+        QRect corners;  // left, top, right, bottom as x1, y1, x2, y2
+        QPoint origin;
+        std::pair<double, double> span;
+        int expectedLeft;  // -1: nothing drawn
+        int expectedRight;
+    };
+    const Case cases[] = {
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {10, 10}, -1, -1},
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {100, 120}, -1, -1},
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {-30, -10}, -1, -1},
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {-20, 30}, 0, 30},
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {50, 200}, 50, 100},
+        {QRect(QPoint(0, 0), QPoint(100, 50)), {0, 0}, {10.5, 20.5}, 11, 21},
+        {QRect(QPoint(10, 5), QPoint(110, 55)), {10, 5}, {0, 5}, 0, 5},
+        {QRect(QPoint(0, 0), QPoint(0, 50)), {0, 0}, {0, 5}, -1, -1},
+    };
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    RecordingView view;
+    MultiOpenGLWindow document(&window, &view, sessions.open(1));
+    document.setGeometry(QRect(0, 0, 200, 100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "span " << c.span.first << ".." << c.span.second);
+        document.backgroundSink.clear();
+        document.addSelectionRect(c.corners.left(), c.corners.top(), c.corners.right(), c.corners.bottom(),
+                                  c.origin.x(), c.origin.y(), c.span);
+        const auto& v = document.backgroundSink.vertices();
+        if (c.expectedLeft < 0) {
+            EXPECT_TRUE(v.empty());
+            continue;
+        }
+        ASSERT_EQ(v.size(), 4u);
+        const double scale = document.backgroundSink.xScale();
+        EXPECT_NEAR((v[0].x + 1) / scale, c.expectedLeft, 1e-3);
+        EXPECT_NEAR((v[1].x + 1) / scale, c.expectedRight, 1e-3);
+        EXPECT_EQ(v[0].colour, ColorTable::color(9));
+    }
+}
+
+class DocumentPaintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.resize(200, 100);
+        window.setPaintingEnabled(true);
+        ASSERT_TRUE(waitExposed(window));
+        session = sessions.open(1);
+        document = std::make_unique<MultiOpenGLWindow>(&window, &view, session);
+        session->view.window = document.get();
+        manager.rebuildFromSessions();
+    }
+    void TearDown() override
+    {
+        document.reset();
+    }
+
+    FakeSessions sessions;
+    MdiPaneManager manager{&sessions};
+    MultiOpenGLMdiParentWindow window{&manager};
+    RecordingView view;
+    FakeSession* session = nullptr;
+    std::unique_ptr<MultiOpenGLWindow> document;
+};
+
+TEST_F(DocumentPaintTest, TwoPanesWithSelectionAndHighlightShowTheirColours)
+{
+    // Pane 5 (left, red) with its own selection; pane 7 (below it, blue) under the
+    // document-wide selection; pane 2 (right) a bitmap pane painted green.
+    auto* left = new SolidPane(document.get(), 5, QColor(200, 0, 0));
+    auto* lower = new SolidPane(document.get(), 7, QColor(0, 0, 200));
+    auto* bitmap = new FilledBitmapPane(document.get(), 2, QColor(30, 160, 90));
+    document->sortPanes();
+    left->setGeometry(QRect(0, 0, 100, 60));
+    lower->setGeometry(QRect(0, 60, 100, 40));
+    bitmap->setGeometry(QRect(100, 0, 100, 100));
+    left->selection = {20.0, 50.0};
+    view.area = QRect(QPoint(0, 60), QPoint(99, 99));
+    session->selection = {60.0, 90.0};
+    // After the layout has given every document its rectangle.
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    ASSERT_EQ(session->paneRect(), QRect(0, 0, 200, 100));
+    document->setHighlightRect(QRect(30, 10, 30, 20));  // over the left pane's selection
+
+    const QImage frame = renderFrame(window);
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_EQ(frame.size(), QSize(200, 100));
+    ASSERT_TRUE(document->initialised);
+    const QColor selected = ColorTable::qColor(9);
+    const QColor highlight = ColorTable::qColor(107);
+    struct Probe
+    {
+        QPoint at;
+        QColor expected;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {{10, 40}, QColor(200, 0, 0), "left pane background"},
+        {{25, 40}, selected, "left pane selection"},
+        {{49, 40}, selected, "last selected column"},
+        {{50, 40}, QColor(200, 0, 0), "right of the selection"},
+        // The highlight is translucent over the selection, not under it.
+        {{35, 15}, blend(selected, highlight, 0.4), "highlight over the selection"},
+        {{59, 15}, blend(QColor(200, 0, 0), highlight, 0.4), "highlight over the background"},
+        {{61, 15}, QColor(200, 0, 0), "right of the highlight"},
+        {{30, 80}, QColor(0, 0, 200), "lower pane background"},
+        {{70, 80}, selected, "document-wide selection"},
+        {{95, 80}, QColor(0, 0, 200), "right of the document-wide selection"},
+        {{150, 50}, QColor(30, 160, 90), "bitmap pane"},
+        {{105, 5}, QColor(255, 255, 255), "bitmap pane's top-left corner"},
+        {{195, 95}, QColor(30, 160, 90), "bitmap pane's bottom-right corner"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(frame.pixelColor(p.at), p.expected)) << p.what;
+    // The new layout invalidated the bitmap pane: painted and uploaded once in this frame.
+    EXPECT_EQ(document->lastBitmapUploads, 1);
+    const int paintsSoFar = bitmap->paints;
+    EXPECT_GE(left->glPaints, 1);
+    EXPECT_EQ(view.overPaints, 2);
+
+    // Unchanged bitmap panes are neither repainted nor uploaded again; the selection of last
+    // frame is not left behind when it moves.
+    left->selection = {0.0, 10.0};
+    const QImage next = renderFrame(window);
+    EXPECT_EQ(bitmap->paints, paintsSoFar);
+    EXPECT_EQ(document->lastBitmapUploads, 0);
+    EXPECT_TRUE(near(next.pixelColor(25, 40), QColor(200, 0, 0)));
+    EXPECT_TRUE(near(next.pixelColor(5, 40), selected));
+    EXPECT_TRUE(near(next.pixelColor(150, 50), QColor(30, 160, 90)));
+
+    // The grab leaves the highlight out and cuts the highlighted area.
+    const QImage grabbed = window.grabHighlightRect();
+    ASSERT_EQ(grabbed.size(), QSize(30, 20));
+    EXPECT_TRUE(near(grabbed.pixelColor(5, 5), QColor(200, 0, 0)));
+    EXPECT_TRUE(window.highlightVisible);
+    window.highlightRect = QRect();
+    EXPECT_TRUE(window.grabHighlightRect().isNull());
+}
+
+TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)
+{
+    sessions.list.clear();
+    const QImage frame = renderFrame(window);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(near(frame.pixelColor(100, 50), QGuiApplication::palette().color(QPalette::Window)));
+    EXPECT_TRUE(window.paintedDocuments.empty());
+}
+
+TEST_F(DocumentPaintTest, TwoGroupsPaintBothDocumentsAndTheSeparator)
+{
+    FakeSession* second = sessions.open(2);
+    RecordingView secondView;
+    MultiOpenGLWindow secondDocument(&window, &secondView, second);
+    second->view.window = &secondDocument;
+    new SolidPane(document.get(), 1, QColor(200, 0, 0));
+    new SolidPane(&secondDocument, 1, QColor(0, 0, 200));
+    manager.rebuildFromSessions();
+    ASSERT_TRUE(manager.setTilingMode(2));
+    int resizes = 0;
+    QObject::connect(&window, &MultiOpenGLMdiParentWindow::resized, [&resizes] { ++resizes; });
+    renderFrame(window);
+    EXPECT_EQ(resizes, 1);
+    document->setGeometry(session->paneRect());
+    secondDocument.setGeometry(second->paneRect());
+    for (OpenGLChildWindow* pane : document->panes)
+        pane->setGeometry(session->paneRect());
+    for (OpenGLChildWindow* pane : secondDocument.panes)
+        pane->setGeometry(second->paneRect());
+
+    const QImage frame = renderFrame(window);
+    EXPECT_EQ(resizes, 1);  // same size: no new separator
+    ASSERT_EQ(window.paintedDocuments.size(), 2u);
+    EXPECT_EQ(window.paintedDocuments[0], document.get());
+    const int first = manager.firstWidth;  // 97 for 200 pixels
+    EXPECT_TRUE(near(frame.pixelColor(first - 1, 50), QColor(200, 0, 0)));
+    EXPECT_TRUE(near(frame.pixelColor(first, 50), QColor::fromRgb(manager.edgeColor)));
+    EXPECT_TRUE(near(frame.pixelColor(first + 2, 50), QColor::fromRgb(manager.fillColor)));
+    EXPECT_TRUE(near(frame.pixelColor(manager.secondLeft - 1, 50), QColor::fromRgb(manager.edgeColor2)));
+    EXPECT_TRUE(near(frame.pixelColor(manager.secondLeft, 50), QColor(0, 0, 200)));
+    EXPECT_TRUE(near(frame.pixelColor(199, 99), QColor(0, 0, 200)));
+}
+
+// Routing tests need no painting: two documents side by side in a 400 x 200 area.
+class EventRoutingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i) {
+            FakeSession* s = sessions.open(i + 1);
+            documents[i] = std::make_unique<MultiOpenGLWindow>(&window, &views[i], s);
+            s->view.window = documents[i].get();
+        }
+        manager.rebuildFromSessions();
+        manager.setTilingMode(2);
+        manager.setArea(QRect(0, 0, 400, 200), 1.0);
+        ASSERT_EQ(sessions.current, 2);
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton)
+    {
+        QMouseEvent event(type, at, at, button, button, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void wheel(QPointF at)
+    {
+        QWheelEvent event(at, at, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
+    FakeSessions sessions;
+    MdiPaneManager manager{&sessions};
+    MultiOpenGLMdiParentWindow window{&manager};
+    RecordingView views[2];
+    std::unique_ptr<MultiOpenGLWindow> documents[2];
+};
+
+TEST_F(EventRoutingTest, DevicePixelRatioTwoDoublesCoordinates)
+{
+    window.devicePixelRatio = 2.0;
+    mouse(QEvent::MouseMove, QPointF(10, 20));
+    ASSERT_EQ(views[0].events.size(), 1u);
+    EXPECT_EQ(views[0].events[0].position, QPoint(20, 40));
+    wheel(QPointF(110, 5));
+    ASSERT_FALSE(views[1].events.empty());
+    EXPECT_EQ(views[1].events.back().position, QPoint(220, 10));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(7, 3), QPoint(7, 3));
+    QCoreApplication::sendEvent(&window, &menu);
+    EXPECT_EQ(views[1].events.back().type, QEvent::ContextMenu);
+    EXPECT_EQ(views[1].events.back().position, QPoint(14, 6));
+}
+
+TEST_F(EventRoutingTest, TheGrabberKeepsButtonEventsButNotTheWheel)
+{
+    window.mouseGrabber = documents[0].get();
+    mouse(QEvent::MouseButtonPress, QPointF(300, 50), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(310, 50));
+    mouse(QEvent::MouseButtonRelease, QPointF(310, 50), Qt::LeftButton);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    wheel(QPointF(320, 50));
+    EXPECT_EQ(views[0].count(QEvent::MouseButtonPress), 1);
+    EXPECT_EQ(views[0].count(QEvent::MouseMove), 1);
+    EXPECT_EQ(views[0].count(QEvent::MouseButtonRelease), 1);
+    EXPECT_EQ(views[0].count(QEvent::Leave), 1);
+    EXPECT_EQ(views[0].count(QEvent::Wheel), 0);
+    EXPECT_EQ(views[1].count(QEvent::Wheel), 1);
+    EXPECT_EQ(views[1].count(QEvent::MouseButtonPress), 0);
+
+    // A grabber that is gone no longer receives anything; the current document does.
+    documents[0].reset();
+    mouse(QEvent::MouseButtonPress, QPointF(10, 50), Qt::LeftButton);
+    EXPECT_EQ(views[1].count(QEvent::MouseButtonPress), 1);
+}
+
+TEST_F(EventRoutingTest, ExactlyOneLeavePerDocumentChange)
+{
+    const QPointF path[] = {{10, 10}, {20, 10}, {300, 10}, {310, 20}, {320, 30}, {10, 10}, {350, 10}};
+    for (const QPointF& p : path)
+        mouse(QEvent::MouseMove, p);
+    EXPECT_EQ(views[0].count(QEvent::Leave), 2);
+    EXPECT_EQ(views[1].count(QEvent::Leave), 1);
+    EXPECT_EQ(views[0].count(QEvent::MouseMove), 3);
+    EXPECT_EQ(views[1].count(QEvent::MouseMove), 4);
+    // The leave comes before the first move in the new document.
+    EXPECT_EQ(views[0].events[2].type, QEvent::Leave);
+}
+
+TEST_F(EventRoutingTest, WheelActivatesItsDocument)
+{
+    wheel(QPointF(10.5, 10));
+    EXPECT_EQ(sessions.activations, (std::vector<int>{1}));
+    ASSERT_EQ(views[0].count(QEvent::Wheel), 1);
+    EXPECT_EQ(views[0].events.back().position, QPoint(11, 10));
+    wheel(QPointF(300, 10));
+    EXPECT_EQ(sessions.activations, (std::vector<int>{1, 2}));
+}
+
+namespace {
+struct RecordingDropHandler : render::MainAppWindow
+{
+    int acceptUntil = 1000;
+    std::vector<std::tuple<QString, int, int>> files;
+    bool openDroppedFile(const QString& path, int index, int count) override
+    {
+        files.emplace_back(path, index, count);
+        return index < acceptUntil;
+    }
+};
+} // namespace
+
+TEST_F(EventRoutingTest, DroppedFilesArriveInOrder)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/b.wav")), QUrl::fromLocalFile(QStringLiteral("/tmp/a.wav")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/c.wav"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+
+    struct Case
+    {
+        int acceptUntil;
+        size_t delivered;
+    };
+    for (const Case c : {Case{1000, 3}, Case{2, 2}}) {
+        RecordingDropHandler handler;
+        handler.acceptUntil = c.acceptUntil;
+        window.setMainAppWindow(&handler);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        ASSERT_EQ(handler.files.size(), c.delivered);
+        EXPECT_EQ(handler.files[0], std::make_tuple(QStringLiteral("/tmp/b.wav"), 1, 3));
+        EXPECT_EQ(handler.files[1], std::make_tuple(QStringLiteral("/tmp/a.wav"), 2, 3));
+        if (c.delivered == 3) {
+            EXPECT_EQ(handler.files[2], std::make_tuple(QStringLiteral("/tmp/c.wav"), 3, 3));
+        }
+    }
+    window.setMainAppWindow(nullptr);
+}
+
+TEST(MainWindowScreenChange, ANewDevicePixelRatioMarksPaintedDocumentsStale)
+{
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    RecordingView view;
+    MultiOpenGLWindow document(&window, &view, sessions.open(1));
+    window.paintedDocuments.push_back(&document);
+    const double screenRatio = window.QWindow::devicePixelRatio();
+    document.layoutStale = false;
+    window.checkDevicePixelRatio();
+    EXPECT_FALSE(document.layoutStale);
+    // The window was on a screen of another ratio before.
+    window.devicePixelRatio = screenRatio * 2;
+    window.checkDevicePixelRatio();
+    EXPECT_TRUE(document.layoutStale);
+    EXPECT_DOUBLE_EQ(window.devicePixelRatio, screenRatio);
+}
+
+TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
+{
+    auto* pane = new SolidPane(document.get(), 1, QColor(0, 0, 0));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    pane->setGeometry(session->paneRect());
+    pane->rulerConverter = 0;
+    // At 0 and 100 pixels the bars lie on the pane's edges; 2000 Hz is outside.
+    session->rulers.first = {render::Ruler{0.0, {}}, render::Ruler{500.0, {}}, render::Ruler{2000.0, {}}};
+    session->rulers.second = {render::Ruler{1000.0, {}}};
+    session->rulers.first[2].cachedPositions[0] = -7;
+
+    const QImage frame = renderFrame(window);
+    ASSERT_EQ(document->rulerSink.vertices().size(), 12u);
+    EXPECT_FALSE(document->rulersStale);
+    EXPECT_EQ(session->rulers.first[1].cachedPositions[0], 50);
+    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
+    EXPECT_EQ(session->rulers.second[0].cachedPositions[0], 100);
+    // Half-transparent "Resonance Line" over the black pane, across its whole width.
+    const double h = ScreenScale().scaleY(0.5 * ColorTable::lineWidth(50));
+    const int row = static_cast<int>(50 + h) > static_cast<int>(50 - h) ? static_cast<int>(50 - h)
+                                                                        : static_cast<int>(50 - h) - 1;
+    const QColor expected = blend(QColor(0, 0, 0), ColorTable::qColor(51), 128 / 255.0);
+    EXPECT_TRUE(near(frame.pixelColor(10, row), expected));
+    EXPECT_TRUE(near(frame.pixelColor(190, row), expected));
+    EXPECT_TRUE(near(frame.pixelColor(100, 75), QColor(0, 0, 0)));
+
+    // Horizontal axis: bars become columns; a cached overlay is not rebuilt until invalidated.
+    session->rulersVertical = false;
+    renderFrame(window);
+    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
+    const float firstX = document->rulerSink.vertices()[0].x;
+    document->invalidateRulers();
+    renderFrame(window);
+    // 200 pixels fit the 200-pixel width now: four bars.
+    EXPECT_EQ(document->rulerSink.vertices().size(), 16u);
+    EXPECT_NE(document->rulerSink.vertices()[0].x, firstX);
+}
+
+TEST(DocumentWindowListeners, EngineNotificationsReachDocumentsAndTheWindow)
+{
+    EngineListenerLists lists;
+    EngineListenerLists::install(&lists);
+    {
+        FakeSessions sessions;
+        MdiPaneManager manager(&sessions);
+        MultiOpenGLMdiParentWindow window(&manager);
+        RecordingView view;
+        MultiOpenGLWindow document(&window, &view, sessions.open(1));
+        EXPECT_TRUE(lists.customUIListeners.contains(&window));
+        document.rulersStale = false;
+        lists.appEngineListeners.dispatch([](AppEngineListener* l) { l->onToneGeneratorChanged(true); });
+        EXPECT_TRUE(document.rulersStale);
+        // A new colour scheme reaches the text pens.
+        ColorTable::ColorTableInstance scheme = ColorTable::instance();
+        const ColorTable::ColorTableInstance saved = scheme;
+        scheme.setColor(15, toColorRef(QColor(1, 2, 3)));
+        ColorTable::setCurrent(scheme, ColorTable::ColorTableInstance(true, false));
+        lists.customUIListeners.dispatch([](CustomUIListener* l) { l->customUIChanged(); });
+        EXPECT_EQ(window.textPens[0].color(), QColor(1, 2, 3));
+        ColorTable::setCurrent(saved, ColorTable::ColorTableInstance(true, false));
+    }
+    EngineListenerLists::install(nullptr);
+}
