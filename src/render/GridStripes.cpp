@@ -155,7 +155,7 @@ void PolygonDrawingContext::update(const LinLogConverter& converter, bool freque
     }
     const int count = int(sink.indices.size());
     if (count > 0)
-        drawer.drawTriangles(count);
+        drawer.draw(count);
     sink.release();
 }
 

@@ -4,6 +4,7 @@
 // at given pixel rows. The tempered batch is rebuilt only when the visible range, the scale mode or
 // the orientation changes. GUI thread with the GL context current.
 
+#include "render/FreqViewPainterInterfaces.h"
 #include "render/PolygonSinks.h"
 
 #include <vector>
@@ -12,15 +13,8 @@ class LinLogConverter;
 struct LinearMapping;
 struct PitchSliceMapping;
 
-// Draws a number of indices of the bound batch as triangles.
-class StripeDrawer
-{
-public:
-    virtual void drawTriangles(int indexCount) = 0;
-
-protected:
-    ~StripeDrawer() = default;
-};
+// The owner's painter draws the bound batch's indices as triangles.
+using StripeDrawer = SpectrumBackground::DrawingContext;
 
 class PolygonDrawingContext
 {

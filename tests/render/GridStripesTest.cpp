@@ -1,5 +1,6 @@
 #include "GLTestSupport.h"
 #include "render/GridStripes.h"
+#include "render/PainterTextures.h"
 #include "render/PolygonSinks.h"
 #include "render/ShaderProgramCache.h"
 
@@ -58,7 +59,7 @@ TEST(PolygonSinkTest, TexturedSinkSwitchesOrientationAndProgram)
 
 struct CountingDrawer : StripeDrawer
 {
-    void drawTriangles(int count) override
+    void draw(int count) override
     {
         ++calls;
         last = count;
@@ -185,6 +186,35 @@ TEST_F(GridStripesTest, StripesReachTheirDevicePixels)
         const bool lit = qRed(image.pixel(x, 50)) > 128;
         EXPECT_EQ(lit, x == 25 || x == 50 || x == 75) << x;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pane that keeps the interface's defaults for the optional operations.
+struct MinimalPane : GLPainterParent
+{
+    bool drawSliderLabels() override { return false; }
+    void drawCursors(LineSink&, float, bool, float) override {}
+    bool drawSliderBoundaries() override { return false; }
+    bool slidersHighlighted() override { return false; }
+    void setShownFrameRange(const FrameRange& range) override { shown = range; }
+    ShaderProgramCache& glResources() override { return cache; }
+    HandleSpriteImage& glyphAtlas() override { return handleSpriteImage(); }
+    ShaderProgramCache cache;
+    FrameRange shown;
+};
+
+TEST(PainterInterfacesTest, ParentDefaults)
+{
+    MinimalPane pane;
+    GLPainterParent& parent = pane;
+    EXPECT_EQ(parent.lineOffset(), std::make_pair(0, 0));
+    EXPECT_EQ(parent.hitPointAt(), -1);
+    parent.setShownFrameRange(FrameRange(10, 20));
+    EXPECT_EQ(pane.shown.end, 20);
+    EXPECT_EQ(&parent.glyphAtlas(), &handleSpriteImage());
 }
 
 }  // namespace
