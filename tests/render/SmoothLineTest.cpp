@@ -64,6 +64,13 @@ protected:
     {
         ASSERT_TRUE(gl.valid());
         initGLFunctions(true);
+        // The first program of the process probes the GL version on a context of its own; have
+        // that done before this test's context is made current for drawing.
+        {
+            SmoothLineDrawingContext warmUp(program, 0, true);
+        }
+        ASSERT_TRUE(gl.context.makeCurrent(&gl.surface));
+        gl.fbo->bind();
         gl.clear();
         program.setViewport(200, 200, 1.0);
         program.setColor(0xffffffu);
