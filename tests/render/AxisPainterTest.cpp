@@ -149,3 +149,55 @@ TEST(AxisTitlesTest, WordsUnitsAndSamples)
 }
 
 }  // namespace
+
+#include "foundation/FrameNumberFormatter.h"
+
+namespace {
+
+TEST(AxisPainterPlacementTest, MirroredAxisPutsTheStartAtTheBottom)
+{
+    QImage image(80, 600, QImage::Format_RGB32);
+    LinearMapping m;  // 0 at y = 50, 1000 at y = 550 before mirroring
+    m.centre = 500.0;
+    m.pixelsPerValue = 0.5;
+    m.centrePixel = 300.0;
+    std::vector<double> positions;
+    AxisPainter axis(&m, nullptr, false);
+    axis.applyFontAndColor();
+    axis.labelPositions = &positions;
+    QPainter painter(&image);
+    axis.drawVerticalMirroredAxis(painter, 0, 80, 0, 600, 0.0, 1000.0, false, 60.0);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions.front(), 550.0);
+    EXPECT_LT(positions[1], positions[0]);
+    // Ticks run leftwards from the right edge.
+    const QLine& firstTick = axis.tickLines[1];
+    EXPECT_EQ(firstTick.y1(), 550);
+    EXPECT_EQ(firstTick.x1(), 80 - axis.sizes[0]);
+    EXPECT_LT(firstTick.x2(), firstTick.x1());
+}
+
+TEST(AxisPainterPlacementTest, TimeAxisTicksEveryTenSecondsWithTheFormattersTitle)
+{
+    QImage image(600, 60, QImage::Format_RGB32);
+    LinearMapping m;  // 0 .. 180 s over 600 px
+    m.centre = 90.0;
+    m.pixelsPerValue = 600.0 / 180.0;
+    m.centrePixel = 300.0;
+    FrameNumberFormatter formatter(180.0, true, true);
+    std::vector<double> positions;
+    AxisPainter axis(&m, nullptr, &formatter, false);
+    axis.applyFontAndColor();
+    axis.labelPositions = &positions;
+    axis.titleIndex = 3;
+    QPainter painter(&image);
+    axis.drawHorizontalLinearAxis(painter, 0, 600, 60, 0.0, 180.0, false);
+    EXPECT_EQ(axis.titleIndex, formatter.typeIndex());
+    ASSERT_GE(axis.tickLines.size(), 3u);
+    EXPECT_NEAR(axis.tickLines[2].x1() - axis.tickLines[1].x1(), 10.0 * m.pixelsPerValue, 1.0);
+    ASSERT_GE(positions.size(), 2u);
+    const double labelSeconds = (positions[1] - positions[0]) / m.pixelsPerValue;
+    EXPECT_TRUE(std::abs(labelSeconds - 30.0) < 0.5 || std::abs(labelSeconds - 60.0) < 0.5) << labelSeconds;
+}
+
+}  // namespace
