@@ -2,6 +2,7 @@
 // only keys shared with the drawing code.
 #include "render/ShaderProgramCache.h"
 
+#include <string>
 #include <unordered_map>
 
 namespace ShaderTextsDetail {
@@ -119,6 +120,129 @@ struct Store
                       "out vec4 fragment_color;\n"
                       "void main() {\n"
                       "    fragment_color = texture(image, vertexTexCoord) * opacity;\n"
+                      "}\n";
+
+        // Smooth lines: each point pair is widened into a ribbon across its direction.
+        names[68] = "previousPoint";
+        names[55] = "nextPoint";
+        names[37] = "side";
+        names[6] = "strokeStart";
+        names[38] = "lineColour";
+        names[42] = "halfWidth";
+        names[36] = "aspect";
+        names[63] = "glowFalloff";
+        names[35] = "feather";
+        names[47] = "lineTexture";
+        names[2] = "texturedParam";
+        names[34] = "onePixel";
+        sources[24] = "#version 330\n"
+                      "in vec2 position;\n"
+                      "in vec2 previousPoint;\n"
+                      "in vec2 nextPoint;\n"
+                      "in float side;\n"
+                      "in float strokeStart;\n"
+                      "uniform mat4 transform;\n"
+                      "uniform vec2 halfWidth;\n"
+                      "uniform float aspect;\n"
+                      "out float across;\n"
+                      "void main() {\n"
+                      "    vec4 p = transform * vec4(position, 0.0, 1.0);\n"
+                      "    vec4 a = transform * vec4(previousPoint, 0.0, 1.0);\n"
+                      "    vec4 b = transform * vec4(nextPoint, 0.0, 1.0);\n"
+                      "    vec2 d = vec2(b.x - a.x, (b.y - a.y) / aspect);\n"
+                      "    float len = length(d);\n"
+                      "    vec2 n = len > 0.0 ? vec2(-d.y, d.x) / len : vec2(0.0);\n"
+                      "    across = side;\n"
+                      "    gl_Position = vec4(p.xy + side * n * halfWidth, 0.0, 1.0);\n"
+                      "}\n";
+        // Coverage: the ribbon is wider than the line by a factor known from the feather; the
+        // line's own edge is smoothed over one pixel.
+        static const char* const coverage =
+            "float coverage() {\n"
+            "    float widening = feather < 0.1 ? 2.25 : (feather < 0.5 ? 1.6 : (feather < 0.65 ? 1.35 : 1.2));\n"
+            "    float a = abs(across);\n"
+            "    float perPixel = max(length(vec2(dFdx(across), dFdy(across))), 1e-4);\n"
+            "    return clamp(0.5 + (1.0 / widening - a) / perPixel, 0.0, 1.0);\n"
+            "}\n";
+        static const std::string plain = std::string("#version 330\n"
+                                                     "in float across;\n"
+                                                     "uniform vec4 lineColour;\n"
+                                                     "uniform float feather;\n"
+                                                     "out vec4 fragment_color;\n")
+            + coverage
+            + "void main() {\n"
+              "    fragment_color = vec4(lineColour.rgb, lineColour.a * coverage());\n"
+              "}\n";
+        sources[13] = plain.c_str();
+        // A soft glow that falls off from the centre line.
+        sources[17] = "#version 330\n"
+                      "in float across;\n"
+                      "uniform vec4 lineColour;\n"
+                      "uniform float feather;\n"
+                      "uniform float glowFalloff;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float a = abs(across);\n"
+                      "    fragment_color = vec4(lineColour.rgb, lineColour.a * exp(-glowFalloff * a * a));\n"
+                      "}\n";
+        // Textured lines take their colour from a strip texture along the value axis.
+        static const std::string texturedHead = std::string("#version 330\n"
+                                                            "in float across;\n"
+                                                            "uniform sampler2D lineTexture;\n"
+                                                            "uniform float feather;\n"
+                                                            "uniform float texturedParam;\n"
+                                                            "uniform float onePixel;\n"
+                                                            "out vec4 fragment_color;\n")
+            + coverage;
+        static const std::string texturedHorizontal =
+            texturedHead
+            + "void main() {\n"
+              "    vec4 c = texture(lineTexture, vec2((gl_FragCoord.x + texturedParam) * onePixel, 0.5));\n"
+              "    fragment_color = vec4(c.rgb, c.a * coverage());\n"
+              "}\n";
+        static const std::string texturedVertical =
+            texturedHead
+            + "void main() {\n"
+              "    vec4 c = texture(lineTexture, vec2((gl_FragCoord.y + texturedParam) * onePixel, 0.5));\n"
+              "    fragment_color = vec4(c.rgb, c.a * coverage());\n"
+              "}\n";
+        sources[31] = texturedHorizontal.c_str();
+        sources[71] = texturedVertical.c_str();
+
+        // Filled quads in device coordinates, optionally through a transform.
+        sources[39] = "#version 330\n"
+                      "in vec2 position;\n"
+                      "void main() {\n"
+                      "    gl_Position = vec4(position, 0.0, 1.0);\n"
+                      "}\n";
+        sources[64] = "#version 330\n"
+                      "in vec2 position;\n"
+                      "uniform mat4 transform;\n"
+                      "void main() {\n"
+                      "    gl_Position = transform * vec4(position, 0.0, 1.0);\n"
+                      "}\n";
+        sources[1] = "#version 330\n"
+                     "uniform vec4 lineColour;\n"
+                     "out vec4 fragment_color;\n"
+                     "void main() {\n"
+                     "    fragment_color = lineColour;\n"
+                     "}\n";
+        // Gradient fills: the colour follows the device pixel along the value axis.
+        sources[50] = "#version 330\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform float texturedParam;\n"
+                      "uniform float onePixel;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.x + texturedParam) * onePixel, 0.5));\n"
+                      "}\n";
+        sources[59] = "#version 330\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform float texturedParam;\n"
+                      "uniform float onePixel;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.y + texturedParam) * onePixel, 0.5));\n"
                       "}\n";
     }
 };

@@ -1,0 +1,86 @@
+#pragma once
+// Tick marks, numeric or time labels and the title of one axis, drawn with a QPainter: linear
+// axes (decimal or time labels) in several placements, logarithmic axes decade by decade. Labels
+// that would collide with the title or the previous label are left out and their ticks shortened.
+// GUI thread only.
+
+#include "Engine/pitch/PitchCache.h"
+#include "render/AxisTicks.h"
+
+#include <QFont>
+#include <QLine>
+#include <QPen>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class FrameNumberFormatter;
+class LinLogConverter;
+class QPainter;
+
+class AxisPainter
+{
+public:
+    static constexpr int TitleCount = 16;
+
+    // Time labels.
+    AxisPainter(const LinearMapping* mapping, const LinLogConverter* logConverter,
+                const FrameNumberFormatter* timeFormatter, bool highDpi);
+    // Decimal labels.
+    AxisPainter(const LinearMapping* mapping, const LinLogConverter* logConverter, bool highDpi);
+
+    void applyFontAndColor();
+    int measureFontHeight();
+    int axisStripTop(int bottomEdge) const;
+    int titleRowHeight() const;
+    int labelWidth(bool shortTitle) const;
+    static int scaledTitleGap();
+    static void initAxisTitles(bool force);
+    static const QString& title(int index);
+    static const QString& titleUnit(int index);
+
+    void drawHorizontalLinearAxis(QPainter& painter, int left, int right, int bottomEdge, double start, double end,
+                                  bool ticksAtTop);
+    int drawHorizontalLogAxis(QPainter& painter, int left, int right, int bottomEdge, double start, double end);
+    void drawVerticalLinearAxis(QPainter& painter, int left, int right, int top, int bottom, double start, double end,
+                                bool direct, bool rotatedLabels, bool ticksOnLeft);
+    void drawVerticalMirroredAxis(QPainter& painter, int left, int right, int top, int bottom, double start,
+                                  double end, bool rotatedLabels, double divisor);
+    void drawVerticalLogAxis(QPainter& painter, int left, int right, int top, int bottom, double start, double end,
+                             bool rotatedLabels);
+
+    const LinearMapping* mapping;
+    const FrameNumberFormatter* timeFormatter = nullptr;
+    const LinLogConverter* logConverter;
+    QFont font;
+    QPen tickPen;
+    std::vector<QLine> tickLines;
+    std::vector<double>* labelPositions = nullptr;
+    bool highDpi;
+    std::array<int, 12> sizes{};
+    bool timeMode = false;
+    bool shortTitle = false;
+    int fontHeight = 0;
+    int titleIndex = 3;
+
+private:
+    enum class Placement
+    {
+        HorizontalTop,
+        HorizontalBottom,
+        VerticalRotated,
+        VerticalUpright,
+        VerticalUprightLeft,
+    };
+    struct Pass;
+
+    void computeSizes();
+    void prepare(Pass& pass);
+    void drawLinear(Pass& pass, double start, double end, Placement placement, bool mirrored, bool timeLabels,
+                    bool mirroredTitle);
+    int drawTitle(Pass& pass, Placement placement, bool mirroredTitle);
+    QString formatLabel(double value, int decimals, bool timeLabels) const;
+    void drawLog(Pass& pass, double start, double end, bool horizontal, bool rotated);
+    int valuePixel(double value) const;
+};

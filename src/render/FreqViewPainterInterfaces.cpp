@@ -1,0 +1,17 @@
+#include "render/FreqViewPainterInterfaces.h"
+
+FreqViewGLPainterBase::~FreqViewGLPainterBase() = default;
+
+std::pair<int, int> GLPainterParent::lineOffset()
+{
+    return {0, 0};
+}
+
+void GLPainterParent::clearHitPoints() {}
+
+void GLPainterParent::addHitPoint() {}
+
+int GLPainterParent::hitPointAt()
+{
+    return -1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The exchangeable OpenGL painters of the frequency panes and the way they reach back to their
+// pane. GUI thread inside the pane's paint, with the window's GL context current.
+
+#include "Engine/dsp/FrameRange.h"
+
+#include <utility>
+
+class LineSink;
+class ShaderProgramCache;
+struct HandleSpriteImage;
+
+struct SpectrumBackground
+{
+    // Called by the background stripe batch once its triangles are bound.
+    class DrawingContext
+    {
+    public:
+        virtual void draw(int indexCount) = 0;
+
+    protected:
+        ~DrawingContext() = default;
+    };
+};
+
+struct SlidersForeground
+{
+    // Called by the slider overlay once its triangles are bound.
+    class DrawingContext
+    {
+    public:
+        virtual void draw(int indexCount) = 0;
+
+    protected:
+        ~DrawingContext() = default;
+    };
+};
+
+class FreqViewGLPainterBase
+{
+public:
+    virtual ~FreqViewGLPainterBase();
+    virtual void resize(int width, int height, double pixelRatio) = 0;
+    // First pass, before the pane paints; true when another update is waiting.
+    virtual bool paintContent() = 0;
+    // Second pass inside the pane's GL paint; true asks for another pass.
+    virtual bool paintOverlay() = 0;
+    virtual bool isSpectrumPainter() = 0;
+    virtual void reloadColours() = 0;
+    // The orientation the painter was built for.
+    virtual bool isFrequencyVertical() = 0;
+};
+
+class GLPainterParent
+{
+public:
+    // Paints the slider labels into the pane's text image; true when it changed.
+    virtual bool drawSliderLabels() = 0;
+    virtual void drawCursors(LineSink& lines, float pitch, bool withReadout, float amplitude) = 0;
+    // While the sliders are highlighted: the note boundaries into the slider overlay's batch.
+    virtual bool drawSliderBoundaries() = 0;
+    virtual bool slidersHighlighted() = 0;
+    virtual std::pair<int, int> lineOffset();
+    virtual void setShownFrameRange(const FrameRange& range) = 0;
+    virtual ShaderProgramCache& glResources() = 0;
+    virtual HandleSpriteImage& glyphAtlas() = 0;
+    virtual void clearHitPoints();
+    virtual void addHitPoint();
+    virtual int hitPointAt();
+
+protected:
+    ~GLPainterParent() = default;
+};

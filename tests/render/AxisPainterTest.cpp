@@ -1,0 +1,203 @@
+#include "render/AxisPainter.h"
+
+#include "options/LinLogConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class AxisPainterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        image.fill(Qt::black);
+        // 0 at x = 50, 1000 at x = 550.
+        mapping.centre = 500.0;
+        mapping.valueSpan = 1000.0;
+        mapping.pixelsPerValue = 0.5;
+        mapping.valuesPerPixel = 2.0;
+        mapping.centrePixel = 300.0;
+        axis.applyFontAndColor();
+        axis.labelPositions = &positions;
+    }
+
+    // Ticks whose line starts at x (vertical ticks of a horizontal axis), base line excluded.
+    std::vector<QLine> ticksAt(int x) const
+    {
+        std::vector<QLine> found;
+        for (size_t i = 1; i < axis.tickLines.size(); ++i)
+            if (axis.tickLines[i].x1() == x && axis.tickLines[i].x2() == x)
+                found.push_back(axis.tickLines[i]);
+        return found;
+    }
+
+    bool inkBetween(int x0, int x1) const
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+                if (qGray(image.pixel(x, y)) > 100)
+                    return true;
+        return false;
+    }
+
+    QImage image{600, 60, QImage::Format_RGB32};
+    LinearMapping mapping;
+    AxisPainter axis{&mapping, nullptr, false};
+    std::vector<double> positions;
+};
+
+TEST_F(AxisPainterTest, LinearLabelsSitOnRoundValuesApartByTheirWidth)
+{
+    {
+        QPainter painter(&image);
+        axis.drawHorizontalLinearAxis(painter, 0, 600, 60, 0.0, 1000.0, false);
+    }
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_EQ(positions.front(), 50.0);
+    const double stepPx = positions[1] - positions[0];
+    const double stepValue = stepPx / mapping.pixelsPerValue;
+    const double mantissa = stepValue / std::pow(10.0, std::floor(std::log10(stepValue)));
+    EXPECT_TRUE(mantissa == 1.0 || mantissa == 5.0) << stepValue;
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_DOUBLE_EQ(positions[i] - positions[i - 1], stepPx);
+    EXPECT_LE(positions.back(), 550.0);
+    EXPECT_GE(stepPx, QFontMetrics(axis.font).horizontalAdvance(QStringLiteral("1000")));
+    // Base line, ticks and the first label were painted.
+    EXPECT_TRUE(inkBetween(40, 60));
+    // An empty range draws nothing at all.
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        axis.drawHorizontalLinearAxis(painter, 0, 600, 60, 5.0, 5.0, false);
+    }
+    EXPECT_FALSE(inkBetween(0, 600));
+}
+
+TEST_F(AxisPainterTest, LabelCollidingWithTheTitleIsDropped)
+{
+    {
+        QPainter painter(&image);
+        axis.drawHorizontalLinearAxis(painter, 0, 600, 60, 0.0, 1000.0, true);
+    }
+    ASSERT_GE(positions.size(), 3u);
+    // The label under the title loses its text and gets a medium tick; one further left keeps both.
+    const std::vector<QLine> last = ticksAt(int(positions.back()));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].y2() - last[0].y1(), axis.sizes[3]);
+    const std::vector<QLine> earlier = ticksAt(int(positions[1]));
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_EQ(earlier[0].y2() - earlier[0].y1(), axis.sizes[4]);
+}
+
+TEST_F(AxisPainterTest, LogAxisHasOneTickPerDecade)
+{
+    LinLogConverter log;
+    log.setScaleMode(1, false);
+    log.setViewExtent(600);
+    log.setRange(20.0, 20000.0, false);
+    AxisPainter logAxis(&mapping, &log, false);
+    logAxis.applyFontAndColor();
+    {
+        QPainter painter(&image);
+        logAxis.drawHorizontalLogAxis(painter, 0, 600, 60, 20.0, 20000.0);
+    }
+    axis.tickLines = logAxis.tickLines;
+    for (double decade : {100.0, 1000.0, 10000.0})
+        EXPECT_EQ(ticksAt(log.toPixel(decade)).size(), 1u) << decade;
+    EXPECT_EQ(ticksAt(log.toPixel(20.0)).size(), 1u);
+    EXPECT_EQ(ticksAt(log.toPixel(20000.0)).size(), 1u);
+    EXPECT_GT(logAxis.tickLines.size(), 10u);
+    // Tick x positions never repeat.
+    std::vector<int> xs;
+    for (size_t i = 1; i < logAxis.tickLines.size(); ++i)
+        xs.push_back(logAxis.tickLines[i].x1());
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(std::adjacent_find(xs.begin(), xs.end()), xs.end());
+    // A range that is not positive draws the base line only.
+    {
+        QPainter painter(&image);
+        logAxis.drawHorizontalLogAxis(painter, 0, 600, 60, 0.0, 20000.0);
+    }
+    EXPECT_EQ(logAxis.tickLines.size(), 1u);
+}
+
+TEST(AxisTitlesTest, WordsUnitsAndSamples)
+{
+    AxisPainter::initAxisTitles(true);
+    EXPECT_EQ(AxisPainter::title(3), QStringLiteral("Frequency (Hz)"));
+    EXPECT_EQ(AxisPainter::titleUnit(3), QStringLiteral("Hz"));
+    EXPECT_EQ(AxisPainter::titleUnit(5), QString());
+    EXPECT_EQ(AxisPainter::title(11), QStringLiteral("EGG cycle_time"));
+    LinearMapping m;
+    AxisPainter a(&m, nullptr, false);
+    EXPECT_EQ(a.sizes, (std::array<int, 12>{1, 2, 1, 2, 3, 2, 3, 4, 1, 5, 4, 1}));
+    a.applyFontAndColor();
+    a.titleIndex = 3;
+    const QFontMetrics metrics(a.font);
+    EXPECT_EQ(a.labelWidth(true),
+              std::max(metrics.horizontalAdvance(QStringLiteral("Hz")), metrics.horizontalAdvance(QStringLiteral("200000")))
+                  + 4 + 3);
+    EXPECT_EQ(a.axisStripTop(100), 100 - a.fontHeight - 4);
+}
+
+}  // namespace
+
+#include "foundation/FrameNumberFormatter.h"
+
+namespace {
+
+TEST(AxisPainterPlacementTest, MirroredAxisPutsTheStartAtTheBottom)
+{
+    QImage image(80, 600, QImage::Format_RGB32);
+    LinearMapping m;  // 0 at y = 50, 1000 at y = 550 before mirroring
+    m.centre = 500.0;
+    m.pixelsPerValue = 0.5;
+    m.centrePixel = 300.0;
+    std::vector<double> positions;
+    AxisPainter axis(&m, nullptr, false);
+    axis.applyFontAndColor();
+    axis.labelPositions = &positions;
+    QPainter painter(&image);
+    axis.drawVerticalMirroredAxis(painter, 0, 80, 0, 600, 0.0, 1000.0, false, 60.0);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions.front(), 550.0);
+    EXPECT_LT(positions[1], positions[0]);
+    // Ticks run leftwards from the right edge.
+    const QLine& firstTick = axis.tickLines[1];
+    EXPECT_EQ(firstTick.y1(), 550);
+    EXPECT_EQ(firstTick.x1(), 80 - axis.sizes[0]);
+    EXPECT_LT(firstTick.x2(), firstTick.x1());
+}
+
+TEST(AxisPainterPlacementTest, TimeAxisTicksEveryTenSecondsWithTheFormattersTitle)
+{
+    QImage image(600, 60, QImage::Format_RGB32);
+    LinearMapping m;  // 0 .. 180 s over 600 px
+    m.centre = 90.0;
+    m.pixelsPerValue = 600.0 / 180.0;
+    m.centrePixel = 300.0;
+    FrameNumberFormatter formatter(180.0, true, true);
+    std::vector<double> positions;
+    AxisPainter axis(&m, nullptr, &formatter, false);
+    axis.applyFontAndColor();
+    axis.labelPositions = &positions;
+    axis.titleIndex = 3;
+    QPainter painter(&image);
+    axis.drawHorizontalLinearAxis(painter, 0, 600, 60, 0.0, 180.0, false);
+    EXPECT_EQ(axis.titleIndex, formatter.typeIndex());
+    ASSERT_GE(axis.tickLines.size(), 3u);
+    EXPECT_NEAR(axis.tickLines[2].x1() - axis.tickLines[1].x1(), 10.0 * m.pixelsPerValue, 1.0);
+    ASSERT_GE(positions.size(), 2u);
+    const double labelSeconds = (positions[1] - positions[0]) / m.pixelsPerValue;
+    EXPECT_TRUE(std::abs(labelSeconds - 30.0) < 0.5 || std::abs(labelSeconds - 60.0) < 0.5) << labelSeconds;
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "GLTestSupport.h"
+#include "render/GridStripes.h"
+#include "render/PainterTextures.h"
+#include "render/PolygonSinks.h"
+#include "render/ShaderProgramCache.h"
+
+#include "Engine/pitch/PitchCache.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/LinLogConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(PolygonSinkTest, QuadIndicesAndKinds)
+{
+    MonochromePolygonSink sink(nullptr, 17);
+    sink.buildQuadIndices(2);
+    EXPECT_EQ(sink.indices, (std::vector<uint16_t>{1, 3, 0, 3, 2, 0, 5, 7, 4, 7, 6, 4}));
+    sink.buildQuadIndices(0);
+    EXPECT_TRUE(sink.indices.empty());
+    // Counts beyond 16-bit indices are cut at the last quad they reach.
+    sink.buildQuadIndices(20000);
+    EXPECT_EQ(sink.indices.size(), 16384u * 6);
+    EXPECT_EQ(sink.indices[sink.indices.size() - 5], 65535);
+
+    MonochromePolygonSinkWithOrientation oriented(nullptr, 17, true);
+    TexturedPolygonSink textured(nullptr, true);
+    for (int kind = 0; kind <= 5; ++kind) {
+        EXPECT_FALSE(sink.isKind(kind));
+        EXPECT_EQ(oriented.isKind(kind), kind == 1 || kind == 2) << kind;
+        EXPECT_EQ(textured.isKind(kind), kind == 3 || kind == 4) << kind;
+    }
+}
+
+TEST(PolygonSinkTest, TexturedSinkSwitchesOrientationAndProgram)
+{
+    GLTestContext gl(50, 50);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    TexturedPolygonSink sink(&cache, true);
+    ASSERT_TRUE(sink.initialize());
+    EXPECT_EQ(sink.setViewport(300, 200, 2.0), 400);
+    EXPECT_FLOAT_EQ(sink.onePixel, 1.0f / 600);
+    QOpenGLShaderProgram* horizontalProgram = sink.program;
+    sink.setHorizontal(false);
+    EXPECT_FLOAT_EQ(sink.onePixel, 1.0f / 400);
+    ASSERT_NE(sink.program, nullptr);
+    EXPECT_NE(sink.program, horizontalProgram);
+    EXPECT_GE(sink.matrixLocation, 0);
+}
+
+struct CountingDrawer : StripeDrawer
+{
+    void draw(int count) override
+    {
+        ++calls;
+        last = count;
+        if (QOpenGLContext::currentContext())
+            QOpenGLContext::currentContext()->functions()->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                                                                          nullptr);
+    }
+    int calls = 0;
+    int last = 0;
+};
+
+LinLogConverter frequencyAxis(int mode, double low, double high)
+{
+    LinLogConverter c;
+    c.setScaleMode(mode, false);
+    c.setViewExtent(400);
+    c.setRange(low, high, false);
+    return c;
+}
+
+class GridStripesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid.options = &options;
+        grid.setViewport(400, 400, 1.0);
+    }
+    Options::BrisantoGraphOptions options;
+    PolygonDrawingContext grid{nullptr};
+    CountingDrawer drawer;
+};
+
+TEST_F(GridStripesTest, TemperedGridAndThousands)
+{
+    struct Case { int mode; double low, high; int stripes; };
+    const Case cases[] = {
+        {1, 100, 1000, 41},  // semitones from G2 to B5
+        {0, 0, 999, 0},
+        {0, 0, 5000, 5},
+    };
+    options.drawTempered = true;
+    for (const Case& c : cases) {
+        grid.setViewport(400, 400, 1.0);
+        grid.update(frequencyAxis(c.mode, c.low, c.high), true, drawer, nullptr);
+        EXPECT_EQ(grid.quadCount, c.stripes) << c.high;
+        EXPECT_EQ(grid.sink.vertices.size(), size_t(c.stripes) * 4);
+    }
+    // Stripes run across the pane, one device pixel thick, above the bottom for rising values.
+    const auto& v = grid.sink.vertices;
+    EXPECT_EQ(v[0].x, -1.0f);
+    EXPECT_EQ(v[1].x, 1.0f);
+    EXPECT_NEAR(v[2].y - v[0].y, 2.0 / 400, 1e-6);
+    EXPECT_NEAR(v[0].y, std::floor(400 * 1000.0 / 5000) * 2.0 / 400 - 1, 1e-6);
+}
+
+TEST_F(GridStripesTest, BatchIsKeptUntilTheRangeOrViewportChanges)
+{
+    options.drawTempered = true;
+    const LinLogConverter axis = frequencyAxis(0, 0, 5000);
+    grid.update(axis, true, drawer, nullptr);
+    grid.sink.vertices.clear();  // a rebuild would fill it again
+    grid.update(axis, true, drawer, nullptr);
+    EXPECT_TRUE(grid.sink.vertices.empty());
+    EXPECT_EQ(drawer.calls, 2);
+    grid.setViewport(400, 400, 1.0);
+    grid.update(axis, true, drawer, nullptr);
+    EXPECT_EQ(grid.sink.vertices.size(), 20u);
+    grid.update(axis, false, drawer, nullptr);  // other orientation: vertical stripes
+    EXPECT_EQ(grid.sink.vertices[0].y, -1.0f);
+    EXPECT_EQ(grid.sink.vertices[1].y, 1.0f);
+
+    options.drawTempered = false;
+    CountingDrawer idle;
+    grid.update(axis, true, idle, nullptr);
+    EXPECT_EQ(idle.calls, 0);
+}
+
+TEST_F(GridStripesTest, DecibelSteps)
+{
+    options.drawTempered = false;
+    LinearMapping decibels;
+    decibels.centre = -45.0;
+    decibels.valueSpan = 90.0;
+    decibels.pixelsPerValue = 4.0;
+    decibels.centrePixel = 200.0;
+    struct Case { double step; int stripes; };
+    const Case cases[] = {{10.0, 10}, {30.0, 4}, {0.0, 0}, {-10.0, 0},
+                          {std::numeric_limits<double>::quiet_NaN(), 0}, {1e-9, 16384}};
+    for (const Case& c : cases) {
+        options.drawDecibelLines = c.step;
+        grid.update(frequencyAxis(0, 0, 5000), false, drawer, &decibels);
+        EXPECT_EQ(grid.quadCount, c.stripes) << c.step;
+    }
+    options.drawDecibelLines = 10.0;
+    grid.update(frequencyAxis(0, 0, 5000), false, drawer, &decibels);
+    // -90 dB lies at pixel 20, 0 dB at 380.
+    EXPECT_NEAR(grid.sink.vertices[0].y, 20 * 2.0 / 400 - 1, 1e-6);
+    EXPECT_NEAR(grid.sink.vertices[36].y, 380 * 2.0 / 400 - 1, 1e-6);
+}
+
+TEST_F(GridStripesTest, StripesReachTheirDevicePixels)
+{
+    GLTestContext gl(100, 100);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    PolygonDrawingContext stripes(&cache);
+    ASSERT_TRUE(stripes.initialize());
+    stripes.options = &options;
+    stripes.sink.colour[0] = 1.0f;
+    stripes.sink.colour[3] = 1.0f;
+    gl.clear();
+    stripes.setViewport(100, 100, 1.0);
+    options.drawTempered = true;
+    LinLogConverter axis;
+    axis.setScaleMode(0, false);
+    axis.setViewExtent(100);
+    axis.setRange(0, 4000, false);
+    stripes.update(axis, false, drawer, nullptr);  // vertical stripes at 1000, 2000, 3000, 4000 Hz
+    EXPECT_EQ(drawer.last, 24);
+    const QImage image = gl.read();
+    for (int x = 0; x < 100; ++x) {
+        const bool lit = qRed(image.pixel(x, 50)) > 128;
+        EXPECT_EQ(lit, x == 25 || x == 50 || x == 75) << x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A pane that keeps the interface's defaults for the optional operations.
+struct MinimalPane : GLPainterParent
+{
+    bool drawSliderLabels() override { return false; }
+    void drawCursors(LineSink&, float, bool, float) override {}
+    bool drawSliderBoundaries() override { return false; }
+    bool slidersHighlighted() override { return false; }
+    void setShownFrameRange(const FrameRange& range) override { shown = range; }
+    ShaderProgramCache& glResources() override { return cache; }
+    HandleSpriteImage& glyphAtlas() override { return handleSpriteImage(); }
+    ShaderProgramCache cache;
+    FrameRange shown;
+};
+
+TEST(PainterInterfacesTest, ParentDefaults)
+{
+    MinimalPane pane;
+    GLPainterParent& parent = pane;
+    EXPECT_EQ(parent.lineOffset(), std::make_pair(0, 0));
+    EXPECT_EQ(parent.hitPointAt(), -1);
+    parent.setShownFrameRange(FrameRange(10, 20));
+    EXPECT_EQ(pane.shown.end, 20);
+    EXPECT_EQ(&parent.glyphAtlas(), &handleSpriteImage());
+}
+
+}  // namespace
