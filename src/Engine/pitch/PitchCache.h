@@ -8,6 +8,7 @@
 // lock; pitchAt and slicePitchAt take the read lock and may be called from any thread. Signals
 // are emitted after the lock is released, and worker reports reach the GUI thread queued.
 
+#include "foundation/LinearMapping.h"
 #include "Engine/database/CacheGeneratorBase.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
@@ -35,14 +36,6 @@ class Tartini3;
 }
 
 // The value-to-pixel record: v lies at (v - centre) * pixelsPerValue + centrePixel.
-struct LinearMapping {
-    double valueSpan = 0.0;
-    double centre = 0.0;
-    double pixelsPerValue = 0.0;
-    double valuesPerPixel = 0.0;
-    double centrePixel = 0.0;
-};
-
 struct PitchSliceMapping {
     FrameRange frameRange{-1, -1};
     std::int32_t sliceCount = -1;

@@ -6,6 +6,7 @@
 // thread and by the update threads; it owns nothing (the display-mode strategy and the reticule
 // state are shared, stateless objects).
 
+#include "foundation/LinearMapping.h"
 #include "Engine/dsp/FrameRange.h"
 
 #include <cstdint>
@@ -13,15 +14,6 @@
 class AnalyzerDisplayMode;
 
 // value v -> pixel (v - centre) * pixelsPerValue + centrePixel.
-struct LinearMapping
-{
-    double valueSpan = 1.0;
-    double centre = 0.5;
-    double pixelsPerValue = 1.0;
-    double valuesPerPixel = 1.0;
-    double centrePixel = 0.5;
-};
-
 class FreqViewModelInput
 {
 public:
