@@ -4,7 +4,7 @@
 // that would collide with the title or the previous label are left out and their ticks shortened.
 // GUI thread only.
 
-#include "Engine/pitch/PitchCache.h"
+#include "foundation/LinearMapping.h"
 #include "render/AxisTicks.h"
 
 #include <QFont>
