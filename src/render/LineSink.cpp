@@ -139,18 +139,12 @@ void LineSink::bind(bool clearFirst)
 
 int LineSink::uploadVertices()
 {
-    if (!vertices_.empty())
-        GLBufferDetail::uploadGrowing(vertexBuffer_, vertexBufferBytes_, vertices_.data(),
-                                      static_cast<int>(vertices_.size() * sizeof(LineVertex)));
-    return static_cast<int>(vertices_.size());
+    return GLBufferDetail::uploadList(vertexBuffer_, vertexBufferBytes_, vertices_);
 }
 
 int LineSink::uploadIndices()
 {
-    if (!indices_.empty())
-        GLBufferDetail::uploadGrowing(indexBuffer_, indexBufferBytes_, indices_.data(),
-                                      static_cast<int>(indices_.size() * sizeof(uint16_t)));
-    return static_cast<int>(indices_.size());
+    return GLBufferDetail::uploadList(indexBuffer_, indexBufferBytes_, indices_);
 }
 
 int LineSink::upload()

@@ -118,4 +118,12 @@ void addHorizontalBand(LineSink& sink, float y0, float y1, uint32_t colour);
 // Uploads index and vertex data of a buffer that only grows.
 namespace GLBufferDetail {
 void uploadGrowing(QOpenGLBuffer& buffer, int& allocatedBytes, const void* data, int bytes);
+// Writes a whole list from offset 0 (nothing for an empty one) and answers its length.
+template <typename T>
+int uploadList(QOpenGLBuffer& buffer, int& allocatedBytes, const std::vector<T>& list)
+{
+    if (!list.empty())
+        uploadGrowing(buffer, allocatedBytes, list.data(), static_cast<int>(list.size() * sizeof(T)));
+    return static_cast<int>(list.size());
+}
 }

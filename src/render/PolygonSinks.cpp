@@ -143,20 +143,16 @@ void PolygonSink::buildQuadIndices(int quadCount)
 
 int PolygonSink::uploadVertices()
 {
-    if (vertices.empty() || !program)
+    if (!program)
         return 0;
-    GLBufferDetail::uploadGrowing(vertexBuffer, vertexBufferBytes, vertices.data(),
-                                  int(vertices.size() * sizeof(PolygonVertex)));
-    return int(vertices.size());
+    return GLBufferDetail::uploadList(vertexBuffer, vertexBufferBytes, vertices);
 }
 
 int PolygonSink::uploadIndices()
 {
-    if (indices.empty() || !program)
+    if (!program)
         return 0;
-    GLBufferDetail::uploadGrowing(indexBuffer, indexBufferBytes, indices.data(),
-                                  int(indices.size() * sizeof(uint16_t)));
-    return int(indices.size());
+    return GLBufferDetail::uploadList(indexBuffer, indexBufferBytes, indices);
 }
 
 MonochromePolygonSink::MonochromePolygonSink(ShaderProgramCache* cache, int index)

@@ -233,27 +233,17 @@ int SmoothLineProgram::uploadVertices()
     if (vertices.empty() || !initialised)
         return 0;
     setUploadUniforms();
-    GLBufferDetail::uploadGrowing(vertexBuffer, vertexBufferBytes, vertices.data(),
-                                  int(vertices.size() * sizeof(SmoothLineVertex)));
-    return int(vertices.size());
+    return GLBufferDetail::uploadList(vertexBuffer, vertexBufferBytes, vertices);
 }
 
 int SmoothLineProgram::uploadIndices16()
 {
-    if (indices16.empty() || !initialised)
-        return 0;
-    GLBufferDetail::uploadGrowing(indexBuffer, indexBufferBytes, indices16.data(),
-                                  int(indices16.size() * sizeof(uint16_t)));
-    return int(indices16.size());
+    return initialised ? GLBufferDetail::uploadList(indexBuffer, indexBufferBytes, indices16) : 0;
 }
 
 int SmoothLineProgram::uploadIndices32()
 {
-    if (indices32.empty() || !initialised)
-        return 0;
-    GLBufferDetail::uploadGrowing(indexBuffer, indexBufferBytes, indices32.data(),
-                                  int(indices32.size() * sizeof(uint32_t)));
-    return int(indices32.size());
+    return initialised ? GLBufferDetail::uploadList(indexBuffer, indexBufferBytes, indices32) : 0;
 }
 
 SmoothLineDrawingContext::SmoothLineDrawingContext(SmoothLineProgram& p, int expectedPoints, bool clearBatch)

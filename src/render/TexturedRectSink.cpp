@@ -154,18 +154,12 @@ void TexturedRectSink::buildIndicesForAll()
 
 int TexturedRectSink::uploadVertices()
 {
-    if (!vertices_.empty())
-        GLBufferDetail::uploadGrowing(vertexBuffer_, vertexBufferBytes_, vertices_.data(),
-                                      static_cast<int>(vertices_.size() * sizeof(TexturedVertex)));
-    return static_cast<int>(vertices_.size());
+    return GLBufferDetail::uploadList(vertexBuffer_, vertexBufferBytes_, vertices_);
 }
 
 int TexturedRectSink::uploadIndices()
 {
-    if (!indices_.empty())
-        GLBufferDetail::uploadGrowing(indexBuffer_, indexBufferBytes_, indices_.data(),
-                                      static_cast<int>(indices_.size() * sizeof(uint16_t)));
-    return static_cast<int>(indices_.size());
+    return GLBufferDetail::uploadList(indexBuffer_, indexBufferBytes_, indices_);
 }
 
 void TexturedRectSink::bind(bool clearFirst, bool bindTexture)
