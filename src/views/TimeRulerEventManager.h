@@ -1,0 +1,188 @@
+#pragma once
+// The per-window hub that brings every analysis view of one document up to date: it owns the
+// spectrogram, spectrum and EGG-history update threads, keeps the view listener lists, and on each
+// engine tick turns the window's change level into background requests and listener calls.
+// Lists, updateViews and the spectrum hand-over run on the GUI thread; the column callbacks run on
+// the worker threads and only walk the lists.
+
+#include "Engine/dsp/FrameRange.h"
+#include "views/FreqViewSpectrogramUpdateThread.h"
+#include "views/FreqViewSpectrumUpdateThread.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class FreqViewModelInput;
+class FreqViewModelSpectrogram;
+class FreqViewModelSpectrum;
+class ShortTermWaveViewModel2;
+class LinLogConverter;
+
+class PlaybackCursorListener
+{
+public:
+    virtual ~PlaybackCursorListener() = default;
+    virtual void playbackCursorChanged() = 0;
+};
+
+class FreqViewRangeListener
+{
+public:
+    virtual ~FreqViewRangeListener() = default;
+    virtual void freqViewRangeChanged(const FrameRange& samples, double startSeconds, double endSeconds) = 0;
+    virtual void freqViewRefresh() = 0;
+    virtual void freqViewPositionChanged(double seconds, int sample) = 0;
+    virtual void ltasReady() = 0;
+};
+
+class FreqViewRangeThreadListener
+{
+public:
+    virtual ~FreqViewRangeThreadListener() = default;
+    // Called on the spectrogram thread.
+    virtual void spectrogramRangeComputed(const FrameRange& samples) = 0;
+};
+
+class SpectrumUpdateUIListener
+{
+public:
+    virtual ~SpectrumUpdateUIListener() = default;
+    virtual void spectrumUpdated() = 0;
+};
+
+class TimeRulerListener
+{
+public:
+    virtual ~TimeRulerListener() = default;
+    virtual void timeRulerChanged() = 0;
+    virtual void timeRulerAdjusted() = 0;
+    virtual void timeRulerPositionChanged(double seconds) = 0;
+};
+
+class WaveViewRangeListener
+{
+public:
+    virtual ~WaveViewRangeListener() = default;
+    virtual void waveViewRangeChanged(double startSeconds, double endSeconds) = 0;
+    virtual void waveViewRangeAdjusted() = 0;
+    virtual void waveViewPositionChanged(double seconds, int sample) = 0;
+};
+
+class EggHistoryListener
+{
+public:
+    virtual ~EggHistoryListener() = default;
+    // Called on the EGG-history thread.
+    virtual void eggHistoryRangeComputed(const FrameRange& samples) = 0;
+};
+
+// Carries spectra computed on the spectrum thread to the GUI thread.
+class SpectrumUpdateManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpectrumUpdateManager(FreqViewModelSpectrum* model);
+    FreqViewModelSpectrum* spectrumModel;
+    std::vector<SpectrumUpdateUIListener*> spectrumUpdateUIListeners;
+
+signals:
+    void updatedSpectrum();
+};
+
+class TimeRulerEventManager : public FreqViewSpectrogramUpdateThread::Owner, public FreqViewSpectrumUpdateThread::Owner
+{
+public:
+    // What the hub asks of the window's session and the engine.
+    class Environment
+    {
+    public:
+        virtual ~Environment() = default;
+        // The engine's busy counter is above zero.
+        virtual bool engineBusy() const = 0;
+        // The time-range model's cursor sample.
+        virtual int cursorSample() const = 0;
+        // The time ruler wave model's cursor sample.
+        virtual int rulerCursorSample() const = 0;
+        virtual double secondsPerSample() const = 0;
+        // Display options "snapMode", "trackPitchNoteDispatch" and "enableHoverSpectrum".
+        virtual int snapMode() const = 0;
+        virtual bool trackPitchNoteDispatch() const = 0;
+        virtual bool enableHoverSpectrum() const = 0;
+    };
+
+    TimeRulerEventManager(Environment* environment, FreqViewModelInput* input, FreqViewModelSpectrogram* spectrogramModel,
+                          FreqViewModelSpectrum* spectrumModel);
+    virtual ~TimeRulerEventManager();
+    TimeRulerEventManager(const TimeRulerEventManager&) = delete;
+    TimeRulerEventManager& operator=(const TimeRulerEventManager&) = delete;
+
+    void setFrequencyConverter(const LinLogConverter* converter);
+    void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel);
+    void setShortTermModel(ShortTermWaveViewModel2* model) { shortTermModel = model; }
+
+    void addPlaybackCursorListener(PlaybackCursorListener* l);
+    void removePlaybackCursorListener(PlaybackCursorListener* l);
+    void addFreqViewRangeListener(FreqViewRangeListener* l);
+    void removeFreqViewRangeListener(FreqViewRangeListener* l);
+    void addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l);
+    void removeFreqViewRangeThreadListener(FreqViewRangeThreadListener* l);
+    void addSpectrumUpdateUIListener(SpectrumUpdateUIListener* l);
+    void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener* l);
+    void addTimeRulerListener(TimeRulerListener* l);
+    void removeTimeRulerListener(TimeRulerListener* l);
+    void addWaveViewRangeListener(WaveViewRangeListener* l);
+    void removeWaveViewRangeListener(WaveViewRangeListener* l);
+    void addEggHistoryListener(EggHistoryListener* l);
+    void removeEggHistoryListener(EggHistoryListener* l);
+
+    bool stopUpdateThreads();
+    // The per-tick update; answers false.
+    bool updateViews(bool forceSync);
+    void notifyFreqViewRange(const FrameRange& samples);
+    void refreshFreqViews();
+
+    // Worker-thread callbacks.
+    void spectrogramColumnsReady(const FrameRange& samples) override;
+    void eggHistoryColumnsReady(const FrameRange& samples) override;
+    void spectrumReady() override;
+
+    bool hasEggThread() const { return eggThread != nullptr; }
+    SpectrumUpdateManager& spectrumManager() { return spectrumUpdateManager; }
+
+    bool updatesEnabled = false;
+    bool spectrogramViewPresent = false;
+    bool spectrumViewPresent = false;
+    bool spectrumEnabled = false;
+    bool eggHistoryWanted = false;
+    bool recording = false;
+
+protected:
+    // The requests the per-tick update hands to the threads.
+    virtual void requestSpectrum(int position, int limit, bool fromCursor, bool force);
+    virtual void requestSpectrogram(const FreqViewModelInput& request);
+    virtual void requestEggHistory(const FreqViewModelInput& request);
+
+private:
+    bool spectrumNeeded() const;
+    void updateEggThread();
+
+    Environment* environment;
+    FreqViewModelInput* input;
+    FreqViewModelSpectrogram* spectrogramModel;
+    FreqViewModelSpectrum* spectrumModel;
+    std::vector<PlaybackCursorListener*> playbackCursorListeners;
+    std::vector<FreqViewRangeListener*> freqViewRangeListeners;
+    std::vector<FreqViewRangeThreadListener*> freqViewRangeThreadListeners;
+    SpectrumUpdateManager spectrumUpdateManager;
+    std::vector<EggHistoryListener*> eggHistoryListeners;
+    std::vector<WaveViewRangeListener*> waveViewRangeListeners;
+    std::vector<TimeRulerListener*> timeRulerListeners;
+    FreqViewSpectrogramUpdateThread spectrogramThread;
+    FreqViewSpectrumUpdateThread spectrumThread;
+    ShortTermWaveViewModel2* shortTermModel = nullptr;
+    FreqViewModelInput* eggInput = nullptr;
+    FreqViewModelSpectrogram* eggModel = nullptr;
+    std::unique_ptr<EggHistoryUpdateThread> eggThread;
+};

@@ -1,0 +1,220 @@
+// The per-tick view update with a scripted session: which requests a change level gives, the
+// spectrum position while recording, the listener lists and the EGG-history thread's lifetime.
+
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "views/TimeRulerEventManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace TimeRulerEventManagerTestDetail {
+
+class ScriptedEnvironment final : public TimeRulerEventManager::Environment
+{
+public:
+    bool engineBusy() const override { return busy; }
+    int cursorSample() const override { return cursor; }
+    int rulerCursorSample() const override { return cursor; }
+    double secondsPerSample() const override { return 1.0 / 48000.0; }
+    int snapMode() const override { return 0; }
+    bool trackPitchNoteDispatch() const override { return false; }
+    bool enableHoverSpectrum() const override { return true; }
+
+    bool busy = false;
+    int cursor = 0;
+};
+
+struct SpectrumRequest
+{
+    int position;
+    int limit;
+    bool fromCursor;
+    bool force;
+};
+
+// Records the requests instead of starting the workers.
+class RecordingManager final : public TimeRulerEventManager
+{
+public:
+    using TimeRulerEventManager::TimeRulerEventManager;
+    std::vector<SpectrumRequest> spectra;
+    int spectrogramRequests = 0;
+
+protected:
+    void requestSpectrum(int position, int limit, bool fromCursor, bool force) override
+    {
+        spectra.push_back({position, limit, fromCursor, force});
+    }
+    void requestSpectrogram(const FreqViewModelInput&) override { ++spectrogramRequests; }
+    void requestEggHistory(const FreqViewModelInput&) override {}
+};
+
+class CountingListener final : public PlaybackCursorListener, public EggHistoryListener, public FreqViewRangeListener
+{
+public:
+    void playbackCursorChanged() override { ++cursorChanges; }
+    void eggHistoryRangeComputed(const FrameRange&) override { ++eggColumns; }
+    void freqViewRangeChanged(const FrameRange&, double, double) override { ++rangeChanges; }
+    void freqViewRefresh() override {}
+    void freqViewPositionChanged(double seconds, int) override { positions.push_back(seconds); }
+    void ltasReady() override {}
+    int cursorChanges = 0;
+    int eggColumns = 0;
+    int rangeChanges = 0;
+    std::vector<double> positions;
+};
+
+struct Fixture
+{
+    Fixture() : manager(&environment, &input, nullptr, nullptr)
+    {
+        input.setFrameSize(2048, 2048);
+        input.setFileLength(100000);
+        manager.updatesEnabled = true;
+        manager.spectrumViewPresent = true;
+        manager.spectrogramViewPresent = true;
+    }
+    ScriptedEnvironment environment;
+    FreqViewModelInput input;
+    RecordingManager manager;
+};
+
+} // namespace TimeRulerEventManagerTestDetail
+
+using namespace TimeRulerEventManagerTestDetail;
+
+TEST(TimeRulerEventManager, BusyEngineOrDisabledUpdatesLeaveTheLevelUntouched)
+{
+    Fixture f;
+    f.input.clearChanges();
+    f.input.invalidate(2);
+    f.environment.busy = true;
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.input.changeLevel, 2);
+    EXPECT_EQ(f.manager.spectrogramRequests, 0);
+    f.environment.busy = false;
+    f.manager.updatesEnabled = false;
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.input.changeLevel, 2);
+    // The first tick after does the same work.
+    f.manager.updatesEnabled = true;
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+    EXPECT_EQ(f.input.changeLevel, 8);
+}
+
+TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
+{
+    struct Case
+    {
+        int level;
+        bool recording;
+        int cursor;
+        int expected;
+        bool force;
+    };
+    const int half = 1024;
+    const Case cases[] = {
+        {2, false, 5000, 5000 + half, true},   // half a frame after the cursor
+        {2, true, 5000, 5000, true},           // recording: the cursor itself
+        {2, true, 150000, 100000, true},       // recording: never past the file length
+        {5, false, 5000, 5000 + half, false},  // cursor move
+        {5, true, 99500, 100000, false},       // recording cursor move, clamped
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.manager.recording = c.recording;
+        f.environment.cursor = c.cursor;
+        f.input.clearChanges();
+        f.input.invalidate(c.level);
+        f.manager.updateViews(false);
+        ASSERT_EQ(f.manager.spectra.size(), 1u) << c.level << " " << c.cursor;
+        EXPECT_EQ(f.manager.spectra[0].position, c.expected) << c.level << " " << c.cursor;
+        EXPECT_LE(f.manager.spectra[0].position, c.recording ? f.input.fileLength : INT32_MAX);
+        EXPECT_EQ(f.manager.spectra[0].force, c.force);
+        EXPECT_EQ(f.manager.spectrogramRequests, c.level <= 4 ? 1 : 0);
+    }
+}
+
+TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)
+{
+    Fixture f;
+    CountingListener listener;
+    f.manager.addFreqViewRangeListener(&listener);
+    f.input.clearChanges();
+    f.input.hoverSample = 4800;
+    f.input.invalidate(6);
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectrogramRequests, 0);
+    ASSERT_EQ(listener.positions.size(), 1u);
+    EXPECT_DOUBLE_EQ(listener.positions[0], 0.1);
+    ASSERT_EQ(f.manager.spectra.size(), 1u);
+    EXPECT_FALSE(f.manager.spectra[0].fromCursor);
+    EXPECT_EQ(f.input.changeLevel, 8);
+}
+
+TEST(TimeRulerEventManager, ListenerAddAndRemoveAreIdempotent)
+{
+    Fixture f;
+    CountingListener a, b, stranger;
+    f.manager.addPlaybackCursorListener(&a);
+    f.manager.addPlaybackCursorListener(&a);
+    f.manager.addPlaybackCursorListener(&b);
+    f.manager.removePlaybackCursorListener(&stranger);
+    f.input.clearChanges();
+    f.input.invalidate(5);
+    f.manager.updateViews(false);
+    EXPECT_EQ(a.cursorChanges, 1);
+    EXPECT_EQ(b.cursorChanges, 1);
+    f.manager.removePlaybackCursorListener(&a);
+    f.manager.removePlaybackCursorListener(&a);
+    f.input.invalidate(5);
+    f.manager.updateViews(false);
+    EXPECT_EQ(a.cursorChanges, 1);
+    EXPECT_EQ(b.cursorChanges, 2);
+
+    f.manager.addFreqViewRangeListener(&a);
+    f.manager.addFreqViewRangeListener(&a);
+    f.manager.notifyFreqViewRange(FrameRange(0, 480));
+    EXPECT_EQ(a.rangeChanges, 1);
+}
+
+TEST(TimeRulerEventManager, EggThreadLivesOnlyWithModelAndListener)
+{
+    Fixture f;
+    CountingListener first, second;
+    FreqViewModelInput eggInput;
+    FreqViewModelSpectrogram eggModel;
+
+    // A listener without a model: no thread.
+    f.manager.addEggHistoryListener(&first);
+    EXPECT_TRUE(f.manager.eggHistoryWanted);
+    EXPECT_FALSE(f.manager.hasEggThread());
+    f.manager.removeEggHistoryListener(&first);
+    EXPECT_FALSE(f.manager.eggHistoryWanted);
+
+    // A model without a listener: no thread; the first listener brings one.
+    f.manager.setEggModels(&eggInput, &eggModel);
+    EXPECT_FALSE(f.manager.hasEggThread());
+    f.manager.addEggHistoryListener(&first);
+    f.manager.addEggHistoryListener(&second);
+    EXPECT_TRUE(f.manager.hasEggThread());
+    f.manager.removeEggHistoryListener(&first);
+    EXPECT_TRUE(f.manager.hasEggThread());
+    f.manager.removeEggHistoryListener(&second);
+    EXPECT_FALSE(f.manager.hasEggThread());
+
+    // The model switched off while a listener stays: adding again removes the thread.
+    f.manager.addEggHistoryListener(&first);
+    EXPECT_TRUE(f.manager.hasEggThread());
+    f.manager.setEggModels(nullptr, nullptr);
+    f.manager.addEggHistoryListener(&second);
+    EXPECT_FALSE(f.manager.hasEggThread());
+
+    // Columns reach each EGG listener once.
+    f.manager.eggHistoryColumnsReady(FrameRange(0, 10));
+    EXPECT_EQ(first.eggColumns, 1);
+    EXPECT_EQ(second.eggColumns, 1);
+}
