@@ -3,10 +3,15 @@
 
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <thread>
 #include <vector>
 
 namespace TimeRulerEventManagerTestDetail {
@@ -217,4 +222,32 @@ TEST(TimeRulerEventManager, EggThreadLivesOnlyWithModelAndListener)
     f.manager.eggHistoryColumnsReady(FrameRange(0, 10));
     EXPECT_EQ(first.eggColumns, 1);
     EXPECT_EQ(second.eggColumns, 1);
+}
+
+namespace TimeRulerEventManagerTestDetail {
+
+class ThreadRecordingListener final : public SpectrumUpdateUIListener
+{
+public:
+    void spectrumUpdated() override { threads.push_back(QThread::currentThread()); }
+    std::vector<QThread*> threads;
+};
+
+} // namespace TimeRulerEventManagerTestDetail
+
+TEST(TimeRulerEventManager, SpectrumReadyOnAWorkerReachesListenersOnTheGuiThread)
+{
+    ScriptedEnvironment environment;
+    FreqViewModelInput input;
+    FreqViewModelSpectrum spectrum;
+    TimeRulerEventManager manager(&environment, &input, nullptr, &spectrum);
+    ThreadRecordingListener listener;
+    manager.addSpectrumUpdateUIListener(&listener);
+    manager.addSpectrumUpdateUIListener(&listener);
+    std::thread worker([&] { manager.spectrumReady(); });
+    worker.join();
+    EXPECT_TRUE(listener.threads.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(listener.threads.size(), 1u);
+    EXPECT_EQ(listener.threads[0], QCoreApplication::instance()->thread());
 }
