@@ -485,6 +485,19 @@ TEST(IOTempNames, FilesAreCreatedExclusivelyInAPrivateFolder)
 // with an unpredictable name takes its place.
 TEST(IOTempNames, ALinkOrFileInPlaceOfTheTemporaryFolderIsRefused)
 {
+    // Test processes share one test cache folder; this test replaces the temporary folder there,
+    // so it works under a home folder of its own and leaves the shared one to the others.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray formerHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    struct RestoreHome
+    {
+        QByteArray value;
+        ~RestoreHome() { qputenv("HOME", value); }
+    } restoreHome{formerHome};
+    ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).startsWith(home.path()));
+
     const QString expected =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quorindel-temp");
     for (const bool asLink : {true, false}) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 class PaneManagerTest : public ::testing::Test
 {
 protected:
@@ -21,7 +23,12 @@ protected:
             sessions.open(i);
         manager.rebuildFromSessions();
     }
-    QList<int32_t> ids(int group) const { return manager.groups[static_cast<size_t>(group)].paneIds; }
+    // As a standard vector: Qt 6.4's list comparison hands memcmp a null pointer for empty lists.
+    std::vector<int32_t> ids(int group) const
+    {
+        const QList<int32_t>& list = manager.groups[static_cast<size_t>(group)].paneIds;
+        return std::vector<int32_t>(list.begin(), list.end());
+    }
 
     FakeSessions sessions;
     MdiPaneManager manager{&sessions};
@@ -113,8 +120,8 @@ TEST_F(PaneManagerTest, TilingTransitionTable)
         int from;
         int to;
         // Pane ids of both groups afterwards and the active group.
-        QList<int32_t> first;
-        QList<int32_t> second;
+        std::vector<int32_t> first;
+        std::vector<int32_t> second;
         int activeGroup;
         int mode;
     };
@@ -152,17 +159,17 @@ TEST_F(PaneManagerTest, SplitKeepsTabBeforeAndOneDocumentStaysSingle)
     open(3);
     ASSERT_TRUE(manager.selectTab(0, 0));
     manager.setTilingMode(2);
-    EXPECT_EQ(ids(0), (QList<int32_t>{2, 3}));
+    EXPECT_EQ(ids(0), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(manager.groups[0].activeIndex, 0);
     EXPECT_EQ(manager.groups[0].visiblePane(), 2);
-    EXPECT_EQ(ids(1), (QList<int32_t>{1}));
+    EXPECT_EQ(ids(1), (std::vector<int32_t>{1}));
 
     sessions.list.clear();
     open(1);
     EXPECT_TRUE(manager.setTilingMode(1));
     EXPECT_EQ(manager.tilingMode, 0);
-    EXPECT_EQ(ids(0), (QList<int32_t>{1}));
-    EXPECT_TRUE(ids(1).isEmpty());
+    EXPECT_EQ(ids(0), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(ids(1).empty());
 }
 
 TEST_F(PaneManagerTest, SteppingThroughTabsCrossesGroups)
@@ -208,14 +215,14 @@ TEST_F(PaneManagerTest, RemovingTheFirstGroupsLastDocumentSwapsGroups)
 {
     open(3);
     manager.showPair(3, 1, false);  // a goes to the second group, b stays in the first
-    ASSERT_EQ(ids(0), (QList<int32_t>{1, 2}));
-    ASSERT_EQ(ids(1), (QList<int32_t>{3}));
+    ASSERT_EQ(ids(0), (std::vector<int32_t>{1, 2}));
+    ASSERT_EQ(ids(1), (std::vector<int32_t>{3}));
     ASSERT_EQ(manager.tilingMode, 2);
     sessions.close(1);
     sessions.close(2);
     manager.removeClosedPanes();
-    EXPECT_EQ(ids(0), (QList<int32_t>{3}));
-    EXPECT_TRUE(ids(1).isEmpty());
+    EXPECT_EQ(ids(0), (std::vector<int32_t>{3}));
+    EXPECT_TRUE(ids(1).empty());
     EXPECT_EQ(manager.tilingMode, 0);
     EXPECT_EQ(manager.activeGroup, 0);
 }
@@ -229,8 +236,8 @@ TEST_F(PaneManagerTest, RestoreSplitsOnlyWhenEnoughDocumentsAreOpen)
         uint32_t splitIndex;
         uint32_t activeGroup;
         uint32_t firstActive, secondActive;
-        QList<int32_t> first;
-        QList<int32_t> second;
+        std::vector<int32_t> first;
+        std::vector<int32_t> second;
         int expectedMode;
         int expectedGroup;
         int firstIndex, secondIndex;
@@ -282,8 +289,8 @@ TEST_F(PaneManagerTest, SaveThenRestoreGivesTheSameArrangement)
     EXPECT_EQ(layout.activePaneIndex, 0u);
     MdiPaneManager restored(&sessions);
     restored.restoreState(layout, true);
-    EXPECT_EQ(restored.groups[0].paneIds, ids(0));
-    EXPECT_EQ(restored.groups[1].paneIds, ids(1));
+    EXPECT_EQ(std::vector<int32_t>(restored.groups[0].paneIds.begin(), restored.groups[0].paneIds.end()), ids(0));
+    EXPECT_EQ(std::vector<int32_t>(restored.groups[1].paneIds.begin(), restored.groups[1].paneIds.end()), ids(1));
     EXPECT_EQ(restored.groups[0].activeIndex, 1);
     EXPECT_EQ(restored.tilingMode, 1);
 }
@@ -306,12 +313,12 @@ TEST_F(PaneManagerTest, SyncFromTabBarsTakesTheBarsOrder)
     tabs.bars = {{3, -1, 1}, {2, 99}};
     manager.tabUI = &tabs;
     manager.syncFromTabBars();
-    EXPECT_EQ(ids(0), (QList<int32_t>{3, 1}));
-    EXPECT_EQ(ids(1), (QList<int32_t>{2, 99}));
+    EXPECT_EQ(ids(0), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(ids(1), (std::vector<int32_t>{2, 99}));
     EXPECT_EQ(manager.groups[0].activeIndex, 1);
     EXPECT_EQ(manager.tabTitles(), (QStringList{QStringLiteral("/a/three.wav"), QString(), QStringLiteral("/a/two.wav")}));
     // Closed documents are dropped from the groups.
     manager.removeClosedPanes();
-    EXPECT_EQ(ids(1), (QList<int32_t>{2}));
+    EXPECT_EQ(ids(1), (std::vector<int32_t>{2}));
     EXPECT_EQ(manager.groups[1].activeIndex, 0);
 }
