@@ -17,6 +17,14 @@ void GLBufferDetail::uploadGrowing(QOpenGLBuffer& buffer, int& allocatedBytes, c
     buffer.write(0, data, bytes);
 }
 
+void GLBufferDetail::enableAttribute(int location, int count, unsigned type, bool normalised, int stride, int offset)
+{
+    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+    f->glEnableVertexAttribArray(static_cast<GLuint>(location));
+    f->glVertexAttribPointer(static_cast<GLuint>(location), count, type, normalised ? GL_TRUE : GL_FALSE, stride,
+                             reinterpret_cast<const void*>(static_cast<quintptr>(offset)));
+}
+
 LineSink::LineSink()
     : vertexBuffer_(QOpenGLBuffer::VertexBuffer)
     , indexBuffer_(QOpenGLBuffer::IndexBuffer)
@@ -58,15 +66,10 @@ bool LineSink::initialize(ShaderProgramCache& cache)
         indexBuffer_.create();
     if (!initProgram(cache))
         return false;
-    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
     vertexArray_.bind();
     vertexBuffer_.bind();
-    f->glEnableVertexAttribArray(static_cast<GLuint>(positionAttribute_));
-    f->glVertexAttribPointer(static_cast<GLuint>(positionAttribute_), 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
-                             nullptr);
-    f->glEnableVertexAttribArray(static_cast<GLuint>(colourAttribute_));
-    f->glVertexAttribPointer(static_cast<GLuint>(colourAttribute_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineVertex),
-                             reinterpret_cast<const void*>(8));
+    GLBufferDetail::enableAttribute(positionAttribute_, 2, GL_FLOAT, false, sizeof(LineVertex), 0);
+    GLBufferDetail::enableAttribute(colourAttribute_, 4, GL_UNSIGNED_BYTE, true, sizeof(LineVertex), 8);
     vertexBuffer_.release();
     vertexArray_.release();
     return true;

@@ -118,6 +118,8 @@ void addHorizontalBand(LineSink& sink, float y0, float y1, uint32_t colour);
 // Uploads index and vertex data of a buffer that only grows.
 namespace GLBufferDetail {
 void uploadGrowing(QOpenGLBuffer& buffer, int& allocatedBytes, const void* data, int bytes);
+// Enables a vertex attribute of the bound buffer and describes where it lies in each vertex.
+void enableAttribute(int location, int count, unsigned type, bool normalised, int stride, int offset);
 // Writes a whole list from offset 0 (nothing for an empty one) and answers its length.
 template <typename T>
 int uploadList(QOpenGLBuffer& buffer, int& allocatedBytes, const std::vector<T>& list)

@@ -55,15 +55,10 @@ bool TexturedRectSink::initialize(ShaderProgramCache& cache)
     }
     if (!program_->isLinked())
         return false;
-    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
     vertexArray_.bind();
     vertexBuffer_.bind();
-    f->glEnableVertexAttribArray(static_cast<GLuint>(positionAttribute_));
-    f->glVertexAttribPointer(static_cast<GLuint>(positionAttribute_), 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                             nullptr);
-    f->glEnableVertexAttribArray(static_cast<GLuint>(texCoordAttribute_));
-    f->glVertexAttribPointer(static_cast<GLuint>(texCoordAttribute_), 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                             reinterpret_cast<const void*>(8));
+    GLBufferDetail::enableAttribute(positionAttribute_, 2, GL_FLOAT, false, sizeof(TexturedVertex), 0);
+    GLBufferDetail::enableAttribute(texCoordAttribute_, 2, GL_FLOAT, false, sizeof(TexturedVertex), 8);
     vertexBuffer_.release();
     vertexArray_.release();
     return true;
