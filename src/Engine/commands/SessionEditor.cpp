@@ -8,6 +8,8 @@
 #include "Engine/commands/TransformCommands.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
+#include "foundation/NMException.h"
+#include "foundation/XmlParser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@ namespace {
 constexpr std::int32_t kAutoRangeAroundCursor = -6;
 constexpr double kAutoRangeSeconds = 5.0;
 constexpr std::int32_t kClearRecordingUndoLimit = 5;
+constexpr unsigned kFormatMismatchStringId = 53;
 } // namespace
 
 void SessionEditor::execute(std::unique_ptr<Command> command, bool alreadyDone)
@@ -161,6 +164,44 @@ void SessionEditor::paste()
         execute(std::make_unique<AudioFilePasteOverCommand>(m_session, s.start, s.end, *copy));
     else
         execute(std::make_unique<AudioFilePasteIntoCommand>(m_session, position, *copy));
+}
+
+bool SessionEditor::pasteFrom(EditingSession& other, int channelMode)
+{
+    const auto* source = dynamic_cast<const AudioFileCopyCommand*>(other.copyCommand().get());
+    if (!source)
+        return false;
+    FileManager& fm = m_session.fileManager();
+    FileManager& from = other.fileManager();
+    const bool oneChannel = from.channelCount() == 2 && (channelMode == 2 || channelMode == 3);
+    const int channels = oneChannel ? 1 : from.channelCount();
+    const bool hadSound = fm.hasSourceFile() || fm.hasRecordFile();
+    if (hadSound) {
+        if (!fm.hasFormat(from.sampleRate(), channels)) {
+            m_session.showWarning(kFormatMismatchStringId);
+            return false;
+        }
+    } else {
+        AudioFormat format = from.audioFormat();
+        if (oneChannel)
+            format.makeMono();
+        fm.adoptAudioFormat(format);
+        m_session.ensureRecordFile();
+    }
+    const int file = fm.copyFromFileManager(&from, source->blocks(), source->range(), channelMode);
+    if (file < 0)
+        return false;
+    auto copy = std::make_shared<AudioFileCopyCommand>(m_session, source->length(), file, source);
+    if (!hadSound && !copy->contentXml.empty()) {
+        try {
+            SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
+            proxy.loadFromString(copy->contentXml.c_str(), L"SliderData");
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "Paste failed to parse embedded XML: %s", e.what());
+        }
+    }
+    m_session.copyCommand() = std::move(copy);
+    return true;
 }
 
 bool SessionEditor::copySelection(bool wholeFileWhenEmpty, bool toClipboard)

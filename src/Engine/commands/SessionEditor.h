@@ -60,6 +60,8 @@ public:
     virtual void onSilenceAppended(std::int32_t from, std::int32_t to) = 0;
     // The pitch cache's track takes the new frame count.
     virtual void resizePitchTrack() = 0;
+    // A warning with UI string stringId.
+    virtual void showWarning(unsigned stringId) = 0;
 };
 
 class SessionEditor
@@ -81,6 +83,10 @@ public:
     // False when the generated sound could not be inserted (no tone generator, cancelled).
     bool insertGeneratedSound(bool addMarker);
     void paste();
+    // Prepares a paste of another file's copy: its frames come into a new temporary file of this
+    // file (channel mode 2 or 3: the left or right channel only). False when the other file has
+    // no copy, the formats differ (with a warning) or the frames could not be copied.
+    bool pasteFrom(EditingSession& other, int channelMode);
     // The selection (or the whole file) becomes the session's copy; false when there was
     // nothing to copy.
     bool copySelection(bool wholeFileWhenEmpty, bool toClipboard);

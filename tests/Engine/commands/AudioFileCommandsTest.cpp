@@ -285,7 +285,19 @@ public:
         divisor = 2.0f;
         return true;
     }
-    bool slidersAt(double, SliderSnapshot&) const override { return false; }
+    bool slidersAt(double offset, SliderSnapshot& sliders) const override
+    {
+        if (!withSliders)
+            return false;
+        SliderSnapshotEntry note;
+        note.start = static_cast<float>(offset);
+        note.end = static_cast<float>(offset + 0.5);
+        note.fundamental = 330.0f;
+        sliders.addSlider(note);
+        return true;
+    }
+
+    bool withSliders = false;
 
 private:
     std::int64_t m_frames;
@@ -313,6 +325,28 @@ TEST_F(AudioFileCommandFixture, GeneratedSoundNeedsAToneGenerator)
     session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.markers.size(), 1u);
+}
+
+TEST_F(AudioFileCommandFixture, AGeneratedSoundsNotesBecomeTimeBoundSliders)
+{
+    session.generator = [] {
+        auto sound = std::make_unique<RampSound>(500);
+        sound->withSliders = true;
+        return sound;
+    };
+    ASSERT_FALSE(session.sliders.temporal);
+    run<AudioFileInsertGeneratedSoundCommand>(500, 1000, 1, true, false);
+    ASSERT_EQ(session.commands.size(), 1);
+    EXPECT_TRUE(session.sliders.temporal);
+    ASSERT_EQ(session.sliders.activeSliders.size(), 1u);
+    EXPECT_FLOAT_EQ(session.sliders.activeSliders[0].start, 1.0f);
+    EXPECT_FLOAT_EQ(session.sliders.activeSliders[0].fundamental, 330.0f);
+    // Undo switches back to the static set the sound found.
+    session.commands.undo();
+    EXPECT_FALSE(session.sliders.temporal);
+    session.commands.redo();
+    EXPECT_TRUE(session.sliders.temporal);
+    EXPECT_EQ(session.sliders.activeSliders.size(), 1u);
 }
 
 } // namespace AudioFileCommandsTestDetail

@@ -207,4 +207,32 @@ TEST_F(SessionEditorFixture, ATakeWithSilenceAfterItBecomesOneRecordCommand)
     EXPECT_EQ(session.played, FrameRange(20000, 22500));
 }
 
+TEST_F(SessionEditorFixture, PastingFromAnotherFileChecksTheFormatAndTakesItsFrames)
+{
+    std::vector<float> stereo(4000);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = (i % 2 ? -0.125f : 0.375f);
+    FakeCommandSession other(2, stereo);
+    ASSERT_TRUE(other.valid);
+    SessionEditor otherEditor(other);
+    EXPECT_FALSE(editor.pasteFrom(other, 0));
+    other.windowSelection = FrameRange(100, 600);
+    ASSERT_TRUE(otherEditor.copySelection(false, false));
+
+    // Two channels into a mono file: refused with the format warning, nothing changes.
+    EXPECT_FALSE(editor.pasteFrom(other, 0));
+    EXPECT_EQ(session.warnings, std::vector<unsigned>{53});
+    EXPECT_EQ(session.copy, nullptr);
+
+    // The right channel alone fits.
+    ASSERT_TRUE(editor.pasteFrom(other, 3));
+    session.cursorFrame = 0;
+    editor.paste();
+    ASSERT_EQ(session.fm->frameCount(), 20500);
+    const std::vector<float> all = session.readAll();
+    EXPECT_EQ(all[0], -0.125f);
+    EXPECT_EQ(all[499], -0.125f);
+    EXPECT_EQ(all[500], 0.25f);
+}
+
 } // namespace SessionEditorTestDetail

@@ -161,6 +161,7 @@ public:
         cursorFrame = from;
     }
     void resizePitchTrack() override { journal.push_back(L"pitch track"); }
+    void showWarning(unsigned stringId) override { warnings.push_back(stringId); }
 
     QTemporaryDir dir;
     FakeDeviceOptions options;
@@ -201,4 +202,5 @@ public:
     std::int64_t edited = 0;
     FrameRange played;
     double silenceAfterTake = 0.0;
+    std::vector<unsigned> warnings;
 };
