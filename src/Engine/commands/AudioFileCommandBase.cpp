@@ -24,6 +24,12 @@ void adjustMarkerIds(FileMarkerSnapshot& markers, const MarkerIdMap& idMap, std:
         adjustMarkerId(m, idMap, newFileId);
 }
 
+int newTemporaryOwnFile(FileManager& fm)
+{
+    const int n = fm.createTempFile();
+    return n > 0 && n != fm.recordFileNumber() && !fm.isSourceFile(n) ? n : -1;
+}
+
 AudioFileModifyFileLengthCommand::AudioFileModifyFileLengthCommand(CommandSession& session, std::int32_t nameId)
     : AudioFileCommandBase(session, nameId)
 {
@@ -70,7 +76,7 @@ void AudioFileModifyFileLengthCommand::applyInsertion(const FrameRange& inserted
 AudioFileTransformCommand::AudioFileTransformCommand(CommandSession& session, std::int32_t nameId, std::int32_t start,
                                                      std::int32_t end)
     : DataTransformCommand(session.fileManager().dataManager(), FrameRange(start, end),
-                           session.fileManager().createTempFile()),
+                           newTemporaryOwnFile(session.fileManager())),
       AudioFileCommandBase(session, nameId), m_fileManager(&session.fileManager())
 {
 }

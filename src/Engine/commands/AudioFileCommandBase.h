@@ -21,6 +21,10 @@ namespace FileManagerCommands {
 void adjustMarkerId(FileMarkerProperties& marker, const MarkerIdMap& idMap, std::int64_t newFileId);
 void adjustMarkerIds(FileMarkerSnapshot& markers, const MarkerIdMap& idMap, std::int64_t newFileId);
 
+// A new temporary file for a command that writes its own frames; -1 when none could be made (the
+// file manager then answers 0, the number of the user's own file, which must never be written).
+int newTemporaryOwnFile(FileManager& fileManager);
+
 class AudioFileCommandBase
 {
 public:

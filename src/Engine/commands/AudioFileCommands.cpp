@@ -32,21 +32,13 @@ constexpr std::int32_t kNormalizeSoundProgressId = 34;
 constexpr int kSilenceChunkFrames = 10000;
 constexpr int kNormalizeBlockFrames = 16384;
 
-using FileLock = std::lock_guard<std::recursive_mutex>;
-
-// The new temporary file of a command that writes its own frames; -1 when none could be made
-// (the file manager answers 0, the number of the user's file, for that).
-int newOwnFile(FileManager& fm)
-{
-    const int n = fm.createTempFile();
-    return n > 0 && n != fm.recordFileNumber() && !fm.isSourceFile(n) ? n : -1;
-}
+using AudioFileLock = std::lock_guard<std::recursive_mutex>;
 
 // The settings document of a copy: the copied sliders and markers under the settings root.
-class CopiedSettings : public LoadableFromXML
+class CopiedRangeSettings : public LoadableFromXML
 {
 public:
-    CopiedSettings(SliderData& sliders, FileMarkerData& markers) : m_sliders(sliders), m_markers(markers) {}
+    CopiedRangeSettings(SliderData& sliders, FileMarkerData& markers) : m_sliders(sliders), m_markers(markers) {}
     void readFromNode(AdvXMLParser::Element*) override {}
     void writeToNode(AdvXMLParser::Element* element) override
     {
@@ -80,7 +72,7 @@ AudioFileDeleteCommand::AudioFileDeleteCommand(CommandSession& session, std::int
 void AudioFileDeleteCommand::perform()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataDeleteCommand::perform();
     }
     restoreAfterState();
@@ -94,7 +86,7 @@ void AudioFileDeleteCommand::perform()
 void AudioFileDeleteCommand::undo()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataDeleteCommand::undo();
     }
     restoreBeforeState();
@@ -133,7 +125,7 @@ AudioFileCropToRangeCommand::AudioFileCropToRangeCommand(CommandSession& session
 void AudioFileCropToRangeCommand::perform()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         m_tailDelete.perform();
         m_headDelete.perform();
     }
@@ -147,7 +139,7 @@ void AudioFileCropToRangeCommand::perform()
 void AudioFileCropToRangeCommand::undo()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         m_headDelete.undo();
         m_tailDelete.undo();
     }
@@ -193,7 +185,7 @@ void AudioFileCopyCommand::perform()
 {
     FileManager& fm = m_session->fileManager();
     {
-        FileLock lock(fm.fileLock());
+        AudioFileLock lock(fm.fileLock());
         if (!m_range.isEmpty())
             m_dataManager->main.copyRange(m_range, blocks());
     }
@@ -214,7 +206,7 @@ void AudioFileCopyCommand::perform()
     }
     scratchSliders.takeSnapshot(sliders);
     markers = scratchMarkers.takeSnapshot();
-    CopiedSettings settings(scratchSliders, scratchMarkers);
+    CopiedRangeSettings settings(scratchSliders, scratchMarkers);
     settings.saveToString(contentXml, true);
 
     if (toClipboard)
@@ -224,7 +216,7 @@ void AudioFileCopyCommand::perform()
 void AudioFileCopyCommand::undo()
 {
     // Nothing changed; the lock only orders this against a running edit.
-    FileLock lock(m_session->fileManager().fileLock());
+    AudioFileLock lock(m_session->fileManager().fileLock());
 }
 
 std::wstring AudioFileCopyCommand::shortName() const
@@ -294,7 +286,7 @@ AudioFilePasteIntoCommand::AudioFilePasteIntoCommand(CommandSession& session, st
 void AudioFilePasteIntoCommand::perform()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataPasteIntoCommand::perform();
     }
     restoreAfterState();
@@ -305,7 +297,7 @@ void AudioFilePasteIntoCommand::perform()
 void AudioFilePasteIntoCommand::undo()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataPasteIntoCommand::undo();
     }
     restoreBeforeState();
@@ -339,7 +331,7 @@ AudioFilePasteOverCommand::AudioFilePasteOverCommand(CommandSession& session, st
 void AudioFilePasteOverCommand::perform()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataPasteOverCommand::perform();
     }
     restoreAfterState();
@@ -350,7 +342,7 @@ void AudioFilePasteOverCommand::perform()
 void AudioFilePasteOverCommand::undo()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataPasteOverCommand::undo();
     }
     restoreBeforeState();
@@ -383,7 +375,7 @@ void AudioFilePasteOverCommand::adjustIDs(const MarkerIdMap& idMap, std::int64_t
 
 AudioFileInsertCommandBase::AudioFileInsertCommandBase(CommandSession& session, std::int32_t nameId,
                                                        std::int32_t length, std::int32_t position, bool select)
-    : DataInsertCommand(session.fileManager().dataManager(), newOwnFile(session.fileManager()), 0, std::max(0, length),
+    : DataInsertCommand(session.fileManager().dataManager(), newTemporaryOwnFile(session.fileManager()), 0, std::max(0, length),
                         position),
       AudioFileModifyFileLengthCommand(session, nameId), selectInserted(select)
 {
@@ -402,7 +394,7 @@ void AudioFileInsertCommandBase::adjustIDs(const MarkerIdMap& idMap, std::int64_
 void AudioFileInsertCommandBase::insertWritten()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataInsertCommand::perform();
     }
     restoreAfterState();
@@ -412,7 +404,7 @@ void AudioFileInsertCommandBase::insertWritten()
 void AudioFileInsertCommandBase::removeInserted(bool refit)
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataInsertCommand::undo();
     }
     restoreBeforeState();
@@ -620,7 +612,7 @@ void AudioFileRecordCommand::perform()
         m_session->normaliseFileDescriptionMarker();
     } else {
         {
-            FileLock lock(m_session->fileManager().fileLock());
+            AudioFileLock lock(m_session->fileManager().fileLock());
             DataInsertCommand::perform();
         }
         m_session->notifyFramesInserted(m_range);
@@ -637,7 +629,7 @@ void AudioFileRecordCommand::perform()
 void AudioFileRecordCommand::undo()
 {
     {
-        FileLock lock(m_session->fileManager().fileLock());
+        AudioFileLock lock(m_session->fileManager().fileLock());
         DataInsertCommand::undo();
     }
     m_session->notifyRangeRemoved(m_range);

@@ -60,7 +60,7 @@ void DataDeleteCommand::undo()
 }
 
 namespace {
-FrameRange pasteRange(const BlockList& source, std::int32_t target)
+FrameRange pastedFrameRange(const BlockList& source, std::int32_t target)
 {
     const std::int32_t length = source.blocks.empty() ? 0 : source.endFrame - source.blocks.front().start;
     return FrameRange(target, target + length);
@@ -68,7 +68,7 @@ FrameRange pasteRange(const BlockList& source, std::int32_t target)
 } // namespace
 
 DataPasteIntoCommand::DataPasteIntoCommand(DataManager& dataManager, const BlockList& source, std::int32_t target)
-    : DataCommand(dataManager, pasteRange(source, target))
+    : DataCommand(dataManager, pastedFrameRange(source, target))
 {
     blocks() = source;
     blocks().shiftTo(target);

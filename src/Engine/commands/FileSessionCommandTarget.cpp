@@ -21,12 +21,12 @@
 namespace FileManagerCommands {
 
 namespace {
-constexpr int kTimeTextCapacity = 80;
+constexpr int kCommandTimeTextCapacity = 80;
 
-std::wstring secondsText(const FrameNumberFormatter& formatter, double seconds)
+std::wstring commandSecondsText(const FrameNumberFormatter& formatter, double seconds)
 {
-    wchar_t buffer[kTimeTextCapacity] = {};
-    formatter.type().formatFractional(buffer, kTimeTextCapacity, 3, seconds, true, false);
+    wchar_t buffer[kCommandTimeTextCapacity] = {};
+    formatter.type().formatFractional(buffer, kCommandTimeTextCapacity, 3, seconds, true, false);
     return buffer;
 }
 } // namespace
@@ -68,8 +68,8 @@ double FileSessionCommandTarget::frameDuration() const
 
 std::wstring FileSessionCommandTarget::formatCommandName(unsigned stringId, const FrameRange& range)
 {
-    const std::wstring start = secondsText(m_impl.timeFormatter, range.start * m_impl.frameDuration);
-    const std::wstring end = secondsText(m_impl.timeFormatter, range.end * m_impl.frameDuration);
+    const std::wstring start = commandSecondsText(m_impl.timeFormatter, range.start * m_impl.frameDuration);
+    const std::wstring end = commandSecondsText(m_impl.timeFormatter, range.end * m_impl.frameDuration);
     std::wstring out;
     if (StringTable* strings = StringTable::instance())
         strings->format(stringId, out, start.c_str(), end.c_str());
@@ -124,7 +124,7 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
         m_impl.engine->notifyMarkersChanged();
 
     logPrintf(LogMessage, L"onModifyDataThroughCommand new file size: %s s / %i frames",
-              secondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);
+              commandSecondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);
 }
 
 void FileSessionCommandTarget::normaliseFileDescriptionMarker()

@@ -103,7 +103,7 @@ void insertIntoMarkers(FileMarkerData& list, const FrameRange& inserted)
 
 namespace {
 template <typename Rule>
-void adjustSliders(SliderData& sliders, double secondsPerFrame, Rule&& rule)
+void adjustTemporalSliders(SliderData& sliders, double secondsPerFrame, Rule&& rule)
 {
     if (!sliders.temporal || !(secondsPerFrame > 0.0))
         return;
@@ -139,14 +139,14 @@ void removeFromSliders(SliderData& sliders, const FrameRange& removed, double se
 {
     if (removed.isEmpty())
         return;
-    adjustSliders(sliders, secondsPerFrame, [&](FrameRange& r, FrameRange&) { return applyRemoval(r, removed); });
+    adjustTemporalSliders(sliders, secondsPerFrame, [&](FrameRange& r, FrameRange&) { return applyRemoval(r, removed); });
 }
 
 void insertIntoSliders(SliderData& sliders, const FrameRange& inserted, double secondsPerFrame)
 {
     if (inserted.isEmpty())
         return;
-    adjustSliders(sliders, secondsPerFrame,
+    adjustTemporalSliders(sliders, secondsPerFrame,
                   [&](FrameRange& r, FrameRange& head) { return applyInsertion(r, inserted, head); });
 }
 

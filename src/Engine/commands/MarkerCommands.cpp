@@ -7,7 +7,7 @@ namespace FileMarkerCommands {
 namespace {
 constexpr unsigned kFirstMarkerCommandNameId = 35;
 // Bits of the marker-type filter per kind.
-int typeBit(int markerKind)
+int markerFilterBit(int markerKind)
 {
     switch (markerKind) {
     case MarkerKindRange:
@@ -47,7 +47,7 @@ void AddMarkerCommand::perform()
     const int shown = window->markerTypesShown();
     const bool nothingShown = shown >= 0 && (shown & 7) == 0;
     if (shown >= 0 && !markerTypeMaskShows(shown, markerKind))
-        window->setMarkerTypesShown(shown | typeBit(markerKind));
+        window->setMarkerTypesShown(shown | markerFilterBit(markerKind));
     if (nothingShown)
         window->notifyMarkerTypesChanged("add marker command", "src\\Engine\\FileMarkerCommand", 144);
     report();

@@ -349,6 +349,14 @@ void SessionEditor::commitSliderChange(std::int32_t changeKind)
     m_session.onModifyDataThroughCommand(nullptr, false);
 }
 
+void SessionEditor::deleteSlider(int sliderIndex)
+{
+    beginSliderChange();
+    SliderData& sliders = m_session.sliderData();
+    sliders.removeSlider(sliders.slider(sliderIndex));
+    commitSliderChange(SliderCommand::DeleteSlider);
+}
+
 void SessionEditor::deleteSelectedSliders()
 {
     beginSliderChange();

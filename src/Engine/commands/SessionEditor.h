@@ -110,6 +110,9 @@ public:
     // ---- Sliders: each takes the snapshot, changes the sliders and commits the change.
     void beginSliderChange();
     void commitSliderChange(std::int32_t changeKind);
+    // Nothing is deleted for an index without a slider (the change is still committed, as the
+    // caller asked for it).
+    void deleteSlider(int sliderIndex);
     void deleteSelectedSliders();
     void setSliderPitch(int sliderIndex, float frequency);
     void spaceSlidersEvenly();

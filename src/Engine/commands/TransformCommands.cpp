@@ -22,7 +22,7 @@ constexpr std::int32_t kFadeOutNameId = 29;
 
 // Walks the range in blocks: reads each block, lets process change it and appends it.
 template <typename Process>
-bool rewriteBlocks(const AudioFileTransformCommand& command, SoundFile& file, int channels, Process&& process,
+bool rewriteTransformBlocks(const AudioFileTransformCommand& command, SoundFile& file, int channels, Process&& process,
                    const std::function<void(float*, std::int32_t, int)>& read)
 {
     const FrameRange range = command.range();
@@ -74,7 +74,7 @@ bool AudioFileNormalizeCommand::transformRange(SoundFile& file, int channels)
         // Per-channel gains are defined for two channels only; other layouts are left unwritten.
         if (channels != 2)
             return false;
-        return rewriteBlocks(*this, file, channels,
+        return rewriteTransformBlocks(*this, file, channels,
                              [this](float* b, int n, std::int64_t) {
                                  for (int i = 0; i < n; ++i) {
                                      b[2 * i] *= gainFirst;
@@ -83,7 +83,7 @@ bool AudioFileNormalizeCommand::transformRange(SoundFile& file, int channels)
                              },
                              read);
     }
-    return rewriteBlocks(*this, file, channels,
+    return rewriteTransformBlocks(*this, file, channels,
                          [this, channels](float* b, int n, std::int64_t) {
                              const int values = n * channels;
                              for (int i = 0; i < values; ++i)
@@ -103,7 +103,7 @@ bool AudioFileFadeInOutCommand::transformRange(SoundFile& file, int channels)
     const std::int32_t length = m_range.length();
     const std::int64_t first = fadeIn ? length : 0;
     std::vector<float> gains(static_cast<size_t>(BlockFrames));
-    return rewriteBlocks(*this, file, channels,
+    return rewriteTransformBlocks(*this, file, channels,
                          [&](float* b, int n, std::int64_t done) {
                              if (channels > 2)
                                  return;
@@ -139,7 +139,7 @@ bool AudioFileSpectralFilterCommand::transformRange(SoundFile& file, int channel
     StreamFilterCache cache(m_fileManager, &filter, BlockFrames, channels == 2);
     cache.setRounding(false);
     cache.setFilter(bands, filters.inclusive, filters.useCurve, m_range);
-    return rewriteBlocks(*this, file, channels, [](float*, int, std::int64_t) {},
+    return rewriteTransformBlocks(*this, file, channels, [](float*, int, std::int64_t) {},
                          [&cache](float* b, std::int32_t at, int n) { cache.readFrames(b, at, n, false, false); });
 }
 

@@ -168,6 +168,12 @@ TEST_F(SessionEditorFixture, SliderChangesAreCommittedAsOneUndoableStep)
     sliders.takeSnapshot(after);
     EXPECT_EQ(after.entries, before.entries);
 
+    editor.deleteSlider(1);
+    EXPECT_EQ(sliders.numSliders, 1);
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui41"});
+    editor.undo();
+    EXPECT_EQ(sliders.numSliders, 2);
+
     editor.insertSliderAtSelection();
     EXPECT_EQ(session.commands.size(), 1);
     session.windowSelection = FrameRange(100, 400);

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace TransformCommandsTestDetail {
 
 using namespace FileManagerCommands;
@@ -182,6 +187,44 @@ TEST(TransformCommands, TheSpectralFilterTakesTheFiltersAndSwitchesThemOffInTheS
     EXPECT_FALSE(s.sliders.filters.filters.front().enabled);
     EXPECT_EQ(s.filterPreviewUpdates, 1);
     EXPECT_EQ(s.readAll().size(), 8000u);
+}
+
+// A disk that fills up while a command writes its own frames: the command reports failure, the
+// history drops it and the sound, markers and sliders stay as they were. In a child process with
+// a file size limit, so the rest of the run is unaffected.
+TEST(TransformCommands, ACommandThatRunsOutOfDiskChangesNothing)
+{
+    FakeCommandSession s(1, sine(40000, 1, 0.25f));
+    ASSERT_TRUE(s.valid);
+    s.markers.addMarker(0.1, 0.2, s.spf, L"m", kMarkerCodeAuto, s.fileIdValue);
+    const std::vector<float> original = s.readAll();
+    const FileMarkerSnapshot markers = s.markers.takeSnapshot();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{50000, 50000}; // each command needs 160000 bytes of float frames
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        s.commands.execute(std::make_unique<AudioFileNormalizeCommand>(s, 0, 40000, 2.0f, 2.0f, false));
+        if (s.commands.size() != 0)
+            code |= 1;
+        if (s.readAll() != original)
+            code |= 2;
+        s.commands.execute(std::make_unique<AudioFileInsertSilenceCommand>(s, 40000, 50, true));
+        if (s.commands.size() != 0)
+            code |= 4;
+        if (s.readAll() != original)
+            code |= 8;
+        if (s.markers.takeSnapshot().size() != markers.size() || s.markers.markers[1].range != markers[1].range)
+            code |= 16;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1/4: command kept, 2/8: sound changed, 16: markers changed";
 }
 
 } // namespace TransformCommandsTestDetail
