@@ -4,6 +4,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/pitch/PitchCache.h"
+#include "options/LinLogConverter.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -398,6 +399,25 @@ void FileSessionCommandTarget::onSilenceAppended(std::int32_t from, std::int32_t
 void FileSessionCommandTarget::resizePitchTrack()
 {
     m_impl.pitchCache->extendToSourceLength();
+}
+
+void FileSessionCommandTarget::showWarning(unsigned stringId)
+{
+    ::showWarning(stringId);
+}
+
+float FileSessionCommandTarget::cursorPitch()
+{
+    double pitch = 0.0;
+    double second = 0.0;
+    if (!m_impl.pitchCache || !m_impl.pitchCache->pitchAtFrame(m_window.cursor(), &pitch, &second))
+        return 0.0f;
+    return static_cast<float>(pitch > 0.0 ? pitch : second);
+}
+
+const LinLogConverter& FileSessionCommandTarget::frequencyScale()
+{
+    return m_window.linLogConverter(0);
 }
 
 } // namespace FileManagerCommands

@@ -21,6 +21,7 @@ constexpr std::int32_t kAutoRangeAroundCursor = -6;
 constexpr double kAutoRangeSeconds = 5.0;
 constexpr std::int32_t kClearRecordingUndoLimit = 5;
 constexpr unsigned kFormatMismatchStringId = 53;
+constexpr double kDefaultFilterFrequency = 200.0;
 } // namespace
 
 void SessionEditor::execute(std::unique_ptr<Command> command, bool alreadyDone)
@@ -385,6 +386,16 @@ void SessionEditor::insertSliderAtSelection()
     if (m_session.selection().isEmpty())
         return;
     execute(std::make_unique<InsertSliderAtSelectionCommand>(m_session, m_session.selectionPitch(), 0));
+}
+
+FrequencyFilter* SessionEditor::addFrequencyFilter(double frequency)
+{
+    if (frequency == 0.0) {
+        frequency = m_session.selection().isEmpty() ? m_session.cursorPitch() : m_session.selectionPitch();
+        if (!(frequency > 0.0))
+            frequency = kDefaultFilterFrequency;
+    }
+    return m_session.sliderData().filters.addFilterAt(m_session.frequencyScale(), frequency);
 }
 
 } // namespace FileManagerCommands

@@ -13,6 +13,8 @@
 
 class Command;
 class CommandHistory;
+class FrequencyFilter;
+class LinLogConverter;
 struct SliderSnapshot;
 
 namespace FileManagerCommands {
@@ -62,6 +64,11 @@ public:
     virtual void resizePitchTrack() = 0;
     // A warning with UI string stringId.
     virtual void showWarning(unsigned stringId) = 0;
+    // The pitch at the cursor from the pitch cache (its second value when the pitch is not
+    // positive; 0 or less: none).
+    virtual float cursorPitch() = 0;
+    // The window's first frequency scale (the spectrogram's).
+    virtual const LinLogConverter& frequencyScale() = 0;
 };
 
 class SessionEditor
@@ -117,6 +124,9 @@ public:
     void setSliderPitch(int sliderIndex, float frequency);
     void spaceSlidersEvenly();
     void insertSliderAtSelection();
+    // A frequency filter around frequency; 0 takes the pitch of the selection, else the pitch at
+    // the cursor, else 200 Hz. The caller then updates the filter preview.
+    FrequencyFilter* addFrequencyFilter(double frequency);
 
     // The selection, or the whole file when it is empty.
     FrameRange selectionOrWholeFile();

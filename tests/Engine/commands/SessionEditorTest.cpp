@@ -241,4 +241,41 @@ TEST_F(SessionEditorFixture, PastingFromAnotherFileChecksTheFormatAndTakesItsFra
     EXPECT_EQ(all[500], 0.25f);
 }
 
+TEST_F(SessionEditorFixture, AFilterWithoutAFrequencyTakesThePitchOfTheSelectionOrTheCursor)
+{
+    struct Case
+    {
+        FrameRange selection;
+        float selectionPitch;
+        float cursorPitch;
+        double expectedCentre;
+    };
+    const Case cases[] = {
+        {FrameRange(100, 200), 330.0f, 440.0f, 330.0}, // a selection: its pitch
+        {FrameRange(), 330.0f, 440.0f, 440.0},         // none: the pitch at the cursor
+        {FrameRange(), 0.0f, 0.0f, 200.0},             // no pitch anywhere: 200 Hz
+        {FrameRange(100, 200), 0.0f, 440.0f, 200.0},   // a selection without pitch does not fall back to the cursor
+    };
+    // One pixel per hertz: every band is 200 Hz wide around its frequency.
+    session.scale.setScaleMode(0, false);
+    session.scale.setViewExtent(1500);
+    session.scale.setRange(0.0, 1500.0, false);
+    for (const Case& c : cases) {
+        session.sliders.filters.removeAll();
+        session.windowSelection = c.selection;
+        session.pitch = c.selectionPitch;
+        session.pitchAtCursor = c.cursorPitch;
+        const FrequencyFilter* f = editor.addFrequencyFilter(0.0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_LT(f->lowerFrequency, c.expectedCentre) << c.expectedCentre;
+        EXPECT_GT(f->upperFrequency, c.expectedCentre) << c.expectedCentre;
+        EXPECT_EQ(session.sliders.filters.count(), 1);
+    }
+    session.sliders.filters.removeAll();
+    const FrequencyFilter* given = editor.addFrequencyFilter(1000.0);
+    ASSERT_NE(given, nullptr);
+    EXPECT_LT(given->lowerFrequency, 1000.0f);
+    EXPECT_GT(given->upperFrequency, 1000.0f);
+}
+
 } // namespace SessionEditorTestDetail

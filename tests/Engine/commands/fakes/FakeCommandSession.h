@@ -10,6 +10,7 @@
 #include "Engine/storage/FileManager.h"
 #include "../../storage/StorageTestSupport.h"
 #include "../../storage/fakes/FakeDeviceOptions.h"
+#include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 
 #include <QTemporaryDir>
@@ -162,6 +163,8 @@ public:
     }
     void resizePitchTrack() override { journal.push_back(L"pitch track"); }
     void showWarning(unsigned stringId) override { warnings.push_back(stringId); }
+    float cursorPitch() override { return pitchAtCursor; }
+    const LinLogConverter& frequencyScale() override { return scale; }
 
     QTemporaryDir dir;
     FakeDeviceOptions options;
@@ -203,4 +206,6 @@ public:
     FrameRange played;
     double silenceAfterTake = 0.0;
     std::vector<unsigned> warnings;
+    float pitchAtCursor = 0.0f;
+    LinLogConverter scale;
 };
