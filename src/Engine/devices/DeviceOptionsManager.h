@@ -115,6 +115,7 @@ public:
     bool wasapiLoopbackEnabled() const { return m_enableWasapiLoopback; }
     void setWasapiLoopbackEnabled(bool enabled) { m_enableWasapiLoopback = enabled; }
     bool asioEnabled() const { return m_enableAsio; }
+    void setAsioEnabled(bool enabled) { m_enableAsio = enabled; }
     bool toneGeneratorInputEnabled() const { return m_toneGeneratorEnabled; }
     void setInputSamplingRate(int rate) { m_inputSamplingRate = rate; }
     void setInputChannelFormat(ChannelFormat format) { m_inputChannelFormat = format; }
@@ -131,6 +132,7 @@ public:
     int tonePlayerInstrument() const { return m_tonePlayerInstrument; }
     void setTonePlayerInstrument(int instrument) { m_tonePlayerInstrument = instrument; }
     float playbackVolume() const { return m_playbackVolume; }
+    void setPlaybackVolume(float volume) { m_playbackVolume = volume; }
     // (11^v - 1) / 10: 0 -> 0, 1 -> 1, 0.5 -> about 0.232.
     float playbackGain() const;
 

@@ -1,5 +1,12 @@
-# Sessions: a document window's requests to the engine's workers.
+# Sessions: one open file with its windows, the session-wide operations and a window's requests
+# to the engine's workers.
 list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/FileSession.cpp
+  ${QD_ENGINE_PART_DIR}/FileSessionImplementation.cpp
+  ${QD_ENGINE_PART_DIR}/FileSessionOperations.cpp
+  ${QD_ENGINE_PART_DIR}/FileSessionViewData.cpp
   ${QD_ENGINE_PART_DIR}/SelectionLTASRequest.cpp
+  ${QD_ENGINE_PART_DIR}/SettingsDocument.cpp
+  ${QD_ENGINE_PART_DIR}/ViewUpdateHub.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)

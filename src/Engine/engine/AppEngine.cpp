@@ -1,0 +1,149 @@
+#include "Engine/engine/AppEngine.h"
+
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
+
+#include <atomic>
+
+namespace {
+AppEngine* g_globalEngine = nullptr;
+std::atomic<bool> g_engineRunning{false};
+} // namespace
+
+AppEngine::AppEngine(bool create, bool registerAsGlobal)
+{
+    if (registerAsGlobal && !g_globalEngine) {
+        g_globalEngine = this;
+        registered = true;
+    }
+    if (create)
+        createImplementation(false, nullptr);
+}
+
+AppEngine::~AppEngine()
+{
+    if (registered && g_globalEngine == this)
+        g_globalEngine = nullptr;
+    if (impl) {
+        impl->startShutdown();
+        impl.reset();
+    }
+}
+
+AppEngine* AppEngine::global()
+{
+    return g_globalEngine;
+}
+
+void AppEngine::setEngineRunning(bool running)
+{
+    g_engineRunning = running;
+}
+
+bool AppEngine::engineRunning()
+{
+    return g_engineRunning.load();
+}
+
+void AppEngine::createImplementation(bool start, MarkerDB* markerDB)
+{
+    (void)start;
+    if (!impl)
+        impl = std::make_unique<AppEngineImplementation>(this, markerDB);
+}
+
+void AppEngine::setMainApp(MainApp* app) { impl->setMainApp(app); }
+MainApp* AppEngine::mainApp() const { return impl->mainApp(); }
+void AppEngine::applyOptions() { impl->applyOptions(); }
+std::int64_t AppEngine::openAppInstance(std::int64_t id) { return impl->openAppInstance(id); }
+void AppEngine::initialize() { impl->initialize(); }
+void AppEngine::markStarted() { impl->markStarted(); }
+void AppEngine::startShutdown() { impl->startShutdown(); }
+bool AppEngine::queryCloseFileSessions(bool includeCurrent) { return impl->queryCloseFileSessions(includeCurrent); }
+void AppEngine::cancelShutdown() { impl->cancelShutdown(); }
+void AppEngine::shutdown() { impl->shutdown(true); }
+bool AppEngine::isShuttingDown() const { return impl->isShuttingDown(); }
+void AppEngine::releaseAppInstance() { impl->releaseAppInstance(); }
+void AppEngine::onSuspend() { impl->onSuspend(); }
+void AppEngine::onResume() { impl->onResume(); }
+void AppEngine::mainWindowShown() { impl->mainWindowShown(); }
+void AppEngine::disableFileSessions() { impl->disableFileSessions(); }
+void AppEngine::syncOptions() { impl->syncOptions(); }
+
+Options::BrisantoGraphOptions& AppEngine::options() const { return impl->options(); }
+DeviceOptionsManager& AppEngine::deviceOptions() const { return impl->deviceOptions(); }
+MarkerDB* AppEngine::markerDB() const { return impl->markerDB(); }
+CacheFileStore& AppEngine::cacheFiles() const { return impl->cacheFiles(); }
+bool AppEngine::clearCacheFiles() { return impl->clearCacheFiles(); }
+LTASManager& AppEngine::ltasManager() const { return impl->ltasManager(); }
+AppEngineState* AppEngine::currentState() const { return impl->currentState(); }
+std::int64_t AppEngine::appInstanceId() const { return impl->appInstanceId(); }
+FileSessionManagerBase* AppEngine::fileSessionManager() const { return impl.get(); }
+
+void AppEngine::remapLtasJobs(std::int64_t oldFileId, std::int64_t newFileId)
+{
+    impl->ltasManager().changeFileId({}, oldFileId, newFileId);
+}
+
+void AppEngine::addAppEngineListener(AppEngineListener* l) { impl->listenerLists().appEngineListeners.add(l); }
+void AppEngine::removeAppEngineListener(AppEngineListener* l) { impl->listenerLists().appEngineListeners.remove(l); }
+void AppEngine::addDeviceChangeListener(DeviceChangeListener* l) { impl->listenerLists().deviceChangeListeners.add(l); }
+void AppEngine::removeDeviceChangeListener(DeviceChangeListener* l) { impl->listenerLists().deviceChangeListeners.remove(l); }
+void AppEngine::addRecordingStatusListener(RecordingStatusListener* l) { impl->listenerLists().recordingStatusListeners.add(l); }
+void AppEngine::removeRecordingStatusListener(RecordingStatusListener* l)
+{
+    impl->listenerLists().recordingStatusListeners.remove(l);
+}
+void AppEngine::addFileMarkerListener(FileMarkerListener* l) { impl->addFileMarkerListener(l); }
+void AppEngine::removeFileMarkerListener(FileMarkerListener* l) { impl->removeFileMarkerListener(l); }
+void AppEngine::addLevelListener(InputLevelListener* l) { impl->addLevelListener(l); }
+void AppEngine::removeLevelListener(InputLevelListener* l) { impl->removeLevelListener(l); }
+
+FileSession* AppEngine::newFileSession() { return impl->newFileSession(); }
+FileSession* AppEngine::createFileSession(bool activate, FileSession* model, const std::wstring* path)
+{
+    return impl->createFileSession(activate, model, path);
+}
+void AppEngine::activateFileSession(FileSession* session, bool extraStep) { impl->activateFileSession(session, extraStep); }
+bool AppEngine::activateFileSessionByFileId(std::int64_t fileId) { return impl->activateFileSessionByFileId(fileId); }
+bool AppEngine::activateFileSessionByNumber(int number) { return impl->activateFileSessionByNumber(number); }
+void AppEngine::closeFileSession(FileSession* session) { impl->closeFileSession(session); }
+FileSession* AppEngine::currentFileSession() const { return impl->currentFileSession(); }
+int AppEngine::fileSessionCount() const { return impl->fileSessionCount(); }
+bool AppEngine::hasActiveFileSession() const { return impl->hasActiveFileSession(); }
+void AppEngine::forEachFileSession(FileSessionOperation& operation, bool currentFirst)
+{
+    impl->forEachFileSession(operation, currentFirst);
+}
+bool AppEngine::anyFileSession(FileSessionQueryOperation& query) { return impl->anyFileSession(query); }
+bool AppEngine::isFileOpen(const std::wstring& path) const { return impl->isFileOpen(path); }
+FileSession* AppEngine::fileSessionByKey(std::int64_t key) const { return impl->fileSessionByKey(key); }
+void AppEngine::setFileNumberForKey(int sessionNumber, std::int64_t key) { impl->setFileNumberForKey(sessionNumber, key); }
+
+void AppEngine::startRecording() { impl->startRecording(); }
+void AppEngine::toggleRecording(bool stop) { impl->toggleRecording(stop); }
+void AppEngine::startPlayback(int mode) { impl->startPlayback(mode); }
+void AppEngine::togglePlayback(bool stop) { impl->togglePlayback(stop); }
+void AppEngine::stopAll(bool viaState) { impl->stopAll(viaState); }
+bool AppEngine::isWaiting() const { return impl->isWaiting(); }
+bool AppEngine::isRecordingToneGenerator() const { return impl->isRecordingToneGenerator(); }
+void AppEngine::refreshLevelMeter() { impl->refreshLevelMeter(); }
+void AppEngine::startLevelMeter() { impl->startLevelMeter(); }
+void AppEngine::onPlaybackEvent(int code) { impl->onPlaybackEvent(code); }
+void AppEngine::tick() { impl->tick(); }
+void AppEngine::updateViews() { impl->updateViews(); }
+bool AppEngine::allowsCursorMove() const { return impl->allowsCursorMove(); }
+void AppEngine::setLoopSelection(bool loop) { impl->setLoopSelection(loop); }
+
+void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level, defer); }
+void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
+void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
+void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }
+void AppEngine::notifyMarkersChanged() { impl->notifyMarkersChanged(); }
+
+void AppEngine::handleDeviceChange(bool manual) { impl->handleDeviceChange(manual); }
+void AppEngine::selectInputDevice(int index) { impl->selectInputDevice(index); }
+void AppEngine::reopenMidi() { impl->reopenMidi(); }
+void AppEngine::openMidi(bool closeOutputFirst) { impl->openMidi(closeOutputFirst); }
+void AppEngine::reopenInputMixer() { impl->reopenInputMixer(); }
+void AppEngine::setPlaybackVolume(float volume) { impl->setPlaybackVolume(volume); }

@@ -1,0 +1,146 @@
+// The engine facade: the one object through which the other subsystems reach the audio machinery
+// and the open file sessions. One facade exists per process and registers itself as the global
+// engine; the implementation is created later by the application's start-up. Operations forward
+// to the implementation. GUI thread unless stated.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AppEngineImplementation;
+class AppEngineListener;
+class AppEngineState;
+class CacheFileStore;
+class DeviceChangeListener;
+class DeviceOptionsManager;
+class FileMarkerListener;
+class FileSession;
+class FileSessionManagerBase;
+class FileSessionOperation;
+class FileSessionQueryOperation;
+class InputLevelListener;
+class LTASManager;
+class MainApp;
+class MarkerDB;
+class RecordingStatusListener;
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+class AppEngine
+{
+public:
+    AppEngine(bool createImplementation, bool registerAsGlobal);
+    ~AppEngine();
+    AppEngine(const AppEngine&) = delete;
+    AppEngine& operator=(const AppEngine&) = delete;
+
+    // The registered facade, or null.
+    static AppEngine* global();
+    // Process-wide flag set by the application at start-up; a recording that stops while it is
+    // set becomes an undoable take. Any thread.
+    static void setEngineRunning(bool running);
+    static bool engineRunning();
+
+    // ---- Life cycle
+    // Builds the implementation without starting anything; without a database it makes its own.
+    void createImplementation(bool start, MarkerDB* markerDB);
+    AppEngineImplementation* implementation() const { return impl.get(); }
+    bool hasImplementation() const { return impl != nullptr; }
+    void setMainApp(MainApp* app);
+    MainApp* mainApp() const;
+    void applyOptions();
+    std::int64_t openAppInstance(std::int64_t id);
+    void initialize();
+    void markStarted();
+    void startShutdown();
+    bool queryCloseFileSessions(bool includeCurrent);
+    void cancelShutdown();
+    void shutdown();
+    bool isShuttingDown() const;
+    void releaseAppInstance();
+    void onSuspend();
+    void onResume();
+    void mainWindowShown();
+    void disableFileSessions();
+    void syncOptions();
+
+    // ---- Owned objects
+    Options::BrisantoGraphOptions& options() const;
+    DeviceOptionsManager& deviceOptions() const;
+    MarkerDB* markerDB() const;
+    CacheFileStore& cacheFiles() const;
+    bool clearCacheFiles();
+    LTASManager& ltasManager() const;
+    AppEngineState* currentState() const;
+    std::int64_t appInstanceId() const;
+    FileSessionManagerBase* fileSessionManager() const;
+    // Lets the LTAS worker replace a file id and map temporary marker ids in its jobs.
+    void remapLtasJobs(std::int64_t oldFileId, std::int64_t newFileId);
+
+    // ---- Listener registries
+    void addAppEngineListener(AppEngineListener* l);
+    void removeAppEngineListener(AppEngineListener* l);
+    void addDeviceChangeListener(DeviceChangeListener* l);
+    void removeDeviceChangeListener(DeviceChangeListener* l);
+    void addRecordingStatusListener(RecordingStatusListener* l);
+    void removeRecordingStatusListener(RecordingStatusListener* l);
+    void addFileMarkerListener(FileMarkerListener* l);
+    void removeFileMarkerListener(FileMarkerListener* l);
+    void addLevelListener(InputLevelListener* l);
+    void removeLevelListener(InputLevelListener* l);
+
+    // ---- Sessions
+    FileSession* newFileSession();
+    FileSession* createFileSession(bool activate, FileSession* model, const std::wstring* path);
+    void activateFileSession(FileSession* session, bool extraStep);
+    bool activateFileSessionByFileId(std::int64_t fileId);
+    bool activateFileSessionByNumber(int number);
+    void closeFileSession(FileSession* session);
+    FileSession* currentFileSession() const;
+    int fileSessionCount() const;
+    bool hasActiveFileSession() const;
+    void forEachFileSession(FileSessionOperation& operation, bool currentFirst);
+    bool anyFileSession(FileSessionQueryOperation& query);
+    bool isFileOpen(const std::wstring& path) const;
+    FileSession* fileSessionByKey(std::int64_t key) const;
+    void setFileNumberForKey(int sessionNumber, std::int64_t key);
+
+    // ---- States and transport
+    void startRecording();
+    void toggleRecording(bool stop);
+    void startPlayback(int mode);
+    void togglePlayback(bool stop);
+    void stopAll(bool viaState);
+    bool isWaiting() const;
+    bool isRecordingToneGenerator() const;
+    void refreshLevelMeter();
+    void startLevelMeter();
+    // The end code of the playback stream, on the GUI thread.
+    void onPlaybackEvent(int code);
+    // One presented frame of the main window while recording or playing.
+    void tick();
+    void updateViews();
+    bool allowsCursorMove() const;
+    void setLoopSelection(bool loop);
+
+    // ---- Updates and notifications
+    void requestUpdate(int level, bool defer);
+    void setDeferUpdates(bool defer);
+    void notifyFileSessionLoaded(FileSession* session);
+    void notifyFileSessionSaved(FileSession* session);
+    void notifyMarkersChanged();
+
+    // ---- Devices and outputs
+    void handleDeviceChange(bool manual);
+    void selectInputDevice(int index);
+    void reopenMidi();
+    void openMidi(bool closeOutputFirst);
+    void reopenInputMixer();
+    void setPlaybackVolume(float volume);
+
+private:
+    std::unique_ptr<AppEngineImplementation> impl;
+    bool registered = false;
+};

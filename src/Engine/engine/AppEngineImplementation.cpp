@@ -1,0 +1,1124 @@
+#include "Engine/engine/AppEngineImplementation.h"
+
+#include "Engine/audio/PlayerBase.h"
+#include "Engine/audio/PlayerFactory.h"
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/database/FileMarker.h"
+#include "Engine/database/MarkerDB.h"
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/RtAudioSystem.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/MainApp.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/engine/RecorderFactory.h"
+#include "Engine/playback/SignalGenerator.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/IO.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/FrequencyConverter.h"
+#include "options/LinLogConverter.h"
+#include "options/SliderData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace AppEngineImplementationDetail {
+
+// The marker of a running instance: a lock file in the per-user runtime folder (the world-open
+// system-wide name of the original would let any local user squat it).
+std::unique_ptr<QLockFile> lockInstanceFile(const QString& name)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return nullptr;
+    QString safe = name;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+    auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + safe + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace AppEngineImplementationDetail
+
+using AppEngineImplementationDetail::sleepMs;
+
+AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* markerDB)
+    : facadeObject(facade)
+    , optionsRecord(std::make_unique<Options::BrisantoGraphOptions>(true))
+    , defaultSliders(std::make_unique<SliderData>())
+    , defaultConverter(std::make_unique<LinLogConverter>())
+    , deviceOptionsRecord(std::make_unique<DeviceOptionsManager>())
+{
+    if (!EngineListenerLists::current())
+        EngineListenerLists::install(&listeners);
+    if (!markerDB) {
+        ownMarkerDB = std::make_unique<MarkerDB>();
+        markerDB = ownMarkerDB.get();
+    }
+    markerDBInUse = markerDB;
+    cacheFileStore = std::make_unique<CacheFileStore>(markerDBInUse);
+    logMessage("AppEngine created");
+    for (int i = 0; i < 3; ++i)
+        states.push_back(makeEngineState(i, this));
+    recording = static_cast<AppEngineStates::Recording*>(states[1].get());
+    playback = static_cast<AppEngineStates::PlaybackFile*>(states[2].get());
+    stopClockTimer.start();
+    runClockTimer.start();
+    ltas.setClient(this);
+}
+
+AppEngineImplementation::~AppEngineImplementation()
+{
+    shutdown(false);
+    // Windows first: their files and caches go before the engine parts they use.
+    while (!sessions.empty())
+        sessions.pop_back();
+    windowOrder.clear();
+    sessionsByNumber.clear();
+    current = nullptr;
+    instanceLock.reset();
+    ltas.setClient(nullptr);
+    ltas.stopAndWait(true);
+    if (EngineListenerLists::current() == &listeners)
+        EngineListenerLists::install(nullptr);
+    logMessage("AppEngine destroyed");
+}
+
+// ---------------------------------------------------------------------------------------------
+// LTAS worker and session lookup
+
+void AppEngineImplementation::onLTASReady()
+{
+    FileSessionOperations::LTASReadyCommand op;
+    forEachFileSession(op, true);
+}
+
+bool AppEngineImplementation::activateFileSessionByNumber(int sessionNumber)
+{
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        if ((*it)->windowSerialNumber() == sessionNumber) {
+            activateFileSession(it->get(), false);
+            return true;
+        }
+    }
+    return false;
+}
+
+int AppEngineImplementation::fileSessionCount() const
+{
+    return static_cast<int>(sessions.size());
+}
+
+FileSession* AppEngineImplementation::fileSessionByNumber(int sessionNumber) const
+{
+    const auto it = sessionsByNumber.find(sessionNumber);
+    return it == sessionsByNumber.end() ? nullptr : it->second;
+}
+
+FileSession* AppEngineImplementation::fileSessionAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(windowOrder.size()))
+        return nullptr;
+    return windowOrder[static_cast<size_t>(index)];
+}
+
+bool AppEngineImplementation::hasCurrentFileSession() const
+{
+    return fileSessionCount() > 0 && current != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void AppEngineImplementation::applyOptions()
+{
+    Options::BrisantoGraphOptions& o = *optionsRecord;
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    if (o.safeMode())
+        d.setAsioEnabled(false);
+    d.rescanDevices();
+    Logger::instance().setLevel(static_cast<int>(o.effectiveLogLevel()));
+    updateMidiTransposition();
+    cacheFileStore->setBaseFolder(QString::fromStdWString(d.recordingTempFolder()));
+    const QString tempPath = QString::fromStdWString(d.recordingTempPath());
+    if (QDir(tempPath).exists())
+        IO::removeEmptySubfolders(tempPath);
+    if (o.eggDisplay.EggColorMap2.empty())
+        o.eggDisplay.EggColorMap2 = L"Blue-Dark Orange";
+    if (o.eggDisplay.DEggColorMap.empty())
+        o.eggDisplay.DEggColorMap = L"Cherry";
+    if (d.backend() != lastApi) {
+        lastApi = d.backend();
+        createPlayers();
+        createRecorder();
+    }
+    initializeAnalyzers();
+}
+
+std::int64_t AppEngineImplementation::openAppInstance(std::int64_t id)
+{
+    std::wstring created;
+    if (id != 0 && markerDBInUse->hasOpenAppInstance(id, created)) {
+        logPrintf(LogMessage, L"Open app instance %lli created at %s.", static_cast<long long>(id), created.c_str());
+        instanceId = id;
+    } else {
+        instanceId = markerDBInUse->openNewAppInstance();
+        logPrintf(LogMessage, "Opened new app instance %lli", static_cast<long long>(id));
+    }
+    return instanceId;
+}
+
+void AppEngineImplementation::initialize()
+{
+    openMidi(true);
+    instanceLock.reset();
+    instanceLock = AppEngineImplementationDetail::lockInstanceFile(QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B"));
+    listeners.notifyDeviceChange(true, false);
+    if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
+        deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+    switchState(0);
+    logMessage("initialized AppEngine");
+}
+
+void AppEngineImplementation::markStarted()
+{
+    started = true;
+    if (!optionsRecord->enableLevelMeter)
+        notifyNoLevel();
+    else if (state)
+        state->refreshLevelMeter();
+}
+
+void AppEngineImplementation::startShutdown()
+{
+    if (shutdownStarted)
+        return;
+    logMessage("start shutdown");
+    shutdownStarted = true;
+    busy = 1;
+    engineTimer.stop();
+    detachPlayerListeners();
+    if (!shutDown) {
+        stopAll(true);
+        busy = 1;
+    }
+    ltas.setClient(nullptr);
+    ltas.requestAbort();
+    while (filePlayback && filePlayback->isActive(true))
+        sleepMs(25);
+    ltas.stopAndWait(true);
+    logMessage("ltasmanager finished");
+    FileSessionOperations::StopAllThreads stopThreads;
+    forEachFileSession(stopThreads, true);
+    FileSessionOperations::SaveCacheFiles saveCaches;
+    forEachFileSession(saveCaches, true);
+    logMessage("finished shutdown");
+}
+
+bool AppEngineImplementation::queryCloseFileSessions(bool includeCurrent)
+{
+    const std::vector<FileSession*> list = sessionList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        FileSession* s = *it;
+        if (s == current && !includeCurrent)
+            continue;
+        if (MainView* view = s->mainView()) {
+            if (!view->queryClose())
+                return false;
+        }
+    }
+    return true;
+}
+
+void AppEngineImplementation::cancelShutdown()
+{
+    shutdownStarted = false;
+    busy = 0;
+    ltas.setClient(this);
+}
+
+void AppEngineImplementation::shutdown(bool logging)
+{
+    if (shutDown)
+        return;
+    startShutdown();
+    started = false;
+    if (logging)
+        logMessage("AppEngine: begin shutdown");
+    if (filePlayback) {
+        filePlayback->stopReason = PlayerStopByEngine;
+        filePlayback->stop(true);
+    }
+    if (recorderObject)
+        recorderObject->stop(false);
+    switchState(0);
+    if (filePlayback) {
+        filePlayback->setSource(nullptr);
+        filePlayback = std::make_unique<NullFilePlayer>();
+    }
+    busy = 1;
+    FileSessionOperations::CloseAllFiles closeFiles;
+    forEachFileSession(closeFiles, true);
+    if (logging)
+        logMessage("AppEngine: stopped recording and playback");
+    if (testSignalPlayer)
+        testSignalPlayer->stop(true);
+    if (logging) {
+        logMessage("AppEngine: stopped tone generator");
+        logMessage("AppEngine: stopped tone generator player");
+    }
+    if (recorderObject)
+        recorderObject->setClient(nullptr);
+    recorderObject.reset();
+    // The shared RtAudio instances go with the last holder.
+    RtAudioHolder none;
+    acquireRtAudio(none, 0, true);
+    if (logging) {
+        logMessage("AppEngine: stopped midi");
+        logMessage("AppEngine: finished shutdown");
+    }
+    shutDown = true;
+}
+
+void AppEngineImplementation::releaseAppInstance()
+{
+    if (instanceId != 0)
+        markerDBInUse->closeAppInstance(instanceId);
+    instanceLock.reset();
+}
+
+void AppEngineImplementation::onSuspend()
+{
+    stopAll(false);
+    closeMidiOutput();
+    logMessage("Processed suspend event");
+}
+
+void AppEngineImplementation::onResume()
+{
+    openMidi(false);
+    logMessage("Processed resume event");
+}
+
+void AppEngineImplementation::syncOptions()
+{
+    optionsRecord->logLevel = static_cast<uint32_t>(Logger::instance().level());
+}
+
+bool AppEngineImplementation::clearCacheFiles()
+{
+    return cacheFileStore->clearAll();
+}
+
+int AppEngineImplementation::currentStateIndex() const
+{
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].get() == state)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listeners
+
+void AppEngineImplementation::addLevelListener(InputLevelListener* l)
+{
+    std::lock_guard<std::mutex> lock(levelListenerLock);
+    if (l && std::find(levelListeners.begin(), levelListeners.end(), l) == levelListeners.end())
+        levelListeners.push_back(l);
+}
+
+void AppEngineImplementation::removeLevelListener(InputLevelListener* l)
+{
+    std::lock_guard<std::mutex> lock(levelListenerLock);
+    levelListeners.erase(std::remove(levelListeners.begin(), levelListeners.end(), l), levelListeners.end());
+}
+
+bool AppEngineImplementation::hasLevelListeners()
+{
+    std::lock_guard<std::mutex> lock(levelListenerLock);
+    return !levelListeners.empty();
+}
+
+void AppEngineImplementation::notifyLevelListeners(std::int64_t timeNs)
+{
+    const float mean = static_cast<float>(levels.mean());
+    const float peak = levels.peak.max();
+    std::lock_guard<std::mutex> lock(levelListenerLock);
+    for (InputLevelListener* l : levelListeners)
+        l->onInputLevel(mean, peak, timeNs);
+}
+
+void AppEngineImplementation::notifyNoLevel()
+{
+    std::lock_guard<std::mutex> lock(levelListenerLock);
+    for (InputLevelListener* l : levelListeners)
+        l->onInputLevel(-1.0f, -1.0f, -1);
+}
+
+void AppEngineImplementation::notifyRecordingStatus(bool isRecording)
+{
+    listeners.notifyRecordingStatus(isRecording);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+std::vector<FileSession*> AppEngineImplementation::sessionList() const
+{
+    std::vector<FileSession*> list;
+    list.reserve(sessions.size());
+    for (const auto& s : sessions)
+        list.push_back(s.get());
+    return list;
+}
+
+FileSession* AppEngineImplementation::createFileSession(bool activate, FileSession* model, const std::wstring* path)
+{
+    stopAll(true);
+    auto owned = std::make_unique<FileSession>(facadeObject, model);
+    FileSession* session = owned.get();
+    sessions.push_back(std::move(owned));
+    windowOrder.push_back(session);
+    sessionsByNumber[session->windowSerialNumber()] = session;
+    if (activate) {
+        session->newFile();
+        activateFileSession(session, false);
+        if (path)
+            session->setDisplayName(*path);
+        session->setViewGeometry(true, 10, 10, true, 10, 10);
+    }
+    return session;
+}
+
+FileSession* AppEngineImplementation::findReusableSession()
+{
+    const DeviceOptionsManager& d = *deviceOptionsRecord;
+    const int rate = d.inputSamplingRate();
+    const int channels = d.inputChannelCount();
+    const BitDepthType depth = d.inputBitDepthType();
+    FileSession* chosen = nullptr;
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        FileManager* files = (*it)->fileManager();
+        if (files->frameCount() > 0)
+            continue;
+        int r = 0;
+        int c = 0;
+        BitDepthType t = BitDepthType::Int16;
+        if (!files->fileFormatTypes(r, c, t) || (r == rate && c == channels && t == depth)) {
+            chosen = it->get();
+            break;
+        }
+    }
+    if (!chosen)
+        return nullptr;
+    if (static_cast<int>(chosen->samplingRate()) != rate)
+        chosen->initializeAnalyzer();
+    return chosen->sessionsOfFile().empty() ? chosen : chosen->sessionsOfFile().front();
+}
+
+FileSession* AppEngineImplementation::newFileSession()
+{
+    if (FileSession* reusable = findReusableSession())
+        activateFileSession(reusable, false);
+    else if (mainAppInterface)
+        mainAppInterface->newFileWindow();
+    else
+        createFileSession(true, nullptr, nullptr);
+    if (current)
+        current->initializeAnalyzer();
+    FileSessionOperations::CommitChangesAndUpdateViews update;
+    forEachFileSession(update, true);
+    return current;
+}
+
+void AppEngineImplementation::activateFileSession(FileSession* session, bool extraStep)
+{
+    if (!session)
+        return;
+    if (session == current)
+        return;
+    activating = true;
+    if (current)
+        current->setInactive();
+    current = session;
+    const auto it = std::find_if(sessions.begin(), sessions.end(), [session](const auto& s) { return s.get() == session; });
+    if (it != sessions.end()) {
+        auto owned = std::move(*it);
+        sessions.erase(it);
+        sessions.push_back(std::move(owned));
+    }
+    session->activate();
+    if (!session->fileMarkers().markers.empty())
+        notifyMarkersChanged();
+    if (extraStep && session->mainView())
+        session->mainView()->activateWindow();
+    listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onActiveFileSessionChanged(session); });
+    activating = false;
+}
+
+bool AppEngineImplementation::activateFileSessionByFileId(std::int64_t fileId)
+{
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        if ((*it)->fileId() == fileId) {
+            activateFileSession(it->get(), false);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppEngineImplementation::closeFileSession(FileSession* session)
+{
+    const auto it = std::find_if(sessions.begin(), sessions.end(), [session](const auto& s) { return s.get() == session; });
+    if (it == sessions.end())
+        return;
+    stopAll(true);
+    // A fade-out still reads the session's sound; it must end before the sound goes.
+    if (filePlayback)
+        filePlayback->waitUntilStopped();
+    ltas.requestAbort();
+    ltas.removeFile(session->fileId());
+    ltas.stopAndWait(false);
+    listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionClosing(session); });
+    if (copySource == session)
+        copySource = nullptr;
+    windowOrder.erase(std::remove(windowOrder.begin(), windowOrder.end(), session), windowOrder.end());
+    sessionsByNumber.erase(session->windowSerialNumber());
+    for (auto k = numbersByKey.begin(); k != numbersByKey.end();) {
+        if (k->second == session->windowSerialNumber())
+            k = numbersByKey.erase(k);
+        else
+            ++k;
+    }
+    if (current == session)
+        current = nullptr;
+    {
+        std::unique_ptr<FileSession> dying = std::move(*it);
+        sessions.erase(it);
+    }
+    if (!current && !sessions.empty())
+        activateFileSession(sessions.back().get(), false);
+    else if (sessions.empty())
+        listeners.appEngineListeners.dispatch([](AppEngineListener* l) { l->onActiveFileSessionChanged(nullptr); });
+    if (started && mainWindowWasShown && !shutdownStarted && !markerNotificationGuard)
+        runMarkerRefresh();
+}
+
+void AppEngineImplementation::runMarkerRefresh()
+{
+    markerNotificationGuard = true;
+    FileSessionOperations::ApplyMarkerVisibility visibility;
+    forEachFileSession(visibility, true);
+    fileMarkerListeners.dispatch([](FileMarkerListener* l) { l->onMarkersChanged(); });
+    markerNotificationGuard = false;
+}
+
+bool AppEngineImplementation::hasActiveFileSession() const
+{
+    return !sessions.empty() && current && sessionsEnabled;
+}
+
+void AppEngineImplementation::forEachFileSession(FileSessionOperation& operation, bool currentFirst)
+{
+    const std::vector<FileSession*> list = currentFirst || windowOrder.size() != sessions.size() ? sessionList() : windowOrder;
+    if (currentFirst && current)
+        operation.visit(*current);
+    for (FileSession* s : list)
+        if (!currentFirst || s != current)
+            operation.visit(*s);
+}
+
+bool AppEngineImplementation::anyFileSession(FileSessionQueryOperation& query)
+{
+    if (current && query.visit(*current))
+        return true;
+    const std::vector<FileSession*> list = sessionList();
+    for (FileSession* s : list)
+        if (s != current && query.visit(*s))
+            return true;
+    return false;
+}
+
+bool AppEngineImplementation::isFileOpen(const std::wstring& path) const
+{
+    for (const auto& s : sessions)
+        if (!s->fileManager()->path().empty() && !s->fileManager()->isOtherPath(path))
+            return true;
+    return false;
+}
+
+FileSession* AppEngineImplementation::fileSessionByKey(std::int64_t key) const
+{
+    const auto it = numbersByKey.find(key);
+    return it == numbersByKey.end() ? nullptr : fileSessionByNumber(it->second);
+}
+
+void AppEngineImplementation::setFileNumberForKey(int sessionNumber, std::int64_t key)
+{
+    numbersByKey[key] = sessionNumber;
+}
+
+const AudioFormat& AppEngineImplementation::currentAudioFormat(bool fromReusableSession)
+{
+    FileSession* chosen = fromReusableSession ? findReusableSession() : nullptr;
+    if (!chosen && sessionsEnabled)
+        chosen = current;
+    if (chosen && chosen->fileManager()->frameCount() > 0) {
+        audioFormatValue = chosen->fileManager()->audioFormat();
+        return audioFormatValue;
+    }
+    const DeviceOptionsManager& d = *deviceOptionsRecord;
+    audioFormatValue.set(d.inputSamplingRate(), d.inputBitDepthType(), d.inputChannelCount(), d.inputChannelFormat());
+    audioFormatValue.setChannelFormat(d.inputChannelFormat());
+    return audioFormatValue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// States and transport
+
+void AppEngineImplementation::switchState(int index)
+{
+    if (switching || index < 0 || index >= static_cast<int>(states.size()))
+        return;
+    AppEngineState* target = states[static_cast<size_t>(index)].get();
+    if (target == state)
+        return;
+    switching = true;
+    AppEngineState* previous = state;
+    if (previous)
+        previous->leave();
+    state = target;
+    if (!target->enter()) {
+        state = previous;
+        if (previous)
+            previous->enter();
+    }
+    switching = false;
+}
+
+void AppEngineImplementation::enterState(AppEngineState* target)
+{
+    if (target == state)
+        return;
+    if (target == recording) {
+        startRecording();
+    } else if (target == playback) {
+        startPlayback(0);
+    }
+}
+
+void AppEngineImplementation::startRecording()
+{
+    logPrintf(LogMessage, "Start recording on thread %llx",
+              static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId())));
+    recording->inputToRestore = -1;
+    stopAll(true);
+    if (!switching)
+        switchState(1);
+}
+
+void AppEngineImplementation::toggleRecording(bool stop)
+{
+    if (!state)
+        return;
+    if (!state->isRecordingToneGenerator()) {
+        const int remembered = deviceOptionsRecord->selectedInputIndex();
+        const int tone = toneGeneratorDeviceIndex(deviceOptionsRecord->inputDevices());
+        if (tone >= 0) {
+            selectInputDevice(tone);
+            startRecording();
+            recording->inputToRestore = remembered;
+        }
+    } else if (stop) {
+        stopAll(true);
+    }
+}
+
+void AppEngineImplementation::startPlayback(int mode)
+{
+    stopAll(true);
+    if (filePlayback)
+        filePlayback->waitUntilStopped();
+    if (!current)
+        return;
+    current->prepareForPlayback();
+    FileManager* files = current->fileManager();
+    if (files->frameCount() < 1)
+        return;
+    files->preparePlayback();
+    const PlaybackFormat& format = files->playbackFormat();
+    if (format.sampleRate > 0 && format.channels > 0) {
+        switchState(2);
+        if (mode == 1 && filePlayback)
+            filePlayback->waitUntilStopped();
+    } else {
+        logError("Cannot start playback because your soundcard does not support the selected playback format.");
+    }
+}
+
+void AppEngineImplementation::togglePlayback(bool stop)
+{
+    if (state)
+        state->togglePlayback(stop);
+    else
+        startPlayback(0);
+}
+
+void AppEngineImplementation::stopAll(bool viaState)
+{
+    if (shutDown)
+        return;
+    ltas.requestAbort();
+    if (filePlayback)
+        filePlayback->stopReason = PlayerStopByEngine;
+    if (viaState && state)
+        state->stopOutput();
+    else if (filePlayback)
+        filePlayback->stop(true);
+    ++busy;
+    if (recorderObject)
+        recorderObject->stop(false);
+    notifyNoLevel();
+    toneGeneratorMode = 0;
+    switchState(0);
+    if (rescanPending)
+        rescanDevices();
+    ltas.stopAndWait(false);
+    --busy;
+}
+
+bool AppEngineImplementation::isWaiting() const
+{
+    return !state || state->isWaiting();
+}
+
+bool AppEngineImplementation::isRecordingToneGenerator() const
+{
+    return state && state->isRecordingToneGenerator();
+}
+
+void AppEngineImplementation::refreshLevelMeter()
+{
+    if (state)
+        state->refreshLevelMeter();
+}
+
+void AppEngineImplementation::startLevelMeter()
+{
+    if (state)
+        state->startLevelMeter();
+}
+
+void AppEngineImplementation::onPlaybackEvent(int code)
+{
+    if (state)
+        state->onPlaybackEvent(code);
+}
+
+void AppEngineImplementation::tick()
+{
+    if (state && (state == recording || state == playback))
+        state->tick();
+}
+
+void AppEngineImplementation::updateViews()
+{
+    if (state)
+        state->updateViews();
+}
+
+bool AppEngineImplementation::allowsCursorMove() const
+{
+    return !state || state->allowsCursorMove();
+}
+
+void AppEngineImplementation::setCursorInState(int frame, bool scroll)
+{
+    if (state)
+        state->setCursor(frame, scroll);
+}
+
+void AppEngineImplementation::setLoopSelection(bool loop)
+{
+    optionsRecord->loopSelection = loop;
+    playback->setLoop(loop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updates
+
+void AppEngineImplementation::requestUpdate(int level, bool defer)
+{
+    pendingLevel = std::max(pendingLevel, std::clamp(level, 0, 4));
+    if (!defer && !deferUpdates && busy == 0)
+        commitRequestedUpdate();
+}
+
+void AppEngineImplementation::setDeferUpdates(bool defer)
+{
+    deferUpdates = defer;
+    if (!defer && pendingLevel > 0)
+        commitRequestedUpdate();
+}
+
+void AppEngineImplementation::commitIfAllowed()
+{
+    if (!deferUpdates && busy == 0)
+        commitRequestedUpdate();
+}
+
+void AppEngineImplementation::relayout(const char* reason)
+{
+    if (mainAppInterface)
+        mainAppInterface->refreshViews(reason, __FILE__, __LINE__);
+}
+
+void AppEngineImplementation::commitRequestedUpdate()
+{
+    if (!current)
+        return;
+    const int level = pendingLevel;
+    pendingLevel = 0;
+    switch (level) {
+    case 1:
+        updateViews();
+        break;
+    case 2:
+        optionsRecord->notifyOptionsChanged(nullptr);
+        reapplyAnalysisOptions(true);
+        break;
+    case 3:
+        optionsRecord->notifyOptionsChanged(nullptr);
+        reapplyAnalysisOptions(false);
+        relayout("committing requested update in engine");
+        break;
+    case 4: {
+        listeners.notifyCustomUIChanged();
+        optionsRecord->notifyOptionsChanged(nullptr);
+        reapplyAnalysisOptions(false);
+        FileSessionOperations::CommitScaleChange op(*defaultConverter);
+        forEachFileSession(op, true);
+        relayout("commit scale change to all views");
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AppEngineImplementation::reapplyAnalysisOptions(bool refresh)
+{
+    ltas.stopAndWait(true);
+    initializeAnalyzers();
+    updateMidiTransposition();
+    commitSliderChange();
+    if (refresh) {
+        FileSessionOperations::CommitChangesAndUpdateViews op;
+        forEachFileSession(op, true);
+    }
+}
+
+void AppEngineImplementation::commitScaleChange()
+{
+    FileSessionOperations::CommitScaleChange op(*defaultConverter);
+    forEachFileSession(op, true);
+    relayout("commit scale change to all views");
+}
+
+void AppEngineImplementation::commitSliderChange()
+{
+    FileSessionOperations::CommitSliderChange op(*defaultSliders);
+    forEachFileSession(op, true);
+}
+
+void AppEngineImplementation::commitFrequencyRangeChange(const LinLogConverter& converter)
+{
+    defaultConverter->setRange(converter.requiredMin(), converter.requiredMax(), false);
+    FileSessionOperations::CommitFrequencyRangeChange op(*defaultConverter);
+    forEachFileSession(op, true);
+    pendingLevel = std::max(pendingLevel, 1);
+    commitIfAllowed();
+    for (Options::OutputZoomListener* l : optionsRecord->outputZoomListeners())
+        l->onFrequencyRangeChanged();
+}
+
+void AppEngineImplementation::initializeAnalyzers()
+{
+    FileSessionOperations::InitializeAnalyzer op;
+    forEachFileSession(op, true);
+    listeners.appEngineListeners.dispatch([](AppEngineListener* l) { l->onAnalyzersInitialized(); });
+}
+
+void AppEngineImplementation::notifyFileSessionLoaded(FileSession* session)
+{
+    listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionLoaded(session); });
+}
+
+void AppEngineImplementation::notifyFileSessionSaved(FileSession* session)
+{
+    listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionSaved(session); });
+}
+
+void AppEngineImplementation::notifyMarkersChanged()
+{
+    if (markerNotificationGuard)
+        return;
+    runMarkerRefresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Devices, players, MIDI
+
+void AppEngineImplementation::handleDeviceChange(bool manual)
+{
+    if (manual) {
+        logMessage("Manually rescanning devices.");
+        rescanDevices();
+        return;
+    }
+    QString program = scannerPath;
+    if (program.isEmpty())
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/ScanPADeviceList");
+    int code = -10;
+    if (QFileInfo::exists(program)) {
+        QProcess scanner;
+        scanner.start(program, QStringList());
+        if (scanner.waitForFinished(30000) && scanner.exitStatus() == QProcess::NormalExit)
+            code = scanner.exitCode();
+        else
+            code = -1;
+    }
+    if (code == 1) {
+        logMessage("Device Change Msg: Number of audio devices remains unchanged.");
+        return;
+    }
+    if (code == 2) {
+        if (state)
+            state->onDeviceListChanged();
+        else
+            rescanDevices();
+        return;
+    }
+    if (code == -10)
+        logMessage("Manually rescanning devices.");
+    else
+        logPrintf(LogWarning, "Device Change: Number of audio devices has changed. ScanPaDeviceList returned %i", code);
+    rescanDevices();
+}
+
+void AppEngineImplementation::rescanDevices()
+{
+    logMessage("rescannning devices");
+    rescanPending = false;
+    stopAll(false);
+    logMessage("stopped recording and playback");
+    if (testSignalPlayer)
+        testSignalPlayer->stop(true);
+    logMessage("close midi");
+    closeMidiOutput();
+    logMessage("closed mixer");
+    // Every stream is closed: re-initialising PortAudio reads the system's device list anew.
+    if (recorderObject)
+        recorderObject->stop(false);
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    d.enumerateDevices(true);
+    d.refindInputDevice();
+    d.refindOutputDevice();
+    d.refindSignalOutDevice();
+    d.refindMidiOutDevice();
+    d.refindMidiInDevice();
+    if (d.backend() != lastApi) {
+        lastApi = d.backend();
+        createPlayers();
+        createRecorder();
+    }
+    openMidi(true);
+    logMessage("enumerate valid settings");
+    if (recorderObject && !d.inputDevices().empty())
+        d.ensureWorkingInputFormat(*recorderObject);
+    logMessage("notify listeners");
+    listeners.notifyDeviceChange(true, false);
+    logMessage("finished rescanDevices");
+}
+
+void AppEngineImplementation::createPlayers()
+{
+    logDebug("createPlayers");
+    if (filePlayback) {
+        filePlayback->stop(true);
+        filePlayback.reset();
+    }
+    filePlayback = createPlayer(deviceOptionsRecord.get(), &filePlaybackLock, PlayerOutputFile, 0);
+    if (filePlayback)
+        filePlayback->notifyOnFinish = true;
+}
+
+void AppEngineImplementation::createRecorder()
+{
+    logDebug("createRecorder");
+    detachPlayerListeners();
+    if (recorderObject) {
+        recorderObject->stop(false);
+        recorderObject.reset();
+    }
+    recorderObject = ::createRecorder(*deviceOptionsRecord, *optionsRecord, true);
+    if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
+        deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+}
+
+void AppEngineImplementation::detachPlayerListeners()
+{
+    if (testSignalPlayer)
+        testSignalPlayer->setListener(nullptr);
+}
+
+void AppEngineImplementation::openMidi(bool closeOutputFirst)
+{
+    logDebug("openMidi");
+    if (closeOutputFirst)
+        closeMidiOutput();
+    logMessage("openMidi: MIDI devices are not available");
+}
+
+void AppEngineImplementation::openMidiOutput()
+{
+    logMessage("openMidiOutput: MIDI devices are not available");
+}
+
+void AppEngineImplementation::closeMidiOutput()
+{
+    logDebug("closeMidiOutput: MIDI devices are not available");
+}
+
+void AppEngineImplementation::reopenMidi()
+{
+    stopAll(true);
+    closeMidiOutput();
+    listeners.notifyDeviceChange(true, false);
+    openMidi(false);
+}
+
+void AppEngineImplementation::selectInputDevice(int index)
+{
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    if (d.inputDevices().empty() || index == d.selectedInputIndex())
+        return;
+    if (index < 0 || index >= static_cast<int>(d.inputDevices().size()))
+        return;
+    AppEngineState* remembered = state;
+    stopAll(true);
+    const bool wasToneGenerator = d.isToneGeneratorInput();
+    const QString oldName = d.inputDeviceName();
+    const DeviceInfo* oldDevice = d.inputDevice();
+    const int oldApi = oldDevice ? oldDevice->hostApi : -1;
+    const int oldBackend = oldDevice ? oldDevice->backend : -1;
+    d.selectInputDevice(index);
+    logPrintf(LogMessage, L"Changing input device from '%s' to '%s'", oldName.toStdWString().c_str(),
+              d.inputDeviceName().toStdWString().c_str());
+    const DeviceInfo* newDevice = d.inputDevice();
+    bool reopen = false;
+    if (wasToneGenerator != d.isToneGeneratorInput() || !newDevice || newDevice->hostApi != oldApi ||
+        newDevice->backend != oldBackend) {
+        closeMidiOutput();
+        createRecorder();
+        reopen = true;
+    } else if (recorderObject) {
+        d.ensureWorkingInputFormat(*recorderObject);
+    }
+    listeners.notifyDeviceChange(true, false);
+    if (reopen)
+        openMidi(false);
+    if (remembered)
+        remembered->restart();
+}
+
+void AppEngineImplementation::applyDeviceFormat(DeviceOptionsManager& other)
+{
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    if ((other.inputSamplingRate() != d.inputSamplingRate() || other.inputChannelCount() != d.inputChannelCount()) &&
+        recorderObject)
+        other.ensureWorkingInputFormat(*recorderObject);
+    d.setInputSamplingRate(other.inputSamplingRate());
+    d.setInputChannelFormat(other.inputChannelFormat());
+    d.setInputBitDepthType(other.inputBitDepthType());
+}
+
+void AppEngineImplementation::reopenInputMixer()
+{
+    logDebug("reopenInputMixer: the input mixer is not available");
+}
+
+void AppEngineImplementation::setPlaybackVolume(float volume)
+{
+    deviceOptionsRecord->setPlaybackVolume(volume);
+    playback->setPlaybackVolume();
+    updateOutputVolume();
+}
+
+void AppEngineImplementation::updateOutputVolume()
+{
+    // The wave tone players and the MIDI output come with the tone outputs.
+}
+
+void AppEngineImplementation::updateMidiTransposition()
+{
+    const double a = FrequencyConverter::instance().a1Freq();
+    const double b = FrequencyConverter::defaultInstance().a1Freq();
+    if (a <= 0.0 || b <= 0.0 || a == b) {
+        transposition = 0;
+        return;
+    }
+    const double cents = 1731.2340490667561 * std::log(a / b);
+    transposition = static_cast<int>(cents / 100.0);
+}
+
+void AppEngineImplementation::startTestSignal()
+{
+    if (!testSignalPlayer) {
+        testSignalPlayer = createPlayer(deviceOptionsRecord.get(), &testSignalLock, PlayerOutputTestSignal, 1);
+        testSignal = std::make_unique<SignalGenerator>();
+    }
+    if (!testSignalPlayer)
+        return;
+    testSignal->setFormat(deviceOptionsRecord->waveGeneratorSamplingRate(), deviceOptionsRecord->waveGeneratorLatencyMs());
+    testSignal->setSignal(optionsRecord->signalFrequency, optionsRecord->signalPhaseRatio);
+    testSignalPlayer->setSource(testSignal.get());
+    testSignalPlayer->start(true);
+}
+
+void AppEngineImplementation::stopTestSignal()
+{
+    if (testSignalPlayer)
+        testSignalPlayer->stop(false);
+}
+
+bool AppEngineImplementation::isTestSignalActive() const
+{
+    return testSignalPlayer && testSignalPlayer->isActive(true);
+}

@@ -1,0 +1,272 @@
+// The engine's implementation: owns the options, the device options, the players and the
+// recorder, the marker database handle, the list of open sessions with the current one, the
+// engine-level listener lists, the engine timer and the three states. GUI thread unless stated.
+#pragma once
+
+#include "Engine/audio/AudioFormat.h"
+#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/FileSessionManagerBase.h"
+#include "Engine/engine/Timer.h"
+#include "Engine/ltas/LTASManager.h"
+#include "Engine/playback/LevelHistory.h"
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AppEngine;
+class AppEngineState;
+class CacheFileStore;
+class DeviceOptionsManager;
+class FileSession;
+class FileSessionOperation;
+class FileSessionQueryOperation;
+class LinLogConverter;
+class MainApp;
+class MarkerDB;
+class PlayerBase;
+class RecorderBase;
+class SignalGenerator;
+class SliderData;
+namespace Options {
+class BrisantoGraphOptions;
+}
+namespace AppEngineStates {
+class Waiting;
+class Recording;
+class PlaybackFile;
+}
+
+class AppEngineImplementation : public LTASManager::Client, public FileSessionManagerBase
+{
+public:
+    AppEngineImplementation(AppEngine* facade, MarkerDB* markerDB);
+    ~AppEngineImplementation() override;
+    AppEngineImplementation(const AppEngineImplementation&) = delete;
+    AppEngineImplementation& operator=(const AppEngineImplementation&) = delete;
+
+    // ---- LTASManager::Client
+    void onLTASReady() override;
+
+    // ---- FileSessionManagerBase
+    bool activateFileSessionByNumber(int sessionNumber) override;
+    int fileSessionCount() const override;
+    FileSession* fileSessionByNumber(int sessionNumber) const override;
+    FileSession* fileSessionAt(int index) const override;
+    bool hasCurrentFileSession() const override;
+    FileSession* currentFileSession() const override { return current; }
+
+    // ---- Life cycle
+    void setMainApp(MainApp* app) { mainAppInterface = app; }
+    MainApp* mainApp() const { return mainAppInterface; }
+    void applyOptions();
+    std::int64_t openAppInstance(std::int64_t id);
+    void initialize();
+    void markStarted();
+    void startShutdown();
+    bool queryCloseFileSessions(bool includeCurrent);
+    void cancelShutdown();
+    void shutdown(bool logging);
+    bool isShuttingDown() const { return shutdownStarted; }
+    bool isShutDown() const { return shutDown; }
+    bool isStarted() const { return started; }
+    void releaseAppInstance();
+    void onSuspend();
+    void onResume();
+    void mainWindowShown() { mainWindowWasShown = true; }
+    void disableFileSessions() { sessionsEnabled = false; }
+    void syncOptions();
+
+    // ---- Owned objects
+    AppEngine* facade() const { return facadeObject; }
+    Options::BrisantoGraphOptions& options() const { return *optionsRecord; }
+    DeviceOptionsManager& deviceOptions() const { return *deviceOptionsRecord; }
+    SliderData& defaultSliderData() const { return *defaultSliders; }
+    LinLogConverter& linLogConverter() const { return *defaultConverter; }
+    MarkerDB* markerDB() const { return markerDBInUse; }
+    CacheFileStore& cacheFiles() const { return *cacheFileStore; }
+    bool clearCacheFiles();
+    LTASManager& ltasManager() { return ltas; }
+    LevelHistory& levelHistory() { return levels; }
+    AppEngineState* currentState() const { return state; }
+    int currentStateIndex() const;
+    std::int64_t appInstanceId() const { return instanceId; }
+    EngineListenerLists& listenerLists() { return listeners; }
+    Timer& timer() { return engineTimer; }
+    QElapsedTimer& runClock() { return runClockTimer; }
+    QElapsedTimer& stopClock() { return stopClockTimer; }
+    RecorderBase* recorder() const { return recorderObject.get(); }
+    PlayerBase* filePlayer() const { return filePlayback.get(); }
+    std::mutex& filePlaybackMutex() { return filePlaybackLock; }
+    AppEngineStates::Recording* recordingState() const { return recording; }
+    AppEngineStates::PlaybackFile* playbackState() const { return playback; }
+    int busyCounter() const { return busy; }
+    bool isBusy() const { return busy > 0; }
+    bool isActivatingSession() const { return activating; }
+    bool isRescanPending() const { return rescanPending; }
+    void setRescanPending() { rescanPending = true; }
+    int lastAudioApi() const { return lastApi; }
+
+    // ---- Listener registries
+    void addFileMarkerListener(FileMarkerListener* l) { fileMarkerListeners.add(l); }
+    void removeFileMarkerListener(FileMarkerListener* l) { fileMarkerListeners.remove(l); }
+    void addLevelListener(InputLevelListener* l);
+    void removeLevelListener(InputLevelListener* l);
+    bool hasLevelListeners();
+    // Every level listener hears the history's mean and peak with the time (-1: no level).
+    void notifyLevelListeners(std::int64_t timeNs);
+    // Every level listener hears the level -1 (no level).
+    void notifyNoLevel();
+    void notifyRecordingStatus(bool recording);
+
+    // ---- Sessions
+    FileSession* newFileSession();
+    FileSession* createFileSession(bool activate, FileSession* model, const std::wstring* path);
+    FileSession* findReusableSession();
+    void activateFileSession(FileSession* session, bool extraStep);
+    bool activateFileSessionByFileId(std::int64_t fileId);
+    void closeFileSession(FileSession* session);
+    bool hasActiveFileSession() const;
+    void forEachFileSession(FileSessionOperation& operation, bool currentFirst);
+    bool anyFileSession(FileSessionQueryOperation& query);
+    bool isFileOpen(const std::wstring& path) const;
+    FileSession* fileSessionByKey(std::int64_t key) const;
+    void setFileNumberForKey(int sessionNumber, std::int64_t key);
+    const std::vector<FileSession*>& sessionsInWindowOrder() const { return windowOrder; }
+    // The session list, most recently activated last.
+    std::vector<FileSession*> sessionList() const;
+    const AudioFormat& currentAudioFormat(bool fromReusableSession);
+
+    // ---- States and transport
+    void switchState(int index);
+    void enterState(AppEngineState* target);
+    void startRecording();
+    void toggleRecording(bool stop);
+    void startPlayback(int mode);
+    void togglePlayback(bool stop);
+    void stopAll(bool viaState);
+    bool isWaiting() const;
+    bool isRecordingToneGenerator() const;
+    void refreshLevelMeter();
+    void startLevelMeter();
+    void onPlaybackEvent(int code);
+    void tick();
+    void updateViews();
+    bool allowsCursorMove() const;
+    void setCursorInState(int frame, bool scroll);
+    void setLoopSelection(bool loop);
+
+    // ---- Updates and notifications
+    void requestUpdate(int level, bool defer);
+    void setDeferUpdates(bool defer);
+    int pendingUpdateLevel() const { return pendingLevel; }
+    void commitRequestedUpdate();
+    void commitScaleChange();
+    void commitSliderChange();
+    void commitFrequencyRangeChange(const LinLogConverter& converter);
+    void initializeAnalyzers();
+    void notifyFileSessionLoaded(FileSession* session);
+    void notifyFileSessionSaved(FileSession* session);
+    void notifyMarkersChanged();
+
+    // ---- Devices, players, MIDI
+    void handleDeviceChange(bool manual);
+    void rescanDevices();
+    void createPlayers();
+    void createRecorder();
+    void detachPlayerListeners();
+    void openMidi(bool closeOutputFirst);
+    void openMidiOutput();
+    void closeMidiOutput();
+    void reopenMidi();
+    void selectInputDevice(int index);
+    void applyDeviceFormat(DeviceOptionsManager& other);
+    void reopenInputMixer();
+    void setPlaybackVolume(float volume);
+    void updateOutputVolume();
+    void updateMidiTransposition();
+    int midiTransposition() const { return transposition; }
+    void startTestSignal();
+    void stopTestSignal();
+    bool isTestSignalActive() const;
+
+    // The program that compares the device-list fingerprints; by default next to the executable.
+    void setDeviceScannerPath(const QString& path) { scannerPath = path; }
+
+private:
+    void commitIfAllowed();
+    void reapplyAnalysisOptions(bool refresh);
+    void runMarkerRefresh();
+    void removeSession(FileSession* session);
+    void relayout(const char* reason);
+
+    AppEngine* facadeObject;
+    MainApp* mainAppInterface = nullptr;
+    bool started = false;
+    bool mainWindowWasShown = false;
+    bool shutdownStarted = false;
+    bool markerNotificationGuard = false;
+    bool shutDown = false;
+    std::int64_t instanceId = 0;
+    // Marks this instance as running while held (a lock file in the per-user runtime folder).
+    std::unique_ptr<class QLockFile> instanceLock;
+
+    std::unique_ptr<Options::BrisantoGraphOptions> optionsRecord;
+    std::unique_ptr<SliderData> defaultSliders;
+    std::unique_ptr<LinLogConverter> defaultConverter;
+    std::unique_ptr<DeviceOptionsManager> deviceOptionsRecord;
+    AudioFormat audioFormatValue;
+
+    std::mutex toneOutputLockA;
+    std::mutex toneOutputLockB;
+    std::mutex filePlaybackLock;
+    std::mutex testSignalLock;
+    std::unique_ptr<PlayerBase> filePlayback;
+    std::unique_ptr<PlayerBase> testSignalPlayer;
+    std::unique_ptr<SignalGenerator> testSignal;
+    std::unique_ptr<RecorderBase> recorderObject;
+    int toneGeneratorMode = 0;
+    int transposition = 0;
+    int lastApi = 4;
+    bool rescanPending = false;
+    QString scannerPath;
+
+    Timer engineTimer{nullptr, 1};
+    QElapsedTimer runClockTimer;
+    QElapsedTimer stopClockTimer;
+
+    std::unique_ptr<MarkerDB> ownMarkerDB;
+    MarkerDB* markerDBInUse = nullptr;
+    std::unique_ptr<CacheFileStore> cacheFileStore;
+    LTASManager ltas;
+    LevelHistory levels;
+
+    EngineListenerLists listeners;
+    ListenerList<FileMarkerListener> fileMarkerListeners;
+    std::mutex levelListenerLock;
+    std::vector<InputLevelListener*> levelListeners;
+
+    std::vector<std::unique_ptr<AppEngineState>> states;
+    AppEngineState* state = nullptr;
+    AppEngineStates::Recording* recording = nullptr;
+    AppEngineStates::PlaybackFile* playback = nullptr;
+    bool switching = false;
+    int busy = 0;
+
+    bool deferUpdates = false;
+    int pendingLevel = 0;
+
+    std::vector<std::unique_ptr<FileSession>> sessions;
+    FileSession* current = nullptr;
+    FileSession* copySource = nullptr;
+    bool sessionsEnabled = true;
+    std::vector<FileSession*> windowOrder;
+    std::map<int, FileSession*> sessionsByNumber;
+    std::map<std::int64_t, int> numbersByKey;
+    bool activating = false;
+};

@@ -1,0 +1,792 @@
+#include "Engine/engine/AppEngineStates.h"
+
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioRecorder.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainApp.h"
+#include "Engine/engine/MainAppWindow.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppEngineStatesDetail {
+
+unsigned long long threadNumber()
+{
+    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId()));
+}
+
+void minMax(const float* values, int count, float& lo, float& hi)
+{
+    lo = 0.0f;
+    hi = 0.0f;
+    if (count <= 0)
+        return;
+    lo = hi = values[0];
+    for (int i = 1; i < count; ++i) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+    }
+}
+
+} // namespace AppEngineStatesDetail
+
+// ---------------------------------------------------------------------------------------------
+
+AppEngineState::AppEngineState(AppEngineImplementation* engine)
+    : engine(engine)
+{
+}
+
+AppEngineState::~AppEngineState() = default;
+
+void AppEngineState::updateViews()
+{
+    if (engine->busyCounter() == 0)
+        processViewUpdates();
+}
+
+bool AppEngineState::processViewUpdates()
+{
+    bool more = true;
+    while (more) {
+        more = false;
+        for (FileSession* s : engine->sessionList()) {
+            if (engine->isBusy())
+                return false;
+            if (ViewUpdateHub* hub = s->timeRulerEventManager())
+                more = hub->updateViews(0) || more;
+        }
+    }
+    return true;
+}
+
+void AppEngineState::onDeviceListChanged()
+{
+    engine->setRescanPending();
+}
+
+int RecordingCursorEstimator::estimate(double ticks, int frames)
+{
+    const double f = framesPerTick;
+    double elapsed = 0.0;
+    if (f <= frames) {
+        if (anchorTime < 0.0)
+            anchorTime = ticks;
+        else
+            elapsed = ticks - anchorTime;
+    }
+    int result = static_cast<int>(f * elapsed + anchorFrame);
+    if (std::abs(static_cast<double>(result) - frames) > 3.0 * f) {
+        anchorTime = ticks;
+        anchorFrame = frames;
+        result = frames;
+    }
+    return result;
+}
+
+std::unique_ptr<AppEngineState> makeEngineState(int index, AppEngineImplementation* engine)
+{
+    switch (index) {
+    case 0:
+        return std::make_unique<AppEngineStates::Waiting>(engine);
+    case 1:
+        return std::make_unique<AppEngineStates::Recording>(engine);
+    case 2:
+        return std::make_unique<AppEngineStates::PlaybackFile>(engine);
+    default:
+        return nullptr;
+    }
+}
+
+namespace AppEngineStates {
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+Waiting::Waiting(AppEngineImplementation* engine)
+    : AppEngineState(engine)
+    , meterFileManager(std::make_unique<FileManager>(&engine->deviceOptions()))
+{
+}
+
+Waiting::~Waiting()
+{
+    if (engine->recorder())
+        engine->recorder()->setClient(nullptr);
+}
+
+bool Waiting::enter()
+{
+    if (RecorderBase* recorder = engine->recorder()) {
+        recorder->stop(false);
+        recorder->setClient(this);
+    }
+    if (engine->hasActiveFileSession()) {
+        FileSessionOperations::SetUseHoverCursor op;
+        engine->forEachFileSession(op, true);
+    }
+    engine->timer().owner = this;
+    return true;
+}
+
+void Waiting::leave()
+{
+    engine->timer().stop();
+    if (engine->hasActiveFileSession()) {
+        FileSessionOperations::ResetUseHoverCursor op;
+        engine->forEachFileSession(op, true);
+    }
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance())
+        window->stopUpdateTimer();
+    if (engine->recorder())
+        engine->recorder()->stop(false);
+}
+
+void Waiting::togglePlayback(bool stop)
+{
+    (void)stop;
+    if (engine->stopClock().elapsed() < 80)
+        return;
+    engine->startPlayback(0);
+}
+
+void Waiting::toggleRecording()
+{
+    engine->startRecording();
+}
+
+void Waiting::refreshLevelMeter()
+{
+    if (!engine->options().enableLevelMeter || !engine->isStarted())
+        return;
+    const AudioFormat before = meterFileManager->audioFormat();
+    const AudioFormat now = audioFormat();
+    meterFileManager->adoptAudioFormat(now);
+    const bool changed = !(before.sampleRate == now.sampleRate && before.channelCount == now.channelCount &&
+                           before.bitDepthType == now.bitDepthType);
+    if (changed) {
+        if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance())
+            window->startUpdateTimer();
+        else
+            startLevelMeter();
+    }
+}
+
+void Waiting::startLevelMeter()
+{
+    RecorderBase* recorder = engine->recorder();
+    if (!engine->options().enableLevelMeter || !engine->hasLevelListeners() ||
+        engine->deviceOptions().inputDevices().empty() || !recorder || recorder->isActive())
+        return;
+    logMessage("starting level meter");
+    meterFileManager->adoptAudioFormat(audioFormat());
+    // One second of sound in each buffer, so the recorder's thread does not allocate.
+    const AudioFormat f = meterFileManager->audioFormat();
+    const size_t frames = static_cast<size_t>(std::max(1, f.sampleRate));
+    byteBuffer.reserve(frames * 16);
+    floatBuffer.resize(frames * 2);
+    recorder->setClient(this);
+    recorder->start();
+}
+
+void Waiting::onDeviceListChanged()
+{
+    engine->rescanDevices();
+}
+
+void Waiting::startAnimationTimer()
+{
+    engine->timer().startIfIdle(5);
+}
+
+void Waiting::setCursor(int frame, bool scroll)
+{
+    (void)scroll;
+    if (FileSession* s = engine->currentFileSession())
+        s->setCursor(frame);
+}
+
+bool Waiting::tick()
+{
+    // The sessions' range animations are the waiting state's only periodic work, and none runs.
+    return false;
+}
+
+void Waiting::onAudioData(const uint8_t* bytes, int byteCount, double)
+{
+    if (!engine->options().enableLevelMeter || byteCount <= 0)
+        return;
+    byteBuffer.insert(byteBuffer.end(), bytes, bytes + byteCount);
+    {
+        std::lock_guard<std::recursive_mutex> lock(meterFileManager->fileLock());
+        const int frames = meterFileManager->rawFrameCount(static_cast<int>(byteBuffer.size()));
+        if (frames <= 0)
+            return;
+        const int usable = std::min(frames, static_cast<int>(floatBuffer.size()));
+        meterFileManager->rawToFloat(byteBuffer.data(), static_cast<int>(byteBuffer.size()), floatBuffer.data(), usable);
+        float lo = 0.0f;
+        float hi = 0.0f;
+        AppEngineStatesDetail::minMax(floatBuffer.data(), usable, lo, hi);
+        engine->levelHistory().blockMin = lo;
+        engine->levelHistory().blockMax = hi;
+    }
+    byteBuffer.clear();
+    engine->levelHistory().push();
+    engine->notifyLevelListeners(0);
+}
+
+AudioFormat Waiting::audioFormat()
+{
+    const DeviceOptionsManager& d = engine->deviceOptions();
+    format.set(d.inputSamplingRate(), d.inputBitDepthType(), d.inputChannelCount(), d.inputChannelFormat());
+    format.setChannelFormat(d.inputChannelFormat());
+    return format;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording
+
+Recording::Recording(AppEngineImplementation* engine)
+    : AppEngineState(engine)
+{
+}
+
+Recording::~Recording() = default;
+
+bool Recording::enter()
+{
+    RecorderBase* recorder = engine->recorder();
+    if (!recorder) {
+        logError("Failed to start recording");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(bufferMutex);
+        incoming.clear();
+    }
+    streamLost = false;
+    stopping = false;
+    headerRefreshes = 0;
+    recorder->setClient(this);
+    AudioRecorderBase::clearNoDevicesWarningShown();
+
+    recordSession = engine->newFileSession();
+    if (!recordSession) {
+        logError("Failed to open recording temp file");
+        return false;
+    }
+    FileSession* s = recordSession;
+    FileManager* files = s->fileManager();
+    s->viewData()->recordingMark = true;
+    if (ViewUpdateHub* hub = s->timeRulerEventManager())
+        hub->setRecording(true);
+    FileSessionOperations::ResetUseHoverCursor noHover;
+    engine->forEachFileSession(noHover, true);
+    s->freqViewModelInput().setIsRecording(true);
+    if (MainView* view = s->mainView())
+        view->onRecordingStarted();
+
+    startFrameCount = files->frameCount();
+    files->syncFiles(false, false);
+    working.clear();
+    {
+        std::lock_guard<std::mutex> lock(bufferMutex);
+        incoming.clear();
+    }
+    if (!s->prepareRecordingTempFile()) {
+        logError("Failed to open recording temp file");
+        recordSession = nullptr;
+        return false;
+    }
+    // The limit counts frames of the file being recorded, whose rate is known only now.
+    const int rate = files->sampleRate();
+    limitFrameCount = engine->options().clearRecordingTimeS > 0 && rate > 0
+                          ? static_cast<int>(std::lround(engine->options().clearRecordingTimeS * static_cast<double>(rate)))
+                          : 0;
+    FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance();
+    ticksPerSecond = window ? window->screenRefreshRate() : 60.0;
+    if (ticksPerSecond <= 0.0)
+        ticksPerSecond = 60.0;
+    estimator.reset(files->frameCount(), rate / ticksPerSecond);
+    estimate = files->frameCount();
+    floatBuffer.resize(static_cast<size_t>(std::max(rate, 1)) * 2);
+    working.reserve(static_cast<size_t>(std::max(rate, 1)) * 16);
+
+    if (!recorder->start()) {
+        logError("Failed to start recording");
+        recordSession = nullptr;
+        return false;
+    }
+    if (engine->options().playSignalWhileRecording)
+        engine->startTestSignal();
+    engine->runClock().restart();
+    lastHeaderRefresh = engine->runClock().nsecsElapsed();
+    if (MainApp* app = engine->mainApp())
+        app->setContinuousRedraw(true);
+    engine->notifyRecordingStatus(true);
+    return true;
+}
+
+void Recording::leave()
+{
+    if (MainApp* app = engine->mainApp())
+        app->setContinuousRedraw(false);
+    FileSession* s = recordSession;
+    if (s) {
+        // What the recorder delivered after the last tick still goes into the file.
+        bool writeFailed = false;
+        appendPending(engine->runClock().nsecsElapsed(), writeFailed);
+        s->viewData()->recordingMark = false;
+        if (ViewUpdateHub* hub = s->timeRulerEventManager())
+            hub->setRecording(false);
+    }
+    FileSessionOperations::SetIsRecording notRecording(false);
+    engine->forEachFileSession(notRecording, true);
+    engine->stopTestSignal();
+    logPrintf(LogMessage, "Stopping recording on thread %llx", AppEngineStatesDetail::threadNumber());
+    if (s) {
+        if (AppEngine::engineRunning() && s->fileManager()->frameCount() > startFrameCount)
+            s->markChanged();
+        if (MainView* view = s->mainView())
+            view->onRecordingStopped();
+    }
+    engine->notifyNoLevel();
+    if (s)
+        s->updateViews(0);
+    recordSession = nullptr;
+    stopping = false;
+    engine->notifyRecordingStatus(false);
+}
+
+void Recording::togglePlayback(bool stop)
+{
+    if (stop)
+        engine->stopAll(true);
+    else
+        engine->startPlayback(0);
+}
+
+void Recording::toggleRecording()
+{
+    engine->stopAll(true);
+}
+
+bool Recording::isRecordingToneGenerator()
+{
+    return engine->deviceOptions().isToneGeneratorInput();
+}
+
+void Recording::stopRecording()
+{
+    engine->stopAll(true);
+}
+
+void Recording::restart()
+{
+    engine->startRecording();
+}
+
+void Recording::onRecordingLimitReached()
+{
+    FileSession* s = recordSession;
+    if (!s)
+        return;
+    engine->activateFileSession(s, false);
+    engine->stopAll(true);
+    // Starting again reuses the now empty session: the file restarts from nothing.
+    {
+        std::lock_guard<std::recursive_mutex> lock(s->fileManager()->fileLock());
+        s->newFile();
+    }
+    engine->startRecording();
+}
+
+void Recording::abortWithMessage(const char* logText, const QString& message)
+{
+    stopping = true;
+    logError(logText);
+    showWarning(message, false);
+    engine->stopAll(true);
+}
+
+int Recording::appendPending(std::int64_t ns, bool& writeFailed)
+{
+    FileSession* s = recordSession;
+    writeFailed = false;
+    {
+        std::lock_guard<std::mutex> lock(bufferMutex);
+        working.insert(working.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+    }
+    FileManager* files = s->fileManager();
+    if (working.empty())
+        return files->frameCount();
+    bool sync = false;
+    if (static_cast<double>(ns - lastHeaderRefresh) * 1e-9 > 15.0) {
+        lastHeaderRefresh = ns;
+        sync = true;
+        ++headerRefreshes;
+    }
+    AppendInfo info;
+    writeFailed = !files->appendRecordedBytes(working.data(), static_cast<int>(working.size()), &info, sync);
+    const int written = info.framesWritten;
+    const size_t needed =
+        static_cast<size_t>(std::max(written, 0)) * static_cast<size_t>(std::max(files->channelCount(), 1));
+    if (floatBuffer.size() < needed)
+        floatBuffer.resize(needed);
+    if (written > 0)
+        files->rawToFloat(working.data(), files->fileBytesForFrames(written), floatBuffer.data(), written);
+    working.clear();
+    if (written > 0 && engine->options().enableLevelMeter) {
+        float lo = 0.0f;
+        float hi = 0.0f;
+        AppEngineStatesDetail::minMax(floatBuffer.data(), written, lo, hi);
+        engine->levelHistory().blockMin = lo;
+        engine->levelHistory().blockMax = hi;
+        engine->levelHistory().push();
+        engine->notifyLevelListeners(ns);
+    }
+    const int frames = files->frameCount();
+    if (written > 0) {
+        s->addRecordedSamples(floatBuffer.data(), written, info.endFrame);
+        s->updateTimeFormat(frames);
+        s->markChanged();
+    }
+    return frames;
+}
+
+bool Recording::tick()
+{
+    FileSession* s = recordSession;
+    if (!s || stopping)
+        return false;
+    const bool lost = streamLost.load();
+    const std::int64_t ns = engine->runClock().nsecsElapsed();
+    bool writeFailed = false;
+    const int frames = appendPending(ns, writeFailed);
+    if (writeFailed) {
+        abortWithMessage("Recording stopped: the sound could not be written to the temporary file",
+                         QStringLiteral("Recording stopped because the disk refused the recorded sound (it may be "
+                                        "full). Everything recorded before has been kept."));
+        return false;
+    }
+    if (lost) {
+        abortWithMessage("Recording stopped: the input device is gone",
+                         QStringLiteral("Recording stopped because the input device is no longer available. "
+                                        "Everything recorded before has been kept."));
+        return false;
+    }
+
+    const double ticks = static_cast<double>(ns) * 1e-9 * ticksPerSecond;
+    estimate = estimator.estimate(ticks, frames);
+    s->timeRangeModel().followRecording(frames, true, estimate);
+    s->freqViewModelInput().syncReticule(estimate);
+
+    if (limitFrameCount > 0 && s->fileManager()->frameCount() > limitFrameCount) {
+        onRecordingLimitReached();
+        return true;
+    }
+    s->updateViews(0);
+    return true;
+}
+
+void Recording::onAudioData(const uint8_t* bytes, int byteCount, double)
+{
+    if (byteCount <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(bufferMutex);
+    incoming.insert(incoming.end(), bytes, bytes + byteCount);
+}
+
+AudioFormat Recording::audioFormat()
+{
+    return engine->currentAudioFormat(false);
+}
+
+void Recording::onStreamLost()
+{
+    streamLost = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PlaybackFile
+
+PlaybackFile::PlaybackFile(AppEngineImplementation* engine)
+    : AppEngineState(engine)
+    , controller(this)
+    , fadeBuffer(this)
+{
+}
+
+PlaybackFile::~PlaybackFile() = default;
+
+int PlaybackFile::fadeLengthFrames() const
+{
+    const double spf = playing ? playing->timeRangeModel().secondsPerFrame : 0.0;
+    if (spf <= 0.0)
+        return 0;
+    return static_cast<int>(std::lround(engine->options().fadeInOutTimeMs2 / 1000.0 / spf));
+}
+
+void PlaybackFile::configureController(bool withJump)
+{
+    FileManager* files = playing->fileManager();
+    controller.sessionId = playing->windowSerialNumber();
+    controller.source = files;
+    controller.setFormat(files->playbackFormat(), engine->deviceOptions().outputLatencyMs(), 0);
+    controller.setFadeLength(fadeLengthFrames());
+    if (withJump)
+        controller.position = std::clamp(playing->cursor(), 0, std::max(files->frameCount() - 1, 0));
+    controller.gain = engine->deviceOptions().playbackGain();
+    controller.setSelection(playing->selection());
+    controller.setFileLength(files->frameCount());
+    controller.setLoop(engine->options().loopSelection);
+}
+
+bool PlaybackFile::enter()
+{
+    player = engine->filePlayer();
+    playing = engine->currentFileSession();
+    if (!player || !playing)
+        return false;
+    FileSession* s = playing;
+    s->freqViewModelInput().synchronizeReticule();
+    s->prepareForPlayback();
+    s->viewData()->recordingMark = false;
+    FileSessionOperations::ResetUseHoverCursor noHover;
+    engine->forEachFileSession(noHover, true);
+    if (s->cursor() >= s->fileManager()->frameCount())
+        s->setCursor(0);
+    cursorMoved = false;
+    playRange = s->selection();
+    endFrameValue = s->fileManager()->frameCount();
+    fadeRunning = false;
+    fadeOutFinished = false;
+    stopping = false;
+    active = true;
+    {
+        std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+        player->setSource(&controller);
+        player->stopReason = PlayerStopNormal;
+        configureController(true);
+        controller.start(false);
+    }
+    player->moreData.store(1);
+    player->start(true);
+    engine->runClock().restart();
+    if (MainApp* app = engine->mainApp())
+        app->setContinuousRedraw(true);
+    positionEstimator.reset();
+    return true;
+}
+
+void PlaybackFile::leave()
+{
+    if (MainApp* app = engine->mainApp())
+        app->setContinuousRedraw(false);
+    {
+        std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+        playing = nullptr;
+    }
+    active = false;
+    engine->stopClock().restart();
+}
+
+void PlaybackFile::togglePlayback(bool stop)
+{
+    (void)stop;
+    engine->stopAll(true);
+}
+
+void PlaybackFile::toggleRecording()
+{
+    engine->startRecording();
+}
+
+void PlaybackFile::stopOutput()
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    stopping = true;
+    if (!player)
+        return;
+    controller.stopWithFade();
+    int end = controller.position;
+    if (!playRange.isEmpty() && end >= playRange.start && end < playRange.end)
+        end = std::min(end, playRange.end - 1);
+    endFrameValue = end;
+    if (playing)
+        playing->freqViewModelInput().syncReticule(end);
+}
+
+void PlaybackFile::seek(int frame, bool clearFollow)
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    cursorMoved = true;
+    engine->runClock().restart();
+    positionEstimator.reset();
+    if (!playing)
+        return;
+    if (frame != controller.position) {
+        controller.jumpTo(frame, -1, 0);
+        if (clearFollow) {
+            playing->freqViewModelInput().freezeRange();
+            fadeOutFinished = false;
+        }
+    }
+}
+
+void PlaybackFile::onSelectionChanged()
+{
+    engine->runClock().restart();
+    positionEstimator.reset();
+    if (player && player->isActive(true))
+        return;
+    engine->startPlayback(0);
+}
+
+void PlaybackFile::setCursor(int frame, bool scroll)
+{
+    (void)scroll;
+    if (FileSession* s = engine->currentFileSession())
+        s->setCursor(frame);
+}
+
+void PlaybackFile::onPlaybackEvent(int code)
+{
+    if (code == PlayerStopFormatChanged && playing && player) {
+        endFrameValue = playing->fileManager()->frameCount();
+        controller.resume();
+        player->moreData.store(1);
+        player->start(true);
+        active = true;
+        onFadeOutFinished();
+        return;
+    }
+    if (playing)
+        playing->setCursor(std::min(controller.position, playing->fileManager()->frameCount()));
+    if (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true)))
+        return;
+    engine->switchState(0);
+}
+
+void PlaybackFile::restart()
+{
+    engine->startPlayback(0);
+}
+
+void PlaybackFile::setPlaybackVolume()
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    controller.gain = engine->deviceOptions().playbackGain();
+}
+
+void PlaybackFile::setLoop(bool loop)
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    controller.setLoop(loop);
+    if (FileSession* s = engine->currentFileSession())
+        s->freqViewModelInput().invalidate(4);
+}
+
+bool PlaybackFile::tick()
+{
+    if (!playing || !active || engine->isBusy())
+        return false;
+    int estimateFrame = 0;
+    bool finished = false;
+    {
+        std::unique_lock<std::mutex> lock(engine->filePlaybackMutex());
+        if (stopping)
+            return false;
+        if (player->moreData.load() == 0) {
+            finished = true;
+        } else {
+            const int p = controller.position;
+            const double seconds = static_cast<double>(engine->runClock().nsecsElapsed()) * 1e-9;
+            if (fadeRunning)
+                positionEstimator.reset();
+            else if (p > 0)
+                positionEstimator.add(seconds, p);
+            if (fadeOutFinished.exchange(false))
+                playing->freqViewModelInput().synchronizeReticule();
+            estimateFrame = positionEstimator.count >= 3
+                                ? static_cast<int>(positionEstimator.slope * seconds + positionEstimator.intercept)
+                                : p;
+            const int fileLength = playing->fileManager()->frameCount();
+            if (estimateFrame >= fileLength)
+                estimateFrame = fileLength;
+            else if (!playRange.isEmpty() && p < playRange.end && playRange.end - 1 < endFrameValue)
+                estimateFrame = std::min(estimateFrame, playRange.end - 1);
+            else
+                estimateFrame = std::min(estimateFrame, endFrameValue);
+            playing->setCursor(std::max(0, estimateFrame));
+            cursorMoved = false;
+        }
+    }
+    if (!finished) {
+        playing->updateViews(0);
+        for (FileSession* s : engine->sessionList())
+            if (s != playing)
+                s->updateViews(0);
+        if (player->moreData.load() != 0)
+            return true;
+    }
+    onPlaybackFinished(0);
+    return false;
+}
+
+void PlaybackFile::onFadeOutFinished()
+{
+    fadeRunning = false;
+    fadeOutFinished = true;
+}
+
+void PlaybackFile::onPositionJumpedBack()
+{
+    cursorMoved = true;
+    positionEstimator.reset();
+}
+
+void PlaybackFile::onPlaybackFinished(int reason)
+{
+    if (engine->isActivatingSession())
+        return;
+    if (MainApp* app = engine->mainApp()) {
+        app->notifyPlayerThreadEnded(reason);
+        return;
+    }
+    // Without an application the end still reaches the GUI thread through its event queue.
+    AppEngineImplementation* e = engine;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [e, reason] { e->onPlaybackEvent(reason); }, Qt::QueuedConnection);
+}
+
+bool PlaybackFile::onSessionSwitch(PlaybackFormat previous)
+{
+    bool mustStop = true;
+    if (playing) {
+        const PlaybackFormat& now = playing->fileManager()->playbackFormat();
+        mustStop = !(now.sampleRate == previous.sampleRate && now.channels == previous.channels);
+        configureController(false);
+    }
+    if (mustStop && player) {
+        player->stopReason = PlayerStopFormatChanged;
+        active = false;
+    }
+    return mustStop;
+}
+
+} // namespace AppEngineStates

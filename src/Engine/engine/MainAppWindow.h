@@ -1,0 +1,110 @@
+// The main window as the engine and the analysis views reach it without depending on its class,
+// and the listeners that want to hear about it. The main window implements MainAppWindow and
+// registers itself as the one global instance while it exists.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class QMenu;
+class QWindow;
+class WaveViewLoadListener;
+
+// Volume changes of the mixer controls. Called on the mixer's notification thread: only emit a
+// queued signal.
+class VolumeControlListener
+{
+public:
+    virtual ~VolumeControlListener() = default;
+    virtual void inputVolumeChanged() = 0;
+    virtual void outputVolumeChanged() = 0;
+};
+
+namespace FileSessionManager {
+
+class MainWindowListener;
+
+class MainAppWindow : public VolumeControlListener
+{
+public:
+    MainAppWindow() = default;
+    ~MainAppWindow() override;
+    MainAppWindow(const MainAppWindow&) = delete;
+    MainAppWindow& operator=(const MainAppWindow&) = delete;
+
+    // GUI thread: the main window's level-meter restart timer (100 ms).
+    virtual void startUpdateTimer() = 0;
+    virtual void stopUpdateTimer() = 0;
+    // The window that hosts the panes, while it exists.
+    virtual QWindow* drawingWindow() { return nullptr; }
+    // Refresh rate of the main window's screen in Hz; 60 without a native window.
+    virtual double screenRefreshRate() { return 60.0; }
+    virtual void updateActions(bool selectionEmpty) = 0;
+    virtual void ltasThreadFinished() = 0;
+    // The context menu of a document tab; the caller owns it.
+    virtual QMenu* createTabMenu() = 0;
+    virtual void reserved10() {}
+    virtual bool openFileInWindow(const QString& path, int a, int b)
+    {
+        (void)path;
+        (void)a;
+        (void)b;
+        return false;
+    }
+    virtual void endProgress() {}
+    // A progress reporter titled with the text ("Edit file" when empty); none without a session.
+    virtual WaveViewLoadListener* beginProgress(const QString& title, bool flag)
+    {
+        (void)title;
+        (void)flag;
+        return nullptr;
+    }
+    virtual QString actionText(int commandId)
+    {
+        (void)commandId;
+        return QString();
+    }
+    virtual QString menuTitle(int menuIndex)
+    {
+        (void)menuIndex;
+        return QString();
+    }
+
+    // The global instance; null while no main window exists. GUI thread.
+    static MainAppWindow* instance();
+    // The main window's constructor registers it (and itself as volume listener); its
+    // destructor clears it.
+    static void setInstance(MainAppWindow* window);
+
+    void addVolumeListener(VolumeControlListener* listener);
+    void removeVolumeListener(VolumeControlListener* listener);
+    // Every volume listener hears inputVolumeChanged (input set) or outputVolumeChanged.
+    void notifyVolumeListeners(bool input);
+
+    void addMainWindowListener(MainWindowListener* listener);
+    void removeMainWindowListener(MainWindowListener* listener);
+    void notifyMainWindowMoved();
+    void notifyApplicationDeactivated();
+    void notifyMenuAboutToShow();
+
+private:
+    std::vector<VolumeControlListener*> volumeListeners;
+    std::vector<MainWindowListener*> mainWindowListeners;
+};
+
+// Registers with the global main window when one exists at construction; a listener made before
+// the main window stays unregistered. GUI thread.
+class MainWindowListener
+{
+public:
+    MainWindowListener();
+    virtual ~MainWindowListener();
+    MainWindowListener(const MainWindowListener&) = delete;
+    MainWindowListener& operator=(const MainWindowListener&) = delete;
+    virtual void mainWindowMoved() = 0;
+    virtual void applicationDeactivated() = 0;
+    virtual void menuAboutToShow() = 0;
+};
+
+} // namespace FileSessionManager

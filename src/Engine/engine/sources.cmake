@@ -1,0 +1,10 @@
+# The engine: facade and implementation, its states and timer, and the interfaces through which
+# it reaches the application, the main window and the document views.
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/AppEngine.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineImplementation.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineStates.cpp
+  ${QD_ENGINE_PART_DIR}/MainAppWindow.cpp
+  ${QD_ENGINE_PART_DIR}/RecorderFactory.cpp
+  ${QD_ENGINE_PART_DIR}/Timer.cpp
+)

@@ -1,0 +1,829 @@
+#include "Engine/session/FileSession.h"
+
+#include "Engine/database/MarkerDB.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainApp.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSessionImplementation.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "Engine/session/SettingsDocument.h"
+#include "Engine/viewmodel/StreamFilterCache.h"
+#include "foundation/Log.h"
+#include "foundation/XmlParser.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace FileSessionDetail {
+
+MarkerDB* markerDatabase(const FileSessionImplementation& impl)
+{
+    return impl.engineImpl->markerDB();
+}
+
+unsigned long long currentThreadNumber()
+{
+    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId()));
+}
+
+std::wstring fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName().toStdWString();
+}
+
+} // namespace FileSessionDetail
+
+using FileSessionDetail::markerDatabase;
+
+FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
+{
+    if (shareWith)
+        impl = shareWith->impl;
+    else
+        impl = std::make_shared<FileSessionImplementation>(engine);
+    view = std::make_unique<FileSessionViewData>(this);
+    const LinLogConverter& defaultScale = impl->engineImpl->linLogConverter();
+    view->frequencyScales[0] = defaultScale;
+    view->frequencyScales[1] = defaultScale;
+    view->createUpdateHub();
+    if (std::find(impl->windows.begin(), impl->windows.end(), this) == impl->windows.end())
+        impl->windows.push_back(this);
+    renumberWindows();
+
+    if (shareWith) {
+        resetVisibleRange();
+        const FreqViewModelInput& other = shareWith->freqViewModelInput();
+        FrameRange r = other.selection;
+        if (r.isEmpty())
+            r = FrameRange(other.hopSize * other.shownColumns.start, other.hopSize * other.shownColumns.end);
+        view->analysisInput.requestSampleRange(r);
+        setSelection(r);
+        setCursor(shareWith->cursor());
+    }
+}
+
+FileSession::~FileSession()
+{
+    auto& windows = impl->windows;
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (impl->lastActivatedWindow == this)
+        impl->lastActivatedWindow = windows.empty() ? nullptr : windows.front();
+    if (!windows.empty())
+        windows.front()->renumberWindows();
+    view.reset();
+    impl.reset();
+}
+
+// ---- FileSessionHandle
+
+int FileSession::windowSerialNumber() const
+{
+    return view->windowSerialNumber;
+}
+
+QString FileSession::title() const
+{
+    const std::wstring& path = impl->fileManager->path();
+    const QString text = QString::fromStdWString(path.empty() ? impl->displayName : path);
+    if (view->windowIndex > 0)
+        return QStringLiteral("%1:%2").arg(text).arg(view->windowIndex);
+    return text;
+}
+
+QString FileSession::filePathText() const
+{
+    return QString::fromStdWString(impl->fileManager->path());
+}
+
+const QRect& FileSession::layoutRect() const
+{
+    return view->layoutRect;
+}
+
+MainView* FileSession::mainView() const
+{
+    return view->mainView;
+}
+
+bool FileSession::layoutFlag() const
+{
+    return view->layoutFlag;
+}
+
+void FileSession::setLayoutRect(const QRect& rect, bool notify, bool flagB, int value)
+{
+    const bool changed =
+        rect != view->layoutRect || notify != view->layoutFlag || flagB != view->layoutFlagB || value != view->layoutValue;
+    view->layoutRect = rect;
+    view->layoutFlag = notify;
+    view->layoutFlagB = flagB;
+    view->layoutValue = value;
+    if (notify && changed && view->mainView)
+        view->mainView->commitChangesAndUpdateViews(true);
+}
+
+void FileSession::activate()
+{
+    MarkerDB* db = markerDatabase(*impl);
+    if (db)
+        db->activateFile(impl->fileId);
+    const std::wstring& path = impl->fileManager->path();
+    logPrintf(LogMessage, L"activating file '%s' (id: %lli / %i)", (path.empty() ? impl->displayName : path).c_str(),
+              static_cast<long long>(impl->fileId), windowSerialNumber());
+    impl->lastActivatedWindow = this;
+    view->inactive = false;
+}
+
+// ---- LTASParamSource
+
+const Options::AnalyzerData& FileSession::analyzerData()
+{
+    return impl->options->analyzerData;
+}
+
+const Options::AnalyzerDisplayType& FileSession::displayType()
+{
+    return impl->options->analyzerDisplayType();
+}
+
+WaveViewModelDataSource* FileSession::dataSource()
+{
+    return impl->fileManager.get();
+}
+
+const SegmentBoundaries& FileSession::segmentBoundaries()
+{
+    static SegmentBoundaries none;
+    return none;
+}
+
+SpectrumSmoothingKernel* FileSession::smoothingKernel()
+{
+    return impl->smoothingKernel.get();
+}
+
+int FileSession::frameLength()
+{
+    return view->analysisInput.frameLength;
+}
+
+// ---- Accessors
+
+AppEngine* FileSession::appEngine() const { return impl->engine; }
+Options::BrisantoGraphOptions& FileSession::options() const { return *impl->options; }
+FileManager* FileSession::fileManager() const { return impl->fileManager.get(); }
+CommandHistory* FileSession::commandHistory() const { return impl->commandHistory.get(); }
+Command* FileSession::copyCommand() const { return impl->copyCommand.get(); }
+PitchCache* FileSession::pitchCache() const { return impl->pitchCache.get(); }
+WaveViewData* FileSession::waveViewData() const { return impl->waveSummary.get(); }
+RecordingDestCache* FileSession::recordingCache() const { return impl->recordingCache.get(); }
+SliderData& FileSession::sliderData() const { return impl->sliders; }
+FileMarkerData& FileSession::fileMarkers() const { return impl->markers; }
+const std::vector<FrameRange>& FileSession::markerRanges() const { return impl->markerRanges; }
+FrameNumberFormatter& FileSession::timeFormat() const { return impl->timeFormatter; }
+double FileSession::frameDuration() const { return impl->secondsPerFrame; }
+unsigned FileSession::samplingRate() const { return impl->samplingRate; }
+std::int64_t FileSession::fileId() const { return impl->fileId; }
+std::int64_t FileSession::sessionRecordId() const { return impl->sessionRecordId; }
+const std::vector<FileSession*>& FileSession::sessionsOfFile() const { return impl->windows; }
+int FileSession::sessionCountOfFile() const { return static_cast<int>(impl->windows.size()); }
+LinLogConverter& FileSession::linLogConverter(int index) const { return view->frequencyScales[index == 0 ? 0 : 1]; }
+FreqViewModelInput& FileSession::freqViewModelInput() const { return view->analysisInput; }
+FreqViewModelSpectrogram& FileSession::spectrogramModel() const { return view->spectrogramModel; }
+FreqViewModelSpectrum& FileSession::spectrumModel() const { return view->spectrumModel; }
+TimeRangeModel& FileSession::timeRangeModel() const { return view->timeRange; }
+ViewUpdateHub* FileSession::timeRulerEventManager() const { return view->updateHub.get(); }
+bool FileSession::isLayoutInitialised() const { return impl->layoutInitialised; }
+int FileSession::windowIndex() const { return view->windowIndex; }
+int FileSession::takeCounter() const { return impl->takeCounter; }
+
+// ---- Derived queries
+
+std::wstring FileSession::fileName() const
+{
+    const std::wstring& path = impl->fileManager->path();
+    return path.empty() ? impl->displayName : path;
+}
+
+std::wstring FileSession::displayName() const
+{
+    return impl->displayName.empty() ? fileName() : impl->displayName;
+}
+
+WaveViewModelDataSource* FileSession::analysisDataSource() const
+{
+    if (impl->previewCache)
+        return reinterpret_cast<WaveViewModelDataSource*>(impl->previewCache.get());
+    return impl->recordingCache.get();
+}
+
+FrameRange FileSession::selectionOrWholeFile() const
+{
+    const FrameRange s = selection();
+    if (!s.isEmpty())
+        return s;
+    return FrameRange(0, impl->fileManager->frameCount());
+}
+
+FrameRange FileSession::selection() const
+{
+    return view->analysisInput.selection;
+}
+
+int FileSession::cursor() const
+{
+    return std::max(0, view->timeRange.cursorFrame);
+}
+
+void FileSession::setSelection(const FrameRange& range)
+{
+    view->analysisInput.setSelection(range);
+}
+
+void FileSession::setCursor(int frame)
+{
+    view->timeRange.setCursor(frame);
+}
+
+// ---- Setters and clean state
+
+void FileSession::setMainView(MainView* mainView)
+{
+    view->mainView = mainView;
+}
+
+void FileSession::setDiscardWithoutSaving(bool flag)
+{
+    impl->discardWithoutSaving = flag;
+}
+
+bool FileSession::discardWithoutSaving() const
+{
+    return impl->discardWithoutSaving;
+}
+
+bool FileSession::isClean() const
+{
+    return impl->discardWithoutSaving || (impl->soundClean && impl->markers.unchanged);
+}
+
+void FileSession::markClean()
+{
+    impl->soundClean = true;
+}
+
+void FileSession::markChanged()
+{
+    impl->filesSynced = false;
+    impl->soundClean = false;
+}
+
+bool FileSession::filesSynced() const
+{
+    return impl->filesSynced;
+}
+
+void FileSession::setInactive()
+{
+    view->inactive = true;
+}
+
+bool FileSession::isInactive() const
+{
+    return view->inactive;
+}
+
+void FileSession::notifySliderChange()
+{
+    if (view->mainView)
+        view->mainView->sliderChangeCommitted(true);
+}
+
+// ---- Life cycle
+
+void FileSession::newFile()
+{
+    FileSessionImplementation& s = *impl;
+    AppEngineImplementation* e = s.engineImpl;
+    MarkerDB* db = markerDatabase(s);
+
+    s.cacheFileRecord->reset(QString::fromStdWString(s.displayName));
+    s.copyCommand.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.fileManager->fileLock());
+        s.fileManager->reset(false);
+    }
+    s.fileManager->setChannelFormat(s.deviceOptions->inputChannelFormat());
+
+    view->analysisInput.resetFileLength();
+    s.waveSummary->clear();
+    s.recordingCache->reset();
+    setSelection(FrameRange(0, 0));
+    setCursor(0);
+    if (s.layoutInitialised)
+        resetVisibleRange();
+
+    s.soundClean = true;
+    s.sliders = e->defaultSliderData();
+    s.sliders.setNumSliders(s.options->initialNumSliders, true);
+
+    if (db && s.sessionRecordId != 0)
+        db->updateFileSession(s.sessionRecordId, false, &s.displayName, nullptr, 0, 0, 0);
+
+    s.markers.clear();
+    s.markers.unchanged = true;
+    if (s.fileId != 0) {
+        if (db)
+            db->deactivateFile(s.fileId);
+        s.fileId = 0;
+        e->notifyMarkersChanged();
+    }
+    TempIdProvider* ids = db ? static_cast<TempIdProvider*>(db) : &TempIdProvider::sharedDefault();
+    s.fileId = ids->newTempFileId();
+    e->setFileNumberForKey(windowSerialNumber(), s.fileId);
+    if (db) {
+        db->activateFile(s.fileId);
+        if (!s.displayName.empty())
+            db->updateTempFilePath(s.fileId, s.displayName);
+    }
+    ensureFileDescriptionMarker();
+    s.markers.unchanged = true;
+    s.refreshMarkerRanges();
+    if (s.fileId != 0)
+        e->notifyMarkersChanged();
+    logPrintf(LogMessage, "Created new file %i: [0,0]-0", windowSerialNumber());
+}
+
+bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progress)
+{
+    FileSessionImplementation& s = *impl;
+    AppEngineImplementation* e = s.engineImpl;
+    MarkerDB* db = markerDatabase(s);
+
+    logPrintf(LogMessage, L"Opening file '%s' on thread %llx", path.c_str(), FileSessionDetail::currentThreadNumber());
+    s.filesSynced = false;
+    s.soundClean = true;
+    s.waveSummary->clear();
+    s.cacheFileRecord->reset(QString::fromStdWString(path));
+    s.cacheFileRecord->ensureNames();
+
+    // The settings embedded in the sound file: markers with their envelope and sliders.
+    FileMarkerData fileMarkers(s.markers.idSource);
+    FileMarkerDBXMLContent fileEnvelope(&fileMarkers);
+    SliderData fileSliders;
+    std::string embedded;
+    if (!s.fileManager->openForReading(path, true, nullptr, progress, &embedded))
+        return false;
+    SettingsDocument fileDocument;
+    fileDocument.addPart(&fileMarkers);
+    fileDocument.addPart(&fileSliders);
+    bool fileHasSliders = false;
+    if (!embedded.empty()) {
+        try {
+            fileDocument.fromText(QString::fromUtf8(embedded.data(), static_cast<int>(embedded.size())).toStdWString());
+            fileHasSliders = fileDocument.hasPart(&fileSliders);
+        } catch (const std::exception& ex) {
+            logPrintf(LogWarning, "Could not read the settings stored in the sound file: %s", ex.what());
+            fileMarkers.clear();
+            fileEnvelope.tag.clear();
+        }
+    }
+
+    if (s.fileId != 0 && db)
+        db->deactivateFile(s.fileId);
+    s.fileId = 0;
+    s.markers.clear();
+    const int rate = s.fileManager->sampleRate();
+    const int frames = s.fileManager->frameCount();
+    std::wstring storedXml;
+    std::int64_t id = db ? db->openFile(path, rate, frames, &storedXml, false) : -1;
+
+    bool slidersLoaded = false;
+    FileMarkerDBXMLContent databaseEnvelope;
+    if (id > 0) {
+        s.fileId = id;
+        e->setFileNumberForKey(windowSerialNumber(), id);
+        db->activateFile(id);
+        s.secondsPerFrame = rate >= 1 ? 1.0 / rate : 0.0;
+        db->getFileMarkers(id, s.markers);
+        if (s.markers.markers.empty())
+            ensureFileDescriptionMarker();
+        if (!storedXml.empty()) {
+            SliderData storedSliders = s.sliders;
+            SettingsDocument stored;
+            stored.addPart(&storedSliders);
+            stored.addPart(&databaseEnvelope);
+            try {
+                stored.fromText(storedXml);
+                s.sliders = storedSliders;
+                slidersLoaded = true;
+            } catch (const AdvXMLParser::ParsingException& ex) {
+                showWarning(QString::fromWCharArray(ex.getErrorMessage()), true);
+            } catch (const std::exception& ex) {
+                showWarning(QString::fromUtf8(ex.what()), true);
+            }
+        }
+    }
+
+    if (!fileEnvelope.tag.empty()) {
+        bool takeFile = false;
+        if (databaseEnvelope.tag.empty()) {
+            takeFile = true;
+        } else if (databaseEnvelope.tag == fileEnvelope.tag) {
+            takeFile = s.markers.equals(fileMarkers);
+        }
+        if (!takeFile) {
+            MainApp* app = e->mainApp();
+            MarkerConflictRequest request;
+            request.path = QString::fromStdWString(path);
+            request.fileTag = QString::fromStdWString(fileEnvelope.tag);
+            request.fileSaveTime = QString::number(fileEnvelope.saveTime);
+            request.databaseTag = QString::fromStdWString(databaseEnvelope.tag);
+            request.databaseSaveTime = QString::number(databaseEnvelope.saveTime);
+            request.fileMarkerCount = static_cast<int>(fileMarkers.markers.size());
+            request.databaseMarkerCount = static_cast<int>(s.markers.markers.size());
+            if (!app || !app->confirmRequest(request))
+                return false;
+            takeFile = request.keepFileVersion;
+        }
+        if (takeFile) {
+            s.markers.markers = fileMarkers.markers;
+            if (fileHasSliders) {
+                s.sliders = fileSliders;
+                slidersLoaded = true;
+            }
+            s.markers.unchanged = true;
+        }
+    }
+
+    normaliseFileDescriptionMarker();
+    for (FileMarker& m : s.markers.markers)
+        m.fileId = s.fileId;
+    s.markers.unchanged = true;
+    s.refreshMarkerRanges();
+    return finishOpen(slidersLoaded, true, false, progress);
+}
+
+bool FileSession::finishOpen(bool slidersLoaded, bool loadCachesFromFiles, bool wasModified, WaveViewLoadListener* progress)
+{
+    FileSessionImplementation& s = *impl;
+    AppEngineImplementation* e = s.engineImpl;
+    MarkerDB* db = markerDatabase(s);
+
+    writeSessionRecord();
+    if (db && s.sessionRecordId != 0) {
+        const std::wstring path = s.fileManager->path();
+        db->updateFileSession(s.sessionRecordId, wasModified, &path, nullptr, 0, 0, 0);
+    }
+    if (!slidersLoaded) {
+        s.sliders = e->defaultSliderData();
+        s.sliders.setNumSliders(s.options->initialNumSliders, true);
+    }
+    s.sliders.markAllChanged();
+
+    initializeAnalyzer();
+    s.pitchCache->applySettings(s.options->analyzerData, s.options->vibratoDisplay, false);
+    bool ok = true;
+    if (loadCachesFromFiles) {
+        ok = e->cacheFiles().loadOrBuild(*s.cacheFileRecord, *s.waveSummary, progress);
+        if (ok)
+            ok = e->cacheFiles().loadOrBuild(*s.cacheFileRecord, *s.pitchCache, progress);
+    } else {
+        bool deferred = false;
+        ok = s.waveSummary->generate(&deferred, progress);
+        if (ok)
+            s.pitchCache->recalculateAll(false);
+    }
+    if (!ok || (progress && progress->isCancelled()))
+        return false;
+
+    if (s.layoutInitialised)
+        resetVisibleRange();
+    const int frames = s.fileManager->frameCount();
+    view->timeRange.setSampleRate(s.fileManager->sampleRate());
+    view->timeRange.setRange(FrameRange(0, frames));
+    view->analysisInput.setFileLength(frames);
+    updateTimeFormat(frames);
+    setCursor(0);
+    view->analysisInput.setCursorSample(0);
+
+    s.soundClean = !wasModified;
+    if (wasModified)
+        s.filesSynced = false;
+    e->notifyMarkersChanged();
+    e->notifyFileSessionLoaded(this);
+
+    s.displayName = FileSessionDetail::fileNameOf(s.cacheFileRecord->path);
+    if (db) {
+        if (s.sessionRecordId != 0) {
+            const std::wstring path = s.fileManager->path();
+            db->updateFileSession(s.sessionRecordId, !s.soundClean, &path, nullptr, 0, 0, 0);
+        }
+        if (s.fileId < 0)
+            db->updateTempFilePath(s.fileId, s.displayName);
+    }
+    return true;
+}
+
+bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* progress)
+{
+    newFile();
+    FileSessionImplementation& s = *impl;
+    MarkerDB* db = markerDatabase(s);
+    if (!db)
+        return false;
+    bool isModified = false;
+    std::wstring path;
+    std::wstring xml;
+    std::vector<MarkerDB::SessionFile> files;
+    std::int32_t loaded = 0, recorded = 0, recordedSize = 0;
+    if (!db->getFileSessionData(sessionRow, isModified, path, xml, files, loaded, recorded, recordedSize))
+        return false;
+    for (const MarkerDB::SessionFile& f : files)
+        if (!QFileInfo::exists(QString::fromStdWString(f.path)))
+            return false;
+    s.fileManager->dataManager().clear();
+    if (!xml.empty()) {
+        SettingsDocument document(L"SessionData");
+        document.addPart(&s.fileManager->dataManager());
+        document.addPart(&s.sliders);
+        document.addPart(&s.markers);
+        try {
+            document.fromText(xml);
+        } catch (const std::exception& ex) {
+            logPrintf(LogWarning, L"Could not parse xml content of session: '%s'", QString::fromUtf8(ex.what()).toStdWString().c_str());
+            return false;
+        }
+    }
+    // Reopening the files of the row belongs to the restore of temporary files; without it the
+    // session cannot be brought back.
+    (void)progress;
+    (void)loaded;
+    (void)recorded;
+    (void)recordedSize;
+    logPrintf(LogWarning, "Restoring session %lli: the session's files cannot be reopened here",
+              static_cast<long long>(sessionRow));
+    return false;
+}
+
+void FileSession::addRecordedSamples(const float* samples, int frames, std::int32_t endFrame)
+{
+    FileSessionImplementation& s = *impl;
+    s.recordingCache->append(samples, frames, endFrame);
+    s.waveSummary->feed(samples, frames, true);
+    s.pitchCache->extendToSourceLength();
+}
+
+bool FileSession::prepareRecordingTempFile()
+{
+    FileSessionImplementation& s = *impl;
+    s.fileManager->formatFromOpenFile();
+    view->analysisInput.setReticuleSyncMode(0);
+    s.fileManager->ensureRecordFile();
+    if (!s.fileManager->hasRecordFile()) {
+        logError("Cannot create temp file for recording.");
+        return false;
+    }
+    return true;
+}
+
+void FileSession::prepareForPlayback()
+{
+    FileSessionImplementation& s = *impl;
+    if (!s.filesSynced) {
+        s.fileManager->syncFiles(true, false);
+        s.filesSynced = true;
+    }
+    s.fileManager->formatFromOpenFile();
+    view->analysisInput.setCursorSample(cursor());
+}
+
+bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progress, bool updateCacheRecord)
+{
+    (void)progress;
+    (void)updateCacheRecord;
+    logPrintf(LogError, L"Saving '%s' is not available in this build", path.c_str());
+    return false;
+}
+
+void FileSession::saveCacheFiles(bool withWaveSummary, bool withPitchCache)
+{
+    FileSessionImplementation& s = *impl;
+    if (!withWaveSummary && !withPitchCache)
+        return;
+    if (s.fileManager->path().empty() || !s.soundClean)
+        return;
+    AppEngineImplementation* e = s.engineImpl;
+    if (!e)
+        return;
+    logPrintf(LogMessage, L"Saving cached files for '%s'", s.fileManager->path().c_str());
+    if (withWaveSummary)
+        e->cacheFiles().saveCache(*s.cacheFileRecord, *s.waveSummary);
+    if (withPitchCache)
+        e->cacheFiles().saveCache(*s.cacheFileRecord, *s.pitchCache);
+}
+
+void FileSession::setDisplayName(const std::wstring& name)
+{
+    FileSessionImplementation& s = *impl;
+    s.displayName = name;
+    MarkerDB* db = markerDatabase(s);
+    if (!db)
+        return;
+    if (s.sessionRecordId != 0) {
+        const std::wstring path = s.fileManager->path().empty() ? name : s.fileManager->path();
+        db->updateFileSession(s.sessionRecordId, !s.soundClean, &path, nullptr, 0, 0, 0);
+    }
+    if (s.fileId < 0)
+        db->updateTempFilePath(s.fileId, name);
+}
+
+bool FileSession::setChannelMode(int mode)
+{
+    FileSessionImplementation& s = *impl;
+    const ChannelFormat format = static_cast<ChannelFormat>(mode);
+    if (s.fileManager->channelFormat() == format)
+        return false;
+    s.fileManager->setChannelFormat(format);
+    markChanged();
+    return true;
+}
+
+void FileSession::writeSessionRecord()
+{
+    FileSessionImplementation& s = *impl;
+    MarkerDB* db = markerDatabase(s);
+    if (!db || s.sessionRecordId == 0)
+        return;
+    s.fileManager->syncFiles(false, false);
+    SettingsDocument document(L"SessionData");
+    document.addPart(&s.fileManager->dataManager());
+    document.addPart(&s.sliders);
+    document.addPart(&s.markers);
+    const std::wstring xml = document.toText();
+    db->updateFileSession(s.sessionRecordId, !isClean(), nullptr, &xml, s.fileManager->sourceFileNumber(),
+                          s.fileManager->recordFileNumber(), s.fileManager->fileFrameCount(s.fileManager->recordFileNumber()));
+}
+
+void FileSession::ensureFileDescriptionMarker()
+{
+    FileMarkerData& markers = impl->markers;
+    if (!markers.markers.empty() && markers.markers.front().color == kMarkerCodeDescription)
+        return;
+    const FileMarker description =
+        FileMarker::withRawColor(FrameRange(0, impl->fileManager->frameCount()), impl->fileId,
+                                 markers.idSource ? markers.idSource->newTempMarkerId() : 0, std::wstring(),
+                                 kMarkerCodeDescription, false);
+    markers.markers.insert(markers.markers.begin(), description);
+    markers.sort();
+}
+
+void FileSession::normaliseFileDescriptionMarker()
+{
+    FileMarkerData& markers = impl->markers;
+    if (!markers.markers.empty() && markers.markers.front().color == kMarkerCodeDescription) {
+        FileMarker& m = markers.markers.front();
+        m.range.end = impl->fileManager->frameCount();
+        if (m.text == L"File Description")
+            m.text.clear();
+        return;
+    }
+    ensureFileDescriptionMarker();
+}
+
+void FileSession::renumberWindows()
+{
+    std::vector<FileSession*> windows = impl->windows;
+    std::sort(windows.begin(), windows.end(),
+              [](const FileSession* a, const FileSession* b) { return a->windowSerialNumber() < b->windowSerialNumber(); });
+    if (windows.size() < 2) {
+        for (FileSession* w : windows)
+            w->view->windowIndex = 0;
+        return;
+    }
+    int index = 1;
+    for (FileSession* w : windows)
+        w->view->windowIndex = index++;
+}
+
+// ---- View data
+
+void FileSession::initializeAnalyzer()
+{
+    FileSessionImplementation& s = *impl;
+    if (view->updateHub)
+        view->updateHub->stopUpdateThreads();
+    s.fileManager->formatFromOpenFile();
+    const int rate = s.fileManager->sampleRate();
+    s.samplingRate = rate > 0 ? static_cast<unsigned>(rate) : 0u;
+    s.frameDuration = rate > 0 ? 1.0 / rate : 0.0;
+    if (rate > 0)
+        view->timeRange.setSampleRate(rate);
+    s.secondsPerFrame = s.frameDuration;
+    s.recordingCache->reset();
+    view->analysisInput.setScrollType(s.options->scrollType);
+    view->timeRange.fixedTimelineLength = s.options->fixedTimelineRangeSeconds;
+    view->analysisInput.setColorMap(s.options->analyzerData.colorMapTop, s.options->analyzerData.colorMapRange);
+    s.pitchCache->applySettings(s.options->analyzerData, s.options->vibratoDisplay, false);
+    if (view->mainView)
+        view->mainView->applyDisplayOptions();
+}
+
+void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWidth, int spectrogramHeight,
+                                  bool spectrumOrientation, int spectrumWidth, int spectrumHeight)
+{
+    if (spectrogramWidth < 1 || spectrogramHeight < 1)
+        return;
+    view->frequencyScales[0].setViewExtent(spectrogramHeight);
+    view->frequencyScales[0].setFlipped(spectrogramOrientation);
+    view->frequencyScales[1].setViewExtent(spectrumHeight);
+    view->frequencyScales[1].setFlipped(spectrumOrientation);
+    (void)spectrumWidth;
+    if (view->updateHub)
+        view->updateHub->stopUpdateThreads();
+    view->analysisInput.invalidate(1);
+    view->analysisInput.setCursorSample(cursor());
+    view->analysisInput.setWidth(spectrogramWidth);
+    if (!impl->layoutInitialised) {
+        resetVisibleRange();
+        impl->layoutInitialised = true;
+    }
+    view->analysisInput.setFileLength(impl->fileManager->frameCount());
+    view->analysisInput.invalidate(3);
+}
+
+void FileSession::resetVisibleRange()
+{
+    initializeAnalyzer();
+    FileSessionImplementation& s = *impl;
+    view->analysisInput.setCursorSample(0);
+    setCursor(0);
+    const double spf = view->timeRange.secondsPerFrame > 0.0 ? view->timeRange.secondsPerFrame : 1.0;
+    const int n = static_cast<int>(std::lround(s.options->initialTimeRangeSeconds / spf));
+    const int frames = s.fileManager->frameCount();
+    FrameRange visible(0, n);
+    if (s.fileManager->hasSourceFile()) {
+        visible = FrameRange(0, std::min(n, frames));
+        view->timeRange.setRange(FrameRange(0, frames));
+    } else {
+        view->timeRange.setRange(visible);
+    }
+    view->analysisInput.requestSampleRange(visible);
+}
+
+void FileSession::setFrequencyScale(const LinLogConverter& converter)
+{
+    view->frequencyScales[0] = converter;
+    view->frequencyScales[1] = converter;
+    view->analysisInput.invalidate(0);
+}
+
+void FileSession::updateTimeFormat(int frames)
+{
+    impl->timeFormatter.chooseType(frames * view->timeRange.secondsPerFrame, true);
+}
+
+void FileSession::updateViews(int level)
+{
+    if (view->playPositionHookIndex >= 0 && view->playPositionHook) {
+        view->playPositionHook(level, *view);
+        return;
+    }
+    if (view->updateHub)
+        view->updateHub->updateViews(level);
+}
+
+void FileSession::stopUpdateThreads()
+{
+    if (view->updateHub)
+        view->updateHub->stopUpdateThreads();
+}
+
+void FileSession::syncWindows()
+{
+    const auto& windows = impl->windows;
+    if (windows.size() < 2)
+        return;
+    FileSession* first = *std::min_element(windows.begin(), windows.end(), [](const FileSession* a, const FileSession* b) {
+        return a->windowSerialNumber() < b->windowSerialNumber();
+    });
+    const FreqViewModelInput& input = first->freqViewModelInput();
+    FrameRange r = input.selection;
+    if (r.isEmpty())
+        r = FrameRange(input.hopSize * input.shownColumns.start, input.hopSize * input.shownColumns.end);
+    for (FileSession* w : windows) {
+        if (w == first)
+            continue;
+        w->view->analysisInput.requestSampleRange(r);
+        w->setSelection(r);
+        w->setCursor(first->cursor());
+    }
+}

@@ -1,0 +1,193 @@
+// One open recording as seen through one document window. All windows of a file share one
+// FileSessionImplementation (sound, undo history, caches, markers, sliders, database ids); each
+// window owns its FileSessionViewData (models, time range, listeners, layout). The engine creates
+// and destroys sessions; the views and the main window reach the file only through here.
+// GUI thread only.
+#pragma once
+
+#include "Engine/dsp/FrameRange.h"
+#include "Engine/ltas/LTASManager.h"
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppEngine;
+class CommandHistory;
+class Command;
+class FileManager;
+class FileMarkerData;
+class FileSessionImplementation;
+class FileSessionViewData;
+class FrameNumberFormatter;
+class FreqViewModelInput;
+class FreqViewModelSpectrogram;
+class FreqViewModelSpectrum;
+class LinLogConverter;
+class MainView;
+class PitchCache;
+class RecordingDestCache;
+class SliderData;
+class TimeRangeModel;
+class ViewUpdateHub;
+class WaveViewData;
+class WaveViewLoadListener;
+class WaveViewModelDataSource;
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+// The window's primary interface.
+class FileSessionHandle
+{
+public:
+    virtual ~FileSessionHandle() = default;
+    virtual int windowSerialNumber() const = 0;
+    virtual QString title() const = 0;
+    virtual QString filePathText() const = 0;
+    virtual const QRect& layoutRect() const = 0;
+    virtual MainView* mainView() const = 0;
+    virtual bool layoutFlag() const = 0;
+    // Stores the rectangle, the two flags and the value; with notify set and anything changed,
+    // the view lays itself out again.
+    virtual void setLayoutRect(const QRect& rect, bool notify, bool flagB, int value) = 0;
+    virtual void activate() = 0;
+};
+
+class FileSession : public FileSessionHandle, public LTASParamSource
+{
+public:
+    // A new window; with shareWith, a further window on that session's file.
+    FileSession(AppEngine* engine, FileSession* shareWith);
+    ~FileSession() override;
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+
+    // ---- FileSessionHandle
+    int windowSerialNumber() const override;
+    // The path (or the display name without one), followed by ":index" with two or more windows.
+    QString title() const override;
+    QString filePathText() const override;
+    const QRect& layoutRect() const override;
+    MainView* mainView() const override;
+    bool layoutFlag() const override;
+    void setLayoutRect(const QRect& rect, bool notify, bool flagB, int value) override;
+    // Marks the file active in the database and this window as the last activated one.
+    void activate() override;
+
+    // ---- LTASParamSource
+    const Options::AnalyzerData& analyzerData() override;
+    const Options::AnalyzerDisplayType& displayType() override;
+    WaveViewModelDataSource* dataSource() override;
+    const SegmentBoundaries& segmentBoundaries() override;
+    SpectrumSmoothingKernel* smoothingKernel() override;
+    int frameLength() override;
+
+    // ---- Accessors
+    AppEngine* appEngine() const;
+    Options::BrisantoGraphOptions& options() const;
+    FileManager* fileManager() const;
+    CommandHistory* commandHistory() const;
+    Command* copyCommand() const;
+    PitchCache* pitchCache() const;
+    WaveViewData* waveViewData() const;
+    RecordingDestCache* recordingCache() const;
+    SliderData& sliderData() const;
+    FileMarkerData& fileMarkers() const;
+    const std::vector<FrameRange>& markerRanges() const;
+    FrameNumberFormatter& timeFormat() const;
+    double frameDuration() const;
+    unsigned samplingRate() const;
+    std::int64_t fileId() const;
+    std::int64_t sessionRecordId() const;
+    const std::vector<FileSession*>& sessionsOfFile() const;
+    int sessionCountOfFile() const;
+    FileSessionImplementation* implementation() const { return impl.get(); }
+    FileSessionViewData* viewData() const { return view.get(); }
+    LinLogConverter& linLogConverter(int index) const;
+    FreqViewModelInput& freqViewModelInput() const;
+    FreqViewModelSpectrogram& spectrogramModel() const;
+    FreqViewModelSpectrum& spectrumModel() const;
+    TimeRangeModel& timeRangeModel() const;
+    ViewUpdateHub* timeRulerEventManager() const;
+    bool isLayoutInitialised() const;
+    int windowIndex() const;
+    int takeCounter() const;
+
+    // ---- Derived queries
+    // The file manager's path, else the display name.
+    std::wstring fileName() const;
+    // The display name, else fileName.
+    std::wstring displayName() const;
+    // The filter preview while one is active, else the recording cache.
+    WaveViewModelDataSource* analysisDataSource() const;
+    // The selection, or the whole file when nothing is selected.
+    FrameRange selectionOrWholeFile() const;
+    // The window's current selection and cursor.
+    FrameRange selection() const;
+    int cursor() const;
+    void setSelection(const FrameRange& range);
+    void setCursor(int frame);
+
+    // ---- Setters and clean state
+    void setMainView(MainView* view);
+    void setDiscardWithoutSaving(bool flag);
+    bool discardWithoutSaving() const;
+    // True with discard-without-saving, or with sound and markers unchanged since open/save/new.
+    bool isClean() const;
+    void markClean();
+    // Clears the synced and clean flags.
+    void markChanged();
+    bool filesSynced() const;
+    void setInactive();
+    bool isInactive() const;
+    // The document view reports a slider change committed by the session's sliders.
+    void notifySliderChange();
+
+    // ---- Life cycle
+    // Turns the session into an empty new recording with a new temporary file id.
+    void newFile();
+    // Opens a sound file; the application is asked when the file's own markers disagree with the
+    // database's. False when the file cannot be opened or the user cancels.
+    bool openFile(const std::wstring& path, WaveViewLoadListener* progress);
+    bool finishOpen(bool slidersLoaded, bool loadCachesFromFiles, bool wasModified, WaveViewLoadListener* progress);
+    // Crash recovery from the session row; false leaves a new empty recording.
+    bool restoreSession(std::int64_t sessionRow, WaveViewLoadListener* progress);
+    // The recording tick's new samples: recording cache, waveform summary and pitch cache.
+    void addRecordedSamples(const float* samples, int frames, std::int32_t endFrame);
+    bool prepareRecordingTempFile();
+    void prepareForPlayback();
+    // Saves sound, database rows and markers; false (flags and ids unchanged) when the sound
+    // could not be written.
+    bool saveAs(const std::wstring& path, WaveViewLoadListener* progress, bool updateCacheRecord);
+    void saveCacheFiles(bool withWaveSummary, bool withPitchCache);
+    void setDisplayName(const std::wstring& name);
+    bool setChannelMode(int mode);
+    // Writes the session record (edit list, sliders, markers) into the open-sessions table.
+    void writeSessionRecord();
+    void ensureFileDescriptionMarker();
+    void normaliseFileDescriptionMarker();
+    // Numbers the windows of the file again (0 alone, 1, 2, ... by serial number otherwise).
+    void renumberWindows();
+
+    // ---- View data
+    void initializeAnalyzer();
+    void setViewGeometry(bool spectrogramOrientation, int spectrogramWidth, int spectrogramHeight,
+                         bool spectrumOrientation, int spectrumWidth, int spectrumHeight);
+    void resetVisibleRange();
+    void setFrequencyScale(const LinLogConverter& converter);
+    void updateTimeFormat(int frames);
+    // The per-tick view update of the window (the play-position hook when one is set).
+    void updateViews(int level);
+    void stopUpdateThreads();
+    // Every other window of the file takes the first window's range, selection and cursor.
+    void syncWindows();
+
+private:
+    std::shared_ptr<FileSessionImplementation> impl;
+    std::unique_ptr<FileSessionViewData> view;
+};

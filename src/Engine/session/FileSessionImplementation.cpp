@@ -1,0 +1,109 @@
+#include "Engine/session/FileSessionImplementation.h"
+
+#include "Engine/database/MarkerDB.h"
+#include "Engine/database/TempIdProvider.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/viewmodel/StreamFilterCache.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+
+FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
+    : engine(engine)
+{
+    AppEngineImplementation* e = engine->implementation();
+    engineImpl = e;
+    options = &e->options();
+    deviceOptions = &e->deviceOptions();
+    MarkerDB* db = e->markerDB();
+
+    fileManager = createFileManager(deviceOptions, 0);
+    if (!fileManager)
+        fileManager = std::make_unique<FileManager>(deviceOptions);
+    recordingCache = std::make_unique<RecordingDestCache>(fileManager.get());
+    waveSummary = std::make_unique<WaveViewData>(recordingCache.get());
+    pitchCache = std::make_unique<PitchCache>(recordingCache.get(), 1, this);
+    cacheFileRecord = std::make_unique<CacheFileRecord>(QString(), &e->cacheFiles(), db);
+    eggSource = std::make_unique<EggFileManagerProxy>(fileManager.get());
+    sliders = e->defaultSliderData();
+    markers.idSource = db ? static_cast<TempIdProvider*>(db) : &TempIdProvider::sharedDefault();
+
+    soundClean = true;
+    sliders.setNumSliders(options->initialNumSliders, true);
+
+    if (db && e->appInstanceId() != 0) {
+        fileManager->setFileListener(this);
+        sessionRecordId = db->openFileSession(e->appInstanceId());
+    }
+    fileManager->createTempFolder(FileManager::recordingTempBase(deviceOptions->recordingTempFolder()));
+    markers.setTypeFilter(-1);
+    markers.filterEnabled = false;
+}
+
+FileSessionImplementation::~FileSessionImplementation()
+{
+    if (!fileManager->path().empty() && soundClean && !windows.empty())
+        windows.front()->saveCacheFiles(true, true);
+    if (pitchCache)
+        pitchCache->stopAllThreads();
+    fileManager->dataManager().clearing = true;
+    copyCommand.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(fileManager->fileLock());
+        fileManager->reset(true);
+    }
+    MarkerDB* db = engineImpl->markerDB();
+    if (db) {
+        if (fileId != 0)
+            db->deactivateFile(fileId);
+        if (sessionRecordId != 0)
+            db->closeFileSession(sessionRecordId);
+    }
+    fileManager->setFileListener(nullptr);
+    // The pitch cache's workers read the recording cache, which reads the file manager.
+    pitchCache.reset();
+    waveSummary.reset();
+    previewCache.reset();
+    previewFilter.reset();
+    eggSource.reset();
+    recordingCache.reset();
+    fileManager.reset();
+}
+
+void FileSessionImplementation::onFilePairOpened(SoundFileEntry& entry)
+{
+    if (sessionRecordId == 0)
+        return;
+    MarkerDB* db = engineImpl->markerDB();
+    if (!db)
+        return;
+    entry.databaseId =
+        db->openAppFile(sessionRecordId, entry.number, !entry.isSourceFile, entry.ownsFile, entry.path);
+}
+
+void FileSessionImplementation::onFilePairClosed(SoundFileEntry& entry)
+{
+    if (entry.databaseId <= 0)
+        return;
+    if (MarkerDB* db = engineImpl->markerDB())
+        db->closeAppFile(entry.databaseId);
+    entry.databaseId = -1;
+}
+
+void FileSessionImplementation::pitchCacheUpdated()
+{
+    if (!windows.empty())
+        windows.front()->saveCacheFiles(false, true);
+}
+
+void FileSessionImplementation::refreshMarkerRanges()
+{
+    markerRanges.clear();
+    for (const FileMarker& m : markers.markers)
+        if (m.color != kMarkerCodeDescription && m.range.start < m.range.end)
+            markerRanges.push_back(m.range);
+}

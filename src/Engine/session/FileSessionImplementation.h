@@ -1,0 +1,88 @@
+// Everything that belongs to one open file and is shared by all of its windows: the sound (file
+// manager and edit list), the undo history, the caches, markers, sliders, database ids and the
+// change flags. GUI thread; the caches and the file manager guard themselves against the workers.
+#pragma once
+
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/database/FileMarker.h"
+#include "Engine/dsp/FrameRange.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/EggHistory.h"
+#include "Engine/viewmodel/ReadCaches.h"
+#include "Engine/viewmodel/WaveViewData.h"
+#include "foundation/FrameNumberFormatter.h"
+#include "options/SliderData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppEngine;
+class AppEngineImplementation;
+class CommandHistory;
+class Command;
+class DeviceOptionsManager;
+class FileSession;
+class SpectralFilter;
+class StreamFilterCache;
+struct SpectrumSmoothingKernel;
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+class FileSessionImplementation : public FilePairListener, public PitchCache::Client
+{
+public:
+    explicit FileSessionImplementation(AppEngine* engine);
+    ~FileSessionImplementation() override;
+    FileSessionImplementation(const FileSessionImplementation&) = delete;
+    FileSessionImplementation& operator=(const FileSessionImplementation&) = delete;
+
+    // FilePairListener: rows of the files the file manager opens, in the table of session files.
+    void onFilePairOpened(SoundFileEntry& entry) override;
+    void onFilePairClosed(SoundFileEntry& entry) override;
+    // PitchCache::Client: a finished pitch computation is kept in the cache file.
+    void pitchCacheUpdated() override;
+
+    // Rebuilds markerRanges from the markers.
+    void refreshMarkerRanges();
+
+    AppEngine* engine = nullptr;
+    AppEngineImplementation* engineImpl = nullptr;
+    Options::BrisantoGraphOptions* options = nullptr;
+    DeviceOptionsManager* deviceOptions = nullptr;
+    // Undo and redo of the file; made with the limit "numUndoSteps".
+    std::shared_ptr<CommandHistory> commandHistory;
+    std::unique_ptr<FileManager> fileManager;
+    std::unique_ptr<RecordingDestCache> recordingCache;
+    std::unique_ptr<SpectralFilter> previewFilter;
+    std::unique_ptr<StreamFilterCache> previewCache;
+    std::unique_ptr<SpectrumSmoothingKernel> smoothingKernel;
+    std::wstring displayName;
+    std::unique_ptr<WaveViewData> waveSummary;
+    std::unique_ptr<PitchCache> pitchCache;
+    std::unique_ptr<CacheFileRecord> cacheFileRecord;
+    std::unique_ptr<EggFileManagerProxy> eggSource;
+    SliderData sliders;
+    SliderSnapshot sliderSnapshot;
+    FileMarkerData markers;
+    std::vector<FrameRange> markerRanges;
+    std::int64_t fileId = 0;
+    std::int64_t sessionRecordId = 0;
+    FrameNumberFormatter timeFormatter;
+    double secondsPerFrame = 0.0;
+    std::vector<FileSession*> windows;
+    FileSession* lastActivatedWindow = nullptr;
+    bool layoutInitialised = false;
+    bool filesSynced = false;
+    bool soundClean = true;
+    bool discardWithoutSaving = false;
+    int takeCounter = 0;
+    int generatedSoundCounter = 0;
+    unsigned samplingRate = 0;
+    double frameDuration = 0.0;
+    // The last copy made from this file, the source of paste operations.
+    std::shared_ptr<Command> copyCommand;
+};

@@ -1,0 +1,174 @@
+#include "Engine/session/FileSessionOperations.h"
+
+#include "Engine/database/MarkerDB.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionImplementation.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "options/SliderData.h"
+
+#include <mutex>
+
+namespace FileSessionOperations {
+
+void AddFreqViewRangeListener::apply(FileSession& session)
+{
+    if (ViewUpdateHub* hub = session.timeRulerEventManager())
+        hub->addFreqViewRangeListener(listener);
+}
+
+void RemoveFreqViewRangeListener::apply(FileSession& session)
+{
+    if (ViewUpdateHub* hub = session.timeRulerEventManager())
+        hub->removeFreqViewRangeListener(listener);
+}
+
+void ApplyMarkerVisibility::apply(FileSession& session)
+{
+    session.fileMarkers().applyTypeFilter();
+}
+
+void CloseAllFiles::apply(FileSession& session)
+{
+    FileManager* files = session.fileManager();
+    files->dataManager().clearing = true;
+    std::lock_guard<std::recursive_mutex> lock(files->fileLock());
+    files->reset(true);
+}
+
+void CommitChangesAndUpdateViews::apply(FileSession& session)
+{
+    session.updateViews(0);
+}
+
+void CommitFrequencyRangeChange::apply(FileSession& session)
+{
+    session.setFrequencyScale(converter);
+    if (MainView* view = session.mainView())
+        view->frequencyAxisChanged(true);
+}
+
+void CommitScaleChange::apply(FileSession& session)
+{
+    session.setFrequencyScale(converter);
+    if (MainView* view = session.mainView())
+        view->frequencyAxisChanged(true);
+}
+
+void CommitSliderChange::apply(FileSession& session)
+{
+    session.sliderData().markAllChanged();
+    if (MainView* view = session.mainView())
+        view->sliderChangeCommitted(true);
+}
+
+void CommitTransparencyChange::apply(FileSession& session)
+{
+    if (MainView* view = session.mainView())
+        view->sliderChangeCommitted(true);
+}
+
+void DeselectAllMarkers::apply(FileSession& session)
+{
+    session.fileMarkers().deselectAll();
+}
+
+void EnableSpectrum::apply(FileSession& session)
+{
+    if (ViewUpdateHub* hub = session.timeRulerEventManager())
+        hub->enableSpectrum(enable);
+}
+
+GetFileMarkers::GetFileMarkers(FileMarkerData& target)
+    : target(target)
+{
+    target.clear();
+}
+
+void GetFileMarkers::apply(FileSession& session)
+{
+    if (session.fileManager()->dataManager().clearing)
+        return;
+    session.normaliseFileDescriptionMarker();
+    const std::int64_t id = session.fileId();
+    if (target.fileInfoMap.find(id) == target.fileInfoMap.end()) {
+        FileMarkerData::FileInfo info;
+        info.name = session.fileName();
+        info.fullPath = session.fileManager()->path();
+        info.secondsPerFrame = session.frameDuration();
+        info.frameCount = session.fileManager()->frameCount();
+        target.fileInfoMap[id] = info;
+    }
+    target.appendFromList(session.fileMarkers(), id);
+}
+
+void InitializeAnalyzer::apply(FileSession& session)
+{
+    session.initializeAnalyzer();
+}
+
+void InvalidateViewLayout::apply(FileSession& session)
+{
+    session.viewData()->layoutRect = QRect();
+    if (MainView* view = session.mainView())
+        view->invalidateLayoutSize();
+}
+
+void LTASReadyCommand::apply(FileSession& session)
+{
+    session.freqViewModelInput().invalidate(7);
+}
+
+bool MatchesFileName::visit(FileSession& session)
+{
+    if (!session.fileManager()->isOtherPath(path) && !session.fileManager()->path().empty()) {
+        windowSerialNumber = session.windowSerialNumber();
+        return true;
+    }
+    return false;
+}
+
+void ResetCopyCommand::apply(FileSession& session)
+{
+    session.implementation()->copyCommand.reset();
+}
+
+void ResetUseHoverCursor::apply(FileSession& session)
+{
+    session.freqViewModelInput().setUseHoverCursor(false);
+}
+
+void SetUseHoverCursor::apply(FileSession& session)
+{
+    session.freqViewModelInput().setUseHoverCursor(true);
+}
+
+void SaveCacheFiles::apply(FileSession& session)
+{
+    session.saveCacheFiles(true, true);
+}
+
+bool SaveModifiedOrAbortClosing::visit(FileSession& session)
+{
+    MainView* view = session.mainView();
+    return view ? view->askSaveChanges() : false;
+}
+
+void SaveTempMarkers::apply(FileSession& session)
+{
+    if (MarkerDB* db = session.appEngine()->markerDB())
+        db->saveTempMarkers(session.fileId(), session.fileMarkers());
+}
+
+void SetIsRecording::apply(FileSession& session)
+{
+    session.freqViewModelInput().setIsRecording(recording);
+}
+
+void StopAllThreads::apply(FileSession& session)
+{
+    session.stopUpdateThreads();
+}
+
+} // namespace FileSessionOperations

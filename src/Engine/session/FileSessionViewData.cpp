@@ -1,0 +1,90 @@
+#include "Engine/session/FileSessionViewData.h"
+
+#include <algorithm>
+
+namespace {
+int g_nextWindowSerialNumber = 0;
+
+template <class T>
+void addOnceTo(std::vector<T*>& list, T* item)
+{
+    if (item && std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+template <class T>
+void removeFrom(std::vector<T*>& list, T* item)
+{
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end())
+        list.erase(it);
+}
+} // namespace
+
+int FileSessionViewData::nextSerialNumber()
+{
+    return g_nextWindowSerialNumber++;
+}
+
+FileSessionViewData::FileSessionViewData(FileSession* session)
+    : session(session)
+    , windowSerialNumber(nextSerialNumber())
+{
+}
+
+FileSessionViewData::~FileSessionViewData()
+{
+    if (updateHub)
+        updateHub->stopUpdateThreads();
+}
+
+void FileSessionViewData::createUpdateHub()
+{
+    updateHub = createViewUpdateHub(session, &analysisInput, &spectrogramModel, &spectrumModel);
+    updateHub->setFrequencyConverter(&frequencyScales[0]);
+}
+
+void FileSessionViewData::addViewRangeListener(UICursorListener2* listener)
+{
+    addOnceTo(rangeListeners, listener);
+}
+
+void FileSessionViewData::removeViewRangeListener(UICursorListener2* listener)
+{
+    removeFrom(rangeListeners, listener);
+}
+
+void FileSessionViewData::addCursorListener(UICursorListener* listener)
+{
+    addOnceTo(cursorListeners, listener);
+}
+
+void FileSessionViewData::removeCursorListener(UICursorListener* listener)
+{
+    removeFrom(cursorListeners, listener);
+}
+
+void FileSessionViewData::notifyViewRangeListeners(UICursorListener2* sender, int kind, double value)
+{
+    if (kind < 0 || kind > 2)
+        return;
+    const auto listeners = rangeListeners;
+    for (UICursorListener2* l : listeners) {
+        if (l == sender)
+            continue;
+        if (kind == 0)
+            l->vibratoRateCursorChanged(value);
+        else if (kind == 1)
+            l->vibratoExtentCursorChanged(value);
+        else
+            l->eggCycleCursorChanged(value);
+    }
+}
+
+void FileSessionViewData::notifyCursorListeners(UICursorListener* sender, int frame, double value, int a, int b)
+{
+    const auto listeners = cursorListeners;
+    for (UICursorListener* l : listeners)
+        if (l != sender)
+            l->cursorChanged(frame, value, a, b);
+}

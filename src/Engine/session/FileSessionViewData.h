@@ -1,0 +1,75 @@
+// Everything that belongs to one document window of a file: its analysis input and models, the
+// time-range model, the window's listener lists, layout and identity. GUI thread only.
+#pragma once
+
+#include "Engine/engine/UICursorListener.h"
+#include "Engine/session/ViewUpdateHub.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "options/LinLogConverter.h"
+
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FileSession;
+class MainView;
+
+class FileSessionViewData
+{
+public:
+    explicit FileSessionViewData(FileSession* session);
+    ~FileSessionViewData();
+    FileSessionViewData(const FileSessionViewData&) = delete;
+    FileSessionViewData& operator=(const FileSessionViewData&) = delete;
+
+    // Listener lists: each listener once, in order of registration.
+    void addViewRangeListener(UICursorListener2* listener);
+    void removeViewRangeListener(UICursorListener2* listener);
+    void addCursorListener(UICursorListener* listener);
+    void removeCursorListener(UICursorListener* listener);
+    // kind 0, 1, 2: vibrato rate, vibrato extent, EGG cycle; every listener except sender.
+    void notifyViewRangeListeners(UICursorListener2* sender, int kind, double value);
+    void notifyCursorListeners(UICursorListener* sender, int frame, double value, int a, int b);
+    const std::vector<UICursorListener2*>& viewRangeListeners() const { return rangeListeners; }
+    const std::vector<UICursorListener*>& uiCursorListeners() const { return cursorListeners; }
+
+    // Makes the window's update hub (through the registered factory).
+    void createUpdateHub();
+
+    FileSession* session = nullptr;
+    MainView* mainView = nullptr;
+    std::array<LinLogConverter, 2> frequencyScales;
+    bool inactive = false;
+    FreqViewModelInput analysisInput;
+    FreqViewModelSpectrogram spectrogramModel;
+    FreqViewModelSpectrum spectrumModel;
+    TimeRangeModel timeRange{&analysisInput};
+    std::unique_ptr<ViewUpdateHub> updateHub;
+    // Optional override of the per-tick view update (index -1: none).
+    std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
+    int playPositionHookIndex = -1;
+    int windowSerialNumber = 0;
+    int windowIndex = 0;
+    QRect layoutRect;
+    bool layoutFlag = true;
+    bool layoutFlagB = true;
+    int layoutValue = 0;
+    std::array<double, 2> statusbarValues{-1.0, -1.0};
+    std::array<QString, 5> statusbarTexts;
+    // Whether the window's time ruler shows the recording mark.
+    bool recordingMark = false;
+
+    // The next serial number (process-wide, never reused).
+    static int nextSerialNumber();
+
+private:
+    std::vector<UICursorListener*> cursorListeners;
+    std::vector<UICursorListener2*> rangeListeners;
+};

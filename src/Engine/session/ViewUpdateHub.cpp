@@ -1,0 +1,41 @@
+#include "Engine/session/ViewUpdateHub.h"
+
+namespace {
+
+ViewUpdateHubFactory g_viewUpdateHubFactory = nullptr;
+
+// The hub of a window without views: no threads, nothing to update.
+class IdleViewUpdateHub : public ViewUpdateHub
+{
+public:
+    bool updateViews(int) override { return false; }
+    void stopUpdateThreads() override {}
+    void setRecording(bool on) override { recording = on; }
+    bool isRecording() const override { return recording; }
+    void setFrequencyConverter(const LinLogConverter*) override {}
+    void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
+    void setShortTermModel(ShortTermWaveViewModel2*) override {}
+    void enableSpectrum(bool) override {}
+    void addFreqViewRangeListener(void*) override {}
+    void removeFreqViewRangeListener(void*) override {}
+
+private:
+    bool recording = false;
+};
+
+} // namespace
+
+void setViewUpdateHubFactory(ViewUpdateHubFactory factory)
+{
+    g_viewUpdateHubFactory = factory;
+}
+
+std::unique_ptr<ViewUpdateHub> createViewUpdateHub(FileSession* session, FreqViewModelInput* input,
+                                                   FreqViewModelSpectrogram* spectrogram, FreqViewModelSpectrum* spectrum)
+{
+    if (g_viewUpdateHubFactory) {
+        if (auto hub = g_viewUpdateHubFactory(session, input, spectrogram, spectrum))
+            return hub;
+    }
+    return std::make_unique<IdleViewUpdateHub>();
+}

@@ -1,0 +1,46 @@
+// The per-window update hub as the session sees it. The hub itself (update threads, listener
+// lists, spectrum hand-over) lives in the views library, above the engine; the views library
+// registers a factory at start-up, and without one a window runs with a hub that does nothing
+// (tests, tools without views).
+#pragma once
+
+#include "Engine/dsp/FrameRange.h"
+
+#include <memory>
+
+class FileSession;
+class FreqViewModelInput;
+class FreqViewModelSpectrogram;
+class FreqViewModelSpectrum;
+class LinLogConverter;
+class ShortTermWaveViewModel2;
+
+class ViewUpdateHub
+{
+public:
+    virtual ~ViewUpdateHub() = default;
+    // GUI thread. Commits pending changes and updates the views at the level; answers whether
+    // more work is pending.
+    virtual bool updateViews(int level) = 0;
+    // GUI thread; waits for the window's worker threads to go idle.
+    virtual void stopUpdateThreads() = 0;
+    virtual void setRecording(bool recording) = 0;
+    virtual bool isRecording() const = 0;
+    virtual void setFrequencyConverter(const LinLogConverter* converter) = 0;
+    virtual void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) = 0;
+    virtual void setShortTermModel(ShortTermWaveViewModel2* model) = 0;
+    virtual void enableSpectrum(bool enable) = 0;
+    virtual void addFreqViewRangeListener(void* listener) = 0;
+    virtual void removeFreqViewRangeListener(void* listener) = 0;
+    // The hub of the views library is the one that can carry view listeners.
+    virtual void* nativeHub() { return nullptr; }
+};
+
+// Makes the hub of a new window. Registered once by the views library; GUI thread.
+using ViewUpdateHubFactory = std::unique_ptr<ViewUpdateHub> (*)(FileSession* session, FreqViewModelInput* input,
+                                                                 FreqViewModelSpectrogram* spectrogram,
+                                                                 FreqViewModelSpectrum* spectrum);
+void setViewUpdateHubFactory(ViewUpdateHubFactory factory);
+std::unique_ptr<ViewUpdateHub> createViewUpdateHub(FileSession* session, FreqViewModelInput* input,
+                                                   FreqViewModelSpectrogram* spectrogram,
+                                                   FreqViewModelSpectrum* spectrum);
