@@ -7,6 +7,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
 #include "options/SliderData.h"
@@ -79,6 +80,7 @@ TEST_F(FileSessions, WindowsOnOneFileShareItAndAreTitledByIndex)
     EXPECT_EQ(second->implementation(), first->implementation());
     EXPECT_EQ(&second->fileMarkers(), &first->fileMarkers());
     EXPECT_EQ(second->fileManager(), first->fileManager());
+    ASSERT_NE(first->commandHistory(), nullptr);
     EXPECT_EQ(second->commandHistory(), first->commandHistory());
     EXPECT_EQ(first->sessionCountOfFile(), 3);
     EXPECT_EQ(first->title(), QStringLiteral("take:1"));
@@ -238,6 +240,43 @@ TEST_F(FileSessions, ClosingAsksEveryViewAndStopsAtTheFirstRefusal)
     EXPECT_TRUE(engine->anyFileSession(abort));
     for (FileSession* s : sessions)
         s->setMainView(nullptr);
+}
+
+TEST_F(FileSessions, CursorListenersOfAWindowHearEveryChangeButTheirOwn)
+{
+    struct RangeListener : UICursorListener2
+    {
+        void vibratoRateCursorChanged(double v) override { heard.push_back({0, v}); }
+        void vibratoExtentCursorChanged(double v) override { heard.push_back({1, v}); }
+        void eggCycleCursorChanged(double v) override { heard.push_back({2, v}); }
+        std::vector<std::pair<int, double>> heard;
+    };
+    struct CursorListener : UICursorListener
+    {
+        void cursorChanged(int frame, double, int, int) override { frames.push_back(frame); }
+        std::vector<int> frames;
+    };
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    FileSessionViewData& view = *s->viewData();
+    RangeListener a, b;
+    CursorListener c, d;
+    view.addViewRangeListener(&a);
+    view.addViewRangeListener(&b);
+    view.addViewRangeListener(&a);
+    view.addCursorListener(&c);
+    view.addCursorListener(&d);
+    for (int kind : {0, 1, 2, 3, -1})
+        view.notifyViewRangeListeners(&a, kind, kind + 0.5);
+    EXPECT_TRUE(a.heard.empty()) << "the sender is not told";
+    EXPECT_EQ(b.heard, (std::vector<std::pair<int, double>>{{0, 0.5}, {1, 1.5}, {2, 2.5}}));
+    view.notifyCursorListeners(&d, 17, 0.0, 0, 0);
+    view.removeCursorListener(&c);
+    view.notifyCursorListeners(nullptr, 18, 0.0, 0, 0);
+    EXPECT_EQ(c.frames, std::vector<int>{17});
+    EXPECT_EQ(d.frames, std::vector<int>{18});
+    view.removeViewRangeListener(&a);
+    view.removeViewRangeListener(&b);
+    view.removeCursorListener(&d);
 }
 
 } // namespace FileSessionTestDetail
