@@ -37,10 +37,12 @@ void AudioFileModifyFileLengthCommand::takeAfterState()
     markersAfter = m_session->fileMarkers().takeSnapshot();
 }
 
-void AudioFileModifyFileLengthCommand::restoreState(const SliderSnapshot& sliders, const FileMarkerSnapshot& markers)
+void AudioFileModifyFileLengthCommand::restoreState(const SliderSnapshot& sliders, const SliderSnapshot& other,
+                                                    const FileMarkerSnapshot& markers)
 {
-    // Only the time-bound set follows the file's length.
-    if (sliders.temporal)
+    // Only the time-bound set follows the file's length, unless the command switched sets (the
+    // notes of a generated sound): then undo must switch back as well.
+    if (sliders.temporal || other.temporal)
         m_session->sliderData().restoreSnapshot(sliders);
     m_session->fileMarkers().restore(markers, m_session->fileId());
 }

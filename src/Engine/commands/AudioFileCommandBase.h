@@ -52,15 +52,15 @@ public:
 
 protected:
     void takeAfterState();
-    void restoreAfterState() { restoreState(slidersAfter, markersAfter); }
-    void restoreBeforeState() { restoreState(slidersBefore, markersBefore); }
+    void restoreAfterState() { restoreState(slidersAfter, slidersBefore, markersAfter); }
+    void restoreBeforeState() { restoreState(slidersBefore, slidersAfter, markersBefore); }
     void adjustStoredMarkerIds(const MarkerIdMap& idMap, std::int64_t newFileId);
     // The removal and insertion rules on the session's live markers and temporal sliders.
     void applyRemoval(const FrameRange& removed);
     void applyInsertion(const FrameRange& inserted);
 
 private:
-    void restoreState(const SliderSnapshot& sliders, const FileMarkerSnapshot& markers);
+    void restoreState(const SliderSnapshot& sliders, const SliderSnapshot& other, const FileMarkerSnapshot& markers);
 };
 
 // A transform of the frames of its range into its own new temporary file. perform takes the file

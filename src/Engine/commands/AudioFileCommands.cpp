@@ -483,6 +483,17 @@ AudioFileInsertGeneratedSoundCommand::AudioFileInsertGeneratedSoundCommand(Comma
             soundMarker = m->getProperties();
     }
     takeAfterState();
+    // The generator gives the notes of the sound as time-bound sliders when its settings ask for
+    // them; they join the sliders of after the insertion.
+    if (std::unique_ptr<GeneratedSound> sound = session.createGeneratedSound()) {
+        SliderSnapshot produced(true);
+        if (sound->slidersAt(m_range.start * session.frameDuration(), produced)) {
+            if (!slidersAfter.temporal)
+                slidersAfter = SliderSnapshot(true);
+            for (const SliderSnapshotEntry& entry : produced.entries)
+                slidersAfter.addSlider(entry);
+        }
+    }
 }
 
 bool AudioFileInsertGeneratedSoundCommand::execute()

@@ -9,5 +9,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/TransformCommands.cpp
   ${QD_ENGINE_PART_DIR}/MarkerCommands.cpp
   ${QD_ENGINE_PART_DIR}/SliderCommands.cpp
+  ${QD_ENGINE_PART_DIR}/SessionEditor.cpp
+  ${QD_ENGINE_PART_DIR}/FileSessionCommandTarget.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)

@@ -50,7 +50,7 @@ protected:
     {
         auto command = std::make_unique<C>(session, std::forward<Args>(args)...);
         C* raw = command.get();
-        session.history.execute(std::move(command));
+        session.commands.execute(std::move(command));
         return raw;
     }
 
@@ -74,10 +74,10 @@ TEST_F(AudioFileCommandFixture, DeleteMovesShrinksAndRemovesMarkersAndUndoBrings
     EXPECT_EQ(idsAndRanges(session.markers),
               (std::vector<IdRange>{{-1000, {0, 900}}, {2, {50, 100}}, {3, {100, 150}}, {1, {200, 300}}}));
     EXPECT_EQ(session.journal, (std::vector<std::wstring>{L"removed [100,200]", L"modify [0,0]"}));
-    EXPECT_EQ(session.history.undoNames(), std::vector<std::wstring>{L"16:100-200"});
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"16:100-200"});
 
     session.journal.clear();
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.takeSnapshot().size(), before.size());
     EXPECT_EQ(idsAndRanges(session.markers), idsAndRanges([&] {
@@ -88,7 +88,7 @@ TEST_F(AudioFileCommandFixture, DeleteMovesShrinksAndRemovesMarkersAndUndoBrings
     EXPECT_EQ(session.journal, (std::vector<std::wstring>{L"inserted [100,200]", L"modify [100,200]"}));
     EXPECT_EQ(session.windowSelection, FrameRange(0, 1000));
 
-    session.history.redo();
+    session.commands.redo();
     EXPECT_EQ(session.readAll(), expected);
     EXPECT_EQ(session.markers.markers.size(), 4u);
 }
@@ -96,14 +96,14 @@ TEST_F(AudioFileCommandFixture, DeleteMovesShrinksAndRemovesMarkersAndUndoBrings
 TEST_F(AudioFileCommandFixture, DeletingTheWholeFileLeavesTheDescriptionFittedToNothing)
 {
     addMarker(1, 300, 400);
-    session.cursor = 500;
+    session.cursorFrame = 500;
     run<AudioFileDeleteCommand>(0, 1000);
     EXPECT_EQ(session.fm->frameCount(), 0);
     ASSERT_EQ(session.markers.markers.size(), 1u);
     EXPECT_EQ(session.markers.markers[0].color, kMarkerCodeDescription);
     EXPECT_EQ(session.markers.markers[0].range, FrameRange(0, 0));
-    EXPECT_EQ(session.cursor, 0);
-    session.history.undo();
+    EXPECT_EQ(session.cursorFrame, 0);
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.markers.size(), 2u);
 }
@@ -126,10 +126,10 @@ TEST_F(AudioFileCommandFixture, InsertedSilenceSplitsAMarkerAndIsZeros)
                                                                     {2, {150, 150}}}));
     EXPECT_EQ(session.lastSelection, FrameRange(100, 150));
 
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.markers.size(), 4u);
-    session.history.redo();
+    session.commands.redo();
     EXPECT_EQ(session.readAll(), expected);
     EXPECT_NE(session.markers.findMarker(-1), nullptr);
 }
@@ -146,7 +146,7 @@ TEST_F(AudioFileCommandFixture, CropKeepsTheRangeAndUndoRestoresBothEnds)
     EXPECT_EQ(session.shown, FrameRange(0, 200));
     EXPECT_EQ(crop->shortName(), L"17:100-700");
     EXPECT_EQ(crop->description(), crop->shortName());
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.lastSelection, FrameRange(100, 700));
     EXPECT_EQ(session.markers.findMarker(2)->range, FrameRange(600, 900));
@@ -186,17 +186,17 @@ TEST_F(AudioFileCommandFixture, PastedCopiesBringTheirMarkersAlong)
     // The marker at [120,180] lay inside the replaced range and went; the pasted one came in.
     EXPECT_EQ(session.markers.markers.size(), 3u);
     EXPECT_EQ(session.markers.markers[1].range, FrameRange(20, 80));
-    const std::wstring d = session.history.at(1)->description();
+    const std::wstring d = session.commands.at(1)->description();
     EXPECT_EQ(d.rfind(L"Paste over '", 0), 0u) << std::string(d.begin(), d.end());
     EXPECT_NE(d.find(L"[0,500], replace with '"), std::wstring::npos);
     EXPECT_NE(d.find(L"[0,100]@700"), std::wstring::npos) << std::string(d.begin(), d.end());
 
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), expected);
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(idsAndRanges(session.markers), (std::vector<IdRange>{{-1000, {0, 1000}}, {1, {120, 180}}}));
-    session.history.reset();
+    session.commands.reset();
     copy.reset();
 }
 
@@ -221,17 +221,17 @@ TEST_F(AudioFileCommandFixture, ARecordingIsUndoneAndRedoneWithItsTakeMarker)
     EXPECT_EQ(session.markers.markers.front().range, FrameRange(0, 1300));
 
     FindLastRecordCommand finder;
-    session.history.visitUndoable(finder);
+    session.commands.visitUndoable(finder);
     EXPECT_EQ(finder.found, record);
 
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.findMarker(takeId), nullptr);
     FindLastRecordCommand none;
-    session.history.visitUndoable(none);
+    session.commands.visitUndoable(none);
     EXPECT_EQ(none.found, nullptr);
 
-    session.history.redo();
+    session.commands.redo();
     EXPECT_EQ(session.readAll(), recorded);
     ASSERT_NE(session.markers.findMarker(takeId), nullptr);
     EXPECT_EQ(session.lastSelection, FrameRange(1000, 1300));
@@ -252,16 +252,16 @@ TEST_F(AudioFileCommandFixture, AdjustingIdsAfterASaveKeepsUndoFindingTheMarkers
     session.fileIdValue = 42;
     const MarkerIdMap map{{-3, 17}};
     FileMarkerCommands::AdjustIDsVisitor visitor(map, 42);
-    session.history.visitAll(visitor);
+    session.commands.visitAll(visitor);
 
-    session.history.undo();
+    session.commands.undo();
     EXPECT_EQ(session.markers.findMarker(17)->text, L"m");
-    session.history.undo();
+    session.commands.undo();
     ASSERT_NE(session.markers.findMarker(17), nullptr);
     EXPECT_EQ(session.markers.findMarker(17)->range, FrameRange(300, 400));
     EXPECT_EQ(session.markers.findMarker(17)->fileId, 42);
-    session.history.redo();
-    session.history.redo();
+    session.commands.redo();
+    session.commands.redo();
     EXPECT_EQ(session.markers.findMarker(17)->text, L"changed");
     EXPECT_EQ(session.markers.findMarker(17)->range, FrameRange(200, 300));
 }
@@ -285,7 +285,19 @@ public:
         divisor = 2.0f;
         return true;
     }
-    bool slidersAt(double, SliderSnapshot&) const override { return false; }
+    bool slidersAt(double offset, SliderSnapshot& sliders) const override
+    {
+        if (!withSliders)
+            return false;
+        SliderSnapshotEntry note;
+        note.start = static_cast<float>(offset);
+        note.end = static_cast<float>(offset + 0.5);
+        note.fundamental = 330.0f;
+        sliders.addSlider(note);
+        return true;
+    }
+
+    bool withSliders = false;
 
 private:
     std::int64_t m_frames;
@@ -295,13 +307,13 @@ private:
 TEST_F(AudioFileCommandFixture, GeneratedSoundNeedsAToneGenerator)
 {
     run<AudioFileInsertGeneratedSoundCommand>(20000, 1000, 1, true, true);
-    EXPECT_EQ(session.history.size(), 0);
+    EXPECT_EQ(session.commands.size(), 0);
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.markers.size(), 1u);
 
     session.generator = [] { return std::make_unique<RampSound>(20000); };
     run<AudioFileInsertGeneratedSoundCommand>(20000, 1000, 1, true, true);
-    ASSERT_EQ(session.history.size(), 1);
+    ASSERT_EQ(session.commands.size(), 1);
     const std::vector<float> all = session.readAll();
     ASSERT_EQ(all.size(), 21000u);
     for (int i : {0, 16383, 16384, 19999})
@@ -309,10 +321,32 @@ TEST_F(AudioFileCommandFixture, GeneratedSoundNeedsAToneGenerator)
     ASSERT_EQ(session.markers.markers.size(), 2u);
     EXPECT_EQ(session.markers.markers[1].text, L"Sound 1");
     EXPECT_EQ(session.markers.markers[1].range, FrameRange(1000, 21000));
-    EXPECT_EQ(session.cursor, 1000);
-    session.history.undo();
+    EXPECT_EQ(session.cursorFrame, 1000);
+    session.commands.undo();
     EXPECT_EQ(session.readAll(), original);
     EXPECT_EQ(session.markers.markers.size(), 1u);
+}
+
+TEST_F(AudioFileCommandFixture, AGeneratedSoundsNotesBecomeTimeBoundSliders)
+{
+    session.generator = [] {
+        auto sound = std::make_unique<RampSound>(500);
+        sound->withSliders = true;
+        return sound;
+    };
+    ASSERT_FALSE(session.sliders.temporal);
+    run<AudioFileInsertGeneratedSoundCommand>(500, 1000, 1, true, false);
+    ASSERT_EQ(session.commands.size(), 1);
+    EXPECT_TRUE(session.sliders.temporal);
+    ASSERT_EQ(session.sliders.activeSliders.size(), 1u);
+    EXPECT_FLOAT_EQ(session.sliders.activeSliders[0].start, 1.0f);
+    EXPECT_FLOAT_EQ(session.sliders.activeSliders[0].fundamental, 330.0f);
+    // Undo switches back to the static set the sound found.
+    session.commands.undo();
+    EXPECT_FALSE(session.sliders.temporal);
+    session.commands.redo();
+    EXPECT_TRUE(session.sliders.temporal);
+    EXPECT_EQ(session.sliders.activeSliders.size(), 1u);
 }
 
 } // namespace AudioFileCommandsTestDetail

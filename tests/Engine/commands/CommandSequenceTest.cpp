@@ -53,7 +53,7 @@ TEST(CommandSequence, UndoingEverythingRestoresTheOriginalAndRedoingRestoresTheE
     std::mt19937 rng(20261213);
     FakeCommandSession s(1, noise(3000, rng));
     ASSERT_TRUE(s.valid);
-    s.history.setLimit(1000);
+    s.commands.setLimit(1000);
     for (auto [a, b] : {std::pair{0.3, 0.6}, {1.0, 1.2}, {1.5, 2.5}})
         s.markers.addMarker(a, b, s.spf, L"start", kMarkerCodeAuto, s.fileIdValue);
     s.markers.addMarker(0.8, 0.8, s.spf, L"point", kMarkerCodeAuto, s.fileIdValue);
@@ -78,36 +78,36 @@ TEST(CommandSequence, UndoingEverythingRestoresTheOriginalAndRedoingRestoresTheE
     for (int step = 0; step < 60; ++step) {
         const int n = s.fm->frameCount();
         const int kind = n < 200 ? pick(0, 1) : pick(0, 11);
-        const size_t before = static_cast<size_t>(s.history.size());
+        const size_t before = static_cast<size_t>(s.commands.size());
         std::string name;
         switch (kind) {
         case 0:
-            s.history.execute(std::make_unique<AudioFileInsertSilenceCommand>(s, pick(1, 300), pick(0, n), true));
+            s.commands.execute(std::make_unique<AudioFileInsertSilenceCommand>(s, pick(1, 300), pick(0, n), true));
             name = "insert silence";
             break;
         case 1: {
             if (!s.copy || n == 0)
                 break;
             const auto& copy = static_cast<const AudioFileCopyCommand&>(*s.copy);
-            s.history.execute(std::make_unique<AudioFilePasteIntoCommand>(s, pick(0, n), copy));
+            s.commands.execute(std::make_unique<AudioFilePasteIntoCommand>(s, pick(0, n), copy));
             name = "paste into";
             break;
         }
         case 2: {
             const FrameRange r = randomRange(300);
-            s.history.execute(std::make_unique<AudioFileDeleteCommand>(s, r.start, r.end));
+            s.commands.execute(std::make_unique<AudioFileDeleteCommand>(s, r.start, r.end));
             name = "delete";
             break;
         }
         case 3: {
             const FrameRange r = randomRange(300);
-            s.history.execute(std::make_unique<AudioFileCutCommand>(s, r.start, r.end));
+            s.commands.execute(std::make_unique<AudioFileCutCommand>(s, r.start, r.end));
             name = "cut";
             break;
         }
         case 4: {
             const FrameRange r = randomRange(n);
-            s.history.execute(
+            s.commands.execute(
                 std::make_unique<AudioFileCropToRangeCommand>(s, r.start, std::min(n, std::max(r.end, r.start + 150))));
             name = "crop";
             break;
@@ -124,25 +124,25 @@ TEST(CommandSequence, UndoingEverythingRestoresTheOriginalAndRedoingRestoresTheE
                 break;
             const FrameRange r = randomRange(300);
             const auto& copy = static_cast<const AudioFileCopyCommand&>(*s.copy);
-            s.history.execute(std::make_unique<AudioFilePasteOverCommand>(s, r.start, r.end, copy));
+            s.commands.execute(std::make_unique<AudioFilePasteOverCommand>(s, r.start, r.end, copy));
             name = "paste over";
             break;
         }
         case 7: {
             const FrameRange r = randomRange(500);
-            s.history.execute(std::make_unique<AudioFileReplaceWithSilenceCommand>(s, r.start, r.end));
+            s.commands.execute(std::make_unique<AudioFileReplaceWithSilenceCommand>(s, r.start, r.end));
             name = "silence";
             break;
         }
         case 8: {
             const FrameRange r = randomRange(20000);
-            s.history.execute(std::make_unique<AudioFileFadeInOutCommand>(s, r.start, r.end, pick(0, 1) == 1));
+            s.commands.execute(std::make_unique<AudioFileFadeInOutCommand>(s, r.start, r.end, pick(0, 1) == 1));
             name = "fade";
             break;
         }
         case 9: {
             const FrameRange r = randomRange(2000);
-            s.history.execute(std::make_unique<AudioFileNormalizeCommand>(s, r.start, r.end, 1.5f, 1.5f, false));
+            s.commands.execute(std::make_unique<AudioFileNormalizeCommand>(s, r.start, r.end, 1.5f, 1.5f, false));
             name = "normalise";
             break;
         }
@@ -153,7 +153,7 @@ TEST(CommandSequence, UndoingEverythingRestoresTheOriginalAndRedoingRestoresTheE
                                                         s.fileIdValue, &added);
             if (!added)
                 break;
-            s.history.execute(std::make_unique<FileMarkerCommands::AddMarkerCommand>(
+            s.commands.execute(std::make_unique<FileMarkerCommands::AddMarkerCommand>(
                 s, s.markers.findMarker(id)->getProperties(), false));
             name = "add marker";
             break;
@@ -166,31 +166,31 @@ TEST(CommandSequence, UndoingEverythingRestoresTheOriginalAndRedoingRestoresTheE
             s.markers.setSelected(s.markers.markers[i].id, true);
             if (!s.markers.removeSelected())
                 break;
-            s.history.execute(std::make_unique<FileMarkerCommands::ModifyMarkersCommand>(
+            s.commands.execute(std::make_unique<FileMarkerCommands::ModifyMarkersCommand>(
                                   s, FileMarkerCommands::FileMarkerCommandBase::DeleteSelected, snapshot),
                               true);
             name = "delete marker";
             break;
         }
         }
-        if (static_cast<size_t>(s.history.size()) > before) {
+        if (static_cast<size_t>(s.commands.size()) > before) {
             names.push_back(name);
             // Selection flags are the marker list's view state, not part of what commands restore.
             s.markers.deselectAll();
             states.push_back(capture(s));
         }
     }
-    ASSERT_EQ(states.size(), static_cast<size_t>(s.history.size()) + 1);
+    ASSERT_EQ(states.size(), static_cast<size_t>(s.commands.size()) + 1);
     ASSERT_GE(names.size(), 30u);
     const State end = states.back();
 
     for (size_t k = states.size() - 1; k > 0; --k) {
-        s.history.undo();
+        s.commands.undo();
         s.markers.deselectAll();
         ASSERT_TRUE(capture(s) == states[k - 1]) << "undo of step " << k << ": " << names[k - 1];
     }
     for (size_t k = 1; k < states.size(); ++k) {
-        s.history.redo();
+        s.commands.redo();
         s.markers.deselectAll();
         ASSERT_TRUE(capture(s) == states[k]) << "redo of step " << k << ": " << names[k - 1];
     }

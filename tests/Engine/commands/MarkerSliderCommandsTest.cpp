@@ -28,13 +28,13 @@ TEST_F(MarkerCommandFixture, AnAddedMarkerIsRemovedByUndoAndComesBackWithItsIdOn
 {
     const std::int64_t id = addLive(0.1, 0.2, kMarkerCodeAuto);
     const FileMarkerProperties added = session.markers.findMarker(id)->getProperties();
-    session.history.execute(std::make_unique<AddMarkerCommand>(session, added, true));
+    session.commands.execute(std::make_unique<AddMarkerCommand>(session, added, true));
     EXPECT_EQ(session.selectedMarker, id);
-    EXPECT_EQ(session.history.undoNames(), std::vector<std::wstring>{L"ui36"});
-    session.history.undo();
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui36"});
+    session.commands.undo();
     EXPECT_EQ(session.markers.findMarker(id), nullptr);
     session.selectedMarker = 0;
-    session.history.redo();
+    session.commands.redo();
     ASSERT_NE(session.markers.findMarker(id), nullptr);
     EXPECT_EQ(session.markers.findMarker(id)->getProperties().range, added.range);
     EXPECT_EQ(session.markers.findMarker(id)->text, L"x");
@@ -53,8 +53,8 @@ TEST_F(MarkerCommandFixture, AddingAHiddenKindSwitchesItsFilterBitOn)
     for (const Case c : {Case{1, 5, 0}, Case{0, 4, 1}, Case{-1, -1, 0}, Case{4, 4, 0}}) {
         session.typesShown = c.shownBefore;
         session.mainWindowNotifications = 0;
-        const std::int64_t id = addLive(0.3 + 0.01 * session.history.size(), 0.5, kMarkerCodeAutoTake);
-        session.history.execute(
+        const std::int64_t id = addLive(0.3 + 0.01 * session.commands.size(), 0.5, kMarkerCodeAutoTake);
+        session.commands.execute(
             std::make_unique<AddMarkerCommand>(session, session.markers.findMarker(id)->getProperties(), false));
         EXPECT_EQ(session.typesShown, c.shownAfter) << c.shownBefore;
         EXPECT_EQ(session.mainWindowNotifications, c.mainWindowNotified) << c.shownBefore;
@@ -70,15 +70,15 @@ TEST_F(MarkerCommandFixture, DeletingTwoSelectedMarkersIsUndoneInTheirSortedPlac
     session.markers.setSelected(a, true);
     session.markers.setSelected(c, true);
     ASSERT_TRUE(session.markers.removeSelected());
-    session.history.execute(std::make_unique<ModifyMarkersCommand>(session, FileMarkerCommandBase::DeleteSelected, before),
+    session.commands.execute(std::make_unique<ModifyMarkersCommand>(session, FileMarkerCommandBase::DeleteSelected, before),
                             true);
-    EXPECT_EQ(session.history.undoNames(), std::vector<std::wstring>{L"ui37"});
-    session.history.undo();
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui37"});
+    session.commands.undo();
     ASSERT_EQ(session.markers.markers.size(), 4u);
     EXPECT_EQ(session.markers.markers[1].id, a);
     EXPECT_EQ(session.markers.markers[2].id, b);
     EXPECT_EQ(session.markers.markers[3].id, c);
-    session.history.redo();
+    session.commands.redo();
     ASSERT_EQ(session.markers.markers.size(), 2u);
     EXPECT_EQ(session.markers.markers[1].id, b);
 }
@@ -89,12 +89,12 @@ TEST_F(MarkerCommandFixture, AChangeOfAMissingMarkerDoesNothing)
     FileMarker* m = session.markers.findMarker(id);
     const FileMarkerProperties before = m->getProperties();
     m->text = L"new";
-    session.history.execute(std::make_unique<ChangeMarkerCommand>(session, before, *m));
-    session.history.undo();
+    session.commands.execute(std::make_unique<ChangeMarkerCommand>(session, before, *m));
+    session.commands.undo();
     EXPECT_EQ(session.markers.findMarker(id)->text, L"x");
     session.markers.removeMarker(id);
     const size_t journalBefore = session.journal.size();
-    session.history.redo();
+    session.commands.redo();
     EXPECT_EQ(session.markers.findMarker(id), nullptr);
     EXPECT_EQ(session.journal.size(), journalBefore);
 }
@@ -119,18 +119,18 @@ TEST_F(MarkerCommandFixture, ASliderCommandRestoresItsExactSnapshots)
     data.activeSliders[0].fundamental = 250.0f;
     data.activeSliders[1].start = 0.6f;
     data.activeSliders[1].end = 0.7f;
-    session.history.execute(std::make_unique<SliderCommand>(session, before, SliderCommand::SpaceEvenly), true);
+    session.commands.execute(std::make_unique<SliderCommand>(session, before, SliderCommand::SpaceEvenly), true);
     SliderSnapshot after;
     data.takeSnapshot(after);
-    EXPECT_EQ(session.history.undoNames(), std::vector<std::wstring>{L"ui46"});
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui46"});
 
-    session.history.undo();
+    session.commands.undo();
     SliderSnapshot now;
     data.takeSnapshot(now);
     EXPECT_EQ(now.entries, before.entries);
     // Other slider settings changed in between do not disturb the redo.
     data.activeSliders[0].fundamental = 999.0f;
-    session.history.redo();
+    session.commands.redo();
     data.takeSnapshot(now);
     EXPECT_EQ(now.entries, after.entries);
     EXPECT_EQ(session.sliderNotifications, 2);
@@ -143,7 +143,7 @@ TEST_F(MarkerCommandFixture, ASliderInsertedInsideATemporalSliderSplitsIt)
     data.activeSliders = {slider(0.1f, 0.8f, 200.0f)};
     data.useAllSliders();
     session.windowSelection = FrameRange(300, 500);
-    session.history.execute(std::make_unique<InsertSliderAtSelectionCommand>(session, 440.0f, 0));
+    session.commands.execute(std::make_unique<InsertSliderAtSelectionCommand>(session, 440.0f, 0));
     ASSERT_EQ(data.activeSliders.size(), 3u);
     const float expected[3][3] = {{0.1f, 0.3f, 200.0f}, {0.3f, 0.5f, 440.0f}, {0.5f, 0.8f, 200.0f}};
     for (size_t i = 0; i < 3; ++i) {
@@ -151,10 +151,10 @@ TEST_F(MarkerCommandFixture, ASliderInsertedInsideATemporalSliderSplitsIt)
         EXPECT_NEAR(data.activeSliders[i].end, expected[i][1], 1e-5) << i;
         EXPECT_NEAR(data.activeSliders[i].fundamental, expected[i][2], 1e-3) << i;
     }
-    session.history.undo();
+    session.commands.undo();
     ASSERT_EQ(data.activeSliders.size(), 1u);
     EXPECT_NEAR(data.activeSliders[0].end, 0.8f, 1e-6);
-    session.history.redo();
+    session.commands.redo();
     EXPECT_EQ(data.activeSliders.size(), 3u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(MarkerCommandFixture, WithTheStaticSetTheInsertedSliderLeavesTheOthersAlo
     const float start = data.activeSliders[0].start;
     const float end = data.activeSliders[0].end;
     session.windowSelection = FrameRange(300, 500);
-    session.history.execute(std::make_unique<InsertSliderAtSelectionCommand>(session, 440.0f, 0));
+    session.commands.execute(std::make_unique<InsertSliderAtSelectionCommand>(session, 440.0f, 0));
     ASSERT_EQ(data.numSliders, 2);
     int untouched = 0;
     int inserted = 0;

@@ -90,7 +90,7 @@ C* run(FakeCommandSession& s, Args&&... args)
 {
     auto command = std::make_unique<C>(s, std::forward<Args>(args)...);
     C* raw = command.get();
-    s.history.execute(std::move(command));
+    s.commands.execute(std::move(command));
     return raw;
 }
 
@@ -110,11 +110,11 @@ TEST(TransformCommands, NormalisingBringsThePeakToTheTargetAndRedoRecomputesIt)
               std::vector<float>(original.begin(), original.begin() + 1000));
     EXPECT_EQ(after[39000], original[39000]);
     EXPECT_EQ(s.journal.back(), L"modify [1000,39000]");
-    EXPECT_EQ(s.history.undoNames(), std::vector<std::wstring>{L"26:1000-39000"});
+    EXPECT_EQ(s.commands.undoNames(), std::vector<std::wstring>{L"26:1000-39000"});
 
-    s.history.undo();
+    s.commands.undo();
     EXPECT_EQ(s.readAll(), original);
-    s.history.redo();
+    s.commands.redo();
     EXPECT_EQ(s.readAll(), after);
 }
 
@@ -146,7 +146,7 @@ TEST(TransformCommands, SilenceAndFadesKeepTheLength)
         ASSERT_EQ(silenced[i], 0.0f) << i;
     EXPECT_EQ(silenced[199], original[199]);
     EXPECT_EQ(silenced[34000], original[34000]);
-    s.history.undo();
+    s.commands.undo();
 
     run<AudioFileFadeInOutCommand>(s, 1000, 1003, false);
     std::vector<float> faded = s.readAll();
@@ -156,7 +156,7 @@ TEST(TransformCommands, SilenceAndFadesKeepTheLength)
         for (int c = 0; c < 2; ++c)
             EXPECT_FLOAT_EQ(faded[static_cast<size_t>((1000 + k) * 2 + c)],
                             original[static_cast<size_t>((1000 + k) * 2 + c)] * g[k]);
-    s.history.undo();
+    s.commands.undo();
 
     run<AudioFileFadeInOutCommand>(s, 0, 20000, true);
     faded = s.readAll();
@@ -165,7 +165,7 @@ TEST(TransformCommands, SilenceAndFadesKeepTheLength)
     EXPECT_FLOAT_EQ(faded[39999], original[39999]);
     ASSERT_GT(std::fabs(original[2]), 1e-3f);
     EXPECT_LT(std::fabs(faded[2]), 1e-6f);
-    EXPECT_EQ(s.history.undoNames(), std::vector<std::wstring>{L"28:0-20000"});
+    EXPECT_EQ(s.commands.undoNames(), std::vector<std::wstring>{L"28:0-20000"});
 }
 
 TEST(TransformCommands, TheSpectralFilterTakesTheFiltersAndSwitchesThemOffInTheSession)
@@ -177,7 +177,7 @@ TEST(TransformCommands, TheSpectralFilterTakesTheFiltersAndSwitchesThemOffInTheS
     f.upperFrequency = 2000.0f;
     s.sliders.filters.filters.push_back(f);
     auto* command = run<AudioFileSpectralFilterCommand>(s, 0, 8000);
-    ASSERT_EQ(s.history.size(), 1);
+    ASSERT_EQ(s.commands.size(), 1);
     EXPECT_TRUE(command->filters.filters.front().enabled);
     EXPECT_FALSE(s.sliders.filters.filters.front().enabled);
     EXPECT_EQ(s.filterPreviewUpdates, 1);

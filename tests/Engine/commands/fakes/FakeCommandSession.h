@@ -4,6 +4,7 @@
 
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/CommandSession.h"
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/TempIdProvider.h"
 #include "Engine/storage/FileManager.h"
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class FakeCommandSession : public FileManagerCommands::CommandSession
+class FakeCommandSession : public FileManagerCommands::EditingSession
 {
 public:
     struct Ids : TempIdProvider
@@ -36,7 +37,7 @@ public:
         valid = StorageTest::writeSoundFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, samples) &&
                 fm->openForReading(StorageTest::wide(source), true, nullptr, nullptr, nullptr);
         spf = 1.0 / rate;
-        fm->setCommandHistoryReset([this] { history.reset(); });
+        fm->setCommandHistoryReset([this] { commands.reset(); });
         markers.markers.push_back(
             FileMarker::withRawColor(FrameRange(0, fm->frameCount()), fileIdValue, -1000, L"", kMarkerCodeDescription, false));
     }
@@ -104,7 +105,7 @@ public:
     void moveFirstWindowViewStart(std::int32_t frame) override { shown.moveEndTo(shown.end - shown.start + frame); }
     FrameRange firstWindowShownRange() override { return shown; }
     void setFirstWindowShownRange(const FrameRange& r) override { shown = r; }
-    void setCursor(std::int32_t frame) override { cursor = frame; }
+    void setCursor(std::int32_t frame) override { cursorFrame = frame; }
     FrameRange selection() override { return windowSelection; }
     std::int32_t waveSummaryFrameCount() override { return fm->frameCount(); }
     void onSlidersChangedByCommand() override { ++sliderNotifications; }
@@ -127,6 +128,41 @@ public:
     }
     std::unique_ptr<FileManagerCommands::CommandProgress> openProgress() override { return nullptr; }
 
+    // EditingSession
+    CommandHistory& history() override { return commands; }
+    void stopAll() override
+    {
+        ++stops;
+        journal.push_back(L"stop");
+    }
+    std::int32_t cursor() override { return cursorFrame; }
+    std::int32_t viewFileLength() override { return fm->frameCount(); }
+    double clearRecordingTimeS() override { return clearRecordingSeconds; }
+    double generatedSoundDuration() override { return generatedSeconds; }
+    std::shared_ptr<Command>& copyCommand() override { return copy; }
+    int& takeCounter() override { return takes; }
+    int& generatedSoundCounter() override { return generatedSounds; }
+    void ensureRecordFile() override
+    {
+        if (!fm->hasSourceFile() && !fm->hasRecordFile())
+            fm->ensureRecordFile();
+    }
+    SliderSnapshot& sliderSnapshot() override { return snapshot; }
+    void markChanged() override { ++changes; }
+    void notifySlidersChanged() override { ++sliderViewNotifications; }
+    float selectionPitch() override { return pitch; }
+    void storeMarker(const FileMarker& m) override { stored.push_back(m.id); }
+    void editMarker(std::int64_t id) override { edited = id; }
+    void playRange(const FrameRange& r) override { played = r; }
+    double insertSilenceAfterTake() override { return silenceAfterTake; }
+    void onSilenceAppended(std::int32_t from, std::int32_t to) override
+    {
+        journal.push_back(L"silence appended " + FrameRange(from, to).toString());
+        cursorFrame = from;
+    }
+    void resizePitchTrack() override { journal.push_back(L"pitch track"); }
+    void showWarning(unsigned stringId) override { warnings.push_back(stringId); }
+
     QTemporaryDir dir;
     FakeDeviceOptions options;
     std::unique_ptr<FileManager> fm;
@@ -134,15 +170,14 @@ public:
     Ids ids;
     FileMarkerData markers;
     SliderData sliders;
-    CommandHistory history;
-    std::unique_ptr<Command> copy;
+    CommandHistory commands;
+    std::shared_ptr<Command> copy;
     std::int64_t fileIdValue = 7;
     double spf = 0.001;
     std::vector<std::wstring> journal;
     FrameRange lastSelection;
     FrameRange windowSelection;
     FrameRange shown{0, 100};
-    std::int32_t cursor = -1;
     int sliderNotifications = 0;
     int filterPreviewUpdates = 0;
     std::int64_t selectedMarker = 0;
@@ -153,4 +188,19 @@ public:
     FrameRange clipboardRange;
     std::wstring clipboardXml;
     std::function<std::unique_ptr<FileManagerCommands::GeneratedSound>()> generator;
+    int stops = 0;
+    std::int32_t cursorFrame = 0;
+    double clearRecordingSeconds = 0.0;
+    double generatedSeconds = 3.0;
+    int takes = 0;
+    int generatedSounds = 0;
+    SliderSnapshot snapshot;
+    int changes = 0;
+    int sliderViewNotifications = 0;
+    float pitch = 0.0f;
+    std::vector<std::int64_t> stored;
+    std::int64_t edited = 0;
+    FrameRange played;
+    double silenceAfterTake = 0.0;
+    std::vector<unsigned> warnings;
 };
