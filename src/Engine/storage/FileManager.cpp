@@ -605,8 +605,12 @@ bool FileManager::ensureRecordFile()
 {
     FileLocker lock(m_fileLock);
     if (hasRecordFile()) {
-        selectWritePolicy();
-        return true;
+        if (!recordEntry().isSourceFile) {
+            selectWritePolicy();
+            return true;
+        }
+        // A restored recording is only read: the next recording goes into a new file.
+        m_recordFileNumber = m_nextFileNumber++;
     }
     if (m_tempFolder.empty())
         return false;

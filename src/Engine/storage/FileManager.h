@@ -213,6 +213,41 @@ public:
                             int channelSelection);
     void selectWritePolicy();
 
+    // ---- Saving (a new file beside the target, flushed and renamed over it)
+    struct EncoderSettings {
+        int mp3PresetMode = 1;   // option "mp3PresetMode"
+        double oggQuality = 0.6; // option "oggQuality"
+    };
+    void setEncoderSettings(const EncoderSettings& settings) { m_encoderSettings = settings; }
+    // Saves the sound to path (empty: the current path) as WAV, or as MP3, Ogg or FLAC encoded
+    // from a WAV copy in the recordings' cache (the cache record is needed for those).
+    // settingsXml, when not empty, goes into the file's comment. Without any sound only the path
+    // is taken. False when anything failed: the file at path is then as it was, the session's
+    // sound still reads the same and the path is unchanged.
+    bool save(const std::wstring& path, CacheFileRecord* cacheRecord, WaveViewLoadListener* progress,
+              const std::string& settingsXml);
+    bool save(CacheFileRecord& record, WaveViewLoadListener* progress, const std::string& settingsXml);
+    // Afterwards the saved file is the session's source file.
+    bool saveAsWav(const std::wstring& target, WaveViewLoadListener* progress, const std::string& settingsXml);
+    // saveAsWav over the opened file; false without one.
+    bool saveInPlace(WaveViewLoadListener* progress, const std::string& settingsXml);
+    // Afterwards the session's source is the WAV copy in the cache.
+    bool saveEncoded(const std::wstring& target, CacheFileRecord* record, WaveViewLoadListener* progress,
+                     const std::string& settingsXml);
+
+    // ---- Restore after a crash
+    struct RestoreFile {
+        int32_t number = 0;
+        std::wstring path;
+        bool isTemp = false;
+    };
+    // Reopens the files of a crashed session read-only (in list order) and rebuilds the numbers
+    // and the edit list (loaded before, or one block over the first file); frames the record
+    // file holds beyond recordedFrames are appended. modified is set when the sound differs from
+    // the saved file. False when a file cannot be opened.
+    bool restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
+                 int recordedFrames, bool& modified);
+
     // ---- FileManagerBase
     bool removeGaps(int file, const std::vector<FrameRange>& gaps, const std::vector<FrameRange>& references) override;
     int createTempFile() override;
@@ -255,6 +290,12 @@ public:
 
 private:
     void closeAllEntries();
+    // A new read-write file at path in the current sound's format (WAV with wavFormat); its
+    // number, or -1.
+    int createFileAt(const std::wstring& path, bool wavFormat);
+    // Closes and removes entry n; an owned file is deleted unless keepOnDisk.
+    void eraseFiles(int n, bool keepOnDisk);
+    EncoderSettings m_encoderSettings;
     void createInitialEntries();
     DeviceOptionsManagerBase* m_deviceOptions;
     std::function<void()> m_resetCommandHistory;

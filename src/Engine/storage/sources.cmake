@@ -9,5 +9,16 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileInfoText.cpp
   ${QD_ENGINE_PART_DIR}/SoundFile.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileOpening.cpp
+  ${QD_ENGINE_PART_DIR}/SoundFileEncoders.cpp
+  ${QD_ENGINE_PART_DIR}/SoundFileSaving.cpp
+  ${QD_ENGINE_PART_DIR}/FileManagerRestore.cpp
 )
+if(NOT TARGET QD::mp3lame)
+  find_path(QD_LAME_INCLUDE_DIR lame/lame.h REQUIRED)
+  find_library(QD_LAME_LIBRARY mp3lame REQUIRED)
+  add_library(QD::mp3lame UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(QD::mp3lame PROPERTIES IMPORTED_LOCATION ${QD_LAME_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${QD_LAME_INCLUDE_DIR})
+endif()
+list(APPEND QD_ENGINE_PRIVATE_DEPS QD::mp3lame)
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)

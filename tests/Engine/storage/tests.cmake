@@ -4,4 +4,6 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/SoundFileOpenTest.cpp
   ${QD_ENGINE_TEST_DIR}/FileInfoTextTest.cpp
   ${QD_ENGINE_TEST_DIR}/WritePolicyTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SaveTest.cpp
+  ${QD_ENGINE_TEST_DIR}/RestoreTest.cpp
 )

@@ -1,0 +1,158 @@
+#include "Engine/database/CrashRecovery.h"
+
+#include "Engine/database/ProcessTable.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/IO.h"
+#include "foundation/LoadableFromXML.h"
+#include "foundation/Log.h"
+#include "foundation/NMException.h"
+#include "foundation/XmlParser.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <exception>
+
+CrashRecovery::CrashRecovery(MarkerDB& db, ProcessTable& table) : m_db(db), m_table(table) {}
+
+std::vector<std::int64_t> CrashRecovery::deadInstances()
+{
+    std::vector<std::int64_t> ids;
+    if (!m_db.getOpenAppInstanceIDs(ids))
+        return {};
+    // Without the table nothing tells a crashed instance from a running one.
+    if (!m_table.isAvailable()) {
+        logWarning("The table of running instances is not available; files of other instances are not restored.");
+        return {};
+    }
+    // Another running instance may be restoring the same records, and one that is busy for a
+    // while on its GUI thread has an old heartbeat but is not dead.
+    if (m_table.countInstances() > 1)
+        return {};
+    if (!m_table.removeLiveInstances(ids))
+        return {};
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    return ids;
+}
+
+std::vector<CrashedSession> CrashRecovery::sessionsOf(std::int64_t instanceId)
+{
+    std::vector<CrashedSession> sessions;
+    std::vector<std::int64_t> ids;
+    if (!m_db.getSessionsForInstance(instanceId, ids))
+        return sessions;
+    for (const std::int64_t id : ids) {
+        CrashedSession s;
+        s.instanceId = instanceId;
+        s.sessionId = id;
+        if (m_db.getFileSessionData(id, s.isModified, s.path, s.xml, s.files, s.loadedFileNum, s.recordedFileNum,
+                                    s.recordedFileSize))
+            sessions.push_back(std::move(s));
+    }
+    return sessions;
+}
+
+CrashRecovery::Action CrashRecovery::actionFor(const CrashedSession& session)
+{
+    if (!session.path.empty() && IO::fileExists(session.path) && !session.isModified)
+        return Action::Reopen;
+    if (session.files.empty())
+        return Action::Skip;
+    return Action::Rebuild;
+}
+
+CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
+{
+    Result result;
+    for (const std::int64_t instance : deadInstances()) {
+        bool allDone = true;
+        for (const CrashedSession& session : sessionsOf(instance)) {
+            const QString path = QString::fromStdWString(session.path);
+            bool done = false;
+            switch (actionFor(session)) {
+            case Action::Reopen:
+                logMessage(QStringLiteral("Reloading unmodified file '%1'").arg(path));
+                done = handler.reopenFile(session);
+                if (done)
+                    ++result.restored;
+                break;
+            case Action::Skip:
+                logMessage(QStringLiteral("Skipping restoring file '%1' because it doesn't exist and doesn't have any open "
+                                          "component files.")
+                               .arg(path));
+                done = true;
+                break;
+            case Action::Rebuild:
+                logMessage(QStringLiteral("Restoring crashed file '%1' with this xml: '%2'")
+                               .arg(path, QString::fromStdWString(session.xml)));
+                done = handler.rebuildSession(session);
+                if (done)
+                    ++result.restored;
+                else
+                    logMessage("File could not be restored, closing.");
+                break;
+            }
+            if (done) {
+                m_db.closeFileSession(session.sessionId);
+            } else {
+                allDone = false;
+                result.failedPaths.push_back(session.path);
+                logError(QStringLiteral("The recording '%1' could not be restored; its files are kept for another attempt.")
+                             .arg(path));
+            }
+        }
+        if (allDone)
+            m_db.closeAppInstance(instance);
+    }
+    return result;
+}
+
+namespace CrashRecoveryDetail {
+
+// Reads only the edit list of a session document.
+class EditListLoader : public LoadableFromXML {
+public:
+    explicit EditListLoader(DataManager& list) : m_list(list) {}
+    void readFromNode(AdvXMLParser::Element* element) override { m_list.readFromNode(element); }
+    std::wstring elementName() const override { return m_list.elementName(); }
+
+private:
+    DataManager& m_list;
+};
+
+} // namespace CrashRecoveryDetail
+
+bool restoreFileManagerFromRecord(const CrashedSession& session, FileManager& files, bool& modified)
+{
+    for (const MarkerDB::SessionFile& f : session.files) {
+        if (!IO::fileExists(f.path)) {
+            logError(QStringLiteral("Could not restore '%1': its file '%2' is missing.")
+                         .arg(QString::fromStdWString(session.path), QString::fromStdWString(f.path)));
+            return false;
+        }
+    }
+    std::lock_guard<std::recursive_mutex> lock(files.fileLock());
+    files.dataManager().clear();
+    if (!session.xml.empty()) {
+        try {
+            CrashRecoveryDetail::EditListLoader loader(files.dataManager());
+            loader.loadFromString(session.xml.c_str(), L"Data");
+        } catch (const NMException& e) {
+            logPrintf(LogWarning, "Could not parse xml content of session: '%s'",
+                      QString::fromStdWString(e.getMessage()).toUtf8().constData());
+            files.dataManager().clear();
+            return false;
+        } catch (const std::exception& e) {
+            logPrintf(LogWarning, "Could not parse xml content of session: '%s'", e.what());
+            files.dataManager().clear();
+            return false;
+        }
+    }
+    std::vector<FileManager::RestoreFile> list;
+    list.reserve(session.files.size());
+    for (const MarkerDB::SessionFile& f : session.files)
+        list.push_back({f.fileNumber, f.path, f.isTemp});
+    modified = session.isModified;
+    return files.restore(session.path, list, session.loadedFileNum, session.recordedFileNum, session.recordedFileSize,
+                         modified);
+}

@@ -1,0 +1,432 @@
+// Bringing back the recordings of instances that died: the file manager rebuilt from database
+// records and temporary files (with frames recorded after the last record), only for instances
+// that are really gone, records kept when a restore fails, and once end to end with a recording
+// process killed with SIGKILL.
+#include "Engine/database/CrashRecovery.h"
+#include "Engine/database/MarkerDB.h"
+#include "Engine/database/ProcessTable.h"
+#include "Engine/storage/FileManager.h"
+#include "StorageTestSupport.h"
+#include "fakes/FakeDeviceOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace SoundRestoreTest {
+
+using StorageTest::marker;
+using StorageTest::wide;
+
+constexpr int kRate = 48000;
+constexpr int kTick = 480;
+
+// Frames [first, first + n) of file tag, stereo.
+std::vector<float> frames(int tag, int first, int n)
+{
+    std::vector<float> v(static_cast<size_t>(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        v[2 * i] = marker(tag, first + i);
+        v[2 * i + 1] = -marker(tag, first + i);
+    }
+    return v;
+}
+
+std::vector<float> join(std::initializer_list<std::vector<float>> parts)
+{
+    std::vector<float> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<float> sessionFrames(FileManager& fm)
+{
+    std::vector<float> v(static_cast<size_t>(fm.frameCount()) * 2);
+    fm.readFrames(v.data(), 0, fm.frameCount(), false, false);
+    return v;
+}
+
+// Enters a session's files in the database as the session does.
+class SessionFileRows : public FilePairListener {
+public:
+    SessionFileRows(MarkerDB& db, int64_t sessionId) : m_db(db), m_sessionId(sessionId) {}
+    void onFilePairOpened(SoundFileEntry& entry) override
+    {
+        entry.databaseId = m_db.openAppFile(m_sessionId, entry.number, !entry.isSourceFile, entry.ownsFile,
+                                            QFileInfo(QString::fromStdWString(entry.path)).absoluteFilePath().toStdWString());
+    }
+    void onFilePairClosed(SoundFileEntry& entry) override
+    {
+        if (entry.databaseId > 0)
+            m_db.closeAppFile(entry.databaseId);
+        entry.databaseId = -1;
+    }
+
+private:
+    MarkerDB& m_db;
+    int64_t m_sessionId;
+};
+
+// The session record as the session writes it: edit list, file numbers, record file length.
+void writeSessionRecord(MarkerDB& db, int64_t sessionId, FileManager& fm, bool modified)
+{
+    fm.syncFiles(false, false);
+    std::wstring xml;
+    fm.dataManager().saveToString(xml, true, L"SessionData");
+    db.updateFileSession(sessionId, modified, nullptr, &xml, fm.sourceFileNumber(), fm.recordFileNumber(),
+                         fm.fileFrameCount(fm.recordFileNumber()));
+}
+
+// Rebuilds sessions into file managers of its own, each with its new session record.
+class Rebuilder : public CrashRecoveryHandler {
+public:
+    Rebuilder(MarkerDB& db, int64_t instanceId, FakeDeviceOptions& options, QString tempBase)
+        : m_db(db), m_instanceId(instanceId), m_options(options), m_tempBase(std::move(tempBase))
+    {
+    }
+    bool reopenFile(const CrashedSession& session) override
+    {
+        reopened.push_back(session.path);
+        return true;
+    }
+    bool rebuildSession(const CrashedSession& session) override
+    {
+        const int64_t newSession = m_db.openFileSession(m_instanceId);
+        auto rows = std::make_unique<SessionFileRows>(m_db, newSession);
+        auto fm = std::make_unique<FileManager>(&m_options);
+        fm->createTempFolder(wide(m_tempBase));
+        fm->setFileListener(rows.get());
+        bool modified = false;
+        if (!restoreFileManagerFromRecord(session, *fm, modified))
+            return false;
+        rebuilt.push_back({std::move(rows), std::move(fm), modified, newSession});
+        return true;
+    }
+
+    struct Rebuilt {
+        std::unique_ptr<SessionFileRows> rows;
+        std::unique_ptr<FileManager> files;
+        bool modified = false;
+        int64_t sessionId = 0;
+    };
+    std::vector<Rebuilt> rebuilt;
+    std::vector<std::wstring> reopened;
+
+private:
+    MarkerDB& m_db;
+    int64_t m_instanceId;
+    FakeDeviceOptions& m_options;
+    QString m_tempBase;
+};
+
+class RestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(db.openOrCreateFileMarkerDB(wide(dir.filePath(QStringLiteral("hxMetaData.db")))));
+        key = QStringLiteral("qd-test-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        crashedFolder = dir.filePath(QStringLiteral("crashed/kelmar-qmwp-Temp/Ab3dE5gH9k/"));
+        QDir().mkpath(crashedFolder);
+    }
+
+    // A crashed recording session: a record file (number 1) whose last 1000 frames came after the
+    // session record, 500 of them even after its header was last written, and a pasted piece
+    // (number 5) in the middle of the edit list.
+    int64_t crashedSession(int64_t instance)
+    {
+        recordPath = crashedFolder + QStringLiteral(".rec001");
+        pastePath = crashedFolder + QStringLiteral(".paste5");
+        const std::vector<float> recorded = frames(1, 0, 5800);
+        EXPECT_TRUE(StorageTest::writeSoundFile(recordPath, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate,
+                                                std::vector<float>(recorded.begin(), recorded.begin() + 2 * 5300)));
+        {
+            QFile f(recordPath);
+            EXPECT_TRUE(f.open(QIODevice::Append));
+            f.write(reinterpret_cast<const char*>(recorded.data() + 2 * 5300), 500 * 2 * sizeof(float));
+        }
+        EXPECT_TRUE(StorageTest::writeSoundFile(pastePath, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(5, 0, 2000)));
+
+        DataManager list(nullptr);
+        list.main.blocks = {{0, 1, 0}, {3000, 5, -3000}, {5000, 1, -2000}};
+        list.main.endFrame = 6800;
+        std::wstring xml;
+        list.saveToString(xml, true, L"SessionData");
+        const int64_t session = db.openFileSession(instance);
+        const std::wstring untitled = wide(dir.filePath(QStringLiteral("sounds/Recording 1.wav")));
+        db.updateFileSession(session, true, &untitled, nullptr, 0, 0, 0);
+        db.updateFileSession(session, true, nullptr, &xml, 0, 1, 4800);
+        db.openAppFile(session, 1, true, true, wide(recordPath));
+        db.openAppFile(session, 5, true, true, wide(pastePath));
+        return session;
+    }
+
+    std::vector<float> crashedSound() const
+    {
+        return join({frames(1, 0, 3000), frames(5, 0, 2000), frames(1, 3000, 1800), frames(1, 4800, 1000)});
+    }
+
+    QTemporaryDir dir;
+    MarkerDB db;
+    QString key;
+    QString crashedFolder;
+    QString recordPath;
+    QString pastePath;
+    FakeDeviceOptions options{kRate, BitDepthType::Float32, ChannelFormat::Stereo};
+};
+
+// The crashed session comes back with its edit list, the frames recorded after its last record,
+// marked modified, under its path, with its files entered for the new session; the crashed
+// instance's records go. Numbers go on above the restored ones, a new recording goes into a new
+// file, and closing without saving deletes the crashed temporary files.
+TEST_F(RestoreTest, ACrashedSessionIsRebuiltWithItsLaterFrames)
+{
+    const int64_t dead = db.openNewAppInstance();
+    const int64_t crashed = crashedSession(dead);
+    const int64_t own = db.openNewAppInstance();
+    ProcessTable table(own, true, key);
+    Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+
+    const CrashRecovery::Result result = CrashRecovery(db, table).run(handler);
+
+    EXPECT_EQ(result.restored, 1);
+    EXPECT_TRUE(result.failedPaths.empty());
+    ASSERT_EQ(handler.rebuilt.size(), 1u);
+    FileManager& fm = *handler.rebuilt[0].files;
+    EXPECT_TRUE(handler.rebuilt[0].modified);
+    EXPECT_EQ(QString::fromStdWString(fm.path()), dir.filePath(QStringLiteral("sounds/Recording 1.wav")));
+    EXPECT_EQ(sessionFrames(fm), crashedSound());
+    std::wstring createTime;
+    EXPECT_FALSE(db.hasOpenAppInstance(dead, createTime));
+    std::vector<int64_t> sessions;
+    EXPECT_FALSE(db.getSessionsForInstance(dead, sessions));
+    bool modified = false;
+    std::wstring path, xml;
+    std::vector<MarkerDB::SessionFile> files;
+    int32_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(db.getFileSessionData(crashed, modified, path, xml, files, a, b, c));
+    EXPECT_TRUE(files.empty()) << "the crashed session's rows are gone";
+    ASSERT_TRUE(db.getFileSessionData(handler.rebuilt[0].sessionId, modified, path, xml, files, a, b, c));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].fileNumber, 1);
+    EXPECT_EQ(files[1].fileNumber, 5);
+    EXPECT_TRUE(files[0].isTemp);
+
+    EXPECT_EQ(fm.nextFileNumber(), 6);
+    ASSERT_TRUE(fm.ensureRecordFile());
+    EXPECT_EQ(fm.recordFileNumber(), 6);
+    const std::vector<float> more = frames(7, 0, kTick);
+    ASSERT_TRUE(fm.appendRecordedBytes(more.data(), static_cast<int>(more.size() * sizeof(float)), nullptr, true));
+    EXPECT_EQ(sessionFrames(fm), join({crashedSound(), more}));
+    EXPECT_EQ(StorageTest::readSoundFile(recordPath).size(), 5800u * 2) << "restored files are only read";
+
+    handler.rebuilt.clear();
+    EXPECT_FALSE(QFileInfo::exists(recordPath));
+    EXPECT_FALSE(QFileInfo::exists(pastePath));
+}
+
+// A session record without an edit list reads its first file whole; a file that is not a
+// temporary one stays when the session closes; numbers go on above the largest restored one.
+TEST_F(RestoreTest, WithoutAnEditListTheFirstFileIsTheSound)
+{
+    const QString kept = dir.filePath(QStringLiteral("kept.wav"));
+    const QString temp = crashedFolder + QStringLiteral(".t");
+    ASSERT_TRUE(StorageTest::writeSoundFile(kept, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(3, 0, 700)));
+    ASSERT_TRUE(StorageTest::writeSoundFile(temp, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(4, 0, 300)));
+    struct Case {
+        std::vector<FileManager::RestoreFile> files;
+        int next;
+    };
+    const Case cases[] = {
+        {{{0, wide(kept), false}, {1, wide(temp), false}}, 2},
+        {{{0, wide(kept), false}, {1, wide(temp), false}, {5, wide(temp), false}}, 6},
+    };
+    for (const Case& c : cases) {
+        FileManager fm(&options);
+        bool modified = false;
+        ASSERT_TRUE(fm.restore(L"/somewhere/x.wav", c.files, 0, 1, 0, modified));
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(sessionFrames(fm), frames(3, 0, 700));
+        EXPECT_EQ(fm.nextFileNumber(), c.next);
+    }
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(temp));
+}
+
+// A restore that fails (a listed file missing or not a sound file) is reported; the crashed
+// instance keeps its records and its files for another attempt, which succeeds once the file is
+// there again.
+TEST_F(RestoreTest, AFailedRestoreKeepsItsRecordsAndFiles)
+{
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing file" : "damaged file");
+        const int64_t dead = db.openNewAppInstance();
+        crashedSession(dead);
+        const QByteArray pasted = [&] {
+            QFile f(pastePath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        if (missing) {
+            QFile::remove(pastePath);
+        } else {
+            QFile f(pastePath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a sound at all");
+        }
+        const int64_t own = db.openNewAppInstance();
+        ProcessTable table(own, true, key);
+        {
+            Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+            const CrashRecovery::Result result = CrashRecovery(db, table).run(handler);
+            EXPECT_EQ(result.restored, 0);
+            EXPECT_EQ(result.failedPaths, std::vector<std::wstring>{wide(dir.filePath(QStringLiteral("sounds/Recording 1.wav")))});
+        }
+        std::wstring createTime;
+        EXPECT_TRUE(db.hasOpenAppInstance(dead, createTime));
+        EXPECT_TRUE(QFileInfo::exists(recordPath)) << "a failed attempt deletes nothing";
+
+        {
+            QFile f(pastePath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(pasted);
+        }
+        Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+        EXPECT_EQ(CrashRecovery(db, table).run(handler).restored, 1);
+        ASSERT_EQ(handler.rebuilt.size(), 1u);
+        EXPECT_EQ(sessionFrames(*handler.rebuilt[0].files), crashedSound());
+        EXPECT_FALSE(db.hasOpenAppInstance(dead, createTime));
+        db.closeAppInstance(own);
+    }
+}
+
+// Records of an instance that still runs are never touched; dead instances are handled newest
+// first: an unmodified saved file is opened again, a session with nothing to restore is dropped.
+TEST_F(RestoreTest, OnlyDeadInstancesAreHandledNewestFirst)
+{
+    const QString saved = dir.filePath(QStringLiteral("saved.wav"));
+    ASSERT_TRUE(StorageTest::writeSoundFile(saved, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(2, 0, 100)));
+    const int64_t older = db.openNewAppInstance();
+    const int64_t savedSession = db.openFileSession(older);
+    const std::wstring savedPath = wide(saved);
+    db.updateFileSession(savedSession, false, &savedPath, nullptr, 0, 0, 0);
+    const int64_t newer = db.openNewAppInstance();
+    const int64_t emptySession = db.openFileSession(newer);
+    const std::wstring gone = wide(dir.filePath(QStringLiteral("gone.wav")));
+    db.updateFileSession(emptySession, true, &gone, nullptr, 0, 0, 0);
+    const int64_t live = db.openNewAppInstance();
+    crashedSession(live);
+    const int64_t own = db.openNewAppInstance();
+    ProcessTable table(own, true, key);
+
+    std::vector<int64_t> order;
+    {
+        auto otherInstance = std::make_unique<ProcessTable>(live, true, key);
+        CrashRecovery recovery(db, table);
+        EXPECT_TRUE(recovery.deadInstances().empty()) << "another instance runs";
+        Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+        EXPECT_EQ(recovery.run(handler).restored, 0);
+        EXPECT_TRUE(handler.rebuilt.empty());
+        EXPECT_TRUE(handler.reopened.empty());
+    }
+    std::vector<int64_t> ids;
+    EXPECT_TRUE(db.getSessionsForInstance(live, ids));
+    EXPECT_TRUE(QFileInfo::exists(recordPath));
+
+    // The live instance ended without closing its records: now it is a crashed one too.
+    CrashRecovery recovery(db, table);
+    EXPECT_EQ(recovery.deadInstances(), (std::vector<int64_t>{live, newer, older}));
+    EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(older).at(0)), CrashRecovery::Action::Reopen);
+    EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(newer).at(0)), CrashRecovery::Action::Skip);
+    EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(live).at(0)), CrashRecovery::Action::Rebuild);
+    Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+    EXPECT_EQ(recovery.run(handler).restored, 2);
+    EXPECT_EQ(handler.reopened, std::vector<std::wstring>{savedPath});
+    EXPECT_EQ(handler.rebuilt.size(), 1u);
+    EXPECT_TRUE(db.getOpenAppInstanceIDs(ids));
+    EXPECT_EQ(ids, std::vector<int64_t>{own});
+
+}
+
+// End to end: a process records into its temporary file through the file manager, with its
+// session in the database, and is killed with SIGKILL; the restore brings back its sound with at
+// most the last tick missing.
+TEST_F(RestoreTest, ARecordingKilledWithSigkillComesBack)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const QString dbPath = dir.filePath(QStringLiteral("hxMetaData.db"));
+    const QString childTemp = dir.filePath(QStringLiteral("child/kelmar-qmwp-Temp/"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        MarkerDB childDb;
+        if (!childDb.openOrCreateFileMarkerDB(wide(dbPath)))
+            _exit(2);
+        const int64_t instance = childDb.openNewAppInstance();
+        ProcessTable slot(instance, true, key);
+        const int64_t session = childDb.openFileSession(instance);
+        SessionFileRows rows(childDb, session);
+        FakeDeviceOptions recordOptions{kRate, BitDepthType::Float32, ChannelFormat::Stereo};
+        FileManager fm(&recordOptions);
+        fm.setFileListener(&rows);
+        fm.createTempFolder(wide(childTemp));
+        if (!fm.ensureRecordFile())
+            _exit(3);
+        const std::wstring untitled = wide(dir.filePath(QStringLiteral("Recording 2.wav")));
+        childDb.updateFileSession(session, true, &untitled, nullptr, 0, 0, 0);
+        writeSessionRecord(childDb, session, fm, true);
+        for (int tick = 0;; ++tick) {
+            // What the recorder's callback delivers between two ticks.
+            const std::vector<float> raw = frames(1, tick * kTick, kTick);
+            fm.appendRecordedBytes(raw.data(), static_cast<int>(raw.size() * sizeof(float)), nullptr, tick % 900 == 0);
+            if (tick == 20)
+                writeSessionRecord(childDb, session, fm, true);
+            const int done = tick + 1;
+            (void)!write(pipeFds[1], &done, sizeof done);
+            usleep(2000);
+        }
+    }
+    close(pipeFds[1]);
+    int ticks = 0;
+    while (ticks < 60) {
+        int done = 0;
+        if (read(pipeFds[0], &done, sizeof done) != static_cast<ssize_t>(sizeof done))
+            break;
+        ticks = done;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+    int last = ticks;
+    for (int done = 0; read(pipeFds[0], &done, sizeof done) == static_cast<ssize_t>(sizeof done);)
+        last = done;
+    close(pipeFds[0]);
+    ASSERT_GE(last, 60);
+
+    const int64_t own = db.openNewAppInstance();
+    ProcessTable table(own, true, key);
+    Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+    EXPECT_EQ(CrashRecovery(db, table).run(handler).restored, 1);
+    ASSERT_EQ(handler.rebuilt.size(), 1u);
+    FileManager& fm = *handler.rebuilt[0].files;
+    EXPECT_TRUE(handler.rebuilt[0].modified);
+    const int restored = fm.frameCount();
+    EXPECT_GE(restored, (last - 1) * kTick);
+    EXPECT_LE(restored, (last + 1) * kTick);
+    EXPECT_EQ(sessionFrames(fm), frames(1, 0, restored));
+}
+
+} // namespace SoundRestoreTest
