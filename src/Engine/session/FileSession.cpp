@@ -563,15 +563,20 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
             return false;
         }
     }
-    // Reopening the files of the row belongs to the restore of temporary files; without it the
-    // session cannot be brought back.
-    (void)progress;
-    (void)loaded;
-    (void)recorded;
-    (void)recordedSize;
-    logPrintf(LogWarning, "Restoring session %lli: the session's files cannot be reopened here",
-              static_cast<long long>(sessionRow));
-    return false;
+    std::vector<FileManager::RestoreFile> list;
+    list.reserve(files.size());
+    for (const MarkerDB::SessionFile& f : files)
+        list.push_back({f.fileNumber, f.path, f.isTemp});
+    bool modified = isModified;
+    if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
+        return false;
+    if (!finishOpen(true, false, modified, progress)) {
+        // The crashed session's row and files stay for another attempt.
+        s.fileManager->keepFilesOnDisk();
+        return false;
+    }
+    db->closeFileSession(sessionRow);
+    return true;
 }
 
 void FileSession::addRecordedSamples(const float* samples, int frames, std::int32_t endFrame)

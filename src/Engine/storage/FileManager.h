@@ -247,6 +247,9 @@ public:
     // the saved file. False when a file cannot be opened.
     bool restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
                  int recordedFrames, bool& modified);
+    // No file of the session is deleted when it closes (a restored session that could not be
+    // shown leaves the crashed session's files for another attempt).
+    void keepFilesOnDisk();
 
     // ---- FileManagerBase
     bool removeGaps(int file, const std::vector<FrameRange>& gaps, const std::vector<FrameRange>& references) override;
