@@ -235,6 +235,9 @@ public:
     bool saveEncoded(const std::wstring& target, CacheFileRecord* record, WaveViewLoadListener* progress,
                      const std::string& settingsXml);
 
+    // Puts frames [range) on the system clipboard as "audio/wav" (see SoundClipboard.h).
+    bool writeSoundClipboard(const FrameRange& range, uint64_t* cookie, const std::string& text);
+
     // ---- Restore after a crash
     struct RestoreFile {
         int32_t number = 0;
