@@ -566,14 +566,20 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
             return false;
         }
     }
-    std::vector<FileManager::RestoreFile> reopen;
+    std::vector<FileManager::RestoreFile> list;
+    list.reserve(files.size());
     for (const MarkerDB::SessionFile& f : files)
-        reopen.push_back({f.fileNumber, f.path, f.isTemp});
+        list.push_back({f.fileNumber, f.path, f.isTemp});
     bool modified = isModified;
-    if (!s.fileManager->restore(path, reopen, loaded, recorded, recordedSize, modified))
+    if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
         return false;
+    if (!finishOpen(true, false, modified, progress)) {
+        // The crashed session's row and files stay for another attempt.
+        s.fileManager->keepFilesOnDisk();
+        return false;
+    }
     db->closeFileSession(sessionRow);
-    return finishOpen(true, false, isModified || modified, progress);
+    return true;
 }
 
 void FileSession::addRecordedSamples(const float* samples, int frames, std::int32_t endFrame)

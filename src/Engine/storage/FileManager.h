@@ -235,6 +235,9 @@ public:
     bool saveEncoded(const std::wstring& target, CacheFileRecord* record, WaveViewLoadListener* progress,
                      const std::string& settingsXml);
 
+    // Puts frames [range) on the system clipboard as "audio/wav" (see SoundClipboard.h).
+    bool writeSoundClipboard(const FrameRange& range, uint64_t* cookie, const std::string& text);
+
     // ---- Restore after a crash
     struct RestoreFile {
         int32_t number = 0;
@@ -247,6 +250,9 @@ public:
     // the saved file. False when a file cannot be opened.
     bool restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
                  int recordedFrames, bool& modified);
+    // No file of the session is deleted when it closes (a restored session that could not be
+    // shown leaves the crashed session's files for another attempt).
+    void keepFilesOnDisk();
 
     // ---- FileManagerBase
     bool removeGaps(int file, const std::vector<FrameRange>& gaps, const std::vector<FrameRange>& references) override;

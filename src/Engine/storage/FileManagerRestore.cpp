@@ -28,8 +28,7 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
         if (!entry.file.open(listed.path, SoundFile::ReadMode)) {
             logErrorWithReason(L"Could not open file for reading:", listed.path.c_str(), entry.file.errorText().c_str());
             // None of the files is ours to delete: the records keep them for another attempt.
-            for (auto& [number, opened] : m_files)
-                opened->ownsFile = false;
+            keepFilesOnDisk();
             return false;
         }
         entry.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -65,4 +64,11 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
     m_loaded = true;
     m_headerWritable = false;
     return true;
+}
+
+void FileManager::keepFilesOnDisk()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_fileLock);
+    for (auto& [number, entry] : m_files)
+        entry->ownsFile = false;
 }

@@ -12,6 +12,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SoundFileEncoders.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileSaving.cpp
   ${QD_ENGINE_PART_DIR}/FileManagerRestore.cpp
+  ${QD_ENGINE_PART_DIR}/SoundClipboard.cpp
 )
 if(NOT TARGET QD::mp3lame)
   find_path(QD_LAME_INCLUDE_DIR lame/lame.h REQUIRED)

@@ -5,6 +5,9 @@
 #include "Engine/database/CrashRecovery.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "StorageTestSupport.h"
 #include "fakes/FakeDeviceOptions.h"
@@ -356,6 +359,36 @@ TEST_F(RestoreTest, OnlyDeadInstancesAreHandledNewestFirst)
     EXPECT_TRUE(db.getOpenAppInstanceIDs(ids));
     EXPECT_EQ(ids, std::vector<int64_t>{own});
 
+}
+
+// The session rebuilds itself from the crashed record: its sound with the later frames, marked
+// modified, its files entered under its own new record, the crashed record gone.
+TEST_F(RestoreTest, ASessionRebuildsItselfFromTheCrashedRecord)
+{
+    const int64_t dead = db.openNewAppInstance();
+    const int64_t crashed = crashedSession(dead);
+    AppEngine engine(false, false);
+    engine.createImplementation(false, &db);
+    AppEngineImplementation& impl = *engine.implementation();
+    const int64_t own = impl.openAppInstance(0);
+    FileSession* session = impl.createFileSession(false, nullptr, nullptr);
+    ASSERT_NE(session, nullptr);
+
+    ASSERT_TRUE(session->restoreSession(crashed, nullptr));
+    EXPECT_FALSE(session->isClean());
+    EXPECT_EQ(sessionFrames(*session->fileManager()), crashedSound());
+    bool modified = false;
+    std::wstring path, xml;
+    std::vector<MarkerDB::SessionFile> files;
+    int32_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(db.getFileSessionData(crashed, modified, path, xml, files, a, b, c));
+    EXPECT_TRUE(path.empty() && files.empty()) << "the crashed record is gone";
+    std::vector<int64_t> sessions;
+    ASSERT_TRUE(db.getSessionsForInstance(own, sessions));
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_TRUE(db.getFileSessionData(sessions[0], modified, path, xml, files, a, b, c));
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(files.size(), 2u);
 }
 
 // End to end: a process records into its temporary file through the file manager, with its

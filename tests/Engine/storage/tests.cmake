@@ -6,4 +6,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/WritePolicyTest.cpp
   ${QD_ENGINE_TEST_DIR}/SaveTest.cpp
   ${QD_ENGINE_TEST_DIR}/RestoreTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SoundClipboardTest.cpp
 )
