@@ -460,8 +460,9 @@ TEST_F(DefaultSettings, UserDocumentWrittenAfterLoadingHoldsNoFactoryProfile)
     }
 }
 
-// The hotkey and tone-generator records are not part of the options library yet; their tables
-// are checked in the document itself.
+// The hotkey element as written: every key text reads back unchanged, and the entries the reader
+// skips are there (the record's view of it is in the hotkey table's tests). The tone generator's
+// record is not part of the options library yet, so its table is checked in the document itself.
 TEST_F(DefaultSettingsDocument, StandardHotkeysAreReadableKeySequences)
 {
     std::unique_ptr<AdvXMLParser::Document> document = parseDefaults();
