@@ -186,5 +186,17 @@ header = '''  <!-- The tone generator's factory presets (authoring/tone_generato
   <ToneGeneratorOptionsTable current="">
     <CategoryOrder w0="Presets" w1="Basic Waveforms" w2="Singing"/>
 '''
+# The engine's generator profile at first start: the "Default Settings" preset as a profile of
+# its own (not read-only, no factory flag), directly under the root.
+current = preset("Default Settings", "Presets", "Reset everything to standard settings",
+                 values=dict(overtoneAmplitudeType=TILT_PER_OCTAVE, harmonicAmplitudeDelta=-6.0),
+                 default_node=default_settings)
+current = current.replace(' name="Default Settings"', "").replace('readOnly="true" isDefault="true"',
+                                                                   'readOnly="false" isDefault="false"')
+current = "\n".join(line[2:] for line in current.split("\n"))
+footer = '''
+  <!-- The tone generator's profile in force at first start: the "Default Settings" preset. -->
+'''
 out = pathlib.Path(__file__).resolve().parent / "../defaults/85-ToneGeneratorOptionsTable.xml"
-out.write_text(header + "\n".join(presets) + "\n  </ToneGeneratorOptionsTable>\n", encoding="utf-8")
+out.write_text(header + "\n".join(presets) + "\n  </ToneGeneratorOptionsTable>" + footer + current + "\n",
+               encoding="utf-8")

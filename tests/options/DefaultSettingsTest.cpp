@@ -587,6 +587,30 @@ TEST_F(DefaultSettingsDocument, ToneGeneratorPresetsHaveTheirNamesAndSettings)
             }
         }
     }
+    // The generator's profile at first start is the "Default Settings" preset as a profile of its own.
+    AdvXMLParser::Element* current = document->getRootElement()->findChildElement(L"ToneGeneratorOptions");
+    ASSERT_FALSE(current->isNull());
+    EXPECT_EQ(attribute(current, L"readOnly"), L"false");
+    EXPECT_EQ(attribute(current, L"isDefault"), L"false");
+    EXPECT_TRUE(current->findAttribute(L"name")->isNull());
+    EXPECT_TRUE(current->findAttribute(L"overwriteAll")->isNull());
+    for (const auto& presetAttribute : profiles[0]->getAttributes()) {
+        const std::wstring& name = presetAttribute->getName();
+        if (name == L"name" || name == L"readOnly" || name == L"isDefault" || name == L"overwriteAll")
+            continue;
+        EXPECT_EQ(attribute(current, name.c_str()), presetAttribute->getValue()) << narrow(name);
+    }
+    ResonanceNode currentNode;
+    ResonanceNode presetNode;
+    currentNode.readFromNode(current->findChildElement(L"DefaultNode"));
+    presetNode.readFromNode(profiles[0]->findChildElement(L"DefaultNode"));
+    ASSERT_EQ(currentNode.filters().size(), presetNode.filters().size());
+    for (std::size_t f = 0; f < presetNode.filters().size(); ++f) {
+        EXPECT_EQ(currentNode.filters()[f].filterEnabled(), presetNode.filters()[f].filterEnabled()) << f;
+        EXPECT_DOUBLE_EQ(currentNode.filters()[f].filterFrequency(), presetNode.filters()[f].filterFrequency()) << f;
+        EXPECT_DOUBLE_EQ(currentNode.filters()[f].filterBandwidth(), presetNode.filters()[f].filterBandwidth()) << f;
+    }
+
     // The resonance filters the presets list, as frequency and bandwidth, the disabled ones last.
     const struct
     {
