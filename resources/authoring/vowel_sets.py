@@ -8,8 +8,15 @@ sym=["i","ɪ","e","ɛ","æ","ɑ","ɔ","o","ʊ","u","ʌ","ɝ"]
 hm=[(342,2322),(427,2034),(476,2089),(580,1799),(588,1952),(768,1333),(652,997),(497,910),(469,1122),(378,997),(623,1200),(474,1379)]
 hw=[(437,2761),(483,2365),(536,2530),(731,2058),(669,2349),(936,1551),(781,1136),(555,1035),(519,1225),(459,1105),(753,1426),(523,1588)]
 hc=[(452,3081),(511,2552),(564,2656),(749,2267),(717,2501),(1002,1688),(803,1210),(597,1137),(568,1490),(494,1345),(749,1546),(586,1719)]
-pbs=["i","ɪ","ɛ","æ","ɑ","ɔ","ʊ","u","ʌ","ɝ"]
-pbm=[(270,2290),(390,1990),(530,1840),(660,1720),(730,1090),(570,840),(440,1020),(300,870),(640,1190),(490,1350)]
+# Peterson and Barney (1952), men: the seven vowels that span the vowel space (the front series,
+# the open and the close back vowels); the central vowels and ʊ are left to the Hillenbrand sets.
+pbs=["i","ɪ","ɛ","æ","ɑ","ɔ","u"]
+pbm=[(270,2290),(390,1990),(530,1840),(660,1720),(730,1090),(570,840),(300,870)]
+# "de - female": "de - male" scaled by the mean women-to-men ratios of F1 and of F2 over the
+# twelve vowels of Hillenbrand et al. (1995), rounded to whole hertz.
+ratio1=sum(w[0]/m[0] for w,m in zip(hw,hm))/len(hm)
+ratio2=sum(w[1]/m[1] for w,m in zip(hw,hm))/len(hm)
+defemale=[(s,round(a*ratio1),round(b*ratio2)) for s,a,b in demale]
 # The 28 symbols of the IPA vowel chart on an even grid: seven heights give F1 250..850 Hz,
 # front/central/back give F2 2400/1550/700 Hz, and the rounded member of each pair sits 150 Hz lower.
 rows=[["i","y","ɨ","ʉ","ɯ","u"],["ɪ","ʏ","","","","ʊ"],["e","ø","ɘ","ɵ","ɤ","o"],["","","ə","","",""],["ɛ","œ","ɜ","ɞ","ʌ","ɔ"],["æ","","ɐ","","",""],["a","ɶ","","","ɑ","ɒ"]]
@@ -24,19 +31,24 @@ for h,row in enumerate(rows):
         exp.append((s,f1,f2))
 assert len(exp)==28, len(exp)
 print('''  <!-- Vowel sets. "de - male" as listed for the vowel chart. Designed sets, with their sources:
+       - "de - female": "de - male" scaled by the mean women-to-men ratios of Hillenbrand et al.
+         (1995) over their twelve vowels (F1 x 1.175, F2 x 1.158), rounded to whole hertz.
        - "us - male", "us - female", "us - children": Hillenbrand, Getty, Clark and Wheeler,
-         "Acoustic characteristics of American English vowels", JASA 97:3099 (1995), mean F1 and F2.
-       - "Peterson & Barney 1952": Peterson and Barney, "Control methods used in a study of the
-         vowels", JASA 24:175 (1952), mean F1 and F2 of the men.
-       - The experimental set: the 28 symbols of the IPA vowel chart on an even grid (our own
-         mapping: height to F1 250..850 Hz, backness to F2 2400..700 Hz). -->
+         "Acoustic characteristics of American English vowels", JASA 97:3099 (1995), mean F1 and F2
+         of the men, women and children (their table V).
+       - "us - Peterson & Barney": Peterson and Barney, "Control methods used in a study of the
+         vowels", JASA 24:175 (1952), mean F1 and F2 of the men (their table II), for the seven
+         vowels that span the vowel space.
+       - "experimental": the 28 symbols of the IPA vowel chart on an even grid (our own mapping:
+         height to F1 250..850 Hz, backness to F2 2400..700 Hz). -->
   <IPAChartTable current="de - male" categoryAtEnd="Special">
     <CategoryOrder w0="German vowels" w1="American vowels" w2="Special"/>''')
 print(chart("de - male","German vowels","",demale))
+print(chart("de - female","German vowels","scaled from de - male after Hillenbrand et al. (1995)",defemale))
 print(chart("us - male","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hm)]))
 print(chart("us - female","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hw)]))
 print(chart("us - children","American vowels","",[(s,a,b) for s,(a,b) in zip(sym,hc)]))
-print(chart("Peterson & Barney 1952","American vowels","Men, after Peterson and Barney (1952)",[(s,a,b) for s,(a,b) in zip(pbs,pbm)]).replace("&","&amp;"))
+print(chart("us - Peterson & Barney","American vowels","after Peterson and Barney (1952)",[(s,a,b) for s,(a,b) in zip(pbs,pbm)]).replace("&","&amp;"))
 print(chart("no vowels","Special","Empty vowel chart",[]))
 print(chart("experimental","Special","evenly spaced articulatory IPA symbols",exp))
 print('  </IPAChartTable>')

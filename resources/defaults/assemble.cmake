@@ -1,6 +1,11 @@
-# Joins the fragments of the default settings document, in file-name order, under the root
-# element. Run as: cmake -DFRAGMENTS=<dir> -DOUTPUT=<file> -DRELEASE=<n> -DBUILD=<n> -P assemble.cmake
-file(GLOB fragments "${FRAGMENTS}/*.xml")
+# Joins the fragments of a settings document, in file-name order, under the root element.
+# Run as: cmake -DFRAGMENTS=<dir> -DOUTPUT=<file> -DRELEASE=<n> -DBUILD=<n> -P assemble.cmake
+# (every fragment of the folder), or with -DFILES=<file;file...> for the named fragments only.
+if(DEFINED FILES)
+  set(fragments ${FILES})
+else()
+  file(GLOB fragments "${FRAGMENTS}/*.xml")
+endif()
 list(SORT fragments)
 set(text "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Harmexa releaseVersion=\"${RELEASE}\" build=\"${BUILD}\">\n")
 foreach(fragment IN LISTS fragments)

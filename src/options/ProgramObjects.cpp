@@ -122,6 +122,7 @@ bool ProgramObjects::loadDefaultSettings()
     all = analyzerProfiles.loadFromFile(path.c_str(), analyzerProfiles.elementName().c_str()) && all;
     all = colorGradientProfiles.loadFromFile(path.c_str(), colorGradientProfiles.elementName().c_str()) && all;
     all = fontAndColorProfiles.loadFromFile(path.c_str(), fontAndColorProfiles.elementName().c_str()) && all;
+    all = hotkeyProfiles.loadFromFile(path.c_str(), hotkeyProfiles.elementName().c_str()) && all;
     all = ipaChartProfiles.loadFromFile(path.c_str(), ipaChartProfiles.elementName().c_str()) && all;
     all = toolbarProfiles.loadFromFile(path.c_str(), toolbarProfiles.elementName().c_str()) && all;
     return all;

@@ -9,6 +9,7 @@
 #include "options/AnalyzerData.h"
 #include "options/ColorGradient.h"
 #include "options/FontAndColorScheme.h"
+#include "options/HotkeyTable.h"
 #include "options/ToolbarTable.h"
 #include "options/VoiceRanges.h"
 #include "options/VowelChartData.h"
@@ -126,6 +127,7 @@ public:
     SchemaManager<Options::AnalyzerData, IsCategorized, TranslateNames> analyzerProfiles;
     SchemaManager<ColorGradientModel, IsNotCategorized, TranslateNames> colorGradientProfiles;
     SchemaManager<FontAndColorSchema, IsNotCategorized, TranslateNames> fontAndColorProfiles;
+    SchemaManager<HotkeySchema, IsNotCategorized, TranslateNames> hotkeyProfiles;
     SchemaManager<IPAChartData, IsCategorized, TranslateNames> ipaChartProfiles;
     SchemaManager<ToolbarSchema, IsNotCategorized, TranslateNames> toolbarProfiles;
 

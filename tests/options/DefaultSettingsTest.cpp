@@ -7,13 +7,17 @@
 #include "options/LinLogConverter.h"
 #include "options/ProgramObjects.h"
 #include "options/ResonanceNode.h"
+#include "options/SliderData.h"
 #include "options/WindowLayout.h"
 
 #include <QFile>
+#include <QKeySequence>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace DefaultSettingsTesting
 {
@@ -29,6 +33,34 @@ std::string narrow(const std::wstring& text)
 {
     return QString::fromStdWString(text).toStdString();
 }
+
+std::unique_ptr<AdvXMLParser::Document> parseDefaults()
+{
+    const std::wstring text = readDefaults();
+    AdvXMLParser::Parser parser;
+    return parser.parse(text.c_str(), int(text.size()));
+}
+
+std::wstring attribute(AdvXMLParser::Element* element, const wchar_t* name)
+{
+    return element->findAttribute(name)->getValue();
+}
+
+// The child elements of that name, in document order.
+std::vector<AdvXMLParser::Element*> childElements(AdvXMLParser::Element* parent, const wchar_t* name)
+{
+    std::vector<AdvXMLParser::Element*> list;
+    for (int i = 0; !parent->findChildElement(name, i)->isNull(); ++i)
+        list.push_back(parent->findChildElement(name, i));
+    return list;
+}
+
+// The resource trees are registered while the program-wide objects exist.
+class DefaultSettingsDocument : public ::testing::Test
+{
+protected:
+    ProgramObjects objects;
+};
 
 class DefaultSettings : public ::testing::Test
 {
@@ -52,7 +84,7 @@ void expectFactoryProfiles(const Manager& manager, const std::wstring& current, 
     EXPECT_EQ(manager.factoryProfileNames.size(), names.size());
 }
 
-TEST(DefaultSettingsDocument, ParsesWithTheReleaseVersionAndEveryManagersTable)
+TEST_F(DefaultSettingsDocument, ParsesWithTheReleaseVersionAndEveryManagersTable)
 {
     const std::wstring text = readDefaults();
     ASSERT_FALSE(text.empty()) << "the embedded defaults document is missing";
@@ -225,6 +257,48 @@ TEST_F(DefaultSettings, GermanMaleVowelsAreListedInOrder)
     }
 }
 
+TEST_F(DefaultSettings, VowelSetsHaveTheirCategoriesAndCounts)
+{
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* category;
+        std::size_t vowels;
+    } sets[] = {
+        {L"de - male", L"German vowels", 16},         {L"de - female", L"German vowels", 16},
+        {L"us - male", L"American vowels", 12},       {L"us - female", L"American vowels", 12},
+        {L"us - children", L"American vowels", 12},   {L"us - Peterson & Barney", L"American vowels", 7},
+        {L"no vowels", L"Special", 0},                {L"experimental", L"Special", 28},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(narrow(set.name));
+        ASSERT_TRUE(objects.ipaChartProfiles.profiles.count(set.name));
+        const IPAChartData& data = objects.ipaChartProfiles.profiles.at(set.name);
+        EXPECT_EQ(data.category, set.category);
+        EXPECT_EQ(data.vowels.size(), set.vowels);
+        for (const Vowel& vowel : data.vowels) {
+            EXPECT_FALSE(vowel.symbol.isEmpty());
+            // Every measured vowel has its first formant below its second (the experimental grid
+            // places symbols, not measurements).
+            if (data.category == L"Special")
+                continue;
+            EXPECT_GT(vowel.f1, 200.0f) << vowel.symbol.toStdString();
+            EXPECT_LT(vowel.f1, vowel.f2) << vowel.symbol.toStdString();
+        }
+    }
+    EXPECT_EQ(objects.ipaChartProfiles.profiles.at(L"no vowels").description, L"Empty vowel chart");
+    EXPECT_EQ(objects.ipaChartProfiles.profiles.at(L"experimental").description,
+              L"evenly spaced articulatory IPA symbols");
+    // The women's set keeps the men's vowels in their order, each formant scaled up.
+    const IPAChartData& male = objects.ipaChartProfiles.profiles.at(L"de - male");
+    const IPAChartData& female = objects.ipaChartProfiles.profiles.at(L"de - female");
+    for (std::size_t i = 0; i < male.vowels.size(); ++i) {
+        EXPECT_EQ(female.vowels[i].symbol, male.vowels[i].symbol) << i;
+        EXPECT_NEAR(female.vowels[i].f1 / male.vowels[i].f1, 1.175f, 0.003f) << i;
+        EXPECT_NEAR(female.vowels[i].f2 / male.vowels[i].f2, 1.158f, 0.003f) << i;
+    }
+}
+
 TEST_F(DefaultSettings, GivenColourMapsHoldTheirStops)
 {
     const struct
@@ -255,6 +329,44 @@ TEST_F(DefaultSettings, GivenColourMapsHoldTheirStops)
     EXPECT_EQ(sinebow.generator, 0);
     EXPECT_DOUBLE_EQ(sinebow.offset, 0.92);
     EXPECT_DOUBLE_EQ(sinebow.range, 1.0);
+}
+
+TEST_F(DefaultSettings, StandardSchemeNamesTheFactoryColoursAndBecomesTheDefaults)
+{
+    const ColorTable::ColorTableInstance factory(false, false);
+    const FontAndColorSchema& standard = objects.fontAndColorProfiles.profiles.at(L"Standard");
+    for (int entry = 0; entry < ColorTable::EntryCount; ++entry) {
+        EXPECT_EQ(standard.colors.color(entry), factory.color(entry)) << entry;
+        EXPECT_FLOAT_EQ(standard.colors.lineWidth(entry), factory.lineWidth(entry)) << entry;
+    }
+    EXPECT_TRUE(ColorTable::defaults() == standard.colors);
+
+    // The scheme names every colour and line but six, plus six names that are no entry.
+    const std::wstring text = readDefaults();
+    AdvXMLParser::Parser parser;
+    std::unique_ptr<AdvXMLParser::Document> document = parser.parse(text.c_str(), int(text.size()));
+    ASSERT_NE(document, nullptr);
+    AdvXMLParser::Element* table = document->getRootElement()->findChildElement(L"FontAndColorTable");
+    AdvXMLParser::Element* scheme = table->findChildElement(L"FontAndColorSchema");
+    ASSERT_EQ(scheme->findAttribute(L"name")->getValue(), L"Standard");
+    std::set<int> named;
+    std::set<std::wstring> unknown;
+    AdvXMLParser::Element* colors = scheme->findChildElement(L"Colors");
+    for (int i = 0; !colors->findChildElement(L"Color", i)->isNull(); ++i) {
+        const std::wstring name = colors->findChildElement(L"Color", i)->findAttribute(L"name")->getValue();
+        const int entry = ColorTable::entryOfXmlName(name);
+        if (entry < 0)
+            unknown.insert(name);
+        else
+            EXPECT_TRUE(named.insert(entry).second) << entry << " named twice";
+    }
+    const std::set<int> leftOut = {16, 20, 22, 78, 92, 107};
+    for (int entry = 0; entry < ColorTable::EntryCount; ++entry) {
+        const bool group = factory.entryFlags(entry) & ColorTable::EntryIsGroup;
+        EXPECT_EQ(named.count(entry) == 1, !group && !leftOut.count(entry)) << entry;
+    }
+    EXPECT_EQ(unknown, (std::set<std::wstring>{L"MarkerViewBackground", L"BackgroundLine", L"Aux Row Background",
+                                               L"EGGandAudioLine", L"ExportAreaFrameLine", L"WindowCornerBackground"}));
 }
 
 TEST_F(DefaultSettings, TarmelinVideoSchemeChangesOnlyTheScaleText)
@@ -309,6 +421,27 @@ TEST_F(DefaultSettings, SettingsRecordsReadTheirFirstStartValues)
     EXPECT_DOUBLE_EQ(scale.requiredMin(), 65.0);
     EXPECT_DOUBLE_EQ(scale.requiredMax(), 4186.0);
     EXPECT_TRUE(scale.adjustPianoKeys());
+    EXPECT_EQ(scale.contentDescription(), L"C2-C8 / 65-4186 Hz; log");
+}
+
+TEST_F(DefaultSettingsDocument, DefaultSliderLayoutHasTwelveStaticSlidersOneInUse)
+{
+    // The embedded document's slider element and the layout file beside the program.
+    const std::wstring sources[] = {ProgramObjects::defaultSettingsPath().toStdWString(),
+                                    QStringLiteral(QD_DEFAULT_SLIDER_LAYOUT_FILE).toStdWString()};
+    for (const std::wstring& path : sources) {
+        SCOPED_TRACE(narrow(path));
+        SliderData layout;
+        ASSERT_TRUE(layout.loadFromFile(path.c_str(), L"SliderData"));
+        EXPECT_FALSE(layout.temporal);
+        EXPECT_EQ(layout.numSliders, 1);
+        ASSERT_EQ(layout.activeSliders.size(), 12u);
+        for (std::size_t i = 0; i < layout.activeSliders.size(); ++i) {
+            EXPECT_FLOAT_EQ(layout.activeSliders[i].fundamental, 220.0f) << i;
+            EXPECT_EQ(layout.activeSliders[i].numOvertones, 0) << i;
+        }
+        EXPECT_TRUE(layout.inactiveSliders.empty());
+    }
 }
 
 TEST_F(DefaultSettings, UserDocumentWrittenAfterLoadingHoldsNoFactoryProfile)
@@ -324,6 +457,192 @@ TEST_F(DefaultSettings, UserDocumentWrittenAfterLoadingHoldsNoFactoryProfile)
         for (const auto& child : element->getChildren())
             EXPECT_TRUE(child->getName() == L"Hidden" || child->getName() == L"Unhidden")
                 << narrow(element->getName()) << " wrote " << narrow(child->getName());
+    }
+}
+
+// The hotkey element as written: every key text reads back unchanged, and the entries the reader
+// skips are there (the record's view of it is in the hotkey table's tests). The tone generator's
+// record is not part of the options library yet, so its table is checked in the document itself.
+TEST_F(DefaultSettingsDocument, StandardHotkeysAreReadableKeySequences)
+{
+    std::unique_ptr<AdvXMLParser::Document> document = parseDefaults();
+    ASSERT_NE(document, nullptr);
+    AdvXMLParser::Element* table = document->getRootElement()->findChildElement(L"HotkeySchemaTable");
+    EXPECT_EQ(attribute(table, L"current"), L"Standard");
+    const std::vector<AdvXMLParser::Element*> schemes = childElements(table, L"HotkeySchema");
+    ASSERT_EQ(schemes.size(), 1u);
+    EXPECT_EQ(attribute(schemes[0], L"name"), L"Standard");
+    EXPECT_EQ(attribute(schemes[0], L"readOnly"), L"true");
+    EXPECT_EQ(attribute(schemes[0], L"isDefault"), L"true");
+    const std::vector<AdvXMLParser::Element*> hotkeys =
+        childElements(schemes[0]->findChildElement(L"Hotkeys2"), L"Hotkey");
+    std::map<std::wstring, std::vector<std::wstring>> keysByName;
+    int otherSystem = 0;
+    for (AdvXMLParser::Element* hotkey : hotkeys) {
+        const std::wstring name = attribute(hotkey, L"name");
+        if (!hotkey->findAttribute(L"os")->isNull()) {
+            ++otherSystem;
+            continue;
+        }
+        EXPECT_EQ(hotkey->getAttributes().front()->getName(), L"name");
+        for (std::size_t i = 1; i < hotkey->getAttributes().size(); ++i) {
+            const std::wstring value = hotkey->getAttributes()[i]->getValue();
+            const QKeySequence key = QKeySequence::fromString(QString::fromStdWString(value), QKeySequence::PortableText);
+            EXPECT_EQ(key.count(), 1) << narrow(name) << ": " << narrow(value);
+            EXPECT_EQ(key.toString(QKeySequence::PortableText).toStdWString(), value) << narrow(name);
+            keysByName[name].push_back(value);
+        }
+    }
+    EXPECT_EQ(otherSystem, 1);
+    // 112 rows carry keys, and three names are no rows of the table.
+    EXPECT_EQ(keysByName.size(), 115u);
+    for (const wchar_t* notARow : {L"Waveform Time Scale", L"Vertical Scale", L"Horizontal Scale"})
+        EXPECT_TRUE(keysByName.count(notARow)) << narrow(notARow);
+    const std::map<std::wstring, std::vector<std::wstring>> sample = {
+        {L"New", {L"Ctrl+N"}},           {L"Save As", {L"Ctrl+Alt+S"}},   {L"Delete selection", {L"Del"}},
+        {L"Record", {L"Ctrl+Space", L"R"}}, {L"Full Screen", {L"Alt+Return"}}, {L"Rewind page", {L"PgUp"}},
+        {L"Forward page", {L"PgDown"}},  {L"Options", {L"F10"}},          {L"Close all but active", {L"Ctrl+0"}},
+        {L"Sliders", {L"F8"}},           {L"Deselect all Tones", {L"Ctrl+Backspace"}},
+    };
+    for (const auto& [name, keys] : sample)
+        EXPECT_EQ(keysByName[name], keys) << narrow(name);
+}
+
+TEST_F(DefaultSettingsDocument, ImageExportCapturesTheCursorAtFullHdAndNoDataExport)
+{
+    std::unique_ptr<AdvXMLParser::Document> document = parseDefaults();
+    ASSERT_NE(document, nullptr);
+    AdvXMLParser::Element* root = document->getRootElement();
+    AdvXMLParser::Element* image = root->findChildElement(L"ImageExport");
+    ASSERT_FALSE(image->isNull());
+    EXPECT_EQ(attribute(image, L"captureCursor"), L"true");
+    EXPECT_EQ(attribute(image, L"compressionLevel"), L"70");
+    EXPECT_EQ(attribute(image->findChildElement(L"lastRequestedSize"), L"cx"), L"1920");
+    EXPECT_EQ(attribute(image->findChildElement(L"lastRequestedSize"), L"cy"), L"1080");
+    // The data export starts from its record's own defaults.
+    EXPECT_TRUE(root->findChildElement(L"DataExport")->isNull());
+}
+
+TEST_F(DefaultSettingsDocument, ToneGeneratorPresetsHaveTheirNamesAndSettings)
+{
+    std::unique_ptr<AdvXMLParser::Document> document = parseDefaults();
+    ASSERT_NE(document, nullptr);
+    AdvXMLParser::Element* table = document->getRootElement()->findChildElement(L"ToneGeneratorOptionsTable");
+    EXPECT_EQ(attribute(table, L"current"), L"");
+    AdvXMLParser::Element* order = table->findChildElement(L"CategoryOrder");
+    ASSERT_EQ(order->getAttributes().size(), 3u);
+    EXPECT_EQ(order->getAttributes()[0]->getValue(), L"Presets");
+    EXPECT_EQ(order->getAttributes()[1]->getValue(), L"Basic Waveforms");
+    EXPECT_EQ(order->getAttributes()[2]->getValue(), L"Singing");
+
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* category;
+        const wchar_t* description;
+        const wchar_t* fundamentalType;
+        const wchar_t* from;
+        std::size_t nodes;
+    } presets[] = {
+        {L"Default Settings", L"Presets", L"Reset everything to standard settings", L"0", L"110.0", 0},
+        {L"01 Sine Wave", L"Basic Waveforms", L"Single sine wave with no harmonics", L"0", L"220.0", 0},
+        {L"02a Sawtooth Wave", L"Basic Waveforms", L"Infinite harmonics with half intensity per octave", L"0", L"220.0", 0},
+        {L"02b Smooth Sawtooth Wave", L"Basic Waveforms", L"Infinite harmonics with -6 dB per overtone", L"0", L"220.0", 0},
+        {L"03 Impulse Train", L"Basic Waveforms", L"All harmonics have same intensity, to simulate Vocal Fry", L"0", L"15.0", 0},
+        {L"04 Square Wave", L"Basic Waveforms", L"", L"0", L"220.0", 0},
+        {L"05 Stepped Intensity Scale", L"Basic Waveforms", L"Scale with 6 dB of intensity increase per step", L"2", L"110.0", 0},
+        {L"Major triad", L"Singing", L"singing major triad", L"4", L"110.0", 0},
+        {L"Steady tone", L"Singing", L"Continuous tone with slight vibrato", L"0", L"110.0", 0},
+        {L"Minor triad (male)", L"Singing", L"singing minor triad with a male voice", L"5", L"110.0", 0},
+        {L"Minor triad (female)", L"Singing", L"singing minor triad with a female voice", L"5", L"440.0", 0},
+        {L"You - Oui", L"Singing", L"Moving second resonance across harmonic scale", L"0", L"220.0", 4},
+        {L"Vowel Sequence", L"Singing", L"singing vowels with vibrato", L"0", L"220.0", 5},
+        {L"Slow ascending pitch", L"Singing", L"ascending scale with continuous pitch", L"4", L"110.0", 0},
+    };
+    const std::vector<AdvXMLParser::Element*> profiles = childElements(table, L"ToneGeneratorOptions");
+    ASSERT_EQ(profiles.size(), std::size(presets));
+    const uint32_t colours[] = {4291585638u, 4284908748u, 4288859238u, 4291585728u, 4284927163u};
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        AdvXMLParser::Element* profile = profiles[i];
+        SCOPED_TRACE(narrow(presets[i].name));
+        EXPECT_EQ(attribute(profile, L"name"), presets[i].name);
+        EXPECT_EQ(attribute(profile, L"category"), presets[i].category);
+        EXPECT_EQ(attribute(profile, L"description"), presets[i].description);
+        EXPECT_EQ(attribute(profile, L"readOnly"), L"true");
+        EXPECT_EQ(attribute(profile, L"isDefault"), L"true");
+        EXPECT_EQ(attribute(profile, L"fundamentalType"), presets[i].fundamentalType);
+        EXPECT_EQ(attribute(profile, L"fundamentalFrom"), presets[i].from);
+        EXPECT_EQ(attribute(profile, L"overwriteAll") == L"true", i == 0);
+        const std::vector<AdvXMLParser::Element*> nodes =
+            childElements(profile->findChildElement(L"Nodes"), L"Node");
+        ASSERT_EQ(nodes.size(), presets[i].nodes);
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            ResonanceNode node;
+            node.readFromNode(nodes[n]);
+            EXPECT_EQ(node.color, colours[n]) << n;
+            // The first two formants have the default bandwidth of their frequency.
+            for (std::size_t f = 0; f < 2; ++f) {
+                const double hz = node.filters()[f].filterFrequency();
+                EXPECT_NEAR(node.filters()[f].filterBandwidth(), hz / 61 + 42 + hz * hz / 240000, 0.5) << n;
+            }
+        }
+    }
+    // The generator's profile at first start is the "Default Settings" preset as a profile of its own.
+    AdvXMLParser::Element* current = document->getRootElement()->findChildElement(L"ToneGeneratorOptions");
+    ASSERT_FALSE(current->isNull());
+    EXPECT_EQ(attribute(current, L"readOnly"), L"false");
+    EXPECT_EQ(attribute(current, L"isDefault"), L"false");
+    EXPECT_TRUE(current->findAttribute(L"name")->isNull());
+    EXPECT_TRUE(current->findAttribute(L"overwriteAll")->isNull());
+    for (const auto& presetAttribute : profiles[0]->getAttributes()) {
+        const std::wstring& name = presetAttribute->getName();
+        if (name == L"name" || name == L"readOnly" || name == L"isDefault" || name == L"overwriteAll")
+            continue;
+        EXPECT_EQ(attribute(current, name.c_str()), presetAttribute->getValue()) << narrow(name);
+    }
+    ResonanceNode currentNode;
+    ResonanceNode presetNode;
+    currentNode.readFromNode(current->findChildElement(L"DefaultNode"));
+    presetNode.readFromNode(profiles[0]->findChildElement(L"DefaultNode"));
+    ASSERT_EQ(currentNode.filters().size(), presetNode.filters().size());
+    for (std::size_t f = 0; f < presetNode.filters().size(); ++f) {
+        EXPECT_EQ(currentNode.filters()[f].filterEnabled(), presetNode.filters()[f].filterEnabled()) << f;
+        EXPECT_DOUBLE_EQ(currentNode.filters()[f].filterFrequency(), presetNode.filters()[f].filterFrequency()) << f;
+        EXPECT_DOUBLE_EQ(currentNode.filters()[f].filterBandwidth(), presetNode.filters()[f].filterBandwidth()) << f;
+    }
+
+    // The resonance filters the presets list, as frequency and bandwidth, the disabled ones last.
+    const struct
+    {
+        std::size_t preset;
+        std::vector<std::pair<double, double>> on;
+        std::vector<double> off;
+    } resonances[] = {
+        {0, {{800, 48}, {1200, 96}, {2500, 100}, {2700, 100}, {2900, 100}, {3500, 100}, {5000, 100}, {6000, 100}, {7000, 100}},
+         {8000, 9000, 10000}},
+        {7, {{772, 57}, {1239, 69}, {2613, 113}, {2700, 117}, {2900, 125}}, {3500}},
+        {10, {{772, 57}, {1239, 69}, {3079, 132}, {4316, 190}, {5249, 243}}, {5455}},
+        {8, {{341, 48}, {705, 56}, {2500, 100}, {2700, 100}, {2900, 100}, {3500, 100}}, {5000, 6000, 7000, 8000, 9000, 10000}},
+        {11, {{328, 48}, {655, 55}, {2613, 113}, {2700, 117}, {2900, 125}}, {3500}},
+        {12, {{785, 57}, {2347, 103}, {2613, 113}, {2700, 117}, {2900, 125}}, {3500}},
+        {13, {{573, 53}, {2165, 97}, {2500, 109}, {2700, 117}, {2900, 125}}, {3500}},
+    };
+    for (const auto& expected : resonances) {
+        SCOPED_TRACE(narrow(presets[expected.preset].name));
+        EXPECT_EQ(attribute(profiles[expected.preset], L"applyFormantFilter"), L"true");
+        ResonanceNode node;
+        node.readFromNode(profiles[expected.preset]->findChildElement(L"DefaultNode"));
+        ASSERT_EQ(node.filters().size(), expected.on.size() + expected.off.size());
+        for (std::size_t f = 0; f < node.filters().size(); ++f) {
+            const Options::FilterParam& filter = node.filters()[f];
+            EXPECT_EQ(filter.filterEnabled(), f < expected.on.size()) << f;
+            if (f < expected.on.size()) {
+                EXPECT_DOUBLE_EQ(filter.filterFrequency(), expected.on[f].first) << f;
+                EXPECT_DOUBLE_EQ(filter.filterBandwidth(), expected.on[f].second) << f;
+            } else {
+                EXPECT_DOUBLE_EQ(filter.filterFrequency(), expected.off[f - expected.on.size()]) << f;
+            }
+        }
     }
 }
 

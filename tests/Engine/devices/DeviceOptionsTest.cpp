@@ -142,6 +142,18 @@ TEST(DeviceOptions, ReadsNamesFlagsAndNumbers)
     EXPECT_EQ(options.tonePlayerInstrument(), 3);
 }
 
+TEST(DeviceOptions, FactorySettingsPlayTonePlayerTonesWithProgramZero)
+{
+    DeviceOptionsManager options;
+    const DeviceOptionsManager fresh;
+    ASSERT_TRUE(options.loadFromFile(L":/res/DefaultSettings.hx", L"DeviceOptions"));
+    EXPECT_EQ(fresh.tonePlayerInstrument(), 92);
+    EXPECT_EQ(options.tonePlayerInstrument(), 0);
+    // Everything else keeps what a missing attribute gives.
+    EXPECT_EQ(options.outputLatencyMs(), fresh.outputLatencyMs());
+    EXPECT_FLOAT_EQ(options.playbackVolume(), fresh.playbackVolume());
+}
+
 TEST(DeviceOptions, NumbersOutOfRangeArePulledIntoRange)
 {
     struct Case
