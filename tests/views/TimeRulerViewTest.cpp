@@ -146,6 +146,23 @@ TEST_F(Ruler, TenFrameDragPassesTheDraggedPairAndTheEngineWidensIt)
     EXPECT_EQ(engine.selections.back().range, FrameRange(250, 300));
 }
 
+TEST_F(Ruler, SelectionDragsNeverEdgeScroll)
+{
+    session.input.shownColumns = FrameRange(100, 500);
+    engine.appOptions.lockSelection2 = false;
+    press(view.get(), {500, 30});
+    move(view.get(), {520, 30});
+    move(view.get(), {995, 30});
+    ASSERT_EQ(state(), 6);
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_EQ(engine.selections.back().range.end, view->snapFrame(995)) << "the margin selects like the inside";
+    EXPECT_EQ(engine.selections.back().edgeCode, 0);
+    const size_t count = engine.selections.size();
+    view->controller.currentState()->timerFired(0);
+    EXPECT_EQ(engine.selections.size(), count);
+    release(view.get(), {995, 30});
+}
+
 TEST_F(Ruler, ModifyDragPicksTheNearerEdgeAndAltKeepsTheLength)
 {
     zoomOverview(1000);
