@@ -66,6 +66,34 @@ TEST_F(Ruler, ClickMovesTheCursorThroughTheIdleStateAndLeavesTheSelection)
     EXPECT_EQ(session.timeRange.markerPair, FrameRange(1000, 2000));
 }
 
+TEST_F(Ruler, ClickOutsideTheShownRangeAnimatesThereWhenTheEngineAccepts)
+{
+    session.input.requestedColumns = FrameRange(100, 300);  // samples 51200 .. 153600
+    engine.acceptsCursorMoves = true;
+    press(view.get(), {500, 30});
+    release(view.get(), {500, 30});
+    ASSERT_EQ(engine.animations.size(), 1u);
+    EXPECT_EQ(engine.animations.back(), 240000);
+    EXPECT_TRUE(engine.cursors.empty());
+
+    // Inside the shown range the cursor moves at once; Ctrl also clears the selection.
+    press(view.get(), {200, 30}, Qt::ControlModifier);
+    release(view.get(), {200, 30}, Qt::ControlModifier);
+    ASSERT_EQ(engine.cursors.size(), 1u);
+    EXPECT_EQ(engine.cursors.back().frame, 96000);
+    EXPECT_TRUE(engine.cursors.back().clearSelection);
+    EXPECT_EQ(engine.animations.size(), 1u);
+
+    // Refused by the engine, a click outside moves the cursor and stops following.
+    engine.acceptsCursorMoves = false;
+    session.input.followState = 1;
+    press(view.get(), {700, 30});
+    release(view.get(), {700, 30});
+    EXPECT_EQ(engine.cursors.back().frame, 336000);
+    EXPECT_EQ(session.input.followState, 0);
+    EXPECT_EQ(session.input.lastPosition, 336000);
+}
+
 TEST_F(Ruler, LockedSelectionDragMovesTheCursorAndCtrlDragSelects)
 {
     press(view.get(), {250, 30});
