@@ -403,6 +403,40 @@ TEST_F(Ruler, BoxLayoutNarrowEmptyFollowingAndSpectrumOnly)
     EXPECT_EQ(view->rangeBoxRight, 500 + handleRight);
 }
 
+TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
+{
+    Options::WindowLayout& layout = engine.appOptions.windowLayout;
+    layout.windowVisibility |= 0x40000;
+    engine.history.types = 1;
+    session.rulerModel.displayFlag = true;
+    view->checkMarkerStripHeight();
+    EXPECT_EQ(view->markerStripHeight, view->markerFontHeight + 1 + 2);
+
+    // The range box stops above the strip.
+    session.box.current = FrameRange(96000, 192000);
+    view->layoutCursor();
+    EXPECT_EQ(session.box.screenRect.bottom, RulerHeight - view->markerStripHeight - 2);
+
+    const struct
+    {
+        bool bit;
+        bool display;
+        unsigned types;
+    } hidden[] = {{false, true, 1}, {true, false, 1}, {true, true, 0}, {true, true, 8}};
+    for (const auto& c : hidden) {
+        view->checkMarkerStripHeight();
+        layout.windowVisibility = c.bit ? (layout.windowVisibility | 0x40000) : (layout.windowVisibility & ~0x40000u);
+        session.rulerModel.displayFlag = c.display;
+        engine.history.types = c.types;
+        EXPECT_TRUE(view->checkMarkerStripHeight()) << c.bit << c.display << c.types;
+        EXPECT_EQ(view->markerStripHeight, 0);
+        EXPECT_FALSE(view->checkMarkerStripHeight());
+        layout.windowVisibility |= 0x40000;
+        session.rulerModel.displayFlag = true;
+        engine.history.types = 1;
+    }
+}
+
 TEST_F(Ruler, WheelScrollsAndCtrlWheelZoomsAboutThePointer)
 {
     wheel(view.get(), {300, 30}, 120);

@@ -10,6 +10,7 @@
 #include "Engine/viewmodel/WaveViewData.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/SearchHistoryData.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -166,6 +167,7 @@ public:
 
     render::FileSession* currentFileSession() const override { return session; }
     Options::BrisantoGraphOptions* options() const override { return &appOptions; }
+    SearchHistoryData* searchHistory() const override { return &history; }
 
     void clearHoverPosition() override { ++hoverClears; }
     void setHoverFrame(int frame) override { hoverFrames.push_back(frame); }
@@ -214,6 +216,7 @@ public:
 
     Session* session;
     mutable Options::BrisantoGraphOptions appOptions;
+    mutable SearchHistoryData history;
     bool acceptsCursorMoves = false;
     int hoverClears = 0;
     int viewUpdates = 0;
