@@ -270,6 +270,36 @@ TEST_F(TimeScales, FrequencyViewScrollingStopsAtTheRecordingEndOnly)
     EXPECT_EQ(session.input.requestedColumns, atEnd);
 }
 
+TEST_F(TimeScales, DraggingKeepsTheGrabbedFrameUnderThePointer)
+{
+    class PlainTimeScale final : public TimeScaleBase
+    {
+    public:
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+    } plain(&session, ruler.get());
+    plain.setGeometry(QRect(0, 0, 1000, 24));
+    plain.valueMin = 0.0;
+    plain.valueMax = 10.0;
+    plain.paintBitmap();
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    session.input.requestedColumns = FrameRange(100, 300);  // samples 51200 .. 153600
+
+    press(&plain, {500, 10});  // grabs 5.0 s = frame 240000
+    ASSERT_EQ(plain.controller.currentState(), plain.controller.stateAt(1));
+    EXPECT_EQ(session.input.reticuleState, FreqViewModelInput::frozenReticule());
+    const int updatesBefore = engine.viewUpdates;
+    move(&plain, {400, 10});  // 4.0 s lies there now: the range moves 48000 samples later
+    const int h = session.input.hopSize;
+    EXPECT_NEAR(h * session.input.requestedColumns.start, 51200 + 48000, h);
+    EXPECT_NEAR(h * session.input.requestedColumns.end, 153600 + 48000, h);
+    EXPECT_EQ(engine.stateCursors.back(), h * session.input.requestedColumns.start);
+    EXPECT_DOUBLE_EQ(plain.valueMin, double(h) * session.input.requestedColumns.start / SampleRate);
+    EXPECT_DOUBLE_EQ(plain.valueMax, double(h) * session.input.requestedColumns.end / SampleRate);
+    EXPECT_GT(engine.viewUpdates, updatesBefore);
+    release(&plain, {400, 10});
+    EXPECT_EQ(engine.scrollsToCursor, 1);
+}
+
 TEST_F(TimeScales, RulerScaleWheelInvertsCtrlAndDragPansTheShownRange)
 {
     move(scale.get(), {500, 10});  // the wheel acts where the pointer last moved
@@ -334,6 +364,42 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     scale->imageValid = false;
     ASSERT_TRUE(scale->paintBitmap());
     EXPECT_FALSE(scale->paintBitmap()) << "an unchanged scale is not painted again";
+}
+
+TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
+{
+    class PlainTimeScale final : public TimeScaleBase
+    {
+    public:
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+    } plain(&session, ruler.get());
+    plain.setHorizontal(false);
+    plain.setGeometry(QRect(0, 0, 30, 500));
+    plain.valueMin = 0.0;
+    plain.valueMax = 10.0;
+    plain.paintBitmap();  // 10 s over 500 rows
+    session.rulerModel.selection = FrameRange(96000, 240000);  // 2 s .. 5 s: rows 100 .. 250
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    ruler->playCursorPixel = -1.0;
+    const auto paint = [&plain] {
+        QImage image(plain.geometry.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        plain.paintBackground(painter);
+        return image;
+    };
+    const QRgb band = ColorTable::qColor(69).rgb();
+    const QRgb background = ColorTable::qColor(68).rgb();
+    // Without a length override the axis is the pane's height.
+    QImage image = paint();
+    EXPECT_EQ(image.pixel(15, 180), band);
+    EXPECT_EQ(image.pixel(15, 50), background);
+    EXPECT_EQ(image.pixel(15, 300), background);
+    // A shorter axis cuts the band at its end.
+    plain.lengthOverride = 200;
+    image = paint();
+    EXPECT_EQ(image.pixel(15, 180), band);
+    EXPECT_EQ(image.pixel(15, 230), background);
 }
 
 } // namespace ScaleWindowTestDetail
