@@ -366,6 +366,36 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     EXPECT_FALSE(scale->paintBitmap()) << "an unchanged scale is not painted again";
 }
 
+TEST_F(TimeScales, RulerScaleAutoScrollMovesTheShownRangeUpToTheRecordingEnd)
+{
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    const struct
+    {
+        FrameRange before;
+        int step;
+        FrameRange after;
+    } cases[] = {
+        {{0, 240000}, 10, {2400, 242400}},
+        {{0, 240000}, 50, {3600, 243600}},
+        {{0, 240000}, 100, {24000, 264000}},
+        {{48000, 240000}, -120, {19200, 211200}},
+        {{240000, FileFrames}, 10, {240000, FileFrames}},  // nothing lies beyond the end
+        {{240000, FileFrames}, -10, {237600, FileFrames - 2400}},
+    };
+    for (const auto& c : cases) {
+        session.timeRange.range = c.before;
+        scale->autoScroll(c.step);
+        EXPECT_EQ(session.timeRange.range, c.after) << c.step;
+    }
+
+    // The scale's time range follows the ruler's wave model.
+    session.rulerModel.currentRange = FrameRange(10, 110);
+    session.rulerModel.framesPerColumn = 480.0;
+    session.manager.updateTimeRuler(0);
+    EXPECT_DOUBLE_EQ(scale->valueMin, 0.1);
+    EXPECT_DOUBLE_EQ(scale->valueMax, 1.1);
+}
+
 TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
 {
     class PlainTimeScale final : public TimeScaleBase
