@@ -7,6 +7,7 @@
 #include <utility>
 
 class LineSink;
+class QImage;
 class ShaderProgramCache;
 struct HandleSpriteImage;
 
@@ -23,18 +24,9 @@ struct SpectrumBackground
     };
 };
 
-struct SlidersForeground
-{
-    // Called by the slider overlay once its triangles are bound.
-    class DrawingContext
-    {
-    public:
-        virtual void draw(int indexCount) = 0;
-
-    protected:
-        ~DrawingContext() = default;
-    };
-};
+// The slider and filter overlay of the painters (declared with the views); its drawing context
+// is SlidersForeground::DrawingContext.
+class SlidersForeground;
 
 class FreqViewGLPainterBase
 {
@@ -64,6 +56,9 @@ public:
     virtual void setShownFrameRange(const FrameRange& range) = 0;
     virtual ShaderProgramCache& glResources() = 0;
     virtual HandleSpriteImage& glyphAtlas() = 0;
+    // The pane's text image, into which the slider labels are painted (null before the first
+    // resize).
+    virtual QImage* textImage() { return nullptr; }
     virtual void clearHitPoints();
     virtual void addHitPoint();
     virtual int hitPointAt();
