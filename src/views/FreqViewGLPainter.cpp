@@ -344,10 +344,10 @@ QPointF FreqViewGLPainter::slicePoint(int slice, double value) const
     return {x, -along};
 }
 
-void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values,
-                                       std::vector<std::vector<QPointF>>& out) const
+void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values)
 {
-    out.clear();
+    polylinePoints.clear();
+    polylineStarts.clear();
     PitchTrackSource* track = session->pitchTrack();
     if (!track)
         return;
@@ -355,7 +355,7 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values,
     if (values.size() != continuity.size() || int(values.size()) < sliceMapping.endSlice)
         return;
     const int step = std::max(sliceMapping.sliceStep, 1);
-    int k = sliceMapping.firstSlice;
+    int k = std::max(sliceMapping.firstSlice, 0);
     while (k < sliceMapping.endSlice && !(values[size_t(k)] >= 1.0f))
         ++k;
     if (k >= sliceMapping.endSlice)
@@ -366,12 +366,12 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values,
         const double v = values[size_t(i)];
         if (v > 1.0 && previous > 1.0 && continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents) {
             if (start >= 0) {
-                out.emplace_back();
-                out.back().push_back(slicePoint(start, values[size_t(start)]));
+                polylineStarts.push_back(int(polylinePoints.size()));
+                polylinePoints.push_back(slicePoint(start, values[size_t(start)]));
                 start = -1;
             }
-            if (!out.empty())
-                out.back().push_back(slicePoint(i, v));
+            if (!polylineStarts.empty())
+                polylinePoints.push_back(slicePoint(i, v));
         } else {
             start = v > 1.0 ? i : -1;
         }
@@ -381,22 +381,19 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values,
 
 void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_t colour, float lineWidth)
 {
-    std::vector<std::vector<QPointF>> polylines;
-    pitchPolylines(values, polylines);
-    if (polylines.empty())
+    pitchPolylines(values);
+    if (polylineStarts.empty())
         return;
-    const std::pair<int, int> offset = parent->lineOffset();
-    (void)offset;
     pitchLine->setColor(colour);
     pitchLine->setLineWidth(lineWidth);
     SmoothLineDrawingContext batch(*pitchLine, int(values.size()) * 2, true);
     pitchLine->setMatrix(QMatrix4x4());
-    for (const std::vector<QPointF>& line : polylines) {
-        bool first = true;
-        for (const QPointF& p : line) {
-            batch.addPoint(p.x(), p.y(), first);
-            first = false;
-        }
+    size_t next = 0;
+    for (size_t i = 0; i < polylinePoints.size(); ++i) {
+        const bool first = next < polylineStarts.size() && int(i) == polylineStarts[next];
+        if (first)
+            ++next;
+        batch.addPoint(polylinePoints[i].x(), polylinePoints[i].y(), first);
     }
     batch.draw();
 }

@@ -48,8 +48,11 @@ public:
     void paintUpdate(SpectrogramFrame& frame);
     // The pitch colour strip along the frequency axis; false when the gradient is unknown.
     bool buildPitchColourTexture(const LinLogConverter& converter);
-    // Positions of the polylines of a pitch track in device coordinates, as drawn (for checks).
-    void pitchPolylines(const std::vector<float>& values, std::vector<std::vector<QPointF>>& out) const;
+    // Positions of the polylines of a pitch track in device coordinates, as drawn: the points of
+    // all polylines, and the index of each polyline's first point. The lists are reused.
+    void pitchPolylines(const std::vector<float>& values);
+    std::vector<QPointF> polylinePoints;
+    std::vector<int> polylineStarts;
 
     bool initialised = false;
     bool coloursApplied = false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 FilterButtonGeometry FilterButtonGeometry::fromLayout(const FilterControlLayout& layout)
 {
@@ -80,6 +81,8 @@ bool SlidersForeground::setLabelImage(const QImage& image)
     labelImageWidth = image.width();
     labelImageHeight = image.height();
     labelTexRatio = image.devicePixelRatio();
+    if (labels.texture() && labels.textureWidth() == image.width() && labels.textureHeight() == image.height())
+        return false;
     // The text layer is RGB32 (BGRA in memory); the texture takes RGBA bytes.
     const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image
                                                                     : image.convertToFormat(QImage::Format_RGBA8888);
@@ -105,11 +108,27 @@ void SlidersForeground::uploadLabelRows(const QImage& image, int rows)
     rows = std::min(rows, image.height());
     if (!f || rows <= 0 || !labels.texture())
         return;
-    // Upload the band in the byte order the texture was made in, so colours stay as they are.
-    const QImage band = image.copy(0, 0, image.width(), rows).convertToFormat(QImage::Format_RGBA8888);
+    // Upload the band in the byte order the texture was made in, so colours stay as they are: the
+    // text layer holds 0xAARRGGBB words, the texture RGBA bytes.
+    const int w = image.width();
+    bandBytes.resize(size_t(w) * size_t(rows) * 4);
+    for (int y = 0; y < rows; ++y) {
+        uchar* out = bandBytes.data() + size_t(y) * size_t(w) * 4;
+        if (image.format() == QImage::Format_RGBA8888) {
+            std::memcpy(out, image.constScanLine(y), size_t(w) * 4);
+            continue;
+        }
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[4 * x] = uchar(qRed(in[x]));
+            out[4 * x + 1] = uchar(qGreen(in[x]));
+            out[4 * x + 2] = uchar(qBlue(in[x]));
+            out[4 * x + 3] = uchar(qAlpha(in[x]));
+        }
+    }
     beginLabelUpload();
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, band.width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, band.constBits());
+    f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, bandBytes.data());
     endLabelUpload();
     lastPartialRows = rows;
 }

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 class DeviceContextQt;
 class FrequencyFilterData;
 class SliderData;
@@ -99,6 +101,7 @@ private:
                  double w, double h, bool rotated);
     void addSliderLine(double position);
     double glyphTexRatio = 1.0;
+    std::vector<uchar> bandBytes;  // reused between uploads
     double labelTexRatio = 1.0;
 };
 

@@ -366,19 +366,21 @@ TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
     session.track.pitch = {0.0f, 200.0f, 210.0f, 1.0f, 220.0f, 230.0f, 240.0f, 250.0f};
     session.track.continuity = {0, 0, 10, 0, 0, 10, 800, 10};
     session.track.sliceMapping({0, 8}, 1, painter.sliceMapping);
-    std::vector<std::vector<QPointF>> lines;
-    painter.pitchPolylines(session.track.pitch, lines);
-    ASSERT_EQ(lines.size(), 3u);
-    for (const auto& line : lines)
-        EXPECT_EQ(line.size(), 2u);
+    painter.pitchPolylines(session.track.pitch);
+    // Three polylines of two points: slices 1-2, 4-5 and 6-7.
+    EXPECT_EQ(painter.polylineStarts, (std::vector<int>{0, 2, 4}));
+    ASSERT_EQ(painter.polylinePoints.size(), 6u);
     // Time runs along x; each point lies at its frequency's height.
-    EXPECT_LT(lines[0][0].x(), lines[1][0].x());
-    EXPECT_NEAR(lines[0][0].y(), session.converters[0].toPixelExact(200.0) * 2.0 / 256 - 1.0, 1e-6);
+    const auto& p = painter.polylinePoints;
+    EXPECT_LT(p[0].x(), p[1].x());
+    EXPECT_LT(p[1].x(), p[2].x());
+    EXPECT_NEAR(p[0].y(), session.converters[0].toPixelExact(200.0) * 2.0 / 256 - 1.0, 1e-6);
+    EXPECT_NEAR(p[5].y(), session.converters[0].toPixelExact(250.0) * 2.0 / 256 - 1.0, 1e-6);
 
     // A continuity list of another length draws nothing.
     session.track.continuity.pop_back();
-    painter.pitchPolylines(session.track.pitch, lines);
-    EXPECT_TRUE(lines.empty());
+    painter.pitchPolylines(session.track.pitch);
+    EXPECT_TRUE(painter.polylineStarts.empty());
 }
 
 // ---- Read-outs
