@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLTexture>
 
