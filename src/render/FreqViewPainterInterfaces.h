@@ -4,6 +4,8 @@
 
 #include "Engine/dsp/FrameRange.h"
 
+#include <QPoint>
+
 #include <utility>
 
 class LineSink;
@@ -59,9 +61,10 @@ public:
     // The pane's text image, into which the slider labels are painted (null before the first
     // resize).
     virtual QImage* textImage() { return nullptr; }
+    // Points the painter drew that the mouse can pick (the spectrogram pane keeps them).
     virtual void clearHitPoints();
-    virtual void addHitPoint();
-    virtual int hitPointAt();
+    virtual void addHitPoint(int id, QPoint point);
+    virtual int hitPointAt(QPoint point, int radius);
 
 protected:
     ~GLPainterParent() = default;

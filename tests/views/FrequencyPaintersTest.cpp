@@ -12,7 +12,9 @@
 #include "render/SmoothLine.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewGLPainter.h"
+#include "views/FrequencyView.h"
 #include "views/FrequencyViewRenderer.h"
+#include "views/fakes/FakeViewSession.h"
 #include "views/SlidersForeground.h"
 #include "views/SpectrogramTextureLayer.h"
 #include "views/SpectrumGLPainter.h"
@@ -22,6 +24,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLTexture>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -732,6 +735,99 @@ TEST_F(ReadoutTest, WheelZoomsFrequencyWithAltOrOverTheSpectrum)
     const double before = session.converters[0].requiredMax() - session.converters[0].requiredMin();
     const double after = session.committed.requiredMax() - session.committed.requiredMin();
     EXPECT_NEAR(after, before / 1.1, before * 0.01);
+}
+
+// ---- Frequency panes
+
+class FrequencyPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.converters[0] = linearScale(2000.0, 200);
+        session.converters[1] = linearScale(2000.0, 200);
+    }
+    static void sendWheel(QObject* pane, QPoint point, QPoint delta, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF at(point);
+        QWheelEvent e(at, at, QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &e);
+    }
+
+    ViewFakes::Session document;
+    FakeSession session;
+};
+
+TEST_F(FrequencyPaneTest, PainterFollowsTheDisplayMode)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    FrequencyViewSpectrum alone(&document, &session, false, nullptr, 0);
+    alone.resized(300, 200);
+    ASSERT_NE(alone.painter, nullptr);
+    EXPECT_TRUE(alone.painter->isSpectrumPainter());
+
+    session.input.displayMode = AnalyzerDisplayModes::spectrogramAndSpectrum();
+    FrequencyViewSpectrogram spectrogram(&document, &session, nullptr, 0);
+    FrequencyViewSpectrum side(&document, &session, true, nullptr, 1);
+    spectrogram.resized(300, 200);
+    side.resized(100, 200);
+    EXPECT_FALSE(spectrogram.painter->isSpectrumPainter());
+    EXPECT_TRUE(side.painter->isSpectrumPainter());
+    // A spectrum-only mode replaces the spectrogram painter of the main pane.
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    spectrogram.applyDisplayOptions();
+    EXPECT_TRUE(spectrogram.painter->isSpectrumPainter());
+}
+
+TEST_F(FrequencyPaneTest, WheelZoomsTimeOverTheSpectrogramAndFrequencyOverTheSpectrum)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrogramAndSpectrum();
+    FrequencyViewSpectrogram spectrogram(&document, &session, nullptr, 0);
+    FrequencyViewSpectrum side(&document, &session, true, nullptr, 1);
+    spectrogram.resized(300, 200);
+    side.resized(300, 200);
+
+    sendWheel(&spectrogram, {100, 50}, {0, 120}, Qt::NoModifier);
+    EXPECT_EQ(session.timeZooms.size(), 1u);
+    EXPECT_EQ(session.committedIndex, -1);
+    sendWheel(&spectrogram, {100, 50}, {0, 120}, Qt::AltModifier);
+    EXPECT_EQ(session.committedIndex, 0);
+    session.committedIndex = -1;
+    sendWheel(&side, {100, 50}, {0, 120}, Qt::NoModifier);
+    EXPECT_EQ(session.committedIndex, 1);
+    EXPECT_EQ(session.timeZooms.size(), 1u);
+}
+
+TEST_F(FrequencyPaneTest, HitPointsPickTheNearestAndTheEarlierOnTies)
+{
+    FrequencyViewSpectrogram pane(&document, &session, nullptr, 0);
+    pane.addHitPoint(1, {10, 10});
+    pane.addHitPoint(2, {12, 14});
+    pane.addHitPoint(3, {14, 12});
+    pane.addHitPoint(4, {40, 10});
+    EXPECT_EQ(pane.hitPointAt({13, 13}, 3), 2);  // 2 and 3 tie at distance 2: the earlier wins
+    EXPECT_EQ(pane.hitPointAt({10, 11}, 3), 1);
+    EXPECT_EQ(pane.hitPointAt({25, 10}, 3), -1);
+    pane.clearHitPoints();
+    EXPECT_EQ(pane.hitPointAt({10, 10}, 3), -1);
+}
+
+TEST_F(FrequencyPaneTest, HandlesShowWhileSlidersOrFiltersExist)
+{
+    FrequencyViewSpectrogram pane(&document, &session, nullptr, 0);
+    pane.showHandles(true, true);
+    EXPECT_FALSE(pane.handlesVisible);  // nothing to show
+    FrequencyFilter f;
+    f.lowerFrequency = 100.0f;
+    f.upperFrequency = 300.0f;
+    session.sliders.filters.filters.push_back(f);
+    pane.showHandles(true, true);
+    EXPECT_TRUE(pane.handlesVisible);
+    EXPECT_TRUE(pane.slidersHighlighted());
+    EXPECT_TRUE(pane.handleTimer.isActive());
+    pane.timerFired(pane.handleTimer.timerId());
+    EXPECT_FALSE(pane.handlesVisible);
+    EXPECT_FALSE(pane.slidersHighlighted());
 }
 
 } // namespace
