@@ -4,6 +4,9 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
 #include "options/SliderData.h"
@@ -11,9 +14,12 @@
 #include "render/MultiOpenGLMdiParentWindow.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -211,6 +217,7 @@ FrequencyViewSpectrogram::FrequencyViewSpectrogram(render::FileSession* document
     if (TimeRulerEventManager* manager = viewSession->eventManager()) {
         manager->addFreqViewRangeThreadListener(this);
         manager->addFreqViewRangeListener(this);
+        manager->addPlaybackCursorListener(this);
         manager->spectrogramViewPresent = true;
     }
     connect(this, &FrequencyViewSpectrogram::updatedSpectrogramBitmap, this,
@@ -221,6 +228,7 @@ FrequencyViewSpectrogram::~FrequencyViewSpectrogram()
 {
     if (TimeRulerEventManager* manager = viewSession->eventManager()) {
         manager->spectrogramViewPresent = false;
+        manager->removePlaybackCursorListener(this);
         manager->removeFreqViewRangeListener(this);
         manager->removeFreqViewRangeThreadListener(this);
     }
@@ -288,4 +296,63 @@ FrequencyViewSpectrum::~FrequencyViewSpectrum()
         manager->spectrumViewPresent = false;
         manager->removeSpectrumUpdateUIListener(this);
     }
+}
+
+void FrequencyViewSpectrum::harmonicLabelPlaces(const std::vector<float>& levels, double f0, double binsPerHz,
+                                                int spaceWidth, int gap, std::vector<HarmonicLabelPlace>& out) const
+{
+    out.clear();
+    const int bins = int(levels.size());
+    if (!(f0 > 0.0) || bins < 2)
+        return;
+    for (int k = 1; k <= MaxHarmonics; ++k) {
+        const double f = k * f0;
+        const int bin = std::clamp(int(std::lround(f * binsPerHz)), 0, bins - 1);
+        if (bin >= bins - 1)
+            break;
+        const double level = levels[size_t(bin)];
+        if (level < LowestLabelledLevel)
+            continue;
+        const int h = frequencyConverter->toPixel(f);
+        const int l = int(std::lround(intensityAxis.toPixel(level)));
+        HarmonicLabelPlace place{k, {}, {}};
+        if (drawingContext.frequencyVertical) {
+            place.tick = {spaceWidth + std::min(width, l), height - h};
+            place.label = {place.tick.x() + gap, height - h};
+        } else {
+            place.tick = {h, l < 0 ? -spaceWidth : l - spaceWidth};
+            place.label = {h, place.tick.y() - gap};
+        }
+        out.push_back(place);
+    }
+}
+
+void FrequencyViewSpectrum::paintOverlay(QPainter* p)
+{
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    FreqViewModelSpectrum* model = viewSession->spectrumModel();
+    if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model)
+        return;
+    SpectrumResult* r = model->frontBuffer();
+    if (!r || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
+        || !(model->sampleRate > 0.0))
+        return;
+    const QFontMetrics metrics(rulerFont);
+    const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int gap = int(std::floor(0.4 * spaceWidth));
+    const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
+    std::vector<float> levels(r->spectrum.begin(), r->spectrum.end());
+    std::vector<HarmonicLabelPlace> places;
+    harmonicLabelPlaces(levels, r->pitch, binsPerHz, spaceWidth, gap, places);
+    p->save();
+    p->setFont(rulerFont);
+    p->setPen(rulerPen);
+    const QString tick = drawingContext.frequencyVertical ? QStringLiteral("\u2212") : QStringLiteral("\u2223");
+    for (const HarmonicLabelPlace& place : places) {
+        const QString label = QStringLiteral("H%1").arg(place.harmonic);
+        const QRect tickBox = metrics.boundingRect(tick);
+        p->drawText(place.tick - QPoint(tickBox.width() / 2, -metrics.ascent() / 2), tick);
+        p->drawText(place.label + QPoint(0, metrics.ascent() / 2), label);
+    }
+    p->restore();
 }

@@ -88,7 +88,8 @@ protected:
 
 class FrequencyViewSpectrogram : public FrequencyView,
                                  public FreqViewRangeThreadListener,
-                                 public FreqViewRangeListener
+                                 public FreqViewRangeListener,
+                                 public PlaybackCursorListener
 {
     Q_OBJECT
 
@@ -113,6 +114,7 @@ public:
     void freqViewRefresh() override {}
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
+    void playbackCursorChanged() override { invalidate(); }
 
     void clearHitPoints() override { hitPoints.clear(); }
     // Points are added in x order by the painter.
@@ -130,11 +132,22 @@ public slots:
     void onSpectrogramBitmapUpdated(FrameRange samples);
 };
 
+// Where the harmonic labels of a spectrum go: one entry per harmonic shown.
+struct HarmonicLabelPlace
+{
+    int harmonic;
+    QPoint tick;   // centre of the tick mark
+    QPoint label;  // top-left of the label
+};
+
 class FrequencyViewSpectrum : public FrequencyView, public SpectrumUpdateUIListener
 {
     Q_OBJECT
 
 public:
+    static constexpr int MaxHarmonics = 16;
+    static constexpr double LowestLabelledLevel = -100.0;
+
     FrequencyViewSpectrum(render::FileSession* documentSession, FreqViewSession* viewSession, bool sidePane,
                           MultiOpenGLWindow* host, int paneId);
     ~FrequencyViewSpectrum() override;
@@ -142,4 +155,8 @@ public:
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
     void spectrumUpdated() override { invalidate(); }
+    void paintOverlay(QPainter* painter) override;
+    // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places.
+    void harmonicLabelPlaces(const std::vector<float>& levels, double f0, double binsPerHz, int spaceWidth, int gap,
+                             std::vector<HarmonicLabelPlace>& out) const;
 };

@@ -283,6 +283,19 @@ TEST_F(FrequencyPaneGL, SineLightsItsRowAndSelectionUsesItsColourMapRow)
     const Rgba inside = pixelAt(gl, 90, 10);
     EXPECT_LT(distance(outside, background), distance(outside, selectedBackground));
     EXPECT_LT(distance(inside, selectedBackground), distance(inside, background));
+
+    // Between updates the texture is drawn again from the accepted ring, with nothing uploaded.
+    SpectrogramFrame& idle = session.spectrogram.columnStore().takeForDisplay();
+    EXPECT_EQ(idle.blockCount, 0);
+    gl.clear();
+    renderer->painter->paintContent();
+    EXPECT_NEAR(brightestRow(90), expectedRow, 1);
+
+    // A texture dropped by a resize asks for a full chunk of columns.
+    session.input.clearChanges();
+    ASSERT_GT(session.input.changeLevel, 2);
+    renderer->painter->resize(W, H, 1.0);
+    EXPECT_LE(session.input.changeLevel, 2);
 }
 
 TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
@@ -828,6 +841,30 @@ TEST_F(FrequencyPaneTest, HandlesShowWhileSlidersOrFiltersExist)
     pane.timerFired(pane.handleTimer.timerId());
     EXPECT_FALSE(pane.handlesVisible);
     EXPECT_FALSE(pane.slidersHighlighted());
+}
+
+TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    FrequencyViewSpectrum pane(&document, &session, false, nullptr, 0);
+    pane.resized(300, 200);
+    pane.setIntensityAxis(0.0, 100.0);
+    // 1 bin per Hz; harmonics of 100 Hz at -20 dB except the third at -101 dB.
+    std::vector<float> levels(4000, -20.0f);
+    levels[300] = -101.0f;
+    std::vector<HarmonicLabelPlace> places;
+    pane.harmonicLabelPlaces(levels, 100.0, 1.0, 4, 1, places);
+    ASSERT_EQ(places.size(), 15u);
+    EXPECT_EQ(places.front().harmonic, 1);
+    EXPECT_EQ(places[2].harmonic, 4);
+    EXPECT_EQ(places.back().harmonic, 16);
+    // Frequency vertical: the tick sits at the level along x, the row of the harmonic along y.
+    EXPECT_EQ(places.front().tick.x(), 4 + int(std::lround(pane.intensityPixel(-20.0))));
+    EXPECT_EQ(places.front().tick.y(), 200 - session.converters[1].toPixel(100.0));
+    // The last bin ends the list: only harmonics below bin 999 of 1000.
+    levels.resize(1000);
+    pane.harmonicLabelPlaces(levels, 100.0, 1.0, 4, 1, places);
+    EXPECT_EQ(places.back().harmonic, 9);
 }
 
 } // namespace
