@@ -146,6 +146,12 @@ protected:
     static constexpr int Points = 4096;
     static constexpr int Hop = 256;
 
+    // The OpenGL 3.3 probe makes a context of its own current: run it before the test's context.
+    struct ProbeFirst
+    {
+        ProbeFirst() { isOpenGL33Available(); }
+    };
+
     FrequencyPaneGL()
         : gl(W, H)
         , source(440.0, Rate, Rate * 3)
@@ -247,6 +253,7 @@ protected:
         int calls = 0;
     };
     CountingDrawer dummyDrawer;
+    ProbeFirst probe;
     GLTestContext gl;
     ShaderProgramCache cache;
     SineSource source;
