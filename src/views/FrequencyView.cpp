@@ -298,11 +298,10 @@ FrequencyViewSpectrum::~FrequencyViewSpectrum()
     }
 }
 
-void FrequencyViewSpectrum::harmonicLabelPlaces(const std::vector<float>& levels, double f0, double binsPerHz,
+void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz,
                                                 int spaceWidth, int gap, std::vector<HarmonicLabelPlace>& out) const
 {
     out.clear();
-    const int bins = int(levels.size());
     if (!(f0 > 0.0) || bins < 2)
         return;
     for (int k = 1; k <= MaxHarmonics; ++k) {
@@ -310,7 +309,7 @@ void FrequencyViewSpectrum::harmonicLabelPlaces(const std::vector<float>& levels
         const int bin = std::clamp(int(std::lround(f * binsPerHz)), 0, bins - 1);
         if (bin >= bins - 1)
             break;
-        const double level = levels[size_t(bin)];
+        const double level = levels[bin];
         if (level < LowestLabelledLevel)
             continue;
         const int h = frequencyConverter->toPixel(f);
@@ -341,15 +340,20 @@ void FrequencyViewSpectrum::paintOverlay(QPainter* p)
     const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
     const int gap = int(std::floor(0.4 * spaceWidth));
     const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
-    std::vector<float> levels(r->spectrum.begin(), r->spectrum.end());
-    std::vector<HarmonicLabelPlace> places;
-    harmonicLabelPlaces(levels, r->pitch, binsPerHz, spaceWidth, gap, places);
+    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, spaceWidth, gap,
+                        harmonicPlaces);
+    const std::vector<HarmonicLabelPlace>& places = harmonicPlaces;
     p->save();
     p->setFont(rulerFont);
     p->setPen(rulerPen);
     const QString tick = drawingContext.frequencyVertical ? QStringLiteral("\u2212") : QStringLiteral("\u2223");
     for (const HarmonicLabelPlace& place : places) {
-        const QString label = QStringLiteral("H%1").arg(place.harmonic);
+        static const QString labels[MaxHarmonics] = {
+            QStringLiteral("H1"),  QStringLiteral("H2"),  QStringLiteral("H3"),  QStringLiteral("H4"),
+            QStringLiteral("H5"),  QStringLiteral("H6"),  QStringLiteral("H7"),  QStringLiteral("H8"),
+            QStringLiteral("H9"),  QStringLiteral("H10"), QStringLiteral("H11"), QStringLiteral("H12"),
+            QStringLiteral("H13"), QStringLiteral("H14"), QStringLiteral("H15"), QStringLiteral("H16")};
+        const QString& label = labels[place.harmonic - 1];
         const QRect tickBox = metrics.boundingRect(tick);
         p->drawText(place.tick - QPoint(tickBox.width() / 2, -metrics.ascent() / 2), tick);
         p->drawText(place.label + QPoint(0, metrics.ascent() / 2), label);

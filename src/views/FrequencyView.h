@@ -157,6 +157,8 @@ public:
     void spectrumUpdated() override { invalidate(); }
     void paintOverlay(QPainter* painter) override;
     // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places.
-    void harmonicLabelPlaces(const std::vector<float>& levels, double f0, double binsPerHz, int spaceWidth, int gap,
+    void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
                              std::vector<HarmonicLabelPlace>& out) const;
+
+    std::vector<HarmonicLabelPlace> harmonicPlaces;  // reused every frame
 };

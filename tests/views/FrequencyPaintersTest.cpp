@@ -860,7 +860,7 @@ TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
     std::vector<float> levels(4000, -20.0f);
     levels[300] = -101.0f;
     std::vector<HarmonicLabelPlace> places;
-    pane.harmonicLabelPlaces(levels, 100.0, 1.0, 4, 1, places);
+    pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
     ASSERT_EQ(places.size(), 15u);
     EXPECT_EQ(places.front().harmonic, 1);
     EXPECT_EQ(places[2].harmonic, 4);
@@ -870,7 +870,7 @@ TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
     EXPECT_EQ(places.front().tick.y(), 200 - session.converters[1].toPixel(100.0));
     // The last bin ends the list: only harmonics below bin 999 of 1000.
     levels.resize(1000);
-    pane.harmonicLabelPlaces(levels, 100.0, 1.0, 4, 1, places);
+    pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
     EXPECT_EQ(places.back().harmonic, 9);
 }
 
