@@ -9,9 +9,9 @@ std::pair<int, int> GLPainterParent::lineOffset()
 
 void GLPainterParent::clearHitPoints() {}
 
-void GLPainterParent::addHitPoint() {}
+void GLPainterParent::addHitPoint(int, QPoint) {}
 
-int GLPainterParent::hitPointAt()
+int GLPainterParent::hitPointAt(QPoint, int)
 {
     return -1;
 }

@@ -4,9 +4,12 @@
 
 #include "Engine/dsp/FrameRange.h"
 
+#include <QPoint>
+
 #include <utility>
 
 class LineSink;
+class QImage;
 class ShaderProgramCache;
 struct HandleSpriteImage;
 
@@ -23,18 +26,9 @@ struct SpectrumBackground
     };
 };
 
-struct SlidersForeground
-{
-    // Called by the slider overlay once its triangles are bound.
-    class DrawingContext
-    {
-    public:
-        virtual void draw(int indexCount) = 0;
-
-    protected:
-        ~DrawingContext() = default;
-    };
-};
+// The slider and filter overlay of the painters (declared with the views); its drawing context
+// is SlidersForeground::DrawingContext.
+class SlidersForeground;
 
 class FreqViewGLPainterBase
 {
@@ -64,9 +58,13 @@ public:
     virtual void setShownFrameRange(const FrameRange& range) = 0;
     virtual ShaderProgramCache& glResources() = 0;
     virtual HandleSpriteImage& glyphAtlas() = 0;
+    // The pane's text image, into which the slider labels are painted (null before the first
+    // resize).
+    virtual QImage* textImage() { return nullptr; }
+    // Points the painter drew that the mouse can pick (the spectrogram pane keeps them).
     virtual void clearHitPoints();
-    virtual void addHitPoint();
-    virtual int hitPointAt();
+    virtual void addHitPoint(int id, QPoint point);
+    virtual int hitPointAt(QPoint point, int radius);
 
 protected:
     ~GLPainterParent() = default;

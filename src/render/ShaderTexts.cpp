@@ -244,6 +244,106 @@ struct Store
                       "void main() {\n"
                       "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.y + texturedParam) * onePixel, 0.5));\n"
                       "}\n";
+
+        // Spectrogram layer: each texture row is one column (one float per bin) and the rows form
+        // a ring. A segment is five floats: ring start and end (fractions of the ring), screen
+        // start and end along the time axis (device coordinates before the transform) and 1 for a
+        // part inside the selection. Every mesh point comes twice; the even copy goes to the
+        // segment's start edge, the odd one to its end edge.
+        names[23] = "binPoint";
+        names[76] = "segments";
+        names[15] = "columnTexture";
+        names[21] = "lightDirection";
+        names[66] = "texelStep";
+        names[11] = "segmentOffset";
+        names[65] = "instance";
+        names[52] = "dotConstant";
+        static const char* const layerPlacement =
+            "    float ring = edge == 0 ? segments[base] : segments[base + 1];\n"
+            "    float along = edge == 0 ? segments[base + 2] : segments[base + 3];\n"
+            "    texCoord = vec2(point.x, ring);\n"
+            "    selected = segments[base + 4];\n"
+            "    gl_Position = transform * vec4(point.y, along, 0.0, 1.0);\n"
+            "}\n";
+        static const std::string layerInstanced = std::string("#version 330\n"
+                                                              "in vec2 binPoint;\n"
+                                                              "uniform float segments[20];\n"
+                                                              "uniform mat4 transform;\n"
+                                                              "out vec2 texCoord;\n"
+                                                              "out float selected;\n"
+                                                              "void main() {\n"
+                                                              "    vec2 point = binPoint;\n"
+                                                              "    int base = gl_InstanceID * 5;\n"
+                                                              "    int edge = gl_VertexID & 1;\n")
+            + layerPlacement;
+        static const std::string layerSingle = std::string("#version 330\n"
+                                                           "in vec3 binPoint;\n"
+                                                           "uniform float segments[20];\n"
+                                                           "uniform float segmentOffset;\n"
+                                                           "uniform mat4 transform;\n"
+                                                           "out vec2 texCoord;\n"
+                                                           "out float selected;\n"
+                                                           "void main() {\n"
+                                                           "    vec2 point = binPoint.xy;\n"
+                                                           "    int base = int(segmentOffset + 0.5);\n"
+                                                           "    int edge = int(mod(binPoint.z + 0.5, 2.0));\n")
+            + layerPlacement;
+        sources[9] = layerInstanced.c_str();
+        sources[69] = layerSingle.c_str();
+        // Values 0..1 of the colour range pick the colour-map entry; row 1 holds the selection's map.
+        sources[22] = "#version 330\n"
+                      "in vec2 texCoord;\n"
+                      "in float selected;\n"
+                      "uniform sampler2D columnTexture;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = texture(columnTexture, texCoord).r;\n"
+                      "    fragment_color = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
+                      "}\n";
+        // The same lit as a relief: the slope between neighbouring texels tilts the surface normal.
+        sources[46] = "#version 330\n"
+                      "in vec2 texCoord;\n"
+                      "in float selected;\n"
+                      "uniform sampler2D columnTexture;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform vec3 lightDirection;\n"
+                      "uniform vec3 texelStep;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = texture(columnTexture, texCoord).r;\n"
+                      "    float dx = texture(columnTexture, texCoord + vec2(texelStep.x, 0.0)).r\n"
+                      "             - texture(columnTexture, texCoord - vec2(texelStep.x, 0.0)).r;\n"
+                      "    float dy = texture(columnTexture, texCoord + vec2(0.0, texelStep.y)).r\n"
+                      "             - texture(columnTexture, texCoord - vec2(0.0, texelStep.y)).r;\n"
+                      "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(texelStep.z, 1e-6) * 100.0));\n"
+                      "    float light = clamp(0.6 + 0.4 * dot(n, lightDirection) / max(length(lightDirection), 1e-6), 0.0, 1.2);\n"
+                      "    vec4 c = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
+                      "    fragment_color = vec4(min(c.rgb * light, vec3(1.0)), c.a);\n"
+                      "}\n";
+        // Instanced discs: a unit disc scaled to the dot size at each instance's position.
+        sources[54] = "#version 330\n"
+                      "in vec2 position;\n"
+                      "in vec3 instance;\n"
+                      "uniform vec2 halfWidth;\n"
+                      "uniform mat4 transform;\n"
+                      "out float value;\n"
+                      "out float radial;\n"
+                      "void main() {\n"
+                      "    value = instance.z;\n"
+                      "    radial = length(position);\n"
+                      "    gl_Position = transform * vec4(instance.xy + position * halfWidth, 0.0, 1.0);\n"
+                      "}\n";
+        sources[67] = "#version 330\n"
+                      "in float value;\n"
+                      "in float radial;\n"
+                      "uniform vec4 lineColour;\n"
+                      "uniform float dotConstant;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float shade = dotConstant + (1.0 - dotConstant) * value;\n"
+                      "    fragment_color = vec4(lineColour.rgb * mix(1.0, shade, radial), lineColour.a);\n"
+                      "}\n";
     }
 };
 

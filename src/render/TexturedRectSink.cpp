@@ -131,6 +131,11 @@ void TexturedRectSink::addTexturedRect(const QRect& d, const QRect& s)
     vertices_.push_back({x0, y1, uLeft, vBottom});
 }
 
+void TexturedRectSink::addQuadVertices(const TexturedVertex (&corners)[4])
+{
+    vertices_.insert(vertices_.end(), corners, corners + 4);
+}
+
 void TexturedRectSink::buildIndices(int rectCount)
 {
     indices_.resize(static_cast<size_t>(rectCount) * 6);

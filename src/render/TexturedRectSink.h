@@ -42,6 +42,8 @@ public:
     void addRect(const QRect& rect);
     void addRectShifted(const QRect& destination, int n, bool horizontal);
     void addTexturedRect(const QRect& destination, const QRect& source);
+    // Four vertices of a quad already in device and texture coordinates.
+    void addQuadVertices(const TexturedVertex (&corners)[4]);
     void buildIndices(int rectCount);
     void buildIndicesForAll();
     int uploadVertices();

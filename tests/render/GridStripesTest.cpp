@@ -211,7 +211,8 @@ TEST(PainterInterfacesTest, ParentDefaults)
     MinimalPane pane;
     GLPainterParent& parent = pane;
     EXPECT_EQ(parent.lineOffset(), std::make_pair(0, 0));
-    EXPECT_EQ(parent.hitPointAt(), -1);
+    EXPECT_EQ(parent.hitPointAt(QPoint(0, 0), 5), -1);
+    EXPECT_EQ(parent.textImage(), nullptr);
     parent.setShownFrameRange(FrameRange(10, 20));
     EXPECT_EQ(pane.shown.end, 20);
     EXPECT_EQ(&parent.glyphAtlas(), &handleSpriteImage());

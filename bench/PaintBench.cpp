@@ -1,0 +1,293 @@
+// Frames per second of a 1920 x 1080 spectrogram pane scrolling through a minute of sound (4 new
+// columns a frame, computed through the spectrogram model), with a pitch track and two overtone
+// sliders drawn over it, beside a bare full-screen textured quad as the reference of what the
+// GL driver manages per frame. Offscreen OpenGL 3.3 core; run under xvfb-run with the software
+// renderer for comparable numbers.
+
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/LinLogConverter.h"
+#include "options/SliderData.h"
+#include "render/ShaderProgramCache.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/FreqViewGLPainter.h"
+#include "views/FrequencyViewRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+#include <QOpenGLBuffer>
+#include <QSurfaceFormat>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace paintBench {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kRate = 48000;
+constexpr int kFrames = 60 * kRate;
+constexpr int kPoints = 4096;
+constexpr int kHop = 256;
+constexpr int kScroll = 4;
+
+class MinuteSource : public WaveViewModelDataSource
+{
+public:
+    MinuteSource() : samples_(size_t(kFrames))
+    {
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = double(i) / kRate;
+            const double f = 220.0 * std::pow(2.0, 0.5 * std::sin(2 * std::numbers::pi * 5.0 * t) / 12.0);
+            phase_ += 2 * std::numbers::pi * f / kRate;
+            samples_[size_t(i)] = float(0.4 * std::sin(phase_) + 0.2 * std::sin(2 * phase_));
+        }
+    }
+    int frameCount() override { return kFrames; }
+    int sampleRate() override { return kRate; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const int k = start + i;
+            buffer[i] = k >= 0 && k < kFrames ? samples_[size_t(k)] : 0.0f;
+        }
+    }
+
+private:
+    double phase_ = 0.0;
+    std::vector<float> samples_;
+};
+
+class Track : public PitchTrackSource
+{
+public:
+    Track()
+    {
+        const int slices = 60 * 100;
+        for (int k = 0; k < slices; ++k) {
+            const double t = k / 100.0;
+            pitch.push_back(float(220.0 * std::pow(2.0, 0.5 * std::sin(2 * std::numbers::pi * 5.0 * t) / 12.0)));
+        }
+        continuity.assign(pitch.size(), 0.0f);
+        mean.assign(pitch.size(), 220.0f);
+    }
+    void sliceMapping(const FrameRange& frames, int, PitchSliceMapping& m) override
+    {
+        const double s0 = frames.start / 480.0;
+        const double s1 = frames.end / 480.0;
+        m.frameRange = frames;
+        m.firstSlice = std::max(int(s0), 0);
+        m.endSlice = std::min(int(s1) + 1, int(pitch.size()));
+        m.sliceStep = 1;
+        const double span = s1 - s0;
+        m.toDevice = {span, (s0 + s1) / 2, span != 0.0 ? 2.0 / span : 0.0, span / 2, 0.0};
+    }
+    const std::vector<float>& pitchValues() const override { return pitch; }
+    const std::vector<float>& meanPitchValues() const override { return mean; }
+    const std::vector<float>& continuityValues() const override { return continuity; }
+    std::vector<float> pitch, mean, continuity;
+};
+
+class Session : public FreqViewSession
+{
+public:
+    LinLogConverter& linLogConverter(int index) override { return converters[index & 1]; }
+    FreqViewModelInput& inputModel() override { return input; }
+    FreqViewModelSpectrogram* spectrogramModel() override { return &spectrogram; }
+    FreqViewModelSpectrum* spectrumModel() override { return &spectrum; }
+    SliderData* sliderData() override { return &sliders; }
+    PitchTrackSource* pitchTrack() override { return &track; }
+    FrameRange selection() const override { return {}; }
+    int soundLength() const override { return kFrames; }
+    double secondsPerFrame() const override { return 1.0 / kRate; }
+
+    LinLogConverter converters[2];
+    FreqViewModelInput input;
+    FreqViewModelSpectrogram spectrogram;
+    FreqViewModelSpectrum spectrum;
+    SliderData sliders;
+    Track track;
+};
+
+struct GL
+{
+    GL()
+    {
+        static int argc = 1;
+        static char name[] = "bench_paint";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        }
+        QSurfaceFormat format;
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        surface.setFormat(format);
+        surface.create();
+        context.setFormat(format);
+        ok = context.create() && context.makeCurrent(&surface);
+        if (ok) {
+            fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight);
+            ok = fbo->bind();
+            initGLFunctions(true);
+        }
+    }
+    void begin()
+    {
+        QOpenGLFunctions* f = context.functions();
+        f->glViewport(0, 0, kWidth, kHeight);
+        f->glClearColor(0, 0, 0, 1);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    std::unique_ptr<QGuiApplication> app;
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    bool ok = false;
+};
+
+GL& gl()
+{
+    static GL instance;
+    return instance;
+}
+
+void texturedQuad(benchmark::State& state)
+{
+    GL& g = gl();
+    if (!g.ok) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, qRgba(x & 0xff, y & 0xff, (x + y) & 0xff, 255));
+    QOpenGLTexture texture(image, QOpenGLTexture::DontGenerateMipMaps);
+    QOpenGLShaderProgram program;
+    program.addShaderFromSourceCode(QOpenGLShader::Vertex, "#version 330\n"
+                                                           "in vec2 position;\n"
+                                                           "out vec2 uv;\n"
+                                                           "void main() { uv = position * 0.5 + 0.5;"
+                                                           " gl_Position = vec4(position, 0.0, 1.0); }\n");
+    program.addShaderFromSourceCode(QOpenGLShader::Fragment, "#version 330\n"
+                                                             "in vec2 uv;\n"
+                                                             "uniform sampler2D image;\n"
+                                                             "out vec4 colour;\n"
+                                                             "void main() { colour = texture(image, uv); }\n");
+    program.link();
+    QOpenGLVertexArrayObject vao;
+    vao.create();
+    vao.bind();
+    QOpenGLBuffer buffer;
+    buffer.create();
+    buffer.bind();
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    buffer.allocate(quad, sizeof(quad));
+    program.bind();
+    program.enableAttributeArray("position");
+    program.setAttributeBuffer("position", GL_FLOAT, 0, 2);
+    QOpenGLFunctions* f = g.context.functions();
+    for (auto _ : state) {
+        g.begin();
+        texture.bind(0);
+        f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        f->glFinish();
+    }
+    vao.release();
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void scrollingSpectrogram(benchmark::State& state)
+{
+    GL& g = gl();
+    if (!g.ok) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    AnalyzerDisplayModes::installProvider();
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    options.analyzerDisplayType().displayPitch = 2;
+    options.analyzerDisplayType().showMeanPitchLine = false;
+    MinuteSource source;
+    FrequencyAnalyzer analyzer;
+    analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
+    analyzer.setDisplayRange(0.0, 100.0);
+    Session session;
+    LinLogConverter scale;
+    scale.setScaleMode(1, false);
+    scale.setViewExtent(kHeight);
+    scale.setRange(50.0, 5000.0, false);
+    session.converters[0] = scale;
+    session.converters[1] = scale;
+    session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+    session.sliders.setTimeRange(0.0, 10.0, nullptr, true);
+    session.sliders.insertSlider(1.0, 4.0, 220.0f, 4);
+    session.sliders.insertSlider(5.0, 9.0, 330.0f, 3);
+
+    SpectrogramStoreGeometry geometry;
+    geometry.columnCount = kWidth;
+    geometry.pixelRows = kHeight;
+    geometry.binCount = kPoints / 2;
+    geometry.sampleRate = kRate;
+    geometry.scale = scale;
+    session.spectrogram.columnStore().setGeometry(geometry);
+    session.spectrogram.setSource(&source);
+    session.spectrogram.setAnalyzer(&analyzer);
+    FreqViewModelInput& input = session.input;
+    input.width = kWidth;
+    input.hopSize = kHop;
+    input.setFrameSize(kPoints, kPoints / 2);
+    input.setFileLength(kFrames);
+
+    ShaderProgramCache cache;
+    FrequencyViewRenderer renderer(&session, 0, false);
+    renderer.programCache = &cache;
+    renderer.resizeView(kWidth, kHeight, 1.0);
+    FreqViewGLPainterBase* painter = renderer.painter.get();
+
+    int first = kPoints / 2 / kHop;
+    const int lastFirst = kFrames / kHop - kPoints / kHop - kWidth;
+    for (auto _ : state) {
+        input.requestColumns({first, first + kWidth});
+        input.commitRequestedRange();
+        {
+            QMutexLocker lock(&session.spectrogram.mutex());
+            session.spectrogram.update(input, true);
+        }
+        session.spectrogram.columnStore().publish();
+        g.begin();
+        painter->paintContent();
+        painter->paintOverlay();
+        g.context.functions()->glFinish();
+        first += kScroll;
+        if (first > lastFirst) {
+            first = kPoints / 2 / kHop;
+            input.rangeRestart = true;
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(scrollingSpectrogram)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+} // namespace paintBench

@@ -1,0 +1,539 @@
+#include "views/FreqViewGLPainter.h"
+
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "foundation/Log.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorGradient.h"
+#include "options/ColorTable.h"
+#include "options/FilterOverlay.h"
+#include "options/ProgramObjects.h"
+#include "options/SliderData.h"
+#include "render/DrawingContext.h"
+#include "render/GLFilterDrawContext.h"
+#include "render/PainterTextures.h"
+#include "render/ShaderProgramCache.h"
+#include "render/SmoothLine.h"
+#include "views/FreqViewSession.h"
+
+#include <QImage>
+#include <QOpenGLFunctions>
+#include <QOpenGLTexture>
+
+#include <algorithm>
+#include <cmath>
+
+namespace FreqViewGLPainterDetail {
+
+constexpr int SelectionLine = 5;
+constexpr int BackgroundColour = 7;
+constexpr int SelectedBackground = 9;
+constexpr int PitchLine = 14;
+constexpr int MeanPitchLine = 19;
+constexpr int PeaksLine = 20;
+constexpr double BreakCents = 800.0;
+
+uint32_t opaque(uint32_t c)
+{
+    return c | 0xff000000u;
+}
+
+bool openGLDescribed = false;
+
+} // namespace FreqViewGLPainterDetail
+
+int pitchColourIndex(double f)
+{
+    if (!(f > 0.0))
+        return 0;
+    while (f < 110.0)
+        f *= 2.0;
+    while (f > 220.0)
+        f /= 2.0;
+    const long i = std::lround(4095.0 / 110.0 * (f - 165.0) + 4095.0 * 0.5);
+    return int(std::clamp(i, 0L, 4095L));
+}
+
+ColorGradientModel* findGradientProfile(const std::wstring& name)
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (!objects)
+        return nullptr;
+    auto& profiles = objects->colorGradientProfiles.profiles;
+    const auto it = profiles.find(name);
+    return it == profiles.end() ? nullptr : &it->second;
+}
+
+void FreqViewGLPainter::BackgroundDrawer::draw(int n)
+{
+    QOpenGLFunctions* f = glFunctions();
+    if (!f)
+        return;
+    if (Options::BrisantoGraphOptions::current().analyzerDisplayType().displaySpectrogram) {
+        // The stripes invert what lies under them.
+        f->glEnable(GL_BLEND);
+        f->glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+        f->glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, nullptr);
+        f->glDisable(GL_BLEND);
+    } else {
+        f->glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, nullptr);
+    }
+}
+
+void FreqViewGLPainter::SliderDrawer::draw(int n)
+{
+    drawSliderTriangles(n, Options::BrisantoGraphOptions::current().drawTransparentSliders);
+}
+
+FreqViewGLPainter::FreqViewGLPainter(GLPainterParent* p, FreqViewSession* s, DeviceContextQt* m,
+                                     FreqViewModelSpectrogram* spectrogram)
+    : parent(p)
+    , session(s)
+    , mapper(m)
+    , frequencyVertical(m ? m->frequencyVertical : true)
+    , layer(&p->glResources())
+    , model(spectrogram)
+    , instancingAvailable(isOpenGL33Available())
+    , stripes(&p->glResources())
+    , overlay(m ? (m->drawingSlot & 1) : 0, false)
+{
+    layer.frequencyVertical = frequencyVertical;
+    timeAxis = LinearMapping::fromRanges(0.0, 1.0, 0.0, 1.0);
+    backgroundDrawer.painter = this;
+}
+
+FreqViewGLPainter::~FreqViewGLPainter() = default;
+
+void FreqViewGLPainter::initialiseGL()
+{
+    ShaderProgramCache& resources = parent->glResources();
+    lines.initialize(resources);
+    pitchLine = std::make_unique<SmoothLineProgram>(&resources, true, false);
+    pitchLine->initialize();
+    dots = std::make_unique<InstancedDotSink>();
+    dots->initialise();
+    stripes.initialize();
+    overlay.initialise(resources);
+    overlay.setGlyphTexture(parent->glyphAtlas());
+    layer.prepareGL();
+    reloadColours();
+    initialised = true;
+    resize(width, height, pixelRatio);
+    if (!FreqViewGLPainterDetail::openGLDescribed) {
+        FreqViewGLPainterDetail::openGLDescribed = true;
+        if (QOpenGLFunctions* f = glFunctions())
+            logPrintf(2, "OpenGL: %s, %s, %s", reinterpret_cast<const char*>(f->glGetString(GL_VENDOR)),
+                      reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)),
+                      reinterpret_cast<const char*>(f->glGetString(GL_VERSION)));
+    }
+}
+
+void FreqViewGLPainter::resize(int w, int h, double ratio)
+{
+    // A texture dropped for a new size needs every column again: ask for a full chunk.
+    if (layer.columnTexture && session)
+        session->inputModel().invalidate(2);
+    layer.resize(w, h, ratio);
+    if (initialised) {
+        lines.setViewportSize(w, h);
+        pitchLine->setViewport(w, h, ratio);
+        dots->setViewport(w > 0 ? 2.0f / float(w) : 0.0f, h > 0 ? 2.0f / float(h) : 0.0f, ratio);
+        stripes.setViewport(w, h, ratio);
+        overlay.resize(w, h);
+    }
+    pixelRatio = ratio;
+    width = w;
+    height = h;
+    pitchReady = false;
+}
+
+void FreqViewGLPainter::reloadColours()
+{
+    using namespace FreqViewGLPainterDetail;
+    selectionColour = opaque(ColorTable::color(SelectionLine));
+    selectionWidth = ColorTable::lineWidth(SelectionLine);
+    pitchColour = opaque(ColorTable::color(PitchLine));
+    pitchWidth = ColorTable::lineWidth(PitchLine);
+    meanPitchColour = opaque(ColorTable::color(MeanPitchLine));
+    meanPitchWidth = ColorTable::lineWidth(MeanPitchLine);
+    peaksColour = opaque(ColorTable::color(PeaksLine));
+    peaksWidth = ColorTable::lineWidth(PeaksLine);
+    selectedBackground = opaque(ColorTable::color(SelectedBackground));
+    stripes.refreshColour();
+    coloursApplied = false;
+}
+
+bool FreqViewGLPainter::paintContent()
+{
+    if (!initialised)
+        initialiseGL();
+    SpectrogramColumnStore& store = model->columnStore();
+    SpectrogramFrame& frame = store.takeForDisplay();
+    paintUpdate(frame);
+    return store.releaseDisplayed();
+}
+
+double FreqViewGLPainter::frequencyPixelFromLow(double value) const
+{
+    // Distance from the low end of the frequency axis.
+    const double p = converter.toPixelExact(value);
+    return converter.flipped() ? converter.pixelExtent() - p : p;
+}
+
+void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
+{
+    const Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
+    SpectrogramColumnStore& store = model->columnStore();
+    const int columnLength = frame.rowMap.columnLength();
+    if (!(frame.builtGeneration > 0 && frame.framesPerColumn > 0 && columnLength > 0))
+        return;
+    if (!initialised)
+        initialiseGL();
+
+    if (!coloursApplied) {
+        layer.dropColourMap();
+        layer.setShading(hardwareShadingEnabled(display));
+        pitchLine->setVertical(frequencyVertical);
+        pitchLine->setTextured(display.colorPitchByFrequency && pitchLine->texture);
+        pitchLine->setViewport(width, height, pixelRatio);
+        dots->setViewport(width > 0 ? 2.0f / float(width) : 0.0f, height > 0 ? 2.0f / float(height) : 0.0f,
+                          pixelRatio);
+        coloursApplied = true;
+    }
+
+    // Frame range and scroll shift.
+    FreqViewModelInput& input = session->inputModel();
+    const int h = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    const int g = frame.framesPerColumn;
+    const FrameRange inputFrames{input.shownColumns.start * h, input.shownColumns.end * h};
+    const FrameRange updateFrames{frame.currentRange.start * g, frame.currentRange.end * g};
+    int columnShift = 0;
+    if (inputFrames.length() == updateFrames.length() && h == g) {
+        shownFrames = inputFrames;
+        columnShift = frame.currentRange.start - input.shownColumns.start;
+    } else {
+        shownFrames = updateFrames;
+    }
+    layer.columnShift = columnShift;
+    parent->setShownFrameRange(shownFrames);
+
+    const int length = frequencyVertical ? width : height;
+    timeAxis = LinearMapping::fromRanges(shownFrames.start, shownFrames.end, 0.0, length);
+    converter = frame.rowMap.converter;
+
+    const bool fresh = frame.blockCount > 0 || frame.dirty;
+    if (fresh) {
+        store.acceptRingState(frame);
+        store.gatherPeaks(frame);
+    }
+    const AcceptedRing& ring = store.acceptedRing;
+
+    // Selection in columns relative to the accepted range's start.
+    const FrameRange selection = session->selection();
+    FrameRange selectionColumns;
+    double selectionStart = 0.0;
+    double selectionEnd = 0.0;
+    if (!selection.isEmpty() && g > 0) {
+        selectionColumns = {int(std::lround(double(selection.start) / g)) - ring.range.start,
+                            int(std::lround(double(selection.end) / g)) - ring.range.start};
+        selectionStart = double(selection.start) / g - ring.range.start + columnShift;
+        selectionEnd = double(selection.end) / g - ring.range.start + columnShift;
+    }
+
+    // A generation change rebuilds the texture for the frame's geometry.
+    const bool reset = frame.builtGeneration != textureGeneration;
+    if (reset && pitchLine->texture && display.colorPitchByFrequency) {
+        pitchLine->texture.reset();
+        pitchLine->setTextured(false);
+    }
+    QOpenGLFunctions* f = glFunctions();
+    if (display.displaySpectrogram && session->soundLength() > 0 && !ring.range.isEmpty()) {
+        layer.reliefStrength = display.reliefStrength;
+        if (!layer.paint(frame, selectionColumns, ring.ringLength, fresh ? frame.ringOffset : ring.ringOffset,
+                         ring.range, reset))
+            return;
+        textureGeneration = frame.builtGeneration;
+    } else if (!selection.isEmpty()) {
+        lines.bind(true);
+        const double scale = double(length) / std::max(1, ring.range.length());
+        const float a = float(selectionStart * scale);
+        const float b = float(selectionEnd * scale);
+        if (frequencyVertical)
+            addVerticalBand(lines, a, b, selectedBackground);
+        else
+            addHorizontalBand(lines, a, b, selectedBackground);
+        lines.upload();
+        if (f)
+            f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        lines.release();
+    }
+
+    PitchTrackSource* track = session->pitchTrack();
+    if (track)
+        track->sliceMapping(shownFrames, g, sliceMapping);
+    stripes.sliceMapping = nullptr;
+
+    if (!display.displaySpectrogram)
+        stripes.update(converter, frequencyVertical, backgroundDrawer, nullptr);
+
+    // Range edges and cursors.
+    lines.bind(true);
+    LineSinkPen pen{&lines, selectionColour, selectionWidth * 0.5f};
+    const double columnPixels = double(length) / std::max(1, ring.range.length());
+    auto edge = [&](double column) {
+        if (column < 0.0)
+            return;
+        const float p = float(column * columnPixels);
+        if (frequencyVertical)
+            pen.addVerticalBar(p);
+        else
+            pen.addHorizontalBar(p);
+    };
+    const FrameRange ltas = session->ltasRange();
+    if (!ltas.isEmpty() && !(ltas == selection) && g > 0) {
+        edge(double(ltas.start) / g - ring.range.start + columnShift);
+        edge(double(ltas.end) / g - ring.range.start + columnShift);
+    }
+    if (!selection.isEmpty()) {
+        edge(selectionStart);
+        edge(selectionEnd);
+    }
+    parent->drawCursors(lines, 0.0f, false, 0.0f);
+    lines.upload();
+    if (f && !lines.indices().empty())
+        f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+    lines.release();
+
+    peakDotCount = 0;
+    if (display.displaySpectrogramPeaks)
+        drawPeakDots(frame);
+
+    if (!display.pitchOnSpectrogram() && !display.showMeanPitchLine)
+        return;
+    if (fresh)
+        pitchReady = true;
+    if (!pitchReady || !track)
+        return;
+    if (display.colorPitchByFrequency && !pitchLine->texture)
+        buildPitchColourTexture(converter);
+    if (display.pitchOnSpectrogram()) {
+        pitchAsDots = sliceMapping.sliceStep != 1 && instancingAvailable;
+        if (pitchAsDots)
+            drawPitchDots(track->pitchValues(), pitchColour, pitchWidth);
+        else
+            drawPitchTrack(track->pitchValues(), pitchColour, pitchWidth);
+    }
+    if (display.showMeanPitchLine) {
+        if (sliceMapping.sliceStep != 1 && instancingAvailable)
+            drawPitchDots(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
+        else
+            drawPitchTrack(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
+    }
+}
+
+QPointF FreqViewGLPainter::slicePoint(int slice, double value) const
+{
+    const double along = sliceMapping.toDevice.toPixel(slice);
+    if (frequencyVertical) {
+        const double y = height > 0 ? frequencyPixelFromLow(value) * 2.0 / height - 1.0 : 0.0;
+        return {along, y};
+    }
+    const double x = width > 0 ? frequencyPixelFromLow(value) * 2.0 / width - 1.0 : 0.0;
+    return {x, -along};
+}
+
+void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values)
+{
+    polylinePoints.clear();
+    polylineStarts.clear();
+    PitchTrackSource* track = session->pitchTrack();
+    if (!track)
+        return;
+    const std::vector<float>& continuity = track->continuityValues();
+    if (values.size() != continuity.size() || int(values.size()) < sliceMapping.endSlice)
+        return;
+    const int step = std::max(sliceMapping.sliceStep, 1);
+    int k = std::max(sliceMapping.firstSlice, 0);
+    while (k < sliceMapping.endSlice && !(values[size_t(k)] >= 1.0f))
+        ++k;
+    if (k >= sliceMapping.endSlice)
+        return;
+    int start = k;
+    double previous = values[size_t(k)];
+    for (int i = k + 1; i < sliceMapping.endSlice; i += step) {
+        const double v = values[size_t(i)];
+        if (v > 1.0 && previous > 1.0 && continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents) {
+            if (start >= 0) {
+                polylineStarts.push_back(int(polylinePoints.size()));
+                polylinePoints.push_back(slicePoint(start, values[size_t(start)]));
+                start = -1;
+            }
+            if (!polylineStarts.empty())
+                polylinePoints.push_back(slicePoint(i, v));
+        } else {
+            start = v > 1.0 ? i : -1;
+        }
+        previous = v;
+    }
+}
+
+void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_t colour, float lineWidth)
+{
+    pitchPolylines(values);
+    if (polylineStarts.empty())
+        return;
+    pitchLine->setColor(colour);
+    pitchLine->setLineWidth(lineWidth);
+    SmoothLineDrawingContext batch(*pitchLine, int(values.size()) * 2, true);
+    pitchLine->setMatrix(QMatrix4x4());
+    size_t next = 0;
+    for (size_t i = 0; i < polylinePoints.size(); ++i) {
+        const bool first = next < polylineStarts.size() && int(i) == polylineStarts[next];
+        if (first)
+            ++next;
+        batch.addPoint(polylinePoints[i].x(), polylinePoints[i].y(), first);
+    }
+    batch.draw();
+}
+
+void FreqViewGLPainter::drawPitchDots(const std::vector<float>& values, uint32_t colour, float dotWidth)
+{
+    if (int(values.size()) < sliceMapping.endSlice)
+        return;
+    const int step = std::max(sliceMapping.sliceStep, 1);
+    dots->begin(true);
+    dots->dotSize = dotWidth;
+    dots->setColour(colour);
+    dots->matrix.setToIdentity();
+    for (int k = sliceMapping.firstSlice / step * step; k < sliceMapping.endSlice; k += step) {
+        if (k < 0)
+            continue;
+        const double v = values[size_t(k)];
+        if (v > 1.0) {
+            const QPointF p = slicePoint(k, v);
+            dots->add(float(p.x()), float(p.y()), 1.0f);
+        }
+    }
+    dots->upload();
+    dots->draw();
+    dots->end();
+}
+
+void FreqViewGLPainter::drawPeakDots(const SpectrogramFrame& frame)
+{
+    SpectrogramColumnStore& store = model->columnStore();
+    const AcceptedRing& ring = store.acceptedRing;
+    const int perColumn = frame.rowMap.peakCount;
+    const int size = ring.ringLength;
+    if (perColumn <= 0 || size <= 0)
+        return;
+    dots->begin(true);
+    dots->dotSize = peaksWidth;
+    dots->setColour(peaksColour);
+    const int shown = std::min(ring.range.length(), size);
+    for (int i = 0; i < shown; ++i) {
+        int row = i + ring.ringOffset;
+        if (row >= size)
+            row -= size;
+        const size_t at = size_t(row) * size_t(perColumn);
+        if (at + size_t(perColumn) > store.peakImage.size())
+            break;
+        for (int k = 0; k + 1 < perColumn; k += 2) {
+            const float frequency = store.peakImage[at + size_t(k)];
+            if (!(frequency > 0.0f))
+                continue;
+            const float intensity = store.peakImage[at + size_t(k) + 1];
+            if (frequencyVertical) {
+                dots->add(float(i * 2.0 / std::max(width, 1) - 1.0),
+                          float(frequencyPixelFromLow(frequency) * 2.0 / std::max(height, 1) - 1.0), intensity);
+            } else {
+                dots->add(float(frequencyPixelFromLow(frequency) * 2.0 / std::max(width, 1) - 1.0),
+                          float(1.0 - i * 2.0 / std::max(height, 1)), intensity);
+            }
+        }
+    }
+    QMatrix4x4 m;
+    if (frequencyVertical)
+        m.translate(float(layer.columnShift) * float(lines.xScale()), 0.0f);
+    else
+        m.translate(0.0f, -float(layer.columnShift) * 2.0f / float(std::max(height, 1)));
+    dots->matrix = m;
+    peakDotCount = dots->instanceCount();
+    dots->upload();
+    dots->draw();
+    dots->end();
+}
+
+bool FreqViewGLPainter::buildPitchColourTexture(const LinLogConverter& c)
+{
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    ColorGradientModel* gradient = findGradientProfile(display.pitchFrequencyColorMap);
+    if (!gradient)
+        return false;
+    ColorGradientTable table(4096, 0);
+    gradient->fillTable(table, ColorTable::color(FreqViewGLPainterDetail::BackgroundColour), 0.0);
+    const int n = std::max(frequencyVertical ? height : width, 1);
+    QImage image(n, 1, QImage::Format_RGBA8888);
+    uchar* line = image.scanLine(0);
+    for (int i = 0; i < n; ++i) {
+        // Pixel i from the low end of the axis (the strip follows device pixels from the bottom or left).
+        const double pixel = c.flipped() ? c.pixelExtent() - i : i;
+        const double frequency = c.fromPixel(pixel);
+        const int index = pitchColourIndex(frequency);
+        const uint32_t colour = index < int(table.colors.size()) ? table.colors[size_t(index)] : 0u;
+        line[4 * i] = uchar(colour & 0xff);
+        line[4 * i + 1] = uchar((colour >> 8) & 0xff);
+        line[4 * i + 2] = uchar((colour >> 16) & 0xff);
+        line[4 * i + 3] = 255;
+    }
+    pitchLine->texture = std::make_unique<QOpenGLTexture>(image, QOpenGLTexture::DontGenerateMipMaps);
+    pitchLine->texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+    pitchLine->texture->setWrapMode(QOpenGLTexture::ClampToEdge);
+    pitchLine->setTextured(true);
+    return true;
+}
+
+bool FreqViewGLPainter::paintOverlay()
+{
+    if (!initialised)
+        return false;
+    const Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    if (options.analyzerDisplayType().displaySpectrogram)
+        stripes.update(converter, frequencyVertical, backgroundDrawer, nullptr);
+    SliderData* sliders = session->sliderData();
+    if (sliders && mapper) {
+        double t0 = shownFrames.start * session->secondsPerFrame();
+        double t1 = shownFrames.end * session->secondsPerFrame();
+        const int32_t key[2] = {shownFrames.start, shownFrames.end};
+        const bool moved = sliders->setTimeRange(t0, t1, key, false);
+        overlay.drawSliders(*parent, *sliders, *mapper, sliderDrawer, moved);
+        if (!sliders->filters.isEmpty()) {
+            FilterControlLayout layout;
+            const int crossExtent = frequencyVertical ? width : height;
+            layoutFilterControls(layout, crossExtent, frequencyVertical, overlay.glyphSize);
+            {
+                FilterDrawContextGL context(&lines);
+                FilterPane pane;
+                pane.frequencyScale = &session->linLogConverter(0);
+                pane.vertical = frequencyVertical;
+                pane.width = width;
+                pane.height = height;
+                pane.layout = &layout;
+                pane.context = &context;
+                drawFilters(sliders->filters, pane, parent->slidersHighlighted());
+                lines.bind(false);
+                lines.upload();
+                drawSliderTriangles(int(lines.indices().size()), true);
+            }
+            if (parent->slidersHighlighted()) {
+                overlay.frequencyVertical = frequencyVertical;
+                overlay.addFilterGlyphs(sliders->filters, session->linLogConverter(0),
+                                        FilterButtonGeometry::fromLayout(layout));
+                overlay.drawGlyphs();
+            }
+        }
+    }
+    return false;
+}

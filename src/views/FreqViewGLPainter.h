@@ -1,0 +1,107 @@
+#pragma once
+// The OpenGL painter of a spectrogram pane: the spectrogram ring texture through its colour map,
+// the selection and long-term-average edges, the cursors (through its pane), spectral-peak dots,
+// the pitch and mean-pitch tracks, the tempered stripes and, in its overlay pass, the overtone
+// sliders and frequency filters. The painter only reads the display side of the spectrogram
+// model's column store; it never locks the model.
+// GUI thread inside the pane's paint, with the window's GL context current.
+
+#include "Engine/pitch/PitchCache.h"
+#include "foundation/LinearMapping.h"
+#include "options/LinLogConverter.h"
+#include "render/FreqViewPainterInterfaces.h"
+#include "render/GridStripes.h"
+#include "render/LineSink.h"
+#include "views/SlidersForeground.h"
+#include "views/SpectrogramTextureLayer.h"
+
+#include <memory>
+#include <vector>
+
+class DeviceContextQt;
+class FreqViewModelSpectrogram;
+class FreqViewSession;
+class SmoothLineProgram;
+class SpectrogramFrame;
+class ColorGradientModel;
+
+// The colour-map entry (0..4095) of a pitch: the colour depends only on the pitch class, 110 Hz
+// at 0 and 220 Hz at 4095.
+int pitchColourIndex(double frequency);
+// The gradient profile of that name, or null.
+ColorGradientModel* findGradientProfile(const std::wstring& name);
+
+class FreqViewGLPainter : public FreqViewGLPainterBase
+{
+public:
+    FreqViewGLPainter(GLPainterParent* parent, FreqViewSession* session, DeviceContextQt* mapper,
+                      FreqViewModelSpectrogram* model);
+    ~FreqViewGLPainter() override;
+
+    void resize(int width, int height, double pixelRatio) override;
+    bool paintContent() override;
+    bool paintOverlay() override;
+    bool isSpectrumPainter() override { return false; }
+    void reloadColours() override;
+    bool isFrequencyVertical() override { return frequencyVertical; }
+
+    void paintUpdate(SpectrogramFrame& frame);
+    // The pitch colour strip along the frequency axis; false when the gradient is unknown.
+    bool buildPitchColourTexture(const LinLogConverter& converter);
+    // Positions of the polylines of a pitch track in device coordinates, as drawn: the points of
+    // all polylines, and the index of each polyline's first point. The lists are reused.
+    void pitchPolylines(const std::vector<float>& values);
+    std::vector<QPointF> polylinePoints;
+    std::vector<int> polylineStarts;
+
+    bool initialised = false;
+    bool coloursApplied = false;
+    GLPainterParent* parent;
+    FreqViewSession* session;
+    DeviceContextQt* mapper;
+    bool frequencyVertical;
+    int width = 0;
+    int height = 100;
+    double pixelRatio = 1.0;
+    SpectrogramTextureLayer layer;
+    FreqViewModelSpectrogram* model;
+    bool instancingAvailable;
+    uint32_t selectionColour = 0, pitchColour = 0, meanPitchColour = 0, peaksColour = 0, selectedBackground = 0;
+    float selectionWidth = 1.0f, pitchWidth = 1.0f, meanPitchWidth = 1.0f, peaksWidth = 1.0f;
+    bool pitchReady = false;
+    LineSink lines;
+    std::unique_ptr<SmoothLineProgram> pitchLine;
+    std::unique_ptr<InstancedDotSink> dots;
+    PolygonDrawingContext stripes;
+    SlidersForeground overlay;
+    FrameRange shownFrames;
+    LinearMapping timeAxis;
+    PitchSliceMapping sliceMapping;
+    LinLogConverter converter;
+    // The column-store generation the column texture was built for.
+    int textureGeneration = -1;
+    // How the last frames were drawn (for checks): pitch drawn as dots, peak dots added.
+    bool pitchAsDots = false;
+    int peakDotCount = 0;
+
+private:
+    struct BackgroundDrawer : SpectrumBackground::DrawingContext
+    {
+        FreqViewGLPainter* painter = nullptr;
+        void draw(int indexCount) override;
+    };
+    struct SliderDrawer : SlidersForeground::DrawingContext
+    {
+        void draw(int indexCount) override;
+    };
+
+    void initialiseGL();
+    void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
+    void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
+    void drawPeakDots(const SpectrogramFrame& frame);
+    QPointF slicePoint(int slice, double value) const;
+    double frequencyPixelFromLow(double value) const;
+
+    BackgroundDrawer backgroundDrawer;
+    SliderDrawer sliderDrawer;
+};

@@ -1,0 +1,362 @@
+#include "views/FrequencyView.h"
+
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "foundation/ScreenScale.h"
+#include "options/AnalyzerDisplayMode.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/ColorTable.h"
+#include "options/FontTable.h"
+#include "options/SliderData.h"
+#include "render/DocumentHost.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+FrequencyView::FrequencyView(render::FileSession* documentSession, FreqViewSession* frequencySession, int paneKind,
+                             bool side, MultiOpenGLWindow* owner, int id)
+    : RangedViewBase(documentSession, owner, id)
+    , FrequencyViewRenderer(frequencySession, paneKind == 0 ? 0 : 1, side)
+    , viewSession(frequencySession)
+    , kind(paneKind)
+    , sidePane(side)
+{
+    if (owner && owner->parentWindow)
+        programCache = &owner->parentWindow->programCache;
+    rulerLabelOffset = ScreenScale::instance().scaleXRounded(3.0);
+    fontTableEntry(6).fillFont(rulerFont, 1.0, false);
+    rulerPen.setColor(colourFromPacked(ColorTable::color(71)));
+}
+
+FrequencyView::~FrequencyView() = default;
+
+bool FrequencyView::backgroundColor(uint32_t& colour) const
+{
+    colour = background & 0xffffffu;
+    return true;
+}
+
+void FrequencyView::setGeometry(const QRect& rect)
+{
+    layoutDirty = true;
+    intensityAxisDirty = true;
+    RangedViewBase::setGeometry(rect);
+}
+
+void FrequencyView::preparePaintGL()
+{
+    if (painter && painter->paintContent())
+        invalidate();
+}
+
+void FrequencyView::paintGL()
+{
+    if (!painter)
+        return;
+    readoutLines.clear();
+    if (painter->paintOverlay() && painter->paintOverlay())
+        invalidate();
+}
+
+void FrequencyView::resized(int w, int h)
+{
+    resizeView(w, h, 1.0);
+    if (painter)
+        painter->resize(w, h, 1.0);
+}
+
+void FrequencyView::drawReadoutLine(QPoint point, const QString& text)
+{
+    FrequencyViewRenderer::drawReadoutLine(point, text);
+    addText(0, point, text, false);
+}
+
+void FrequencyView::scheduleRepaint()
+{
+    FrequencyViewRenderer::scheduleRepaint();
+    invalidate();
+}
+
+bool FrequencyView::spectrumLook() const
+{
+    const FreqViewModelInput& input = viewSession->inputModel();
+    return sidePane || (input.displayMode && input.displayMode->isSpectrumOnly());
+}
+
+void FrequencyView::installPainter()
+{
+    // The renderer decides by its own kind; a side pane is always a spectrum.
+    FrequencyViewRenderer::installPainter();
+}
+
+bool FrequencyView::wheel(QWheelEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    return FrequencyViewRenderer::wheel(p, event->angleDelta(), event->modifiers(), isSpectrumPane());
+}
+
+bool FrequencyView::event(QEvent* e)
+{
+    if (e->type() == QEvent::Wheel) {
+        wheel(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return RangedViewBase::event(e);
+}
+
+void FrequencyView::contextMenu(QContextMenuEvent* event)
+{
+    render::AppEngine* app = render::AppEngine::instance();
+    const QPoint p = event->pos();
+    if (app) {
+        const int t = drawingContext.frequencyVertical ? p.x() : p.y();
+        app->setHoverFrame(int(std::lround(timeAxis.toValue(t) / std::max(viewSession->secondsPerFrame(), 1e-12))));
+    }
+    int menuKind = spectrumLook() ? 1 : 2;
+    if (SliderData* sliders = viewSession->sliderData()) {
+        const SliderLineRef hit = sliders->hitTest({p.x(), p.y()}, drawingContext);
+        if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8)))
+            menuKind = spectrumLook() ? 11 : 10;
+    }
+    lastContextMenuKind = menuKind;
+    if (app && app->mainAppWindow())
+        app->mainAppWindow()->showContextMenu(menuKind, event->globalPos(), this, false);
+}
+
+void FrequencyView::beginSelection(const QPoint& point, int mode)
+{
+    if (!timeAxisShown())
+        return;
+    render::AppEngine* app = render::AppEngine::instance();
+    if (mode == 1 && app && RangedViewBase::session && RangedViewBase::session->timeRangeModel()) {
+        const FreqViewModelInput& input = viewSession->inputModel();
+        const int t = drawingContext.frequencyVertical ? point.x() : point.y();
+        const int cursor = RangedViewBase::session->timeRangeModel()->cursorFrame;
+        app->setSelection({cursor, input.sampleAtPixel(t)}, 0, 0, true);
+    }
+}
+
+void FrequencyView::showHandles(bool show, bool restartTimer)
+{
+    SliderData* sliders = viewSession->sliderData();
+    const bool slidersShown = sliders && !sliders->activeSliders.empty() && sliders->showSliders
+        && !(sliders->temporal && spectrumLook() && !sidePane);
+    if (!sliders || (sliders->filters.isEmpty() && !slidersShown))
+        return;
+    if (restartTimer)
+        handleTimer.start(HandleTimeoutMs, this);
+    else
+        handleTimer.stop();
+    if (show) {
+        slidersHighlightedFlag = true;
+        if (!handlesVisible) {
+            handlesVisible = true;
+            invalidate();
+        }
+    }
+}
+
+void FrequencyView::hideHandles(bool repaint)
+{
+    handleTimer.stop();
+    if (repaint) {
+        slidersHighlightedFlag = false;
+        if (handlesVisible) {
+            handlesVisible = false;
+            invalidate();
+        }
+    }
+}
+
+void FrequencyView::startPlayFocus()
+{
+    playFocusTimer.start(PlayFocusTimeoutMs, this);
+    if (SliderData* sliders = viewSession->sliderData())
+        sliders->setPlayFocusFrequency(true);
+}
+
+void FrequencyView::timerFired(int id)
+{
+    if (id == handleTimer.timerId()) {
+        handleTimer.stop();
+        if (handlesVisible) {
+            handlesVisible = false;
+            slidersHighlightedFlag = false;
+            invalidate();
+        }
+    } else if (id == playFocusTimer.timerId()) {
+        playFocusTimer.stop();
+        if (SliderData* sliders = viewSession->sliderData())
+            sliders->setPlayFocusFrequency(false);
+        invalidate();
+    }
+}
+
+void FrequencyView::timerEvent(QTimerEvent* event)
+{
+    timerFired(event->timerId());
+}
+
+// ---- Spectrogram pane
+
+FrequencyViewSpectrogram::FrequencyViewSpectrogram(render::FileSession* documentSession,
+                                                   FreqViewSession* frequencySession, MultiOpenGLWindow* owner,
+                                                   int id)
+    : FrequencyView(documentSession, frequencySession, 0, false, owner, id)
+{
+    if (TimeRulerEventManager* manager = viewSession->eventManager()) {
+        manager->addFreqViewRangeThreadListener(this);
+        manager->addFreqViewRangeListener(this);
+        manager->addPlaybackCursorListener(this);
+        manager->spectrogramViewPresent = true;
+    }
+    connect(this, &FrequencyViewSpectrogram::updatedSpectrogramBitmap, this,
+            &FrequencyViewSpectrogram::onSpectrogramBitmapUpdated);
+}
+
+FrequencyViewSpectrogram::~FrequencyViewSpectrogram()
+{
+    if (TimeRulerEventManager* manager = viewSession->eventManager()) {
+        manager->spectrogramViewPresent = false;
+        manager->removePlaybackCursorListener(this);
+        manager->removeFreqViewRangeListener(this);
+        manager->removeFreqViewRangeThreadListener(this);
+    }
+}
+
+void FrequencyViewSpectrogram::spectrogramRangeComputed(const FrameRange& samples)
+{
+    emit updatedSpectrogramBitmap(samples);
+}
+
+void FrequencyViewSpectrogram::onSpectrogramBitmapUpdated(FrameRange samples)
+{
+    setTimeAxis(samples);
+    if (TimeRulerEventManager* manager = viewSession->eventManager())
+        manager->notifyFreqViewRange(samples);
+    invalidate();
+}
+
+void FrequencyViewSpectrogram::freqViewPositionChanged(double seconds, int sample)
+{
+    if (seconds < 0.0) {
+        hoverPixel = -1;
+        hoverValid = false;
+    } else {
+        hoverPixel = int(std::lround(viewSession->inputModel().columnMapping.toPixel(sample)));
+        hoverValid = true;
+    }
+    invalidate();
+}
+
+int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)
+{
+    int best = -1;
+    int bestDistance = 0;
+    for (const HitPoint& h : hitPoints) {
+        if (h.x > point.x() + radius)
+            break;
+        const int dx = std::abs(h.x - point.x());
+        const int dy = std::abs(h.y - point.y());
+        if (dx > radius || dy > radius)
+            continue;
+        if (best < 0 || dx + dy < bestDistance) {
+            best = h.id;
+            bestDistance = dx + dy;
+        }
+    }
+    return best;
+}
+
+// ---- Spectrum pane
+
+FrequencyViewSpectrum::FrequencyViewSpectrum(render::FileSession* documentSession, FreqViewSession* frequencySession,
+                                             bool side, MultiOpenGLWindow* owner, int id)
+    : FrequencyView(documentSession, frequencySession, 1, side, owner, id)
+{
+    if (TimeRulerEventManager* manager = viewSession->eventManager()) {
+        manager->spectrumViewPresent = true;
+        manager->addSpectrumUpdateUIListener(this);
+    }
+}
+
+FrequencyViewSpectrum::~FrequencyViewSpectrum()
+{
+    if (TimeRulerEventManager* manager = viewSession->eventManager()) {
+        manager->spectrumViewPresent = false;
+        manager->removeSpectrumUpdateUIListener(this);
+    }
+}
+
+void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz,
+                                                int spaceWidth, int gap, std::vector<HarmonicLabelPlace>& out) const
+{
+    out.clear();
+    if (!(f0 > 0.0) || bins < 2)
+        return;
+    for (int k = 1; k <= MaxHarmonics; ++k) {
+        const double f = k * f0;
+        const int bin = std::clamp(int(std::lround(f * binsPerHz)), 0, bins - 1);
+        if (bin >= bins - 1)
+            break;
+        const double level = levels[bin];
+        if (level < LowestLabelledLevel)
+            continue;
+        const int h = frequencyConverter->toPixel(f);
+        const int l = int(std::lround(intensityAxis.toPixel(level)));
+        HarmonicLabelPlace place{k, {}, {}};
+        if (drawingContext.frequencyVertical) {
+            place.tick = {spaceWidth + std::min(width, l), height - h};
+            place.label = {place.tick.x() + gap, height - h};
+        } else {
+            place.tick = {h, l < 0 ? -spaceWidth : l - spaceWidth};
+            place.label = {h, place.tick.y() - gap};
+        }
+        out.push_back(place);
+    }
+}
+
+void FrequencyViewSpectrum::paintOverlay(QPainter* p)
+{
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    FreqViewModelSpectrum* model = viewSession->spectrumModel();
+    if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model)
+        return;
+    SpectrumResult* r = model->frontBuffer();
+    if (!r || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
+        || !(model->sampleRate > 0.0))
+        return;
+    const QFontMetrics metrics(rulerFont);
+    const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int gap = int(std::floor(0.4 * spaceWidth));
+    const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
+    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, spaceWidth, gap,
+                        harmonicPlaces);
+    const std::vector<HarmonicLabelPlace>& places = harmonicPlaces;
+    p->save();
+    p->setFont(rulerFont);
+    p->setPen(rulerPen);
+    const QString tick = drawingContext.frequencyVertical ? QStringLiteral("\u2212") : QStringLiteral("\u2223");
+    for (const HarmonicLabelPlace& place : places) {
+        static const QString labels[MaxHarmonics] = {
+            QStringLiteral("H1"),  QStringLiteral("H2"),  QStringLiteral("H3"),  QStringLiteral("H4"),
+            QStringLiteral("H5"),  QStringLiteral("H6"),  QStringLiteral("H7"),  QStringLiteral("H8"),
+            QStringLiteral("H9"),  QStringLiteral("H10"), QStringLiteral("H11"), QStringLiteral("H12"),
+            QStringLiteral("H13"), QStringLiteral("H14"), QStringLiteral("H15"), QStringLiteral("H16")};
+        const QString& label = labels[place.harmonic - 1];
+        const QRect tickBox = metrics.boundingRect(tick);
+        p->drawText(place.tick - QPoint(tickBox.width() / 2, -metrics.ascent() / 2), tick);
+        p->drawText(place.label + QPoint(0, metrics.ascent() / 2), label);
+    }
+    p->restore();
+}

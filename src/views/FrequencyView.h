@@ -1,0 +1,164 @@
+#pragma once
+// The interactive frequency panes: a spectrogram pane (time along one axis, frequency along the
+// other) and a spectrum pane (alone, or beside a spectrogram). They wire the renderer into the
+// window's view updates, choose and replace the OpenGL painter, zoom with the wheel, ask the main
+// window for context menus, keep the painter's hit points and run the handle and play-focus
+// timers. GUI thread only, except spectrogramRangeComputed (spectrogram thread), which only emits
+// a signal that Qt delivers queued on the GUI thread.
+
+#include "views/FrequencyViewRenderer.h"
+#include "views/RangedViewBase.h"
+#include "views/TimeRulerEventManager.h"
+
+#include <QBasicTimer>
+#include <QFont>
+#include <QPen>
+
+#include <vector>
+
+class QWheelEvent;
+
+class FrequencyView : public RangedViewBase, public FrequencyViewRenderer
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HandleTimeoutMs = 1000;
+    static constexpr int PlayFocusTimeoutMs = 2000;
+    static constexpr int DragTickMs = 25;
+
+    // kind 0 spectrogram, 1 spectrum.
+    FrequencyView(render::FileSession* documentSession, FreqViewSession* viewSession, int kind, bool sidePane,
+                  MultiOpenGLWindow* host, int paneId);
+    ~FrequencyView() override;
+
+    // ---- OpenGLChildWindow
+    bool backgroundColor(uint32_t& colour) const override;
+    bool paintsOverlay() const override { return true; }
+    void setGeometry(const QRect& rect) override;
+    void preparePaintGL() override;
+    void paintGL() override;
+    void resized(int width, int height) override;
+    void contextMenu(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+    // ---- RangedViewBase
+    void beginSelection(const QPoint& point, int mode) override;
+    bool isTimeAxisHorizontal() const override { return drawingContext.frequencyVertical; }
+    void startDragTimer() override { dragTimer.start(DragTickMs, this); }
+    void stopDragTimer() override { dragTimer.stop(); }
+
+    // ---- FrequencyViewRenderer hooks
+    void installPainter() override;
+    void scheduleRepaint() override;
+    void drawReadoutLine(QPoint point, const QString& text) override;
+
+    // The wheel over this pane; answers whether it was used.
+    virtual bool wheel(QWheelEvent* event);
+    // Sliders and filters show their handles for a while after the pointer touched them.
+    void showHandles(bool show, bool restartTimer);
+    void hideHandles(bool repaint);
+    // A key press in the idle state: the slider tones play their focus frequency for a while.
+    void startPlayFocus();
+    void timerFired(int id);
+    // 2 when the flag matches the frequency orientation, else 1; sliders 5 or 4.
+    int limitCursorKind(bool flag) const { return flag == drawingContext.frequencyVertical ? 2 : 1; }
+    int sliderCursorKind() const { return drawingContext.frequencyVertical ? 5 : 4; }
+    // Spectrum look: the side pane, or a display mode that shows only a spectrum.
+    bool spectrumLook() const;
+    virtual bool isSpectrumPane() const { return false; }
+    virtual bool isSpectrogramPane() const { return false; }
+
+    FreqViewSession* viewSession;
+    int kind;
+    bool sidePane;
+    bool handlesVisible = false;
+    QBasicTimer handleTimer;
+    QBasicTimer playFocusTimer;
+    QBasicTimer dragTimer;
+    QFont rulerFont;
+    QPen rulerPen;
+    int rulerLabelOffset = 3;
+    // The context-menu kind last asked for (1 spectrum, 2 spectrogram, 10 and 11 slider lines).
+    int lastContextMenuKind = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+};
+
+class FrequencyViewSpectrogram : public FrequencyView,
+                                 public FreqViewRangeThreadListener,
+                                 public FreqViewRangeListener,
+                                 public PlaybackCursorListener
+{
+    Q_OBJECT
+
+public:
+    struct HitPoint
+    {
+        int id;
+        int x;
+        int y;
+    };
+
+    FrequencyViewSpectrogram(render::FileSession* documentSession, FreqViewSession* viewSession,
+                             MultiOpenGLWindow* host, int paneId);
+    ~FrequencyViewSpectrogram() override;
+
+    int rulerConverterIndex() const override { return 0; }
+    bool isSpectrogramPane() const override { return true; }
+
+    // Spectrogram thread: only emits updatedSpectrogramBitmap.
+    void spectrogramRangeComputed(const FrameRange& samples) override;
+    void freqViewRangeChanged(const FrameRange&, double, double) override {}
+    void freqViewRefresh() override {}
+    void freqViewPositionChanged(double seconds, int sample) override;
+    void ltasReady() override {}
+    void playbackCursorChanged() override { invalidate(); }
+
+    void clearHitPoints() override { hitPoints.clear(); }
+    // Points are added in x order by the painter.
+    void addHitPoint(int id, QPoint point) override { hitPoints.push_back({id, point.x(), point.y()}); }
+    int hitPointAt(QPoint point, int radius) override;
+
+    std::vector<HitPoint> hitPoints;
+    int hoverPixel = -1;
+    bool hoverValid = false;
+
+signals:
+    void updatedSpectrogramBitmap(FrameRange samples);
+
+public slots:
+    void onSpectrogramBitmapUpdated(FrameRange samples);
+};
+
+// Where the harmonic labels of a spectrum go: one entry per harmonic shown.
+struct HarmonicLabelPlace
+{
+    int harmonic;
+    QPoint tick;   // centre of the tick mark
+    QPoint label;  // top-left of the label
+};
+
+class FrequencyViewSpectrum : public FrequencyView, public SpectrumUpdateUIListener
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxHarmonics = 16;
+    static constexpr double LowestLabelledLevel = -100.0;
+
+    FrequencyViewSpectrum(render::FileSession* documentSession, FreqViewSession* viewSession, bool sidePane,
+                          MultiOpenGLWindow* host, int paneId);
+    ~FrequencyViewSpectrum() override;
+
+    int rulerConverterIndex() const override { return 1; }
+    bool isSpectrumPane() const override { return true; }
+    void spectrumUpdated() override { invalidate(); }
+    void paintOverlay(QPainter* painter) override;
+    // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places.
+    void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
+                             std::vector<HarmonicLabelPlace>& out) const;
+
+    std::vector<HarmonicLabelPlace> harmonicPlaces;  // reused every frame
+};

@@ -1,0 +1,133 @@
+#pragma once
+// A document for the frequency panes made in code: a sine recording read through the real
+// spectrogram model and frequency analyser, the window's models, two frequency scales, sliders
+// and a pitch track whose values the test sets.
+
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/LinLogConverter.h"
+#include "options/SliderData.h"
+#include "views/FreqViewSession.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace freqViewTest {
+
+class SineSource : public WaveViewModelDataSource
+{
+public:
+    SineSource(double frequency, int rate, int frames) : rate_(rate), samples_(size_t(frames))
+    {
+        for (int i = 0; i < frames; ++i)
+            samples_[size_t(i)] = float(0.5 * std::sin(2 * std::numbers::pi * frequency * i / rate));
+    }
+    int frameCount() override { return int(samples_.size()); }
+    int sampleRate() override { return rate_; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const int k = start + i;
+            buffer[i] = k >= 0 && k < int(samples_.size()) ? samples_[size_t(k)] : 0.0f;
+        }
+    }
+
+private:
+    int rate_;
+    std::vector<float> samples_;
+};
+
+class FakeTrack : public PitchTrackSource
+{
+public:
+    void sliceMapping(const FrameRange& frames, int, PitchSliceMapping& m) override
+    {
+        m.frameRange = frames;
+        m.firstSlice = 0;
+        m.endSlice = int(pitch.size());
+        m.sliceStep = step;
+        const double span = double(pitch.size());
+        m.toDevice = {span, span / 2.0, span != 0.0 ? 2.0 / span : 0.0, span / 2.0, 0.0};
+    }
+    const std::vector<float>& pitchValues() const override { return pitch; }
+    const std::vector<float>& meanPitchValues() const override { return mean; }
+    const std::vector<float>& continuityValues() const override { return continuity; }
+
+    std::vector<float> pitch;
+    std::vector<float> mean;
+    std::vector<float> continuity;
+    int step = 1;
+};
+
+struct CursorNote
+{
+    int flags;
+    double frequency;
+    int pixel;
+};
+
+class FakeSession : public FreqViewSession
+{
+public:
+    LinLogConverter& linLogConverter(int index) override { return converters[index & 1]; }
+    FreqViewModelInput& inputModel() override { return input; }
+    FreqViewModelSpectrogram* spectrogramModel() override { return &spectrogram; }
+    FreqViewModelSpectrum* spectrumModel() override { return &spectrum; }
+    SliderData* sliderData() override { return &sliders; }
+    PitchTrackSource* pitchTrack() override { return &track; }
+    FrameRange selection() const override { return selected; }
+    int soundLength() const override { return length; }
+    double secondsPerFrame() const override { return 1.0 / rate; }
+    void notifyCursorListeners(UICursorListener*, int flags, double frequency, int pixel, double) override
+    {
+        notes.push_back({flags, frequency, pixel});
+    }
+    void commitFrequencyRange(int index, const LinLogConverter& c) override
+    {
+        committedIndex = index;
+        committed = c;
+    }
+    void zoomTimeAtPosition(int delta, int pixel, double seconds, bool) override
+    {
+        timeZooms.push_back({delta, pixel, seconds});
+    }
+
+    struct TimeZoom
+    {
+        int delta;
+        int pixel;
+        double seconds;
+    };
+
+    LinLogConverter converters[2];
+    FreqViewModelInput input;
+    FreqViewModelSpectrogram spectrogram;
+    FreqViewModelSpectrum spectrum;
+    SliderData sliders;
+    FakeTrack track;
+    FrameRange selected;
+    int length = 0;
+    int rate = 48000;
+    std::vector<CursorNote> notes;
+    int committedIndex = -1;
+    LinLogConverter committed;
+    std::vector<TimeZoom> timeZooms;
+};
+
+// A linear frequency scale of 0 .. top Hz over extent pixels.
+inline LinLogConverter linearScale(double top, int extent)
+{
+    LinLogConverter c;
+    c.setScaleMode(0, false);
+    c.setViewExtent(extent);
+    c.setRange(0.0, top, false);
+    return c;
+}
+
+} // namespace freqViewTest

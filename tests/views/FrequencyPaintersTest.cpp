@@ -1,0 +1,877 @@
+#include "FreqViewFixtures.h"
+#include "../render/GLTestSupport.h"
+
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorGradient.h"
+#include "options/ColorTable.h"
+#include "options/FilterOverlay.h"
+#include "render/DrawingContext.h"
+#include "render/PainterTextures.h"
+#include "render/ShaderProgramCache.h"
+#include "render/SmoothLine.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/FreqViewGLPainter.h"
+#include "views/FrequencyView.h"
+#include "views/FrequencyViewRenderer.h"
+#include "views/fakes/FakeViewSession.h"
+#include "views/SlidersForeground.h"
+#include "views/SpectrogramTextureLayer.h"
+#include "views/SpectrumGLPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLTexture>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+using namespace freqViewTest;
+
+// RGBA bytes of a pixel, y counted from the top.
+struct Rgba
+{
+    int r, g, b, a;
+    int brightness() const { return r + g + b; }
+};
+
+Rgba pixelAt(const GLTestContext& gl, int x, int yFromTop)
+{
+    unsigned char p[4] = {0, 0, 0, 0};
+    gl.context.functions()->glReadPixels(x, gl.height - 1 - yFromTop, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+int distance(const Rgba& p, uint32_t packed)
+{
+    return std::abs(p.r - int(packed & 0xff)) + std::abs(p.g - int((packed >> 8) & 0xff))
+        + std::abs(p.b - int((packed >> 16) & 0xff));
+}
+
+// A black-to-white colour map, so that brightness follows the value.
+void useGreyGradient()
+{
+    ColorGradientModel& gradient = Options::BrisantoGraphOptions::current().colorGradient();
+    gradient.useGenerator = false;
+    gradient.gamma = 1.0;
+    gradient.stops.clear();
+    GradientStop black;
+    black.pos = 0.0f;
+    GradientStop white;
+    white.pos = 1.0f;
+    white.r = white.g = white.b = 1.0f;
+    gradient.stops.push_back(black);
+    gradient.stops.push_back(white);
+}
+
+// ---- Ring uploads and segments
+
+TEST(SpectrogramRingTest, BlocksAreUploadedAtTheirRingRows)
+{
+    struct Case
+    {
+        int a, b, offset, size;
+        std::vector<RingUpload> expected;
+    };
+    const Case cases[] = {
+        {2, 5, 0, 8, {{2, 3, 0}}},             // inside the ring
+        {6, 10, 0, 8, {{6, 2, 0}, {0, 2, 2}}}, // wraps: rows 6..7, then 0..1 from the third column
+        {5, 7, 4, 8, {{1, 2, 0}}},             // starts beyond the ring end: wholly at the wrapped row
+        {4, 8, 0, 8, {{4, 4, 0}}},             // ends exactly at the ring end
+        {3, 3, 2, 8, {{0, 0, 0}}},             // nothing new: one empty upload
+    };
+    for (const Case& c : cases) {
+        std::array<RingUpload, 2> parts;
+        const int n = ringUploads(c.a, c.b, c.offset, c.size, parts);
+        ASSERT_EQ(n, int(c.expected.size())) << c.a << ".." << c.b;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(parts[size_t(i)], c.expected[size_t(i)]) << c.a << ".." << c.b << " part " << i;
+    }
+}
+
+TEST(SpectrogramRingTest, SegmentsSplitAtSelectionAndWrap)
+{
+    struct Case
+    {
+        int ringOffset;
+        std::pair<int, int> selection;
+        int expectedSegments;
+        int selectedSegments;
+    };
+    const Case cases[] = {
+        {0, {0, 0}, 1, 0},    // no selection, no wrap
+        {30, {0, 0}, 2, 0},   // the shown range wraps
+        {30, {60, 80}, 4, 2}, // a selection straddling the wrap point
+        {0, {20, 40}, 3, 1},  // before, inside, after
+    };
+    for (const Case& c : cases) {
+        ColumnRingMapping m;
+        m.ringSize = 100;
+        m.ringOffset = c.ringOffset;
+        m.dataRange = c.selection;
+        m.windowRange = {0, 100};
+        m.update();
+        EXPECT_EQ(m.spanCount, c.expectedSegments) << c.ringOffset;
+        int selected = 0;
+        float covered = 0.0f;
+        for (int i = 0; i < m.spanCount; ++i) {
+            selected += m.quads[size_t(5 * i + 4)] > 0.5f;
+            covered += m.quads[size_t(5 * i + 1)] - m.quads[size_t(5 * i)];
+        }
+        EXPECT_EQ(selected, c.selectedSegments);
+        EXPECT_FLOAT_EQ(covered, 1.0f);
+    }
+}
+
+TEST(SpectrogramRingTest, PitchColoursRepeatEveryOctave)
+{
+    const std::pair<double, int> cases[] = {{110.0, 0}, {165.0, 2048}, {220.0, 4095}, {330.0, 2048},
+                                            {440.0, 4095}, {55.0, 0}, {0.0, 0}};
+    for (const auto& [f, index] : cases)
+        EXPECT_EQ(pitchColourIndex(f), index) << f;
+}
+
+// ---- GL checks
+
+class FrequencyPaneGL : public ::testing::Test
+{
+protected:
+    static constexpr int W = 200;
+    static constexpr int H = 256;
+    static constexpr int Rate = 48000;
+    static constexpr int Points = 4096;
+    static constexpr int Hop = 256;
+
+    // The OpenGL 3.3 probe makes a context of its own current: run it before the test's context.
+    struct ProbeFirst
+    {
+        ProbeFirst() { isOpenGL33Available(); }
+    };
+
+    FrequencyPaneGL()
+        : gl(W, H)
+        , source(440.0, Rate, Rate * 3)
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(gl.valid());
+        initGLFunctions(true);
+        Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+        saved = std::make_unique<Options::AnalyzerDisplayType>(options.analyzerDisplayType());
+        savedGradient = std::make_unique<ColorGradientModel>(options.colorGradient());
+        useGreyGradient();
+        savedColours = ColorTable::instance();
+        // Black below the colour range, dark blue below it inside the selection.
+        ColorTable::instance().setColor(7, 0xff000000u);
+        ColorTable::instance().setColor(9, 0xff800000u);
+        Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+        d.displaySpectrogram = true;
+        d.useSpectrogramShadeEffect = false;
+        d.displayPitch = 0;
+        d.showMeanPitchLine = false;
+        d.displaySpectrogramPeaks = false;
+        options.drawTempered = false;
+
+        session.length = source.frameCount();
+        session.rate = Rate;
+        session.converters[0] = linearScale(2000.0, H);
+        session.converters[1] = linearScale(2000.0, W);
+        session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+    }
+
+    void TearDown() override
+    {
+        Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+        options.analyzerDisplayType() = *saved;
+        options.colorGradient() = *savedGradient;
+        options.drawTempered = true;
+        ColorTable::instance() = savedColours;
+    }
+
+    // Computes W columns of the sine through the model and publishes them.
+    void computeColumns()
+    {
+        analyzer.init(Rate, Points, Points, 2, 0.0);
+        analyzer.setDisplayRange(0.0, 100.0);
+        SpectrogramStoreGeometry g;
+        g.columnCount = W;
+        g.pixelRows = H;
+        g.binCount = Points / 2;
+        g.sampleRate = Rate;
+        g.scale = session.converters[0];
+        session.spectrogram.columnStore().setGeometry(g);
+        session.spectrogram.setSource(&source);
+        session.spectrogram.setAnalyzer(&analyzer);
+        FreqViewModelInput& input = session.input;
+        input.width = W;
+        input.hopSize = Hop;
+        input.setFrameSize(Points, Points / 2);
+        input.setFileLength(source.frameCount());
+        const int first = Points / 2 / Hop;
+        input.requestColumns({first, first + W});
+        input.commitRequestedRange();
+        input.rangeRestart = true;
+        {
+            QMutexLocker lock(&session.spectrogram.mutex());
+            session.spectrogram.update(input, true);
+        }
+        session.spectrogram.columnStore().publish();
+    }
+
+    std::unique_ptr<FrequencyViewRenderer> makeRenderer(bool secondary, int converter)
+    {
+        auto r = std::make_unique<FrequencyViewRenderer>(&session, converter, secondary);
+        r->programCache = &cache;
+        r->resizeView(W, H, 1.0);
+        return r;
+    }
+
+    // The row (from the top) of the brightest pixel in a column.
+    int brightestRow(int x)
+    {
+        int best = 0;
+        int bestValue = -1;
+        for (int y = 0; y < H; ++y) {
+            const int v = pixelAt(gl, x, y).brightness();
+            if (v > bestValue) {
+                bestValue = v;
+                best = y;
+            }
+        }
+        return best;
+    }
+
+    struct CountingDrawer : SlidersForeground::DrawingContext
+    {
+        void draw(int n) override { calls += n > 0; }
+        int calls = 0;
+    };
+    CountingDrawer dummyDrawer;
+    ProbeFirst probe;
+    GLTestContext gl;
+    ShaderProgramCache cache;
+    SineSource source;
+    FrequencyAnalyzer analyzer;
+    FakeSession session;
+    std::unique_ptr<Options::AnalyzerDisplayType> saved;
+    std::unique_ptr<ColorGradientModel> savedGradient;
+    ColorTable::ColorTableInstance savedColours{false, true};
+};
+
+TEST_F(FrequencyPaneGL, SineLightsItsRowAndSelectionUsesItsColourMapRow)
+{
+    computeColumns();
+    // Columns 60 .. 120 of the shown range are marked.
+    const int first = session.input.shownColumns.start;
+    session.selected = {(first + 60) * Hop, (first + 120) * Hop};
+    auto renderer = makeRenderer(false, 0);
+    ASSERT_NE(renderer->painter, nullptr);
+    ASSERT_FALSE(renderer->painter->isSpectrumPainter());
+    gl.clear();
+    renderer->painter->paintContent();
+
+    const int expectedRow = H - session.converters[0].toPixel(440.0);
+    for (int x : {10, 90, 190})
+        EXPECT_NEAR(brightestRow(x), expectedRow, 1) << "column " << x;
+
+    // Far from the tone the values lie below the colour range: the fade colour of each map row.
+    const uint32_t background = ColorTable::color(7);
+    const uint32_t selectedBackground = ColorTable::color(9);
+    ASSERT_GT(distance({int(background & 0xff), int((background >> 8) & 0xff), int((background >> 16) & 0xff), 0},
+                       selectedBackground),
+              30);
+    const Rgba outside = pixelAt(gl, 20, 10);
+    const Rgba inside = pixelAt(gl, 90, 10);
+    EXPECT_LT(distance(outside, background), distance(outside, selectedBackground));
+    EXPECT_LT(distance(inside, selectedBackground), distance(inside, background));
+
+    // Between updates the texture is drawn again from the accepted ring, with nothing uploaded.
+    SpectrogramFrame& idle = session.spectrogram.columnStore().takeForDisplay();
+    EXPECT_EQ(idle.blockCount, 0);
+    gl.clear();
+    renderer->painter->paintContent();
+    EXPECT_NEAR(brightestRow(90), expectedRow, 1);
+
+    // A texture dropped by a resize asks for a full chunk of columns.
+    session.input.clearChanges();
+    ASSERT_GT(session.input.changeLevel, 2);
+    renderer->painter->resize(W, H, 1.0);
+    EXPECT_LE(session.input.changeLevel, 2);
+}
+
+TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
+{
+    SpectrogramTextureLayer layer(&cache);
+    layer.prepareGL();
+    SpectrogramFrame frame;
+    frame.rowMap.fixedCount = 4;
+    frame.rowMap.rows = 64;
+    frame.displayColumns = 8;
+    frame.range = {100, 108};
+    ASSERT_TRUE(layer.ensureTexture(frame));
+    // Columns 106 .. 110 with ring offset 0 wrap: rows 6, 7, then 0, 1. Column c holds c in every bin.
+    auto block = [](int start, int end) {
+        ColumnBlock b;
+        b.start = start;
+        b.end = end;
+        b.height = 4;
+        for (int c = start; c < end; ++c)
+            b.values.insert(b.values.end(), 4, float(c));
+        return b;
+    };
+    frame.blocks = {block(106, 110)};
+    frame.blockCount = 1;
+    layer.columnTexture->bind(0);
+    layer.uploadColumns(frame, 8, 0);
+    // A block of columns 105 .. 107 with ring offset 4 starts beyond the ring end: rows 1 and 2.
+    frame.blocks = {block(105, 107)};
+    layer.uploadColumns(frame, 8, 4);
+
+    std::vector<float> texels(8 * 4, -1.0f);
+    QOpenGLFunctions_3_3_Core* f = gl33Functions();
+    ASSERT_NE(f, nullptr);
+    f->glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
+    layer.columnTexture->release(0);
+    const float expected[8] = {108, 105, 106, -2, -2, -2, 106, 107};
+    for (int row = 0; row < 8; ++row) {
+        if (expected[row] < 0)
+            continue;
+        for (int bin = 0; bin < 4; ++bin)
+            EXPECT_EQ(texels[size_t(row * 4 + bin)], expected[row]) << "row " << row << " bin " << bin;
+    }
+    EXPECT_TRUE(layer.hasData);
+}
+
+TEST_F(FrequencyPaneGL, PitchIsDrawnAsDotsWhenSlicesAreSkipped)
+{
+    computeColumns();
+    Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    d.displayPitch = 2;
+    session.track.pitch.assign(100, 440.0f);
+    session.track.continuity.assign(100, 0.0f);
+    session.track.mean.assign(100, 0.0f);
+    auto renderer = makeRenderer(false, 0);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    for (int step : {1, 2}) {
+        session.track.step = step;
+        painter->pitchReady = true;
+        gl.clear();
+        SpectrogramFrame& frame = session.spectrogram.columnStore().takeForDisplay();
+        painter->paintUpdate(frame);
+        EXPECT_EQ(painter->pitchAsDots, step != 1 && painter->instancingAvailable) << step;
+        // The pitch colour lights the 440 Hz row in the middle of the pane.
+        const uint32_t pitch = painter->pitchColour;
+        const int row = H - session.converters[0].toPixel(440.0);
+        int best = 1000;
+        for (int y = row - 3; y <= row + 3; ++y)
+            best = std::min(best, distance(pixelAt(gl, W / 2, y), pitch));
+        EXPECT_LT(best, 60) << step;
+    }
+}
+
+TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
+{
+    FakeSession session;
+    session.converters[0] = linearScale(2000.0, 256);
+    session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+    FrequencyViewRenderer renderer(&session, 0, false);
+    FreqViewGLPainter painter(&renderer, &session, &renderer.drawingContext, &session.spectrogram);
+    painter.width = 100;
+    painter.height = 256;
+    painter.converter = session.converters[0];
+    // Slice 3 is at 1 Hz (no pitch) and slice 6 jumps by 800 cents.
+    session.track.pitch = {0.0f, 200.0f, 210.0f, 1.0f, 220.0f, 230.0f, 240.0f, 250.0f};
+    session.track.continuity = {0, 0, 10, 0, 0, 10, 800, 10};
+    session.track.sliceMapping({0, 8}, 1, painter.sliceMapping);
+    painter.pitchPolylines(session.track.pitch);
+    // Three polylines of two points: slices 1-2, 4-5 and 6-7.
+    EXPECT_EQ(painter.polylineStarts, (std::vector<int>{0, 2, 4}));
+    ASSERT_EQ(painter.polylinePoints.size(), 6u);
+    // Time runs along x; each point lies at its frequency's height.
+    const auto& p = painter.polylinePoints;
+    EXPECT_LT(p[0].x(), p[1].x());
+    EXPECT_LT(p[1].x(), p[2].x());
+    EXPECT_NEAR(p[0].y(), session.converters[0].toPixelExact(200.0) * 2.0 / 256 - 1.0, 1e-6);
+    EXPECT_NEAR(p[5].y(), session.converters[0].toPixelExact(250.0) * 2.0 / 256 - 1.0, 1e-6);
+
+    // A continuity list of another length draws nothing.
+    session.track.continuity.pop_back();
+    painter.pitchPolylines(session.track.pitch);
+    EXPECT_TRUE(painter.polylineStarts.empty());
+}
+
+// ---- Read-outs
+
+TEST(FrequencyViewRendererTest, NoteReadoutShowsCentsFromTheTemperedPitch)
+{
+    EXPECT_TRUE(FrequencyViewRenderer::noteWithCents(440.0).endsWith(QStringLiteral("+0ct")));
+    EXPECT_TRUE(FrequencyViewRenderer::noteWithCents(440.0 * std::pow(2.0, -1.0 / 1200.0))
+                    .endsWith(QStringLiteral("-1ct")));
+    EXPECT_TRUE(FrequencyViewRenderer::noteWithCents(440.0 * std::pow(2.0, 12.0 / 1200.0))
+                    .endsWith(QStringLiteral("+12ct")));
+}
+
+class ReadoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.converters[0] = linearScale(2000.0, 300);
+        session.converters[1] = linearScale(2000.0, 300);
+        saved = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+        display().writeCursorInfo = true;
+        display().pitchCursorLabel = true;
+        display().trackPitchOn2ndSpectrum = true;
+        display().showFreqOn2ndSpectrum = true;
+        display().showIntensityOn2ndSpectrum = true;
+    }
+    void TearDown() override { Options::BrisantoGraphOptions::current().analyzerDisplayType() = saved; }
+    static Options::AnalyzerDisplayType& display()
+    {
+        return Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    }
+
+    FakeSession session;
+    Options::AnalyzerDisplayType saved;
+};
+
+TEST_F(ReadoutTest, PitchReadoutReservesLinesAndClampsLevel)
+{
+    FrequencyViewRenderer r(&session, 1, true);
+    r.width = 300;
+    r.height = 200;
+    const int h = r.readoutLineHeight();
+    const int top = 200 - 4 * h + h / 2;
+
+    // Amplitude 0: label, note and frequency on their lines, no level line.
+    r.drawPitchReadout(440.0f, 0.0f);
+    ASSERT_EQ(r.readoutLines.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.readoutLines[size_t(i)].position, QPoint(h / 2, top + i * h)) << i;
+    }
+    EXPECT_TRUE(r.readoutLines[2].text.contains(QStringLiteral("440 Hz")));
+
+    // No pitch: the three upper lines stay reserved, the level is on the bottom line; above 1 it reads 0 dB.
+    r.readoutLines.clear();
+    r.drawPitchReadout(0.0f, 2.0f);
+    ASSERT_EQ(r.readoutLines.size(), 1u);
+    EXPECT_EQ(r.readoutLines[0].position.y(), top + 3 * h);
+    EXPECT_EQ(r.readoutLines[0].text, QStringLiteral("0.000 dB"));
+
+    // Everything off: nothing, also with the label on.
+    r.readoutLines.clear();
+    display().trackPitchOn2ndSpectrum = display().showFreqOn2ndSpectrum = display().showIntensityOn2ndSpectrum = false;
+    r.drawPitchReadout(440.0f, 0.5f);
+    EXPECT_TRUE(r.readoutLines.empty());
+}
+
+TEST_F(ReadoutTest, CursorReadoutSkipsFrequencyLinesWithoutAFrequency)
+{
+    display().pitchCursorLabel = false;
+    display().trackPitchOn2ndSpectrum = false;
+    display().showFreqOn2ndSpectrum = false;
+    FrequencyViewRenderer r(&session, 1, true);
+    r.width = 300;
+    r.height = 200;
+    r.cursorFrequency = 0.0;
+    r.cursorIntensity = -12.5f;
+    r.drawCursorReadout();
+    const int h = r.readoutLineHeight();
+    ASSERT_EQ(r.readoutLines.size(), 1u);
+    EXPECT_EQ(r.readoutLines[0].position.y(), 200 - h + h / 2);
+    const int digits = int(Options::BrisantoGraphOptions::current().analyzerData.freqDisplayDigits);
+    EXPECT_EQ(r.readoutLines[0].text, QString::asprintf("%.*f dB", digits, -12.5));
+}
+
+TEST_F(ReadoutTest, IntensityAxisAndCursorExchange)
+{
+    session.converters[1] = linearScale(2000.0, 200);
+    FrequencyViewRenderer r(&session, 1, true);
+    r.width = 300;
+    r.height = 200;
+    r.drawingContext.width = 300;
+    r.drawingContext.height = 200;
+    // Frequency vertical: the decibel axis runs across x, top at the right edge.
+    EXPECT_DOUBLE_EQ(r.setIntensityAxis(-20.0, 60.0), 300.0);
+    EXPECT_DOUBLE_EQ(r.intensityPixel(-80.0), 0.0);
+    EXPECT_DOUBLE_EQ(r.intensityPixel(-20.0), 300.0);
+    // Normalised spectra run from -range to 0 whatever the range asked for.
+    display().normalizeSpectrum = true;
+    r.setIntensityAxis(-20.0, 60.0);
+    const double range = Options::BrisantoGraphOptions::current().analyzerData.normalizedSpectrumRange;
+    EXPECT_DOUBLE_EQ(r.intensityPixel(0.0), 300.0);
+    EXPECT_DOUBLE_EQ(r.intensityPixel(-range), 0.0);
+    display().normalizeSpectrum = false;
+
+    // A cursor of another pane: the frequency and the intensity arrive, a clear removes both lines.
+    r.analyzer = AnalyzerDisplayModes::spectrum();
+    r.cursorChanged(4 | 8, 440.0, 120, 0.0);
+    EXPECT_TRUE(r.frequencyCursorOn);
+    EXPECT_TRUE(r.timeCursorOn);
+    EXPECT_EQ(r.cursorFrequencyPixel, session.converters[1].toPixel(440.0));
+    EXPECT_EQ(r.cursorTimePixel, 120.0);
+    r.cursorChanged(3, 0.0, -1, 0.0);
+    EXPECT_FALSE(r.frequencyCursorOn);
+    EXPECT_FALSE(r.timeCursorOn);
+
+    // A pointer move tells the other panes: flags 28 from a secondary spectrum.
+    r.setCursorFromPixel(QPoint(50, 80), true, true, false);
+    ASSERT_FALSE(session.notes.empty());
+    EXPECT_EQ(session.notes.back().flags, 28);
+    // 80 pixels from the top of 200 is 120 from the bottom: 2000 Hz x 120 / 200.
+    EXPECT_NEAR(session.notes.back().frequency, 1200.0, 2000.0 / 200);
+    r.clearCursor(false);
+    EXPECT_EQ(session.notes.back().flags, 3);
+    EXPECT_LT(r.cursorTimePixel, 0.0);
+}
+
+// ---- Spectrum painter
+
+TEST(SpectrumPainterTest, TypesChooseCurveAndFill)
+{
+    struct Case
+    {
+        unsigned type;
+        bool curve, fill;
+    };
+    const Case cases[] = {{0, true, false}, {1, false, true}, {2, true, true}, {3, false, true}};
+    for (const Case& c : cases) {
+        bool curve = false;
+        bool fill = false;
+        SpectrumGLPainter::spectrumParts(c.type, curve, fill);
+        EXPECT_EQ(curve, c.curve) << c.type;
+        EXPECT_EQ(fill, c.fill) << c.type;
+    }
+    const SpectrumIntensityTransform t = SpectrumIntensityTransform::of(-20.0, 60.0);
+    EXPECT_DOUBLE_EQ(t.toNdc(-80.0), -1.0);
+    EXPECT_DOUBLE_EQ(t.toNdc(-20.0), 1.0);
+    EXPECT_DOUBLE_EQ(SpectrumIntensityTransform::of(0.0, 0.0).toNdc(5.0), 0.0);
+}
+
+class SpectrumPaneGL : public FrequencyPaneGL
+{
+protected:
+    static constexpr int SpectrumRate = 45056;  // 11 Hz per bin of a 4096-point transform
+
+    void fillSpectrum(int peakBin)
+    {
+        FreqViewModelSpectrum& model = session.spectrum;
+        model.binMap.init(H, Points / 2, SpectrumRate, session.converters[1], 0, 0);
+        SpectrumResult* r = model.frontBuffer();
+        r->spectrum.assign(size_t(Points / 2), -90.0f);
+        for (int k = peakBin - 1; k <= peakBin + 1; ++k)
+            r->spectrum[size_t(k)] = -22.0f;
+        r->minimum = -90.0f;
+        r->maximum = -22.0f;
+        r->mapped = false;
+    }
+};
+
+TEST_F(SpectrumPaneGL, SpectrumPeakAndTypes)
+{
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+    d.displaySpectrum = true;
+    d.unfilteredSpectrum = false;
+    d.normalizeSpectrum = false;
+    session.converters[1] = linearScale(2000.0, H);
+    session.input.colorMapTop = -20.0;
+    session.input.colorMapRange = 80.0;
+    fillSpectrum(40);  // 440 Hz
+    auto renderer = makeRenderer(true, 1);
+    auto* painter = dynamic_cast<SpectrumGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+
+    struct Case
+    {
+        unsigned type;
+        bool curve, fill;
+        int fillKind;
+    };
+    const Case cases[] = {{0, true, false, 3}, {1, false, true, 1}, {2, true, true, 1}, {3, false, true, 3}};
+    for (const Case& c : cases) {
+        d.spectrumType2 = c.type;
+        painter->reloadColours();
+        gl.clear();
+        painter->paintOverlay();
+        EXPECT_EQ(painter->drewCurve, c.curve) << c.type;
+        EXPECT_EQ(painter->drewFill, c.fill) << c.type;
+        EXPECT_EQ(painter->fillKind, c.fillKind) << c.type;
+        // The peak reaches furthest along the intensity axis (x), at the row of 440 Hz.
+        std::vector<int> reach(size_t(H), -1);
+        for (int y = 0; y < H; ++y) {
+            for (int x = W - 1; x >= 0; --x) {
+                const Rgba p = pixelAt(gl, x, y);
+                if (std::max({p.r, p.g, p.b}) > 40) {
+                    reach[size_t(y)] = x;
+                    break;
+                }
+            }
+        }
+        const int bestX = *std::max_element(reach.begin(), reach.end());
+        // The middle of the rows that reach furthest.
+        int rows = 0;
+        int sum = 0;
+        for (int y = 0; y < H; ++y) {
+            if (reach[size_t(y)] >= bestX - 1) {
+                sum += y;
+                ++rows;
+            }
+        }
+        const int bestRow = rows ? sum / rows : -1;
+        EXPECT_NEAR(bestRow, H - session.converters[1].toPixel(440.0), 1) << c.type;
+        // -22 dB on an axis from -100 to -20 dB lies near the right edge.
+        EXPECT_NEAR(bestX, (-22.0 + 100.0) / 80.0 * W, 4) << c.type;
+    }
+}
+
+// ---- Slider and filter overlay
+
+TEST(SlidersForegroundTest, SingleFilterShowsNoBandAndDisabledFiltersAreDimmed)
+{
+    SlidersForeground overlay(0, false);
+    overlay.resize(300, 200);
+    overlay.glyphSize = 15;
+    FrequencyFilterData filters;
+    FrequencyFilter a;
+    a.lowerFrequency = 200.0f;
+    a.upperFrequency = 400.0f;
+    filters.filters.push_back(a);
+    const LinLogConverter scale = linearScale(2000.0, 200);
+    FilterControlLayout layout;
+    layoutFilterControls(layout, 300, true, 15);
+    const FilterButtonGeometry geometry = FilterButtonGeometry::fromLayout(layout);
+    overlay.addFilterGlyphs(filters, scale, geometry);
+    const int single = overlay.glyphQuads;
+    // Upper and lower edge, inclusive, exclusive, enable and delete, plus the strength knob.
+    EXPECT_EQ(single, geometry.strengthScale ? 7 : 6);
+
+    FrequencyFilter b = a;
+    b.lowerFrequency = 600.0f;
+    b.upperFrequency = 900.0f;
+    b.enabled = false;
+    filters.filters.push_back(b);
+    overlay.addFilterGlyphs(filters, scale, geometry);
+    // Each filter adds the band and the solo glyph now.
+    EXPECT_EQ(overlay.glyphQuads, 2 * (single + 2));
+    EXPECT_EQ(overlay.glyphs.vertices().size(), size_t(4 * overlay.glyphQuads));
+}
+
+TEST_F(FrequencyPaneGL, OverlayLabelsFollowTransparencyAndPartialUploadKeepsColours)
+{
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    SlidersForeground overlay(0, false);
+    overlay.initialise(cache);
+    overlay.resize(W, H);
+
+    QImage labels(64, 32, QImage::Format_RGB32);
+    labels.fill(QColor(255, 0, 0));
+    EXPECT_TRUE(overlay.setLabelImage(labels));
+    // Same size: the texture stays; only the band of packed labels is written.
+    labels.fill(QColor(0, 0, 255));
+    EXPECT_FALSE(overlay.setLabelImage(labels));
+    overlay.uploadLabelRows(labels, 8);
+    EXPECT_EQ(overlay.lastPartialRows, 8);
+
+    std::vector<unsigned char> texels(size_t(64 * 32 * 4));
+    overlay.labels.texture()->bind();
+    gl33Functions()->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    overlay.labels.texture()->release();
+    // Row 0 is now blue (not red: the channels keep their order), row 20 still red.
+    EXPECT_EQ(texels[0], 0);
+    EXPECT_EQ(texels[2], 255);
+    const size_t row20 = size_t(20 * 64 * 4);
+    EXPECT_EQ(texels[row20], 255);
+    EXPECT_EQ(texels[row20 + 2], 0);
+
+    // Label opacity from the slider transparency.
+    session.converters[0] = linearScale(2000.0, H);
+    session.sliders.setTimeRange(0.0, 1.0, nullptr, true);
+    session.sliders.insertSlider(0.2, 0.6, 220.0f, 3);
+    FrequencyViewRenderer renderer(&session, 0, false);
+    renderer.programCache = &cache;
+    renderer.resizeView(W, H, 1.0);
+    const bool transparent = options.drawTransparentSliders;
+    const int value = options.sliderTransparencyValue;
+    options.drawTransparentSliders = true;
+    options.sliderTransparencyValue = 25;
+    overlay.drawSliders(renderer, session.sliders, renderer.drawingContext, dummyDrawer, true);
+    EXPECT_FLOAT_EQ(overlay.labelOpacity, 0.75f);
+    EXPECT_GT(overlay.labelQuads, 0);
+    EXPECT_EQ(overlay.glyphQuads, 5);
+    EXPECT_FALSE(overlay.lines.indices().empty());
+    options.drawTransparentSliders = false;
+    overlay.drawSliders(renderer, session.sliders, renderer.drawingContext, dummyDrawer, true);
+    EXPECT_FLOAT_EQ(overlay.labelOpacity, 1.0f);
+    options.drawTransparentSliders = transparent;
+    options.sliderTransparencyValue = value;
+}
+
+TEST_F(ReadoutTest, WheelZoomsFrequencyWithAltOrOverTheSpectrum)
+{
+    session.converters[0] = linearScale(2000.0, 200);
+    FrequencyViewRenderer r(&session, 0, false);
+    r.width = 300;
+    r.height = 200;
+    r.timeAxis = LinearMapping::fromRanges(1.0, 4.0, 0.0, 300.0);
+    struct Case
+    {
+        QPoint point;
+        QPoint delta;
+        Qt::KeyboardModifiers modifiers;
+        bool spectrumPane;
+        bool handled;
+        bool frequencyZoom;
+    };
+    const Case cases[] = {
+        {{100, 50}, {0, 120}, Qt::NoModifier, false, true, false},
+        {{100, 50}, {0, 120}, Qt::AltModifier, false, true, true},
+        {{100, 50}, {0, -120}, Qt::NoModifier, true, true, true},
+        {{0, 50}, {0, 120}, Qt::NoModifier, false, false, false},   // on the edge of the time axis
+        {{300, 50}, {0, 120}, Qt::AltModifier, false, false, false},
+    };
+    for (const Case& c : cases) {
+        session.committedIndex = -1;
+        session.timeZooms.clear();
+        EXPECT_EQ(r.wheel(c.point, c.delta, c.modifiers, c.spectrumPane), c.handled);
+        EXPECT_EQ(session.committedIndex == 0, c.frequencyZoom) << c.point.x() << " " << int(c.modifiers);
+        EXPECT_EQ(!session.timeZooms.empty(), c.handled && !c.frequencyZoom);
+    }
+    // Time zoom about the pointer: its pixel and the time under it.
+    r.wheel({150, 20}, {0, 240}, Qt::NoModifier, false);
+    ASSERT_EQ(session.timeZooms.size(), 1u);
+    EXPECT_EQ(session.timeZooms[0].delta, 240);
+    EXPECT_EQ(session.timeZooms[0].pixel, 150);
+    EXPECT_DOUBLE_EQ(session.timeZooms[0].seconds, 2.5);
+    // One notch zooms by 10 %; a horizontal delta wins over the vertical one.
+    r.wheel({150, 100}, {120, -120}, Qt::AltModifier, false);
+    const double before = session.converters[0].requiredMax() - session.converters[0].requiredMin();
+    const double after = session.committed.requiredMax() - session.committed.requiredMin();
+    EXPECT_NEAR(after, before / 1.1, before * 0.01);
+}
+
+// ---- Frequency panes
+
+class FrequencyPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.converters[0] = linearScale(2000.0, 200);
+        session.converters[1] = linearScale(2000.0, 200);
+    }
+    static void sendWheel(QObject* pane, QPoint point, QPoint delta, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF at(point);
+        QWheelEvent e(at, at, QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &e);
+    }
+
+    ViewFakes::Session document;
+    FakeSession session;
+};
+
+TEST_F(FrequencyPaneTest, PainterFollowsTheDisplayMode)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    FrequencyViewSpectrum alone(&document, &session, false, nullptr, 0);
+    alone.resized(300, 200);
+    ASSERT_NE(alone.painter, nullptr);
+    EXPECT_TRUE(alone.painter->isSpectrumPainter());
+
+    session.input.displayMode = AnalyzerDisplayModes::spectrogramAndSpectrum();
+    FrequencyViewSpectrogram spectrogram(&document, &session, nullptr, 0);
+    FrequencyViewSpectrum side(&document, &session, true, nullptr, 1);
+    spectrogram.resized(300, 200);
+    side.resized(100, 200);
+    EXPECT_FALSE(spectrogram.painter->isSpectrumPainter());
+    EXPECT_TRUE(side.painter->isSpectrumPainter());
+    // A spectrum-only mode replaces the spectrogram painter of the main pane.
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    spectrogram.applyDisplayOptions();
+    EXPECT_TRUE(spectrogram.painter->isSpectrumPainter());
+}
+
+TEST_F(FrequencyPaneTest, WheelZoomsTimeOverTheSpectrogramAndFrequencyOverTheSpectrum)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrogramAndSpectrum();
+    FrequencyViewSpectrogram spectrogram(&document, &session, nullptr, 0);
+    FrequencyViewSpectrum side(&document, &session, true, nullptr, 1);
+    spectrogram.resized(300, 200);
+    side.resized(300, 200);
+
+    sendWheel(&spectrogram, {100, 50}, {0, 120}, Qt::NoModifier);
+    EXPECT_EQ(session.timeZooms.size(), 1u);
+    EXPECT_EQ(session.committedIndex, -1);
+    sendWheel(&spectrogram, {100, 50}, {0, 120}, Qt::AltModifier);
+    EXPECT_EQ(session.committedIndex, 0);
+    session.committedIndex = -1;
+    sendWheel(&side, {100, 50}, {0, 120}, Qt::NoModifier);
+    EXPECT_EQ(session.committedIndex, 1);
+    EXPECT_EQ(session.timeZooms.size(), 1u);
+}
+
+TEST_F(FrequencyPaneTest, HitPointsPickTheNearestAndTheEarlierOnTies)
+{
+    FrequencyViewSpectrogram pane(&document, &session, nullptr, 0);
+    pane.addHitPoint(1, {10, 10});
+    pane.addHitPoint(2, {12, 14});
+    pane.addHitPoint(3, {14, 12});
+    pane.addHitPoint(4, {40, 10});
+    EXPECT_EQ(pane.hitPointAt({13, 13}, 3), 2);  // 2 and 3 tie at distance 2: the earlier wins
+    EXPECT_EQ(pane.hitPointAt({10, 11}, 3), 1);
+    EXPECT_EQ(pane.hitPointAt({25, 10}, 3), -1);
+    pane.clearHitPoints();
+    EXPECT_EQ(pane.hitPointAt({10, 10}, 3), -1);
+}
+
+TEST_F(FrequencyPaneTest, HandlesShowWhileSlidersOrFiltersExist)
+{
+    FrequencyViewSpectrogram pane(&document, &session, nullptr, 0);
+    pane.showHandles(true, true);
+    EXPECT_FALSE(pane.handlesVisible);  // nothing to show
+    FrequencyFilter f;
+    f.lowerFrequency = 100.0f;
+    f.upperFrequency = 300.0f;
+    session.sliders.filters.filters.push_back(f);
+    pane.showHandles(true, true);
+    EXPECT_TRUE(pane.handlesVisible);
+    EXPECT_TRUE(pane.slidersHighlighted());
+    EXPECT_TRUE(pane.handleTimer.isActive());
+    pane.timerFired(pane.handleTimer.timerId());
+    EXPECT_FALSE(pane.handlesVisible);
+    EXPECT_FALSE(pane.slidersHighlighted());
+}
+
+TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
+{
+    session.input.displayMode = AnalyzerDisplayModes::spectrum();
+    FrequencyViewSpectrum pane(&document, &session, false, nullptr, 0);
+    pane.resized(300, 200);
+    pane.setIntensityAxis(0.0, 100.0);
+    // 1 bin per Hz; harmonics of 100 Hz at -20 dB except the third at -101 dB.
+    std::vector<float> levels(4000, -20.0f);
+    levels[300] = -101.0f;
+    std::vector<HarmonicLabelPlace> places;
+    pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
+    ASSERT_EQ(places.size(), 15u);
+    EXPECT_EQ(places.front().harmonic, 1);
+    EXPECT_EQ(places[2].harmonic, 4);
+    EXPECT_EQ(places.back().harmonic, 16);
+    // Frequency vertical: the tick sits at the level along x, the row of the harmonic along y.
+    EXPECT_EQ(places.front().tick.x(), 4 + int(std::lround(pane.intensityPixel(-20.0))));
+    EXPECT_EQ(places.front().tick.y(), 200 - session.converters[1].toPixel(100.0));
+    // The last bin ends the list: only harmonics below bin 999 of 1000.
+    levels.resize(1000);
+    pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
+    EXPECT_EQ(places.back().harmonic, 9);
+}
+
+} // namespace
