@@ -3,7 +3,7 @@
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "views/PaneServices.h"
+#include "render/DocumentHost.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -68,7 +68,9 @@ void ColorLegend::customUIChanged()
 
 void ColorLegend::contextMenu(QContextMenuEvent* event)
 {
-    PaneServicesCall::showContextMenu(ContextMenuKind, event->globalPos(), this);
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
+        app->showContextMenu(ContextMenuKind, event->globalPos(), this, false);
 }
 
 bool ColorLegend::paintBitmap()

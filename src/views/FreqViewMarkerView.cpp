@@ -5,8 +5,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
-#include "views/MarkerStripSession.h"
-#include "views/PaneServices.h"
+#include "render/DocumentHost.h"
 #include "views/states/FreqViewMarkerViewStates.h"
 
 #include <QContextMenuEvent>
@@ -25,6 +24,13 @@ MarkerPixelMapping fromLinear(const LinearMapping& m)
     return MarkerPixelMapping{m.centre, m.pixelsPerValue, m.centrePixel};
 }
 
+// Stand-ins while a session lacks a record, so that a strip without one draws nothing.
+FileMarkerData& noMarkers()
+{
+    static FileMarkerData empty;
+    return empty;
+}
+
 } // namespace FreqViewMarkerViewDetail
 
 int FreqViewMarkerViewSizeCalculator::labelHeight() const
@@ -39,7 +45,7 @@ QFont FreqViewMarkerViewSizeCalculator::labelFont() const
     return font;
 }
 
-FreqViewMarkerView::FreqViewMarkerView(MarkerStripSession* s, MultiOpenGLWindow* host, int paneId)
+FreqViewMarkerView::FreqViewMarkerView(render::FileSession* s, MultiOpenGLWindow* host, int paneId)
     : OpenGLBitmapChildWindow(host, paneId)
     , session(s)
     , controller(std::make_unique<GuiControllerQt>(false))
@@ -61,18 +67,22 @@ FreqViewMarkerView::~FreqViewMarkerView()
 
 MarkerPixelMapping FreqViewMarkerView::frameMapping() const
 {
-    return FreqViewMarkerViewDetail::fromLinear(session->freqViewModelInput().columnMapping);
+    const FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    return input ? FreqViewMarkerViewDetail::fromLinear(input->columnMapping) : MarkerPixelMapping();
 }
 
 FrameRange FreqViewMarkerView::visibleFrames() const
 {
-    const FreqViewModelInput& input = session->freqViewModelInput();
-    return FrameRange(input.hopSize * input.shownColumns.start, input.hopSize * input.shownColumns.end);
+    const FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input)
+        return FrameRange();
+    return FrameRange(input->hopSize * input->shownColumns.start, input->hopSize * input->shownColumns.end);
 }
 
 void FreqViewMarkerView::invalidateRange()
 {
-    session->freqViewModelInput().invalidate(5);
+    if (FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr)
+        input->invalidate(5);
 }
 
 bool TimeRulerMarkerView::showsLabels() const
@@ -82,17 +92,20 @@ bool TimeRulerMarkerView::showsLabels() const
 
 MarkerPixelMapping TimeRulerMarkerView::frameMapping() const
 {
-    return FreqViewMarkerViewDetail::fromLinear(session->timeRangeModel().mapping);
+    const TimeRangeModel* range = session ? session->timeRangeModel() : nullptr;
+    return range ? FreqViewMarkerViewDetail::fromLinear(range->mapping) : MarkerPixelMapping();
 }
 
 FrameRange TimeRulerMarkerView::visibleFrames() const
 {
-    return session->timeRangeModel().range;
+    const TimeRangeModel* range = session ? session->timeRangeModel() : nullptr;
+    return range ? range->range : FrameRange();
 }
 
 void TimeRulerMarkerView::invalidateRange()
 {
-    session->timeRangeModel().lowerChangeLevel(2);
+    if (TimeRangeModel* range = session ? session->timeRangeModel() : nullptr)
+        range->lowerChangeLevel(2);
 }
 
 int FreqViewMarkerView::frameAt(double pixel) const
@@ -112,7 +125,7 @@ int FreqViewMarkerView::pixelOf(double frame) const
 int FreqViewMarkerView::hitTest(int& x, FileMarker** marker)
 {
     FileMarker* hit = nullptr;
-    const int code = session->fileMarkers().hitTest(visibleFrames(), frameMapping(), x, &hit);
+    const int code = markers().hitTest(visibleFrames(), frameMapping(), x, &hit);
     if (marker)
         *marker = hit;
     return code;
@@ -120,7 +133,7 @@ int FreqViewMarkerView::hitTest(int& x, FileMarker** marker)
 
 FileMarker* FreqViewMarkerView::activeMarker()
 {
-    return activeMarkerId != 0 ? session->fileMarkers().findMarker(activeMarkerId) : nullptr;
+    return activeMarkerId != 0 ? markers().findMarker(activeMarkerId) : nullptr;
 }
 
 int FreqViewMarkerView::labelBand() const
@@ -137,12 +150,21 @@ bool FreqViewMarkerView::paintBitmap()
         list.clear();
     QPainter painter(&image);
     MarkerStripPainter strip{&painter, image.height(), labelBand(), &hitLists};
-    strip.drawMarkers(labelFont(), session->fileMarkers(), frameMapping(), visibleFrames(), session->ltasRange());
+    strip.drawMarkers(labelFont(), markers(), frameMapping(), visibleFrames(),
+                      session ? session->ltasRange() : FrameRange());
     imageValid = true;
     return true;
 }
 
+FileMarkerData& FreqViewMarkerView::markers()
+{
+    FileMarkerData* data = session ? session->fileMarkers() : nullptr;
+    return data ? *data : FreqViewMarkerViewDetail::noMarkers();
+}
+
 void FreqViewMarkerView::contextMenu(QContextMenuEvent* event)
 {
-    PaneServicesCall::showContextMenu(contextMenuKind(), event->globalPos(), this);
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
+        app->showContextMenu(contextMenuKind(), event->globalPos(), this, false);
 }

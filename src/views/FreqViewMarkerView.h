@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <memory>
 
-class MarkerStripSession;
+namespace render {
+class FileSession;
+}
 
 class FreqViewMarkerViewSizeCalculator
 {
@@ -35,6 +37,16 @@ class FreqViewMarkerView : public OpenGLBitmapChildWindow,
     Q_OBJECT
 
 public:
+    // Pointer shapes (CursorManager kinds).
+    enum Pointer : int
+    {
+        ArrowPointer = 0,
+        ResizePointer = 2,
+        OpenHandPointer = 6,
+        ClosedHandPointer = 8,
+        PointingHandPointer = 10,
+    };
+
     enum StateIndex : int
     {
         Wait = 0,
@@ -44,7 +56,7 @@ public:
         ResizePoint = 4,
     };
 
-    FreqViewMarkerView(MarkerStripSession* session, MultiOpenGLWindow* host, int paneId);
+    FreqViewMarkerView(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
     ~FreqViewMarkerView() override;
 
     virtual bool showsLabels() const { return true; }
@@ -64,10 +76,12 @@ public:
     int pixelOf(double frame) const;
     // The marker being dragged, looked up by id (null when none or gone).
     FileMarker* activeMarker();
+    // The session's markers (an empty list when it has none).
+    FileMarkerData& markers();
     // Height of the label band painted last.
     int labelBand() const;
 
-    MarkerStripSession* session;
+    render::FileSession* session;
     std::int64_t activeMarkerId = 0;
     MarkerStripPainter::HitLists hitLists;
     std::unique_ptr<GuiControllerQt> controller;

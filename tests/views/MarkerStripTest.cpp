@@ -4,22 +4,23 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "views/FreqViewMarkerView.h"
-#include "views/MarkerStripSession.h"
-#include "views/PaneServices.h"
+#include "render/DocumentHost.h"
 #include "views/states/FreqViewMarkerViewStates.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include <vector>
 
 namespace markerStripTest {
 
-// A session with a marker list and 100 frames per pixel on both strips' mappings; it records
-// what the strip asks of it.
-struct FakeMarkerSession : MarkerStripSession
+// A session with a marker list and 100 frames per pixel on both strips' mappings, and an engine
+// over it; both record what the strip asks of them.
+struct FakeMarkerSession : render::FileSession
 {
     FakeMarkerSession()
     {
@@ -38,11 +39,18 @@ struct FakeMarkerSession : MarkerStripSession
         return markers.markers.back();
     }
 
-    FileMarkerData& fileMarkers() override { return markers; }
+    int windowNumber() const override { return 1; }
+    QString filePath() const override { return QString(); }
+    QString displayTitle() const override { return QString(); }
+    QRect paneRect() const override { return QRect(); }
+    render::MainView* mainView() const override { return nullptr; }
+    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
+
+    FileMarkerData* fileMarkers() const override { return &markers; }
     std::int64_t fileId() const override { return 1; }
-    FrameRange ltasRange() const override { return FrameRange(); }
-    FreqViewModelInput& freqViewModelInput() override { return input; }
-    TimeRangeModel& timeRangeModel() override { return timeRange; }
+    FreqViewModelInput* freqViewModelInput() const override { return &input; }
+    TimeRangeModel* timeRangeModel() const override { return &timeRange; }
     void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool) override
     {
         jumps.push_back({marker.id, fitRange, selectRange});
@@ -51,10 +59,6 @@ struct FakeMarkerSession : MarkerStripSession
     {
         changes.push_back({before.range, marker.range});
     }
-    MarkerStripSession* currentSession() override { return this; }
-    void activateFileSessionByFileId(std::int64_t file) override { activations.push_back(file); }
-    void setActiveMarker(std::int64_t id, bool, bool) override { activeMarker = id; }
-    void notifySingleMarkerChange(FileMarker*) override { ++markerNotifications; }
 
     struct Jump
     {
@@ -65,25 +69,36 @@ struct FakeMarkerSession : MarkerStripSession
     {
         FrameRange before, after;
     };
-    FileMarkerData markers;
-    FreqViewModelInput input;
-    TimeRangeModel timeRange;
+    mutable FileMarkerData markers;
+    mutable FreqViewModelInput input;
+    mutable TimeRangeModel timeRange;
     std::vector<Jump> jumps;
     std::vector<Change> changes;
+};
+
+struct FakeMarkerEngine : render::AppEngine, render::MainApp
+{
+    explicit FakeMarkerEngine(FakeMarkerSession* s) : session(s) { setInstance(this); }
+    ~FakeMarkerEngine() override { setInstance(nullptr); }
+    render::FileSession* currentFileSession() const override { return session; }
+    render::MainApp* mainAppWindow() const override { return const_cast<FakeMarkerEngine*>(this); }
+    void activateFileSessionByFileId(std::int64_t file) override { activations.push_back(file); }
+    void setActiveMarker(std::int64_t id, bool, bool) override { activeMarker = id; }
+    void notifySingleMarkerChange(FileMarker*) override { ++markerNotifications; }
+    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*, bool) override { menus.push_back(kind); }
+
+    FakeMarkerSession* session;
     std::vector<std::int64_t> activations;
     std::int64_t activeMarker = 0;
     int markerNotifications = 0;
+    std::vector<int> menus;
 };
 
-struct CursorRecorder : PaneServices
+Qt::CursorShape pointerShape()
 {
-    CursorRecorder() { install(this); }
-    ~CursorRecorder() override { install(nullptr); }
-    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*) override { menus.push_back(kind); }
-    void setCursor(int kind) override { cursors.push_back(kind); }
-    std::vector<int> menus;
-    std::vector<int> cursors;
-};
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
 
 class MarkerStripGestures : public testing::Test
 {
@@ -103,8 +118,14 @@ protected:
     GuiState* state() const { return strip.controller->currentState(); }
     GuiState* stateAt(int index) const { return strip.controller->stateAt(index); }
 
-    CursorRecorder services;
+    void TearDown() override
+    {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+
     FakeMarkerSession session;
+    FakeMarkerEngine engine{&session};
     TimeRulerMarkerView strip{&session, nullptr, 60};
 };
 
@@ -138,8 +159,11 @@ TEST_F(MarkerStripGestures, PlainClickSelectsAndBringsIntoViewWithoutMoving)
 {
     session.add(2000, 4000, 7);
     mouse(QEvent::MouseMove, 30);
+    EXPECT_EQ(pointerShape(), Qt::PointingHandCursor);
     mouse(QEvent::MouseMove, 31, Qt::AltModifier);
-    EXPECT_EQ(services.cursors, (std::vector<int>{PaneServices::PointingHand, PaneServices::OpenHand}));
+    EXPECT_EQ(pointerShape(), Qt::OpenHandCursor);
+    mouse(QEvent::MouseMove, 41);
+    EXPECT_EQ(pointerShape(), Qt::SizeHorCursor) << "over an edge";
     mouse(QEvent::MouseButtonPress, 30);
     EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait)) << "a plain press on the body starts no drag";
     mouse(QEvent::MouseMove, 60);
@@ -149,9 +173,9 @@ TEST_F(MarkerStripGestures, PlainClickSelectsAndBringsIntoViewWithoutMoving)
     EXPECT_EQ(session.jumps[0].id, 7);
     EXPECT_FALSE(session.jumps[0].fit);
     EXPECT_FALSE(session.jumps[0].select);
-    EXPECT_EQ(session.activeMarker, 7);
+    EXPECT_EQ(engine.activeMarker, 7);
     EXPECT_TRUE(session.changes.empty());
-    EXPECT_TRUE(session.activations.empty());
+    EXPECT_TRUE(engine.activations.empty());
 
     click(150);
     EXPECT_EQ(session.jumps.size(), 1u) << "empty strip space selects nothing";
@@ -162,12 +186,13 @@ TEST_F(MarkerStripGestures, AltDragPastTheViewEndKeepsTheLengthAndCommitsOnce)
     session.add(2000, 4000, 7);
     mouse(QEvent::MouseButtonPress, 30, Qt::AltModifier);
     EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Move));
+    EXPECT_EQ(pointerShape(), Qt::ClosedHandCursor);
     mouse(QEvent::MouseMove, 100, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(9000, 11000)) << "the grab offset is kept";
     mouse(QEvent::MouseMove, 260, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(18000, 20000));
     EXPECT_EQ(session.timeRange.changeLevel, 2) << "the range model was invalidated";
-    EXPECT_EQ(session.markerNotifications, 2);
+    EXPECT_EQ(engine.markerNotifications, 2);
     mouse(QEvent::MouseButtonRelease, 260, Qt::AltModifier);
     EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait));
     ASSERT_EQ(session.changes.size(), 1u);
@@ -239,8 +264,8 @@ TEST_F(MarkerStripGestures, MarkerOfAnotherFileActivatesItsSessionFirst)
 {
     session.add(2000, 4000, 9, 2);
     click(30);
-    EXPECT_EQ(session.activations, (std::vector<std::int64_t>{2}));
-    EXPECT_EQ(session.activeMarker, 9);
+    EXPECT_EQ(engine.activations, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(engine.activeMarker, 9);
 }
 
 TEST_F(MarkerStripGestures, PaintsMarkersWithOrWithoutTheLabelBand)
@@ -269,5 +294,5 @@ TEST_F(MarkerStripGestures, PaintsMarkersWithOrWithoutTheLabelBand)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(&frequencyStrip, &menu);
     QCoreApplication::sendEvent(&strip, &menu);
-    EXPECT_EQ(services.menus, (std::vector<int>{22, 23}));
+    EXPECT_EQ(engine.menus, (std::vector<int>{22, 23}));
 }

@@ -1,8 +1,8 @@
 #include "views/states/FreqViewMarkerViewStates.h"
 
 #include "views/FreqViewMarkerView.h"
-#include "views/MarkerStripSession.h"
-#include "views/PaneServices.h"
+#include "render/DocumentHost.h"
+#include "widgets/CursorManager.h"
 
 #include <algorithm>
 
@@ -25,15 +25,22 @@ FrameRange movedMarkerRange(const FrameRange& marker, int start, const FrameRang
     return r;
 }
 
+void FreqViewMarkerViewState::commitChange(const FileMarkerProperties& before, const FileMarker& marker)
+{
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (render::FileSession* current = engine ? engine->currentFileSession() : strip->session)
+        current->changeMarker(before, marker);
+}
+
 int FreqViewMarkerViewState::cursorForHit(int code, bool alt)
 {
     switch (code) {
-    case MarkerHitInside: return alt ? PaneServices::OpenHand : PaneServices::PointingHand;
+    case MarkerHitInside: return alt ? FreqViewMarkerView::OpenHandPointer : FreqViewMarkerView::PointingHandPointer;
     case MarkerHitStart:
-    case MarkerHitEnd: return PaneServices::HorizontalResize;
-    case MarkerHitPoint: return alt ? PaneServices::HorizontalResize : PaneServices::PointingHand;
-    case MarkerHitTakeMiddle: return PaneServices::PointingHand;
-    default: return PaneServices::Arrow;
+    case MarkerHitEnd: return FreqViewMarkerView::ResizePointer;
+    case MarkerHitPoint: return alt ? FreqViewMarkerView::ResizePointer : FreqViewMarkerView::PointingHandPointer;
+    case MarkerHitTakeMiddle: return FreqViewMarkerView::PointingHandPointer;
+    default: return FreqViewMarkerView::ArrowPointer;
     }
 }
 
@@ -47,7 +54,7 @@ bool FreqViewMarkerViewState::leftButtonReleased(int modifiers, const QPoint& po
 {
     switchTo(FreqViewMarkerView::Wait);
     int x = position.x();
-    PaneServicesCall::setCursor(cursorForHit(strip->hitTest(x, nullptr), modifiers & Qt::AltModifier));
+    CursorManager::setCursor(cursorForHit(strip->hitTest(x, nullptr), modifiers & Qt::AltModifier));
     return true;
 }
 
@@ -59,7 +66,7 @@ bool WaitState::leftButtonReleased(int modifiers, const QPoint& position)
 bool WaitState::mouseMoved(int modifiers, const QPoint& position)
 {
     int x = position.x();
-    PaneServicesCall::setCursor(cursorForHit(strip->hitTest(x, nullptr), modifiers & Qt::AltModifier));
+    CursorManager::setCursor(cursorForHit(strip->hitTest(x, nullptr), modifiers & Qt::AltModifier));
     return true;
 }
 
@@ -87,12 +94,16 @@ bool WaitState::leftButtonPressed(int modifiers, const QPoint& position)
         strip->activeMarkerId = hit->id;
 
     const FileMarker marker = *hit;  // the calls below may change the list
-    MarkerStripSession* session = strip->session;
-    if (marker.fileId != session->currentSession()->fileId())
-        session->activateFileSessionByFileId(marker.fileId);
-    session->setActiveMarker(marker.id, false, true);
-    if (marker.color != kMarkerCodeDescription)
-        session->currentSession()->jumpToMarker(marker, false, false, true);
+    render::AppEngine* engine = render::AppEngine::instance();
+    render::FileSession* current = engine ? engine->currentFileSession() : nullptr;
+    if (engine && (!current || marker.fileId != current->fileId())) {
+        engine->activateFileSessionByFileId(marker.fileId);
+        current = engine->currentFileSession();
+    }
+    if (engine)
+        engine->setActiveMarker(marker.id, false, true);
+    if (current && marker.color != kMarkerCodeDescription)
+        current->jumpToMarker(marker, false, false, true);
     switchTo(next);
     return true;
 }
@@ -101,7 +112,7 @@ bool WaitState::leftButtonDoubleClicked(int, const QPoint&)
 {
     if (pressedMarkerId == 0)
         return true;
-    if (const FileMarker* marker = static_cast<const FileMarkerData&>(strip->session->fileMarkers()).findMarker(pressedMarkerId))
+    if (const FileMarker* marker = strip->markers().findMarker(pressedMarkerId))
         strip->session->jumpToMarker(*marker, false, true, true);
     return true;
 }
@@ -109,14 +120,15 @@ bool WaitState::leftButtonDoubleClicked(int, const QPoint&)
 template <class Base>
 void MoveMarkerTempl<Base>::enter()
 {
-    PaneServicesCall::setCursor(PaneServices::ClosedHand);
+    CursorManager::setCursor(FreqViewMarkerView::ClosedHandPointer);
     FileMarker* marker = this->strip->activeMarker();
     if (!marker)
         return;
     const int pressX = this->controller ? this->controller->anchorPosition().x() : 0;
     grabOffset = pressX - this->strip->pixelOf(marker->range.start);
     before = marker->getProperties();
-    this->strip->session->setActiveMarker(marker->id, false, true);
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->setActiveMarker(marker->id, false, true);
 }
 
 template <class Base>
@@ -129,17 +141,18 @@ bool MoveMarkerTempl<Base>::mouseMoved(int, const QPoint& position)
         movedMarkerRange(marker->range, this->strip->frameAt(position.x() - grabOffset), this->strip->visibleFrames());
     this->strip->invalidateRange();
     marker->setRange(range, false);
-    this->strip->session->notifySingleMarkerChange(marker);
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->notifySingleMarkerChange(marker);
     return true;
 }
 
 template <class Base>
 void MoveMarkerTempl<Base>::exit(int)
 {
-    PaneServicesCall::setCursor(PaneServices::Arrow);
+    CursorManager::setCursor(FreqViewMarkerView::ArrowPointer);
     FileMarker* marker = this->strip->activeMarker();
     if (marker && !(marker->range == before.range))
-        this->strip->session->currentSession()->changeMarker(before, *marker);
+        this->commitChange(before, *marker);
 }
 
 template <class Base>
@@ -154,12 +167,13 @@ bool MoveMarkerTempl<Base>::leftButtonDoubleClicked(int modifiers, const QPoint&
 template <class Base, class Policy>
 void ResizeMarkerTempl<Base, Policy>::enter()
 {
-    PaneServicesCall::setCursor(PaneServices::HorizontalResize);
+    CursorManager::setCursor(FreqViewMarkerView::ResizePointer);
     FileMarker* marker = this->strip->activeMarker();
     if (!marker)
         return;
     before = marker->getProperties();
-    this->strip->session->setActiveMarker(marker->id, false, true);
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->setActiveMarker(marker->id, false, true);
 }
 
 template <class Base, class Policy>
@@ -174,19 +188,20 @@ bool ResizeMarkerTempl<Base, Policy>::mouseMoved(int, const QPoint& position)
     Policy::apply(range, f);
     this->strip->invalidateRange();
     marker->setRange(range, false);
-    this->strip->session->notifySingleMarkerChange(marker);
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->notifySingleMarkerChange(marker);
     return true;
 }
 
 template <class Base, class Policy>
 void ResizeMarkerTempl<Base, Policy>::exit(int)
 {
-    PaneServicesCall::setCursor(PaneServices::Arrow);
+    CursorManager::setCursor(FreqViewMarkerView::ArrowPointer);
     // A press and release that changed nothing leaves no command behind and the recording
     // unmodified.
     FileMarker* marker = this->strip->activeMarker();
     if (marker && !(marker->range == before.range))
-        this->strip->session->currentSession()->changeMarker(before, *marker);
+        this->commitChange(before, *marker);
 }
 
 template class MoveMarkerTempl<FreqViewMarkerViewState>;

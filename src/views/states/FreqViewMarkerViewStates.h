@@ -27,6 +27,8 @@ protected:
     // The pointer shape for a hit code.
     static int cursorForHit(int code, bool alt);
     void switchTo(int index);
+    // One marker command through the current session.
+    void commitChange(const FileMarkerProperties& before, const FileMarker& marker);
 };
 
 class WaitState : public FreqViewMarkerViewState
