@@ -111,6 +111,13 @@ public:
     {
         (void)marker, (void)fitRange, (void)selectRange, (void)animate;
     }
+    // Tells every cursor listener of the session but the sender of a cursor change (flags: 1 clear
+    // the frequency cursor, 2 clear the level cursor, 4 a frequency value, 8 a pixel position,
+    // 16 a level value).
+    virtual void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level)
+    {
+        (void)sender, (void)flags, (void)frequency, (void)pixel, (void)level;
+    }
     // Commits a marker change from `before` to the marker as it is now as one undoable command.
     virtual void changeMarker(const FileMarkerProperties& before, const FileMarker& marker)
     {

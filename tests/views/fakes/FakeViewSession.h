@@ -55,7 +55,7 @@ public:
     std::vector<FrameRange> setCalls;
 };
 
-class Session final : public render::FileSession
+class Session : public render::FileSession
 {
 public:
     Session()
