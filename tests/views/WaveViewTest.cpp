@@ -1,5 +1,7 @@
 #include "fakes/FakeViewSession.h"
 #include "fakes/PointerEvents.h"
+#include "render/GLTestSupport.h"
+#include "render/ShaderProgramCache.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/WaveView.h"
 
@@ -7,6 +9,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <cmath>
 
 namespace waveViewTest {
 
@@ -213,4 +217,65 @@ TEST_F(WaveViewGestures, TimeScaleTakesItsRangeFromTheModelOutput)
     EXPECT_DOUBLE_EQ(scale.valueMin, 2.0);
     EXPECT_DOUBLE_EQ(scale.valueMax, 3.0);
     EXPECT_EQ(view.contextMenuKind(), 16);
+}
+
+namespace waveViewTest {
+
+// A mono sine of amplitude 0.5.
+class HalfSine : public WaveViewModelDataSource
+{
+public:
+    int frameCount() override { return ViewFakes::FileFrames; }
+    int sampleRate() override { return ViewFakes::SampleRate; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        for (int i = 0; i < count; ++i)
+            buffer[i] = 0.5f * static_cast<float>(std::sin(0.05 * (start + i)));
+    }
+};
+
+} // namespace waveViewTest
+
+TEST(WaveViewPainting, DrawsTheSessionsSoundSelectionAndCursor)
+{
+    GLTestContext gl(200, 100);
+    ASSERT_TRUE(gl.valid());
+    isOpenGL33Available();
+    ASSERT_TRUE(gl.context.makeCurrent(&gl.surface));
+    gl.fbo->bind();
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    {
+        Session session;
+        ViewFakes::Engine engine(&session);
+        HalfSine sine;
+        session.waveData.setDataSource(&sine);
+        session.waveData.generate(nullptr, nullptr);
+        TimeRangeModel& range = session.waveRange;
+        range.range = FrameRange(0, 200 * 1000);
+        range.maximumWidth = 200;
+        range.width = 200;
+        range.changeLevel = 0;
+        WaveView view(&session, nullptr, 2);
+        ASSERT_TRUE(view.painter.initialize(cache));
+        view.setGeometry(QRect(0, 0, 200, 100));
+        view.painter.minMaxColour = 0xff0000ffu;
+        view.painter.rmsColour = 0xff00ff00u;
+        view.painter.cursorLineColour = 0xff000000u;
+        view.painter.selectionColour = 0xffffff00u;  // cyan
+        view.painter.playbackColour = 0xff00ffffu;   // yellow
+        view.waveViewRangeChanged(0.0, 200000.0 / ViewFakes::SampleRate);
+        session.timeRange.markerPair = FrameRange(50000, 100000);
+        session.timeRange.cursorFrame = 150000;
+        gl.clear();
+        view.paintGL();
+        const QImage image = gl.read();
+        EXPECT_EQ(QColor(image.pixel(50, 10)), QColor(0, 255, 255)) << "selection start";
+        EXPECT_EQ(QColor(image.pixel(100, 90)), QColor(0, 255, 255)) << "selection end";
+        EXPECT_EQ(QColor(image.pixel(150, 10)), QColor(255, 255, 0)) << "play cursor";
+        EXPECT_EQ(QColor(image.pixel(20, 40)), QColor(0, 255, 0)) << "the sine's RMS band";
+        EXPECT_EQ(QColor(image.pixel(20, 10)), QColor(0, 0, 0)) << "nothing above the envelope";
+        EXPECT_EQ(QColor(image.pixel(75, 10)), QColor(0, 0, 0)) << "no fill between the edges";
+    }
+    releaseGLFunctions();
 }
