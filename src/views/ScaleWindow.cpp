@@ -7,6 +7,7 @@
 #include "widgets/CursorManager.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -330,9 +331,12 @@ void SWMoveState::enter()
 
 void SWMoveState::exit(int)
 {
+    // The drag usually ends with a release: pass on its modifiers.
     const QEvent* event = controller->currentEvent();
-    (void)event;
-    scale->endDrag(0, controller->lastPosition());
+    int modifiers = 0;
+    if (event && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove))
+        modifiers = static_cast<int>(static_cast<const QMouseEvent*>(event)->modifiers());
+    scale->endDrag(modifiers, controller->lastPosition());
     scale->stopAutoScroll();
     scale->isDragging = false;
     autoScrolling = false;

@@ -270,6 +270,36 @@ TEST_F(TimeScales, FrequencyViewScrollingStopsAtTheRecordingEndOnly)
     EXPECT_EQ(session.input.requestedColumns, atEnd);
 }
 
+TEST_F(TimeScales, DraggingKeepsTheGrabbedFrameUnderThePointer)
+{
+    class PlainTimeScale final : public TimeScaleBase
+    {
+    public:
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+    } plain(&session, ruler.get());
+    plain.setGeometry(QRect(0, 0, 1000, 24));
+    plain.valueMin = 0.0;
+    plain.valueMax = 10.0;
+    plain.paintBitmap();
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    session.input.requestedColumns = FrameRange(100, 300);  // samples 51200 .. 153600
+
+    press(&plain, {500, 10});  // grabs 5.0 s = frame 240000
+    ASSERT_EQ(plain.controller.currentState(), plain.controller.stateAt(1));
+    EXPECT_EQ(session.input.reticuleState, FreqViewModelInput::frozenReticule());
+    const int updatesBefore = engine.viewUpdates;
+    move(&plain, {400, 10});  // 4.0 s lies there now: the range moves 48000 samples later
+    const int h = session.input.hopSize;
+    EXPECT_NEAR(h * session.input.requestedColumns.start, 51200 + 48000, h);
+    EXPECT_NEAR(h * session.input.requestedColumns.end, 153600 + 48000, h);
+    EXPECT_EQ(engine.stateCursors.back(), h * session.input.requestedColumns.start);
+    EXPECT_DOUBLE_EQ(plain.valueMin, double(h) * session.input.requestedColumns.start / SampleRate);
+    EXPECT_DOUBLE_EQ(plain.valueMax, double(h) * session.input.requestedColumns.end / SampleRate);
+    EXPECT_GT(engine.viewUpdates, updatesBefore);
+    release(&plain, {400, 10});
+    EXPECT_EQ(engine.scrollsToCursor, 1);
+}
+
 TEST_F(TimeScales, RulerScaleWheelInvertsCtrlAndDragPansTheShownRange)
 {
     move(scale.get(), {500, 10});  // the wheel acts where the pointer last moved
@@ -334,6 +364,72 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     scale->imageValid = false;
     ASSERT_TRUE(scale->paintBitmap());
     EXPECT_FALSE(scale->paintBitmap()) << "an unchanged scale is not painted again";
+}
+
+TEST_F(TimeScales, RulerScaleAutoScrollMovesTheShownRangeUpToTheRecordingEnd)
+{
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    const struct
+    {
+        FrameRange before;
+        int step;
+        FrameRange after;
+    } cases[] = {
+        {{0, 240000}, 10, {2400, 242400}},
+        {{0, 240000}, 50, {3600, 243600}},
+        {{0, 240000}, 100, {24000, 264000}},
+        {{48000, 240000}, -120, {19200, 211200}},
+        {{240000, FileFrames}, 10, {240000, FileFrames}},  // nothing lies beyond the end
+        {{240000, FileFrames}, -10, {237600, FileFrames - 2400}},
+    };
+    for (const auto& c : cases) {
+        session.timeRange.range = c.before;
+        scale->autoScroll(c.step);
+        EXPECT_EQ(session.timeRange.range, c.after) << c.step;
+    }
+
+    // The scale's time range follows the ruler's wave model.
+    session.rulerModel.currentRange = FrameRange(10, 110);
+    session.rulerModel.framesPerColumn = 480.0;
+    session.manager.updateTimeRuler(0);
+    EXPECT_DOUBLE_EQ(scale->valueMin, 0.1);
+    EXPECT_DOUBLE_EQ(scale->valueMax, 1.1);
+}
+
+TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
+{
+    class PlainTimeScale final : public TimeScaleBase
+    {
+    public:
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+    } plain(&session, ruler.get());
+    plain.setHorizontal(false);
+    plain.setGeometry(QRect(0, 0, 30, 500));
+    plain.valueMin = 0.0;
+    plain.valueMax = 10.0;
+    plain.paintBitmap();  // 10 s over 500 rows
+    session.rulerModel.selection = FrameRange(96000, 240000);  // 2 s .. 5 s: rows 100 .. 250
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    ruler->playCursorPixel = -1.0;
+    const auto paint = [&plain] {
+        QImage image(plain.geometry.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        plain.paintBackground(painter);
+        return image;
+    };
+    const QRgb band = ColorTable::qColor(69).rgb();
+    const QRgb background = ColorTable::qColor(68).rgb();
+    // Without a length override the axis is the pane's height.
+    QImage image = paint();
+    EXPECT_EQ(image.pixel(15, 180), band);
+    EXPECT_EQ(image.pixel(15, 50), background);
+    EXPECT_EQ(image.pixel(15, 300), background);
+    // A shorter axis cuts the band at its end.
+    plain.lengthOverride = 200;
+    image = paint();
+    EXPECT_EQ(image.pixel(15, 180), band);
+    EXPECT_EQ(image.pixel(15, 230), background);
 }
 
 } // namespace ScaleWindowTestDetail

@@ -66,6 +66,34 @@ TEST_F(Ruler, ClickMovesTheCursorThroughTheIdleStateAndLeavesTheSelection)
     EXPECT_EQ(session.timeRange.markerPair, FrameRange(1000, 2000));
 }
 
+TEST_F(Ruler, ClickOutsideTheShownRangeAnimatesThereWhenTheEngineAccepts)
+{
+    session.input.requestedColumns = FrameRange(100, 300);  // samples 51200 .. 153600
+    engine.acceptsCursorMoves = true;
+    press(view.get(), {500, 30});
+    release(view.get(), {500, 30});
+    ASSERT_EQ(engine.animations.size(), 1u);
+    EXPECT_EQ(engine.animations.back(), 240000);
+    EXPECT_TRUE(engine.cursors.empty());
+
+    // Inside the shown range the cursor moves at once; Ctrl also clears the selection.
+    press(view.get(), {200, 30}, Qt::ControlModifier);
+    release(view.get(), {200, 30}, Qt::ControlModifier);
+    ASSERT_EQ(engine.cursors.size(), 1u);
+    EXPECT_EQ(engine.cursors.back().frame, 96000);
+    EXPECT_TRUE(engine.cursors.back().clearSelection);
+    EXPECT_EQ(engine.animations.size(), 1u);
+
+    // Refused by the engine, a click outside moves the cursor and stops following.
+    engine.acceptsCursorMoves = false;
+    session.input.followState = 1;
+    press(view.get(), {700, 30});
+    release(view.get(), {700, 30});
+    EXPECT_EQ(engine.cursors.back().frame, 336000);
+    EXPECT_EQ(session.input.followState, 0);
+    EXPECT_EQ(session.input.lastPosition, 336000);
+}
+
 TEST_F(Ruler, LockedSelectionDragMovesTheCursorAndCtrlDragSelects)
 {
     press(view.get(), {250, 30});
@@ -144,6 +172,23 @@ TEST_F(Ruler, TenFrameDragPassesTheDraggedPairAndTheEngineWidensIt)
     // Backwards past the anchor the pair stays ordered.
     move(view.get(), {250, 30});
     EXPECT_EQ(engine.selections.back().range, FrameRange(250, 300));
+}
+
+TEST_F(Ruler, SelectionDragsNeverEdgeScroll)
+{
+    session.input.shownColumns = FrameRange(100, 500);
+    engine.appOptions.lockSelection2 = false;
+    press(view.get(), {500, 30});
+    move(view.get(), {520, 30});
+    move(view.get(), {995, 30});
+    ASSERT_EQ(state(), 6);
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_EQ(engine.selections.back().range.end, view->snapFrame(995)) << "the margin selects like the inside";
+    EXPECT_EQ(engine.selections.back().edgeCode, 0);
+    const size_t count = engine.selections.size();
+    view->controller.currentState()->timerFired(0);
+    EXPECT_EQ(engine.selections.size(), count);
+    release(view.get(), {995, 30});
 }
 
 TEST_F(Ruler, ModifyDragPicksTheNearerEdgeAndAltKeepsTheLength)
@@ -356,6 +401,40 @@ TEST_F(Ruler, BoxLayoutNarrowEmptyFollowingAndSpectrumOnly)
     view->layoutCursor();
     EXPECT_EQ(view->rangeBoxLeft, 500 - handleLeft);
     EXPECT_EQ(view->rangeBoxRight, 500 + handleRight);
+}
+
+TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
+{
+    Options::WindowLayout& layout = engine.appOptions.windowLayout;
+    layout.windowVisibility |= 0x40000;
+    engine.history.types = 1;
+    session.rulerModel.displayFlag = true;
+    view->checkMarkerStripHeight();
+    EXPECT_EQ(view->markerStripHeight, view->markerFontHeight + 1 + 2);
+
+    // The range box stops above the strip.
+    session.box.current = FrameRange(96000, 192000);
+    view->layoutCursor();
+    EXPECT_EQ(session.box.screenRect.bottom, RulerHeight - view->markerStripHeight - 2);
+
+    const struct
+    {
+        bool bit;
+        bool display;
+        unsigned types;
+    } hidden[] = {{false, true, 1}, {true, false, 1}, {true, true, 0}, {true, true, 8}};
+    for (const auto& c : hidden) {
+        view->checkMarkerStripHeight();
+        layout.windowVisibility = c.bit ? (layout.windowVisibility | 0x40000) : (layout.windowVisibility & ~0x40000u);
+        session.rulerModel.displayFlag = c.display;
+        engine.history.types = c.types;
+        EXPECT_TRUE(view->checkMarkerStripHeight()) << c.bit << c.display << c.types;
+        EXPECT_EQ(view->markerStripHeight, 0);
+        EXPECT_FALSE(view->checkMarkerStripHeight());
+        layout.windowVisibility |= 0x40000;
+        session.rulerModel.displayFlag = true;
+        engine.history.types = 1;
+    }
 }
 
 TEST_F(Ruler, WheelScrollsAndCtrlWheelZoomsAboutThePointer)

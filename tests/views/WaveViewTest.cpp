@@ -26,7 +26,6 @@ struct CursorNote
 class Session final : public ViewFakes::Session
 {
 public:
-    render::MainView* mainView() const override { return reinterpret_cast<render::MainView*>(const_cast<Session*>(this)); }
     void notifyCursorListeners(const void* sender, int flags, double, int pixel, double level) override
     {
         notes.push_back({sender, flags, pixel, level});

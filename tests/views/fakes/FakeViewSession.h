@@ -10,6 +10,7 @@
 #include "Engine/viewmodel/WaveViewData.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/SearchHistoryData.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -55,6 +56,14 @@ public:
     std::vector<FrameRange> setCalls;
 };
 
+class View final : public render::MainView
+{
+public:
+    MultiOpenGLWindow* glWindow() const override { return window; }
+    int frequencyAxisPanelsSize(bool) const override { return 0; }
+    MultiOpenGLWindow* window = nullptr;
+};
+
 class Session : public render::FileSession
 {
 public:
@@ -96,9 +105,9 @@ public:
     int windowNumber() const override { return 1; }
     QString filePath() const override { return QStringLiteral("generated.wav"); }
     QString displayTitle() const override { return QStringLiteral("generated"); }
-    QRect paneRect() const override { return QRect(0, 0, 1000, 400); }
-    render::MainView* mainView() const override { return nullptr; }
-    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    QRect paneRect() const override { return rect; }
+    render::MainView* mainView() const override { return &view; }
+    void setPaneLayout(const QRect& r, bool, bool, int) override { rect = r; }
     std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
 
     TimeRangeModel* timeRangeModel() const override { return &timeRange; }
@@ -119,6 +128,22 @@ public:
     mutable TimeRulerEventManager manager;
     RangeBox box;
     std::vector<int> dragAnchors;
+    QRect rect{0, 0, 1000, 400};
+    mutable View view;
+};
+
+// The engine's list of open sessions: this one session.
+class Sessions final : public render::FileSessionManagerBase
+{
+public:
+    explicit Sessions(Session* s) : session(s) {}
+    void activateFileSessionByNumber(int) override {}
+    int fileSessionCount() const override { return 1; }
+    render::FileSession* fileSessionByNumber(int number) const override { return number == 1 ? session : nullptr; }
+    render::FileSession* fileSessionAt(int index) const override { return index == 0 ? session : nullptr; }
+    bool hasCurrentFileSession() const override { return true; }
+    render::FileSession* currentFileSession() const override { return session; }
+    Session* session;
 };
 
 struct SelectionCall
@@ -142,6 +167,7 @@ public:
 
     render::FileSession* currentFileSession() const override { return session; }
     Options::BrisantoGraphOptions* options() const override { return &appOptions; }
+    SearchHistoryData* searchHistory() const override { return &history; }
 
     void clearHoverPosition() override { ++hoverClears; }
     void setHoverFrame(int frame) override { hoverFrames.push_back(frame); }
@@ -190,6 +216,7 @@ public:
 
     Session* session;
     mutable Options::BrisantoGraphOptions appOptions;
+    mutable SearchHistoryData history;
     bool acceptsCursorMoves = false;
     int hoverClears = 0;
     int viewUpdates = 0;
