@@ -100,7 +100,7 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
         {{601, 30}, box, "box's left side"},
         {{799, 30}, box, "box's right side"},
         {{700, 1}, box, "box's top"},
-        {{700, 56}, box, "box's bottom"},
+        {{700, session.box.screenRect.bottom - 2}, box, "box's bottom, above the marker strip"},
         {{700, 30}, background, "inside the box"},
         {{590, 30}, background, "left of the box"},
         {{305, 62}, band, "scale band under the selection"},
