@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ class FrameNumberFormatter;
 class SearchHistoryData;
 class SliderData;
 class FileMarkerListener;
+class FileMarker;
+class FileMarkerData;
+struct FileMarkerProperties;
 
 namespace Options {
 class BrisantoGraphOptions;
@@ -96,6 +100,29 @@ public:
     virtual SliderData* sliderData() const { return nullptr; }
     // Moves the anchor of an active filter preview to the frame a drag ended on.
     virtual void adjustDragAnchor(int frame) { (void)frame; }
+    // The session's markers (null when it has none), its file id in the marker database and the
+    // frames of its long-term-average request (empty when there is none).
+    virtual FileMarkerData* fileMarkers() const { return nullptr; }
+    virtual std::int64_t fileId() const { return 0; }
+    virtual FrameRange ltasRange() const { return FrameRange(); }
+    // Makes the marker the active one and brings it into view; with selectRange a marker of
+    // non-zero length becomes the selection and is played.
+    virtual void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate)
+    {
+        (void)marker, (void)fitRange, (void)selectRange, (void)animate;
+    }
+    // Tells every cursor listener of the session but the sender of a cursor change (flags: 1 clear
+    // the frequency cursor, 2 clear the level cursor, 4 a frequency value, 8 a pixel position,
+    // 16 a level value).
+    virtual void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level)
+    {
+        (void)sender, (void)flags, (void)frequency, (void)pixel, (void)level;
+    }
+    // Commits a marker change from `before` to the marker as it is now as one undoable command.
+    virtual void changeMarker(const FileMarkerProperties& before, const FileMarker& marker)
+    {
+        (void)before, (void)marker;
+    }
 };
 
 // The application object as the panes reach it for context menus.
@@ -157,6 +184,14 @@ public:
     virtual void scrollTimeByWheel(int delta) { (void)delta; }
     virtual void addFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
     virtual void removeFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
+    // Makes the session of a file current.
+    virtual void activateFileSessionByFileId(std::int64_t fileId) { (void)fileId; }
+    virtual void setActiveMarker(std::int64_t markerId, bool store, bool notify)
+    {
+        (void)markerId, (void)store, (void)notify;
+    }
+    // Redraws every view that shows the marker.
+    virtual void notifySingleMarkerChange(FileMarker* marker) { (void)marker; }
 
 private:
     static AppEngine*& slot()

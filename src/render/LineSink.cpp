@@ -176,6 +176,14 @@ void LineSink::addQuad(float x0, float x1, float y0, float y1, uint32_t colour)
         indices_.push_back(static_cast<uint16_t>(b + i));
 }
 
+void LineSink::addTriangles(const LineVertex* v, int vertexCount, const uint16_t* idx, int indexCount)
+{
+    const auto b = static_cast<uint16_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), v, v + vertexCount);
+    for (int i = 0; i < indexCount; ++i)
+        indices_.push_back(static_cast<uint16_t>(b + idx[i]));
+}
+
 void LineSink::addRect(int x0, int y0, int x1, int y1, uint32_t colour)
 {
     const int x1w = x0 == x1 ? x1 + 1 : x1;

@@ -44,6 +44,9 @@ public:
     void release();
 
     void addQuad(float x0, float x1, float y0, float y1, uint32_t colour);
+    // Appends vertices in device coordinates and their triangles, indices counted from the first
+    // of them.
+    void addTriangles(const LineVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
     void addRect(int x0, int y0, int x1, int y1, uint32_t colour);
     void addRectF(const QRectF& rect, uint32_t colour);
     void addRectFrame(float x0, float y0, float x1, float y1, float halfWidth, uint32_t colour, bool fill,

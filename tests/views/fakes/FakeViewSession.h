@@ -64,7 +64,7 @@ public:
     MultiOpenGLWindow* window = nullptr;
 };
 
-class Session final : public render::FileSession
+class Session : public render::FileSession
 {
 public:
     Session()
