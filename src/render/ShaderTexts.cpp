@@ -244,6 +244,81 @@ struct Store
                       "void main() {\n"
                       "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.y + texturedParam) * onePixel, 0.5));\n"
                       "}\n";
+
+        // EGG wavegrams: one texture row per analysis column, placed on the screen by the ring
+        // segments (five floats each: ring start, ring end, screen start, screen end, marked) and
+        // coloured through a two-row colour map (row 0 EGG, row 1 dEGG, chosen by secondPosition).
+        names[23] = "meshPoint";
+        names[76] = "segments";
+        names[15] = "dataTexture";
+        names[40] = "secondPosition";
+        names[21] = "lightDirection";
+        names[66] = "texelSize";
+        names[11] = "segmentOffset";
+        // Instanced: one instance per segment; the two copies of a mesh point go to the
+        // segment's two time edges by vertex parity.
+        sources[9] = "#version 330\n"
+                     "in vec2 meshPoint;\n"
+                     "uniform float segments[20];\n"
+                     "uniform mat4 transform;\n"
+                     "out vec2 dataCoord;\n"
+                     "out float marked;\n"
+                     "void main() {\n"
+                     "    int s = gl_InstanceID * 5;\n"
+                     "    bool second = (gl_VertexID % 2) == 1;\n"
+                     "    dataCoord = vec2(meshPoint.x, second ? segments[s + 1] : segments[s]);\n"
+                     "    marked = segments[s + 4];\n"
+                     "    gl_Position = transform * vec4(meshPoint.y, second ? segments[s + 3] : segments[s + 2], 0.0, 1.0);\n"
+                     "}\n";
+        // One draw per segment, the segment chosen by its offset, the copy by the third float.
+        sources[69] = "#version 330\n"
+                      "in vec3 meshPoint;\n"
+                      "uniform float segments[20];\n"
+                      "uniform float segmentOffset;\n"
+                      "uniform mat4 transform;\n"
+                      "out vec2 dataCoord;\n"
+                      "out float marked;\n"
+                      "void main() {\n"
+                      "    int s = int(segmentOffset + 0.5);\n"
+                      "    bool second = meshPoint.z > 0.5;\n"
+                      "    dataCoord = vec2(meshPoint.x, second ? segments[s + 1] : segments[s]);\n"
+                      "    marked = segments[s + 4];\n"
+                      "    gl_Position = transform * vec4(meshPoint.y, second ? segments[s + 3] : segments[s + 2], 0.0, 1.0);\n"
+                      "}\n";
+        sources[33] = "#version 330\n"
+                      "in vec2 dataCoord;\n"
+                      "in float marked;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform sampler2D dataTexture;\n"
+                      "uniform float secondPosition;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = clamp(texture(dataTexture, dataCoord).r, 0.0, 1.0);\n"
+                      "    vec4 c = texture(lineTexture, vec2(v * (4095.0 / 4096.0) + 0.5 / 4096.0, secondPosition > 0.5 ? 0.75 : 0.25));\n"
+                      "    fragment_color = vec4(mix(c.rgb, vec3(1.0), 0.12 * marked), 1.0);\n"
+                      "}\n";
+        // The same lit as a relief: the value's slope across the cycle and along time tilts a
+        // surface towards or away from the light.
+        sources[49] = "#version 330\n"
+                      "in vec2 dataCoord;\n"
+                      "in float marked;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform sampler2D dataTexture;\n"
+                      "uniform float secondPosition;\n"
+                      "uniform vec3 lightDirection;\n"
+                      "uniform vec3 texelSize;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = clamp(texture(dataTexture, dataCoord).r, 0.0, 1.0);\n"
+                      "    float dx = texture(dataTexture, dataCoord + vec2(texelSize.x, 0.0)).r\n"
+                      "             - texture(dataTexture, dataCoord - vec2(texelSize.x, 0.0)).r;\n"
+                      "    float dy = texture(dataTexture, dataCoord + vec2(0.0, texelSize.y)).r\n"
+                      "             - texture(dataTexture, dataCoord - vec2(0.0, texelSize.y)).r;\n"
+                      "    vec3 normal = normalize(vec3(-dx, -dy, texelSize.z));\n"
+                      "    float light = 0.6 + 0.4 * max(dot(normal, lightDirection), 0.0);\n"
+                      "    vec4 c = texture(lineTexture, vec2(v * (4095.0 / 4096.0) + 0.5 / 4096.0, secondPosition > 0.5 ? 0.75 : 0.25));\n"
+                      "    fragment_color = vec4(mix(c.rgb * light, vec3(1.0), 0.12 * marked), 1.0);\n"
+                      "}\n";
     }
 };
 
