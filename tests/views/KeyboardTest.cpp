@@ -5,7 +5,7 @@
 #include "options/FrequencyConverter.h"
 #include "views/Keyboard.h"
 #include "views/PianoKeyboardRenderer.h"
-#include "views/fakes/FakeViewSession.h"
+#include "views/fakes/FakePaneSession.h"
 #include "views/ViewDump.h"
 
 #include <QFontMetrics>
@@ -280,7 +280,7 @@ using Call = RecordingToneDispatcher::Call;
 
 struct PaneFixture : ::testing::Test
 {
-    FakeViewSession session;
+    FakePaneSession session;
 
     void SetUp() override { keyboardAxis(session.axes[0], 1400, false); }
 

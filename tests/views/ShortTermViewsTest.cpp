@@ -7,7 +7,7 @@
 #include "views/ShortTermWaveView.h"
 #include "views/StatusBarViews.h"
 #include "views/ViewDump.h"
-#include "views/fakes/FakeViewSession.h"
+#include "views/fakes/FakePaneSession.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -25,7 +25,7 @@ Options::BrisantoGraphOptions& options()
 
 struct ShortTermFixture : ::testing::Test
 {
-    FakeViewSession session;
+    FakePaneSession session;
     std::vector<float> egg, degg, audio;
 
     void SetUp() override

@@ -55,7 +55,7 @@ struct RecordingToneDispatcher : ToneDispatcher
     void removeToneListener(MidiInputSource* l) override { std::erase(listeners, l); }
 };
 
-struct FakeViewSession : ViewSession
+struct FakePaneSession : ViewSession
 {
     struct Notice
     {
