@@ -3,6 +3,8 @@
 // main view. The session subsystem implements these; the drawing code knows nothing more of it.
 // GUI thread only.
 
+#include "Engine/dsp/FrameRange.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -12,6 +14,20 @@
 #include <vector>
 
 class MultiOpenGLWindow;
+class OpenGLChildWindow;
+class TimeRangeModel;
+class WaveViewModelOutput;
+class FreqViewModelInput;
+class TimeRulerEventManager;
+class LinLogConverter;
+class FrameNumberFormatter;
+class SearchHistoryData;
+class SliderData;
+class FileMarkerListener;
+
+namespace Options {
+class BrisantoGraphOptions;
+}
 
 namespace render {
 
@@ -58,6 +74,95 @@ public:
         (void)pixel;
         (void)vertical;
         return false;
+    }
+
+    // The session's view records, owned by the session (null only where a session has none).
+    // The time-range model spans the whole recording for the time ruler; the time-ruler wave
+    // model is the overview's waveform model; the wave-view range is the waveform pane's
+    // frame/pixel record. GUI thread.
+    virtual TimeRangeModel* timeRangeModel() const { return nullptr; }
+    virtual WaveViewModelOutput* timeRulerWaveModel() const { return nullptr; }
+    virtual WaveViewModelOutput* waveViewModelOutput() const { return nullptr; }
+    virtual TimeRangeModel* waveViewRange() const { return nullptr; }
+    virtual FreqViewModelInput* freqViewModelInput() const { return nullptr; }
+    virtual TimeRulerEventManager* timeRulerEventManager() const { return nullptr; }
+    // index 0 or 1.
+    virtual const LinLogConverter* linLogConverter(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
+    virtual const FrameNumberFormatter* timeFormat() const { return nullptr; }
+    virtual SliderData* sliderData() const { return nullptr; }
+    // Moves the anchor of an active filter preview to the frame a drag ended on.
+    virtual void adjustDragAnchor(int frame) { (void)frame; }
+};
+
+// The application object as the panes reach it for context menus.
+class MainApp
+{
+public:
+    virtual ~MainApp() = default;
+    virtual void showContextMenu(int kind, const QPoint& globalPosition, OpenGLChildWindow* pane, bool flag) = 0;
+};
+
+// What the views ask of the engine. The engine installs itself with setInstance while it exists;
+// without one the views change nothing beyond their own panes. GUI thread only.
+class AppEngine
+{
+public:
+    virtual ~AppEngine() = default;
+
+    static AppEngine* instance() { return slot(); }
+    static void setInstance(AppEngine* engine) { slot() = engine; }
+
+    virtual FileSession* currentFileSession() const { return nullptr; }
+    // The application's options; null before they are loaded.
+    virtual Options::BrisantoGraphOptions* options() const { return nullptr; }
+    virtual SearchHistoryData* searchHistory() const { return nullptr; }
+    virtual MainApp* mainAppWindow() const { return nullptr; }
+
+    // Forgets the hover position of the current session's views.
+    virtual void clearHoverPosition() {}
+    // The frame under the mouse pointer; -1 for none.
+    virtual void setHoverFrame(int frame) { (void)frame; }
+    // Brings the views up to date at once.
+    virtual void updateViews() {}
+    // Orders the pair, widens it to at least 100 frames, clamps it to the file, moves the cursor
+    // and notifies. Edge codes -2, -1, 1, 2 keep the moving edge `margin` frames inside the
+    // visible range; 0 leaves the range alone.
+    virtual void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify)
+    {
+        (void)range, (void)edgeCode, (void)margin, (void)notify;
+    }
+    virtual void setCursor(int frame, bool clearSelection, bool notify) { (void)frame, (void)clearSelection, (void)notify; }
+    virtual void setCursorInState(int sample, bool flag) { (void)sample, (void)flag; }
+    // Offers a cursor move to the current engine state; true when it accepts it.
+    virtual bool extendSelectionInState(int modifiers, int pixel, bool flag)
+    {
+        (void)modifiers, (void)pixel, (void)flag;
+        return false;
+    }
+    virtual void animateTimeRange(int start, int end, int frame, bool clearSelection)
+    {
+        (void)start, (void)end, (void)frame, (void)clearSelection;
+    }
+    virtual void notifySelectionDragged(bool flag) { (void)flag; }
+    // Scrolls the session's views so that the cursor stays visible; ends a range drag.
+    virtual void scrollToCursor(FileSession* session) { (void)session; }
+    virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control)
+    {
+        (void)delta, (void)pixel, (void)seconds, (void)control;
+    }
+    virtual void scrollTimeByWheel(int delta) { (void)delta; }
+    virtual void addFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
+    virtual void removeFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
+
+private:
+    static AppEngine*& slot()
+    {
+        static AppEngine* engine = nullptr;
+        return engine;
     }
 };
 

@@ -248,3 +248,13 @@ void TimeRulerEventManager::spectrumReady()
 {
     emit spectrumUpdateManager.updatedSpectrum();
 }
+
+void TimeRulerEventManager::updateTimeRuler(int level)
+{
+    for (TimeRulerListener* l : timeRulerListeners) {
+        if (level < 2)
+            l->timeRulerChanged();
+        else
+            l->timeRulerAdjusted();
+    }
+}

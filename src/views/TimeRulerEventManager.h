@@ -141,6 +141,9 @@ public:
     // The per-tick update; answers false.
     bool updateViews(bool forceSync);
     void notifyFreqViewRange(const FrameRange& samples);
+    // The time ruler's range box moved or its markers changed: tells the time-ruler listeners
+    // (a strong change below level 2, else a weaker one).
+    void updateTimeRuler(int level);
     void refreshFreqViews();
 
     // Worker-thread callbacks.

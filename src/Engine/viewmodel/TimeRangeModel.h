@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class FreqViewModelInput;
+class TimeRulerMarker;
 
 class TimeRangeModel
 {
@@ -57,4 +58,10 @@ public:
     std::int32_t rightMargin = 2;
     FreqViewModelInput* input = nullptr;
     TimeRangeModel* linked = nullptr;
+    // Set while a recording is in progress.
+    bool recording = false;
+    // Set while the time ruler's range box is moved or resized.
+    bool rangeDragging = false;
+    // The box on the time ruler that marks the frequency views' range (not owned; may be null).
+    TimeRulerMarker* rangeMarker = nullptr;
 };

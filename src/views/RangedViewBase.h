@@ -1,0 +1,149 @@
+#pragma once
+// The base of every pane that shows a stretch of a recording along a time axis (frequency view,
+// waveform, time ruler, EGG history, vibrato). Its virtual operations let the interaction states
+// and the time scales address any such pane: selection-edge hit tests, selection drags begun on
+// a scale, frame/pixel conversion, hover read-outs and the play cursor. A pane belongs to one
+// document session and never outlives it. GUI thread only.
+
+#include "Engine/audio/EngineListeners.h"
+#include "foundation/LinearMapping.h"
+#include "render/MultiOpenGLWindow.h"
+#include "views/TimeRulerEventManager.h"
+
+#include <QBasicTimer>
+#include <QPoint>
+
+#include <cstdint>
+#include <utility>
+
+struct LineSinkPen;
+
+namespace render {
+class FileSession;
+class AppEngine;
+} // namespace render
+
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+// Pixel tolerances shared by the time-axis panes and the time ruler, recomputed from the screen
+// scale whenever a document's panes or a time ruler are built.
+struct RangedViewTolerances
+{
+    inline static int edgeTolerance = 4;
+    inline static int narrowRangeLimit = 12;
+    inline static int rangeHandleWidth = 6;
+
+    // s: the screen scale factor (horizontal DPI factor times device-pixel ratio).
+    static void recompute(double s);
+    // From the current screen.
+    static void recompute();
+};
+
+// The application options, or defaults while none are loaded.
+const Options::BrisantoGraphOptions& viewOptions();
+
+class RangedViewBase : public OpenGLChildWindow
+{
+    Q_OBJECT
+
+public:
+    RangedViewBase(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
+    ~RangedViewBase() override;
+
+    bool usesEarlyGLPass() const override { return true; }
+
+    // True when the point lies within the edge tolerance of the selection start or end along the
+    // time axis.
+    virtual bool hitsSelectionEdge(const QPoint& point) const;
+    // Starts a selection drag begun outside the view (by a time scale): 0 new selection, 1 extend
+    // from the cursor, 2 modify the nearer edge.
+    virtual void beginSelection(const QPoint& point, int mode) = 0;
+    virtual bool isTimeAxisHorizontal() const { return true; }
+    // Frames to pixels along the time axis.
+    virtual LinearMapping timeMapping() const;
+    // Forgets the session-wide hover position.
+    virtual void clearSessionHover() {}
+    // Removes every hover read-out of this view.
+    virtual void hideHover();
+    // Stores the hover point (y = -1: no value read-out); returns x.
+    virtual int setHoverPoint(int x, bool timeFlag, int y);
+    virtual void onHoverActivated() {}
+    // Tells the other views of the session the value at the hover point.
+    virtual void publishHoverValue() {}
+    // Makes pixel x the session's hover time.
+    virtual void setHoverFromPixel(int x) { (void)x; }
+    // Adjusts a pointer position before use.
+    virtual void snapPoint(QPoint& point) const { (void)point; }
+    // The complete hover update; flag is used by the frequency view only.
+    virtual void setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag = false);
+    virtual void clearHover(int flag) { (void)flag; }
+    // The 25 ms drag (edge-scroll) timer; its ticks reach the current state's timer handler.
+    virtual void startDragTimer() {}
+    virtual void stopDragTimer() {}
+    // (first sample, end sample) shown.
+    virtual std::pair<int, int> sampleRange() const { return {0, 0}; }
+
+    // What the shared selection and cursor drags need of a pane.
+    // The unrounded frame at a coordinate along the time axis.
+    virtual double frameAtPixel(double pixel) const;
+    // Size in pixels along the time axis.
+    virtual int timeExtent() const;
+    // Snaps to multiples of 256 frames where that moves the position by less than two pixels.
+    virtual int snapFrame(int pixel) const;
+    // Moves the cursor to coordinate t along the time axis (the idle states animate).
+    virtual void placeCursorAt(int modifiers, int t, bool animate);
+
+    // The playback position's pixel through the given mapping (or the wave view's), -1 when
+    // there is none or (unless forced) while recording.
+    double updatePlayCursorPixel(bool force, const LinearMapping* mapping);
+    double setPlayCursorPixel(double x);
+
+    render::FileSession* session;
+    double playCursorPixel = -1.0;
+
+protected:
+    FreqViewModelInput* input() const;
+    render::AppEngine* engine() const;
+};
+
+// What the EGG-history and vibrato views share: they follow the waveform view's hover position,
+// keep the hover point and the cursor-overlay colours and draw the hover cross-hair.
+class RangedViewBase2 : public RangedViewBase, public WaveViewRangeListener, public CustomUIListener
+{
+    Q_OBJECT
+
+public:
+    RangedViewBase2(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
+    ~RangedViewBase2() override;
+
+    void clearSessionHover() override;
+    int setHoverPoint(int x, bool timeFlag, int y) override;
+    void setHoverFromPixel(int x) override;
+    void startDragTimer() override;
+    void stopDragTimer() override;
+
+    void waveViewRangeChanged(double startSeconds, double endSeconds) override;
+    void waveViewRangeAdjusted() override;
+    void waveViewPositionChanged(double seconds, int sample) override;
+    void customUIChanged() override;
+
+    // The hover cross-hair in the time-cursor colour.
+    void addHoverLines(LineSinkPen& pen) const;
+
+    std::int32_t hoverX = -1;
+    std::int32_t hoverY = -1;
+    double hoverValue = -1.0;
+    std::uint32_t timeCursorColour = 0xff000000u;
+    float timeCursorWidth = 1.0f;
+    std::uint32_t playbackLineColour = 0xff000000u;
+    float playbackLineWidth = 1.0f;
+    std::uint32_t selectedBackgroundColour = 0xff000000u;
+    std::uint32_t selectionLineColour = 0xff000000u;
+    float selectionLineWidth = 1.0f;
+    QBasicTimer dragTimer;
+
+private:
+    TimeRulerEventManager* registeredManager = nullptr;
+};

@@ -1,0 +1,202 @@
+#pragma once
+// The scales beside the views: a bitmap pane that paints one labelled axis into its image,
+// shows a cursor line and turns drags, wheel turns and hovering into calls of its virtual
+// operations through its own interaction controller; and the size calculators that tell the
+// document layout how thick a scale will be before any pane exists. GUI thread only.
+
+#include "Engine/audio/EngineListeners.h"
+#include "foundation/LinearMapping.h"
+#include "render/AxisPainter.h"
+#include "render/GuiController.h"
+#include "render/MultiOpenGLWindow.h"
+
+#include <QBasicTimer>
+#include <QPen>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+class ScaleWindow;
+
+namespace render {
+class FileSession;
+}
+
+// What the document layout and the scales both answer.
+class ScaleWindowBase
+{
+public:
+    virtual ~ScaleWindowBase() = default;
+    virtual void setHorizontal(bool horizontal) = 0;
+    // The extent across the axis that the scale needs.
+    virtual int thickness(bool force) = 0;
+    // The extent across the axis that the labels alone need.
+    virtual int labelThickness(bool force) = 0;
+};
+
+class ScaleWindowSizeCalculator : public ScaleWindowBase, public CustomUIListener
+{
+public:
+    explicit ScaleWindowSizeCalculator(int titleIndex);
+
+    void setHorizontal(bool b) override { horizontal = b; }
+    int thickness(bool force) override;
+    int labelThickness(bool force) override;
+    void customUIChanged() override;
+    int fullLabelWidth() const;
+
+    bool horizontal = false;
+    bool useVerticalScaleText = false;
+    std::int32_t fontHeight = 0;
+    LinearMapping placeholder{1.0, 0.5, 1.0, 1.0, 0.5};
+    AxisPainter painter;
+
+protected:
+    void readOptions();
+};
+
+// The amplitude scale's title follows "waveformUseDB".
+class AmplitudeScaleWindowSizeCalculator : public ScaleWindowSizeCalculator
+{
+public:
+    AmplitudeScaleWindowSizeCalculator();
+    void customUIChanged() override;
+};
+
+class CQHistoryScaleSizeCalculator : public ScaleWindowSizeCalculator
+{
+public:
+    CQHistoryScaleSizeCalculator() : ScaleWindowSizeCalculator(11) {}
+};
+
+class ScaleWindow : public OpenGLBitmapChildWindow, public CustomUIListener, public ScaleWindowBase
+{
+    Q_OBJECT
+
+public:
+    // logConverter and timeFormat are the axis painter's sources (timeFormat null: decimal labels).
+    ScaleWindow(render::FileSession* session, const LinLogConverter* logConverter, const FrameNumberFormatter* timeFormat,
+                int homeStateIndex, MultiOpenGLWindow* host, int paneId);
+    ~ScaleWindow() override;
+
+    void setHorizontal(bool b) override { isHorizontal = b; }
+    int thickness(bool force) override;
+    int labelThickness(bool force) override;
+    void customUIChanged() override;
+
+    bool horizontal() const { return isHorizontal; }
+    void startAutoScroll();
+    void stopAutoScroll();
+    bool isInsideScale(const QPoint& point) const;
+    // The pixel where the axis ends along it: the right edge (horizontal) or the axis length.
+    int axisEnd() const;
+
+    // Pane operations.
+    bool paintBitmap() override;
+    void invalidate() override;
+    void resized(int width, int height) override;
+    void contextMenu(QContextMenuEvent* event) override;
+
+    // Scale operations, called by the scale states.
+    virtual int reserved() { return 0; }
+    virtual void showCursorAt(const QPoint& point);
+    virtual void hideCursor();
+    virtual bool canDrag(int modifiers, const QPoint& point);
+    virtual bool hoverFollowsOption() const { return false; }
+    virtual bool hasStartMarginOffset() const { return false; }
+    virtual bool canAutoScroll() const { return true; }
+    virtual void notePointer(const QPoint& point) { (void)point; }
+    virtual void layoutHook(int pixels) { (void)pixels; }
+    virtual void beginDrag() {}
+    virtual void endDrag(int modifiers, const QPoint& point);
+    virtual void dragTo(int modifiers, double startValue, int pixel);
+    virtual void autoScroll(int step) { (void)step; }
+    virtual void wheel(int modifiers, int delta, int pixel);
+    virtual double valueAt(const QPoint& point) { (void)point; return 0.0; }
+    virtual void afterPointerMove() {}
+    virtual int contextMenuKind() const { return 5; }
+    virtual void afterPointerLeft() {}
+    virtual void afterCursorShown() {}
+    virtual void paintScale(QPainter& painter);
+    virtual bool paintBackground(QPainter& painter);
+
+    GuiControllerQt controller{false};
+    std::int32_t homeStateIndex;
+    double auxValue0 = 0.0;
+    double auxValue1 = 0.0;
+    double auxValue2 = 1.0;
+    render::FileSession* session;
+    QRect scaleRect;
+    double valueMin = 0.0;
+    double valueMax = 0.0;
+    LinearMapping mapping{1.0, 0.5, 1.0, 1.0, 0.5};
+    AxisPainter painter;
+    std::int32_t fontHeight = 0;
+    std::int32_t startMargin = 0;
+    std::int32_t endMargin = 0;
+    std::int32_t lengthOverride = 0;
+    std::int32_t extentOverride = 0;
+    bool isLogarithmic = false;
+    bool isSymmetric = false;
+    bool isHorizontal = true;
+    bool verticalFormatFlag = false;
+    bool useVerticalScaleText = true;
+    bool horizontalFormatFlag = true;
+    bool spareFlag = false;
+    bool isDragging = false;
+    QPen cursorPen;
+    QPen selectionPen;
+    std::int32_t cursorPixel = 0;
+    QBasicTimer autoScrollTimer;
+
+protected:
+    void readPens();
+};
+
+namespace ScaleWindowStates {
+
+class ScaleWindowState : public GuiState
+{
+public:
+    explicit ScaleWindowState(ScaleWindow* scale) : scale(scale) {}
+    void exit(int) override {}
+    // Every release returns to the scale's home state.
+    bool leftButtonReleased(int modifiers, const QPoint& point) override;
+    bool wantsFineMove() override { return true; }
+
+    ScaleWindow* scale;
+};
+
+// Idle: hover read-out, press to drag, wheel.
+class SWWaitState : public ScaleWindowState
+{
+public:
+    using ScaleWindowState::ScaleWindowState;
+    void enter() override {}
+    void exit(int nextIndex) override;
+    bool leftButtonPressed(int modifiers, const QPoint& point) override;
+    bool mouseMoved(int modifiers, const QPoint& point) override;
+    bool wheelTurned(int modifiers, int delta, const QPoint& point) override;
+    bool mouseLeft(QObject* watched, QEvent* event) override;
+    bool wantsFineMove() override { return false; }
+};
+
+// Dragging the scale's range, scrolling every 25 ms while the pointer is held near an end.
+class SWMoveState : public ScaleWindowState
+{
+public:
+    using ScaleWindowState::ScaleWindowState;
+    void enter() override;
+    void exit(int nextIndex) override;
+    bool mouseMoved(int modifiers, const QPoint& point) override;
+    bool timerFired(int timerId) override;
+
+    double startValue = 0.0;
+    bool autoScrolling = false;
+    int step = 0;
+    bool atStart = false;
+};
+
+} // namespace ScaleWindowStates

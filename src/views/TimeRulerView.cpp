@@ -1,0 +1,389 @@
+#include "views/TimeRulerView.h"
+
+#include "Engine/database/TimeRulerMarker.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "foundation/ScreenScale.h"
+#include "options/AnalyzerDisplayMode.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorTable.h"
+#include "options/FontTable.h"
+#include "options/SearchHistoryData.h"
+#include "render/DocumentHost.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/states/TimeRulerViewStates.h"
+#include "widgets/CursorManager.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int TimelineBackgroundEntry = 29;
+constexpr int TimeRangeSliderEntry = 73;
+constexpr uint32_t MarkersOnTimelineBit = 0x40000;
+
+int rulerRound(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+TimeRulerView::TimeRulerView(render::FileSession* fileSession, MultiOpenGLWindow* host, int paneId)
+    : RangedViewBase(fileSession, host, paneId)
+{
+    if (fileSession) {
+        rangeModel = fileSession->timeRangeModel();
+        waveModel = fileSession->timeRulerWaveModel();
+        eventManager = fileSession->timeRulerEventManager();
+    }
+    markersShown = true;
+    RangedViewTolerances::recompute();
+    using namespace TimeRulerViewStates;
+    controller.registerState(0, new TRWaitState(this));
+    controller.registerState(1, new TRMoveState(this));
+    controller.registerState(2, new ResizeLeftState(this));
+    controller.registerState(3, new ResizeRightState(this));
+    controller.registerState(4, new ResizeCenterState(this));
+    controller.registerState(5, new EnterDragSelect(this, 6, true));
+    controller.registerState(6, new DragSelect(this));
+    controller.registerState(7, new ModifyDragSelect(this));
+    controller.registerState(8, new MoveCursor(this));
+    controller.setState(0);
+    installEventFilter(&controller);
+    readFonts();
+    if (eventManager)
+        eventManager->addTimeRulerListener(this);
+    if (render::AppEngine* e = engine())
+        e->addFileMarkerListener(this);
+}
+
+TimeRulerView::~TimeRulerView()
+{
+    if (render::AppEngine* e = engine())
+        e->removeFileMarkerListener(this);
+    if (eventManager)
+        eventManager->removeTimeRulerListener(this);
+    removeEventFilter(&controller);
+}
+
+void TimeRulerView::readFonts()
+{
+    fontTableEntry(FontTable::Markers).fillFont(markerFont, 1.0, true);
+    markerFontHeight = QFontMetrics(markerFont).height();
+    rightHandleWidth = RangedViewTolerances::rangeHandleWidth;
+    // The handles sit symmetrically around a waveform line of odd width.
+    const bool oddLine = rulerRound(ColorTable::lineWidth(24)) % 2 != 0;
+    leftHandleWidth = RangedViewTolerances::rangeHandleWidth - (oddLine ? 1 : 0);
+}
+
+void TimeRulerView::customUIChanged()
+{
+    readFonts();
+    invalidate();
+}
+
+int TimeRulerView::leftInset() const
+{
+    return rangeModel && rangeModel->marginsFlag ? rangeModel->leftMargin : 0;
+}
+
+int TimeRulerView::drawableWidth() const
+{
+    return geometry.width();
+}
+
+LinearMapping TimeRulerView::timeMapping() const
+{
+    return rangeModel ? rangeModel->mapping : LinearMapping();
+}
+
+std::pair<double, double> TimeRulerView::selectionPixelRange() const
+{
+    if (!rangeModel)
+        return {0.0, 0.0};
+    const FrameRange s = rangeModel->markerPair;
+    const LinearMapping m = rangeModel->mapping;
+    const double inset = leftInset();
+    return {m.toPixel(s.start) + inset, m.toPixel(s.end) + inset};
+}
+
+bool TimeRulerView::backgroundColor(uint32_t& colour) const
+{
+    colour = ColorTable::color(TimelineBackgroundEntry) | 0xff000000u;
+    return true;
+}
+
+void TimeRulerView::resized(int width, int height)
+{
+    if (rangeModel) {
+        rangeModel->maximumWidth = std::max(rangeModel->maximumWidth, width);
+        rangeModel->setVisibleWidth(width, rangeModel->marginsFlag, rangeModel->wholeFramesFlag);
+        if (rangeModel->rangeMarker) {
+            const int third = rulerRound(height / 3.0);
+            rangeModel->rangeMarker->setVerticalExtent(third, 2 * third);
+        }
+    }
+    boxSink.setViewportSize(width, height);
+}
+
+void TimeRulerView::layoutCursor()
+{
+    updatePlayCursorPixel(true, rangeModel ? &rangeModel->mapping : nullptr);
+    const int d = rulerRound(playCursorPixel);
+    const FrameRange r = (rangeModel && rangeModel->rangeMarker) ? rangeModel->rangeMarker->getRange() : FrameRange();
+    const LinearMapping m = timeMapping();
+    const FreqViewModelInput* in = input();
+    const bool spectrumOnly = in && in->displayMode && in->displayMode->isSpectrumOnly();
+    const int followState = in ? in->followState : 0;
+    int left = 0;
+    int right = 0;
+    int w = 0;
+    if (!spectrumOnly) {
+        if (r.start >= r.end) {
+            rangeBoxLeft = rangeBoxRight = -1;
+            return;
+        }
+        left = static_cast<int>(std::floor(m.toPixel(r.start)));
+        w = rulerRound((r.end - r.start) * m.pixelsPerValue);
+        right = left + w;
+        if (w < RangedViewTolerances::narrowRangeLimit) {
+            // Too narrow to grab: a fixed-size box around the middle (or the playback position).
+            const int x = followState == 0 ? rulerRound(((r.end - r.start) * 0.5 + r.start - m.centre) * m.pixelsPerValue + m.centrePixel)
+                                           : d;
+            left = x - leftHandleWidth;
+            right = x + rightHandleWidth;
+        } else if (r.end - r.start != previousRange.end - previousRange.start || w != previousBoxWidth) {
+            boxOffset = 0;
+        } else if (followState == 1) {
+            if (boxOffset > 0) {
+                left = d - boxOffset;
+                right = left + w;
+            }
+            boxOffset = d - left;
+        } else {
+            boxOffset = 0;
+            if (followState == 2) {
+                right = d;
+                left = d - w;
+            }
+        }
+    } else {
+        left = d - leftHandleWidth;
+        right = d + rightHandleWidth;
+        w = RangedViewTolerances::narrowRangeLimit;
+    }
+    previousBoxWidth = w;
+    previousRange = r;
+    rangeBoxLeft = std::max(left, leftInset());
+    rangeBoxRight = std::min(right, drawableWidth());
+    if (rangeModel && rangeModel->rangeMarker) {
+        TimeRulerMarker::ScreenRect& rect = rangeModel->rangeMarker->screenRect;
+        rect.left = left;
+        rect.top = 0;
+        rect.right = right;
+        rect.bottom = geometry.height() - markerStripHeight - 2;
+    }
+}
+
+bool TimeRulerView::checkMarkerStripHeight()
+{
+    const Options::BrisantoGraphOptions& options = viewOptions();
+    markersShown = options.windowLayout.isVisible(MarkersOnTimelineBit);
+    const render::AppEngine* e = engine();
+    const SearchHistoryData* history = e ? e->searchHistory() : nullptr;
+    const bool display = waveModel && waveModel->displayFlag;
+    int height = 0;
+    if (markersShown && display && history && history->hasVisibleMarkerTypes()) {
+        const double s = ScreenScale::instance().factorX() * ScreenScale::devicePixelRatio();
+        height = markerFontHeight + static_cast<int>(std::floor(s)) + 2;
+    }
+    const bool changed = height != markerStripHeight;
+    markerStripHeight = height;
+    return changed;
+}
+
+int TimeRulerView::markerHitTest(const QPoint& point) const
+{
+    if (!rangeModel || !rangeModel->rangeMarker)
+        return NoHit;
+    const TimeRulerMarker::ScreenRect& r = rangeModel->rangeMarker->screenRect;
+    const int t = RangedViewTolerances::edgeTolerance;
+    const int x = point.x();
+    const int y = point.y();
+    if (y < r.top || y > r.bottom)
+        return NoHit;
+    if (std::abs(x - r.left) < t)
+        return LeftEdgeHit;
+    if (std::abs(x - r.right) < t)
+        return RightEdgeHit;
+    if (r.left < x && x < r.right && std::abs(y - (r.top + r.bottom) / 2) <= 3 * t)
+        return BodyHit;
+    return NoHit;
+}
+
+bool TimeRulerView::rangeResizable() const
+{
+    const FreqViewModelInput* in = input();
+    return in && in->displayMode && in->displayMode->allowsTimeZoom(in->timeRange[0], in->timeRange[1]);
+}
+
+int TimeRulerView::pointerShapeAt(const QPoint& point) const
+{
+    const bool resizable = rangeResizable();
+    switch (markerHitTest(point)) {
+    case 1: return 6;
+    case 2:
+    case 3:
+    case 5: return resizable ? 2 : 0;
+    case 4: return resizable ? 3 : 0;
+    default: return hitsSelectionEdge(point) ? 5 : 0;
+    }
+}
+
+void TimeRulerView::updatePointerShape(const QPoint& point)
+{
+    lastPointerShape = pointerShapeAt(point);
+    CursorManager::setCursor(lastPointerShape);
+}
+
+void TimeRulerView::beginSelection(const QPoint& point, int mode)
+{
+    if (host && host->parentView)
+        host->parentView->setMouseHandlerPane(this);
+    controller.resetMousePosition(point);
+    if (mode == 0) {
+        controller.setState(5);
+        return;
+    }
+    if (mode == 1) {
+        if (controller.currentState() != controller.stateAt(0))
+            return;
+        render::AppEngine* e = engine();
+        if (e) {
+            const render::FileSession* current = e->currentFileSession();
+            const TimeRangeModel* currentRange = current ? current->timeRangeModel() : rangeModel;
+            const int cursor = currentRange ? currentRange->cursorFrame : 0;
+            const int frame = rulerRound(frameAtPixel(point.x()));
+            e->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
+        }
+    }
+    controller.setState(7);
+}
+
+void TimeRulerView::clearSessionHover()
+{
+    if (render::AppEngine* e = engine())
+        e->clearHoverPosition();
+}
+
+void TimeRulerView::hideHover()
+{
+    hoverColumn = -1;
+    hoverRow = -1;
+    invalidate();
+}
+
+int TimeRulerView::setHoverPoint(int x, bool timeFlag, int y)
+{
+    hoverColumn = timeFlag ? x : -1;
+    hoverRow = timeFlag ? y : -1;
+    return x;
+}
+
+void TimeRulerView::setHoverFromPixel(int x)
+{
+    FreqViewModelInput* in = input();
+    if (!in)
+        return;
+    const int frame = x < 0 ? -1 : std::max(0, rulerRound(frameAtPixel(x)));
+    in->setHoverSample(frame);
+    if (in->useHoverCursor)
+        if (render::AppEngine* e = engine())
+            e->updateViews();
+}
+
+void TimeRulerView::clearHover(int)
+{
+    hideHover();
+}
+
+void TimeRulerView::timeRulerChanged()
+{
+    if (waveModel) {
+        const double k = waveModel->framesPerColumn;
+        const double s = waveModel->secondsPerFrame;
+        timeRange[0] = std::round(waveModel->currentRange.start * k) * s;
+        timeRange[1] = std::round(waveModel->currentRange.end * k) * s;
+    }
+    invalidate();
+}
+
+void TimeRulerView::timeRulerAdjusted()
+{
+    invalidate();
+}
+
+void TimeRulerView::timeRulerPositionChanged(double seconds)
+{
+    if (seconds < 0.0) {
+        hoverColumn = -1;
+    } else {
+        const LinearMapping m = LinearMapping::fromRanges(timeRange[0], timeRange[1], leftInset(),
+                                                          leftInset() + (waveModel ? waveModel->columnCount : 0));
+        hoverColumn = rulerRound(m.toPixel(seconds));
+    }
+    invalidate();
+}
+
+void TimeRulerView::onMarkersChanged()
+{
+    if (eventManager)
+        eventManager->updateTimeRuler(1);
+}
+
+void TimeRulerView::onMarkerChanged(FileMarker*)
+{
+    if (eventManager)
+        eventManager->updateTimeRuler(1);
+}
+
+void TimeRulerView::contextMenu(QContextMenuEvent* event)
+{
+    render::AppEngine* e = engine();
+    render::MainApp* app = e ? e->mainAppWindow() : nullptr;
+    if (app && event)
+        app->showContextMenu(contextMenuKind(), event->globalPos(), this, false);
+}
+
+void TimeRulerView::paintGL()
+{
+    checkMarkerStripHeight();
+    layoutCursor();
+    if (!host || !host->parentWindow || rangeBoxLeft < 0 || rangeBoxRight <= rangeBoxLeft)
+        return;
+    if (!sinkReady) {
+        sinkReady = boxSink.initialize(host->parentWindow->programCache);
+        if (!sinkReady)
+            return;
+        boxSink.setViewportSize(geometry.width(), geometry.height());
+    }
+    // The range box: a frame three pixels thick over the box's height.
+    const TimeRulerMarker::ScreenRect* rect = rangeModel && rangeModel->rangeMarker ? &rangeModel->rangeMarker->screenRect : nullptr;
+    const float bottom = static_cast<float>(rect ? rect->bottom : geometry.height() - 2);
+    const uint32_t colour = ColorTable::color(TimeRangeSliderEntry) | 0xff000000u;
+    boxSink.bind(true);
+    boxSink.addRectFrame(static_cast<float>(rangeBoxLeft) + 1.5f, 1.5f, static_cast<float>(rangeBoxRight) - 1.5f,
+                         bottom - 1.5f, 1.5f, colour, false, 0);
+    const int indices = boxSink.upload();
+    if (QOpenGLContext* context = QOpenGLContext::currentContext(); context && indices > 0)
+        context->functions()->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+    boxSink.release();
+}

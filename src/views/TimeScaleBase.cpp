@@ -1,0 +1,269 @@
+#include "views/TimeScaleBase.h"
+
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorTable.h"
+#include "render/DocumentHost.h"
+#include "views/RangedViewBase.h"
+#include "widgets/CursorManager.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int SelectedScaleBackgroundEntry = 69;
+
+int timeScaleRound(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+TimeScaleBase::TimeScaleBase(render::FileSession* fileSession, const LinLogConverter* converter, int homeIndex,
+                             RangedViewBase* view, MultiOpenGLWindow* host, int paneId)
+    : ScaleWindow(fileSession, converter, fileSession ? fileSession->timeFormat() : nullptr, homeIndex, host, paneId)
+{
+    registeredManager = fileSession ? fileSession->timeRulerEventManager() : nullptr;
+    if (registeredManager)
+        registeredManager->addPlaybackCursorListener(this);
+    verticalFormatFlag = true;
+    horizontalFormatFlag = true;
+    painter.titleIndex = 1;
+    waitState = new ScaleWindowStates::FreqViewTimeScaleWaitState(this, view);
+    if (!controller.registerState(4, waitState)) {
+        delete waitState;
+        waitState = nullptr;
+    }
+    controller.setState(4);
+    customUIChanged();
+}
+
+TimeScaleBase::~TimeScaleBase()
+{
+    if (registeredManager)
+        registeredManager->removePlaybackCursorListener(this);
+}
+
+RangedViewBase* TimeScaleBase::controlledView() const
+{
+    return waitState ? waitState->view.data() : nullptr;
+}
+
+bool TimeScaleBase::isControlling(const RangedViewBase* view) const
+{
+    return controlledView() == view;
+}
+
+void TimeScaleBase::customUIChanged()
+{
+    playLinePen = QPen(ColorTable::qColor(3), ColorTable::lineWidth(3));
+    ScaleWindow::customUIChanged();
+}
+
+void TimeScaleBase::playbackCursorChanged()
+{
+    const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
+    const double t = (ruler && ruler->cursorFrame >= 0) ? ruler->cursorFrame * ruler->secondsPerFrame : -1.0;
+    cursorPixel = t < 0.0 ? -1 : timeScaleRound(mapping.toPixel(t));
+    invalidate();
+}
+
+void TimeScaleBase::refreshSelection()
+{
+    if (const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr) {
+        selection = ruler->selection;
+        secondsPerFrame = ruler->secondsPerFrame;
+    }
+}
+
+void TimeScaleBase::showCursorAt(const QPoint&)
+{
+    FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input || input->secondsPerSample == 0.0)
+        return;
+    input->setHoverSample(timeScaleRound(hoverSeconds / input->secondsPerSample));
+    if (input->useHoverCursor)
+        if (render::AppEngine* engine = render::AppEngine::instance())
+            engine->updateViews();
+}
+
+void TimeScaleBase::hideCursor()
+{
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->clearHoverPosition();
+}
+
+void TimeScaleBase::notePointer(const QPoint& point)
+{
+    hoverSeconds = mapping.toValue(isHorizontal ? point.x() : point.y());
+}
+
+void TimeScaleBase::beginDrag()
+{
+    refreshSelection();
+    if (FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr)
+        input->freezeRange();
+}
+
+void TimeScaleBase::endDrag(int, const QPoint&)
+{
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->scrollToCursor(session);
+}
+
+void TimeScaleBase::shiftVisibleRange(int d, bool repaintNow)
+{
+    FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input)
+        return;
+    int h = input->hopSize;
+    input->setVisibleRange(FrameRange(h * input->requestedColumns.start + d, h * input->requestedColumns.end + d));
+    h = input->hopSize;
+    const int c0 = input->requestedColumns.start;
+    const int c1 = input->requestedColumns.end;
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (engine)
+        engine->setCursorInState(h * c0, false);
+    valueMin = static_cast<double>(h) * c0 * secondsPerFrame;
+    valueMax = static_cast<double>(h) * c1 * secondsPerFrame;
+    imageValid = false;
+    invalidate();
+    if (repaintNow) {
+        paintBitmap();
+        imageValid = false;
+    }
+    if (engine)
+        engine->updateViews();
+}
+
+void TimeScaleBase::dragTo(int, double startFrame, int pixel)
+{
+    const FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input || input->secondsPerSample == 0.0)
+        return;
+    const double f = std::round(mapping.toValue(pixel) / input->secondsPerSample);
+    shiftVisibleRange(timeScaleRound(startFrame - f), true);
+}
+
+int TimeScaleBase::autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample)
+{
+    int a = std::abs(step);
+    if (a >= 16 && a <= 99)
+        a = 15;
+    if (step < 0)
+        a = -a;
+    if (secondsPerSample == 0.0)
+        return 0;
+    return timeScaleRound(a * valuesPerPixel / secondsPerSample) / 2;
+}
+
+void TimeScaleBase::autoScroll(int step)
+{
+    const FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input)
+        return;
+    const int g = autoScrollFrames(step, mapping.valuesPerPixel, input->secondsPerSample);
+    // Nothing lies beyond the end of the recording.
+    if (input->hopSize * input->requestedColumns.end >= input->fileLength && g >= 1)
+        return;
+    shiftVisibleRange(g, false);
+}
+
+void TimeScaleBase::wheel(int modifiers, int delta, int pixel)
+{
+    if (render::AppEngine* engine = render::AppEngine::instance())
+        engine->zoomTimeAtPosition(delta, isHorizontal ? pixel - startMargin : pixel, mapping.toValue(pixel),
+                                   (modifiers & Qt::ControlModifier) != 0);
+}
+
+double TimeScaleBase::valueAt(const QPoint&)
+{
+    const FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr;
+    if (!input || input->secondsPerSample == 0.0)
+        return 0.0;
+    const QPoint anchor = controller.anchorPosition();
+    const double t = mapping.toValue(isHorizontal ? anchor.x() : anchor.y());
+    return std::round(t / input->secondsPerSample);
+}
+
+bool TimeScaleBase::paintBackground(QPainter& p)
+{
+    refreshSelection();
+    p.fillRect(localRect, ColorTable::qColor(68));
+    bool answer = true;
+    const bool band = secondsPerFrame != 0.0 && selection.start < selection.end && mapping.valueSpan > 0.0;
+    int x0 = 0;
+    int x1 = 0;
+    if (band) {
+        x0 = timeScaleRound(mapping.toPixel(selection.start * secondsPerFrame));
+        x1 = timeScaleRound(mapping.toPixel(selection.end * secondsPerFrame));
+        if (cursorPixel == x0 || cursorPixel == x1)
+            answer = false;
+    }
+    const RangedViewBase* view = controlledView();
+    const int m = view ? timeScaleRound(view->playCursorPixel) : -1;
+    const bool showPlayback = viewOptions().showPlaybackCursor;
+    const QColor selectedBackground = ColorTable::qColor(SelectedScaleBackgroundEntry);
+    if (isHorizontal) {
+        const int h = geometry.height();
+        if (band) {
+            if (x0 < x1 && startMargin < x1)
+                p.fillRect(QRect(QPoint(std::max(x0, startMargin), 0), QPoint(x1 - 1, h - 1)), selectedBackground);
+            p.setPen(selectionPen);
+            if (x0 >= startMargin)
+                p.drawLine(x0, 0, x0, h - 1);
+            if (x1 >= startMargin)
+                p.drawLine(x1, 0, x1, h - 1);
+        }
+        if (m >= 0 && showPlayback) {
+            const int x = m + (offsetPlayLine ? startMargin : 0);
+            p.setPen(playLinePen);
+            p.drawLine(x, 0, x, h - 1);
+        }
+    } else {
+        const int w = geometry.width();
+        if (band) {
+            // The band ends at the axis end; an unset length override means the pane height.
+            const int axisLength = lengthOverride != 0 ? lengthOverride : geometry.height();
+            const int y1 = std::min(axisLength, x1);
+            if (x0 < y1)
+                p.fillRect(QRect(0, x0, w, y1 - x0), selectedBackground);
+            p.setPen(selectionPen);
+            p.drawLine(0, x0, w - 1, x0);
+            p.drawLine(0, y1, w - 1, y1);
+        }
+        if (m >= 0 && showPlayback) {
+            p.setPen(playLinePen);
+            p.drawLine(0, m, w - 1, m);
+        }
+    }
+    if (m == cursorPixel)
+        answer = false;
+    return answer;
+}
+
+namespace ScaleWindowStates {
+
+template <class Scale, class View>
+bool TimeScaleWaitState<Scale, View>::mouseMoved(int modifiers, const QPoint& point)
+{
+    const QPoint p = viewPoint(point);
+    if (view && view->hitsSelectionEdge(p)) {
+        CursorManager::setCursor(5);
+        if (render::AppEngine* engine = render::AppEngine::instance())
+            engine->setHoverFrame(-1);
+        timeScale->hideCursor();
+        return true;
+    }
+    return SWWaitState::mouseMoved(modifiers, point);
+}
+
+template class TimeScaleWaitState<TimeScaleBase, RangedViewBase>;
+
+} // namespace ScaleWindowStates

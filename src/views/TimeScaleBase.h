@@ -1,0 +1,125 @@
+#pragma once
+// The base of the time scales under the time-axis views: a scale in seconds that shows the
+// selection as a band with edge lines, the view's playback position and the time cursor.
+// Dragging scrolls the frequency view's range, the wheel zooms it, hovering sets the hover time,
+// and a press near a selection edge or with Ctrl or Shift hands the gesture to the view as a
+// selection drag. GUI thread only.
+
+#include "Engine/dsp/FrameRange.h"
+#include "views/ScaleWindow.h"
+#include "views/TimeRulerEventManager.h"
+
+#include <QPen>
+#include <QPointer>
+
+class RangedViewBase;
+
+namespace ScaleWindowStates {
+template <class Scale, class View>
+class TimeScaleWaitState;
+}
+
+class TimeScaleBase : public ScaleWindow, public PlaybackCursorListener
+{
+    Q_OBJECT
+
+public:
+    // Every time scale passes home index 4.
+    TimeScaleBase(render::FileSession* session, const LinLogConverter* converter, int homeStateIndex, RangedViewBase* view,
+                  MultiOpenGLWindow* host, int paneId);
+    ~TimeScaleBase() override;
+
+    // Whether the scale edits this view's selection (null matches a gone or absent view).
+    bool isControlling(const RangedViewBase* view) const;
+    RangedViewBase* controlledView() const;
+
+    void playbackCursorChanged() override;
+    void customUIChanged() override;
+
+    void showCursorAt(const QPoint& point) override;
+    void hideCursor() override;
+    bool canDrag(int, const QPoint&) override { return true; }
+    bool hoverFollowsOption() const override { return true; }
+    void notePointer(const QPoint& point) override;
+    void beginDrag() override;
+    void endDrag(int modifiers, const QPoint& point) override;
+    void dragTo(int modifiers, double startFrame, int pixel) override;
+    void autoScroll(int step) override;
+    void wheel(int modifiers, int delta, int pixel) override;
+    double valueAt(const QPoint& point) override;
+    bool paintBackground(QPainter& painter) override;
+
+    // The auto-scroll step in frames for a signed step in pixels past the 15-pixel line.
+    static int autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample);
+
+    bool offsetPlayLine = false;
+    QPen playLinePen;
+    FrameRange selection;
+    double secondsPerFrame = 0.0;
+    double hoverSeconds = -1.0;
+    ScaleWindowStates::TimeScaleWaitState<TimeScaleBase, RangedViewBase>* waitState = nullptr;
+
+protected:
+    void refreshSelection();
+    // Shifts the frequency view's visible range by d samples; repaint at once or with the next frame.
+    void shiftVisibleRange(int d, bool repaintNow);
+
+private:
+    TimeRulerEventManager* registeredManager = nullptr;
+};
+
+namespace ScaleWindowStates {
+
+// The time scales' idle state: presses on a selection edge or with Ctrl or Shift start a
+// selection drag in the view; everything else is the plain scale's.
+template <class Scale, class View>
+class TimeScaleWaitState : public SWWaitState
+{
+public:
+    TimeScaleWaitState(Scale* scale, View* view)
+        : SWWaitState(scale)
+        , timeScale(scale)
+        , view(view)
+    {
+    }
+
+    bool leftButtonPressed(int modifiers, const QPoint& point) override
+    {
+        const QPoint p = viewPoint(point);
+        if (!view)
+            return SWWaitState::leftButtonPressed(modifiers, point);
+        if (view->hitsSelectionEdge(p))
+            view->beginSelection(p, 2);
+        else if (modifiers & Qt::ControlModifier)
+            view->beginSelection(p, 0);
+        else if (modifiers & Qt::ShiftModifier)
+            view->beginSelection(p, 1);
+        else
+            return SWWaitState::leftButtonPressed(modifiers, point);
+        return true;
+    }
+
+    bool mouseMoved(int modifiers, const QPoint& point) override;
+
+    Scale* timeScale;
+    QPointer<View> view;
+
+private:
+    QPoint viewPoint(const QPoint& point) const
+    {
+        QPoint p = point;
+        if (timeScale->horizontal() && timeScale->hasStartMarginOffset())
+            p.rx() -= timeScale->startMargin;
+        return p;
+    }
+};
+
+extern template class TimeScaleWaitState<TimeScaleBase, RangedViewBase>;
+
+class FreqViewTimeScaleWaitState : public TimeScaleWaitState<TimeScaleBase, RangedViewBase>
+{
+public:
+    using TimeScaleWaitState::TimeScaleWaitState;
+};
+
+} // namespace ScaleWindowStates

@@ -1,0 +1,339 @@
+// Scale panes: the inside test and cursor line, the drag state's auto-scroll steps and timer,
+// the size calculators, and the time scales: presses handed to the view as selection drags,
+// scrolling steps, the time ruler's scale, and the painted selection band read back from the
+// scale's image.
+
+#include "options/ColorTable.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/ScaleWindow.h"
+#include "views/TimeRulerTimeScale.h"
+#include "views/TimeRulerView.h"
+#include "views/TimeScaleBase.h"
+
+#include "views/fakes/FakeViewSession.h"
+#include "views/fakes/PointerEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace ScaleWindowTestDetail {
+
+using namespace ViewFakes;
+
+class DraggableScale final : public ScaleWindow
+{
+public:
+    explicit DraggableScale(render::FileSession* s) : ScaleWindow(s, nullptr, nullptr, 0, nullptr, 30) {}
+    bool canDrag(int, const QPoint&) override { return true; }
+    void dragTo(int, double startValue, int pixel) override { drags.push_back({startValue, pixel}); }
+    void autoScroll(int step) override { steps.push_back(step); }
+    double valueAt(const QPoint& point) override { return point.x() * 10.0; }
+
+    struct Drag
+    {
+        double startValue;
+        int pixel;
+    };
+    std::vector<Drag> drags;
+    std::vector<int> steps;
+};
+
+struct Scales : ::testing::Test
+{
+    Session session;
+    Engine engine{&session};
+};
+
+TEST_F(Scales, InsideTestAndCursorLineRespectTheStartMargin)
+{
+    DraggableScale scale(&session);
+    scale.setGeometry(QRect(0, 0, 400, 30));
+    scale.startMargin = 40;
+    EXPECT_FALSE(scale.isInsideScale({40, 10}));
+    EXPECT_TRUE(scale.isInsideScale({41, 10}));
+    EXPECT_FALSE(scale.isInsideScale({400, 10}));
+    scale.showCursorAt({39, 10});
+    EXPECT_EQ(scale.cursorPixel, 0);
+    scale.showCursorAt({120, 10});
+    EXPECT_EQ(scale.cursorPixel, 120);
+    scale.hideCursor();
+    EXPECT_EQ(scale.cursorPixel, 0);
+    scale.setHorizontal(false);
+    scale.hideCursor();
+    EXPECT_EQ(scale.cursorPixel, -1);
+
+    // Hovering over the margin does nothing; a press there does not drag.
+    scale.setHorizontal(true);
+    EXPECT_FALSE(scale.controller.currentState()->mouseMoved(0, {30, 10}));
+    EXPECT_TRUE(scale.controller.currentState()->mouseMoved(0, {130, 10}));
+    EXPECT_EQ(scale.cursorPixel, 130);
+}
+
+TEST_F(Scales, DragAutoScrollsPastTheFifteenPixelLines)
+{
+    DraggableScale scale(&session);
+    scale.setGeometry(QRect(0, 0, 400, 30));
+    scale.startMargin = 40;
+    press(&scale, {200, 10});
+    ASSERT_EQ(scale.controller.currentState(), scale.controller.stateAt(1));
+    EXPECT_TRUE(scale.isDragging);
+    move(&scale, {60, 10});
+    ASSERT_EQ(scale.drags.size(), 1u);
+    EXPECT_DOUBLE_EQ(scale.drags.back().startValue, 2000.0);
+
+    const struct
+    {
+        int x;
+        int step;
+    } cases[] = {{55, 0}, {50, 5}, {-100, 155}, {385, 0}, {390, -5}, {600, -215}};
+    auto* drag = static_cast<ScaleWindowStates::SWMoveState*>(scale.controller.currentState());
+    for (const auto& c : cases) {
+        move(&scale, {c.x, 10});
+        EXPECT_TRUE(drag->autoScrolling) << c.x;
+        EXPECT_EQ(drag->step, c.step) << c.x;
+        EXPECT_TRUE(scale.autoScrollTimer.isActive());
+        drag->timerFired(0);
+        EXPECT_EQ(scale.steps.back(), c.step) << c.x;
+    }
+    EXPECT_EQ(scale.drags.size(), 1u);
+
+    // Back inside, the drag continues from the far end's corner without a jump.
+    move(&scale, {300, 10});
+    ASSERT_EQ(scale.drags.size(), 2u);
+    EXPECT_EQ(scale.controller.anchorPosition(), QPoint(400, 0));
+    EXPECT_DOUBLE_EQ(scale.drags.back().startValue, 4000.0);
+    EXPECT_EQ(scale.drags.back().pixel, 300);
+    release(&scale, {300, 10});
+    EXPECT_EQ(scale.controller.currentState(), scale.controller.stateAt(0));
+    EXPECT_FALSE(scale.isDragging);
+    EXPECT_FALSE(scale.autoScrollTimer.isActive());
+}
+
+TEST_F(Scales, HeldDragKeepsScrollingEvery25Ms)
+{
+    DraggableScale scale(&session);
+    scale.setGeometry(QRect(0, 0, 400, 30));
+    press(&scale, {200, 10});
+    move(&scale, {5, 10});
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200 && scale.steps.size() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(scale.steps.size(), 3u);
+    for (int step : scale.steps)
+        EXPECT_EQ(step, 10);
+    release(&scale, {5, 10});
+}
+
+TEST_F(Scales, SizeCalculatorsAnswerFromFontAndOptions)
+{
+    ScaleWindowSizeCalculator calculator(0);
+    ASSERT_GT(calculator.fontHeight, 0);
+    calculator.setHorizontal(true);
+    EXPECT_EQ(calculator.thickness(false), calculator.fontHeight + AxisPainter::scaledTitleGap());
+    calculator.setHorizontal(false);
+    EXPECT_EQ(calculator.thickness(false), calculator.painter.labelWidth(false));
+    EXPECT_EQ(calculator.thickness(true), calculator.fontHeight + AxisPainter::scaledTitleGap());
+    EXPECT_EQ(calculator.labelThickness(true), int(std::lround(1.5 * calculator.fontHeight)));
+    EXPECT_EQ(calculator.labelThickness(false), calculator.painter.labelWidth(false));
+
+    engine.appOptions.windowLayout.useVerticalScaleText = true;
+    calculator.customUIChanged();
+    EXPECT_EQ(calculator.thickness(false), calculator.fontHeight + AxisPainter::scaledTitleGap());
+    EXPECT_EQ(calculator.labelThickness(false), int(std::lround(1.5 * calculator.fontHeight)));
+
+    AmplitudeScaleWindowSizeCalculator amplitude;
+    EXPECT_EQ(amplitude.painter.titleIndex, 6);
+    engine.appOptions.windowLayout.waveformUseDB = true;
+    amplitude.customUIChanged();
+    EXPECT_EQ(amplitude.painter.titleIndex, 4);
+    EXPECT_EQ(CQHistoryScaleSizeCalculator().painter.titleIndex, 11);
+}
+
+// A time ruler with its time scale under it: ten seconds over 1000 pixels each.
+struct TimeScales : Scales
+{
+    TimeScales()
+    {
+        RangedViewTolerances::recompute(1.0);
+        ruler = std::make_unique<TimeRulerView>(&session, nullptr, 2);
+        ruler->setGeometry(QRect(0, 0, 1000, 60));
+        session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+        session.input.width = 200;
+        session.rulerModel.columnCount = 1000;
+        scale = std::make_unique<TimeRulerTimeScale>(&session, nullptr, ruler.get(), 3);
+        scale->setGeometry(QRect(0, 60, 1000, 24));
+        scale->valueMin = 0.0;
+        scale->valueMax = 10.0;
+        scale->paintBitmap();  // builds the scale's mapping
+        session.input.requestedColumns = FrameRange(100, 300);
+    }
+
+    int rulerState() const
+    {
+        for (int i = 0; i < ruler->controller.stateCount(); ++i)
+            if (ruler->controller.stateAt(i) == ruler->controller.currentState())
+                return i;
+        return -1;
+    }
+
+    std::unique_ptr<TimeRulerView> ruler;
+    std::unique_ptr<TimeRulerTimeScale> scale;
+};
+
+TEST_F(TimeScales, PressesHandTheGestureToTheViewEdgeFirst)
+{
+    session.timeRange.markerPair = FrameRange(96000, 192000);  // pixels 200 and 400
+    EXPECT_TRUE(scale->isControlling(ruler.get()));
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(4));
+
+    press(scale.get(), {201, 10}, Qt::ControlModifier);
+    EXPECT_EQ(rulerState(), 7) << "Ctrl on an edge modifies the edge";
+    ruler->controller.setState(0);
+
+    press(scale.get(), {300, 10}, Qt::ControlModifier);
+    EXPECT_EQ(rulerState(), 5);
+    ruler->controller.setState(0);
+
+    session.timeRange.cursorFrame = 24000;
+    press(scale.get(), {300, 10}, Qt::ShiftModifier);
+    EXPECT_EQ(rulerState(), 7);
+    EXPECT_EQ(engine.selections.back().range, FrameRange(24000, 144000));
+    ruler->controller.setState(0);
+
+    // Selection now 24000 .. 144000: pixels 50 and 300.
+    press(scale.get(), {350, 10});
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(1));
+    EXPECT_EQ(rulerState(), 0);
+    release(scale.get(), {350, 10});
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(4));
+    EXPECT_EQ(engine.scrollsToCursor, 1);
+
+    // Hovering over an edge shows the split pointer and withdraws the hover frame.
+    move(scale.get(), {301, 10});
+    ASSERT_FALSE(engine.hoverFrames.empty());
+    EXPECT_EQ(engine.hoverFrames.back(), -1);
+
+    // With the view gone the scale behaves as a plain one.
+    ruler.reset();
+    EXPECT_TRUE(scale->isControlling(nullptr));
+    press(scale.get(), {301, 10}, Qt::ControlModifier);
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(1));
+    release(scale.get(), {301, 10});
+}
+
+TEST(TimeScaleSteps, AutoScrollFramesCapTheMiddleDepths)
+{
+    const double secondsPerPixel = 0.01;
+    const double secondsPerSample = 1.0 / 48000.0;
+    const struct
+    {
+        int step;
+        int frames;
+    } cases[] = {{10, 240}, {15, 360}, {16, 360}, {50, 360}, {99, 360}, {100, 2400}, {120, 2880},
+                 {-10, -240}, {-50, -360}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeScaleBase::autoScrollFrames(c.step, secondsPerPixel, secondsPerSample), c.frames * 10) << c.step;
+}
+
+TEST_F(TimeScales, FrequencyViewScrollingStopsAtTheRecordingEndOnly)
+{
+    // The frequency views' range as the plain time scale scrolls it.
+    class PlainTimeScale final : public TimeScaleBase
+    {
+    public:
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+    } plain(&session, ruler.get());
+    plain.setGeometry(QRect(0, 0, 1000, 24));
+    plain.valueMin = 0.0;
+    plain.valueMax = 10.0;
+    plain.paintBitmap();
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    session.input.width = 200;
+    session.input.requestedColumns = FrameRange(100, 300);
+
+    const int h = session.input.hopSize;
+    plain.autoScroll(-10);
+    EXPECT_LT(session.input.hopSize * session.input.requestedColumns.start, 100 * h) << "earlier times are not limited";
+    EXPECT_EQ(engine.stateCursors.back(), session.input.hopSize * session.input.requestedColumns.start);
+
+    session.input.requestedColumns = FrameRange(session.input.fileColumns - 200, session.input.fileColumns);
+    session.input.fileLength = h * session.input.fileColumns;
+    const FrameRange atEnd = session.input.requestedColumns;
+    plain.autoScroll(10);
+    EXPECT_EQ(session.input.requestedColumns, atEnd);
+}
+
+TEST_F(TimeScales, RulerScaleWheelInvertsCtrlAndDragPansTheShownRange)
+{
+    move(scale.get(), {500, 10});  // the wheel acts where the pointer last moved
+    wheel(scale.get(), {500, 10}, 120);
+    ASSERT_EQ(engine.zooms.size(), 1u);
+    EXPECT_TRUE(engine.zooms.back().control);
+    EXPECT_NEAR(engine.zooms.back().seconds, 5.0, 1e-9);
+    wheel(scale.get(), {500, 10}, 120, Qt::ControlModifier);
+    EXPECT_FALSE(engine.zooms.back().control);
+
+    session.timeRange.range = FrameRange(48000, 240000);
+    scale->dragTo(0, 96000.0, 100);  // frame 48000 lies under pixel 100
+    EXPECT_EQ(session.timeRange.range, FrameRange(96000, 288000));
+    EXPECT_EQ(scale->contextMenuKind(), 8);
+}
+
+TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
+{
+    session.rulerModel.selection = FrameRange(100000, 200000);  // 2.083 s .. 4.167 s: pixels 208 .. 417
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    ruler->playCursorPixel = 600.0;
+    // The background layer under the axis: band, edge lines and the view's playback line.
+    const auto paintBackground = [this](bool& cursorAllowed) {
+        QImage image(scale->geometry.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        cursorAllowed = scale->paintBackground(painter);
+        return image;
+    };
+    bool cursorAllowed = false;
+    QImage image = paintBackground(cursorAllowed);
+    const QRgb background = ColorTable::qColor(68).rgb();
+    const QRgb band = ColorTable::qColor(69).rgb();
+    const QRgb edge = ColorTable::qColor(5).rgb();
+    const QRgb playback = ColorTable::qColor(3).rgb();
+    ASSERT_NE(background, band);
+    for (int y : {0, 12, 23}) {
+        EXPECT_EQ(image.pixel(305, y), band) << y;
+        EXPECT_EQ(image.pixel(150, y), background) << y;
+        EXPECT_EQ(image.pixel(208, y), edge) << y;
+        EXPECT_EQ(image.pixel(417, y), edge) << y;
+        EXPECT_EQ(image.pixel(450, y), background) << y;
+        EXPECT_EQ(image.pixel(600, y), playback) << y;
+    }
+    EXPECT_TRUE(cursorAllowed);
+    // A cursor line on a band edge or on the playback line is left out.
+    scale->cursorPixel = 208;
+    paintBackground(cursorAllowed);
+    EXPECT_FALSE(cursorAllowed);
+    scale->cursorPixel = 600;
+    paintBackground(cursorAllowed);
+    EXPECT_FALSE(cursorAllowed);
+
+    // Without a recording (no seconds per frame) there is no band and the cursor may show.
+    session.rulerModel.secondsPerFrame = 0.0;
+    scale->cursorPixel = 208;
+    image = paintBackground(cursorAllowed);
+    EXPECT_EQ(image.pixel(305, 12), background);
+    EXPECT_TRUE(cursorAllowed);
+
+    // The full paint puts the background under the axis into the pane's image.
+    scale->imageValid = false;
+    ASSERT_TRUE(scale->paintBitmap());
+    EXPECT_FALSE(scale->paintBitmap()) << "an unchanged scale is not painted again";
+}
+
+} // namespace ScaleWindowTestDetail
