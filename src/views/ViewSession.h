@@ -4,11 +4,15 @@
 // hover values, update requests and the main window's context menus. The file session
 // implements it. GUI thread.
 
+#include "render/DocumentHost.h"
+
 #include <QPoint>
 
 #include <vector>
 
+class FreqViewModelInput;
 class LinLogConverter;
+class SpectrogramColumnStore;
 class TimeRulerEventManager;
 class OpenGLChildWindow;
 class ToneDispatcher;
@@ -44,10 +48,9 @@ public:
     virtual void vibratoExtentCursorChanged(double value) { (void)value; }
 };
 
-class ViewSession
+class ViewSession : public render::FileSession
 {
 public:
-    virtual ~ViewSession() = default;
 
     // The session's frequency axis number `index` (0 spectrogram, 1 spectrum); null when the
     // session has no such axis. Owned by the session.
@@ -89,5 +92,13 @@ public:
     virtual void requestEngineUpdate(int level) { (void)level; }
     virtual void updateViews() {}
     // The session's update hub; null without one. Owned by the session.
-    virtual TimeRulerEventManager* timeRulerEvents() { return nullptr; }
+    virtual TimeRulerEventManager* timeRulerEvents() { return timeRulerEventManager(); }
+
+    // The EGG history: the column store of its spectrogram model and its model input (null
+    // without an EGG history), whether the recording's channels are shown as plain stereo (no
+    // EGG channel), and the recording's length in frames.
+    virtual SpectrogramColumnStore* eggHistoryStore() { return nullptr; }
+    virtual FreqViewModelInput* eggHistoryInput() { return nullptr; }
+    virtual bool channelsArePlainStereo() const { return false; }
+    virtual int soundFrames() const { return 0; }
 };

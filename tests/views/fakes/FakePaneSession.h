@@ -2,6 +2,8 @@
 // A session for the pane tests: frequency axes it owns and a tone playback that records every
 // call and keeps the tone lists the panes read.
 
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
 #include "views/ToneDispatcher.h"
 #include "views/ViewSession.h"
@@ -76,6 +78,14 @@ struct FakePaneSession : ViewSession
     std::vector<int> timeRangeInvalidations;
     std::vector<int> engineUpdates;
     int viewUpdates = 0;
+    SpectrogramColumnStore eggStore;
+    FreqViewModelInput eggInput;
+    bool plainStereo = false;
+
+    SpectrogramColumnStore* eggHistoryStore() override { return &eggStore; }
+    FreqViewModelInput* eggHistoryInput() override { return &eggInput; }
+    bool channelsArePlainStereo() const override { return plainStereo; }
+    int soundFrames() const override { return 48000; }
 
     bool prepareShortTerm(int, ShortTermPicture& out) override
     {
@@ -98,6 +108,14 @@ struct FakePaneSession : ViewSession
     void invalidateTimeRange(int level) override { timeRangeInvalidations.push_back(level); }
     void requestEngineUpdate(int level) override { engineUpdates.push_back(level); }
     void updateViews() override { ++viewUpdates; }
+
+    int windowNumber() const override { return 1; }
+    QString filePath() const override { return QStringLiteral("generated.wav"); }
+    QString displayTitle() const override { return QStringLiteral("generated"); }
+    QRect paneRect() const override { return QRect(0, 0, 1000, 400); }
+    render::MainView* mainView() const override { return nullptr; }
+    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
 
     LinLogConverter* frequencyAxis(int index) override
     {
