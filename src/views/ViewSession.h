@@ -14,6 +14,7 @@ class FreqViewModelInput;
 class LinLogConverter;
 class SpectrogramColumnStore;
 class TimeRulerEventManager;
+struct VibratoTrack;
 class OpenGLChildWindow;
 class ToneDispatcher;
 
@@ -101,4 +102,10 @@ public:
     virtual FreqViewModelInput* eggHistoryInput() { return nullptr; }
     virtual bool channelsArePlainStereo() const { return false; }
     virtual int soundFrames() const { return 0; }
+
+    // The pitch cache's vibrato track (null without one), the vibrato cycle under the hover
+    // position (empty for none), and whether the analysis panel shows its vibrato read-out.
+    virtual const VibratoTrack* vibratoTrack() { return nullptr; }
+    virtual FrameRange currentVibratoCycle() const { return FrameRange(); }
+    virtual bool vibratoReadoutActive() const { return false; }
 };

@@ -99,9 +99,16 @@ struct FakePaneSession : ViewSession
     void notifyViewRangeListeners(const void* sender, int kind, double value) override
     {
         notices.push_back({sender, kind, value});
-        for (ViewCursorListener* l : cursorListeners)
-            if (dynamic_cast<const void*>(l) != sender && kind == 2)
+        for (ViewCursorListener* l : cursorListeners) {
+            if (dynamic_cast<const void*>(l) == sender)
+                continue;
+            if (kind == 0)
+                l->vibratoRateCursorChanged(value);
+            else if (kind == 1)
+                l->vibratoExtentCursorChanged(value);
+            else if (kind == 2)
                 l->eggCycleCursorChanged(value);
+        }
     }
     void addCursorListener(ViewCursorListener* l) override { cursorListeners.push_back(l); }
     void removeCursorListener(ViewCursorListener* l) override { std::erase(cursorListeners, l); }
