@@ -108,3 +108,76 @@ TEST(VibratoStripesTest, DrawTemperedOffDrawsNeitherCyclesNorGridRows)
 }
 
 } // namespace
+
+#include "render/GLTestSupport.h"
+#include "render/ShaderProgramCache.h"
+#include "views/ViewDump.h"
+
+#include <QOpenGLFunctions>
+
+namespace {
+
+TEST(VibratoPaintTest, RateCurveAndCycleStripesAppearWhereTheTrackPutsThem)
+{
+    constexpr int W = 200, H = 90;
+    GLTestContext gl(W, H);
+    ASSERT_TRUE(gl.valid());
+    isOpenGL33Available();
+    gl.fbo->bind();
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    auto& options = Options::BrisantoGraphOptions::current();
+    options.drawTempered = true;
+    options.analyzerDisplayType().setShowVibratoCycles(true);
+
+    FakePaneSession session;
+    // Frames 0 .. 2000 across the pane.
+    session.freqInput.columnMapping = LinearMapping::fromRanges(0.0, 2000.0, 0.0, W);
+    session.freqInput.shownColumns = FrameRange(0, 4);
+    session.freqInput.hopSize = 500;
+    session.hasVibrato = true;
+    for (int i = 0; i < 20; ++i) {
+        session.vibrato.positions.push_back(i * 100.0 + 50.0);
+        session.vibrato.rates.push_back(i >= 5 && i < 15 ? 5.0 : 0.0);
+        session.vibrato.extents.push_back(0.0);
+    }
+    session.vibrato.cyclePositions = {300, 700, 1100, 1500, 1900};
+
+    VibratoRateView view(&session, nullptr, 64);
+    view.setGeometry(QRect(0, 0, W, H));
+    gl.clear();
+    view.initialiseGL(cache);
+    view.paintGL();
+    gl.context.functions()->glFinish();
+    const QImage image = gl.read();
+    dumpViewImage(image, "vibrato-rate");
+
+    const QColor curve = fromColorRef(view.curveColour), stripe = fromColorRef(view.stripeColour);
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 150;
+    };
+    // 5 Hz lies two thirds up: row 30.
+    auto curveAt = [&](int x) {
+        for (int y = 27; y <= 33; ++y)
+            if (near(QColor(image.pixel(x, y)), curve))
+                return true;
+        return false;
+    };
+    // The run of positions 550 .. 1450: nearest boundaries 700 and 1500, so it reaches from the
+    // boundary before (300, x 30) to the one after (1900, x 190).
+    EXPECT_TRUE(curveAt(40));
+    EXPECT_TRUE(curveAt(185));
+    EXPECT_FALSE(curveAt(20));
+    EXPECT_FALSE(curveAt(196));
+    // A cycle stripe at 1100 frames: pixel column 110, away from the curve.
+    EXPECT_TRUE(near(QColor(image.pixel(110, 80)), stripe));
+    EXPECT_FALSE(near(QColor(image.pixel(100, 80)), stripe));
+
+    options.drawTempered = false;
+    gl.clear();
+    view.paintGL();
+    gl.context.functions()->glFinish();
+    EXPECT_FALSE(near(QColor(gl.read().pixel(110, 80)), stripe));
+}
+
+} // namespace

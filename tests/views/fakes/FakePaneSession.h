@@ -6,6 +6,7 @@
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
 #include "views/ToneDispatcher.h"
+#include "views/VibratoView.h"
 #include "views/ViewSession.h"
 
 #include <QString>
@@ -78,6 +79,11 @@ struct FakePaneSession : ViewSession
     std::vector<int> timeRangeInvalidations;
     std::vector<int> engineUpdates;
     int viewUpdates = 0;
+    mutable FreqViewModelInput freqInput;
+    VibratoTrack vibrato;
+    bool hasVibrato = false;
+    FreqViewModelInput* freqViewModelInput() const override { return &freqInput; }
+    const VibratoTrack* vibratoTrack() override { return hasVibrato ? &vibrato : nullptr; }
     SpectrogramColumnStore eggStore;
     FreqViewModelInput eggInput;
     bool plainStereo = false;
