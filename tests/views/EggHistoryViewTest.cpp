@@ -161,3 +161,50 @@ TEST(EggHistoryPaintTest, WavegramAndContactQuotientCurveWithAGap)
 }
 
 } // namespace
+
+#include "views/EggHistoryScale.h"
+
+namespace {
+
+TEST(EggHistoryScaleTest, ScalesFollowTheHistoryHoverAndPublishTheirOwn)
+{
+    FakePaneSession session;
+    EggHistoryView history(&session, nullptr, 55);
+    EggHistoryScale scale(&session, nullptr, 54);
+    history.setGeometry(QRect(0, 0, 100, 200));
+    scale.setGeometry(QRect(0, 0, 40, 200));
+    scale.setHorizontal(false);
+    EXPECT_EQ(scale.painter.titleIndex, 11);
+
+    // 30 % of the height from the bottom.
+    history.setHover(QPoint(50, 140), false, true);
+    EXPECT_DOUBLE_EQ(scale.hoveredValue, 0.3);
+    EXPECT_EQ(scale.cursorPixel, 140);
+
+    // Hovering the scale at a quarter from the bottom tells the history.
+    scale.showCursorAt(QPoint(20, 150));
+    EXPECT_DOUBLE_EQ(session.notices.back().value, 0.25);
+    EXPECT_EQ(history.hoverY, 150);
+    scale.hideCursor();
+    EXPECT_DOUBLE_EQ(session.notices.back().value, -1.0);
+}
+
+TEST(EggHistoryScaleTest, ShortTermScaleMarginsFollowThePeriodsShown)
+{
+    FakePaneSession session;
+    EggHistoryScale scale(&session, nullptr, 58);
+    EXPECT_EQ(scale.painter.titleIndex, 12);
+    scale.setGeometry(QRect(0, 0, 300, 30));
+    scale.setHorizontal(true);
+    Options::BrisantoGraphOptions::current().eggDisplay.numPeriodsToDisplay = 3.0;
+    ASSERT_TRUE(scale.paintBitmap());
+    EXPECT_EQ(scale.startMargin, 100);
+    EXPECT_EQ(scale.endMargin, 100);
+    Options::BrisantoGraphOptions::current().eggDisplay.numPeriodsToDisplay = 1.0;
+    scale.invalidate();
+    ASSERT_TRUE(scale.paintBitmap());
+    EXPECT_EQ(scale.startMargin, 0);
+    EXPECT_EQ(scale.endMargin, 0);
+}
+
+} // namespace
