@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglx-dev qt6-base-dev-tools
   # build-time picture renderer
   qt6-svg-dev
+  # build-time music font: glyphs of Noto Music remapped by resources/tools/make_music_font.py
+  fonts-noto-core python3-fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # signal processing, sound files, audio

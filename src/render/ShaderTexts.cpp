@@ -344,6 +344,43 @@ struct Store
                       "    float shade = dotConstant + (1.0 - dotConstant) * value;\n"
                       "    fragment_color = vec4(lineColour.rgb * mix(1.0, shade, radial), lineColour.a);\n"
                       "}\n";
+        // EGG wavegrams share the layer's vertex stage; their colour map has two rows, row 0 for
+        // EGG and row 1 for dEGG, chosen by secondPosition.
+        names[40] = "secondPosition";
+        sources[33] = "#version 330\n"
+                      "in vec2 texCoord;\n"
+                      "in float selected;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform sampler2D columnTexture;\n"
+                      "uniform float secondPosition;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = clamp(texture(columnTexture, texCoord).r, 0.0, 1.0);\n"
+                      "    vec4 c = texture(lineTexture, vec2(v * (4095.0 / 4096.0) + 0.5 / 4096.0, secondPosition > 0.5 ? 0.75 : 0.25));\n"
+                      "    fragment_color = vec4(mix(c.rgb, vec3(1.0), 0.12 * selected), 1.0);\n"
+                      "}\n";
+        // The same lit as a relief: the value's slope across the cycle and along time tilts a
+        // surface towards or away from the light.
+        sources[49] = "#version 330\n"
+                      "in vec2 texCoord;\n"
+                      "in float selected;\n"
+                      "uniform sampler2D lineTexture;\n"
+                      "uniform sampler2D columnTexture;\n"
+                      "uniform float secondPosition;\n"
+                      "uniform vec3 lightDirection;\n"
+                      "uniform vec3 texelStep;\n"
+                      "out vec4 fragment_color;\n"
+                      "void main() {\n"
+                      "    float v = clamp(texture(columnTexture, texCoord).r, 0.0, 1.0);\n"
+                      "    float dx = texture(columnTexture, texCoord + vec2(texelStep.x, 0.0)).r\n"
+                      "             - texture(columnTexture, texCoord - vec2(texelStep.x, 0.0)).r;\n"
+                      "    float dy = texture(columnTexture, texCoord + vec2(0.0, texelStep.y)).r\n"
+                      "             - texture(columnTexture, texCoord - vec2(0.0, texelStep.y)).r;\n"
+                      "    vec3 normal = normalize(vec3(-dx, -dy, texelStep.z));\n"
+                      "    float light = 0.6 + 0.4 * max(dot(normal, lightDirection), 0.0);\n"
+                      "    vec4 c = texture(lineTexture, vec2(v * (4095.0 / 4096.0) + 0.5 / 4096.0, secondPosition > 0.5 ? 0.75 : 0.25));\n"
+                      "    fragment_color = vec4(mix(c.rgb * light, vec3(1.0), 0.12 * selected), 1.0);\n"
+                      "}\n";
     }
 };
 

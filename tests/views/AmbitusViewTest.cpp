@@ -1,0 +1,176 @@
+// The voice-range pane: bars in rows against the hit test's rows, octave copies across the axis,
+// playing a range with the mouse, the transparency text, and a staff over the bars.
+#include "options/BrisantoGraphOptions.h"
+#include "options/FrequencyConverter.h"
+#include "options/VoiceRanges.h"
+#include "views/AmbitusView.h"
+#include "views/ViewDump.h"
+#include "views/fakes/FakePaneSession.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+Options::AmbitusRange range(const wchar_t* name, double from, double to, int32_t colour, int track = -1)
+{
+    Options::AmbitusRange r(name, from, from * 1.05, to / 1.05, to, colour, track);
+    r.displayText = QString::fromWCharArray(name);
+    r.center = std::sqrt(from * to);
+    return r;
+}
+
+struct AmbitusFixture : ::testing::Test
+{
+    FakePaneSession session;
+    Options::AmbitusData data;
+
+    void SetUp() override
+    {
+        // 50 .. 1000 Hz, logarithmic, across 900 pixels.
+        LinLogConverter& axis = session.axes[1];
+        axis.setScaleMode(1, false);
+        axis.setRange(50.0, 1000.0, false);
+        axis.setViewExtent(900);
+        data.ranges.clear();
+        data.displayNoteLines = false;
+        data.repeatAllOctaves = false;
+        data.numTracks = -1;
+    }
+    double x(double frequency) const { return session.axes[1].toPixelExact(frequency); }
+    static QColor at(const QImage& image, double px, int y) { return QColor(image.pixel(int(std::lround(px)), y)); }
+    // Bars blend and fade towards the background: compare with a tolerance.
+    static bool near(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 90;
+    }
+};
+
+TEST_F(AmbitusFixture, TransparencyTextRoundsToPercent)
+{
+    EXPECT_EQ(AmbitusView::transparencyText(128), "Transparency: 50%");
+    EXPECT_EQ(AmbitusView::transparencyText(255), "Transparency: 100%");
+    EXPECT_EQ(AmbitusView::transparencyText(0), "Transparency: 0%");
+}
+
+TEST_F(AmbitusFixture, RepeatedOctavesCopyARangeAcrossTheAxis)
+{
+    EXPECT_EQ(AmbitusView::octaveCentres(110.0, 50.0, 1000.0), (std::vector<double>{55, 110, 220, 440, 880}));
+    data.repeatAllOctaves = true;
+    data.centRadius = 50.0;
+    data.ranges.push_back(range(L"A2", 100.0, 121.0, 0x0000ff));
+    data.ranges.back().center = 110.0;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 40));
+    ASSERT_TRUE(view.paintBitmap());
+    dumpViewImage(view.image, "ambitus-octaves");
+    // Each copy fades from its centre: the pixel nearest the centre is close to the colour.
+    for (double c : {55.0, 110.0, 220.0, 440.0, 880.0}) {
+        bool found = false;
+        for (int d = -1; d <= 1; ++d)
+            found = found || near(at(view.image, x(c) + d, 20), QColor(255, 0, 0));
+        EXPECT_TRUE(found) << c;
+    }
+    for (double between : {78.0, 155.0, 311.0, 622.0})
+        EXPECT_FALSE(near(at(view.image, x(between), 20), QColor(255, 0, 0))) << between;
+    // The hit test finds the copies too and sounds their centres.
+    EXPECT_EQ(view.rangeAt(QPoint(int(x(440.0)), 20)), 10);
+    EXPECT_DOUBLE_EQ(view.hoverFrequency, 440.0);
+}
+
+TEST_F(AmbitusFixture, TracksShareRowsWhileLabelsAndHitTestCountEveryRange)
+{
+    data.numTracks = 2;
+    data.ranges = {range(L"A", 100, 200, 0x0000ff, 0), range(L"B", 250, 350, 0x00ff00, 1),
+                   range(L"C", 400, 500, 0xff0000, 0), range(L"D", 600, 800, 0x00ffff, 1)};
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 80));
+    ASSERT_TRUE(view.paintBitmap());
+    dumpViewImage(view.image, "ambitus-tracks");
+    // Bars: tracks 0 and 1 are rows 0 (y 1 .. 38) and 1 (y 41 .. 78).
+    EXPECT_TRUE(near(at(view.image, x(141), 30), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(at(view.image, x(450), 30), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(at(view.image, x(296), 70), QColor(0, 255, 0)));
+    EXPECT_TRUE(near(at(view.image, x(692), 70), QColor(255, 255, 0)));
+    // The hit test has four rows of 20 pixels, the last range in the first.
+    struct Case
+    {
+        double frequency;
+        int y;
+        int kind;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {692, 10, 10, L"D"}, {450, 30, 10, L"C"}, {296, 50, 10, L"B"}, {141, 70, 10, L"A"},
+        {141, 10, 0, L""},   {692, 70, 0, L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(view.rangeAt(QPoint(int(x(c.frequency)), c.y)), c.kind) << c.frequency << " " << c.y;
+        EXPECT_EQ(view.hoverRangeName, std::wstring(c.name));
+    }
+}
+
+TEST_F(AmbitusFixture, NothingButBackgroundWhenRangesAreOffOrRowsTooThin)
+{
+    data.ranges = {range(L"A", 100, 200, 0x0000ff)};
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 2));
+    ASSERT_TRUE(view.paintBitmap());
+    EXPECT_FALSE(near(at(view.image, x(141), 1), QColor(255, 0, 0)));
+    EXPECT_EQ(view.rangeAt(QPoint(int(x(141)), 1)), 0);
+    data.displayVoiceRanges = false;
+    view.setGeometry(QRect(0, 0, 900, 40));
+    ASSERT_TRUE(view.paintBitmap());
+    EXPECT_FALSE(near(at(view.image, x(141), 20), QColor(255, 0, 0)));
+}
+
+TEST_F(AmbitusFixture, HoldingTheButtonSoundsARangeAndMovingSwitchesIt)
+{
+    data.ranges = {range(L"Low", 100, 200, 0x0000ff), range(L"High", 400, 800, 0x00ff00)};
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 40));
+    const FrequencyConverter& f = FrequencyConverter::instance();
+    const int low = f.noteIndexOf(std::sqrt(100.0 * 200.0)), high = f.noteIndexOf(std::sqrt(400.0 * 800.0));
+    auto send = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    // Row 0 holds the last range ("High"), row 1 the first.
+    send(QEvent::MouseButtonPress, QPoint(int(x(141)), 30));
+    send(QEvent::MouseMove, QPoint(int(x(150)), 30));  // same range, same frequency
+    send(QEvent::MouseMove, QPoint(int(x(560)), 10));
+    send(QEvent::MouseButtonRelease, QPoint(int(x(560)), 10));
+    using Call = RecordingToneDispatcher::Call;
+    const std::vector<Call> expected = {
+        {"current", low, true}, {"remove", low, true}, {"current", high, true}, {"remove", high, true}};
+    EXPECT_EQ(session.tones.calls, expected);
+}
+
+TEST_F(AmbitusFixture, StaffOverTheBars)
+{
+    data.displayNoteLines = true;
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
+    Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 150));
+    ASSERT_TRUE(view.paintBitmap());
+    ASSERT_TRUE(view.layoutValid);
+    dumpViewImage(view.image, "ambitus-staff");
+    // The upper staff's G line (step 32) crosses the pane from the G clef on.
+    const int y = 150 - (32 - 2) * 3;
+    int dark = 0;
+    for (int px = int(x(400)); px < int(x(900)); ++px)
+        dark += qGray(view.image.pixel(px, y)) < 100;
+    EXPECT_GT(dark, (int(x(900)) - int(x(400))) / 2);
+}
+
+} // namespace

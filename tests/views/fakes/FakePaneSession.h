@@ -1,0 +1,139 @@
+#pragma once
+// A session for the pane tests: frequency axes it owns and a tone playback that records every
+// call and keeps the tone lists the panes read.
+
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "options/LinLogConverter.h"
+#include "views/ToneDispatcher.h"
+#include "views/VibratoView.h"
+#include "views/ViewSession.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+struct RecordingToneDispatcher : ToneDispatcher
+{
+    struct Call
+    {
+        QString what;  // "current", "remove", "select"
+        int note;
+        bool flag;     // notify, or select
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::array<std::vector<SelectedTone>, 3> channels;
+    std::array<std::vector<SelectedTone>, 2> selections;
+    std::vector<MidiInputSource*> listeners;
+
+    void setCurrentTone(const SelectedTone& tone, bool notify) override
+    {
+        calls.push_back({QStringLiteral("current"), tone.note, notify});
+        channels[0] = {tone};
+    }
+    void removeTone(const SelectedTone& tone, bool notify) override
+    {
+        calls.push_back({QStringLiteral("remove"), tone.note, notify});
+        std::erase_if(channels[0], [&](const SelectedTone& t) { return t.note == tone.note; });
+    }
+    void selectTone(const SelectedTone& tone, bool select) override
+    {
+        calls.push_back({QStringLiteral("select"), tone.note, select});
+        std::erase_if(selections[0], [&](const SelectedTone& t) { return t.note == tone.note; });
+        if (select)
+            selections[0].push_back(tone);
+    }
+    void tonesOf(int channel, std::vector<SelectedTone>& out) const override
+    {
+        out = channels[static_cast<size_t>(channel)];
+    }
+    void selectedTones(int list, std::vector<SelectedTone>& out) const override
+    {
+        out = selections[static_cast<size_t>(list)];
+    }
+    void addToneListener(MidiInputSource* l) override { listeners.push_back(l); }
+    void removeToneListener(MidiInputSource* l) override { std::erase(listeners, l); }
+};
+
+struct FakePaneSession : ViewSession
+{
+    struct Notice
+    {
+        const void* sender;
+        int kind;
+        double value;
+    };
+    std::array<LinLogConverter, 2> axes;
+    RecordingToneDispatcher tones;
+    std::vector<int> contextMenus;
+    bool hasShortTermModel = true;
+    ShortTermPicture picture;
+    bool waiting = true;
+    double delayMs = -100.0;
+    double periodZoom = 0.0;
+    std::vector<Notice> notices;
+    std::vector<ViewCursorListener*> cursorListeners;
+    std::vector<int> timeRangeInvalidations;
+    std::vector<int> engineUpdates;
+    int viewUpdates = 0;
+    mutable FreqViewModelInput freqInput;
+    VibratoTrack vibrato;
+    bool hasVibrato = false;
+    FreqViewModelInput* freqViewModelInput() const override { return &freqInput; }
+    const VibratoTrack* vibratoTrack() override { return hasVibrato ? &vibrato : nullptr; }
+    SpectrogramColumnStore eggStore;
+    FreqViewModelInput eggInput;
+    bool plainStereo = false;
+
+    SpectrogramColumnStore* eggHistoryStore() override { return &eggStore; }
+    FreqViewModelInput* eggHistoryInput() override { return &eggInput; }
+    bool channelsArePlainStereo() const override { return plainStereo; }
+    int soundFrames() const override { return 48000; }
+
+    bool prepareShortTerm(int, ShortTermPicture& out) override
+    {
+        if (hasShortTermModel)
+            out = picture;
+        return hasShortTermModel;
+    }
+    void setShortTermDelayMs(double ms) override { delayMs = ms; }
+    void setShortTermPeriodZoom(double zoom) override { periodZoom = zoom; }
+    bool engineWaiting() const override { return waiting; }
+    void notifyViewRangeListeners(const void* sender, int kind, double value) override
+    {
+        notices.push_back({sender, kind, value});
+        for (ViewCursorListener* l : cursorListeners) {
+            if (dynamic_cast<const void*>(l) == sender)
+                continue;
+            if (kind == 0)
+                l->vibratoRateCursorChanged(value);
+            else if (kind == 1)
+                l->vibratoExtentCursorChanged(value);
+            else if (kind == 2)
+                l->eggCycleCursorChanged(value);
+        }
+    }
+    void addCursorListener(ViewCursorListener* l) override { cursorListeners.push_back(l); }
+    void removeCursorListener(ViewCursorListener* l) override { std::erase(cursorListeners, l); }
+    void invalidateTimeRange(int level) override { timeRangeInvalidations.push_back(level); }
+    void requestEngineUpdate(int level) override { engineUpdates.push_back(level); }
+    void updateViews() override { ++viewUpdates; }
+
+    int windowNumber() const override { return 1; }
+    QString filePath() const override { return QStringLiteral("generated.wav"); }
+    QString displayTitle() const override { return QStringLiteral("generated"); }
+    QRect paneRect() const override { return QRect(0, 0, 1000, 400); }
+    render::MainView* mainView() const override { return nullptr; }
+    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
+
+    LinLogConverter* frequencyAxis(int index) override
+    {
+        return index >= 0 && index < 2 ? &axes[static_cast<size_t>(index)] : nullptr;
+    }
+    ToneDispatcher* toneDispatcher() override { return &tones; }
+    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*) override { contextMenus.push_back(kind); }
+};
