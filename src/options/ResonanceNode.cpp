@@ -85,6 +85,32 @@ void ResonanceNode::growFiltersFrom(std::size_t count, const ResonanceNode& sour
         list.push_back(i < source.filters().size() ? source.filters()[i] : Options::FilterParam());
 }
 
+void ResonanceNode::setFiltersWithFormants(double f1, double f2, const ResonanceNode& source)
+{
+    auto& list = filterSet.filters;
+    if (&source != this) {
+        const std::size_t count = source.filters().size();
+        if (list.size() > count)
+            list.resize(count);
+        else
+            growFiltersFrom(count, source);
+    }
+    const auto setFormant = [&list](std::size_t index, double f) {
+        if (f <= 0.0 || list.size() <= index)
+            return;
+        list[index].frequency = f;
+        list[index].bandwidth = formantBandwidthForFrequency(f);
+        list[index].enabled = true;
+    };
+    setFormant(0, f1);
+    setFormant(1, f2);
+}
+
+double formantBandwidthForFrequency(double f)
+{
+    return f / 61.0 + 42.0 + f * f / 240000.0;
+}
+
 void ResonanceNode::sortFilters(bool firstTwoOnly)
 {
     auto& list = filterSet.filters;

@@ -86,6 +86,10 @@ public:
     // The filter list and lip diameter become copies of another node's.
     void setFilters(const FilterSet& other);
     void growFiltersFrom(std::size_t count, const ResonanceNode& source);
+    // Sizes the list to source's (new entries copied from source, existing ones kept; nothing
+    // when source is this node), then sets filter 0 to f1 and filter 1 to f2 with their default
+    // bandwidths, enabled; a frequency of 0 or less leaves its filter alone.
+    void setFiltersWithFormants(double f1, double f2, const ResonanceNode& source);
     void sortFilters(bool firstTwoOnly);
     // Frequencies of filters 0 and 1; both 0 with fewer than two filters.
     void formantPair(double& f1, double& f2) const;
@@ -104,3 +108,6 @@ public:
     uint32_t color = 0;
     FilterSet filterSet;
 };
+
+// The default bandwidth in Hz of a formant at frequency f in Hz: f/61 + 42 + f²/240000.
+double formantBandwidthForFrequency(double f);

@@ -124,4 +124,40 @@ TEST(ResonanceNode, Operations)
     EXPECT_EQ(f1 + f2, 0.0);
 }
 
+TEST(ResonanceNode, SetFiltersWithFormantsSizesFromTheSourceAndSetsTheFirstTwo)
+{
+    const ResonanceNode source = readNode(L"<Node><Filters><Filter frequency=\"1\"/><Filter frequency=\"2\"/>"
+                                          L"<Filter frequency=\"3\"/></Filters></Node>");
+    struct Case
+    {
+        const char* name;
+        double f1;
+        double f2;
+        double expected0;
+        double expected1;
+        bool enabled0;
+        bool enabled1;
+    } cases[] = {
+        {"both formants", 500.0, 1500.0, 500.0, 1500.0, true, true},
+        {"only the second", 0.0, 700.0, 1.0, 700.0, false, true},
+        {"neither", 0.0, -1.0, 1.0, 2.0, false, false},
+    };
+    for (const Case& c : cases) {
+        ResonanceNode node;
+        node.setFiltersWithFormants(c.f1, c.f2, source);
+        ASSERT_EQ(node.filters().size(), 3u) << c.name;
+        EXPECT_EQ(node.filters()[0].frequency, c.expected0) << c.name;
+        EXPECT_EQ(node.filters()[1].frequency, c.expected1) << c.name;
+        EXPECT_EQ(node.filters()[0].enabled, c.enabled0) << c.name;
+        EXPECT_EQ(node.filters()[1].enabled, c.enabled1) << c.name;
+        EXPECT_EQ(node.filters()[2].frequency, 3.0) << c.name;
+    }
+    ResonanceNode two = readNode(L"<Node><Filters><Filter frequency=\"10\"/><Filter frequency=\"20\"/></Filters></Node>");
+    two.setFiltersWithFormants(0.0, 700.0, two);
+    ASSERT_EQ(two.filters().size(), 2u) << "with itself as source the list stays";
+    EXPECT_EQ(two.filters()[0].frequency, 10.0);
+    EXPECT_DOUBLE_EQ(two.filters()[1].bandwidth, 700.0 / 61.0 + 42.0 + 700.0 * 700.0 / 240000.0);
+    EXPECT_TRUE(two.filters()[1].enabled);
+}
+
 } // namespace

@@ -992,6 +992,13 @@ void AppEngineImplementation::createRecorder()
         deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
 }
 
+void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
+{
+    if (recorderObject)
+        recorderObject->stop(false);
+    recorderObject = std::move(recorder);
+}
+
 void AppEngineImplementation::detachPlayerListeners()
 {
     if (testSignalPlayer)

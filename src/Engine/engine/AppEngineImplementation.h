@@ -195,6 +195,9 @@ public:
     void stopTestSignal();
     bool isTestSignalActive() const;
 
+    // Replaces the recorder, for tools and benchmarks that record without a device.
+    void setRecorder(std::unique_ptr<RecorderBase> recorder);
+
     // The program that compares the device-list fingerprints; by default next to the executable.
     void setDeviceScannerPath(const QString& path) { scannerPath = path; }
 

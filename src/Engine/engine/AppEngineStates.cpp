@@ -1,5 +1,6 @@
 #include "Engine/engine/AppEngineStates.h"
 
+#include "Engine/commands/CommandHistory.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioRecorder.h"
 #include "Engine/engine/AppEngine.h"
@@ -296,6 +297,8 @@ bool Recording::enter()
     FileSessionOperations::ResetUseHoverCursor noHover;
     engine->forEachFileSession(noHover, true);
     s->freqViewModelInput().setIsRecording(true);
+    if (CommandHistory* history = s->commandHistory())
+        history->discardRedo();
     if (MainView* view = s->mainView())
         view->onRecordingStarted();
 

@@ -1,5 +1,8 @@
 #include "Engine/session/FileSession.h"
 
+#include "Engine/audio/PlayerBase.h"
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/MarkerCommands.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
@@ -563,12 +566,11 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
             return false;
         }
     }
-    std::vector<FileManager::RestoreFile> list;
-    list.reserve(files.size());
+    std::vector<FileManager::RestoreFile> reopen;
     for (const MarkerDB::SessionFile& f : files)
-        list.push_back({f.fileNumber, f.path, f.isTemp});
+        reopen.push_back({f.fileNumber, f.path, f.isTemp});
     bool modified = isModified;
-    if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
+    if (!s.fileManager->restore(path, reopen, loaded, recorded, recordedSize, modified))
         return false;
     if (!finishOpen(true, false, modified, progress)) {
         // The crashed session's row and files stay for another attempt.
@@ -613,10 +615,66 @@ void FileSession::prepareForPlayback()
 
 bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progress, bool updateCacheRecord)
 {
-    (void)progress;
-    (void)updateCacheRecord;
-    logPrintf(LogError, L"Saving '%s' is not available in this build", path.c_str());
-    return false;
+    FileSessionImplementation& s = *impl;
+    AppEngineImplementation* e = s.engineImpl;
+    MarkerDB* db = markerDatabase(s);
+    e->stopAll(true);
+    if (PlayerBase* player = e->filePlayer())
+        player->waitUntilStopped();
+    s.sliders.fileFormat.setChannelType(static_cast<int>(s.fileManager->channelFormat()));
+    normaliseFileDescriptionMarker();
+
+    // The database keeps the sliders with a freshly stamped envelope of the markers; the sound
+    // file embeds the sliders and the markers under that envelope.
+    FileMarkerDBXMLContent stamped(&s.markers, true);
+    SettingsDocument databaseDocument;
+    databaseDocument.addPart(&s.sliders);
+    databaseDocument.addPart(&stamped);
+    const std::wstring databaseXml = databaseDocument.toText();
+    SettingsDocument fileDocument;
+    fileDocument.addPart(&s.sliders);
+    fileDocument.addPart(&s.markers);
+    const std::string embedded = QString::fromStdWString(fileDocument.toText()).toStdString();
+    auto newRecord = std::make_unique<CacheFileRecord>(QString::fromStdWString(path), &e->cacheFiles(), db);
+
+    if (!(isClean() && !s.fileManager->isOtherPath(path))) {
+        if (!s.fileManager->save(path, newRecord.get(), progress, embedded))
+            return false;
+    }
+
+    const std::wstring savedPath = s.fileManager->path();
+    if (db && s.sessionRecordId != 0)
+        db->updateFileSession(s.sessionRecordId, false, &savedPath, nullptr, 0, 0, 0);
+    const std::int64_t oldId = s.fileId;
+    if (db) {
+        std::int64_t id = s.fileId;
+        if (db->updateFileInfo(id, savedPath, s.fileManager->sampleRate(), s.fileManager->frameCount(), databaseXml,
+                               s.markers)) {
+            s.fileId = id;
+            s.markers.unchanged = true;
+            e->setFileNumberForKey(windowSerialNumber(), id);
+        } else {
+            logPrintf(LogError, L"The markers of '%s' could not be stored", savedPath.c_str());
+        }
+    }
+    if (s.fileId != oldId) {
+        for (FileMarker& m : s.markers.markers)
+            m.fileId = s.fileId;
+    }
+    if (s.commandHistory) {
+        FileMarkerCommands::AdjustIDsVisitor adjust(s.markers.idMap, s.fileId);
+        s.commandHistory->visitAll(adjust);
+    }
+    s.engine->remapLtasJobs(oldId, s.fileId);
+    s.refreshMarkerRanges();
+    e->notifyMarkersChanged();
+    logPrintf(LogMessage, L"Saved file %s (%i, %i)", path.c_str(), static_cast<int>(oldId), static_cast<int>(s.fileId));
+    if (updateCacheRecord)
+        s.cacheFileRecord = std::move(newRecord);
+    s.filesSynced = false;
+    s.soundClean = true;
+    e->notifyFileSessionSaved(this);
+    return true;
 }
 
 void FileSession::saveCacheFiles(bool withWaveSummary, bool withPitchCache)

@@ -1,5 +1,6 @@
 #include "Engine/session/FileSessionImplementation.h"
 
+#include "Engine/commands/CommandHistory.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/TempIdProvider.h"
 #include "Engine/devices/DeviceOptionsManager.h"
@@ -21,9 +22,12 @@ FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     deviceOptions = &e->deviceOptions();
     MarkerDB* db = e->markerDB();
 
+    commandHistory = std::make_shared<CommandHistory>(options->numUndoSteps);
     fileManager = createFileManager(deviceOptions, 0);
     if (!fileManager)
         fileManager = std::make_unique<FileManager>(deviceOptions);
+    // Resetting the file manager empties the history while the edit list is being cleared.
+    fileManager->setCommandHistoryReset([history = commandHistory.get()] { history->reset(); });
     recordingCache = std::make_unique<RecordingDestCache>(fileManager.get());
     waveSummary = std::make_unique<WaveViewData>(recordingCache.get());
     pitchCache = std::make_unique<PitchCache>(recordingCache.get(), 1, this);

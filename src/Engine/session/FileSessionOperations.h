@@ -8,6 +8,7 @@
 
 class FileMarkerData;
 class FileSession;
+class FreqViewRangeListener;
 class LinLogConverter;
 class SliderData;
 
@@ -40,17 +41,17 @@ namespace FileSessionOperations {
 class AddFreqViewRangeListener : public FileSessionOperation
 {
 public:
-    explicit AddFreqViewRangeListener(void* listener) : listener(listener) {}
+    explicit AddFreqViewRangeListener(FreqViewRangeListener* listener) : listener(listener) {}
     void apply(FileSession& session) override;
-    void* listener;
+    FreqViewRangeListener* listener;
 };
 
 class RemoveFreqViewRangeListener : public FileSessionOperation
 {
 public:
-    explicit RemoveFreqViewRangeListener(void* listener) : listener(listener) {}
+    explicit RemoveFreqViewRangeListener(FreqViewRangeListener* listener) : listener(listener) {}
     void apply(FileSession& session) override;
-    void* listener;
+    FreqViewRangeListener* listener;
 };
 
 class ApplyMarkerVisibility : public FileSessionOperation

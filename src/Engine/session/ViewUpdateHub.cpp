@@ -16,8 +16,8 @@ public:
     void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
     void setShortTermModel(ShortTermWaveViewModel2*) override {}
     void enableSpectrum(bool) override {}
-    void addFreqViewRangeListener(void*) override {}
-    void removeFreqViewRangeListener(void*) override {}
+    void addFreqViewRangeListener(FreqViewRangeListener*) override {}
+    void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
 
 private:
     bool recording = false;

@@ -9,6 +9,7 @@
 #include <memory>
 
 class FileSession;
+class FreqViewRangeListener;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
@@ -30,10 +31,8 @@ public:
     virtual void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) = 0;
     virtual void setShortTermModel(ShortTermWaveViewModel2* model) = 0;
     virtual void enableSpectrum(bool enable) = 0;
-    virtual void addFreqViewRangeListener(void* listener) = 0;
-    virtual void removeFreqViewRangeListener(void* listener) = 0;
-    // The hub of the views library is the one that can carry view listeners.
-    virtual void* nativeHub() { return nullptr; }
+    virtual void addFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
+    virtual void removeFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
 };
 
 // Makes the hub of a new window. Registered once by the views library; GUI thread.

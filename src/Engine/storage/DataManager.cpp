@@ -599,7 +599,7 @@ void DataManager::remapAfterRewrite(int file, int length)
         DataManagerDetail::repointBlocks(entry.second, file, segs, segs);
 }
 
-int DataManager::registerCommand(const DataCommand* command, int rangeEnd)
+int DataManager::registerCommand(const FileManagerCommands::DataCommand* command, int rangeEnd)
 {
     const int id = nextCommandId++;
     BlockList& list = commandLists[id];
@@ -684,7 +684,7 @@ void DataManager::writeToNode(AdvXMLParser::Element* element)
     for (const auto& [id, list] : commandLists) {
         AdvXMLParser::Element* c = commands->addElement(L"Command");
         const auto reg = commandRegistry.find(id);
-        if (reg != commandRegistry.end() && DataManagerDetail::g_commandNameFunction)
+        if (reg != commandRegistry.end() && reg->second && DataManagerDetail::g_commandNameFunction)
             setAttributeString(c->getOrAddAttribute(L"ptr"),
                                DataManagerDetail::unqualified(DataManagerDetail::g_commandNameFunction(reg->second)));
         setXmlInt(c->getOrAddAttribute(L"endFrame"), list.endFrame);

@@ -16,7 +16,9 @@
 
 class FileManagerBase;
 class WaveViewLoadListener;
+namespace FileManagerCommands {
 class DataCommand;
+}
 class TransferProgress;
 
 // One piece: positions from start (up to the next block's start, or the list's end frame) are
@@ -102,14 +104,14 @@ public:
 
     // Command registration (by the data commands): a new id with an empty list whose endFrame is
     // rangeEnd. The registry only names the command in the XML dump.
-    int registerCommand(const DataCommand* command, int rangeEnd);
+    int registerCommand(const FileManagerCommands::DataCommand* command, int rangeEnd);
     BlockList& commandList(int id) { return commandLists[id]; }
     // Unless the clearing flag is set: removes the command's entries and collects the garbage of
     // the files its list referenced and of its own file (when not negative), ascending.
     void releaseCommand(int id, int ownFile);
 
     // Names a registered command in the XML dump ("ptr"); set by the command framework.
-    using CommandNameFunction = std::wstring (*)(const DataCommand*);
+    using CommandNameFunction = std::wstring (*)(const FileManagerCommands::DataCommand*);
     static void setCommandNameFunction(CommandNameFunction fn);
 
     void readFromNode(AdvXMLParser::Element* element) override;
@@ -120,7 +122,7 @@ public:
 
     BlockList main;
     std::map<int, BlockList> commandLists;
-    std::map<int, const DataCommand*> commandRegistry;
+    std::map<int, const FileManagerCommands::DataCommand*> commandRegistry;
     std::map<int, std::vector<FrameRange>> compactionLog;
     int nextCommandId = 0;
     bool clearing = false;

@@ -1,0 +1,131 @@
+// Opening an hour of 48 kHz 16-bit mono sound into a session until its waveform summary and its
+// pitch track are ready (wall time and the process's peak memory), beside libsndfile reading the
+// whole file in the same run. The file is made once, in a temporary folder.
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/WaveViewData.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kSeconds = 3600;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_open";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        QStandardPaths::setTestModeEnabled(true);
+        new QCoreApplication(argc, argv);
+    }
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct HourFile
+{
+    QTemporaryDir dir;
+    QString path;
+    bool ok = false;
+
+    HourFile()
+    {
+        path = dir.filePath(QStringLiteral("hour.wav"));
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+        if (!file)
+            return;
+        std::vector<short> block(kRate);
+        sf_count_t written = 0;
+        for (int s = 0; s < kSeconds; ++s) {
+            for (int i = 0; i < kRate; ++i) {
+                const double t = s + static_cast<double>(i) / kRate;
+                const double f = 180.0 + 60.0 * std::sin(2.0 * M_PI * t / 20.0);
+                block[static_cast<size_t>(i)] = static_cast<short>(7000.0 * std::sin(2.0 * M_PI * f * t));
+            }
+            written += sf_writef_short(file, block.data(), kRate);
+        }
+        sf_close(file);
+        ok = written == static_cast<sf_count_t>(kRate) * kSeconds;
+    }
+};
+
+HourFile& hourFile()
+{
+    static HourFile file;
+    return file;
+}
+
+void BM_OpenHourIntoSession(benchmark::State& state)
+{
+    ensureApplication();
+    HourFile& file = hourFile();
+    if (!file.ok) {
+        state.SkipWithError("the hour-long file could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir work;
+        AppEngine engine(false, false);
+        engine.createImplementation(false, nullptr);
+        engine.deviceOptions().setRecordingTempFolder(work.filePath(QStringLiteral("temp/")).toStdWString());
+        FileSession* session = engine.createFileSession(true, nullptr, nullptr);
+        if (!session->openFile(file.path.toStdWString(), nullptr)) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        session->pitchCache()->waitForUpdate();
+        benchmark::DoNotOptimize(session->waveViewData());
+    }
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(BM_OpenHourIntoSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LibsndfileReadsTheHour(benchmark::State& state)
+{
+    HourFile& file = hourFile();
+    if (!file.ok) {
+        state.SkipWithError("the hour-long file could not be written");
+        return;
+    }
+    std::vector<float> block(65536);
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(file.path.toUtf8().constData(), SFM_READ, &info);
+        sf_count_t total = 0;
+        sf_count_t n = 0;
+        while ((n = sf_readf_float(f, block.data(), static_cast<sf_count_t>(block.size()))) > 0)
+            total += n;
+        sf_close(f);
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(BM_LibsndfileReadsTheHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,403 @@
+#include "Engine/commands/FileSessionCommandTarget.h"
+
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionImplementation.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "Engine/viewmodel/ReadCaches.h"
+#include "Engine/viewmodel/StreamFilterCache.h"
+#include "Engine/viewmodel/WaveViewData.h"
+#include "foundation/FrameNumberFormatter.h"
+#include "foundation/Log.h"
+#include "foundation/StringTable.h"
+#include "foundation/StringUtils.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <algorithm>
+
+namespace FileManagerCommands {
+
+namespace {
+constexpr int kTimeTextCapacity = 80;
+
+std::wstring secondsText(const FrameNumberFormatter& formatter, double seconds)
+{
+    wchar_t buffer[kTimeTextCapacity] = {};
+    formatter.type().formatFractional(buffer, kTimeTextCapacity, 3, seconds, true, false);
+    return buffer;
+}
+} // namespace
+
+FileSessionCommandTarget::FileSessionCommandTarget(FileSession& window)
+    : m_window(window), m_impl(*window.implementation())
+{
+}
+
+FileSession& FileSessionCommandTarget::firstWindow()
+{
+    return m_impl.windows.empty() ? m_window : *m_impl.windows.front();
+}
+
+FileManager& FileSessionCommandTarget::fileManager()
+{
+    return *m_impl.fileManager;
+}
+
+SliderData& FileSessionCommandTarget::sliderData()
+{
+    return m_impl.sliders;
+}
+
+FileMarkerData& FileSessionCommandTarget::fileMarkers()
+{
+    return m_impl.markers;
+}
+
+std::int64_t FileSessionCommandTarget::fileId() const
+{
+    return m_impl.fileId;
+}
+
+double FileSessionCommandTarget::frameDuration() const
+{
+    return m_impl.frameDuration;
+}
+
+std::wstring FileSessionCommandTarget::formatCommandName(unsigned stringId, const FrameRange& range)
+{
+    const std::wstring start = secondsText(m_impl.timeFormatter, range.start * m_impl.frameDuration);
+    const std::wstring end = secondsText(m_impl.timeFormatter, range.end * m_impl.frameDuration);
+    std::wstring out;
+    if (StringTable* strings = StringTable::instance())
+        strings->format(stringId, out, start.c_str(), end.c_str());
+    return out;
+}
+
+std::wstring FileSessionCommandTarget::uiString(unsigned stringId)
+{
+    std::wstring out;
+    if (StringTable* strings = StringTable::instance())
+        strings->text(stringId, out);
+    return out;
+}
+
+void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* range, bool refit)
+{
+    m_window.markChanged();
+    m_window.normaliseFileDescriptionMarker();
+    if (m_impl.previewCache)
+        m_impl.previewCache->invalidate();
+
+    if (range) {
+        if (!range->isEmpty()) {
+            m_window.setSelection(*range);
+            m_window.setCursor(range->start);
+        } else {
+            m_window.setSelection(FrameRange());
+        }
+    }
+    m_window.writeSessionRecord();
+
+    const std::int32_t n = m_impl.fileManager->frameCount();
+    for (FileSession* w : m_impl.windows) {
+        if (w->cursor() > n)
+            w->setCursor(n);
+        if (refit)
+            w->updateTimeFormat(n);
+        w->timeRangeModel().lowerChangeLevel(0);
+        w->stopUpdateThreads();
+        FreqViewModelInput& input = w->freqViewModelInput();
+        input.setFileLength(n);
+        input.invalidate(1);
+        if (w->mainView())
+            w->mainView()->documentStateChanged();
+    }
+    if (m_impl.recordingCache)
+        m_impl.recordingCache->discardUnlessEndsAt(n);
+
+    m_impl.markers.unchanged = false;
+    m_impl.refreshMarkerRanges();
+    if (m_impl.engine)
+        m_impl.engine->notifyMarkersChanged();
+
+    logPrintf(LogMessage, L"onModifyDataThroughCommand new file size: %s s / %i frames",
+              secondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);
+}
+
+void FileSessionCommandTarget::normaliseFileDescriptionMarker()
+{
+    m_window.normaliseFileDescriptionMarker();
+}
+
+void FileSessionCommandTarget::notifyRangeRemoved(const FrameRange& range)
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->removeRange(range, m_impl.fileManager->frameCount());
+    m_impl.pitchCache->recalculateFrom(range.start);
+}
+
+void FileSessionCommandTarget::notifyFramesInserted(const FrameRange& range)
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->insertAt(range, m_impl.fileManager->frameCount());
+    m_impl.pitchCache->recalculateFrom(range.start);
+}
+
+void FileSessionCommandTarget::notifyRangeReplaced(const FrameRange& range, std::int32_t newLength)
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->replaceRange(range, newLength, m_impl.fileManager->frameCount());
+    m_impl.pitchCache->recalculateAll(false);
+}
+
+void FileSessionCommandTarget::notifyCropped(const FrameRange& keep)
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->cropTo(keep, m_impl.fileManager->frameCount());
+    m_impl.pitchCache->recalculateAll(false);
+}
+
+void FileSessionCommandTarget::notifyRangeRecomputed(const FrameRange& range)
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->recomputeRange(range);
+    m_impl.pitchCache->recalculateFrames(range);
+}
+
+void FileSessionCommandTarget::refreshAnalysisCaches()
+{
+    m_impl.recordingCache->reset();
+    m_impl.waveSummary->clear();
+    m_impl.waveSummary->generate(nullptr, nullptr);
+    m_impl.pitchCache->recalculateAll(false);
+}
+
+void FileSessionCommandTarget::setFirstWindowSelection(const FrameRange& range)
+{
+    firstWindow().setSelection(range);
+}
+
+FrameRange FileSessionCommandTarget::firstWindowShownRange()
+{
+    const FreqViewModelInput& input = firstWindow().freqViewModelInput();
+    return FrameRange(input.hopSize * input.shownColumns.start, input.hopSize * input.shownColumns.end);
+}
+
+void FileSessionCommandTarget::setFirstWindowShownRange(const FrameRange& range)
+{
+    firstWindow().freqViewModelInput().requestSampleRange(range);
+}
+
+void FileSessionCommandTarget::moveFirstWindowViewStart(std::int32_t frame)
+{
+    const FrameRange shown = firstWindowShownRange();
+    setFirstWindowShownRange(FrameRange(frame, frame + shown.length()));
+}
+
+void FileSessionCommandTarget::setCursor(std::int32_t frame)
+{
+    m_window.setCursor(frame);
+}
+
+FrameRange FileSessionCommandTarget::selection()
+{
+    return m_window.selection();
+}
+
+std::int32_t FileSessionCommandTarget::waveSummaryFrameCount()
+{
+    return m_impl.waveSummary->frameCount;
+}
+
+void FileSessionCommandTarget::onSlidersChangedByCommand()
+{
+    for (FileSession* w : m_impl.windows)
+        if (w->mainView())
+            w->mainView()->slidersChanged();
+}
+
+void FileSessionCommandTarget::updateFilterPreview()
+{
+    if (m_impl.previewCache)
+        m_impl.previewCache->invalidate();
+}
+
+void FileSessionCommandTarget::selectMarker(std::int64_t markerId, bool)
+{
+    m_impl.markers.selectOnly(markerId);
+    m_impl.markers.currentId = markerId;
+    if (m_impl.engine)
+        m_impl.engine->notifyMarkersChanged();
+}
+
+int FileSessionCommandTarget::markerTypesShown()
+{
+    return m_impl.markers.filterEnabled ? m_impl.markers.typeFilter : -1;
+}
+
+void FileSessionCommandTarget::setMarkerTypesShown(int typesMask)
+{
+    m_impl.markers.setTypeFilter(typesMask);
+    m_impl.markers.applyTypeFilter();
+}
+
+void FileSessionCommandTarget::notifyMarkerTypesChanged(const char* reason, const char* source, int line)
+{
+    logPrintf(LogMessage, "Marker filter changed (%s, %s:%i)", reason, source, line);
+    if (m_impl.engine)
+        m_impl.engine->notifyMarkersChanged();
+}
+
+std::uint64_t FileSessionCommandTarget::clipboardCookie()
+{
+    // The sound clipboard is not connected to sessions yet: nothing on it is ours.
+    return 0;
+}
+
+std::uint64_t FileSessionCommandTarget::writeClipboard(const FrameRange&, const std::wstring&)
+{
+    logPrintf(LogMessage, "The sound clipboard is not available; the copy stays within the program.");
+    return 0;
+}
+
+std::unique_ptr<GeneratedSound> FileSessionCommandTarget::createGeneratedSound()
+{
+    // The tone generator provides generated sound; without it there is none.
+    return nullptr;
+}
+
+std::unique_ptr<CommandProgress> FileSessionCommandTarget::openProgress()
+{
+    return nullptr;
+}
+
+CommandHistory& FileSessionCommandTarget::history()
+{
+    if (!m_impl.commandHistory) {
+        m_impl.commandHistory = std::make_shared<CommandHistory>(m_impl.options ? m_impl.options->numUndoSteps : 50);
+        std::weak_ptr<CommandHistory> weak = m_impl.commandHistory;
+        m_impl.fileManager->setCommandHistoryReset([weak] {
+            if (auto h = weak.lock())
+                h->reset();
+        });
+    }
+    return *m_impl.commandHistory;
+}
+
+void FileSessionCommandTarget::stopAll()
+{
+    if (m_impl.engine)
+        m_impl.engine->stopAll(false);
+}
+
+std::int32_t FileSessionCommandTarget::cursor()
+{
+    return m_window.cursor();
+}
+
+std::int32_t FileSessionCommandTarget::viewFileLength()
+{
+    return m_window.freqViewModelInput().fileLength;
+}
+
+double FileSessionCommandTarget::clearRecordingTimeS()
+{
+    return m_impl.options ? m_impl.options->clearRecordingTimeS : 0.0;
+}
+
+double FileSessionCommandTarget::generatedSoundDuration()
+{
+    // The tone generator's default duration until its settings reach the session.
+    return 3.0;
+}
+
+std::shared_ptr<Command>& FileSessionCommandTarget::copyCommand()
+{
+    return m_impl.copyCommand;
+}
+
+int& FileSessionCommandTarget::takeCounter()
+{
+    return m_impl.takeCounter;
+}
+
+int& FileSessionCommandTarget::generatedSoundCounter()
+{
+    return m_impl.generatedSoundCounter;
+}
+
+void FileSessionCommandTarget::ensureRecordFile()
+{
+    FileManager& fm = *m_impl.fileManager;
+    if (!fm.hasSourceFile() && !fm.hasRecordFile())
+        m_window.prepareRecordingTempFile();
+}
+
+SliderSnapshot& FileSessionCommandTarget::sliderSnapshot()
+{
+    return m_impl.sliderSnapshot;
+}
+
+void FileSessionCommandTarget::markChanged()
+{
+    m_window.markChanged();
+}
+
+void FileSessionCommandTarget::notifySlidersChanged()
+{
+    m_window.notifySliderChange();
+}
+
+float FileSessionCommandTarget::selectionPitch()
+{
+    const FrameRange s = m_window.selection();
+    double pitch = 0.0;
+    double second = 0.0;
+    if (s.isEmpty() || !m_impl.pitchCache || !m_impl.pitchCache->pitchAtFrame(s.start + s.length() / 2, &pitch, &second))
+        return 0.0f;
+    return static_cast<float>(pitch > 0.0 ? pitch : second);
+}
+
+void FileSessionCommandTarget::storeMarker(const FileMarker& marker)
+{
+    if (FileMarker* m = m_impl.markers.findMarker(marker.id))
+        m->compare = marker.compare;
+}
+
+void FileSessionCommandTarget::editMarker(std::int64_t markerId)
+{
+    m_impl.markers.currentId = markerId;
+    if (m_impl.engine)
+        m_impl.engine->notifyMarkersChanged();
+}
+
+void FileSessionCommandTarget::playRange(const FrameRange& range)
+{
+    m_window.setSelection(range);
+    m_window.setCursor(range.start);
+    if (m_impl.engine)
+        m_impl.engine->startPlayback(0);
+}
+
+double FileSessionCommandTarget::insertSilenceAfterTake()
+{
+    return m_impl.options ? m_impl.options->insertSilenceAfterTake : 0.0;
+}
+
+void FileSessionCommandTarget::onSilenceAppended(std::int32_t from, std::int32_t to)
+{
+    const std::vector<float> zeros(static_cast<size_t>(std::max(0, to - from)), 0.0f);
+    m_impl.waveSummary->feed(zeros.data(), static_cast<int>(zeros.size()), true);
+    m_window.timeRangeModel().followRecording(to, false, from);
+    m_window.setCursor(from);
+}
+
+void FileSessionCommandTarget::resizePitchTrack()
+{
+    m_impl.pitchCache->extendToSourceLength();
+}
+
+} // namespace FileManagerCommands

@@ -1,0 +1,382 @@
+#include "Engine/commands/SessionEditor.h"
+
+#include "Engine/commands/AudioFileCommands.h"
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/LengthAdjustment.h"
+#include "Engine/commands/MarkerCommands.h"
+#include "Engine/commands/SliderCommands.h"
+#include "Engine/commands/TransformCommands.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/NMException.h"
+#include "foundation/XmlParser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace FileManagerCommands {
+
+namespace {
+constexpr std::int32_t kAutoRangeAroundCursor = -6;
+constexpr double kAutoRangeSeconds = 5.0;
+constexpr std::int32_t kClearRecordingUndoLimit = 5;
+constexpr unsigned kFormatMismatchStringId = 53;
+} // namespace
+
+void SessionEditor::execute(std::unique_ptr<Command> command, bool alreadyDone)
+{
+    m_session.history().execute(std::move(command), alreadyDone);
+}
+
+FrameRange SessionEditor::selectionOrWholeFile()
+{
+    const FrameRange s = m_session.selection();
+    return s.isEmpty() ? FrameRange(0, m_session.fileManager().frameCount()) : s;
+}
+
+std::int32_t SessionEditor::insertPosition()
+{
+    return std::max(0, std::min(m_session.cursor(), m_session.viewFileLength()));
+}
+
+std::int32_t SessionEditor::framesOf(double seconds)
+{
+    return LengthAdjustment::secondsToFrames(seconds, m_session.frameDuration());
+}
+
+// ---- Sound edits ------------------------------------------------------------------------------
+
+void SessionEditor::deleteSelection()
+{
+    const FrameRange s = m_session.selection();
+    if (s.isEmpty())
+        return;
+    // While recordings are cleared after a while, a long history would keep their frames alive.
+    if (m_session.clearRecordingTimeS() > 0.0)
+        m_session.history().setLimit(kClearRecordingUndoLimit);
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileDeleteCommand>(m_session, s.start, s.end));
+}
+
+void SessionEditor::deleteAll()
+{
+    const std::int32_t n = m_session.fileManager().frameCount();
+    if (n < 1)
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileDeleteCommand>(m_session, 0, n));
+}
+
+void SessionEditor::cutSelection()
+{
+    const FrameRange s = m_session.selection();
+    if (s.isEmpty())
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileCutCommand>(m_session, s.start, s.end));
+}
+
+void SessionEditor::cropToSelection()
+{
+    const FrameRange s = m_session.selection();
+    if (s.isEmpty())
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileCropToRangeCommand>(m_session, s.start, s.end));
+}
+
+void SessionEditor::silenceSelection()
+{
+    const FrameRange s = m_session.selection();
+    if (s.isEmpty())
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileReplaceWithSilenceCommand>(m_session, s.start, s.end));
+}
+
+void SessionEditor::fadeSelection(bool fadeIn)
+{
+    const FrameRange r = selectionOrWholeFile();
+    if (r.isEmpty())
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileFadeInOutCommand>(m_session, r.start, r.end, fadeIn));
+}
+
+void SessionEditor::spectralFilterSelection()
+{
+    const FrameRange r = selectionOrWholeFile();
+    if (r.isEmpty())
+        return;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileSpectralFilterCommand>(m_session, r.start, r.end));
+}
+
+bool SessionEditor::normalizeSelection(double targetDb, bool perChannel, float peakFirst, float peakSecond, float peak)
+{
+    const FrameRange r = selectionOrWholeFile();
+    if (r.isEmpty())
+        return false;
+    const bool stereo = m_session.fileManager().channelCount() == 2;
+    const auto gains = normalizeGains(targetDb, stereo && perChannel, peakFirst, peakSecond, peak);
+    if (!gains)
+        return false;
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileNormalizeCommand>(m_session, r.start, r.end, gains->gainFirst, gains->gainSecond,
+                                                        gains->perChannel));
+    return true;
+}
+
+void SessionEditor::insertSilence(double seconds)
+{
+    m_session.ensureRecordFile();
+    const std::int32_t length = framesOf(seconds);
+    const std::int32_t position = insertPosition();
+    m_session.stopAll();
+    execute(std::make_unique<AudioFileInsertSilenceCommand>(m_session, length, position, true));
+}
+
+bool SessionEditor::insertGeneratedSound(bool addMarker)
+{
+    m_session.ensureRecordFile();
+    const std::int32_t length = framesOf(m_session.generatedSoundDuration());
+    const std::int32_t position = m_session.fileManager().frameCount();
+    const int number = ++m_session.generatedSoundCounter();
+    m_session.stopAll();
+    CommandHistory& history = m_session.history();
+    auto command =
+        std::make_unique<AudioFileInsertGeneratedSoundCommand>(m_session, length, position, number, true, addMarker);
+    const Command* made = command.get();
+    history.execute(std::move(command));
+    // A command whose sound did not come is deleted by the history at once.
+    return history.current() > 0 && history.at(history.current() - 1) == made;
+}
+
+void SessionEditor::paste()
+{
+    const auto* copy = dynamic_cast<const AudioFileCopyCommand*>(m_session.copyCommand().get());
+    if (!copy)
+        return;
+    const FrameRange s = m_session.selection();
+    const std::int32_t position = insertPosition();
+    m_session.stopAll();
+    if (!s.isEmpty())
+        execute(std::make_unique<AudioFilePasteOverCommand>(m_session, s.start, s.end, *copy));
+    else
+        execute(std::make_unique<AudioFilePasteIntoCommand>(m_session, position, *copy));
+}
+
+bool SessionEditor::pasteFrom(EditingSession& other, int channelMode)
+{
+    const auto* source = dynamic_cast<const AudioFileCopyCommand*>(other.copyCommand().get());
+    if (!source)
+        return false;
+    FileManager& fm = m_session.fileManager();
+    FileManager& from = other.fileManager();
+    const bool oneChannel = from.channelCount() == 2 && (channelMode == 2 || channelMode == 3);
+    const int channels = oneChannel ? 1 : from.channelCount();
+    const bool hadSound = fm.hasSourceFile() || fm.hasRecordFile();
+    if (hadSound) {
+        if (!fm.hasFormat(from.sampleRate(), channels)) {
+            m_session.showWarning(kFormatMismatchStringId);
+            return false;
+        }
+    } else {
+        AudioFormat format = from.audioFormat();
+        if (oneChannel)
+            format.makeMono();
+        fm.adoptAudioFormat(format);
+        m_session.ensureRecordFile();
+    }
+    const int file = fm.copyFromFileManager(&from, source->blocks(), source->range(), channelMode);
+    if (file < 0)
+        return false;
+    auto copy = std::make_shared<AudioFileCopyCommand>(m_session, source->length(), file, source);
+    if (!hadSound && !copy->contentXml.empty()) {
+        try {
+            SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
+            proxy.loadFromString(copy->contentXml.c_str(), L"SliderData");
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "Paste failed to parse embedded XML: %s", e.what());
+        }
+    }
+    m_session.copyCommand() = std::move(copy);
+    return true;
+}
+
+bool SessionEditor::copySelection(bool wholeFileWhenEmpty, bool toClipboard)
+{
+    FrameRange r = m_session.selection();
+    if (r.isEmpty()) {
+        if (!wholeFileWhenEmpty)
+            return false;
+        r = FrameRange(0, m_session.fileManager().frameCount());
+    }
+    m_session.copyCommand().reset();
+    auto copy = std::make_shared<AudioFileCopyCommand>(m_session, r.start, r.end, toClipboard);
+    copy->perform();
+    logPrintf(LogMessage, L"Copy from file %lli: %s", static_cast<long long>(m_session.fileId()),
+              copy->description().c_str());
+    m_session.copyCommand() = std::move(copy);
+    return true;
+}
+
+void SessionEditor::recordTake(std::int32_t position)
+{
+    FileManager& fm = m_session.fileManager();
+    const std::int32_t takeEnd = fm.frameCount();
+    const double silence = m_session.insertSilenceAfterTake();
+    if (silence > 0.0) {
+        const std::int32_t n = framesOf(silence);
+        if (n > 0 && fm.appendSilence(n))
+            m_session.onSilenceAppended(takeEnd, fm.frameCount());
+    }
+    m_session.resizePitchTrack();
+    const std::int32_t end = fm.frameCount();
+    const int file = fm.recordFileNumber();
+    const std::int32_t fileFrames = fm.fileFrameCount(file);
+    const int take = ++m_session.takeCounter();
+    execute(std::make_unique<AudioFileRecordCommand>(m_session, file, fileFrames + position - end, fileFrames, position,
+                                                     take, true, takeEnd));
+}
+
+// ---- History ----------------------------------------------------------------------------------
+
+void SessionEditor::undo()
+{
+    m_session.stopAll();
+    m_session.history().undo();
+}
+
+void SessionEditor::redo()
+{
+    m_session.stopAll();
+    m_session.history().redo();
+}
+
+void SessionEditor::discardRedoCommands()
+{
+    m_session.history().discardRedo();
+}
+
+void SessionEditor::playLastTake()
+{
+    m_session.stopAll();
+    FindLastRecordCommand finder;
+    m_session.history().visitUndoable(finder);
+    if (finder.found)
+        m_session.playRange(finder.found->range());
+}
+
+// ---- Markers ----------------------------------------------------------------------------------
+
+std::int64_t SessionEditor::addMarker(bool openEditor, std::int32_t colorCode, const std::wstring& text)
+{
+    const double spf = m_session.frameDuration();
+    double t0 = 0.0;
+    double t1 = 0.0;
+    const std::int32_t cursor = m_session.cursor();
+    if (colorCode == kAutoRangeAroundCursor) {
+        t0 = cursor * spf - kAutoRangeSeconds;
+        t1 = cursor * spf + kAutoRangeSeconds;
+        colorCode = kMarkerCodeAuto;
+    } else {
+        const FrameRange s = m_session.selection();
+        const FrameRange r = s.start < s.end ? s : FrameRange(cursor, cursor);
+        t0 = r.start * spf;
+        t1 = r.end * spf;
+    }
+    FileMarkerData& markers = m_session.fileMarkers();
+    // A marker that already covers the range is answered as it is: no command owns it.
+    bool added = false;
+    const std::int64_t id = markers.addMarker(t0, t1, spf, text, colorCode, m_session.fileId(), &added);
+    if (added && id < 0) {
+        if (const FileMarker* m = markers.findMarker(id))
+            execute(std::make_unique<FileMarkerCommands::AddMarkerCommand>(m_session, m->getProperties(), false));
+        if (openEditor)
+            m_session.editMarker(id);
+    }
+    return id;
+}
+
+void SessionEditor::changeMarker(const FileMarkerProperties& before, const FileMarker& after)
+{
+    execute(std::make_unique<FileMarkerCommands::ChangeMarkerCommand>(m_session, before, after));
+}
+
+void SessionEditor::modifyMarkers(std::int32_t kind, bool merge)
+{
+    FileMarkerData& markers = m_session.fileMarkers();
+    const FileMarkerSnapshot snapshot = markers.takeSnapshot();
+    for (const FileMarker& m : markers.markers) {
+        if (m.selected && m.compare) {
+            FileMarker leaving = m;
+            leaving.compare = false;
+            m_session.storeMarker(leaving);
+        }
+    }
+    const bool changed = merge ? markers.mergeSelected() : markers.removeSelected();
+    if (!changed)
+        return;
+    execute(std::make_unique<FileMarkerCommands::ModifyMarkersCommand>(m_session, kind, snapshot), true);
+    m_session.onModifyDataThroughCommand(nullptr, false);
+}
+
+void SessionEditor::removeSelectedMarkers()
+{
+    modifyMarkers(FileMarkerCommands::FileMarkerCommandBase::DeleteSelected, false);
+}
+
+void SessionEditor::mergeSelectedMarkers()
+{
+    modifyMarkers(FileMarkerCommands::FileMarkerCommandBase::MergeSelected, true);
+}
+
+// ---- Sliders ----------------------------------------------------------------------------------
+
+void SessionEditor::beginSliderChange()
+{
+    m_session.sliderData().takeSnapshot(m_session.sliderSnapshot());
+}
+
+void SessionEditor::commitSliderChange(std::int32_t changeKind)
+{
+    SliderData& sliders = m_session.sliderData();
+    sliders.sortSliders();
+    execute(std::make_unique<SliderCommand>(m_session, m_session.sliderSnapshot(), changeKind), true);
+    m_session.markChanged();
+    m_session.notifySlidersChanged();
+    m_session.onModifyDataThroughCommand(nullptr, false);
+}
+
+void SessionEditor::deleteSelectedSliders()
+{
+    beginSliderChange();
+    m_session.sliderData().removeSelectedSliders();
+    commitSliderChange(SliderCommand::DeleteSelectedSliders);
+}
+
+void SessionEditor::setSliderPitch(int sliderIndex, float frequency)
+{
+    beginSliderChange();
+    SliderData& sliders = m_session.sliderData();
+    if (OvertoneSlider* s = sliders.slider(sliderIndex))
+        sliders.setSliderFundamental(*s, frequency, false);
+    commitSliderChange(SliderCommand::ChangePitch);
+}
+
+void SessionEditor::spaceSlidersEvenly()
+{
+    beginSliderChange();
+    m_session.sliderData().distributeSelected();
+    commitSliderChange(SliderCommand::SpaceEvenly);
+}
+
+void SessionEditor::insertSliderAtSelection()
+{
+    if (m_session.selection().isEmpty())
+        return;
+    execute(std::make_unique<InsertSliderAtSelectionCommand>(m_session, m_session.selectionPitch(), 0));
+}
+
+} // namespace FileManagerCommands

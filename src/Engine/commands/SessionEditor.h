@@ -1,0 +1,131 @@
+// The editing operations of a file session: each checks its precondition, stops playback and
+// recording, and runs the matching command through the file's history (or makes the change
+// directly where the command records it afterwards). The session provides what the operations
+// need through EditingSession. GUI thread only.
+#pragma once
+
+#include "Engine/commands/CommandSession.h"
+#include "Engine/database/FileMarker.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Command;
+class CommandHistory;
+struct SliderSnapshot;
+
+namespace FileManagerCommands {
+
+class AudioFileCopyCommand;
+
+class EditingSession : public CommandSession
+{
+public:
+    virtual CommandHistory& history() = 0;
+    // The engine stops playback and recording.
+    virtual void stopAll() = 0;
+    virtual std::int32_t cursor() = 0;
+    // The frame count the window's frequency view knows (the insert position's upper bound).
+    virtual std::int32_t viewFileLength() = 0;
+    // The option "clearRecordingTimeS" (seconds; 0 when off).
+    virtual double clearRecordingTimeS() = 0;
+    // The tone generator's "duration" option in seconds.
+    virtual double generatedSoundDuration() = 0;
+    // The session's newest copy, the source of pastes.
+    virtual std::shared_ptr<Command>& copyCommand() = 0;
+    virtual int& takeCounter() = 0;
+    virtual int& generatedSoundCounter() = 0;
+    // A record file when the file manager has neither a source file nor a record file.
+    virtual void ensureRecordFile() = 0;
+    // The sliders as a change started, the undo base of a slider command.
+    virtual SliderSnapshot& sliderSnapshot() = 0;
+    // The sound or the sliders changed: synced and clean flags cleared.
+    virtual void markChanged() = 0;
+    // The document view hears that the sliders changed.
+    virtual void notifySlidersChanged() = 0;
+    // The pitch of the selection from the pitch cache (0 or less: none).
+    virtual float selectionPitch() = 0;
+    // The engine's marker store takes a marker that leaves the comparison.
+    virtual void storeMarker(const FileMarker& marker) = 0;
+    // The engine makes the marker current and opens it in the editor.
+    virtual void editMarker(std::int64_t markerId) = 0;
+    // The engine selects the range, the window's ruler follows, the cursor moves to its start and
+    // playback starts.
+    virtual void playRange(const FrameRange& range) = 0;
+    // The option "insertSilenceAfterTake" (seconds; 0 when off).
+    virtual double insertSilenceAfterTake() = 0;
+    // Silence was appended to the record file over [from, to): recording cache, waveform summary
+    // and pitch cache take it, the time range follows to its end and the cursor goes back to from.
+    virtual void onSilenceAppended(std::int32_t from, std::int32_t to) = 0;
+    // The pitch cache's track takes the new frame count.
+    virtual void resizePitchTrack() = 0;
+    // A warning with UI string stringId.
+    virtual void showWarning(unsigned stringId) = 0;
+};
+
+class SessionEditor
+{
+public:
+    explicit SessionEditor(EditingSession& session) : m_session(session) {}
+
+    // ---- Sound edits
+    void deleteSelection();
+    void deleteAll();
+    void cutSelection();
+    void cropToSelection();
+    void silenceSelection();
+    void fadeSelection(bool fadeIn);
+    void spectralFilterSelection();
+    // False when nothing was done (empty or silent range, or already at the target).
+    bool normalizeSelection(double targetDb, bool perChannel, float peakFirst, float peakSecond, float peak);
+    void insertSilence(double seconds);
+    // False when the generated sound could not be inserted (no tone generator, cancelled).
+    bool insertGeneratedSound(bool addMarker);
+    void paste();
+    // Prepares a paste of another file's copy: its frames come into a new temporary file of this
+    // file (channel mode 2 or 3: the left or right channel only). False when the other file has
+    // no copy, the formats differ (with a warning) or the frames could not be copied.
+    bool pasteFrom(EditingSession& other, int channelMode);
+    // The selection (or the whole file) becomes the session's copy; false when there was
+    // nothing to copy.
+    bool copySelection(bool wholeFileWhenEmpty, bool toClipboard);
+    // A recording that started at frame position has stopped: its frames are on the timeline;
+    // silence follows it when the option asks, and the take becomes an undoable command.
+    void recordTake(std::int32_t position);
+
+    // ---- History
+    void undo();
+    void redo();
+    void discardRedoCommands();
+    void playLastTake();
+
+    // ---- Markers
+    // Colour code -6: an ordinary marker with an automatic colour over the cursor +- 5 s.
+    std::int64_t addMarker(bool openEditor, std::int32_t colorCode, const std::wstring& text);
+    void changeMarker(const FileMarkerProperties& before, const FileMarker& after);
+    void removeSelectedMarkers();
+    void mergeSelectedMarkers();
+
+    // ---- Sliders: each takes the snapshot, changes the sliders and commits the change.
+    void beginSliderChange();
+    void commitSliderChange(std::int32_t changeKind);
+    void deleteSelectedSliders();
+    void setSliderPitch(int sliderIndex, float frequency);
+    void spaceSlidersEvenly();
+    void insertSliderAtSelection();
+
+    // The selection, or the whole file when it is empty.
+    FrameRange selectionOrWholeFile();
+    std::int32_t insertPosition();
+    // Seconds to frames of the session, rounded half away from zero.
+    std::int32_t framesOf(double seconds);
+
+private:
+    void execute(std::unique_ptr<Command> command, bool alreadyDone = false);
+    void modifyMarkers(std::int32_t kind, bool merge);
+
+    EditingSession& m_session;
+};
+
+} // namespace FileManagerCommands

@@ -1,0 +1,80 @@
+#include "views/SessionUpdateHub.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/ViewUpdateHub.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "views/TimeRulerEventManager.h"
+
+#include <memory>
+
+namespace {
+
+class SessionUpdateHub final : public ViewUpdateHub, public TimeRulerEventManager::Environment
+{
+public:
+    SessionUpdateHub(FileSession* session, FreqViewModelInput* input, FreqViewModelSpectrogram* spectrogram,
+                     FreqViewModelSpectrum* spectrum)
+        : session(session)
+        , hub(this, input, spectrogram, spectrum)
+    {
+    }
+
+    // ViewUpdateHub
+    bool updateViews(int level) override
+    {
+        (void)level;
+        return hub.updateViews(false);
+    }
+    void stopUpdateThreads() override { hub.stopUpdateThreads(); }
+    void setRecording(bool on) override { hub.recording = on; }
+    bool isRecording() const override { return hub.recording; }
+    void setFrequencyConverter(const LinLogConverter* converter) override { hub.setFrequencyConverter(converter); }
+    void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) override
+    {
+        hub.setEggModels(eggInput, eggModel);
+    }
+    void setShortTermModel(ShortTermWaveViewModel2* model) override { hub.setShortTermModel(model); }
+    void enableSpectrum(bool enable) override { hub.spectrumEnabled = enable; }
+    void addFreqViewRangeListener(FreqViewRangeListener* listener) override { hub.addFreqViewRangeListener(listener); }
+    void removeFreqViewRangeListener(FreqViewRangeListener* listener) override
+    {
+        hub.removeFreqViewRangeListener(listener);
+    }
+
+    // TimeRulerEventManager::Environment
+    bool engineBusy() const override
+    {
+        AppEngine* engine = session->appEngine();
+        return engine && engine->implementation() && engine->implementation()->isBusy();
+    }
+    int cursorSample() const override { return session->cursor(); }
+    int rulerCursorSample() const override { return session->cursor(); }
+    double secondsPerSample() const override { return session->timeRangeModel().secondsPerFrame; }
+    int snapMode() const override { return static_cast<int>(session->options().snapMode); }
+    bool trackPitchNoteDispatch() const override
+    {
+        return session->options().analyzerDisplayType().trackPitchNoteDispatch;
+    }
+    bool enableHoverSpectrum() const override { return session->options().enableHoverSpectrum; }
+
+private:
+    FileSession* session;
+    TimeRulerEventManager hub;
+};
+
+std::unique_ptr<ViewUpdateHub> makeSessionUpdateHub(FileSession* session, FreqViewModelInput* input,
+                                                    FreqViewModelSpectrogram* spectrogram, FreqViewModelSpectrum* spectrum)
+{
+    return std::make_unique<SessionUpdateHub>(session, input, spectrogram, spectrum);
+}
+
+} // namespace
+
+void registerSessionUpdateHubs()
+{
+    setViewUpdateHubFactory(&makeSessionUpdateHub);
+}

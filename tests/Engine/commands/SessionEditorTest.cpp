@@ -1,0 +1,238 @@
+// The session's editing operations: preconditions, the stop before a command, the commands they
+// make, markers and sliders, and a recorded take with silence after it.
+#include "Engine/commands/AudioFileCommands.h"
+#include "Engine/commands/SessionEditor.h"
+#include "Engine/commands/SliderCommands.h"
+#include "fakes/FakeCommandSession.h"
+
+#include <gtest/gtest.h>
+
+namespace SessionEditorTestDetail {
+
+using namespace FileManagerCommands;
+
+class SessionEditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(session.valid); }
+    FakeCommandSession session{1, std::vector<float>(20000, 0.25f)};
+    SessionEditor editor{session};
+};
+
+TEST_F(SessionEditorFixture, EditsOfAnEmptySelectionDoNothing)
+{
+    editor.deleteSelection();
+    editor.cutSelection();
+    editor.cropToSelection();
+    editor.silenceSelection();
+    editor.paste();
+    EXPECT_FALSE(editor.copySelection(false, false));
+    EXPECT_EQ(session.commands.size(), 0);
+    EXPECT_EQ(session.stops, 0);
+    EXPECT_EQ(session.copy, nullptr);
+}
+
+TEST_F(SessionEditorFixture, DeletingStopsFirstAndShortensTheHistoryWhileRecordingsAreCleared)
+{
+    session.windowSelection = FrameRange(100, 200);
+    editor.deleteSelection();
+    ASSERT_EQ(session.commands.size(), 1);
+    EXPECT_EQ(session.journal.front(), L"stop");
+    EXPECT_EQ(session.commands.limit(), 50);
+    session.clearRecordingSeconds = 60.0;
+    editor.deleteSelection();
+    EXPECT_EQ(session.commands.limit(), 5);
+    EXPECT_EQ(session.fm->frameCount(), 19800);
+    editor.deleteAll();
+    EXPECT_EQ(session.fm->frameCount(), 0);
+    const int commands = session.commands.size();
+    editor.deleteAll();
+    EXPECT_EQ(session.commands.size(), commands);
+}
+
+TEST_F(SessionEditorFixture, FadesAndFiltersTakeTheWholeFileWithoutASelection)
+{
+    editor.fadeSelection(false);
+    ASSERT_EQ(session.commands.size(), 1);
+    EXPECT_EQ(static_cast<AudioFileFadeInOutCommand*>(session.commands.at(0))->range(), FrameRange(0, 20000));
+    session.windowSelection = FrameRange(10, 20);
+    editor.fadeSelection(true);
+    EXPECT_EQ(static_cast<AudioFileFadeInOutCommand*>(session.commands.at(1))->range(), FrameRange(10, 20));
+}
+
+TEST_F(SessionEditorFixture, NormalisingARangeAtTheTargetOrSilentAddsNoCommand)
+{
+    EXPECT_FALSE(editor.normalizeSelection(0.0, false, 0, 0, 1.0f));
+    EXPECT_FALSE(editor.normalizeSelection(0.0, false, 0, 0, 0.0f));
+    EXPECT_EQ(session.commands.size(), 0);
+    EXPECT_TRUE(editor.normalizeSelection(0.0, false, 0, 0, 0.25f));
+    EXPECT_EQ(session.commands.size(), 1);
+    EXPECT_FLOAT_EQ(session.readAll()[5], 1.0f);
+}
+
+TEST_F(SessionEditorFixture, InsertedSilenceGoesToTheCursorRoundedToFrames)
+{
+    session.cursorFrame = 25000; // beyond the end: the insert position is held to it
+    editor.insertSilence(0.0125);
+    ASSERT_EQ(session.commands.size(), 1);
+    const auto* c = static_cast<AudioFileInsertSilenceCommand*>(session.commands.at(0));
+    EXPECT_EQ(c->range(), FrameRange(20000, 20013));
+    EXPECT_EQ(session.fm->frameCount(), 20013);
+}
+
+TEST_F(SessionEditorFixture, GeneratedSoundWithoutAToneGeneratorIsRefused)
+{
+    EXPECT_FALSE(editor.insertGeneratedSound(true));
+    EXPECT_EQ(session.commands.size(), 0);
+    EXPECT_EQ(session.fm->frameCount(), 20000);
+    EXPECT_EQ(session.markers.markers.size(), 1u);
+}
+
+TEST_F(SessionEditorFixture, CopyAndPasteIntoOrOverTheSelection)
+{
+    session.windowSelection = FrameRange(0, 1000);
+    ASSERT_TRUE(editor.copySelection(false, false));
+    ASSERT_NE(session.copy, nullptr);
+    EXPECT_EQ(session.clipboardWrites, 0);
+    session.windowSelection = FrameRange();
+    session.cursorFrame = 5000;
+    editor.paste();
+    EXPECT_EQ(session.fm->frameCount(), 21000);
+    EXPECT_EQ(static_cast<DataCommand*>(session.commands.at(0))->range(), FrameRange(5000, 6000));
+    session.windowSelection = FrameRange(0, 3000);
+    editor.paste();
+    EXPECT_EQ(session.fm->frameCount(), 19000);
+    editor.undo();
+    editor.undo();
+    EXPECT_EQ(session.fm->frameCount(), 20000);
+    editor.redo();
+    EXPECT_EQ(session.fm->frameCount(), 21000);
+    EXPECT_EQ(session.commands.redoNames().size(), 1u);
+    editor.discardRedoCommands();
+    EXPECT_EQ(session.commands.redoNames().size(), 0u);
+}
+
+TEST_F(SessionEditorFixture, AMarkerAroundTheCursorIgnoresTheSelection)
+{
+    session.cursorFrame = 10000; // 10 s at 1000 frames per second
+    session.windowSelection = FrameRange(100, 200);
+    const std::int64_t id = editor.addMarker(true, -6, L"");
+    const FileMarker* m = session.markers.findMarker(id);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->range, FrameRange(5000, 15000));
+    EXPECT_EQ(m->kind(), MarkerKindRange);
+    EXPECT_EQ(session.commands.size(), 1);
+    EXPECT_EQ(session.edited, id);
+    // The same range again is the existing marker: no second command that could remove it.
+    EXPECT_EQ(editor.addMarker(false, -6, L""), id);
+    EXPECT_EQ(session.commands.size(), 1);
+    session.commands.undo();
+    EXPECT_EQ(session.markers.findMarker(id), nullptr);
+}
+
+TEST_F(SessionEditorFixture, RemovingSelectedMarkersHandsComparedOnesToTheStore)
+{
+    const std::int64_t a = editor.addMarker(false, -1, L"a");
+    session.cursorFrame = 3000;
+    const std::int64_t b = editor.addMarker(false, -1, L"b");
+    session.markers.setSelected(a, true);
+    session.markers.setCompare(a, true);
+    editor.removeSelectedMarkers();
+    EXPECT_EQ(session.stored, std::vector<std::int64_t>{a});
+    EXPECT_EQ(session.markers.findMarker(a), nullptr);
+    EXPECT_NE(session.markers.findMarker(b), nullptr);
+    EXPECT_EQ(session.commands.undoNames().front(), L"ui37");
+    editor.removeSelectedMarkers();
+    EXPECT_EQ(session.commands.undoNames().front(), L"ui37");
+    EXPECT_EQ(session.commands.size(), 3);
+    editor.undo();
+    EXPECT_NE(session.markers.findMarker(a), nullptr);
+}
+
+TEST_F(SessionEditorFixture, SliderChangesAreCommittedAsOneUndoableStep)
+{
+    SliderData& sliders = session.sliders;
+    sliders.insertSlider(0.0, 1.0, 200.0f, 0);
+    sliders.insertSlider(0.0, 1.0, 300.0f, 0);
+    sliders.selectAll();
+    SliderSnapshot before;
+    sliders.takeSnapshot(before);
+    editor.deleteSelectedSliders();
+    EXPECT_EQ(sliders.numSliders, 0);
+    EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui42"});
+    EXPECT_EQ(session.changes, 1);
+    EXPECT_EQ(session.sliderViewNotifications, 1);
+    editor.undo();
+    EXPECT_EQ(sliders.numSliders, 2);
+    SliderSnapshot after;
+    sliders.takeSnapshot(after);
+    EXPECT_EQ(after.entries, before.entries);
+
+    editor.insertSliderAtSelection();
+    EXPECT_EQ(session.commands.size(), 1);
+    session.windowSelection = FrameRange(100, 400);
+    session.pitch = 330.0f;
+    editor.insertSliderAtSelection();
+    EXPECT_EQ(sliders.numSliders, 3);
+}
+
+TEST_F(SessionEditorFixture, ATakeWithSilenceAfterItBecomesOneRecordCommand)
+{
+    // The recording put 500 frames at the end of the sound.
+    ASSERT_TRUE(session.fm->ensureRecordFile());
+    const std::vector<float> take(500, 0.5f);
+    ASSERT_EQ(session.fm->writeFrames(take.data(), 500, true), 500);
+    session.silenceAfterTake = 2.0;
+    editor.recordTake(20000);
+    EXPECT_EQ(session.fm->frameCount(), 20500 + 2000);
+    EXPECT_EQ(session.cursorFrame, 20500);
+    ASSERT_EQ(session.commands.size(), 1);
+    auto* record = dynamic_cast<AudioFileRecordCommand*>(session.commands.at(0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->range(), FrameRange(20000, 22500));
+    EXPECT_EQ(record->takeMarker.range, FrameRange(20000, 20500));
+    EXPECT_EQ(record->takeMarker.text, L"take 1");
+    const std::vector<float> all = session.readAll();
+    EXPECT_EQ(all[20499], 0.5f);
+    EXPECT_EQ(all[20500], 0.0f);
+    EXPECT_EQ(all[22499], 0.0f);
+
+    editor.undo();
+    EXPECT_EQ(session.fm->frameCount(), 20000);
+    editor.playLastTake();
+    EXPECT_EQ(session.played, FrameRange());
+    editor.redo();
+    EXPECT_EQ(session.fm->frameCount(), 22500);
+    editor.playLastTake();
+    EXPECT_EQ(session.played, FrameRange(20000, 22500));
+}
+
+TEST_F(SessionEditorFixture, PastingFromAnotherFileChecksTheFormatAndTakesItsFrames)
+{
+    std::vector<float> stereo(4000);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = (i % 2 ? -0.125f : 0.375f);
+    FakeCommandSession other(2, stereo);
+    ASSERT_TRUE(other.valid);
+    SessionEditor otherEditor(other);
+    EXPECT_FALSE(editor.pasteFrom(other, 0));
+    other.windowSelection = FrameRange(100, 600);
+    ASSERT_TRUE(otherEditor.copySelection(false, false));
+
+    // Two channels into a mono file: refused with the format warning, nothing changes.
+    EXPECT_FALSE(editor.pasteFrom(other, 0));
+    EXPECT_EQ(session.warnings, std::vector<unsigned>{53});
+    EXPECT_EQ(session.copy, nullptr);
+
+    // The right channel alone fits.
+    ASSERT_TRUE(editor.pasteFrom(other, 3));
+    session.cursorFrame = 0;
+    editor.paste();
+    ASSERT_EQ(session.fm->frameCount(), 20500);
+    const std::vector<float> all = session.readAll();
+    EXPECT_EQ(all[0], -0.125f);
+    EXPECT_EQ(all[499], -0.125f);
+    EXPECT_EQ(all[500], 0.25f);
+}
+
+} // namespace SessionEditorTestDetail

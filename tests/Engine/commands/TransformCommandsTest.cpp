@@ -1,0 +1,187 @@
+// Transforms: the fade gains, normalisation gains and peaks, silence, and redo after undo.
+#include "Engine/commands/TransformCommands.h"
+#include "fakes/FakeCommandSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace TransformCommandsTestDetail {
+
+using namespace FileManagerCommands;
+
+TEST(FadeGains, ThreeFramesOfFadeOutAndTheEndOfAFadeIn)
+{
+    float g[3];
+    fadeGains(3, 0, 3, g);
+    const double pi = std::numbers::pi;
+    EXPECT_FLOAT_EQ(g[0], 1.0f);
+    EXPECT_FLOAT_EQ(g[1], static_cast<float>(0.5 + 0.5 * std::cos(2 * pi / 5)));
+    EXPECT_FLOAT_EQ(g[2], static_cast<float>(0.5 + 0.5 * std::cos(4 * pi / 5)));
+    for (int length : {1, 2, 1000, 40000}) {
+        float last = 0.0f;
+        fadeGains(length, 2 * static_cast<std::int64_t>(length) - 1, 1, &last);
+        EXPECT_FLOAT_EQ(last, 1.0f) << length;
+        if (length >= 1000) {
+            float first = 1.0f;
+            fadeGains(length, length, 1, &first);
+            EXPECT_LT(first, 1e-5f) << length;
+        }
+    }
+}
+
+struct GainsCase
+{
+    double targetDb;
+    bool perChannel;
+    float peakFirst, peakSecond, peak;
+    bool made;
+    float gainFirst, gainSecond;
+    bool perChannelAfter;
+};
+
+TEST(NormalizeGains, FromThePeaksOfTheRange)
+{
+    const float half = 0.5f;
+    const GainsCase cases[] = {
+        {0.0, false, 0, 0, half, true, 2.0f, 2.0f, false},
+        {-6.0, false, 0, 0, half, true, static_cast<float>(std::pow(10.0, -0.3) / 0.5), static_cast<float>(std::pow(10.0, -0.3) / 0.5), false},
+        {0.0, true, 0.5f, 0.25f, 0.5f, true, 2.0f, 4.0f, true},
+        {0.0, true, 0.5f, 0.5f, 0.5f, true, 2.0f, 2.0f, false}, // equal peaks: one common gain
+        {0.0, true, 0.5f, 0.0f, 0.5f, true, 2.0f, 0.0f, true},  // a silent channel gets 0
+        {0.0, false, 0, 0, 0.0f, false, 0, 0, false},            // silence: no command
+        {0.0, false, 0, 0, 1.0f, false, 0, 0, false},            // already at the target
+        {0.0, true, 1.0f, 0.5f, 1.0f, false, 0, 0, false},       // the louder channel is at the target
+        {-20.0, false, 0, 0, 0.1f + 5e-7f, false, 0, 0, false},  // within 1e-6 of it
+    };
+    for (const GainsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.targetDb << " " << c.peakFirst << "/" << c.peakSecond << "/" << c.peak);
+        const auto g = normalizeGains(c.targetDb, c.perChannel, c.peakFirst, c.peakSecond, c.peak);
+        ASSERT_EQ(g.has_value(), c.made);
+        if (!g)
+            continue;
+        EXPECT_FLOAT_EQ(g->gainFirst, c.gainFirst);
+        EXPECT_FLOAT_EQ(g->gainSecond, c.gainSecond);
+        EXPECT_EQ(g->perChannel, c.perChannelAfter);
+    }
+}
+
+std::vector<float> sine(int frames, int channels, float amplitude)
+{
+    std::vector<float> v(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            v[static_cast<size_t>(i * channels + c)] =
+                amplitude * (c + 1) / channels * static_cast<float>(std::sin(0.01 * i));
+    return v;
+}
+
+float peakOf(const std::vector<float>& v, size_t from, size_t to, size_t step = 1, size_t offset = 0)
+{
+    float p = 0.0f;
+    for (size_t i = from + offset; i < to; i += step)
+        p = std::max(p, std::fabs(v[i]));
+    return p;
+}
+
+template <typename C, typename... Args>
+C* run(FakeCommandSession& s, Args&&... args)
+{
+    auto command = std::make_unique<C>(s, std::forward<Args>(args)...);
+    C* raw = command.get();
+    s.commands.execute(std::move(command));
+    return raw;
+}
+
+TEST(TransformCommands, NormalisingBringsThePeakToTheTargetAndRedoRecomputesIt)
+{
+    // Longer than two blocks, so that the block loop's last short block is covered.
+    FakeCommandSession s(1, sine(40000, 1, 0.25f));
+    ASSERT_TRUE(s.valid);
+    const std::vector<float> original = s.readAll();
+    const auto gains = normalizeGains(-1.0, false, 0, 0, peakOf(original, 1000, 39000));
+    ASSERT_TRUE(gains);
+    run<AudioFileNormalizeCommand>(s, 1000, 39000, gains->gainFirst, gains->gainSecond, false);
+    const std::vector<float> after = s.readAll();
+    ASSERT_EQ(after.size(), original.size());
+    EXPECT_NEAR(peakOf(after, 1000, 39000), std::pow(10.0, -0.05), 1e-6);
+    EXPECT_EQ(std::vector<float>(after.begin(), after.begin() + 1000),
+              std::vector<float>(original.begin(), original.begin() + 1000));
+    EXPECT_EQ(after[39000], original[39000]);
+    EXPECT_EQ(s.journal.back(), L"modify [1000,39000]");
+    EXPECT_EQ(s.commands.undoNames(), std::vector<std::wstring>{L"26:1000-39000"});
+
+    s.commands.undo();
+    EXPECT_EQ(s.readAll(), original);
+    s.commands.redo();
+    EXPECT_EQ(s.readAll(), after);
+}
+
+TEST(TransformCommands, StereoPerChannelGainsApplyToEachChannel)
+{
+    FakeCommandSession s(2, sine(20000, 2, 0.4f));
+    ASSERT_TRUE(s.valid);
+    const std::vector<float> original = s.readAll();
+    const float left = peakOf(original, 0, original.size(), 2, 0);
+    const float right = peakOf(original, 0, original.size(), 2, 1);
+    const auto gains = normalizeGains(0.0, true, left, right, std::max(left, right));
+    ASSERT_TRUE(gains && gains->perChannel);
+    run<AudioFileNormalizeCommand>(s, 0, 20000, gains->gainFirst, gains->gainSecond, true);
+    const std::vector<float> after = s.readAll();
+    EXPECT_NEAR(peakOf(after, 0, after.size(), 2, 0), 1.0f, 1e-6);
+    EXPECT_NEAR(peakOf(after, 0, after.size(), 2, 1), 1.0f, 1e-6);
+}
+
+TEST(TransformCommands, SilenceAndFadesKeepTheLength)
+{
+    FakeCommandSession s(2, sine(20000, 2, 0.5f));
+    ASSERT_TRUE(s.valid);
+    const std::vector<float> original = s.readAll();
+
+    run<AudioFileReplaceWithSilenceCommand>(s, 100, 17000);
+    std::vector<float> silenced = s.readAll();
+    ASSERT_EQ(silenced.size(), original.size());
+    for (size_t i = 200; i < 34000; ++i)
+        ASSERT_EQ(silenced[i], 0.0f) << i;
+    EXPECT_EQ(silenced[199], original[199]);
+    EXPECT_EQ(silenced[34000], original[34000]);
+    s.commands.undo();
+
+    run<AudioFileFadeInOutCommand>(s, 1000, 1003, false);
+    std::vector<float> faded = s.readAll();
+    float g[3];
+    fadeGains(3, 0, 3, g);
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_FLOAT_EQ(faded[static_cast<size_t>((1000 + k) * 2 + c)],
+                            original[static_cast<size_t>((1000 + k) * 2 + c)] * g[k]);
+    s.commands.undo();
+
+    run<AudioFileFadeInOutCommand>(s, 0, 20000, true);
+    faded = s.readAll();
+    ASSERT_EQ(faded.size(), original.size());
+    EXPECT_FLOAT_EQ(faded[39998], original[39998]);
+    EXPECT_FLOAT_EQ(faded[39999], original[39999]);
+    ASSERT_GT(std::fabs(original[2]), 1e-3f);
+    EXPECT_LT(std::fabs(faded[2]), 1e-6f);
+    EXPECT_EQ(s.commands.undoNames(), std::vector<std::wstring>{L"28:0-20000"});
+}
+
+TEST(TransformCommands, TheSpectralFilterTakesTheFiltersAndSwitchesThemOffInTheSession)
+{
+    FakeCommandSession s(1, sine(8000, 1, 0.5f), 8000);
+    ASSERT_TRUE(s.valid);
+    FrequencyFilter f;
+    f.lowerFrequency = 1000.0f;
+    f.upperFrequency = 2000.0f;
+    s.sliders.filters.filters.push_back(f);
+    auto* command = run<AudioFileSpectralFilterCommand>(s, 0, 8000);
+    ASSERT_EQ(s.commands.size(), 1);
+    EXPECT_TRUE(command->filters.filters.front().enabled);
+    EXPECT_FALSE(s.sliders.filters.filters.front().enabled);
+    EXPECT_EQ(s.filterPreviewUpdates, 1);
+    EXPECT_EQ(s.readAll().size(), 8000u);
+}
+
+} // namespace TransformCommandsTestDetail

@@ -1,0 +1,298 @@
+// The state machine on the JACK dummy server, ticked at 60 Hz as the main window's presented
+// frames would: record, stop, play to the end, the play toggle's 80 ms guard and loop
+// recording. The fault cases (the device goes away, the disk refuses the sound, the process is
+// killed) run in child processes of their own.
+#include "fakes/EngineRig.h"
+
+#include "../devices/DeviceTestSupport.h"
+#include "../devices/JackDummyServer.h"
+
+#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace EngineRecordingTestDetail {
+
+using EngineFakes::EngineRig;
+using EngineFakes::tickFor;
+using EngineFakes::tickUntil;
+
+constexpr int kRate = 48000;
+
+class StatusRecorder : public RecordingStatusListener
+{
+public:
+    void onRecordingStatusChanged(bool recording) override { events.push_back(recording); }
+    std::vector<bool> events;
+};
+
+sf_count_t framesOnDisk(const std::wstring& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QString::fromStdWString(path).toUtf8().constData(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+int stateIndex(AppEngine& engine)
+{
+    return engine.implementation()->currentStateIndex();
+}
+
+class EngineRecording : public DeviceTestSupport::JackDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        JackDeviceTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        const std::string failure = rig.start(dir.path());
+        ASSERT_TRUE(failure.empty()) << failure;
+    }
+
+    QTemporaryDir dir;
+    EngineRig rig;
+};
+
+TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
+{
+    AppEngine& engine = *rig.engine;
+    engine.startRecording();
+    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    FileSession* session = engine.currentFileSession();
+    ASSERT_NE(session, nullptr);
+    tickFor(engine, 1000);
+    engine.stopAll(true);
+    EXPECT_EQ(stateIndex(engine), 0);
+
+    FileManager* files = session->fileManager();
+    const int frames = files->frameCount();
+    EXPECT_GT(frames, kRate * 8 / 10);
+    EXPECT_LT(frames, kRate * 14 / 10);
+    EXPECT_EQ(framesOnDisk(files->recordEntry().path), frames) << "every recorded frame is in the file";
+    EXPECT_FALSE(session->isClean());
+    EXPECT_EQ(rig.app->redraw, (std::vector<bool>{true, false}));
+
+    engine.togglePlayback(false);
+    ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
+    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 5000)) << "playback did not end";
+    ASSERT_FALSE(rig.app->endCodes.empty());
+    EXPECT_EQ(rig.app->endCodes.back(), 0);
+    EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
+
+    engine.togglePlayback(false);
+    EXPECT_TRUE(engine.isWaiting()) << "a toggle within 80 ms after the end is ignored";
+    tickFor(engine, 120);
+    engine.togglePlayback(false);
+    EXPECT_EQ(stateIndex(engine), 2) << "a later toggle plays again";
+    engine.togglePlayback(false);
+    EXPECT_TRUE(engine.isWaiting());
+}
+
+TEST_F(EngineRecording, RecordingStatusListenersHearStartAndStop)
+{
+    AppEngine& engine = *rig.engine;
+    StatusRecorder status;
+    engine.startRecording();
+    tickFor(engine, 200);
+    engine.toggleRecording(true);
+    engine.stopAll(true);
+    EXPECT_EQ(status.events, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)
+{
+    AppEngine& engine = *rig.engine;
+    engine.options().clearRecordingTimeS = 1;
+    engine.startRecording();
+    ASSERT_EQ(stateIndex(engine), 1);
+    FileSession* session = engine.currentFileSession();
+    int largest = 0;
+    bool restarted = false;
+    tickUntil(
+        engine,
+        [&] {
+            const int frames = session->fileManager()->frameCount();
+            if (frames < largest)
+                restarted = true;
+            largest = std::max(largest, frames);
+            return restarted;
+        },
+        4000);
+    EXPECT_TRUE(restarted) << "the recording did not start again from an empty file";
+    EXPECT_LE(largest, kRate + kRate / 5) << "the limit is one second of sound";
+    EXPECT_EQ(stateIndex(engine), 1) << "recording goes on after the restart";
+    engine.stopAll(true);
+    EXPECT_EQ(engine.fileSessionCount(), 1) << "the restart reuses the same session";
+}
+
+// ---- Faults, each in a child process
+
+QString sharedFolder()
+{
+    // The parent makes the folder and hands it to its children through the environment.
+    QString folder = qEnvironmentVariable("QD_ENGINE_FAULT_DIR");
+    if (folder.isEmpty()) {
+        QTemporaryDir made;
+        made.setAutoRemove(false);
+        folder = made.path();
+        qputenv("QD_ENGINE_FAULT_DIR", folder.toUtf8());
+    }
+    return folder;
+}
+
+[[noreturn]] void finishChild(const std::string& failure)
+{
+    JackTestEnvironment::killServer();
+    if (!failure.empty())
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    std::fflush(nullptr);
+    std::_Exit(failure.empty() ? 0 : 1);
+}
+
+std::string deviceLossScenario()
+{
+    DeviceTestSupport::WarningCounter warnings;
+    EngineRig rig;
+    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("loss")));
+    if (!failure.empty())
+        return failure;
+    AppEngine& engine = *rig.engine;
+    engine.startRecording();
+    if (stateIndex(engine) != 1)
+        return "recording did not start";
+    FileSession* session = engine.currentFileSession();
+    tickFor(engine, 600);
+    JackTestEnvironment::killServer();
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 5000))
+        return "the recording did not stop when its device went away";
+    if (warnings.texts.isEmpty())
+        return "the user was not told";
+    FileManager* files = session->fileManager();
+    const int frames = files->frameCount();
+    if (frames < kRate / 4)
+        return "too little was recorded before the loss: " + std::to_string(frames);
+    const sf_count_t onDisk = framesOnDisk(files->recordEntry().path);
+    if (onDisk != frames)
+        return "frames in the file " + std::to_string(onDisk) + ", recorded " + std::to_string(frames);
+    return {};
+}
+
+std::string fullDiskScenario()
+{
+    DeviceTestSupport::WarningCounter warnings;
+    EngineRig rig;
+    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("full")));
+    if (!failure.empty())
+        return failure;
+    AppEngine& engine = *rig.engine;
+    // About 1.5 s of 16-bit mono sound fits below the limit.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 150000;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return "the file-size limit could not be set";
+    engine.startRecording();
+    if (stateIndex(engine) != 1)
+        return "recording did not start";
+    FileSession* session = engine.currentFileSession();
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 6000))
+        return "the recording did not stop when the disk refused the sound";
+    if (warnings.texts.isEmpty())
+        return "the user was not told";
+    FileManager* files = session->fileManager();
+    const int frames = files->frameCount();
+    if (frames < kRate / 2)
+        return "too little was kept: " + std::to_string(frames);
+    const sf_count_t onDisk = framesOnDisk(files->recordEntry().path);
+    if (onDisk != frames)
+        return "frames in the file " + std::to_string(onDisk) + ", recorded " + std::to_string(frames);
+    return {};
+}
+
+// Records, notes the recording's path and frame count, and is killed without any clean-up.
+void killedWhileRecording()
+{
+    alarm(120);
+    EngineRig rig;
+    const QString folder = QDir(sharedFolder()).filePath(QStringLiteral("killed"));
+    std::string failure = rig.start(folder);
+    if (!failure.empty())
+        finishChild(failure);
+    AppEngine& engine = *rig.engine;
+    engine.startRecording();
+    if (stateIndex(engine) != 1)
+        finishChild("recording did not start");
+    FileSession* session = engine.currentFileSession();
+    tickFor(engine, 800);
+    QFile note(QDir(folder).filePath(QStringLiteral("recording.txt")));
+    if (!note.open(QIODevice::WriteOnly))
+        finishChild("no note");
+    note.write(QString::fromStdWString(session->fileManager()->recordEntry().path).toUtf8() + "\n" +
+               QByteArray::number(session->fileManager()->frameCount()));
+    note.close();
+    raise(SIGKILL);
+    finishChild("still alive");
+}
+
+void runInChild(std::string (*scenario)())
+{
+    alarm(120);
+    finishChild(scenario());
+}
+
+TEST(EngineRecordingFaults, DeviceLossStopsTheRecordingWithAMessageAndKeepsEveryFrame)
+{
+    sharedFolder();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
+    QDir(QDir(sharedFolder()).filePath(QStringLiteral("loss"))).removeRecursively();
+}
+
+TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWasWritten)
+{
+    sharedFolder();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runInChild(&fullDiskScenario), ::testing::ExitedWithCode(0), "");
+    QDir(QDir(sharedFolder()).filePath(QStringLiteral("full"))).removeRecursively();
+}
+
+TEST(EngineRecordingFaults, AKilledRecordingLeavesATemporaryFileThatOpens)
+{
+    const QString folder = QDir(sharedFolder()).filePath(QStringLiteral("killed"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(killedWhileRecording(), ::testing::KilledBySignal(SIGKILL), "");
+    QFile note(QDir(folder).filePath(QStringLiteral("recording.txt")));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = note.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const int framesAtLastTick = lines[1].toInt();
+    ASSERT_GT(framesAtLastTick, kRate / 4);
+    const sf_count_t onDisk = framesOnDisk(QString::fromUtf8(lines[0]).toStdWString());
+    EXPECT_GE(onDisk, framesAtLastTick) << "the file holds the sound up to the last tick";
+    QDir(folder).removeRecursively();
+}
+
+} // namespace EngineRecordingTestDetail

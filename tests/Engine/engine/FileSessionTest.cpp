@@ -1,0 +1,282 @@
+// File sessions: windows on one file share sound, markers and history and are titled and
+// numbered by serial number; new recordings take temporary ids; the clean state; a file whose
+// embedded markers differ from the database's asks the application which to keep.
+#include "fakes/EngineFixture.h"
+
+#include "Engine/database/FileMarker.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionImplementation.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "Engine/session/SettingsDocument.h"
+#include "Engine/storage/FileManager.h"
+#include "options/SliderData.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace FileSessionTestDetail {
+
+using EngineFakes::EngineFixture;
+
+constexpr int kRate = 16000;
+constexpr int kFrames = 16000;
+
+bool writeWav(const QString& path, const std::string& comment)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    if (!comment.empty())
+        sf_set_string(file, SF_STR_COMMENT, comment.c_str());
+    std::vector<short> samples(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate));
+    const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
+    sf_close(file);
+    return written == kFrames;
+}
+
+// The settings document a sound file carries: its markers under an envelope with the tag.
+std::string embeddedDocument(const std::wstring& tag, const std::wstring& text)
+{
+    FileMarkerData markers;
+    FileMarkerDBXMLContent envelope(&markers);
+    envelope.tag = tag;
+    markers.addMarker(0.1, 0.2, 1.0 / kRate, text, -1, 0);
+    SettingsDocument document;
+    document.addPart(&markers);
+    return QString::fromStdWString(document.toText()).toStdString();
+}
+
+std::vector<std::wstring> markerTexts(const FileSession& session)
+{
+    std::vector<std::wstring> texts;
+    for (const FileMarker& m : session.fileMarkers().markers)
+        if (!m.text.empty())
+            texts.push_back(m.text);
+    return texts;
+}
+
+using FileSessions = EngineFixture;
+
+TEST_F(FileSessions, WindowsOnOneFileShareItAndAreTitledByIndex)
+{
+    FileSession* first = engine->createFileSession(true, nullptr, nullptr);
+    first->setDisplayName(L"take");
+    EXPECT_EQ(first->title(), QStringLiteral("take"));
+    FileSession* second = engine->createFileSession(false, first, nullptr);
+    FileSession* third = engine->createFileSession(false, first, nullptr);
+
+    EXPECT_EQ(second->implementation(), first->implementation());
+    EXPECT_EQ(&second->fileMarkers(), &first->fileMarkers());
+    EXPECT_EQ(second->fileManager(), first->fileManager());
+    ASSERT_NE(first->commandHistory(), nullptr);
+    EXPECT_EQ(second->commandHistory(), first->commandHistory());
+    EXPECT_EQ(first->sessionCountOfFile(), 3);
+    EXPECT_EQ(first->title(), QStringLiteral("take:1"));
+    EXPECT_EQ(second->title(), QStringLiteral("take:2"));
+    EXPECT_EQ(third->title(), QStringLiteral("take:3"));
+
+    const int thirdSerial = third->windowSerialNumber();
+    engine->closeFileSession(second);
+    EXPECT_EQ(first->title(), QStringLiteral("take:1"));
+    EXPECT_EQ(third->title(), QStringLiteral("take:2")) << "closing a window renumbers the others";
+
+    FileSession* fourth = engine->createFileSession(false, first, nullptr);
+    EXPECT_GT(fourth->windowSerialNumber(), thirdSerial) << "serial numbers are never reused";
+    EXPECT_EQ(fourth->title(), QStringLiteral("take:3"));
+
+    engine->closeFileSession(third);
+    engine->closeFileSession(fourth);
+    EXPECT_EQ(first->title(), QStringLiteral("take")) << "a single window has no index";
+}
+
+TEST_F(FileSessions, NewRecordingsTakeTemporaryIdsInOrder)
+{
+    FileSession* a = engine->createFileSession(true, nullptr, nullptr);
+    FileSession* b = engine->createFileSession(true, nullptr, nullptr);
+    EXPECT_EQ(a->fileId(), -1);
+    EXPECT_EQ(b->fileId(), -2);
+    a->newFile();
+    EXPECT_EQ(a->fileId(), -3);
+    EXPECT_EQ(engine->fileSessionByKey(-3), a);
+    EXPECT_EQ(engine->fileSessionByKey(-2), b);
+    ASSERT_FALSE(a->fileMarkers().markers.empty());
+    EXPECT_EQ(a->fileMarkers().markers.front().color, kMarkerCodeDescription) << "a new file has its description entry";
+}
+
+TEST_F(FileSessions, CleanStateFollowsChangesUnlessDiscardedAtStart)
+{
+    struct Case
+    {
+        bool discard;
+        bool changed;
+        bool clean;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+        s->setDiscardWithoutSaving(c.discard);
+        if (c.changed)
+            s->markChanged();
+        EXPECT_EQ(s->isClean(), c.clean) << "discard " << c.discard << " changed " << c.changed;
+        s->markClean();
+        EXPECT_TRUE(s->isClean());
+    }
+}
+
+TEST_F(FileSessions, AnOpenFileIsFoundByItsPath)
+{
+    const QString path = dir.filePath(QStringLiteral("voice.wav"));
+    ASSERT_TRUE(writeWav(path, std::string()));
+    engine->createFileSession(true, nullptr, nullptr);
+    FileSession* withFile = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(withFile->openFile(path.toStdWString(), nullptr));
+    EXPECT_EQ(withFile->fileManager()->frameCount(), kFrames);
+    EXPECT_GT(withFile->fileId(), 0) << "an opened file is registered in the database";
+    EXPECT_EQ(withFile->displayName(), L"voice.wav");
+    EXPECT_TRUE(withFile->isClean());
+
+    FileSessionOperations::MatchesFileName query(path.toStdWString());
+    EXPECT_TRUE(engine->anyFileSession(query));
+    EXPECT_EQ(query.windowSerialNumber, withFile->windowSerialNumber());
+    FileSessionOperations::MatchesFileName other(dir.filePath(QStringLiteral("other.wav")).toStdWString());
+    EXPECT_FALSE(engine->anyFileSession(other));
+    EXPECT_TRUE(engine->isFileOpen(path.toStdWString()));
+}
+
+TEST_F(FileSessions, EmbeddedMarkersThatDifferFromTheDatabaseAskWhichToKeep)
+{
+    struct Case
+    {
+        const char* name;
+        bool storeInDatabase;
+        bool answer;
+        bool keepFile;
+        bool opens;
+        int questions;
+        std::wstring kept;
+    } cases[] = {
+        {"database knows nothing", false, true, false, true, 0, L"from file"},
+        {"user keeps the file's", true, true, true, true, 1, L"from file"},
+        {"user keeps the database's", true, true, false, true, 1, L"from database"},
+        {"user cancels", true, false, false, false, 1, L""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("marked%1.wav").arg(n++));
+        ASSERT_TRUE(writeWav(path, embeddedDocument(L"file-tag", L"from file")));
+        if (c.storeInDatabase) {
+            FileMarkerData stored;
+            stored.addMarker(0.3, 0.4, 1.0 / kRate, L"from database", -1, 0);
+            SliderData sliders;
+            FileMarkerDBXMLContent envelope(&stored);
+            envelope.tag = L"database-tag";
+            SettingsDocument document;
+            document.addPart(&sliders);
+            document.addPart(&envelope);
+            std::int64_t id = 0;
+            ASSERT_TRUE(db->updateFileInfo(id, path.toStdWString(), kRate, kFrames, document.toText(), stored)) << c.name;
+        }
+        app->questions = 0;
+        app->answer = c.answer;
+        app->keepFileVersion = c.keepFile;
+        FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+        EXPECT_EQ(s->openFile(path.toStdWString(), nullptr), c.opens) << c.name;
+        EXPECT_EQ(app->questions, c.questions) << c.name;
+        if (c.questions > 0) {
+            EXPECT_EQ(app->lastRequest.fileTag, QStringLiteral("file-tag")) << c.name;
+            EXPECT_EQ(app->lastRequest.databaseTag, QStringLiteral("database-tag")) << c.name;
+        }
+        if (c.opens) {
+            EXPECT_EQ(markerTexts(*s), std::vector<std::wstring>{c.kept}) << c.name;
+            EXPECT_TRUE(s->isClean()) << c.name;
+        }
+        engine->closeFileSession(s);
+    }
+}
+
+TEST_F(FileSessions, SetLayoutRectLaysTheViewOutOnlyWhenSomethingChanged)
+{
+    EngineFakes::FakeMainView view;
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    s->setMainView(&view);
+    s->setLayoutRect(QRect(0, 0, 100, 50), true, true, 0);
+    s->setLayoutRect(QRect(0, 0, 100, 50), true, true, 0);
+    s->setLayoutRect(QRect(0, 0, 120, 50), false, true, 0);
+    EXPECT_EQ(view.calls, std::vector<std::string>{"commitChangesAndUpdateViews(true)"});
+    EXPECT_EQ(s->layoutRect(), QRect(0, 0, 120, 50));
+    s->setMainView(nullptr);
+}
+
+TEST_F(FileSessions, ClosingAsksEveryViewAndStopsAtTheFirstRefusal)
+{
+    EngineFakes::FakeMainView views[3];
+    FileSession* sessions[3];
+    for (int i = 0; i < 3; ++i) {
+        sessions[i] = engine->createFileSession(true, nullptr, nullptr);
+        sessions[i]->setMainView(&views[i]);
+    }
+    EXPECT_TRUE(engine->queryCloseFileSessions(false));
+    EXPECT_EQ(views[2].closeQuestions, 0) << "the current session is not asked";
+    EXPECT_EQ(views[0].closeQuestions, 1);
+    views[1].mayClose = false;
+    EXPECT_FALSE(engine->queryCloseFileSessions(true));
+    EXPECT_EQ(views[2].closeQuestions, 1);
+    EXPECT_EQ(views[0].closeQuestions, 1) << "the run stops at the refusal";
+
+    FileSessionOperations::SaveModifiedOrAbortClosing abort;
+    EXPECT_FALSE(engine->anyFileSession(abort));
+    views[0].abortClosing = true;
+    EXPECT_TRUE(engine->anyFileSession(abort));
+    for (FileSession* s : sessions)
+        s->setMainView(nullptr);
+}
+
+TEST_F(FileSessions, CursorListenersOfAWindowHearEveryChangeButTheirOwn)
+{
+    struct RangeListener : UICursorListener2
+    {
+        void vibratoRateCursorChanged(double v) override { heard.push_back({0, v}); }
+        void vibratoExtentCursorChanged(double v) override { heard.push_back({1, v}); }
+        void eggCycleCursorChanged(double v) override { heard.push_back({2, v}); }
+        std::vector<std::pair<int, double>> heard;
+    };
+    struct CursorListener : UICursorListener
+    {
+        void cursorChanged(int frame, double, int, int) override { frames.push_back(frame); }
+        std::vector<int> frames;
+    };
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    FileSessionViewData& view = *s->viewData();
+    RangeListener a, b;
+    CursorListener c, d;
+    view.addViewRangeListener(&a);
+    view.addViewRangeListener(&b);
+    view.addViewRangeListener(&a);
+    view.addCursorListener(&c);
+    view.addCursorListener(&d);
+    for (int kind : {0, 1, 2, 3, -1})
+        view.notifyViewRangeListeners(&a, kind, kind + 0.5);
+    EXPECT_TRUE(a.heard.empty()) << "the sender is not told";
+    EXPECT_EQ(b.heard, (std::vector<std::pair<int, double>>{{0, 0.5}, {1, 1.5}, {2, 2.5}}));
+    view.notifyCursorListeners(&d, 17, 0.0, 0, 0);
+    view.removeCursorListener(&c);
+    view.notifyCursorListeners(nullptr, 18, 0.0, 0, 0);
+    EXPECT_EQ(c.frames, std::vector<int>{17});
+    EXPECT_EQ(d.frames, std::vector<int>{18});
+    view.removeViewRangeListener(&a);
+    view.removeViewRangeListener(&b);
+    view.removeCursorListener(&d);
+}
+
+} // namespace FileSessionTestDetail

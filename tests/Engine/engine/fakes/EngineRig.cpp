@@ -1,0 +1,64 @@
+#include "EngineRig.h"
+
+#include "../../devices/DeviceTestSupport.h"
+#include "../../devices/JackDummyServer.h"
+
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QDir>
+
+namespace EngineFakes {
+
+namespace {
+const QString kJackDevice = QStringLiteral("JACK Audio Connection Kit: system");
+}
+
+EngineRig::~EngineRig()
+{
+    engine.reset();
+    app.reset();
+    db.reset();
+}
+
+std::string EngineRig::start(const QString& folder)
+{
+    DeviceTestSupport::ensureStringTable();
+    QString message;
+    if (!JackTestEnvironment::ensureServer(&message))
+        return "no JACK server: " + message.toStdString();
+    installCountingHubs();
+    QDir().mkpath(folder);
+    db = std::make_unique<MarkerDB>();
+    if (!db->openOrCreateFileMarkerDB(QDir(folder).filePath(QStringLiteral("hxMetaData.db")).toStdWString()))
+        return "the marker database did not open";
+    engine = std::make_unique<AppEngine>(false, true);
+    engine->createImplementation(false, db.get());
+    app = std::make_unique<FakeMainApp>(engine.get());
+    engine->setMainApp(app.get());
+    DeviceOptionsManager& d = engine->deviceOptions();
+    d.setRecordingTempFolder(QDir(folder).filePath(QStringLiteral("temp/")).toStdWString());
+    d.enumerateDevices(true);
+    if (!d.selectInputDeviceByName(kJackDevice))
+        return "the JACK input is not listed";
+    for (size_t i = 0; i < d.outputDevices().size(); ++i)
+        if (d.outputDevices()[i]->name == kJackDevice)
+            d.selectOutputDevice(static_cast<int>(i));
+    if (!d.outputDevice() || d.outputDevice()->name != kJackDevice)
+        return "the JACK output is not listed";
+    d.setInputSamplingRate(48000);
+    d.setInputChannelFormat(ChannelFormat::Mono);
+    d.setInputBitDepthType(BitDepthType::Int16);
+    engine->options().enableLevelMeter = false;
+    engine->applyOptions();
+    engine->initialize();
+    engine->markStarted();
+    if (!engine->implementation()->recorder() || !engine->implementation()->filePlayer())
+        return "no recorder";
+    AppEngine::setEngineRunning(true);
+    return {};
+}
+
+} // namespace EngineFakes

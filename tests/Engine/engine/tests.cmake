@@ -1,0 +1,10 @@
+# The engine: timer, life cycle, session list, state machine (on a JACK dummy server) and the
+# file sessions.
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/fakes/EngineFakes.cpp
+  ${QD_ENGINE_TEST_DIR}/fakes/EngineRig.cpp
+  ${QD_ENGINE_TEST_DIR}/EngineRecordingTest.cpp
+  ${QD_ENGINE_TEST_DIR}/EngineTimerTest.cpp
+  ${QD_ENGINE_TEST_DIR}/EngineLifeCycleTest.cpp
+  ${QD_ENGINE_TEST_DIR}/FileSessionTest.cpp
+)
