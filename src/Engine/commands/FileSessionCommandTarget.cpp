@@ -1,4 +1,5 @@
 #include "Engine/commands/FileSessionCommandTarget.h"
+#include "Engine/storage/SoundClipboard.h"
 
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/engine/AppEngine.h"
@@ -254,14 +255,16 @@ void FileSessionCommandTarget::notifyMarkerTypesChanged(const char* reason, cons
 
 std::uint64_t FileSessionCommandTarget::clipboardCookie()
 {
-    // The sound clipboard is not connected to sessions yet: nothing on it is ours.
-    return 0;
+    std::uint64_t cookie = 0;
+    return readClipboardCookie(cookie) ? cookie : 0;
 }
 
-std::uint64_t FileSessionCommandTarget::writeClipboard(const FrameRange&, const std::wstring&)
+std::uint64_t FileSessionCommandTarget::writeClipboard(const FrameRange& range, const std::wstring& contentXml)
 {
-    logPrintf(LogMessage, "The sound clipboard is not available; the copy stays within the program.");
-    return 0;
+    std::uint64_t cookie = 0;
+    if (!fileManager().writeSoundClipboard(range, &cookie, QString::fromStdWString(contentXml).toStdString()))
+        return 0;
+    return cookie;
 }
 
 std::unique_ptr<GeneratedSound> FileSessionCommandTarget::createGeneratedSound()

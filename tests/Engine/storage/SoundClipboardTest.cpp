@@ -1,7 +1,13 @@
 // Sound on the clipboard: the "audio/wav" image with its fixed size, settings text and cookie,
 // read back by the paste side; clipboard content that is too short, truncated or hostile is
 // refused or read only as far as it goes.
+#include "Engine/commands/AudioFileCommands.h"
+#include "Engine/commands/FileSessionCommandTarget.h"
+#include "Engine/database/MarkerDB.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"
 #include "../database/DatabaseTestUtil.h"
@@ -200,6 +206,46 @@ TEST_F(SoundClipboardTest, TruncatedOrHostileContentIsNeverReadPastItsEnd)
     ClipboardSoundFile garbage;
     EXPECT_FALSE(garbage.open());
     EXPECT_GT(log->count(QStringLiteral("Could not open soundfile from clipboard")), 0);
+}
+
+// A session's copy to the clipboard puts the image with the command's cookie; copying again while
+// the clipboard still holds that cookie does not write it again.
+TEST_F(SoundClipboardTest, ASessionsCopyWritesOnceWhileItsCookieIsOnTheClipboard)
+{
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB(wide(dir.filePath(QStringLiteral("hxMetaData.db")))));
+    AppEngine engine(false, false);
+    engine.createImplementation(false, &db);
+    FileSession* session = engine.implementation()->createFileSession(false, nullptr, nullptr);
+    ASSERT_NE(session, nullptr);
+    const QString path = dir.filePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(StorageTest::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, signal(8000, 2)));
+    ASSERT_TRUE(session->fileManager()->openForReading(wide(path), true, nullptr, nullptr, nullptr));
+
+    struct Target : FileManagerCommands::FileSessionCommandTarget {
+        using FileSessionCommandTarget::FileSessionCommandTarget;
+        void showWarning(unsigned) override {}
+    } target(*session);
+    FileManagerCommands::AudioFileCopyCommand copy(target, 1000, 5000, true);
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&changes] { ++changes; });
+    copy.perform();
+    ASSERT_NE(copy.clipboardCookie, 0u);
+    const QByteArray bytes = clipboardBytes();
+    EXPECT_EQ(lastEightBytes(bytes), copy.clipboardCookie);
+    EXPECT_EQ(target.clipboardCookie(), copy.clipboardCookie);
+    ClipboardSoundFile clip;
+    ASSERT_TRUE(clip.open());
+    EXPECT_EQ(clip.info().frames, 4000);
+    EXPECT_NE(clip.comment().find("Harmexa"), std::string::npos) << "the copied settings go with the sound";
+    const int writes = changes;
+    EXPECT_GT(writes, 0);
+
+    copy.perform();
+    EXPECT_EQ(changes, writes) << "an unchanged cookie is not written again";
+    EXPECT_EQ(clipboardBytes(), bytes);
+    QObject::disconnect(counting);
 }
 
 } // namespace SoundClipboardTestDetail
