@@ -207,6 +207,36 @@ void FrequencyView::timerEvent(QTimerEvent* event)
     timerFired(event->timerId());
 }
 
+void FrequencyView::paintOverlay(QPainter* p)
+{
+    render::FileSession* document = RangedViewBase::session;
+    if (!p || drawingContext.frequencyVertical || (sidePane && !sidePaneRulerLabels) || !document)
+        return;
+    render::RulerLists* rulers = document->rulerData();
+    if (!rulers || rulers->first.empty())
+        return;
+    p->save();
+    p->setFont(rulerFont);
+    p->setPen(rulerPen);
+    for (size_t i = 0; i < rulers->first.size(); ++i) {
+        if (rulerLabels.size() <= i) {
+            QStaticText label(QStringLiteral("<i>f</i><sub>R%1</sub>").arg(i + 1));
+            label.setTextFormat(Qt::RichText);
+            label.setPerformanceHint(QStaticText::AggressiveCaching);
+            label.prepare(QTransform(), rulerFont);
+            rulerLabels.push_back(label);
+        }
+        double pixel = 0.0;
+        bool vertical = false;
+        if (!document->rulerPixel(rulerConverterIndex(), rulers->first[i].frequency, pixel, vertical))
+            continue;
+        const QStaticText& label = rulerLabels[i];
+        const QSizeF size = label.size();
+        p->drawStaticText(QPointF(pixel + rulerLabelOffset, height - size.height()), label);
+    }
+    p->restore();
+}
+
 // ---- Spectrogram pane
 
 FrequencyViewSpectrogram::FrequencyViewSpectrogram(render::FileSession* documentSession,
@@ -328,6 +358,7 @@ void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, d
 
 void FrequencyViewSpectrum::paintOverlay(QPainter* p)
 {
+    FrequencyView::paintOverlay(p);
     const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     FreqViewModelSpectrum* model = viewSession->spectrumModel();
     if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model)

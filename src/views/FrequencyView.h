@@ -13,6 +13,7 @@
 #include <QBasicTimer>
 #include <QFont>
 #include <QPen>
+#include <QStaticText>
 
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
     void resized(int width, int height) override;
     void contextMenu(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
+    // The ruler labels along a horizontal frequency axis.
+    void paintOverlay(QPainter* painter) override;
 
     // ---- RangedViewBase
     void beginSelection(const QPoint& point, int mode) override;
@@ -81,6 +84,10 @@ public:
     int rulerLabelOffset = 3;
     // The context-menu kind last asked for (1 spectrum, 2 spectrogram, 10 and 11 slider lines).
     int lastContextMenuKind = 0;
+    // A side pane labels the rulers only while this is set.
+    bool sidePaneRulerLabels = true;
+    // "f" with the subscript "Rn", one per ruler number n, made on first use.
+    std::vector<QStaticText> rulerLabels;
 
 protected:
     void timerEvent(QTimerEvent* event) override;

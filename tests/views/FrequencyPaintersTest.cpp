@@ -24,6 +24,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLTexture>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -872,6 +873,61 @@ TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
     levels.resize(1000);
     pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
     EXPECT_EQ(places.back().harmonic, 9);
+}
+
+// A document with one ruler at 1000 Hz, 100 pixels along converter 0.
+struct RulerDocument final : render::FileSession
+{
+    int windowNumber() const override { return 1; }
+    QString filePath() const override { return {}; }
+    QString displayTitle() const override { return {}; }
+    QRect paneRect() const override { return {}; }
+    render::MainView* mainView() const override { return nullptr; }
+    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
+    render::RulerLists* rulerData() override { return &rulers; }
+    bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const override
+    {
+        pixel = frequency / 10.0;
+        vertical = false;
+        return converter == 0;
+    }
+    render::RulerLists rulers;
+};
+
+TEST_F(FrequencyPaneTest, RulerLabelsSitRightOfTheirRulerAlongAHorizontalFrequencyAxis)
+{
+    RulerDocument rulerDocument;
+    rulerDocument.rulers.first.push_back({1000.0, {}});
+    FrequencyViewSpectrogram pane(&rulerDocument, &session, nullptr, 0);
+    pane.resized(300, 200);
+    pane.rulerPen.setColor(Qt::black);
+    auto darkColumns = [&](QImage& image) {
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 150; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (bool vertical : {true, false}) {
+        image.fill(Qt::white);
+        pane.drawingContext.frequencyVertical = vertical;
+        QPainter p(&image);
+        pane.paintOverlay(&p);
+        p.end();
+        const std::vector<int> dark = darkColumns(image);
+        if (vertical) {
+            EXPECT_TRUE(dark.empty());  // frequency runs vertically: no labels
+        } else {
+            ASSERT_FALSE(dark.empty());
+            EXPECT_GE(dark.front(), 100 + pane.rulerLabelOffset - 1);
+            EXPECT_LT(dark.back(), 100 + pane.rulerLabelOffset + 40);
+        }
+    }
 }
 
 } // namespace
