@@ -400,4 +400,9 @@ void FileSessionCommandTarget::resizePitchTrack()
     m_impl.pitchCache->extendToSourceLength();
 }
 
+void FileSessionCommandTarget::showWarning(unsigned stringId)
+{
+    ::showWarning(stringId);
+}
+
 } // namespace FileManagerCommands

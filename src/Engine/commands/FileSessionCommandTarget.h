@@ -68,6 +68,7 @@ public:
     double insertSilenceAfterTake() override;
     void onSilenceAppended(std::int32_t from, std::int32_t to) override;
     void resizePitchTrack() override;
+    void showWarning(unsigned stringId) override;
 
 private:
     FileSession& m_window;
