@@ -255,6 +255,9 @@ void killedWhileRecording()
     note.write(QString::fromStdWString(session->fileManager()->recordEntry().path).toUtf8() + "\n" +
                QByteArray::number(session->fileManager()->frameCount()));
     note.close();
+    // The server ends cleanly first: a JACK server killed with its client would keep its slot in
+    // JACK's table of servers for good.
+    JackTestEnvironment::killServer();
     raise(SIGKILL);
     finishChild("still alive");
 }
