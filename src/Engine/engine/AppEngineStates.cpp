@@ -1,6 +1,7 @@
 #include "Engine/engine/AppEngineStates.h"
 
 #include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioRecorder.h"
 #include "Engine/engine/AppEngine.h"
@@ -361,8 +362,11 @@ void Recording::leave()
     engine->stopTestSignal();
     logPrintf(LogMessage, "Stopping recording on thread %llx", AppEngineStatesDetail::threadNumber());
     if (s) {
-        if (AppEngine::engineRunning() && s->fileManager()->frameCount() > startFrameCount)
-            s->markChanged();
+        // The take becomes one undoable edit (a recording that captured nothing leaves none).
+        if (AppEngine::engineRunning() && s->fileManager()->frameCount() > startFrameCount) {
+            FileManagerCommands::SessionEditor editor(s->editingSession());
+            editor.recordTake(startFrameCount);
+        }
         if (MainView* view = s->mainView())
             view->onRecordingStopped();
     }
@@ -409,11 +413,10 @@ void Recording::onRecordingLimitReached()
         return;
     engine->activateFileSession(s, false);
     engine->stopAll(true);
-    // Starting again reuses the now empty session: the file restarts from nothing.
-    {
-        std::lock_guard<std::recursive_mutex> lock(s->fileManager()->fileLock());
-        s->newFile();
-    }
+    // The whole file goes as one undoable delete; recording then starts again from nothing.
+    s->setSelection(FrameRange(0, s->fileManager()->frameCount()));
+    FileManagerCommands::SessionEditor editor(s->editingSession());
+    editor.deleteSelection();
     engine->startRecording();
 }
 

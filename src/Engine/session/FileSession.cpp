@@ -2,6 +2,7 @@
 
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/FileSessionCommandTarget.h"
 #include "Engine/commands/MarkerCommands.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceOptionsManager.h"
@@ -75,6 +76,14 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
 
 FileSession::~FileSession()
 {
+    if (impl->commandTargetWindow == this && impl->windows.size() > 1) {
+        // The file's commands refer to their target, which speaks through this window: they
+        // cannot outlive it. The file stays open in its other windows without undo steps.
+        if (impl->commandHistory)
+            impl->commandHistory->reset();
+        impl->commandTarget.reset();
+        impl->commandTargetWindow = nullptr;
+    }
     auto& windows = impl->windows;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     if (impl->lastActivatedWindow == this)
@@ -83,6 +92,15 @@ FileSession::~FileSession()
         windows.front()->renumberWindows();
     view.reset();
     impl.reset();
+}
+
+FileManagerCommands::EditingSession& FileSession::editingSession()
+{
+    if (!impl->commandTarget) {
+        impl->commandTarget = std::make_unique<FileManagerCommands::FileSessionCommandTarget>(*this);
+        impl->commandTargetWindow = this;
+    }
+    return *impl->commandTarget;
 }
 
 // ---- FileSessionHandle

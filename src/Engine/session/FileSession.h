@@ -37,6 +37,9 @@ class ViewUpdateHub;
 class WaveViewData;
 class WaveViewLoadListener;
 class WaveViewModelDataSource;
+namespace FileManagerCommands {
+class EditingSession;
+}
 namespace Options {
 class BrisantoGraphOptions;
 }
@@ -107,6 +110,8 @@ public:
     const std::vector<FileSession*>& sessionsOfFile() const;
     int sessionCountOfFile() const;
     FileSessionImplementation* implementation() const { return impl.get(); }
+    // The target of the file's editing commands (one per file, made on first use).
+    FileManagerCommands::EditingSession& editingSession();
     FileSessionViewData* viewData() const { return view.get(); }
     LinLogConverter& linLogConverter(int index) const;
     FreqViewModelInput& freqViewModelInput() const;

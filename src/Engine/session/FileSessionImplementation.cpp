@@ -1,6 +1,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 
 #include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/FileSessionCommandTarget.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/TempIdProvider.h"
 #include "Engine/devices/DeviceOptionsManager.h"

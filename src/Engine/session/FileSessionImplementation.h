@@ -21,6 +21,9 @@
 
 class AppEngine;
 class AppEngineImplementation;
+namespace FileManagerCommands {
+class FileSessionCommandTarget;
+}
 class CommandHistory;
 class Command;
 class DeviceOptionsManager;
@@ -53,6 +56,10 @@ public:
     AppEngineImplementation* engineImpl = nullptr;
     Options::BrisantoGraphOptions* options = nullptr;
     DeviceOptionsManager* deviceOptions = nullptr;
+    // What the file's commands change: made for one window of the file and kept as long as the
+    // commands that refer to it (declared first, so it goes last).
+    std::unique_ptr<FileManagerCommands::FileSessionCommandTarget> commandTarget;
+    FileSession* commandTargetWindow = nullptr;
     // Undo and redo of the file; made with the limit "numUndoSteps".
     std::shared_ptr<CommandHistory> commandHistory;
     std::unique_ptr<FileManager> fileManager;

@@ -83,14 +83,14 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
     FileSession* session = engine.currentFileSession();
     ASSERT_NE(session, nullptr);
-    tickFor(engine, 1000);
+    FileManager* files = session->fileManager();
+    // A second of sound, however fast the server's clock runs on a busy machine.
+    ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate; }, 15000));
     engine.stopAll(true);
     EXPECT_EQ(stateIndex(engine), 0);
 
-    FileManager* files = session->fileManager();
     const int frames = files->frameCount();
-    EXPECT_GT(frames, kRate * 8 / 10);
-    EXPECT_LT(frames, kRate * 14 / 10);
+    EXPECT_LT(frames, kRate + kRate / 2);
     EXPECT_EQ(framesOnDisk(files->recordEntry().path), frames) << "every recorded frame is in the file";
     EXPECT_FALSE(session->isClean());
     EXPECT_EQ(rig.app->redraw, (std::vector<bool>{true, false}));
@@ -140,7 +140,7 @@ TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)
             largest = std::max(largest, frames);
             return restarted;
         },
-        4000);
+        15000);
     EXPECT_TRUE(restarted) << "the recording did not start again from an empty file";
     EXPECT_LE(largest, kRate + kRate / 5) << "the limit is one second of sound";
     EXPECT_EQ(stateIndex(engine), 1) << "recording goes on after the restart";
@@ -184,7 +184,8 @@ std::string deviceLossScenario()
     if (stateIndex(engine) != 1)
         return "recording did not start";
     FileSession* session = engine.currentFileSession();
-    tickFor(engine, 600);
+    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
+        return "nothing was recorded";
     JackTestEnvironment::killServer();
     if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 5000))
         return "the recording did not stop when its device went away";
@@ -218,7 +219,7 @@ std::string fullDiskScenario()
     if (stateIndex(engine) != 1)
         return "recording did not start";
     FileSession* session = engine.currentFileSession();
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 6000))
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 20000))
         return "the recording did not stop when the disk refused the sound";
     if (warnings.texts.isEmpty())
         return "the user was not told";
@@ -246,13 +247,17 @@ void killedWhileRecording()
     if (stateIndex(engine) != 1)
         finishChild("recording did not start");
     FileSession* session = engine.currentFileSession();
-    tickFor(engine, 800);
+    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
+        finishChild("nothing was recorded");
     QFile note(QDir(folder).filePath(QStringLiteral("recording.txt")));
     if (!note.open(QIODevice::WriteOnly))
         finishChild("no note");
     note.write(QString::fromStdWString(session->fileManager()->recordEntry().path).toUtf8() + "\n" +
                QByteArray::number(session->fileManager()->frameCount()));
     note.close();
+    // The server ends cleanly first: a JACK server killed with its client would keep its slot in
+    // JACK's table of servers for good.
+    JackTestEnvironment::killServer();
     raise(SIGKILL);
     finishChild("still alive");
 }

@@ -7,4 +7,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/EngineTimerTest.cpp
   ${QD_ENGINE_TEST_DIR}/EngineLifeCycleTest.cpp
   ${QD_ENGINE_TEST_DIR}/FileSessionTest.cpp
+  ${QD_ENGINE_TEST_DIR}/RoadOfARecordingTest.cpp
 )
