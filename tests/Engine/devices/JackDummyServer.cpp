@@ -22,8 +22,13 @@
 bool JackDummyServer::start(int sampleRate, int periodFrames)
 {
     stop();
+    // JACK frees a dead server's slot in its table of servers (eight of them) only when a server
+    // of the same name starts: names made of the user and a count within the process come back
+    // in every test process, so servers of killed test processes do not use the table up. One
+    // process of a user at a time runs servers (the user lock below), and within a process each
+    // server gets a new name, since clients left over from a lost server keep using theirs.
     static int counter = 0;
-    serverName = QStringLiteral("qdtest-%1-%2").arg(getpid()).arg(++counter);
+    serverName = QStringLiteral("qdtest-%1-%2").arg(getuid()).arg(++counter);
     const QByteArray name = serverName.toUtf8();
     setenv("JACK_DEFAULT_SERVER", name.constData(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
