@@ -1,5 +1,6 @@
 // The time ruler and its time scale drawn in a document on the OpenGL window, read back: the
-// ruler's background, the selection fill, the range box frame, and the scale's band under the
+// ruler's background, the waveform overview (highlighted under the range box), the selection
+// fill and edges, the range box frame with its middle bar, and the scale's band under the
 // selection.
 
 #include "options/ColorTable.h"
@@ -63,6 +64,23 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
     session.timeRange.markerPair = FrameRange(96000, 192000);   // pixels 200 .. 400
     session.rulerModel.selection = session.timeRange.markerPair;
     session.box.current = FrameRange(288000, 384000);           // pixels 600 .. 800
+    // A linear, symmetric overview with sound in columns 100-159 (left of the selection) and
+    // 680-719 (under the box): peaks of +-0.5 reach rows 15 and 45 of the 60-pixel ruler, the
+    // RMS band of +-0.75 x 0.4 spans rows 21 to 39.
+    engine.appOptions.windowLayout.waveformUseDB = false;
+    engine.appOptions.windowLayout.symmetricWaveform = true;
+    engine.appOptions.maxAmplitude = 1.0;
+    session.rulerModel.currentRange = FrameRange(0, 1000);
+    session.rulerModel.ringSize = 1000;
+    session.rulerModel.columns.assign(1000, SummaryColumn{});
+    for (int c = 0; c < 1000; ++c) {
+        if ((c >= 100 && c < 160) || (c >= 680 && c < 720)) {
+            SummaryColumn& column = session.rulerModel.columns[static_cast<size_t>(session.rulerModel.ringSlot(c))];
+            column.maximum = 0.5f;
+            column.minimum = -0.5f;
+            column.rms = 0.4f;
+        }
+    }
 
     auto document = std::make_unique<MultiOpenGLWindow>(&window, nullptr, &session);
     session.view.window = document.get();
@@ -83,6 +101,10 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
         frame.save(QString::fromLocal8Bit(path));
 
     const QColor background = ColorTable::qColor(29);
+    const QColor rms = ColorTable::qColor(26);
+    const QColor boxRms = ColorTable::qColor(28);
+    const QColor zeroLine = ColorTable::qColor(4);
+    const QColor selectionEdge = ColorTable::qColor(5);
     const QColor selected = ColorTable::qColor(9);
     const QColor box = ColorTable::qColor(73);
     const QColor band = ColorTable::qColor(69);
@@ -94,20 +116,31 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
         const char* what;
     };
     const Probe probes[] = {
-        {{100, 30}, background, "ruler background"},
-        {{300, 30}, selected, "selection fill"},
-        {{450, 30}, background, "right of the selection"},
-        {{601, 30}, box, "box's left side"},
-        {{799, 30}, box, "box's right side"},
-        {{700, 1}, box, "box's top"},
-        {{700, session.box.screenRect.bottom - 2}, box, "box's bottom, above the marker strip"},
-        {{700, 30}, background, "inside the box"},
-        {{590, 30}, background, "left of the box"},
+        {{50, 20}, background, "ruler background"},
+        {{50, 30}, zeroLine, "zero line"},
+        {{130, 25}, rms, "overview's RMS band"},
+        {{130, 35}, rms, "overview's RMS band below zero"},
+        {{130, 13}, background, "above the overview's peak"},
+        {{130, 47}, background, "below the overview's trough"},
+        {{200, 20}, selectionEdge, "selection's left edge"},
+        {{300, 20}, selected, "selection fill"},
+        {{450, 20}, background, "right of the selection"},
+        {{601, 20}, box, "box's left side"},
+        {{799, 20}, box, "box's right side"},
+        {{650, 4}, box, "box's top"},
+        {{650, 55}, box, "box's bottom"},
+        {{650, 30}, box, "box's middle bar"},
+        {{650, 20}, background, "inside the box"},
+        {{700, 25}, boxRms, "overview's RMS band under the box"},
+        {{590, 20}, background, "left of the box"},
         {{305, 62}, band, "scale band under the selection"},
         {{150, 62}, scaleBackground, "scale background"},
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(frame.pixelColor(p.at), p.expected)) << p.what;
+    // The outer parts of a column blend from the peak colour into the RMS band.
+    EXPECT_FALSE(near(frame.pixelColor(130, 16), background)) << "the overview reaches its peak row";
+    EXPECT_FALSE(near(frame.pixelColor(130, 16), rms)) << "the peak row is not the RMS band";
     EXPECT_EQ(ruler->rangeBoxLeft, 600);
     EXPECT_EQ(ruler->rangeBoxRight, 800);
     document.reset();

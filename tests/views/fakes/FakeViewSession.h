@@ -103,6 +103,7 @@ public:
     }
 
     int windowNumber() const override { return 1; }
+    const FrameNumberFormatter* timeFormat() const override { return format; }
     QString filePath() const override { return QStringLiteral("generated.wav"); }
     QString displayTitle() const override { return QStringLiteral("generated"); }
     QRect paneRect() const override { return rect; }
@@ -128,6 +129,7 @@ public:
     mutable TimeRulerEventManager manager;
     RangeBox box;
     std::vector<int> dragAnchors;
+    const FrameNumberFormatter* format = nullptr;
     QRect rect{0, 0, 1000, 400};
     mutable View view;
 };
