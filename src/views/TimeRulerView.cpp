@@ -10,12 +10,17 @@
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
 #include "options/SearchHistoryData.h"
+#include "options/SliderData.h"
+#include "render/DrawingContext.h"
+#include "render/LineSink.h"
 #include "render/DocumentHost.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/states/TimeRulerViewStates.h"
 #include "widgets/CursorManager.h"
 
 #include <QFontMetrics>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +48,8 @@ TimeRulerView::TimeRulerView(render::FileSession* fileSession, MultiOpenGLWindow
         rangeModel = fileSession->timeRangeModel();
         eventManager = fileSession->timeRulerEventManager();
     }
+    const LinLogConverter* converter = fileSession ? fileSession->linLogConverter(0) : nullptr;
+    overlayContext = std::make_unique<DeviceContextQt>(converter ? *converter : LinLogConverter());
     markersShown = true;
     RangedViewTolerances::recompute();
     using namespace TimeRulerViewStates;
@@ -329,4 +336,50 @@ void TimeRulerView::paintGL()
     checkMarkerStripHeight();
     layoutCursor();
     WaveViewBase::paintGL();
+    if (painter.initialised && output)
+        paintOverlayBetween(leftMargin, leftMargin + output->columnCount);
+}
+
+void TimeRulerView::SliderBarSink::setColours(uint32_t first, uint32_t second)
+{
+    outline = first;
+    fill = second;
+}
+
+void TimeRulerView::SliderBarSink::addRectangle(double x1, double y1, double x2, double y2)
+{
+    if (sink)
+        sink->addRectFrame(static_cast<float>(x1 + 0.5), static_cast<float>(y1 + 0.5), static_cast<float>(x2 - 0.5),
+                           static_cast<float>(y2 - 0.5), 0.5f, outline, true, fill);
+}
+
+void TimeRulerView::paintOverlayBetween(double a, double b)
+{
+    SliderData* sliders = session ? session->sliderData() : nullptr;
+    const LinLogConverter* converter = session ? session->linLogConverter(0) : nullptr;
+    if (!sliders || !sliders->showSliders || !converter || timeRange[1] <= timeRange[0] || b <= a)
+        return;
+    // The spans sit on the frequency axis of the part above the marker strip.
+    DeviceContextQt& context = *overlayContext;
+    context.frequencyScale = *converter;
+    const int extent = std::max(1, geometry.height() - markerStripHeight - bottomMargin);
+    context.frequencyScale.setViewExtent(extent);
+    context.width = geometry.width();
+    context.height = extent;
+    const double pixelsPerSecond = (b - a) / (timeRange[1] - timeRange[0]);
+    const TimeRulerMapping mapping{timeRange[0], pixelsPerSecond, a};
+    LineSink& lines = painter.lineSink();
+    sliderBars.sink = &lines;
+    context.painter = &sliderBars;
+    lines.clear();
+    sliders->drawOnTimeRuler(context, mapping);
+    context.painter = nullptr;
+    sliderBars.sink = nullptr;
+    if (lines.indices().empty())
+        return;
+    lines.bind(false);
+    const int indices = lines.upload();
+    if (QOpenGLContext* gl = QOpenGLContext::currentContext(); gl && indices > 0)
+        gl->functions()->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+    lines.release();
 }

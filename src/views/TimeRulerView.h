@@ -8,13 +8,17 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/dsp/FrameRange.h"
+#include "options/DrawContexts.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/WaveViewBase.h"
 
 #include <QFont>
 
 #include <cstdint>
+#include <memory>
 
+class DeviceContextQt;
+class LineSink;
 class TimeRangeModel;
 class TimeRulerMarker;
 class WaveViewModelOutput;
@@ -61,6 +65,10 @@ public:
     void onMarkerChanged(FileMarker* marker) override;
     void customUIChanged() override;
 
+    // Draws the time spans of the session's overtone sliders over the waveform, the ruler's
+    // time range laid over the pixels a to b.
+    void paintOverlayBetween(double a, double b);
+
     // The box and cursor layout, run before drawing.
     void layoutCursor();
     // Re-reads the marker-strip height; true when it changed.
@@ -96,7 +104,21 @@ public:
     int lastPointerShape = 0;
 
 private:
+    // The slider bars as filled, outlined rectangles in the waveform's line batch.
+    class SliderBarSink final : public RulerBarPainter
+    {
+    public:
+        void setColours(uint32_t first, uint32_t second) override;
+        void addRectangle(double x1, double y1, double x2, double y2) override;
+
+        LineSink* sink = nullptr;
+        uint32_t outline = 0;
+        uint32_t fill = 0;
+    };
+
     void readFonts();
+    std::unique_ptr<DeviceContextQt> overlayContext;
+    SliderBarSink sliderBars;
     // Seconds of the ruler's time range to pixel columns, as the waveform is laid out.
     LinearMapping rulerSecondsMapping() const;
 };

@@ -4,6 +4,8 @@
 // selection.
 
 #include "options/ColorTable.h"
+#include "options/LinLogConverter.h"
+#include "options/SliderData.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"
@@ -16,6 +18,7 @@
 
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -82,6 +85,23 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
         }
     }
 
+    // One note of the overtone sliders, 4.5 to 5.5 s at 750 Hz on a linear 0 to 1000 Hz axis.
+    LinLogConverter frequencies;
+    frequencies.setScaleMode(0, false);
+    frequencies.setRange(0.0, 1000.0, false);
+    SliderData sliders;
+    sliders.setTemporal(true);
+    OvertoneSlider note;
+    note.start = 4.5f;
+    note.end = 5.5f;
+    note.setFundamental(750.0f, false);
+    note.setNumOvertones(0);
+    sliders.refreshSliderLines(note);
+    sliders.activeSliders.push_back(note);
+    sliders.numSliders = 1;
+    session.converter = &frequencies;
+    session.sliders = &sliders;
+
     auto document = std::make_unique<MultiOpenGLWindow>(&window, nullptr, &session);
     session.view.window = document.get();
     manager.rebuildFromSessions();
@@ -89,11 +109,14 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
     auto* scale = new TimeRulerTimeScale(&session, document.get(), ruler, 3);
     scale->valueMin = 0.0;
     scale->valueMax = 10.0;
+    ruler->timeRange = {0.0, 10.0};
     document->sortPanes();
     renderFrame(window);
     document->setGeometry(session.paneRect());
     ruler->setGeometry(QRect(0, 0, 1000, 60));
     scale->setGeometry(QRect(0, 60, 1000, 24));
+    // The hover cross-hair at column 900, row 8.
+    ruler->setHoverAt(900, true, 8, false);
     const QImage frame = renderFrame(window);
     ASSERT_EQ(frame.size(), QSize(1000, 84));
     ASSERT_TRUE(document->initialised);
@@ -141,9 +164,25 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
     // The outer parts of a column blend from the peak colour into the RMS band.
     EXPECT_FALSE(near(frame.pixelColor(130, 16), background)) << "the overview reaches its peak row";
     EXPECT_FALSE(near(frame.pixelColor(130, 16), rms)) << "the peak row is not the RMS band";
+    // The note's span: a translucent bar four pixels high around 750 Hz on the frequency axis of
+    // the part above the marker strip.
+    const int extent = 60 - ruler->markerStripHeight;
+    const int noteRow = static_cast<int>(std::lround(extent * 0.25));
+    const QColor barFill = QColor::fromRgbF(background.redF() + (250 / 255.0 - background.redF()) * 160 / 255.0,
+                                            background.greenF() + (250 / 255.0 - background.greenF()) * 160 / 255.0,
+                                            background.blueF() + (1.0 - background.blueF()) * 160 / 255.0);
+    EXPECT_TRUE(near(frame.pixelColor(500, noteRow), barFill)) << "slider span " << noteRow;
+    EXPECT_TRUE(near(frame.pixelColor(500, noteRow + 5), background)) << "below the slider span";
+    EXPECT_TRUE(near(frame.pixelColor(440, noteRow), background)) << "before the slider span";
+    EXPECT_TRUE(near(frame.pixelColor(560, noteRow), background)) << "after the slider span";
+    // The hover cross-hair.
+    EXPECT_TRUE(near(frame.pixelColor(900, 20), zeroLine)) << "hover column";
+    EXPECT_TRUE(near(frame.pixelColor(950, 8), zeroLine)) << "hover row";
     EXPECT_EQ(ruler->rangeBoxLeft, 600);
     EXPECT_EQ(ruler->rangeBoxRight, 800);
     document.reset();
+    session.sliders = nullptr;
+    session.converter = nullptr;
 }
 
 } // namespace TimeRulerPaintTestDetail

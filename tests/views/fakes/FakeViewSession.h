@@ -104,6 +104,8 @@ public:
 
     int windowNumber() const override { return 1; }
     const FrameNumberFormatter* timeFormat() const override { return format; }
+    const LinLogConverter* linLogConverter(int index) const override { return index == 0 ? converter : nullptr; }
+    SliderData* sliderData() const override { return sliders; }
     QString filePath() const override { return QStringLiteral("generated.wav"); }
     QString displayTitle() const override { return QStringLiteral("generated"); }
     QRect paneRect() const override { return rect; }
@@ -130,6 +132,8 @@ public:
     RangeBox box;
     std::vector<int> dragAnchors;
     const FrameNumberFormatter* format = nullptr;
+    const LinLogConverter* converter = nullptr;
+    SliderData* sliders = nullptr;
     QRect rect{0, 0, 1000, 400};
     mutable View view;
 };
