@@ -4,6 +4,7 @@
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 #include "views/RangedViewBase.h"
+#include "views/StatusbarHost.h"
 #include "widgets/CursorManager.h"
 
 #include <QContextMenuEvent>
@@ -294,6 +295,7 @@ bool SWWaitState::mouseMoved(int modifiers, const QPoint& point)
     if (scale->canDrag(modifiers, point))
         CursorManager::setCursor(scale->horizontal() ? 6 : 7);
     if (!scale->hoverFollowsOption() || viewOptions().enableHoverCursor) {
+        StatusbarHost::refreshFrom(scale);
         scale->showCursorAt(point);
         scale->afterCursorShown();
     }
@@ -316,6 +318,7 @@ bool SWWaitState::mouseLeft(QObject*, QEvent*)
 {
     scale->hideCursor();
     scale->afterPointerLeft();
+    StatusbarHost::refreshFrom(nullptr);
     return true;
 }
 

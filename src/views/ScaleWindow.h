@@ -9,6 +9,7 @@
 #include "render/AxisPainter.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
+#include "views/StatusbarSource.h"
 
 #include <QBasicTimer>
 #include <QPen>
@@ -71,7 +72,10 @@ public:
     CQHistoryScaleSizeCalculator() : ScaleWindowSizeCalculator(11) {}
 };
 
-class ScaleWindow : public OpenGLBitmapChildWindow, public CustomUIListener, public ScaleWindowBase
+class ScaleWindow : public OpenGLBitmapChildWindow,
+                    public CustomUIListener,
+                    public StatusbarSource,
+                    public ScaleWindowBase
 {
     Q_OBJECT
 
@@ -85,6 +89,10 @@ public:
     int thickness(bool force) override;
     int labelThickness(bool force) override;
     void customUIChanged() override;
+
+    // Status read-outs: a plain scale has none of its own.
+    const void* statusInfo() const override { return session; }
+    void fillStatus(StatusRecord& record) const override { (void)record; }
 
     bool horizontal() const { return isHorizontal; }
     void startAutoScroll();

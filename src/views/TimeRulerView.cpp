@@ -10,12 +10,14 @@
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
 #include "options/SearchHistoryData.h"
+#include "options/SliderData.h"
+#include "render/DrawingContext.h"
+#include "render/LineSink.h"
 #include "render/DocumentHost.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/states/TimeRulerViewStates.h"
 #include "widgets/CursorManager.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -25,8 +27,8 @@
 
 namespace {
 
-constexpr int TimelineBackgroundEntry = 29;
-constexpr int TimeRangeSliderEntry = 73;
+// RMS, min/max, centre line, sample line, background.
+constexpr WaveViewBase::ColourEntries RulerColours{26, 25, 72, 24, 29};
 constexpr uint32_t MarkersOnTimelineBit = 0x40000;
 
 int rulerRound(double value)
@@ -37,13 +39,17 @@ int rulerRound(double value)
 } // namespace
 
 TimeRulerView::TimeRulerView(render::FileSession* fileSession, MultiOpenGLWindow* host, int paneId)
-    : RangedViewBase(fileSession, host, paneId)
+    : WaveViewBase(fileSession, fileSession ? fileSession->timeRulerWaveModel() : nullptr,
+                   fileSession ? fileSession->timeRangeModel() : nullptr,
+                   fileSession ? fileSession->timeRulerWaveModel() : nullptr, RulerColours, host, paneId)
 {
+    painter.timeRulerMode = true;
     if (fileSession) {
         rangeModel = fileSession->timeRangeModel();
-        waveModel = fileSession->timeRulerWaveModel();
         eventManager = fileSession->timeRulerEventManager();
     }
+    const LinLogConverter* converter = fileSession ? fileSession->linLogConverter(0) : nullptr;
+    overlayContext = std::make_unique<DeviceContextQt>(converter ? *converter : LinLogConverter());
     markersShown = true;
     RangedViewTolerances::recompute();
     using namespace TimeRulerViewStates;
@@ -87,7 +93,7 @@ void TimeRulerView::readFonts()
 void TimeRulerView::customUIChanged()
 {
     readFonts();
-    invalidate();
+    WaveViewBase::customUIChanged();
 }
 
 int TimeRulerView::leftInset() const
@@ -100,11 +106,6 @@ int TimeRulerView::drawableWidth() const
     return geometry.width();
 }
 
-LinearMapping TimeRulerView::timeMapping() const
-{
-    return rangeModel ? rangeModel->mapping : LinearMapping();
-}
-
 std::pair<double, double> TimeRulerView::selectionPixelRange() const
 {
     if (!rangeModel)
@@ -115,14 +116,9 @@ std::pair<double, double> TimeRulerView::selectionPixelRange() const
     return {m.toPixel(s.start) + inset, m.toPixel(s.end) + inset};
 }
 
-bool TimeRulerView::backgroundColor(uint32_t& colour) const
-{
-    colour = ColorTable::color(TimelineBackgroundEntry) | 0xff000000u;
-    return true;
-}
-
 void TimeRulerView::resized(int width, int height)
 {
+    WaveViewBase::resized(width, height);
     if (rangeModel) {
         rangeModel->maximumWidth = std::max(rangeModel->maximumWidth, width);
         rangeModel->setVisibleWidth(width, rangeModel->marginsFlag, rangeModel->wholeFramesFlag);
@@ -131,7 +127,6 @@ void TimeRulerView::resized(int width, int height)
             rangeModel->rangeMarker->setVerticalExtent(third, 2 * third);
         }
     }
-    boxSink.setViewportSize(width, height);
 }
 
 void TimeRulerView::layoutCursor()
@@ -278,41 +273,16 @@ void TimeRulerView::beginSelection(const QPoint& point, int mode)
     controller.setState(7);
 }
 
-void TimeRulerView::clearSessionHover()
-{
-    if (render::AppEngine* e = engine())
-        e->clearHoverPosition();
-}
-
-void TimeRulerView::hideHover()
-{
-    hoverColumn = -1;
-    hoverRow = -1;
-    invalidate();
-}
-
-int TimeRulerView::setHoverPoint(int x, bool timeFlag, int y)
-{
-    hoverColumn = timeFlag ? x : -1;
-    hoverRow = timeFlag ? y : -1;
-    return x;
-}
-
-void TimeRulerView::setHoverFromPixel(int x)
-{
-    FreqViewModelInput* in = input();
-    if (!in)
-        return;
-    const int frame = x < 0 ? -1 : std::max(0, rulerRound(frameAtPixel(x)));
-    in->setHoverSample(frame);
-    if (in->useHoverCursor)
-        if (render::AppEngine* e = engine())
-            e->updateViews();
-}
-
 void TimeRulerView::clearHover(int)
 {
     hideHover();
+}
+
+LinearMapping TimeRulerView::rulerSecondsMapping() const
+{
+    const int margin = waveModel && waveModel->marginsFlag ? static_cast<int>(12.0 * ScreenScale::pixelScale()) : 0;
+    return LinearMapping::fromRanges(timeRange[0], timeRange[1], margin,
+                                     margin + (waveModel ? waveModel->columnCount : 0));
 }
 
 void TimeRulerView::timeRulerChanged()
@@ -334,11 +304,10 @@ void TimeRulerView::timeRulerAdjusted()
 void TimeRulerView::timeRulerPositionChanged(double seconds)
 {
     if (seconds < 0.0) {
-        hoverColumn = -1;
+        setHoverAt(0, false, -1, false);
     } else {
-        const LinearMapping m = LinearMapping::fromRanges(timeRange[0], timeRange[1], leftInset(),
-                                                          leftInset() + (waveModel ? waveModel->columnCount : 0));
-        hoverColumn = rulerRound(m.toPixel(seconds));
+        secondsMapping = rulerSecondsMapping();
+        setHoverAt(rulerRound(secondsMapping.toPixel(seconds)), true, hoverRow, false);
     }
     invalidate();
 }
@@ -355,35 +324,62 @@ void TimeRulerView::onMarkerChanged(FileMarker*)
         eventManager->updateTimeRuler(1);
 }
 
-void TimeRulerView::contextMenu(QContextMenuEvent* event)
+void TimeRulerView::updateMarks()
 {
-    render::AppEngine* e = engine();
-    render::MainApp* app = e ? e->mainAppWindow() : nullptr;
-    if (app && event)
-        app->showContextMenu(contextMenuKind(), event->globalPos(), this, false);
+    WaveViewBase::updateMarks();
+    // The waveform highlights the columns under the range box and draws its frame there.
+    markerColumns = {rangeBoxLeft, rangeBoxRight};
 }
 
 void TimeRulerView::paintGL()
 {
     checkMarkerStripHeight();
     layoutCursor();
-    if (!host || !host->parentWindow || rangeBoxLeft < 0 || rangeBoxRight <= rangeBoxLeft)
+    WaveViewBase::paintGL();
+    if (painter.initialised && output)
+        paintOverlayBetween(leftMargin, leftMargin + output->columnCount);
+}
+
+void TimeRulerView::SliderBarSink::setColours(uint32_t first, uint32_t second)
+{
+    outline = first;
+    fill = second;
+}
+
+void TimeRulerView::SliderBarSink::addRectangle(double x1, double y1, double x2, double y2)
+{
+    if (sink)
+        sink->addRectFrame(static_cast<float>(x1 + 0.5), static_cast<float>(y1 + 0.5), static_cast<float>(x2 - 0.5),
+                           static_cast<float>(y2 - 0.5), 0.5f, outline, true, fill);
+}
+
+void TimeRulerView::paintOverlayBetween(double a, double b)
+{
+    SliderData* sliders = session ? session->sliderData() : nullptr;
+    const LinLogConverter* converter = session ? session->linLogConverter(0) : nullptr;
+    if (!sliders || !sliders->showSliders || !converter || timeRange[1] <= timeRange[0] || b <= a)
         return;
-    if (!sinkReady) {
-        sinkReady = boxSink.initialize(host->parentWindow->programCache);
-        if (!sinkReady)
-            return;
-        boxSink.setViewportSize(geometry.width(), geometry.height());
-    }
-    // The range box: a frame three pixels thick over the box's height.
-    const TimeRulerMarker::ScreenRect* rect = rangeModel && rangeModel->rangeMarker ? &rangeModel->rangeMarker->screenRect : nullptr;
-    const float bottom = static_cast<float>(rect ? rect->bottom : geometry.height() - 2);
-    const uint32_t colour = ColorTable::color(TimeRangeSliderEntry) | 0xff000000u;
-    boxSink.bind(true);
-    boxSink.addRectFrame(static_cast<float>(rangeBoxLeft) + 1.5f, 1.5f, static_cast<float>(rangeBoxRight) - 1.5f,
-                         bottom - 1.5f, 1.5f, colour, false, 0);
-    const int indices = boxSink.upload();
-    if (QOpenGLContext* context = QOpenGLContext::currentContext(); context && indices > 0)
-        context->functions()->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
-    boxSink.release();
+    // The spans sit on the frequency axis of the part above the marker strip.
+    DeviceContextQt& context = *overlayContext;
+    context.frequencyScale = *converter;
+    const int extent = std::max(1, geometry.height() - markerStripHeight - bottomMargin);
+    context.frequencyScale.setViewExtent(extent);
+    context.width = geometry.width();
+    context.height = extent;
+    const double pixelsPerSecond = (b - a) / (timeRange[1] - timeRange[0]);
+    const TimeRulerMapping mapping{timeRange[0], pixelsPerSecond, a};
+    LineSink& lines = painter.lineSink();
+    sliderBars.sink = &lines;
+    context.painter = &sliderBars;
+    lines.clear();
+    sliders->drawOnTimeRuler(context, mapping);
+    context.painter = nullptr;
+    sliderBars.sink = nullptr;
+    if (lines.indices().empty())
+        return;
+    lines.bind(false);
+    const int indices = lines.upload();
+    if (QOpenGLContext* gl = QOpenGLContext::currentContext(); gl && indices > 0)
+        gl->functions()->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+    lines.release();
 }

@@ -1,26 +1,29 @@
 #pragma once
 // The time ruler: the overview strip of a document bound to the session's overview records (the
 // time-range model, whose mapping spans the whole recording, and the time-ruler wave model). It
-// lays out the box that marks the frequency views' range, with handles that move, resize and
-// zoom it, and the strip of file markers along its lower edge; presses and drags select time,
-// move the cursor or move and resize the box. GUI thread only.
+// draws the whole recording as a waveform overview and lays out the box that marks the frequency
+// views' range, with handles that move, resize and zoom it, above the strip of file markers along
+// its lower edge; presses and drags select time, move the cursor or move and resize the box.
+// GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/dsp/FrameRange.h"
-#include "render/GuiController.h"
-#include "render/LineSink.h"
-#include "views/RangedViewBase.h"
+#include "options/DrawContexts.h"
 #include "views/TimeRulerEventManager.h"
+#include "views/WaveViewBase.h"
 
 #include <QFont>
 
 #include <cstdint>
+#include <memory>
 
+class DeviceContextQt;
+class LineSink;
 class TimeRangeModel;
 class TimeRulerMarker;
 class WaveViewModelOutput;
 
-class TimeRulerView : public RangedViewBase, public TimeRulerListener, public FileMarkerListener, public CustomUIListener
+class TimeRulerView : public WaveViewBase, public TimeRulerListener, public FileMarkerListener
 {
     Q_OBJECT
 
@@ -41,19 +44,18 @@ public:
     // Pane operations.
     bool drawsSelection() const override { return true; }
     std::pair<double, double> selectionPixelRange() const override;
-    bool backgroundColor(uint32_t& colour) const override;
     void resized(int width, int height) override;
     void paintGL() override;
-    void contextMenu(QContextMenuEvent* event) override;
 
     // Ranged-view operations.
     void beginSelection(const QPoint& point, int mode) override;
-    LinearMapping timeMapping() const override;
-    void clearSessionHover() override;
-    void hideHover() override;
-    int setHoverPoint(int x, bool timeFlag, int y) override;
-    void setHoverFromPixel(int x) override;
     void clearHover(int flag) override;
+
+    // Waveform-pane operations: the selection always shows, the range box is laid out before
+    // the marks, and the context menu is the ruler's.
+    bool isInteractive() const override { return true; }
+    void updateMarks() override;
+    int contextMenuKind() const override { return 17; }
 
     // Listeners.
     void timeRulerChanged() override;
@@ -62,6 +64,10 @@ public:
     void onMarkersChanged() override;
     void onMarkerChanged(FileMarker* marker) override;
     void customUIChanged() override;
+
+    // Draws the time spans of the session's overtone sliders over the waveform, the ruler's
+    // time range laid over the pixels a to b.
+    void paintOverlayBetween(double a, double b);
 
     // The box and cursor layout, run before drawing.
     void layoutCursor();
@@ -74,19 +80,16 @@ public:
     // The pointer shape for a position in the idle state (CursorManager kinds).
     int pointerShapeAt(const QPoint& point) const;
     void updatePointerShape(const QPoint& point);
-    int contextMenuKind() const { return 17; }
     // The view's left inset (the overview's left margin while the model reserves it).
     int leftInset() const;
     int drawableWidth() const;
 
-    GuiControllerQt controller{false};
     QFont markerFont;
     std::int32_t markerFontHeight = 13;
     std::int32_t previousBoxWidth = 0;
     std::int32_t boxOffset = 0;
     FrameRange previousRange;
     TimeRangeModel* rangeModel = nullptr;
-    WaveViewModelOutput* waveModel = nullptr;
     TimeRulerEventManager* eventManager = nullptr;
     bool markersShown = true;
     std::int32_t leftHandleWidth = 6;
@@ -95,19 +98,27 @@ public:
     std::int32_t rangeBoxRight = -1;
     std::int32_t markerStripHeight = 0;
 
-    // Hover read-out (column and row; -1 none) and the time range shown, in seconds.
-    std::int32_t hoverColumn = -1;
-    std::int32_t hoverRow = -1;
-    double timeRange[2] = {0.0, 0.0};
-
     // The marker a press made active (null: none) and the id of a file marker pressed last.
     TimeRulerMarker* activeMarker = nullptr;
     std::int64_t pressedFileMarkerId = 0;
     int lastPointerShape = 0;
 
 private:
-    void readFonts();
+    // The slider bars as filled, outlined rectangles in the waveform's line batch.
+    class SliderBarSink final : public RulerBarPainter
+    {
+    public:
+        void setColours(uint32_t first, uint32_t second) override;
+        void addRectangle(double x1, double y1, double x2, double y2) override;
 
-    LineSink boxSink;
-    bool sinkReady = false;
+        LineSink* sink = nullptr;
+        uint32_t outline = 0;
+        uint32_t fill = 0;
+    };
+
+    void readFonts();
+    std::unique_ptr<DeviceContextQt> overlayContext;
+    SliderBarSink sliderBars;
+    // Seconds of the ruler's time range to pixel columns, as the waveform is laid out.
+    LinearMapping rulerSecondsMapping() const;
 };

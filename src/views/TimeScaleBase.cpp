@@ -3,6 +3,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
+#include "foundation/FrameNumberFormatter.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 #include "views/RangedViewBase.h"
@@ -64,6 +65,18 @@ void TimeScaleBase::customUIChanged()
 {
     playLinePen = QPen(ColorTable::qColor(3), ColorTable::lineWidth(3));
     ScaleWindow::customUIChanged();
+}
+
+void TimeScaleBase::fillStatus(StatusRecord& record) const
+{
+    record.time = hoverSeconds;
+    record.timeText.clear();
+    const FrameNumberFormatter* format = session ? session->timeFormat() : nullptr;
+    if (hoverSeconds < 0.0 || !format)
+        return;
+    wchar_t buffer[256] = {};
+    format->formatTo(buffer, 256, 2, hoverSeconds, true);
+    record.timeText = QString::fromWCharArray(buffer);
 }
 
 void TimeScaleBase::playbackCursorChanged()

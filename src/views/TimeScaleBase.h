@@ -35,6 +35,8 @@ public:
 
     void playbackCursorChanged() override;
     void customUIChanged() override;
+    // The time under the pointer in the session's time format.
+    void fillStatus(StatusRecord& record) const override;
 
     void showCursorAt(const QPoint& point) override;
     void hideCursor() override;

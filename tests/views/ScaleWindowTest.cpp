@@ -5,7 +5,9 @@
 
 #include "options/ColorTable.h"
 #include "views/AnalyzerDisplayModes.h"
+#include "foundation/FrameNumberFormatter.h"
 #include "views/ScaleWindow.h"
+#include "views/StatusbarHost.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
 #include "views/TimeScaleBase.h"
@@ -226,6 +228,76 @@ TEST_F(TimeScales, PressesHandTheGestureToTheViewEdgeFirst)
     press(scale.get(), {301, 10}, Qt::ControlModifier);
     EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(1));
     release(scale.get(), {301, 10});
+}
+
+// The status bar as the scale's states reach it: records what a refresh reads from the pane.
+class RecordingStatusbar final : public StatusbarHost
+{
+public:
+    RecordingStatusbar() { StatusbarHost::setInstance(this); }
+    ~RecordingStatusbar() override { StatusbarHost::setInstance(nullptr); }
+    void showStatusFrom(const StatusbarSource* source) override
+    {
+        StatusRecord record;
+        if (source)
+            source->fillStatus(record);
+        shown.push_back({source != nullptr, record.time, record.timeText});
+    }
+
+    struct Shown
+    {
+        bool fromPane;
+        double time;
+        QString text;
+    };
+    std::vector<Shown> shown;
+};
+
+TEST_F(TimeScales, HoverShowsTheTimeInTheSessionFormatAndLeavingClearsIt)
+{
+    RecordingStatusbar statusbar;
+    FrameNumberFormatter format;
+    session.format = &format;
+
+    // Hovering follows the hover-cursor option: off, the status bar is left alone.
+    engine.appOptions.enableHoverCursor = false;
+    move(scale.get(), {500, 10});
+    EXPECT_TRUE(statusbar.shown.empty());
+
+    engine.appOptions.enableHoverCursor = true;
+    const struct
+    {
+        int formatType;
+        int x;
+        double seconds;
+        const char* text;
+    } cases[] = {
+        // The seconds type keeps two places before the point.
+        {FrameNumberFormatter::Seconds, 125, 1.25, " 1.25s"},
+        {FrameNumberFormatter::Seconds, 998, 9.98, " 9.98s"},
+        {FrameNumberFormatter::Minutes, 750, 7.5, "0:07.50m"},
+    };
+    for (const auto& c : cases) {
+        format.setType(c.formatType);
+        move(scale.get(), {c.x, 10});
+        ASSERT_FALSE(statusbar.shown.empty());
+        EXPECT_TRUE(statusbar.shown.back().fromPane);
+        EXPECT_NEAR(statusbar.shown.back().time, c.seconds, 1e-9) << c.x;
+        EXPECT_EQ(statusbar.shown.back().text.toStdString(), c.text) << c.x;
+    }
+
+    // No time under the pointer: the value says so and there is no text.
+    scale->hoverSeconds = -1.0;
+    StatusRecord record;
+    record.timeText = QStringLiteral("stale");
+    scale->fillStatus(record);
+    EXPECT_EQ(record.time, -1.0);
+    EXPECT_TRUE(record.timeText.isEmpty());
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(scale.get(), &leave);
+    EXPECT_FALSE(statusbar.shown.back().fromPane) << "leaving clears the status bar";
+    session.format = nullptr;
 }
 
 TEST(TimeScaleSteps, AutoScrollFramesCapTheMiddleDepths)

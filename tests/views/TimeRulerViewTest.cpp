@@ -449,6 +449,27 @@ TEST_F(Ruler, WheelScrollsAndCtrlWheelZoomsAboutThePointer)
     EXPECT_TRUE(engine.zooms.back().control);
 }
 
+TEST_F(Ruler, OverviewTimeRangeAndHoverPositionFollowTheRulerModel)
+{
+    // Columns 0 .. 1000 of 480 frames each at 48 kHz: 0 .. 10 s.
+    session.rulerModel.columnCount = RulerWidth;
+    session.rulerModel.currentRange = FrameRange(0, RulerWidth);
+    session.rulerModel.framesPerColumn = FramesPerPixel;
+    view->timeRulerChanged();
+    EXPECT_NEAR(view->timeRange[0], 0.0, 1e-12);
+    EXPECT_NEAR(view->timeRange[1], double(FileFrames) / SampleRate, 1e-12);
+
+    const struct
+    {
+        double seconds;
+        int column;
+    } cases[] = {{2.5, 250}, {0.0, 0}, {9.996, 1000}, {-1.0, -1}};
+    for (const auto& c : cases) {
+        view->timeRulerPositionChanged(c.seconds);
+        EXPECT_EQ(view->hoverColumn, c.column) << c.seconds;
+    }
+}
+
 TEST_F(Ruler, MarkerChangesAndBoxDragsReachTheRulerListeners)
 {
     struct Listener final : TimeRulerListener

@@ -103,6 +103,9 @@ public:
     }
 
     int windowNumber() const override { return 1; }
+    const FrameNumberFormatter* timeFormat() const override { return format; }
+    const LinLogConverter* linLogConverter(int index) const override { return index == 0 ? converter : nullptr; }
+    SliderData* sliderData() const override { return sliders; }
     QString filePath() const override { return QStringLiteral("generated.wav"); }
     QString displayTitle() const override { return QStringLiteral("generated"); }
     QRect paneRect() const override { return rect; }
@@ -128,6 +131,9 @@ public:
     mutable TimeRulerEventManager manager;
     RangeBox box;
     std::vector<int> dragAnchors;
+    const FrameNumberFormatter* format = nullptr;
+    const LinLogConverter* converter = nullptr;
+    SliderData* sliders = nullptr;
     QRect rect{0, 0, 1000, 400};
     mutable View view;
 };
