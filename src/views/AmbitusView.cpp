@@ -333,6 +333,12 @@ double AmbitusView::noteX(int note, int k) const
 
 double AmbitusView::noteY(int step) const
 {
+    if (vertical()) {
+        // The centre of the natural note on that staff position, along the vertical axis.
+        static constexpr int WhiteSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+        const int s = std::max(step, 0);
+        return noteX(12 * (s / 7) + WhiteSemitone[s % 7], 2);
+    }
     return image.height() - (step - 2) * double(staveDistancePx);
 }
 

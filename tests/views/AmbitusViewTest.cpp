@@ -174,3 +174,31 @@ TEST_F(AmbitusFixture, StaffOverTheBars)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AmbitusFixture, ColumnsOnAVerticalAxisWithTheirStaff)
+{
+    LinLogConverter& axis = session.axes[1];
+    axis.setFlipped(true);
+    data.displayNoteLines = true;
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
+    data.ranges[1].color = Options::AmbitusRange::VoiceColor2;  // drawn as a normal bar in columns
+    data.ranges[1].customColor = 0x00ff00;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 120, 900));
+    ASSERT_TRUE(view.paintBitmap());
+    dumpViewImage(view.image, "ambitus-vertical");
+    // Column 0 (x 1 .. 58) holds the bass from y(330) to y(82); column 1 the soprano.
+    const int bassColumn = 10, sopranoColumn = 70;
+    auto y = [&](double f) { return int(std::lround(axis.toPixelExact(f))); };
+    EXPECT_FALSE(near(QColor(view.image.pixel(bassColumn, y(160))), QColor(view.image.pixel(bassColumn, y(60)))));
+    EXPECT_FALSE(near(QColor(view.image.pixel(sopranoColumn, y(500))), QColor(view.image.pixel(sopranoColumn, y(120)))));
+    // Hit test: columns by list order, frequency along y.
+    EXPECT_EQ(view.rangeAt(QPoint(bassColumn, y(160))), 10);
+    EXPECT_EQ(view.hoverRangeName, L"Bass");
+    EXPECT_EQ(view.rangeAt(QPoint(sopranoColumn, y(160))), 0);
+}
+
+} // namespace

@@ -208,3 +208,61 @@ TEST(EggHistoryScaleTest, ShortTermScaleMarginsFollowThePeriodsShown)
 }
 
 } // namespace
+
+#include "foundation/StringTable.h"
+#include "render/FakeDocuments.h"
+#include "render/MdiPaneManager.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/ShortTermWaveView.h"
+
+namespace {
+
+struct NoParentView : MultiOpenGLWindow::MultiOpenGLParentView
+{
+    bool handleEvent(QEvent*) override { return false; }
+    void setMouseHandlerPane(OpenGLChildWindow*) override {}
+    void paintOver(QPainter*) override {}
+    QRect selectionArea() const override { return QRect(); }
+};
+
+TEST(EggHistoryHintTest, PlainStereoShowsTheChannelDisplayHintInsteadOfEggContent)
+{
+    GLTestContext gl(100, 60);
+    ASSERT_TRUE(gl.valid());
+    isOpenGL33Available();
+    gl.fbo->bind();
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    StringTableQt strings;
+    const QString hint = uiString(215);
+    ASSERT_TRUE(hint.startsWith("Please change the channel display to \"L:Audio R:EGG\""));
+
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    NoParentView parentView;
+    FakePaneSession session;
+    session.plainStereo = true;
+    MultiOpenGLWindow document(&window, &parentView, &session);
+    auto* history = new EggHistoryView(&session, &document, 55);
+    history->setGeometry(QRect(0, 0, 100, 60));
+    history->initialiseGL(cache);
+    history->paintGL();
+    session.picture.channelDisplayMode = 1;
+    auto* shortTerm = new ShortTermEggView(&session, &document, 21);
+    shortTerm->setGeometry(QRect(0, 60, 100, 60));
+    shortTerm->initialiseGL(cache);
+    shortTerm->paintGL();
+
+    auto& layer = window.textLayers[2];
+    ASSERT_EQ(layer.size(), 2u);
+    for (const TextLayerEntry& entry : layer) {
+        EXPECT_EQ(entry.text, hint);
+        EXPECT_TRUE(entry.centred);
+    }
+    EXPECT_EQ(layer[0].pane, history);
+    EXPECT_EQ(layer[1].pane, shortTerm);
+    history->wavegram.releaseGL();
+}
+
+} // namespace
