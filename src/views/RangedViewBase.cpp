@@ -11,6 +11,7 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -278,4 +279,17 @@ void RangedViewBase2::addHoverLines(LineSinkPen& pen) const
         pen.addVerticalBar(static_cast<float>(std::floor(static_cast<double>(hoverX))));
     if (hoverY >= 0)
         pen.addHorizontalBar(static_cast<float>(hoverY));
+}
+
+void RangedViewBase2::selectFromCursorTo(int x)
+{
+    render::AppEngine* eng = render::AppEngine::instance();
+    const render::FileSession* current = eng ? eng->currentFileSession() : nullptr;
+    const TimeRangeModel* range = current ? current->timeRangeModel() : session ? session->timeRangeModel() : nullptr;
+    const TimeRangeModel* wave = session ? session->waveViewRange() : nullptr;
+    if (!eng || !range || !wave)
+        return;
+    const int cursor = range->cursorFrame;
+    const int frame = static_cast<int>(std::lround(wave->mapping.toValue(x)));
+    eng->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
 }

@@ -146,4 +146,9 @@ public:
 
 private:
     TimeRulerEventManager* registeredManager = nullptr;
+
+protected:
+    // A shift-click from the scale: selects from the current session's cursor to the frame under
+    // x on the waveform view's time axis.
+    void selectFromCursorTo(int x);
 };

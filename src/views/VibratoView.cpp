@@ -128,15 +128,7 @@ void VibratoView::beginSelection(const QPoint& point, int mode)
     if (mode == 1) {
         if (controller.currentState() != controller.stateAt(0))
             return;
-        render::AppEngine* engine = render::AppEngine::instance();
-        const render::FileSession* current = engine ? engine->currentFileSession() : nullptr;
-        const TimeRangeModel* range = current ? current->timeRangeModel() : session->timeRangeModel();
-        const TimeRangeModel* wave = session ? session->waveViewRange() : nullptr;
-        if (engine && range && wave) {
-            const int cursor = range->cursorFrame;
-            const int frame = static_cast<int>(std::lround(wave->mapping.toValue(point.x())));
-            engine->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
-        }
+        selectFromCursorTo(point.x());
     }
     controller.setState(3);
 }
