@@ -218,20 +218,8 @@ void FrequencyViewRenderer::updateCursorValues(bool updateViews)
     auxiliary[0] = auxiliary[1] = auxiliary[2] = 0.0;
     valuesValid = true;
     viewNumber = session->viewNumber();
-    CursorReadoutRequest request;
-    request.spectrumModel = session->spectrumModel();
+    CursorReadoutRequest request = readoutRequest();
     request.snapping = options.snapMode == 1 || options.snapMode == 2;
-    request.session = session;
-    request.intensityAxis = &intensityAxis;
-    request.cursorFrequency = &cursorFrequency;
-    request.cursorIntensity = &cursorIntensity;
-    request.intensityValid = &intensityValid;
-    request.cursorTimePixel = &cursorTimePixel;
-    request.cursorFrequencyPixel = &cursorFrequencyPixel;
-    request.valuesValid = &valuesValid;
-    request.auxiliary = auxiliary;
-    request.viewNumber = &viewNumber;
-    request.cursorLabel = &cursorLabel;
     if (analyzer)
         analyzer->updateCursorReadout(request);
     if (cursorFrequency > 0.0)
@@ -252,13 +240,8 @@ void FrequencyViewRenderer::updateCursorValues(bool updateViews)
         session->updateAllViews();
 }
 
-void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool notifyStatusBar)
+CursorReadoutRequest FrequencyViewRenderer::readoutRequest()
 {
-    const SliderPoint converted = drawingContext.fromPixel(point.x(), point.y());
-    const bool vertical = drawingContext.frequencyVertical;
-    cursorTimePixel = vertical ? point.x() : point.y();
-    cursorFrequencyPixel = vertical ? point.y() : point.x();
-    cursorFrequency = converted.frequency;
     CursorReadoutRequest request;
     request.spectrumModel = session->spectrumModel();
     request.session = session;
@@ -272,6 +255,17 @@ void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool 
     request.auxiliary = auxiliary;
     request.viewNumber = &viewNumber;
     request.cursorLabel = &cursorLabel;
+    return request;
+}
+
+void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool notifyStatusBar)
+{
+    const SliderPoint converted = drawingContext.fromPixel(point.x(), point.y());
+    const bool vertical = drawingContext.frequencyVertical;
+    cursorTimePixel = vertical ? point.x() : point.y();
+    cursorFrequencyPixel = vertical ? point.y() : point.x();
+    cursorFrequency = converted.frequency;
+    CursorReadoutRequest request = readoutRequest();
     if (analyzer)
         analyzer->trackCursorReadout(request);
     if (cursorFrequency > 0.0)

@@ -69,6 +69,8 @@ public:
     void setCursorFromPixel(QPoint point, bool timeCursor, bool frequencyCursor, bool updateViews);
     void updateCursorValues(bool updateViews);
     void traceFromPixel(QPoint point, bool updateViews, bool notifyStatusBar);
+    // The read-out request over this renderer's cursor fields.
+    CursorReadoutRequest readoutRequest();
     void clearCursor(bool updateViews);
     void onMouseLeave() { clearCursor(true); }
     void setConverterIndex(int index);
