@@ -7,12 +7,16 @@
 #include "Engine/commands/SliderCommands.h"
 #include "Engine/commands/TransformCommands.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/storage/SoundClipboard.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "foundation/XmlParser.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace FileManagerCommands {
 
@@ -202,6 +206,65 @@ bool SessionEditor::pasteFrom(EditingSession& other, int channelMode)
         }
     }
     m_session.copyCommand() = std::move(copy);
+    return true;
+}
+
+bool SessionEditor::pasteFromClipboard()
+{
+    std::uint64_t cookie = 0;
+    if (!readClipboardCookie(cookie))
+        return false;
+    const auto* own = dynamic_cast<const AudioFileCopyCommand*>(m_session.copyCommand().get());
+    if (own && cookie != 0 && own->clipboardCookie == cookie) {
+        paste();
+        return true;
+    }
+    ClipboardSoundFile clip;
+    if (!clip.open())
+        return false;
+    if (!clip.complete()) {
+        logError("The sound on the clipboard is incomplete and was not pasted.");
+        return false;
+    }
+    FileManager& fm = m_session.fileManager();
+    const SF_INFO& info = clip.info();
+    if (info.frames <= 0 || info.frames > std::numeric_limits<std::int32_t>::max())
+        return false;
+    const bool hadSound = fm.hasSourceFile() || fm.hasRecordFile();
+    if (hadSound) {
+        if (!fm.hasFormat(info.samplerate, info.channels)) {
+            m_session.showWarning(kFormatMismatchStringId);
+            return false;
+        }
+    } else {
+        fm.formatFromSoundFile(clip.soundFile());
+        m_session.ensureRecordFile();
+    }
+    const int file = fm.createTempFile();
+    if (file <= 0 || !fm.sourceFile(file).isOpen())
+        return false;
+    if (!clip.importInto(fm.sourceFile(file)) || fm.sourceFile(file).frames() != info.frames) {
+        fm.discardFile(file);
+        return false;
+    }
+    auto copy = std::make_shared<AudioFileCopyCommand>(m_session, static_cast<std::int32_t>(info.frames), file, nullptr);
+    copy->clipboardCookie = clip.cookie();
+    const std::string comment = clip.comment();
+    if (!comment.empty()) {
+        copy->contentXml = QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())).toStdWString();
+        if (!hadSound) {
+            try {
+                SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
+                proxy.loadFromString(copy->contentXml.c_str(), L"SliderData");
+            } catch (const NMException& e) {
+                logPrintf(LogError, "Error parsing xml content from clipboard file: %s", e.what());
+            } catch (const std::exception& e) {
+                logPrintf(LogError, "Error reading xml content from clipboard file: %s", e.what());
+            }
+        }
+    }
+    m_session.copyCommand() = std::move(copy);
+    paste();
     return true;
 }
 

@@ -94,6 +94,11 @@ public:
     // file (channel mode 2 or 3: the left or right channel only). False when the other file has
     // no copy, the formats differ (with a warning) or the frames could not be copied.
     bool pasteFrom(EditingSession& other, int channelMode);
+    // Pastes the sound on the system clipboard over the selection or at the insert position, as
+    // one undoable command. The session's own copy is used while the clipboard still holds it;
+    // otherwise the clipboard's frames come into a new temporary file. False (nothing changes)
+    // when there is no sound, the formats differ (with a warning) or the content is incomplete.
+    bool pasteFromClipboard();
     // The selection (or the whole file) becomes the session's copy; false when there was
     // nothing to copy.
     bool copySelection(bool wholeFileWhenEmpty, bool toClipboard);

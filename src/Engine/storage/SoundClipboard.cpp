@@ -255,6 +255,27 @@ std::string ClipboardSoundFile::comment() const
     return m_file->commentString();
 }
 
+bool ClipboardSoundFile::complete() const
+{
+    const auto u32 = [this](qsizetype at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(m_bytes[at + i]);
+        return v;
+    };
+    const qsizetype n = m_bytes.size();
+    if (n < 12 || !m_bytes.startsWith("RIFF") || m_bytes.mid(8, 4) != "WAVE")
+        return true; // another container: the library's own checks apply
+    qsizetype at = 12;
+    while (at + 8 <= n) {
+        const int64_t size = u32(at + 4);
+        if (m_bytes.mid(at, 4) == "data")
+            return at + 8 + size <= n;
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
 bool ClipboardSoundFile::importInto(SoundFile& target)
 {
     if (!m_file->isOpen() || !target.isOpen() || target.channels() != m_file->channels())

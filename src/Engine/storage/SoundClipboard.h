@@ -61,6 +61,10 @@ public:
     const SF_INFO& info() const;
     uint64_t cookie() const;
     std::string comment() const;
+    // False when a WAV's data chunk announces more bytes than the content holds (cut short or
+    // lying); the sound-file library would quietly read only what is there.
+    bool complete() const;
+    const SoundFile& soundFile() const { return *m_file; }
     // Appends every frame to the target (an open file of the same channel count), then rewrites
     // its header and flushes it. False when the content ended before its frames or the target
     // took fewer than given; what was copied stays in the target.

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+
 namespace SessionEditorTestDetail {
 
 using namespace FileManagerCommands;
@@ -239,6 +244,90 @@ TEST_F(SessionEditorFixture, PastingFromAnotherFileChecksTheFormatAndTakesItsFra
     EXPECT_EQ(all[0], -0.125f);
     EXPECT_EQ(all[499], -0.125f);
     EXPECT_EQ(all[500], 0.25f);
+}
+
+// A WAV file image of another program, as it would put it on the clipboard.
+QByteArray foreignWav(const QString& folder, int channels, const std::vector<float>& samples)
+{
+    const QString path = folder + QStringLiteral("/foreign.wav");
+    if (!StorageTest::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 1000, samples))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putWavOnClipboard(const QByteArray& bytes)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("audio/wav"), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+TEST_F(SessionEditorFixture, AForeignSoundOnTheClipboardIsPastedAtTheCursorAsOneUndoableCommand)
+{
+    const QByteArray wav = foreignWav(session.dir.path(), 1, std::vector<float>(300, 0.5f));
+    ASSERT_FALSE(wav.isEmpty());
+    putWavOnClipboard(wav);
+    session.cursorFrame = 100;
+    ASSERT_TRUE(editor.pasteFromClipboard());
+    EXPECT_EQ(session.commands.size(), 1);
+    ASSERT_EQ(session.fm->frameCount(), 20300);
+    std::vector<float> all = session.readAll();
+    EXPECT_EQ(all[99], 0.25f);
+    EXPECT_EQ(all[100], 0.5f);
+    EXPECT_EQ(all[399], 0.5f);
+    EXPECT_EQ(all[400], 0.25f);
+    EXPECT_TRUE(session.warnings.empty());
+
+    editor.undo();
+    ASSERT_EQ(session.fm->frameCount(), 20000);
+    all = session.readAll();
+    EXPECT_EQ(all, std::vector<float>(20000, 0.25f));
+}
+
+// A clip of another channel count, or one cut short or lying about its length, changes nothing:
+// no command, no copy, the file as it was.
+TEST(SessionEditorClipboard, AClipThatDoesNotFitOrIsIncompleteChangesNothing)
+{
+    FakeCommandSession stereo(2, std::vector<float>(4000, 0.25f));
+    ASSERT_TRUE(stereo.valid);
+    SessionEditor editor(stereo);
+    const QByteArray mono = foreignWav(stereo.dir.path(), 1, std::vector<float>(300, 0.5f));
+    const QByteArray twoChannels = foreignWav(stereo.dir.path(), 2, std::vector<float>(600, 0.5f));
+    ASSERT_FALSE(mono.isEmpty());
+    ASSERT_FALSE(twoChannels.isEmpty());
+    QByteArray lying = twoChannels;
+    const qsizetype data = lying.indexOf("data");
+    ASSERT_GT(data, 0);
+    lying[data + 6] = static_cast<char>(0x7F); // the data chunk claims megabytes
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        std::vector<unsigned> warnings;
+    };
+    const Case cases[] = {
+        {"mono into stereo", mono, {53}},
+        {"cut short", twoChannels.left(twoChannels.size() - 100), {}},
+        {"lying header", lying, {}},
+        {"header only", twoChannels.left(50), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stereo.warnings.clear();
+        putWavOnClipboard(c.bytes);
+        stereo.cursorFrame = 10;
+        EXPECT_FALSE(editor.pasteFromClipboard());
+        EXPECT_EQ(stereo.warnings, c.warnings);
+        EXPECT_EQ(stereo.commands.size(), 0);
+        EXPECT_EQ(stereo.copy, nullptr);
+        EXPECT_EQ(stereo.fm->frameCount(), 2000);
+    }
+    // The whole clip of the right channel count is pasted.
+    putWavOnClipboard(twoChannels);
+    ASSERT_TRUE(editor.pasteFromClipboard());
+    EXPECT_EQ(stereo.fm->frameCount(), 2300);
 }
 
 TEST_F(SessionEditorFixture, AFilterWithoutAFrequencyTakesThePitchOfTheSelectionOrTheCursor)
