@@ -281,6 +281,21 @@ void RangedViewBase2::addHoverLines(LineSinkPen& pen) const
         pen.addHorizontalBar(static_cast<float>(hoverY));
 }
 
+void RangedViewBase2::beginSelectionWith(GuiControllerQt& controller, const QPoint& point, int mode)
+{
+    controller.resetMousePosition(point);
+    if (mode == 0) {
+        controller.setState(1);
+        return;
+    }
+    if (mode == 1) {
+        if (controller.currentState() != controller.stateAt(0))
+            return;
+        selectFromCursorTo(point.x());
+    }
+    controller.setState(3);
+}
+
 void RangedViewBase2::selectFromCursorTo(int x)
 {
     render::AppEngine* eng = render::AppEngine::instance();

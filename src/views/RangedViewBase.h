@@ -7,6 +7,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "foundation/LinearMapping.h"
+#include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -148,7 +149,9 @@ private:
     TimeRulerEventManager* registeredManager = nullptr;
 
 protected:
-    // A shift-click from the scale: selects from the current session's cursor to the frame under
-    // x on the waveform view's time axis.
+    // A selection started from the scale: mode 0 enters the select drag (state 1); mode 1, from
+    // the idle state, selects from the current session's cursor to the frame under the point on
+    // the waveform view's time axis; then the controller moves to the drag state 3.
+    void beginSelectionWith(GuiControllerQt& controller, const QPoint& point, int mode);
     void selectFromCursorTo(int x);
 };

@@ -120,17 +120,7 @@ void VibratoView::contextMenu(QContextMenuEvent* event)
 
 void VibratoView::beginSelection(const QPoint& point, int mode)
 {
-    controller.resetMousePosition(point);
-    if (mode == 0) {
-        controller.setState(1);
-        return;
-    }
-    if (mode == 1) {
-        if (controller.currentState() != controller.stateAt(0))
-            return;
-        selectFromCursorTo(point.x());
-    }
-    controller.setState(3);
+    beginSelectionWith(controller, point, mode);
 }
 
 int VibratoView::setHoverPoint(int x, bool timeFlag, int y)
