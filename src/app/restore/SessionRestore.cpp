@@ -2,8 +2,6 @@
 
 #include "Engine/database/CrashRecovery.h"
 #include "Engine/database/ProcessTable.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
 #include "app/restore/WindowState.h"
 #include "foundation/Log.h"
 
@@ -123,12 +121,4 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
     settings.endGroup();
     m_host.refreshDocuments();
     return static_cast<int>(opened.size());
-}
-
-bool SessionRestore::restoreIntoSession(AppEngine& engine, FileSession& session, const CrashedSession& record)
-{
-    if (session.restoreSession(record.sessionId, nullptr))
-        return true;
-    engine.closeFileSession(&session);
-    return false;
 }

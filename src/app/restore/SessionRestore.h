@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-class AppEngine;
-class FileSession;
 class MarkerDB;
 class ProcessTable;
 struct CrashedSession;
@@ -29,7 +27,9 @@ public:
         virtual bool openFile(const QString& path, int index, int count) = 0;
         virtual void closeProgress() = 0;
         // A document view for the crashed session's path whose session rebuilds itself from the
-        // record (restoreIntoSession); on success it becomes the current file. True when rebuilt.
+        // record (FileSession::restoreSession with the record's session id); on success it becomes
+        // the current file, on failure the view and its session are closed again. True when
+        // rebuilt.
         virtual bool restoreCrashedSession(const CrashedSession& session) = 0;
         // Tells the user (a warning through the prompter) without stopping the start.
         virtual void warn(const QString& text) = 0;
@@ -78,11 +78,6 @@ public:
     // first and rebuilt as files open, so a crash while reopening does not repeat it. Returns the
     // number of files opened.
     int reopenSessionFiles(bool reopenLastSession);
-
-    // What the document view's restore does with its new session: rebuild it from the crashed
-    // record; on failure the session is closed again. The crashed records stay in either case of
-    // failure. True when rebuilt.
-    static bool restoreIntoSession(AppEngine& engine, FileSession& session, const CrashedSession& record);
 
 private:
     Host& m_host;

@@ -90,8 +90,12 @@ public:
         if (!m_engine)
             return false;
         FileSession* fs = m_engine->implementation()->createFileSession(false, nullptr, nullptr);
-        if (!fs || !SessionRestore::restoreIntoSession(*m_engine, *fs, session))
+        if (!fs)
             return false;
+        if (!fs->restoreSession(session.sessionId, nullptr)) {
+            m_engine->closeFileSession(fs);
+            return false;
+        }
         rebuilt.push_back(fs);
         return true;
     }
