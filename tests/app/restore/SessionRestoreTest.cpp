@@ -135,7 +135,8 @@ protected:
         key = QStringLiteral("qd-test-app-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         logPath = dir.filePath(QStringLiteral("Quorindel.log"));
         Logger::instance().open(logPath.toUtf8().constData(), LogMessage, true);
-        QSettings().remove(QStringLiteral("mainwindow"));
+        // A settings file of this test's own: tests run side by side in separate processes.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
     }
     void TearDown() override { QSettings().remove(QStringLiteral("mainwindow")); }
 

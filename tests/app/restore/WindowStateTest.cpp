@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -43,13 +44,20 @@ public:
 class WindowStateTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { QSettings().remove(WindowState::groupName()); }
+    // A settings file of this test's own: tests run side by side in separate processes.
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    }
     void TearDown() override { QSettings().remove(WindowState::groupName()); }
 
     static QVariant stored(const char* key)
     {
         return QSettings().value(WindowState::groupName() + QLatin1Char('/') + QString::fromLatin1(key));
     }
+
+    QTemporaryDir home;
 };
 
 TEST_F(WindowStateTest, FirstStartCoversThreeQuartersAndIsThenMaximised)
