@@ -16,7 +16,8 @@ UndoRedoMenu::UndoRedoMenu() : QMenu(nullptr)
     listWidget->setMouseTracking(true);
     listWidget->setFixedSize(int(170 * scale.factorX()), int(130 * scale.factorY()));
     listWidget->setStyleSheet(
-        QStringLiteral("QListView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+        QStringLiteral("QListView::item:selected { background: palette(highlight); "
+                       "color: palette(highlighted-text); }"));
     auto* listAction = new QWidgetAction(this);
     listAction->setDefaultWidget(listWidget);
     addAction(listAction);

@@ -233,8 +233,8 @@ TEST_F(ViewCommands, TranscribeToolIsUncheckedWithoutItsViewAndShowsThePitchFirs
 
 TEST_F(ViewCommands, EditingActionsFollowTheSelectionAndTheHistory)
 {
-    for (const wchar_t* id : {L"ID_EDIT_CUT", L"ID_EDIT_COPY", L"ID_EDIT_CROPTOSELECTION", L"ID_EDIT_REPLACEWITHSILENCE",
-                              L"ID_INSERTNOTESLIDER", L"ID_SLIDERS_SORTASCENDING"}) {
+    for (const wchar_t* id : {L"ID_EDIT_CUT", L"ID_EDIT_COPY", L"ID_EDIT_CROPTOSELECTION",
+                              L"ID_EDIT_REPLACEWITHSILENCE", L"ID_INSERTNOTESLIDER", L"ID_SLIDERS_SORTASCENDING"}) {
         ctx.selection = false;
         EXPECT_FALSE(updated(id)->isEnabled());
         ctx.selection = true;
