@@ -199,10 +199,13 @@ TEST_F(DocumentSave, PathsUnderTheInstallationAreRefusedAndTheDialogReopens)
 TEST_F(DocumentSave, ReadOnlyFileIsRefusedAndCancelLeavesTheDocumentModified)
 {
     document.path = existing(QStringLiteral("take.wav"));
-    const QString locked = existing(QStringLiteral("locked.wav"));
+    QString locked = existing(QStringLiteral("locked.wav"));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    // Root ignores file permissions; a file of a read-only mount is read-only for root too.
     if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running with rights that ignore file permissions";
+        locked = QStringLiteral("/proc/sys/kernel/ostype");
+    if (!QFileInfo::exists(locked) || QFileInfo(locked).isWritable())
+        GTEST_SKIP() << "no read-only file available to this user";
     prompter.fileAnswers = {locked};
     prompter.answers = {Prompter::Answer::Cancel};
     EXPECT_FALSE(controller.save(true, false));
