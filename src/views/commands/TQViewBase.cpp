@@ -1298,30 +1298,24 @@ void TQViewBase::OnToolbarUpdateEditRedo(QAction* action)
 
 void TQViewBase::undoSteps(int count)
 {
-    if (count < 1)
-        return;
     WaitCursorGuard busy;
     ctx.stopAll();
-    for (int step = 0; step < count && ctx.canUndo(); ++step) {
-        const std::vector<std::wstring> names = ctx.undoDescriptions();
-        logMessage(QStringLiteral("Undo %1").arg(names.empty() ? QString() : QString::fromStdWString(names.front())));
+    logMessage(QStringLiteral("Calling Undo List with selNum=%1").arg(count));
+    for (int step = 0; step < count; ++step)
         ctx.undo();
-    }
     ctx.refreshCommands();
+    logMessage("finished UndoList Operation");
 }
 
 void TQViewBase::redoSteps(int count)
 {
-    if (count < 1)
-        return;
     WaitCursorGuard busy;
     ctx.stopAll();
-    for (int step = 0; step < count && ctx.canRedo(); ++step) {
-        const std::vector<std::wstring> names = ctx.redoDescriptions();
-        logMessage(QStringLiteral("Redo %1").arg(names.empty() ? QString() : QString::fromStdWString(names.front())));
+    logMessage(QStringLiteral("Calling Redo List with selNum=%1").arg(count));
+    for (int step = 0; step < count; ++step)
         ctx.redo();
-    }
     ctx.refreshCommands();
+    logMessage("finished UndoList Operation");
 }
 
 // ---- Dispatch ----

@@ -208,8 +208,10 @@ public:
     virtual void OnToolbarUpdateEditUndo(QAction* action);
     virtual void OnToolbarEditRedo();
     virtual void OnToolbarUpdateEditRedo(QAction* action);
-    // Undoes (redoes) count steps at once, as chosen in a drop-down menu: one busy phase, each
-    // step logged, one update pass at the end.
+    // Undoes (redoes) count steps at once, as chosen in a drop-down menu (the controller's DoUndo
+    // and DoRedo): one busy phase with the engine stopped, the request logged, the steps one
+    // after the other, one update pass at the end. A count below 1 changes nothing but still
+    // stops, logs and updates.
     void undoSteps(int count);
     void redoSteps(int count);
 

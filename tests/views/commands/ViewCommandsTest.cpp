@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -499,9 +500,10 @@ TEST_F(ViewCommands, DialogCommandsAreDisabledUntilTheirDialogIsInstalled)
 
 TEST_F(ViewCommands, ToolbarUndoFillsItsMenuAndSeveralStepsRunInOnePass)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray logPath = dir.filePath(QStringLiteral("steps.log")).toUtf8();
+    // The process logger keeps its file open for good, so the folder outlives this test.
+    static QTemporaryDir logDir;
+    ASSERT_TRUE(logDir.isValid());
+    const QByteArray logPath = logDir.filePath(QStringLiteral("steps.log")).toUtf8();
     Logger& logger = Logger::instance();
     const int level = logger.level();
     if (!logger.hasFile())
@@ -517,6 +519,9 @@ TEST_F(ViewCommands, ToolbarUndoFillsItsMenuAndSeveralStepsRunInOnePass)
     ASSERT_EQ(menu.list()->count(), 4);
     EXPECT_EQ(menu.list()->item(0)->text(), QStringLiteral("Step C"));
 
+    ASSERT_TRUE(logger.hasFile());
+    logger.flush();
+    const qint64 logSizeBefore = QFileInfo(QString::fromStdString(logger.path())).size();
     view.undoSteps(3);
     EXPECT_EQ(ctx.count("undo"), 3);
     EXPECT_EQ(ctx.count("refreshCommands"), 1);
@@ -526,19 +531,25 @@ TEST_F(ViewCommands, ToolbarUndoFillsItsMenuAndSeveralStepsRunInOnePass)
     logger.flush();
     logger.setLevel(level);
 
-    // Each step is in the log, whichever file the process logs to.
-    ASSERT_TRUE(logger.hasFile());
+    // The request and its end are in the log, whichever file the process logs to.
     QFile file(QString::fromStdString(logger.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(logSizeBefore));
     auto decode = QStringDecoder(QStringDecoder::Utf16LE);
     const QString text = decode(file.readAll());
-    for (const char* step : {"Undo Step C", "Undo Step B", "Undo Step A"})
-        EXPECT_TRUE(text.contains(QLatin1String(step))) << step;
+    EXPECT_EQ(text.count(QLatin1String("Calling Undo List with selNum=3")), 1);
+    EXPECT_EQ(text.count(QLatin1String("finished UndoList Operation")), 1);
 
     view.OnToolbarUpdateEditRedo(&action);
     EXPECT_TRUE(action.isEnabled());
     EXPECT_EQ(menu.list()->count(), 3);
     EXPECT_EQ(menu.list()->item(0)->text(), QStringLiteral("Step A"));
+
+    // No steps: the engine is still stopped and the commands updated.
+    ctx.calls.clear();
+    view.redoSteps(0);
+    const std::vector<std::string> expected = {"stopAll()", "refreshCommands()"};
+    EXPECT_EQ(ctx.calls, expected);
 }
 
 } // namespace ViewCommandsTestDetail
