@@ -139,6 +139,11 @@ bool FileSession::layoutFlag() const
     return view->layoutFlag;
 }
 
+int FileSession::layoutValue() const
+{
+    return view->layoutValue;
+}
+
 void FileSession::setLayoutRect(const QRect& rect, bool notify, bool flagB, int value)
 {
     const bool changed =

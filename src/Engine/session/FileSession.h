@@ -120,6 +120,9 @@ public:
     TimeRangeModel& timeRangeModel() const;
     ViewUpdateHub* timeRulerEventManager() const;
     bool isLayoutInitialised() const;
+    // The value last given to setLayoutRect: where the window's time ruler sits (1 on top, 2 at
+    // the bottom, anything else as the window layout says).
+    int layoutValue() const;
     int windowIndex() const;
     int takeCounter() const;
 
