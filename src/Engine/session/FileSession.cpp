@@ -139,6 +139,11 @@ bool FileSession::layoutFlag() const
     return view->layoutFlag;
 }
 
+bool FileSession::layoutFlagB() const
+{
+    return view->layoutFlagB;
+}
+
 int FileSession::layoutValue() const
 {
     return view->layoutValue;

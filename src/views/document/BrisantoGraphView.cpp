@@ -261,7 +261,7 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     in.usesSpectrumPainter = spectrumOnly(mode);
     in.showsTimeScale = !spectrumOnly(mode);
     in.showsSpectrum = mode && mode->showsSpectrumPane();
-    in.pianoAndStaffAllowed = fileSession->layoutFlag();
+    in.pianoAndStaffAllowed = fileSession->layoutFlagB();
     in.timeRulerPlacement = fileSession->layoutValue();
     in.hasVisibleMarkerTypes = options.searchHistory().hasVisibleMarkerTypes();
     in.markerFontHeight = markerSizer ? markerSizer->fontHeight() : -1;

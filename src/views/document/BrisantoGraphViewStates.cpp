@@ -364,13 +364,13 @@ bool TQVWaitState::filterEvent(QEvent* event)
         if (!pane)
             return false;
         QContextMenuEvent menu(QContextMenuEvent::Mouse, position, mouse->globalPosition().toPoint(), mouse->modifiers());
-        return pane->event(&menu);
+        return QCoreApplication::sendEvent(pane, &menu);
     }
     if (event->type() == QEvent::ContextMenu) {
         auto* menu = static_cast<QContextMenuEvent*>(event);
         int paneId = -1;
         OpenGLChildWindow* pane = paneAt(menu->pos(), paneId);
-        return pane ? pane->event(event) : false;
+        return pane ? QCoreApplication::sendEvent(pane, event) : false;
     }
     return false;
 }
