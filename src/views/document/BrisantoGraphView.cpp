@@ -21,6 +21,7 @@
 #include "views/Keyboard.h"
 #include "views/ShortTermWaveView.h"
 #include "views/StatusBarViews.h"
+#include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
@@ -698,6 +699,16 @@ bool BrisantoGraphView::commitChangesAndUpdateViews(bool force)
         return false;
     }
     reconcilePanes(bits);
+    if (adapter) {
+        adapter->refreshWaveModels(tree.item(PaneIds::TimeRuler).rect.width(), tree.item(PaneIds::WaveView).rect.width());
+        // The window's hub feeds views from now on; the spectrum thread runs while a spectrum
+        // pane shows.
+        if (TimeRulerEventManager* hub = adapter->timeRulerEventManager()) {
+            hub->updatesEnabled = true;
+            hub->spectrumEnabled = (primaryFrequencyView() && primaryFrequencyView()->isSpectrumPane())
+                                   || secondaryFrequencyView() != nullptr;
+        }
+    }
     host->sortPanes();
     host->layoutStale = true;
     repaintAll();
