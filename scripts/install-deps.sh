@@ -26,6 +26,8 @@ packages=(
   libsqlite3-dev
   # virtual display, software OpenGL, locales, fonts
   xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
+  # General MIDI sound font of the piano playback (found at start-up, so nothing is downloaded)
+  fluid-soundfont-gm
 )
 
 SUDO=""

@@ -11,12 +11,15 @@
 #include "Engine/database/ProcessTable.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
+#include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/StringTable.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
+#include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +50,30 @@ public:
 };
 
 FileManagerCreator fileManagerCreator;
+
+// What the foundation asks of the user interface: the main window, its screen, the cursor and
+// warning boxes (through the prompter, so that tests answer them).
+class ApplicationUiHooks final : public AppUiHooks
+{
+public:
+    QWidget* mainAppWindowWidget() override
+    {
+        CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+        return app ? static_cast<QWidget*>(app->mainWindow()) : nullptr;
+    }
+    QScreen* mainWindowScreen() override
+    {
+        QWidget* window = mainAppWindowWidget();
+        return window ? window->screen() : nullptr;
+    }
+    void resetCursor() override { CursorManager::resetCursor(); }
+    void showWarningBox(QWidget* parent, const QString& title, const QString& text) override
+    {
+        prompter().warning(parent, title, text);
+    }
+};
+
+ApplicationUiHooks uiHooks;
 
 bool hasArgument(const QStringList& arguments, std::initializer_list<const char*> names)
 {
@@ -104,6 +131,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &CBrisantoGraphApp::onPingProcessTableTimer);
     m_heartbeatTimer.start();
 
+    setAppUiHooks(&BrisantoGraphAppDetail::uiHooks);
     userName = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
     connect(this, &CBrisantoGraphApp::playerThreadEnded, this, &CBrisantoGraphApp::onPlayerThreadEnded);
 }
@@ -112,6 +140,8 @@ CBrisantoGraphApp::~CBrisantoGraphApp()
 {
     if (BrisantoGraphAppDetail::liveApplication == this)
         BrisantoGraphAppDetail::liveApplication = nullptr;
+    if (appUiHooks() == &BrisantoGraphAppDetail::uiHooks)
+        setAppUiHooks(nullptr);
     m_heartbeatTimer.stop();
     // Frees this run's slot: its id and heartbeat become 0.
     m_processTable.reset();
