@@ -4,6 +4,9 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SoundFontLookup.h"
+#include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/SafeMode.h"
+#include "app/cmdline/SampleFiles.h"
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
@@ -75,24 +78,8 @@ public:
 
 ApplicationUiHooks uiHooks;
 
-bool hasArgument(const QStringList& arguments, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (arguments.contains(QString::fromLatin1(name)))
-            return true;
-    return false;
-}
-
-void toStandardOutput(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-}
-
 } // namespace BrisantoGraphAppDetail
 
-using BrisantoGraphAppDetail::hasArgument;
 
 CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -100,6 +87,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     BrisantoGraphAppDetail::liveApplication = this;
 
     startFolder = QDir::currentPath();
+    CrashHandling::setRelaunchTarget(applicationFilePath());
     appFolder = QDir::toNativeSeparators(applicationDirPath());
     if (ProgramObjects* objects = ProgramObjects::instance()) {
         objects->executablePath = applicationFilePath();
@@ -147,6 +135,10 @@ CBrisantoGraphApp::~CBrisantoGraphApp()
     m_processTable.reset();
     // The engine uses the marker database to its end.
     m_engine.reset();
+    // A run that ended before its engine took the instance record (a command-line run, "/install")
+    // closes the record itself, so that the next start does not take it for a crashed run.
+    if (m_markerDatabase && m_instanceId != 0)
+        m_markerDatabase->closeAppInstance(m_instanceId);
     m_markerDatabase.reset();
     delete m_languageManager.data();
     m_stringTable.reset();
@@ -200,11 +192,10 @@ int CBrisantoGraphApp::initialize()
         m_engine->setMainApp(this);
         m_languageManager = new LanguageManager(this);
 
-        const bool safeMode = hasArgument(args, {"/safemode", "--safemode", "-s"});
+        QTextStream out(stdout);
+        const bool safeMode = SafeMode::enterIfAsked(args, &m_engine->options(), out);
+        out.flush();
         if (safeMode) {
-            logMessage("Starting in Safe Mode.");
-            BrisantoGraphAppDetail::toStandardOutput("Starting in Safe Mode.");
-            m_engine->options().setSafeMode(true);
             m_engine->clearCacheFiles();
         } else {
             m_languageManager->loadSetting();
@@ -235,6 +226,7 @@ int CBrisantoGraphApp::initialize()
     }
 
     if (installMode) {
+        installSampleFiles(sampleFilesFolder().toStdWString());
         logMessage("exit 5 231158");
         return AppIdentity::installExitCode;
     }

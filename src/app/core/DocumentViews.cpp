@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSystemSemaphore>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -69,11 +70,15 @@ using DocumentViewsDetail::engine;
 
 QString MainWindow::newRecordingName()
 {
-    // Per user, so that other users' programs neither block nor share the count.
-    QSystemSemaphore semaphore(QStringLiteral("{38E70B3B-34CC-4CC9-9526-14A624E9320F}-%1").arg(::getuid()), 1,
-                               QSystemSemaphore::Open);
+    // Per user, so that other users' programs neither block nor share the count. One object for
+    // the whole run: the process that made the semaphore removes it when its object goes, which
+    // would leave a waiting process on a semaphore of its own.
+    static QSystemSemaphore semaphore(QStringLiteral("{38E70B3B-34CC-4CC9-9526-14A624E9320F}-%1").arg(::getuid()), 1,
+                                      QSystemSemaphore::Open);
     DocumentViewsDetail::SemaphoreHold hold(semaphore);
     QSettings settings;
+    // What another process wrote while it held the semaphore is read, not an older cached copy.
+    settings.sync();
     settings.beginGroup(QStringLiteral("Settings"));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     int n = 0;
@@ -85,6 +90,10 @@ QString MainWindow::newRecordingName()
     settings.endGroup();
     // Written through before the semaphore goes, so that the next process reads this number.
     settings.sync();
+    // The settings store reads its file again only when size or modification time changed, and
+    // the file system's clock moves in ticks of a few milliseconds: the next process writes after
+    // the clock has moved on, so that every process sees every other's number.
+    QThread::msleep(12);
     return QStringLiteral("%1%2_%3").arg(QStringLiteral("qmw"), today).arg(n + 1, 2, 10, QLatin1Char('0'));
 }
 

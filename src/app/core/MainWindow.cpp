@@ -64,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
 {
     m_paneLayout = std::make_unique<MdiPaneManager>(nullptr);
     FileSessionManager::MainAppWindow::setInstance(this);
+    DocumentMainWindow::setInstance(this);
     addVolumeListener(this);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -81,6 +82,8 @@ MainWindow::~MainWindow()
     removeVolumeListener(this);
     if (FileSessionManager::MainAppWindow::instance() == this)
         FileSessionManager::MainAppWindow::setInstance(nullptr);
+    if (DocumentMainWindow::instance() == this)
+        DocumentMainWindow::setInstance(nullptr);
     // The document container goes before the pane layout it reads.
     delete m_mdiWidget.data();
     delete m_mdiWindow.data();
@@ -261,6 +264,46 @@ double MainWindow::screenRefreshRate()
     QWindow* window = windowHandle();
     QScreen* screen = window ? window->screen() : nullptr;
     return screen ? screen->refreshRate() : 60.0;
+}
+
+MultiOpenGLMdiParentWindow* MainWindow::glWindow()
+{
+    return m_mdiWindow.data();
+}
+
+QWidget* MainWindow::mainWidget()
+{
+    return m_documentHost ? static_cast<QWidget*>(m_documentHost.data()) : this;
+}
+
+bool MainWindow::activatePane(int windowNumber)
+{
+    if (!m_paneLayout->activatePane(windowNumber))
+        return false;
+    refreshDocuments();
+    return true;
+}
+
+void MainWindow::refreshDocumentState()
+{
+    AppEngine* engine = engineWithImplementation();
+    FileSession* session = engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    const QString product = QStringLiteral("Quorindel");
+    setWindowTitle(session ? session->title() + QStringLiteral(" - ") + product : product);
+}
+
+void MainWindow::activateDocumentAt(const QPoint& globalPosition)
+{
+    QWidget* area = mainWidget();
+    const double ratio = devicePixelRatioF();
+    const QPointF local = area->mapFromGlobal(globalPosition);
+    const QPoint device(qRound(local.x() * ratio), qRound(local.y() * ratio));
+    if (!m_paneLayout->selectGroupAt(device))
+        return;
+    int group = 0;
+    const int32_t pane = m_paneLayout->paneAt(device, &group);
+    if (AppEngine* engine = engineWithImplementation(); engine && pane >= 0)
+        engine->activateFileSessionByNumber(pane);
 }
 
 void MainWindow::resetFocus()

@@ -7,12 +7,14 @@
 
 #include "app/core/MainWindowBase.h"
 #include "Engine/engine/MainAppWindow.h"
+#include "views/document/DocumentMainWindow.h"
 
 #include <QKeySequence>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <memory>
@@ -23,7 +25,7 @@ class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
 
-class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow
+class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
 {
     Q_OBJECT
 
@@ -101,6 +103,19 @@ public:
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
 
+    // ---- DocumentMainWindow
+    MultiOpenGLMdiParentWindow* glWindow() override;
+    QWidget* mainWidget() override;
+    bool activatePane(int windowNumber) override;
+    void refreshActiveDocument() override { refreshDocumentsLater(); }
+    void refreshDocumentState() override;
+    void startDeferredUpdateTimer() override { refreshDocumentsLater(); }
+    void startFollowUpTimer() override { m_updateActionsTimer.start(); }
+    void pitchCacheUpdateStarted() override { ++m_pitchCacheUpdates; }
+    void pitchCacheUpdateFinished() override { m_pitchCacheUpdates = std::max(0, m_pitchCacheUpdates - 1); }
+    void activateDocumentAt(const QPoint& globalPosition) override;
+    QRect dockedPanelsRect() override { return QRect(); }
+
     // The two application event types of the deferred start-up.
     static int firstShowEventType();
     static int postStartEventType();
@@ -141,6 +156,7 @@ private:
     QKeySequence m_screenshotKey;
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;
+    int m_pitchCacheUpdates = 0;
     bool m_firstShowHandled = false;
     bool m_postStartHandled = false;
     bool m_startupComplete = false;

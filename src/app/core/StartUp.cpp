@@ -4,6 +4,9 @@
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 #include "app/core/ProxyStyle.h"
+#include "app/cmdline/CommandLine.h"
+#include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/WebLinkSetting.h"
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/dsp/WindowFunctions.h"
@@ -16,6 +19,7 @@
 #include <QFontDatabase>
 #include <QSettings>
 #include <QSurfaceFormat>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +101,32 @@ int run(int argc, char** argv)
 
     int exitCode = 0;
     auto app = std::make_unique<CBrisantoGraphApp>(argc, argv);
+
+    if (argc > 1) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        CommandLine::Actions actions;
+        actions.setWebLinks = [&out](bool enable) { setWebLinksEnabled(enable, out); };
+        actions.crashReport = [&app]() {
+            CrashHandling::CrashReportContext context;
+            context.dumpsFolder = app->dataFolder + QStringLiteral("CrashDumps/");
+            context.applicationFolder = app->appFolder;
+            CrashHandling::runCrashReport(context);
+        };
+        const CommandLine::Result parsed = CommandLine::handle(app->arguments(), out, err, actions);
+        out.flush();
+        err.flush();
+        if (parsed.exitNow) {
+            exitCode = parsed.exitCode;
+            app.reset();
+            qInstallMessageHandler(nullptr);
+            return exitCode;
+        }
+        app->filesToOpen = parsed.filesToOpen;
+        softwareRendererForced = softwareRendererForced || parsed.softwareRender;
+    }
+
+    CrashHandling::install();
 
     qRegisterMetaType<FrameRange>("FrameRange");
     qRegisterMetaType<qint64>("int64");

@@ -64,13 +64,13 @@ TEST(ProcessTableTest, FirstInstanceCreatesTableAndClaimsSlotZero)
 TEST(ProcessTableTest, OwnIdIsAliveAndStaleHeartbeatIsNot)
 {
     const QString key = uniqueKey();
+    ProcessTable self(22, true, key);
     std::unique_ptr<ProcessTable> quiet;
     {
         // An instance whose last heartbeat lies 6 s back.
         processtable_test::ClockShift past(-6000);
         quiet = std::make_unique<ProcessTable>(21, true, key);
     }
-    ProcessTable self(22, true, key);
     std::vector<std::int64_t> ids{21, 22};
     EXPECT_TRUE(self.removeLiveInstances(ids));
     EXPECT_EQ(ids, std::vector<std::int64_t>{21});

@@ -177,9 +177,8 @@ TEST(NewRecordingName, TwoProcessesStartedTogetherNeverGetTheSameName)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QD_TEST_SETTINGS_DIR"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("TMPDIR"), home.path());
-    env.insert(QStringLiteral("QD_TEST_REAL_SETTINGS"), QStringLiteral("1"));
     QProcess children[2];
     for (QProcess& child : children) {
         child.setProcessEnvironment(env);

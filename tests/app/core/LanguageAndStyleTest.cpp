@@ -5,6 +5,7 @@
 #include "app/core/ProxyStyle.h"
 #include "foundation/Log.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSettings>
 #include <QSlider>
@@ -86,6 +87,7 @@ TEST(LanguageManager, KindsGiveTheirLocalesCodesAndNames)
 TEST(LanguageManager, InstallsOnceUntilTheLanguageChangesOrIsForcedAndTellsAnOpenWindow)
 {
     AppTest::FakePrompter prompts;
+    QApplication::setActiveWindow(nullptr);
     LanguageManager manager;
     manager.setLanguage(1);
     EXPECT_TRUE(manager.installTranslators(false));
@@ -137,8 +139,9 @@ TEST(ApplicationStyle, RoundHandleIsDrawnAndHitWhereTheBaseHandleIsAndStaysInsid
             std::swap(lo, hi);
         EXPECT_GE(handle.center().x(), lo - 1e-9) << c.width << " " << c.value;
         EXPECT_LE(handle.center().x(), hi + 1e-9) << c.width << " " << c.value;
-        if (c.width >= 200)
+        if (c.width >= 200) {
             EXPECT_NEAR(handle.center().x(), base.center().x(), 1e-9);
+        }
     }
     EXPECT_EQ(style->handleRect(nullptr, &slider), QRectF());
 }
@@ -161,6 +164,6 @@ TEST(MessageHandler, QtWarningsLeaveNoTraceAndCriticalMessagesReachTheLog)
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_FALSE(text.contains(QStringLiteral("warning that must stay out")));
     EXPECT_FALSE(text.contains(QStringLiteral("debug line")));
-    EXPECT_TRUE(text.contains(QStringLiteral("(Error) Qt: a critical message for the log"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(Error)   Qt: a critical message for the log"))) << text.toStdString();
     Logger::instance().releaseLock();
 }

@@ -17,7 +17,7 @@
 
 namespace ProgramProcessTestDetail {
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     qint64 pid = 0;
@@ -30,7 +30,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
     // Starts the program, which leaves through its Exit command as soon as start-up is done.
-    Run run(const QStringList& arguments)
+    ProgramRun run(const QStringList& arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
@@ -44,7 +44,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(QD_PROGRAM_PATH), arguments);
-        Run result;
+        ProgramRun result;
         if (!process.waitForStarted(10000))
             return result;
         result.pid = process.processId();
@@ -105,7 +105,7 @@ using ProgramProcessTestDetail::ProgramProcess;
 
 TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBehind)
 {
-    const ProgramProcessTestDetail::Run first = run({});
+    const ProgramProcessTestDetail::ProgramRun first = run({});
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     const QByteArray bytes = logBytes();
     ASSERT_GE(bytes.size(), 2);
@@ -138,7 +138,8 @@ TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBe
     MarkerDB db;
     ASSERT_TRUE(db.openOrCreateFileMarkerDB((dataFolder() + QStringLiteral("hxMetaData.db")).toStdWString()));
     std::vector<std::int64_t> open;
-    EXPECT_TRUE(db.getOpenAppInstanceIDs(open));
+    // The list answers false when it is empty.
+    EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
     EXPECT_TRUE(open.empty());
     EXPECT_FALSE(ProgramProcessTestDetail::tableNamesProcess(first.pid));
 
@@ -156,10 +157,29 @@ TEST_F(ProgramProcess, NextNormalStartEmptiesTheLogAndACrashStartAppendsToIt)
     ASSERT_EQ(run({}).exitCode, 0);
     EXPECT_EQ(logText(logBytes()).count(QStringLiteral("Program started")), 1);
 
-    const ProgramProcessTestDetail::Run crash = run({QStringLiteral("--crash")});
+    const ProgramProcessTestDetail::ProgramRun crash = run({QStringLiteral("--crash")});
     ASSERT_EQ(crash.exitCode, 0) << crash.output.toStdString();
     const QString text = logText(logBytes());
     EXPECT_EQ(text.count(QStringLiteral("Program started")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("(Message) argc: 2")));
     EXPECT_TRUE(text.contains(QStringLiteral("(Message) 1: --crash")));
+}
+
+TEST_F(ProgramProcess, InstallWritesTheSampleFilesAndEndsWithoutWindowOrEngine)
+{
+    const ProgramProcessTestDetail::ProgramRun install = run({QStringLiteral("/install")});
+    // 231158 as POSIX passes it on: its low byte.
+    EXPECT_EQ(install.exitCode, 231158 & 0xFF) << install.output.toStdString();
+    const QString text = logText(logBytes());
+    EXPECT_TRUE(text.contains(QStringLiteral("(Message) exit 5 231158")));
+    EXPECT_FALSE(text.contains(QStringLiteral("completed initialization")));
+    EXPECT_FALSE(text.contains(QStringLiteral("AppEngine")));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("Sample Files/04a_clickTrack10.flac")));
+
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB((dataFolder() + QStringLiteral("hxMetaData.db")).toStdWString()));
+    std::vector<std::int64_t> open;
+    // The list answers false when it is empty.
+    EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
+    EXPECT_TRUE(open.empty());
 }

@@ -1,6 +1,6 @@
 // Every test of this binary reads and writes the settings store in a temporary folder of its own,
-// never the user's. Child processes started by the tests choose their own folder through the
-// environment and keep it.
+// never the user's. A child process started by a test uses the folder named in
+// QD_TEST_SETTINGS_DIR.
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,12 +15,15 @@ class SettingsHome : public ::testing::Environment
 public:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsSet("QD_TEST_REAL_SETTINGS"))
-            return;
-        home = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(home->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home->path());
+        // A child process shares the folder its parent test gives it.
+        QString folder = qEnvironmentVariable("QD_TEST_SETTINGS_DIR");
+        if (folder.isEmpty()) {
+            home = std::make_unique<QTemporaryDir>();
+            ASSERT_TRUE(home->isValid());
+            folder = home->path();
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
     }
     void TearDown() override { home.reset(); }
 
