@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QTreeWidget>
@@ -121,6 +122,14 @@ void MainWindow::initAfterConstruction()
 
     createActions();
     retranslateMenus();
+
+    // Until a saved window state is restored over it, the window opens at three quarters of the
+    // screen, centred.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = available.size() * 3 / 4;
+        setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    }
 
     setUnifiedTitleAndToolBarOnMac(false);
     applyHotkeys();
