@@ -61,6 +61,8 @@ public:
     }
     bool enableHoverSpectrum() const override { return session->options().enableHoverSpectrum; }
 
+    TimeRulerEventManager& eventManager() { return hub; }
+
 private:
     FileSession* session;
     TimeRulerEventManager hub;
@@ -77,4 +79,10 @@ std::unique_ptr<ViewUpdateHub> makeSessionUpdateHub(FileSession* session, FreqVi
 void registerSessionUpdateHubs()
 {
     setViewUpdateHubFactory(&makeSessionUpdateHub);
+}
+
+TimeRulerEventManager* sessionEventManager(ViewUpdateHub* hub)
+{
+    auto* own = dynamic_cast<SessionUpdateHub*>(hub);
+    return own ? &own->eventManager() : nullptr;
 }

@@ -4,5 +4,11 @@
 // every session window made afterwards gets one. GUI thread.
 #pragma once
 
+class TimeRulerEventManager;
+class ViewUpdateHub;
+
 // Makes every new session window's update hub a TimeRulerEventManager.
 void registerSessionUpdateHubs();
+
+// The views' hub behind a session window's update hub; null for a hub made elsewhere.
+TimeRulerEventManager* sessionEventManager(ViewUpdateHub* hub);

@@ -139,6 +139,16 @@ bool FileSession::layoutFlag() const
     return view->layoutFlag;
 }
 
+bool FileSession::layoutFlagB() const
+{
+    return view->layoutFlagB;
+}
+
+int FileSession::layoutValue() const
+{
+    return view->layoutValue;
+}
+
 void FileSession::setLayoutRect(const QRect& rect, bool notify, bool flagB, int value)
 {
     const bool changed =

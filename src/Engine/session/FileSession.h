@@ -120,6 +120,12 @@ public:
     TimeRangeModel& timeRangeModel() const;
     ViewUpdateHub* timeRulerEventManager() const;
     bool isLayoutInitialised() const;
+    // The value last given to setLayoutRect: where the window's time ruler sits (1 on top, 2 at
+    // the bottom, anything else as the window layout says).
+    int layoutValue() const;
+    // The second flag last given to setLayoutRect: whether the panels along the frequency axis
+    // (piano and staff view) may be shown in this window.
+    bool layoutFlagB() const;
     int windowIndex() const;
     int takeCounter() const;
 

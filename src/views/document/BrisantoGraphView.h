@@ -11,7 +11,6 @@
 #include "options/BrisantoGraphOptions.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
-#include "views/FrequencyView.h"
 #include "views/ScaleWindow.h"
 #include "views/document/HitTestGrid.h"
 
@@ -176,8 +175,8 @@ public:
     // The session as the panes reach it.
     FileSessionViewAdapter* viewSession() const { return adapter.get(); }
     QWidget* parentWidget() const { return parentWidgetPtr; }
-    FrequencyView* primaryFrequencyView() const { return primaryView; }
-    FrequencyView* secondaryFrequencyView() const { return secondaryView; }
+    FrequencyView* primaryFrequencyView() const;
+    FrequencyView* secondaryFrequencyView() const;
     // The pane with this id, or null while it does not exist.
     OpenGLChildWindow* pane(int paneId) const;
     template <class T>
@@ -224,8 +223,9 @@ private:
     FileSession* fileSession = nullptr;
     std::unique_ptr<FileSessionViewAdapter> adapter;
     MultiOpenGLWindow* host = nullptr;
-    QPointer<FrequencyView> primaryView;
-    QPointer<FrequencyView> secondaryView;
+    // The two frequency views (FrequencyView objects).
+    QPointer<OpenGLChildWindow> primaryView;
+    QPointer<OpenGLChildWindow> secondaryView;
     std::array<QPointer<OpenGLChildWindow>, PaneIds::Count> panes;
     std::unique_ptr<AmbitusViewSizeCalculator> ambitusSizer0;
     std::unique_ptr<AmbitusViewSizeCalculator> ambitusSizer1;

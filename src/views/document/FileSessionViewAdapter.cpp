@@ -1,0 +1,260 @@
+#include "views/document/FileSessionViewAdapter.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "views/SessionUpdateHub.h"
+#include "views/document/BrisantoGraphView.h"
+
+#include <algorithm>
+
+// The document as the drawing layer asks for it: the pane host and the width of the note area.
+class FileSessionViewAdapter::ViewForPanes final : public render::MainView
+{
+public:
+    explicit ViewForPanes(BrisantoGraphView* controller) : controller(controller) {}
+    MultiOpenGLWindow* glWindow() const override { return controller ? controller->paneHost() : nullptr; }
+    int frequencyAxisPanelsSize(bool sideBySide) const override
+    {
+        return controller ? controller->noteAreaWidth(sideBySide) : 0;
+    }
+
+    BrisantoGraphView* controller;
+};
+
+namespace {
+
+template <class T>
+void addOnce(std::vector<T*>& list, T* item)
+{
+    if (item && std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+template <class T>
+void removeItem(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+} // namespace
+
+FileSessionViewAdapter::FileSessionViewAdapter(::FileSession* session, BrisantoGraphView* controller)
+    : session(session)
+    , controller(controller)
+    , paneView(std::make_unique<ViewForPanes>(controller))
+    , rulerModel(std::make_unique<WaveViewModelOutput>(session->waveViewData()))
+    , waveModel(std::make_unique<WaveViewModelOutput>(session->waveViewData()))
+    , waveRange(std::make_unique<TimeRangeModel>(&session->freqViewModelInput()))
+    , track(std::make_unique<PitchCacheTrack>(session->pitchCache()))
+{
+}
+
+FileSessionViewAdapter::~FileSessionViewAdapter() = default;
+
+int FileSessionViewAdapter::windowNumber() const
+{
+    return session->windowSerialNumber();
+}
+
+QString FileSessionViewAdapter::filePath() const
+{
+    return session->filePathText();
+}
+
+QString FileSessionViewAdapter::displayTitle() const
+{
+    return session->title();
+}
+
+QRect FileSessionViewAdapter::paneRect() const
+{
+    return session->layoutRect();
+}
+
+render::MainView* FileSessionViewAdapter::mainView() const
+{
+    return paneView.get();
+}
+
+void FileSessionViewAdapter::setPaneLayout(const QRect& rect, bool visible, bool showsFrequencyPanels, int place)
+{
+    (void)visible;
+    session->setLayoutRect(rect, true, showsFrequencyPanels, place);
+}
+
+std::pair<double, double> FileSessionViewAdapter::selectionPixelSpan()
+{
+    const FrameRange range = session->selection();
+    if (range.isEmpty())
+        return {0.0, 0.0};
+    const LinearMapping& mapping = waveRange->mapping;
+    return {mapping.toPixel(range.start), mapping.toPixel(range.end)};
+}
+
+TimeRangeModel* FileSessionViewAdapter::timeRangeModel() const
+{
+    return &session->timeRangeModel();
+}
+
+FreqViewModelInput* FileSessionViewAdapter::freqViewModelInput() const
+{
+    return &session->freqViewModelInput();
+}
+
+TimeRulerEventManager* FileSessionViewAdapter::timeRulerEventManager() const
+{
+    return sessionEventManager(session->FileSession::timeRulerEventManager());
+}
+
+const LinLogConverter* FileSessionViewAdapter::linLogConverter(int index) const
+{
+    return index == 0 || index == 1 ? &session->linLogConverter(index) : nullptr;
+}
+
+const FrameNumberFormatter* FileSessionViewAdapter::timeFormat() const
+{
+    return &session->timeFormat();
+}
+
+SliderData* FileSessionViewAdapter::sliderData() const
+{
+    return &session->sliderData();
+}
+
+FileMarkerData* FileSessionViewAdapter::fileMarkers() const
+{
+    return &session->fileMarkers();
+}
+
+std::int64_t FileSessionViewAdapter::fileId() const
+{
+    return session->fileId();
+}
+
+void FileSessionViewAdapter::notifyCursorListeners(const void* sender, int flags, double frequency, int pixel,
+                                                   double level)
+{
+    // The sender is never called back; a null sender reaches every listener.
+    const std::vector<UICursorListener*> listeners = frequencyCursorListeners;
+    for (UICursorListener* listener : listeners) {
+        if (listener != sender)
+            listener->cursorChanged(flags, frequency, pixel, level);
+    }
+}
+
+LinLogConverter* FileSessionViewAdapter::frequencyAxis(int index)
+{
+    return index == 0 || index == 1 ? &session->linLogConverter(index) : nullptr;
+}
+
+bool FileSessionViewAdapter::engineWaiting() const
+{
+    AppEngine* engine = session->appEngine();
+    return !engine || engine->isWaiting();
+}
+
+void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int kind, double value)
+{
+    const std::vector<ViewCursorListener*> listeners = viewCursorListeners;
+    for (ViewCursorListener* listener : listeners) {
+        if (listener == sender)
+            continue;
+        if (kind == 0)
+            listener->vibratoRateCursorChanged(value);
+        else if (kind == 1)
+            listener->vibratoExtentCursorChanged(value);
+        else if (kind == 2)
+            listener->eggCycleCursorChanged(value);
+    }
+}
+
+void FileSessionViewAdapter::addCursorListener(ViewCursorListener* listener)
+{
+    addOnce(viewCursorListeners, listener);
+}
+
+void FileSessionViewAdapter::removeCursorListener(ViewCursorListener* listener)
+{
+    removeItem(viewCursorListeners, listener);
+}
+
+void FileSessionViewAdapter::requestEngineUpdate(int level)
+{
+    if (AppEngine* engine = session->appEngine())
+        engine->requestUpdate(level, false);
+}
+
+void FileSessionViewAdapter::updateViews()
+{
+    session->updateViews(0);
+    if (controller)
+        controller->repaintAll();
+}
+
+int FileSessionViewAdapter::soundFrames() const
+{
+    FileManager* files = session->fileManager();
+    return files ? files->frameCount() : 0;
+}
+
+LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)
+{
+    return session->linLogConverter(index & 1);
+}
+
+FreqViewModelInput& FileSessionViewAdapter::inputModel()
+{
+    return session->freqViewModelInput();
+}
+
+FreqViewModelSpectrogram* FileSessionViewAdapter::spectrogramModel()
+{
+    return &session->spectrogramModel();
+}
+
+FreqViewModelSpectrum* FileSessionViewAdapter::spectrumModel()
+{
+    return &session->spectrumModel();
+}
+
+SliderData* FileSessionViewAdapter::sliderData()
+{
+    return &session->sliderData();
+}
+
+PitchTrackSource* FileSessionViewAdapter::pitchTrack()
+{
+    return session->pitchCache() ? track.get() : nullptr;
+}
+
+FrameRange FileSessionViewAdapter::selection() const
+{
+    return session->selection();
+}
+
+int FileSessionViewAdapter::soundLength() const
+{
+    return soundFrames();
+}
+
+double FileSessionViewAdapter::secondsPerFrame() const
+{
+    return session->frameDuration();
+}
+
+void FileSessionViewAdapter::addCursorListener(UICursorListener* listener)
+{
+    addOnce(frequencyCursorListeners, listener);
+}
+
+void FileSessionViewAdapter::removeCursorListener(UICursorListener* listener)
+{
+    removeItem(frequencyCursorListeners, listener);
+}
+
+void FileSessionViewAdapter::notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,
+                                                   double intensity)
+{
+    notifyCursorListeners(static_cast<const void*>(sender), flags, frequency, pixel, intensity);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The window's FileSession as the panes of its document reach it: the document interfaces of the
+// panes (ViewSession for the time-axis panes, FreqViewSession for the frequency panes) answered
+// from the real session's models, scales, sliders, pitch cache and update hub. The adapter also
+// keeps the document's shared cursor lists, so that the panes of one window follow each other.
+// Owned by the document view controller; GUI thread only.
+
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "views/FreqViewSession.h"
+#include "views/ViewSession.h"
+
+#include <memory>
+#include <vector>
+
+class BrisantoGraphView;
+class FileSession;
+
+class FileSessionViewAdapter final : public ViewSession, public FreqViewSession
+{
+public:
+    FileSessionViewAdapter(::FileSession* session, BrisantoGraphView* controller);
+    ~FileSessionViewAdapter() override;
+
+    ::FileSession* fileSession() const { return session; }
+
+    // ---- render::FileSession
+    int windowNumber() const override;
+    QString filePath() const override;
+    QString displayTitle() const override;
+    QRect paneRect() const override;
+    render::MainView* mainView() const override;
+    void setPaneLayout(const QRect& rect, bool visible, bool showsFrequencyPanels, int place) override;
+    std::pair<double, double> selectionPixelSpan() override;
+    TimeRangeModel* timeRangeModel() const override;
+    WaveViewModelOutput* timeRulerWaveModel() const override { return rulerModel.get(); }
+    WaveViewModelOutput* waveViewModelOutput() const override { return waveModel.get(); }
+    TimeRangeModel* waveViewRange() const override { return waveRange.get(); }
+    FreqViewModelInput* freqViewModelInput() const override;
+    TimeRulerEventManager* timeRulerEventManager() const override;
+    const LinLogConverter* linLogConverter(int index) const override;
+    const FrameNumberFormatter* timeFormat() const override;
+    SliderData* sliderData() const override;
+    FileMarkerData* fileMarkers() const override;
+    std::int64_t fileId() const override;
+    void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level) override;
+
+    // ---- ViewSession
+    LinLogConverter* frequencyAxis(int index) override;
+    ToneDispatcher* toneDispatcher() override { return nullptr; }
+    bool engineWaiting() const override;
+    void notifyViewRangeListeners(const void* sender, int kind, double value) override;
+    void addCursorListener(ViewCursorListener* listener) override;
+    void removeCursorListener(ViewCursorListener* listener) override;
+    void requestEngineUpdate(int level) override;
+    void updateViews() override;
+    int soundFrames() const override;
+
+    // ---- FreqViewSession
+    LinLogConverter& linLogConverter(int index) override;
+    FreqViewModelInput& inputModel() override;
+    FreqViewModelSpectrogram* spectrogramModel() override;
+    FreqViewModelSpectrum* spectrumModel() override;
+    SliderData* sliderData() override;
+    PitchTrackSource* pitchTrack() override;
+    TimeRulerEventManager* eventManager() override { return timeRulerEventManager(); }
+    FrameRange selection() const override;
+    int soundLength() const override;
+    double secondsPerFrame() const override;
+    void addCursorListener(UICursorListener* listener) override;
+    void removeCursorListener(UICursorListener* listener) override;
+    void notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,
+                               double intensity) override;
+    int viewNumber() const override { return windowNumber(); }
+    void updateAllViews() override { updateViews(); }
+
+private:
+    class ViewForPanes;
+
+    ::FileSession* session;
+    BrisantoGraphView* controller;
+    std::unique_ptr<ViewForPanes> paneView;
+    std::unique_ptr<WaveViewModelOutput> rulerModel;
+    std::unique_ptr<WaveViewModelOutput> waveModel;
+    std::unique_ptr<TimeRangeModel> waveRange;
+    std::unique_ptr<PitchCacheTrack> track;
+    std::vector<UICursorListener*> frequencyCursorListeners;
+    std::vector<ViewCursorListener*> viewCursorListeners;
+};
