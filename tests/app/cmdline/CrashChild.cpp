@@ -2,7 +2,7 @@
 // program does (appending after a crash), runs the command line, arms the crash handlers and,
 // when asked through its environment, crashes. Run with "--crash" it does the crash-report run.
 // Environment: QD_CHILD_LOG (log file), QD_CHILD_DUMPS (crash-dumps folder), QD_CHILD_CRASH
-// ("SEGV" or "ABRT"), QD_CHILD_RECORD (file that receives the arguments, and nothing else runs).
+// ("SEGV", "ABRT" or "STACK" for a stack overflow), QD_CHILD_RECORD (file that receives the arguments, and nothing else runs).
 #include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
@@ -13,6 +13,21 @@
 #include <QTextStream>
 
 #include <cstdlib>
+
+namespace
+{
+volatile int g_depthLimit = 1 << 30;
+
+// Deep enough to overflow any stack; the array keeps the frames from being folded away.
+int recurseForever(int depth)
+{
+    volatile char frame[512];
+    frame[depth % 512] = static_cast<char>(depth);
+    if (depth >= g_depthLimit)
+        return frame[0];
+    return recurseForever(depth + 1) + frame[(depth + 1) % 512];
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,6 +69,8 @@ int main(int argc, char** argv)
         *nowhere = 1;
     } else if (crash == "ABRT") {
         std::abort();
+    } else if (crash == "STACK") {
+        return recurseForever(0);
     }
     logMessage("child ended normally");
     return 0;

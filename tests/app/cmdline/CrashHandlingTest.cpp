@@ -142,7 +142,9 @@ TEST_F(CrashChildTest, ACrashRelaunchesWithCrashAndTheLogGoesOn)
         QString line;
     };
     const Case cases[] = {{"SEGV", QStringLiteral("(Error)   Unexpected signal 11 received")},
-                          {"ABRT", QStringLiteral("(Error)   SIGABRT received")}};
+                          {"ABRT", QStringLiteral("(Error)   SIGABRT received")},
+                          // The handler runs on a stack of its own.
+                          {"STACK", QStringLiteral("(Error)   Unexpected signal 11 received")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.crash);
         QFile::remove(logPath);

@@ -1,0 +1,124 @@
+#include "app/restore/SessionRestore.h"
+
+#include "Engine/database/CrashRecovery.h"
+#include "Engine/database/ProcessTable.h"
+#include "app/restore/WindowState.h"
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace SessionRestoreDetail
+{
+// Crash recovery's handler over the main window: reopened files are numbered over the whole
+// restore.
+class HostRecovery : public CrashRecoveryHandler
+{
+public:
+    explicit HostRecovery(SessionRestore::Host& host) : m_host(host) {}
+    bool reopenFile(const CrashedSession& session) override
+    {
+        return m_host.openFile(QString::fromStdWString(session.path), ++m_reopened, 0);
+    }
+    bool rebuildSession(const CrashedSession& session) override { return m_host.restoreCrashedSession(session); }
+
+private:
+    SessionRestore::Host& m_host;
+    int m_reopened = 0;
+};
+} // namespace SessionRestoreDetail
+
+SessionRestore::SessionRestore(Host& host, MarkerDB* database, ProcessTable* instances)
+    : m_host(host), m_database(database), m_instances(instances)
+{
+}
+
+void SessionRestore::openAtStart(const StartInputs& inputs)
+{
+    if (!inputs.safeMode) {
+        if (!restoreCrashedFiles()) {
+            if (!inputs.files.isEmpty())
+                openCommandLineFiles(inputs.files, inputs.startFolder);
+            else
+                reopenSessionFiles(inputs.reopenLastSession);
+        }
+    }
+    if (!m_host.hasOpenDocument())
+        m_host.newDocument();
+    if (!inputs.safeMode && (inputs.autoStartRecording || inputs.recordAsked)) {
+        logMessage("autostart recording");
+        m_host.startRecording();
+    }
+}
+
+bool SessionRestore::restoreCrashedFiles()
+{
+    if (!m_database || !m_instances)
+        return false;
+    SessionRestoreDetail::HostRecovery handler(m_host);
+    const CrashRecovery::Result result = CrashRecovery(*m_database, *m_instances).run(handler);
+    m_host.closeProgress();
+    if (!result.failedPaths.empty()) {
+        QStringList paths;
+        for (const std::wstring& path : result.failedPaths)
+            paths << QDir::toNativeSeparators(QString::fromStdWString(path));
+        // Its records and files stay, so the next start tries again; the user should not lose
+        // track of a recording that did not come back.
+        m_host.warn(QStringLiteral("These recordings of an earlier run could not be restored:\n%1\n\n"
+                                   "Their files are kept and restoring them is tried again at the next start.")
+                        .arg(paths.join(QLatin1Char('\n'))));
+    }
+    return result.restored > 0;
+}
+
+void SessionRestore::openCommandLineFiles(const QStringList& files, const QString& startFolder)
+{
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; i < count; ++i) {
+        QString path = files[i];
+        if (QFileInfo(path).isRelative())
+            path = startFolder + QLatin1Char('/') + path;
+        if (!QFileInfo::exists(path))
+            continue;
+        if (!m_host.openFile(path, i + 1, count))
+            break;
+    }
+    m_host.closeProgress();
+}
+
+int SessionRestore::reopenSessionFiles(bool reopenLastSession)
+{
+    if (!reopenLastSession)
+        return 0;
+    QSettings settings;
+    settings.beginGroup(WindowState::groupName());
+    const QStringList files = settings.value(QStringLiteral("sessionFiles")).toStringList();
+    logMessage(QStringLiteral("reopenSessionFiles: %1").arg(files.join(QLatin1Char(';'))));
+    // A crash while reopening must not come back at the next start.
+    settings.setValue(QStringLiteral("sessionFiles"), QStringList());
+    settings.sync();
+
+    QStringList opened;
+    const int count = static_cast<int>(files.size());
+    for (int i = 0; i < count; ++i) {
+        const QString& path = files[i];
+        if (!QFileInfo::exists(path))
+            continue;
+        if (!m_host.openFile(path, i + 1, count))
+            break;
+        opened << path;
+        settings.setValue(QStringLiteral("sessionFiles"), opened);
+        settings.sync();
+    }
+    m_host.closeProgress();
+    logMessage(QStringLiteral("reopened %1 files").arg(opened.size()));
+
+    m_host.applyStoredLayout();
+    const QString active = settings.value(QStringLiteral("activeSessionFile")).toString();
+    if (!active.isEmpty())
+        m_host.activateFile(active);
+    settings.endGroup();
+    m_host.refreshDocuments();
+    return static_cast<int>(opened.size());
+}
