@@ -11,6 +11,7 @@
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
+#include "options/ToneGeneratorOptions.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -211,6 +212,12 @@ public:
         zooms.push_back({delta, pixel, seconds, control});
     }
     void scrollTimeByWheel(int delta) override { wheelScrolls.push_back(delta); }
+    void notifySlidersChanged() override { ++sliderNotes; }
+    Options::ToneGeneratorOptions* toneGeneratorOptions() const override { return &toneOptions; }
+    void notifyToneGeneratorChanged() override { ++toneGeneratorNotes; }
+    void commitToneGeneratorDisplaySync(const void*, bool) override { ++toneGeneratorCommits; }
+    void setFrequencyRange(int index, const LinLogConverter&) override { frequencyRanges.push_back(index); }
+    void requestUpdate(int level, bool) override { updateRequests.push_back(level); }
 
     struct Zoom
     {
@@ -235,6 +242,12 @@ public:
     std::vector<bool> draggedNotes;
     std::vector<Zoom> zooms;
     std::vector<int> wheelScrolls;
+    mutable Options::ToneGeneratorOptions toneOptions;
+    int sliderNotes = 0;
+    int toneGeneratorNotes = 0;
+    int toneGeneratorCommits = 0;
+    std::vector<int> frequencyRanges;
+    std::vector<int> updateRequests;
 };
 
 } // namespace ViewFakes
