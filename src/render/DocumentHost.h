@@ -55,6 +55,8 @@ struct RulerLists
 {
     std::vector<Ruler> first;
     std::vector<Ruler> second;
+    // The ruler a context menu was opened on (compared by identity only); none by default.
+    const Ruler* contextRuler = nullptr;
 };
 
 class FileSession
@@ -221,6 +223,8 @@ public:
     {
         (void)converterIndex, (void)converter;
     }
+    // The frequency a scale's context menu was opened at.
+    virtual void setContextFrequency(double frequency) { (void)frequency; }
     // Asks for an update of the views at a level (1: the analysis pictures).
     virtual void requestUpdate(int level, bool flag) { (void)level, (void)flag; }
 

@@ -1,10 +1,19 @@
 #include "views/FreqViewScales.h"
 
+#include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "foundation/ScreenScale.h"
+#include "options/RulerData.h"
 #include "render/DocumentHost.h"
+#include "views/states/FreqViewEditRules.h"
+#include "views/states/FreqViewStates.h"
+#include "views/FrequencyView.h"
 #include "views/RangedViewBase.h"
 #include "views/states/ScaleRulerStates.h"
+
+#include <QContextMenuEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +246,48 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
     controller.setState(homeStateIndex);
     const LinLogConverter* converter = frequencyConverter();
     isHorizontal = !converter || !converter->flipped();
+    RulerData::makeRulerLabelFont(labelFont, true);
+    labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
+}
+
+void FreqViewFrequencyScale::contextMenu(QContextMenuEvent* event)
+{
+    if (!event)
+        return;
+    const QPoint p = event->pos();
+    const int along = isHorizontal ? p.x() : p.y();
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (engine)
+        engine->setContextFrequency(frequencyAt(along));
+    render::RulerLists* rulers = session ? session->rulerData() : nullptr;
+    const render::Ruler* near = rulers ? FreqViewEditRules::nearestRuler(*rulers, along, converterIndex,
+                                                                         FreqViewStates::PixelConstants::get().hitTolerance)
+                                       : nullptr;
+    if (rulers)
+        rulers->contextRuler = near;
+    if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
+        app->showContextMenu(contextMenuKind(), event->globalPos(), this, near && near->filterIndex < 0);
+}
+
+void FreqViewFrequencyScale::paintScale(QPainter& p)
+{
+    ScaleWindow::paintScale(p);
+    const LinLogConverter* converter = frequencyConverter();
+    render::RulerLists* rulers = session ? session->rulerData() : nullptr;
+    if (isHorizontal || !converter || !rulers || (rulers->first.empty() && rulers->second.empty()))
+        return;
+    p.save();
+    p.setFont(labelFont);
+    p.setPen(painter.tickPen);
+    int n = 0;
+    for (const std::vector<render::Ruler>* list : {&rulers->first, &rulers->second}) {
+        for (const render::Ruler& ruler : *list) {
+            const QStaticText& label = RulerLabelCache::instance().label(++n);
+            const double y = converter->toPixelFlipped(ruler.frequency);
+            p.drawStaticText(QPointF(labelIndent, y), label);
+        }
+    }
+    p.restore();
 }
 
 FreqViewFrequencyScale::~FreqViewFrequencyScale() = default;
@@ -345,6 +396,62 @@ void FreqViewFrequencyScale::cursorChanged(int flags, double frequency)
         const double p = isHorizontal ? converter->toPixelExact(frequency) + startMargin
                                       : converter->toPixelFlipped(frequency);
         cursorPixel = int(std::lround(p));
+    }
+    invalidate();
+}
+
+// ---- Time scale --------------------------------------------------------------------------------
+
+FreqViewTimeScale::FreqViewTimeScale(render::FileSession* fileSession, FrequencyView* hostView, MultiOpenGLWindow* host,
+                                     int paneId)
+    : TimeScaleBase(fileSession, nullptr, 4, hostView, host, paneId)
+    , view(hostView)
+{
+    rangeEvents = fileSession ? fileSession->timeRulerEventManager() : nullptr;
+    if (rangeEvents)
+        rangeEvents->addFreqViewRangeListener(this);
+}
+
+FreqViewTimeScale::~FreqViewTimeScale()
+{
+    if (rangeEvents)
+        rangeEvents->removeFreqViewRangeListener(this);
+}
+
+bool FreqViewTimeScale::followView()
+{
+    if (isDragging || !view || !view->viewSession)
+        return false;
+    const FreqViewModelInput& input = view->viewSession->inputModel();
+    const FrameRange painted = view->shownFrameRange;
+    const int columns = input.shownColumns.end - input.shownColumns.start;
+    if (painted == lastRange && columns == lastColumns)
+        return false;
+    lastRange = painted;
+    lastColumns = columns;
+    const double perFrame = view->viewSession->secondsPerFrame();
+    valueMin = painted.start * perFrame;
+    valueMax = painted.end * perFrame;
+    cursorPixel = input.hoverPixel < 0 ? -1 : input.hoverPixel + (isHorizontal ? startMargin : 0);
+    invalidate();
+    return true;
+}
+
+bool FreqViewTimeScale::paintBitmap()
+{
+    followView();
+    return TimeScaleBase::paintBitmap();
+}
+
+void FreqViewTimeScale::freqViewPositionChanged(double seconds, int)
+{
+    if (seconds < 0.0 || valueMax <= valueMin) {
+        cursorPixel = -1;
+    } else {
+        const int length = isHorizontal ? geometry.width() - startMargin - endMargin
+                                        : (lengthOverride != 0 ? lengthOverride : geometry.height());
+        const double p = (seconds - valueMin) / (valueMax - valueMin) * length;
+        cursorPixel = int(std::lround(isHorizontal ? p + startMargin : p));
     }
     invalidate();
 }

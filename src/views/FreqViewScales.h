@@ -6,6 +6,10 @@
 
 #include "options/LinLogConverter.h"
 #include "views/ScaleWindow.h"
+#include "views/TimeRulerEventManager.h"
+#include "views/TimeScaleBase.h"
+
+#include <QFont>
 
 #include <memory>
 
@@ -16,6 +20,8 @@ class BrisantoGraphOptions;
 namespace render {
 struct Ruler;
 }
+
+class FrequencyView;
 
 // The options the scales change: the engine's, else the process-wide record.
 Options::BrisantoGraphOptions& scaleOptions();
@@ -102,6 +108,11 @@ public:
     void afterCursorShown() override;
     void afterPointerLeft() override;
     int contextMenuKind() const override { return 12; }
+    // Remembers the frequency and the ruler under the pointer; the menu offers to remove a ruler
+    // of its own.
+    void contextMenu(QContextMenuEvent* event) override;
+    // The ruler labels beside a vertical scale.
+    void paintScale(QPainter& painter) override;
     // Another pane's frequency cursor (flag 1 clears it, flag 4 places it at a frequency).
     void cursorChanged(int flags, double frequency);
     // The frequency at a pixel along the scale.
@@ -110,8 +121,38 @@ public:
 
     int converterIndex;
     LinLogConverter snapshot;
+    QFont labelFont;
+    int labelIndent = 2;
     double displayedFrequency = -1.0;
 
 private:
     void apply(const LinLogConverter& converter);
+};
+
+// The time axis of a spectrogram: it shows the frames the spectrogram last painted and the time
+// of the spectrogram's cross-hair; a drag of the scale keeps it where it is until it ends.
+class FreqViewTimeScale : public TimeScaleBase, public FreqViewRangeListener
+{
+    Q_OBJECT
+
+public:
+    FreqViewTimeScale(render::FileSession* session, FrequencyView* view, MultiOpenGLWindow* host, int paneId);
+    ~FreqViewTimeScale() override;
+
+    int contextMenuKind() const override { return 7; }
+    bool paintBitmap() override;
+    // Takes the painted range and the hover line from the view when they changed; true then.
+    bool followView();
+
+    void freqViewRangeChanged(const FrameRange&, double, double) override { invalidate(); }
+    void freqViewRefresh() override { invalidate(); }
+    void freqViewPositionChanged(double seconds, int sample) override;
+    void ltasReady() override {}
+
+    FrequencyView* view;
+    FrameRange lastRange;
+    int lastColumns = -1;
+
+private:
+    TimeRulerEventManager* rangeEvents = nullptr;
 };

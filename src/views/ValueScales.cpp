@@ -1,8 +1,11 @@
 #include "views/ValueScales.h"
 
+#include "options/SliderData.h"
 #include "render/DocumentHost.h"
 #include "views/FreqViewScales.h"
 #include "views/states/ScaleRulerStates.h"
+
+#include <QContextMenuEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -314,4 +317,19 @@ bool AmplitudeScale::paintBackground(QPainter& p)
 {
     converter.setViewExtent(axisLength());
     return ScaleWindow::paintBackground(p);
+}
+
+void AmplitudeScale::contextMenu(QContextMenuEvent* event)
+{
+    if (!event)
+        return;
+    const int along = isHorizontal ? event->pos().x() : event->pos().y();
+    contextValue = float(rulerValueAt(along));
+    SliderData* sliders = session ? session->sliderData() : nullptr;
+    const Ruler* near = sliders ? sliders->amplitudeRulers.findNearestRuler(along, 0) : nullptr;
+    if (sliders)
+        sliders->amplitudeRulers.contextRuler = near;
+    render::AppEngine* engine = render::AppEngine::instance();
+    if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
+        app->showContextMenu(contextMenuKind(), event->globalPos(), this, near != nullptr);
 }

@@ -91,6 +91,9 @@ public:
     void afterCursorShown() override;
     double rulerValueAt(int coordinate) const override;
     bool paintBackground(QPainter& painter) override;
+    int contextMenuKind() const override { return 15; }
+    // Remembers the value and the amplitude ruler under the pointer.
+    void contextMenu(QContextMenuEvent* event) override;
 
     int axisLength() const;
     int paneExtent() const;

@@ -1,16 +1,19 @@
 // The value scales: the spectrum's level scale and the frequency scale with its rulers, the
 // vibrato scales and the amplitude scale, driven by pointer events through their controllers.
 
+#include "FreqViewFixtures.h"
 #include "fakes/FakePaneSession.h"
 #include "fakes/FakeViewSession.h"
 #include "fakes/PointerEvents.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/SliderData.h"
 #include "views/FreqViewScales.h"
+#include "views/FrequencyView.h"
 #include "views/ValueScales.h"
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -232,4 +235,69 @@ TEST_F(ScaleTest, AmplitudeRulersKeepTheirUnroundedValueAndGoWhenDraggedOff)
     EXPECT_NEAR(document.sliders.amplitudeRulers.freeRulers.front().value, 199.0 / 300.0, 1e-6);
     drag(scale, {20, 101}, {{20, 120}, {20, 400}});
     EXPECT_TRUE(document.sliders.amplitudeRulers.freeRulers.empty());
+}
+
+namespace freqViewScalesTest {
+
+struct RecordingApp final : render::MainApp
+{
+    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*, bool flag) override
+    {
+        menus.push_back({kind, flag});
+    }
+    std::vector<std::pair<int, bool>> menus;
+};
+
+} // namespace freqViewScalesTest
+
+TEST_F(ScaleTest, TheFrequencyScaleMenuOffersToRemoveOnlyAFreeRulerNearThePointer)
+{
+    RecordingApp app;
+    engine.app = &app;
+    FreqViewFrequencyScale scale(&document, 0, nullptr, 41);
+    scale.setGeometry(QRect(0, 0, 300, 30));
+    render::Ruler bound;
+    bound.cachedPositions[0] = 50;
+    bound.filterIndex = 0;
+    document.rulers.first.push_back(bound);
+    document.rulers.second.push_back({1000.0, {}});
+    document.rulers.second.back().cachedPositions[0] = 150;
+    auto open = [&scale](int x) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(x, 10), QPoint(x, 10));
+        scale.contextMenu(&e);
+    };
+    open(250);
+    open(151);
+    open(50);
+    ASSERT_EQ(app.menus.size(), 3u);
+    EXPECT_EQ(app.menus[0], std::make_pair(12, false));
+    EXPECT_EQ(app.menus[1], std::make_pair(12, true));
+    EXPECT_EQ(app.menus[2], std::make_pair(12, false));
+    EXPECT_EQ(document.rulers.contextRuler, &document.rulers.first[0]);
+    EXPECT_NEAR(engine.contextFrequency, 50 * 3000.0 / 280.0, 11.0);
+}
+
+TEST_F(ScaleTest, TheSpectrogramTimeScaleFollowsThePaintedFramesExceptWhileDragged)
+{
+    freqViewTest::FakeSession frequencies;
+    frequencies.rate = 1000;
+    FrequencyViewSpectrogram view(&document, &frequencies, nullptr, 0);
+    FreqViewTimeScale scale(&document, &view, nullptr, 45);
+    scale.setGeometry(QRect(0, 0, 300, 30));
+    view.shownFrameRange = FrameRange(2000, 5000);
+    EXPECT_TRUE(scale.followView());
+    EXPECT_DOUBLE_EQ(scale.valueMin, 2.0);
+    EXPECT_DOUBLE_EQ(scale.valueMax, 5.0);
+    EXPECT_FALSE(scale.followView());  // nothing changed
+    scale.isDragging = true;
+    view.shownFrameRange = FrameRange(3000, 6000);
+    EXPECT_FALSE(scale.followView());
+    EXPECT_DOUBLE_EQ(scale.valueMin, 2.0);
+    scale.isDragging = false;
+    EXPECT_TRUE(scale.followView());
+    EXPECT_DOUBLE_EQ(scale.valueMin, 3.0);
+    scale.freqViewPositionChanged(4.5, 4500);
+    EXPECT_EQ(scale.cursorPixel, 150);
+    scale.freqViewPositionChanged(-1.0, -1);
+    EXPECT_EQ(scale.cursorPixel, -1);
 }

@@ -187,6 +187,48 @@ TEST_F(FreqViewStatesTest, TheTranscribeToggleReturnsToIdleWithoutASlider)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(FreqViewStatesTest, FiltersComeBeforeRulersAndRulersBeforeSliders)
+{
+    ASSERT_EQ(hitAt({95, 160}).kind, FreqViewHitKind::Line);
+    document.rulers.second.push_back({400.0, {}});
+    document.rulers.second[0].cachedPositions[0] = 160;
+    EXPECT_EQ(hitAt({95, 160}).kind, FreqViewHitKind::Ruler);
+    FrequencyFilter band;
+    band.lowerFrequency = 100.0f;
+    band.upperFrequency = 400.0f;  // its upper edge on the same row
+    session.sliders.filters.filters.push_back(band);
+    const FreqViewHit hit = hitAt({95, 160});
+    EXPECT_EQ(hit.kind, FreqViewHitKind::Filter);
+    EXPECT_EQ(hit.filter, &session.sliders.filters.filters.front());
+}
+
+TEST_F(FreqViewStatesTest, HoveringARulerShowsOnlyTheFrequencyLine)
+{
+    engine.appOptions.enableHoverCursor = true;
+    document.rulers.second.push_back({1000.0, {}});
+    document.rulers.second[0].cachedPositions[0] = 100;
+    ViewFakes::move(&pane, {40, 101});
+    EXPECT_EQ(pane.hoverItem.kind, FreqViewHitKind::Ruler);
+    EXPECT_TRUE(pane.frequencyCursorOn);
+    EXPECT_FALSE(pane.timeCursorOn);
+    ViewFakes::move(&pane, {40, 60});
+    EXPECT_EQ(pane.hoverItem.kind, FreqViewHitKind::Nothing);
+    EXPECT_TRUE(pane.frequencyCursorOn);
+    EXPECT_TRUE(pane.timeCursorOn);
+}
+
+TEST_F(FreqViewStatesTest, ShiftPressExtendsTheSelectionFromThePlayCursor)
+{
+    document.timeRange.cursorFrame = ViewFakes::SampleRate;  // 1 s
+    ViewFakes::press(&pane, {150, 60}, Qt::ShiftModifier);
+    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_EQ(engine.selections.front().range.start, ViewFakes::SampleRate);
+    EXPECT_NEAR(engine.selections.front().range.end, 5 * ViewFakes::SampleRate, 256);
+    ViewFakes::release(&pane, {150, 60}, Qt::ShiftModifier);
+    EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
 // ---- Editing
 
 TEST_F(FreqViewStatesTest, AGrabHandleDragWaitsSixMovesAndLocksToTime)

@@ -24,7 +24,7 @@
 
 namespace FreqViewStates {
 
-namespace {
+namespace FreqViewStateHelpers {
 
 constexpr int ArrowCursor = 0;
 constexpr int VerticalResize = 1;
@@ -136,7 +136,9 @@ void slidersChanged()
         engine->notifySlidersChanged();
 }
 
-} // namespace
+} // namespace FreqViewStateHelpers
+
+using namespace FreqViewStateHelpers;
 
 // ---------------------------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@
 
 namespace ScaleWindowStates {
 
-namespace {
+namespace ScaleRulerHelpers {
 
 int alongScale(const ScaleWindow& scale, const QPoint& point)
 {
@@ -61,7 +61,9 @@ void removeFrequencyRuler(render::RulerLists& rulers, const render::Ruler* ruler
     }
 }
 
-} // namespace
+} // namespace ScaleRulerHelpers
+
+using namespace ScaleRulerHelpers;
 
 bool FreqScaleWaitState::leftButtonPressed(int modifiers, const QPoint& point)
 {

@@ -175,6 +175,8 @@ public:
     render::FileSession* currentFileSession() const override { return session; }
     Options::BrisantoGraphOptions* options() const override { return &appOptions; }
     SearchHistoryData* searchHistory() const override { return &history; }
+    render::MainApp* mainAppWindow() const override { return app; }
+    void setContextFrequency(double frequency) override { contextFrequency = frequency; }
 
     void clearHoverPosition() override { ++hoverClears; }
     void setHoverFrame(int frame) override { hoverFrames.push_back(frame); }
@@ -243,6 +245,8 @@ public:
     std::vector<Zoom> zooms;
     std::vector<int> wheelScrolls;
     mutable Options::ToneGeneratorOptions toneOptions;
+    render::MainApp* app = nullptr;
+    double contextFrequency = -1.0;
     int sliderNotes = 0;
     int toneGeneratorNotes = 0;
     int toneGeneratorCommits = 0;
