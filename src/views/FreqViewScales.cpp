@@ -250,6 +250,13 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
     labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
 }
 
+void FreqViewFrequencyScale::customUIChanged()
+{
+    ScaleWindow::customUIChanged();
+    RulerData::makeRulerLabelFont(labelFont, true);
+    labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
+}
+
 void FreqViewFrequencyScale::contextMenu(QContextMenuEvent* event)
 {
     if (!event)

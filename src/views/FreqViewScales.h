@@ -113,6 +113,8 @@ public:
     void contextMenu(QContextMenuEvent* event) override;
     // The ruler labels beside a vertical scale.
     void paintScale(QPainter& painter) override;
+    // New fonts and colours: the label font and indent follow.
+    void customUIChanged() override;
     // Another pane's frequency cursor (flag 1 clears it, flag 4 places it at a frequency).
     void cursorChanged(int flags, double frequency);
     // The frequency at a pixel along the scale.

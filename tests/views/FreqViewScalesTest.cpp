@@ -15,6 +15,8 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cmath>
 
@@ -300,4 +302,37 @@ TEST_F(ScaleTest, TheSpectrogramTimeScaleFollowsThePaintedFramesExceptWhileDragg
     EXPECT_EQ(scale.cursorPixel, 150);
     scale.freqViewPositionChanged(-1.0, -1);
     EXPECT_EQ(scale.cursorPixel, -1);
+}
+
+TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
+{
+    document.converter.setFlipped(true);
+    FreqViewFrequencyScale scale(&document, 0, nullptr, 41);
+    ASSERT_FALSE(scale.horizontal());
+    scale.setGeometry(QRect(0, 0, 60, 300));
+    scale.scaleRect = QRect(0, 0, 60, 300);
+    scale.setExtent(280);
+    const auto paint = [&scale]() {
+        QImage image(60, 300, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        scale.paintScale(p);
+        return image;
+    };
+    const QImage without = paint();
+    document.rulers.second.push_back({1500.0, {}});
+    const QImage with = paint();
+    const int row = int(std::lround(document.converter.toPixelFlipped(1500.0)));
+    int changed = 0;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            ++changed;
+            EXPECT_GE(y, row - 2) << x << "," << y;
+            EXPECT_LE(y, row + 40) << x << "," << y;
+            EXPECT_GE(x, scale.labelIndent) << x << "," << y;
+        }
+    }
+    EXPECT_GT(changed, 10);
 }

@@ -229,6 +229,25 @@ TEST_F(FreqViewStatesTest, ShiftPressExtendsTheSelectionFromThePlayCursor)
     EXPECT_EQ(stateIndex(), WaitIndex);
 }
 
+TEST_F(FreqViewStatesTest, ADoubleClickSetsTheFundamentalOrDropsTheOvertones)
+{
+    engine.appOptions.snapMode = 0;
+    ViewFakes::sendMouse(&pane, QEvent::MouseButtonDblClick, {150, 60});  // 1400 Hz, inside the span
+    EXPECT_NEAR(slider().fundamental, 1400.0f, 0.01f);
+    EXPECT_EQ(document.lastCommand(), L"Change overtone slider pitch");
+    ViewFakes::sendMouse(&pane, QEvent::MouseButtonDblClick, {20, 60});  // outside every slider
+    EXPECT_NEAR(slider().fundamental, 1400.0f, 0.01f);
+    EXPECT_EQ(document.history.size(), 1);
+
+    slider().setFundamental(200.0f, false);
+    layoutSliders();
+    const PixelRect top = slider().topHandleRect[0];
+    const QPoint grip((top.left + top.right) / 2, (top.top + top.bottom) / 2);
+    ViewFakes::sendMouse(&pane, QEvent::MouseButtonDblClick, grip);
+    EXPECT_EQ(slider().numOvertones, 0);
+    EXPECT_EQ(document.lastCommand(), L"Change number of overtones");
+}
+
 // ---- Editing
 
 TEST_F(FreqViewStatesTest, AGrabHandleDragWaitsSixMovesAndLocksToTime)

@@ -312,10 +312,12 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
         OvertoneSlider* s = index >= 0 ? data->slider(index) : nullptr;
         if (s && !ctrlHeld(modifiers)) {
             // An undoable change like every other edit of the sliders.
-            view->session->snapshotSliders();
+            if (view->session)
+                view->session->snapshotSliders();
             data->setSliderFundamental(*s, float(frequencyAt(point)), viewOptions().snapMode == 1);
             data->refreshSliderLines(*s);
-            view->session->commitSliderChange(SliderChange::Pitch);
+            if (view->session)
+                view->session->commitSliderChange(SliderChange::Pitch);
         }
         repaint();
         return true;
@@ -330,17 +332,21 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
         break;
     case FreqViewHitKind::Line: controller->setState(MoveIndex); break;
     case FreqViewHitKind::OvertoneLimit:
-        view->session->snapshotSliders();
+        if (view->session)
+            view->session->snapshotSliders();
         data->removeOvertonesOf(*ref.slider);
         data->refreshSliderLines(*ref.slider);
-        view->session->commitSliderChange(SliderChange::Overtones);
+        if (view->session)
+            view->session->commitSliderChange(SliderChange::Overtones);
         repaint();
         break;
     case FreqViewHitKind::UndertoneLimit:
-        view->session->snapshotSliders();
+        if (view->session)
+            view->session->snapshotSliders();
         data->removeUndertonesOf(*ref.slider);
         data->refreshSliderLines(*ref.slider);
-        view->session->commitSliderChange(SliderChange::Undertones);
+        if (view->session)
+            view->session->commitSliderChange(SliderChange::Undertones);
         repaint();
         break;
     default: break;
@@ -467,7 +473,8 @@ bool FreqViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
         case FilterHit::Strength: controller->setState(FilterStrengthSliderIndex); return true;
         default: controller->setState(ModifyFrequencyFilterIndex); return true;
         }
-        view->session->updateFilterPreview();
+        if (view->session)
+            view->session->updateFilterPreview();
         repaint();
         return true;
     }
@@ -587,7 +594,7 @@ void TranscribeTool::startRange()
 {
     DragSelectTempl::enter();
     SliderData* data = sliders();
-    if (data && !data->temporal)
+    if (data && !data->temporal && view->session)
         view->session->setFixSlidersOnScreen(true);
     startFrame = view->snapFrame(timeCoordinate(controller->anchorPosition()));
     if (render::AppEngine* engine = appEngine())
@@ -608,7 +615,8 @@ bool TranscribeTool::mouseMoved(int modifiers, const QPoint& point)
 bool TranscribeTool::leftButtonPressed(int, const QPoint&)
 {
     // The range stretched since the previous press becomes a slider before the cursor moves.
-    view->session->insertSliderAtSelection();
+    if (view->session)
+        view->session->insertSliderAtSelection();
     startRange();
     return true;
 }
@@ -651,12 +659,14 @@ bool TraceSpectrum::mouseMoved(int, const QPoint& point)
 void FreqViewMoveState::enter()
 {
     startFrequency = view->hoverItem.frequency();
-    view->session->snapshotSliders();
+    if (view->session)
+        view->session->snapshotSliders();
 }
 
 void FreqViewMoveState::exit(int)
 {
-    view->session->commitSliderChange(SliderChange::Pitch);
+    if (view->session)
+        view->session->commitSliderChange(SliderChange::Pitch);
 }
 
 bool FreqViewMoveState::mouseMoved(int modifiers, const QPoint& point)
@@ -695,7 +705,8 @@ void RepositionSlider::enter()
 {
     lockedAxis = 0;
     moveCount = 0;
-    view->session->snapshotSliders();
+    if (view->session)
+        view->session->snapshotSliders();
     if (view->hoverItem.slider)
         view->hoverItem.slider->edgeDrag = 3;
     repaint();
@@ -705,7 +716,8 @@ void RepositionSlider::exit(int)
 {
     if (view->hoverItem.slider)
         view->hoverItem.slider->edgeDrag = 0;
-    view->session->commitSliderChange(lockedAxis == 1 ? SliderChange::Move : SliderChange::Pitch);
+    if (view->session)
+        view->session->commitSliderChange(lockedAxis == 1 ? SliderChange::Move : SliderChange::Pitch);
     repaint();
 }
 
@@ -736,7 +748,8 @@ bool RepositionSlider::mouseMoved(int modifiers, const QPoint& point)
 
 void ResizeSlider::enter()
 {
-    view->session->snapshotSliders();
+    if (view->session)
+        view->session->snapshotSliders();
     // The hover pass marks the edge; a press that came without one marks it here.
     if (SliderData* data = sliders()) {
         const QPoint press = controller->anchorPosition();
@@ -746,7 +759,8 @@ void ResizeSlider::enter()
 
 void ResizeSlider::exit(int)
 {
-    view->session->commitSliderChange(SliderChange::Resize);
+    if (view->session)
+        view->session->commitSliderChange(SliderChange::Resize);
     if (SliderData* data = sliders())
         data->endDrag();
 }
@@ -763,7 +777,8 @@ bool ResizeSlider::mouseMoved(int, const QPoint& point)
 void MoveLimitState::enter()
 {
     CursorManager::setCursor(resizeAlongFrequency(*view));
-    view->session->snapshotSliders();
+    if (view->session)
+        view->session->snapshotSliders();
     SliderData* data = sliders();
     OvertoneSlider* s = view->hoverItem.slider;
     if (!data || !s)
@@ -786,7 +801,8 @@ void MoveLimitState::exit(int)
         else
             data->setBottomHandleActive(*s, false);
     }
-    view->session->commitSliderChange(overtones ? SliderChange::Overtones : SliderChange::Undertones);
+    if (view->session)
+        view->session->commitSliderChange(overtones ? SliderChange::Overtones : SliderChange::Undertones);
 }
 
 bool MoveLimitState::mouseMoved(int, const QPoint& point)
@@ -971,7 +987,8 @@ bool ModifyFrequencyFilter::mouseMoved(int modifiers, const QPoint& point)
     }
     filter->normalise();
     repaint();
-    view->session->updateFilterPreview();
+    if (view->session)
+        view->session->updateFilterPreview();
     return true;
 }
 
@@ -987,7 +1004,8 @@ void FilterStrengthSlider::applyPoint(const QPoint& point)
     filter->strength = float(FreqViewEditRules::strengthAt(layout, view->drawingContext.frequencyVertical ? point.x() : point.y(),
                                                            PixelConstants::get().hitTolerance));
     repaint();
-    view->session->updateFilterPreview();
+    if (view->session)
+        view->session->updateFilterPreview();
 }
 
 void FilterStrengthSlider::enter()
