@@ -42,6 +42,8 @@ public:
     std::vector<ResonanceNode> nodes; // "Nodes", in path order
     int selectedNodeIndex = -1;
     ResonanceNode defaultNode;
+    // The formant filter of the current node whose envelope point is being dragged (-1: none).
+    int editedFilterIndex = -1;
 
 private:
     bool validIndex() const

@@ -31,6 +31,7 @@ struct FileMarkerProperties;
 
 namespace Options {
 class BrisantoGraphOptions;
+class ToneGeneratorOptions;
 }
 
 namespace render {
@@ -43,6 +44,10 @@ struct Ruler
 {
     double frequency = 0.0;
     std::array<int, 8> cachedPositions{};
+    // The level shown for a resonance ruler (dB) and the formant filter of the tone generator's
+    // current resonance node it stands for (-1: a ruler of its own).
+    double level = -10000.0;
+    int filterIndex = -1;
 };
 
 // The engine's rulers (tone generator settings): two lists drawn in two colours.
@@ -50,6 +55,8 @@ struct RulerLists
 {
     std::vector<Ruler> first;
     std::vector<Ruler> second;
+    // The ruler a context menu was opened on (compared by identity only); none by default.
+    const Ruler* contextRuler = nullptr;
 };
 
 class FileSession
@@ -123,6 +130,16 @@ public:
     {
         (void)before, (void)marker;
     }
+    // Slider edits of the frequency panes: the sliders as they are when a drag begins, then the
+    // drag committed as one undoable command whose name is that of the change code.
+    virtual void snapshotSliders() {}
+    virtual void commitSliderChange(int code) { (void)code; }
+    // Rebuilds what is heard through the frequency filters after they changed.
+    virtual void updateFilterPreview() {}
+    // Sliders that follow the sound in time (temporal) or stay on screen.
+    virtual void setFixSlidersOnScreen(bool temporal) { (void)temporal; }
+    // Inserts an overtone slider at the pitch of the current selection, as one undoable command.
+    virtual void insertSliderAtSelection() {}
 };
 
 // The application object as the panes reach it for context menus.
@@ -192,6 +209,24 @@ public:
     }
     // Redraws every view that shows the marker.
     virtual void notifySingleMarkerChange(FileMarker* marker) { (void)marker; }
+
+    // The overtone sliders of a session changed (the panes that show them redraw).
+    virtual void notifySlidersChanged() {}
+    // The tone generator's settings (its resonance nodes and formant filters); null without one.
+    virtual Options::ToneGeneratorOptions* toneGeneratorOptions() const { return nullptr; }
+    // A sounding tone generator takes the changed settings; its listeners are told.
+    virtual void notifyToneGeneratorChanged() {}
+    // The end of a ruler or resonance edit: the displays of the tone generator follow it.
+    virtual void commitToneGeneratorDisplaySync(const void* originator, bool sync) { (void)originator, (void)sync; }
+    // A zoomed or scrolled frequency scale for every open session.
+    virtual void setFrequencyRange(int converterIndex, const LinLogConverter& converter)
+    {
+        (void)converterIndex, (void)converter;
+    }
+    // The frequency a scale's context menu was opened at.
+    virtual void setContextFrequency(double frequency) { (void)frequency; }
+    // Asks for an update of the views at a level (1: the analysis pictures).
+    virtual void requestUpdate(int level, bool flag) { (void)level, (void)flag; }
 
 private:
     static AppEngine*& slot()

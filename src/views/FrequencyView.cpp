@@ -11,7 +11,12 @@
 #include "options/FontTable.h"
 #include "options/SliderData.h"
 #include "render/DocumentHost.h"
+#include "options/FilterOverlay.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/ToneDispatcher.h"
+#include "views/ViewSession.h"
+#include "views/states/FreqViewStates.h"
+#include "widgets/CursorManager.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -36,9 +41,89 @@ FrequencyView::FrequencyView(render::FileSession* documentSession, FreqViewSessi
     rulerLabelOffset = ScreenScale::instance().scaleXRounded(3.0);
     fontTableEntry(6).fillFont(rulerFont, 1.0, false);
     rulerPen.setColor(colourFromPacked(ColorTable::color(71)));
+    FreqViewStates::registerStates(controller, this);
+    controller.setState(FreqViewStates::WaitIndex);
+    installEventFilter(&controller);
 }
 
-FrequencyView::~FrequencyView() = default;
+FrequencyView::~FrequencyView()
+{
+    removeEventFilter(&controller);
+}
+
+void FrequencyView::setHover(const QPoint& point, bool updateTime, bool updateValue, bool)
+{
+    setCursorFromPixel(point, updateTime, updateValue, true);
+}
+
+bool FrequencyView::inTranscribeTool() const
+{
+    auto* state = dynamic_cast<FreqViewStates::FreqViewState*>(controller.currentState());
+    return state && state->isTranscribing();
+}
+
+void FrequencyView::toggleTranscribeTool()
+{
+    if (!inTranscribeTool()) {
+        if (session)
+            session->setFixSlidersOnScreen(true);
+        controller.setState(FreqViewStates::EnterTranscribeToolIndex);
+        CursorManager::setCursor(12);
+    } else {
+        controller.setState(FreqViewStates::WaitIndex);
+        CursorManager::setCursor(0);
+    }
+}
+
+void FrequencyView::syncSliderMapper()
+{
+    if (!frequencyConverter)
+        return;
+    // The painters read the mapper's changed flag; keep theirs.
+    const bool changed = drawingContext.frequencyScale.changed();
+    drawingContext.frequencyScale = *frequencyConverter;
+    drawingContext.frequencyScale.setChanged(changed);
+}
+
+void FrequencyView::filterPane(FilterPane& pane, FilterControlLayout& layout) const
+{
+    const bool vertical = drawingContext.frequencyVertical;
+    layoutFilterControls(layout, vertical ? width : height, vertical, 0);
+    pane.frequencyScale = frequencyConverter;
+    pane.vertical = vertical;
+    pane.width = width;
+    pane.height = height;
+    pane.layout = &layout;
+    pane.context = nullptr;
+}
+
+double FrequencyView::levelToPixel(double level) const
+{
+    const auto& analyzerOptions = viewOptions().analyzerData;
+    const double top = analyzerOptions.resonanceIntensityTop;
+    const double range = analyzerOptions.resonanceIntensityRange;
+    const double extent = drawingContext.frequencyVertical ? width : height;
+    const double signedExtent = drawingContext.frequencyVertical ? extent : -extent;
+    const double factor = range != 0.0 ? signedExtent / range : 0.0;
+    return (level - (top - range / 2.0)) * factor + extent / 2.0;
+}
+
+double FrequencyView::pixelToLevel(double pixel) const
+{
+    const auto& analyzerOptions = viewOptions().analyzerData;
+    const double top = analyzerOptions.resonanceIntensityTop;
+    const double range = analyzerOptions.resonanceIntensityRange;
+    const double extent = drawingContext.frequencyVertical ? width : height;
+    const double signedExtent = drawingContext.frequencyVertical ? extent : -extent;
+    const double factor = extent != 0.0 ? range / signedExtent : 0.0;
+    return (pixel - extent / 2.0) * factor + (top - range / 2.0);
+}
+
+ToneDispatcher* FrequencyView::toneDispatcher() const
+{
+    auto* document = dynamic_cast<ViewSession*>(session);
+    return document ? document->toneDispatcher() : nullptr;
+}
 
 bool FrequencyView::backgroundColor(uint32_t& colour) const
 {
@@ -198,6 +283,8 @@ void FrequencyView::timerFired(int id)
         playFocusTimer.stop();
         if (SliderData* sliders = viewSession->sliderData())
             sliders->setPlayFocusFrequency(false);
+        if (ToneDispatcher* dispatcher = toneDispatcher())
+            dispatcher->notifyTonesMoved(1);
         invalidate();
     }
 }

@@ -9,6 +9,7 @@
 #include "views/FrequencyViewRenderer.h"
 #include "views/RangedViewBase.h"
 #include "views/TimeRulerEventManager.h"
+#include "views/states/FreqViewHit.h"
 
 #include <QBasicTimer>
 #include <QFont>
@@ -18,6 +19,9 @@
 #include <vector>
 
 class QWheelEvent;
+class ToneDispatcher;
+struct FilterControlLayout;
+struct FilterPane;
 
 class FrequencyView : public RangedViewBase, public FrequencyViewRenderer
 {
@@ -50,6 +54,25 @@ public:
     bool isTimeAxisHorizontal() const override { return drawingContext.frequencyVertical; }
     void startDragTimer() override { dragTimer.start(DragTickMs, this); }
     void stopDragTimer() override { dragTimer.stop(); }
+    // The drags show the pointer through the renderer's cross-hair.
+    void setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag = false) override;
+    void hideHover() override { clearCursor(true); }
+    void clearHover(int) override { clearCursor(true); }
+    int timeExtent() const override { return drawingContext.frequencyVertical ? width : height; }
+
+    // ---- Interaction
+    // Arms the transcribe tool (temporal sliders, its own cursor) or, when armed or active,
+    // returns to the idle state with the arrow.
+    void toggleTranscribeTool();
+    bool inTranscribeTool() const;
+    // The frequency scale of the pane with its current extent, kept in the slider mapper.
+    void syncSliderMapper();
+    // Where the filter bands and their controls lie in this pane.
+    void filterPane(FilterPane& pane, FilterControlLayout& layout) const;
+    // The resonance level mapping across the frequency axis and its inverse.
+    double levelToPixel(double level) const;
+    double pixelToLevel(double pixel) const;
+    ToneDispatcher* toneDispatcher() const;
 
     // ---- FrequencyViewRenderer hooks
     void installPainter() override;
@@ -88,6 +111,12 @@ public:
     bool sidePaneRulerLabels = true;
     // "f" with the subscript "Rn", one per ruler number n, made on first use.
     std::vector<QStaticText> rulerLabels;
+    // What the pointer is over, as the last hit test of the idle state found it.
+    FreqViewHit hoverItem;
+    // The interaction states of this pane; they own nothing of it.
+    GuiControllerQt controller{false};
+    // Both bases have a session; the panes' states mean the document's.
+    using RangedViewBase::session;
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -20,9 +20,12 @@
 
 class QPainter;
 class ScaleWindow;
+class LinLogConverter;
+struct Ruler;
 
 namespace render {
 class FileSession;
+struct Ruler;
 }
 
 // What the document layout and the scales both answer.
@@ -129,6 +132,14 @@ public:
     virtual void afterCursorShown() {}
     virtual void paintScale(QPainter& painter);
     virtual bool paintBackground(QPainter& painter);
+    // The frequency rulers' pixel slot of this scale and its frequency converter; a scale
+    // without either (-1, null) offers no ruler drags.
+    virtual int rulerSlot() const { return -1; }
+    virtual const LinLogConverter* frequencyConverter() const { return nullptr; }
+    // The frequency a ruler drag shows in the status bar.
+    virtual void setDisplayedFrequency(double frequency) { (void)frequency; }
+    // The unrounded value at a pixel along a scale with amplitude rulers.
+    virtual double rulerValueAt(int coordinate) const { (void)coordinate; return 0.0; }
 
     GuiControllerQt controller{false};
     std::int32_t homeStateIndex;
@@ -158,6 +169,9 @@ public:
     QPen selectionPen;
     std::int32_t cursorPixel = 0;
     QBasicTimer autoScrollTimer;
+    // The ruler being dragged (a frequency ruler or an amplitude ruler); none between drags.
+    render::Ruler* activeRuler = nullptr;
+    Ruler* activeAmplitudeRuler = nullptr;
 
 protected:
     void readPens();

@@ -33,6 +33,10 @@ public:
     // The session's two lists of selected tones (0 and 1), written like tonesOf.
     virtual void selectedTones(int list, std::vector<SelectedTone>& out) const = 0;
 
+    // The tones of a channel were moved (a slider line was dragged or the focus stepped); a
+    // sounding generator follows them. Playback that does not follow moves may ignore it.
+    virtual void notifyTonesMoved(int channel) { (void)channel; }
+
     virtual void addToneListener(MidiInputSource* listener) = 0;
     virtual void removeToneListener(MidiInputSource* listener) = 0;
 };

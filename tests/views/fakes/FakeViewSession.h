@@ -11,6 +11,7 @@
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
+#include "options/ToneGeneratorOptions.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -174,6 +175,8 @@ public:
     render::FileSession* currentFileSession() const override { return session; }
     Options::BrisantoGraphOptions* options() const override { return &appOptions; }
     SearchHistoryData* searchHistory() const override { return &history; }
+    render::MainApp* mainAppWindow() const override { return app; }
+    void setContextFrequency(double frequency) override { contextFrequency = frequency; }
 
     void clearHoverPosition() override { ++hoverClears; }
     void setHoverFrame(int frame) override { hoverFrames.push_back(frame); }
@@ -211,6 +214,12 @@ public:
         zooms.push_back({delta, pixel, seconds, control});
     }
     void scrollTimeByWheel(int delta) override { wheelScrolls.push_back(delta); }
+    void notifySlidersChanged() override { ++sliderNotes; }
+    Options::ToneGeneratorOptions* toneGeneratorOptions() const override { return &toneOptions; }
+    void notifyToneGeneratorChanged() override { ++toneGeneratorNotes; }
+    void commitToneGeneratorDisplaySync(const void*, bool) override { ++toneGeneratorCommits; }
+    void setFrequencyRange(int index, const LinLogConverter&) override { frequencyRanges.push_back(index); }
+    void requestUpdate(int level, bool) override { updateRequests.push_back(level); }
 
     struct Zoom
     {
@@ -235,6 +244,14 @@ public:
     std::vector<bool> draggedNotes;
     std::vector<Zoom> zooms;
     std::vector<int> wheelScrolls;
+    mutable Options::ToneGeneratorOptions toneOptions;
+    render::MainApp* app = nullptr;
+    double contextFrequency = -1.0;
+    int sliderNotes = 0;
+    int toneGeneratorNotes = 0;
+    int toneGeneratorCommits = 0;
+    std::vector<int> frequencyRanges;
+    std::vector<int> updateRequests;
 };
 
 } // namespace ViewFakes

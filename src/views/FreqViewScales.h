@@ -1,0 +1,160 @@
+#pragma once
+// The value scales of the frequency views: the level axis of the spectrum (dB), whose drags and
+// wheel turns change the colour map or the normalised range of the application options, and
+// the frequency axis, whose drags and wheel turns scroll and zoom the session's frequency scale
+// for every open document and which carries the frequency rulers. GUI thread only.
+
+#include "options/LinLogConverter.h"
+#include "views/ScaleWindow.h"
+#include "views/TimeRulerEventManager.h"
+#include "views/TimeScaleBase.h"
+
+#include <QFont>
+
+#include <memory>
+
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+namespace render {
+struct Ruler;
+}
+
+class FrequencyView;
+
+// The options the scales change: the engine's, else the process-wide record.
+Options::BrisantoGraphOptions& scaleOptions();
+
+class FreqViewIntensityScale : public ScaleWindow
+{
+    Q_OBJECT
+
+public:
+    // What the scale edits, by the display type's "normalizeSpectrum".
+    class SubType
+    {
+    public:
+        explicit SubType(FreqViewIntensityScale* scale) : scale(scale) {}
+        virtual ~SubType() = default;
+        virtual bool isCurrent() const = 0;
+        virtual double topValue() const = 0;
+        // The value a drag starts from.
+        virtual double dragStartValue() const = 0;
+        virtual void dragTo(double startValue, int coordinate) = 0;
+        virtual void scrollBy(int pixels) = 0;
+        virtual void zoomAt(int modifiers, int delta, int coordinate) = 0;
+        // Writes the shown range into the scale.
+        virtual void applyRange() = 0;
+
+    protected:
+        FreqViewIntensityScale* scale;
+    };
+    class RegularSpectrumType;
+    class NormalizedSpectrumType;
+
+    FreqViewIntensityScale(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
+    ~FreqViewIntensityScale() override;
+
+    // The range from the options; the sub-type follows the display type. Called on resize and
+    // when the output zoom or the normalised range changed.
+    void updateRange();
+    void resized(int width, int height) override;
+
+    bool canDrag(int, const QPoint&) override { return true; }
+    double valueAt(const QPoint& point) override;
+    void dragTo(int modifiers, double startValue, int pixel) override;
+    void autoScroll(int step) override;
+    void wheel(int modifiers, int delta, int pixel) override;
+    void notePointer(const QPoint& point) override;
+    void afterCursorShown() override;
+    void afterPointerLeft() override;
+    int contextMenuKind() const override { return 6; }
+    // Another pane's level cursor (flag 2 clears it, flag 16 places it at a level).
+    void cursorChanged(int flags, double level);
+
+    // Pixels along the axis and the dB per pixel; the level at a pointer coordinate.
+    int axisLength() const;
+    double valuePerPixel() const;
+    double levelAt(int coordinate) const;
+    // After an option changed: the listeners and an update of the views, only when it changed.
+    void optionChanged(bool normalised, bool changed);
+
+    std::unique_ptr<SubType> subType;
+    double hoverLevel = 0.0;
+    QPoint pressPoint;
+};
+
+class FreqViewFrequencyScale : public ScaleWindow
+{
+    Q_OBJECT
+
+public:
+    FreqViewFrequencyScale(render::FileSession* session, int converterIndex, MultiOpenGLWindow* host, int paneId);
+    ~FreqViewFrequencyScale() override;
+
+    int rulerSlot() const override { return converterIndex; }
+    const LinLogConverter* frequencyConverter() const override;
+    // The range of the session's converter over an axis of that length.
+    void setExtent(int length);
+
+    bool canDrag(int, const QPoint&) override { return true; }
+    void beginDrag() override;
+    double valueAt(const QPoint& point) override;
+    void dragTo(int modifiers, double startValue, int pixel) override;
+    void autoScroll(int step) override;
+    void wheel(int modifiers, int delta, int pixel) override;
+    void notePointer(const QPoint& point) override;
+    void afterCursorShown() override;
+    void afterPointerLeft() override;
+    int contextMenuKind() const override { return 12; }
+    // Remembers the frequency and the ruler under the pointer; the menu offers to remove a ruler
+    // of its own.
+    void contextMenu(QContextMenuEvent* event) override;
+    // The ruler labels beside a vertical scale.
+    void paintScale(QPainter& painter) override;
+    // New fonts and colours: the label font and indent follow.
+    void customUIChanged() override;
+    // Another pane's frequency cursor (flag 1 clears it, flag 4 places it at a frequency).
+    void cursorChanged(int flags, double frequency);
+    // The frequency at a pixel along the scale.
+    double frequencyAt(int coordinate) const;
+    void setDisplayedFrequency(double frequency) override { displayedFrequency = frequency; }
+
+    int converterIndex;
+    LinLogConverter snapshot;
+    QFont labelFont;
+    int labelIndent = 2;
+    double displayedFrequency = -1.0;
+
+private:
+    void apply(const LinLogConverter& converter);
+};
+
+// The time axis of a spectrogram: it shows the frames the spectrogram last painted and the time
+// of the spectrogram's cross-hair; a drag of the scale keeps it where it is until it ends.
+class FreqViewTimeScale : public TimeScaleBase, public FreqViewRangeListener
+{
+    Q_OBJECT
+
+public:
+    FreqViewTimeScale(render::FileSession* session, FrequencyView* view, MultiOpenGLWindow* host, int paneId);
+    ~FreqViewTimeScale() override;
+
+    int contextMenuKind() const override { return 7; }
+    bool paintBitmap() override;
+    // Takes the painted range and the hover line from the view when they changed; true then.
+    bool followView();
+
+    void freqViewRangeChanged(const FrameRange&, double, double) override { invalidate(); }
+    void freqViewRefresh() override { invalidate(); }
+    void freqViewPositionChanged(double seconds, int sample) override;
+    void ltasReady() override {}
+
+    FrequencyView* view;
+    FrameRange lastRange;
+    int lastColumns = -1;
+
+private:
+    TimeRulerEventManager* rangeEvents = nullptr;
+};
