@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -164,4 +167,49 @@ TEST(SearchBoxEdit, HiddenFieldTakesTheNewestHistoryEntrysFlags)
     EXPECT_EQ(f.edit.searchFlags(), 2);
     f.history.addTerm(L"beta", 3);
     EXPECT_EQ(f.edit.searchFlags(), 3);
+}
+
+TEST(SearchBoxEdit, HintShowsOnlyWhenEmptyAndWithoutFocus)
+{
+    SearchField f;
+    f.edit.resize(240, f.edit.sizeHint().height());
+    const QColor hint = f.edit.palette().color(QPalette::Dark);
+    auto hintPixels = [&] {
+        const QImage image = f.edit.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - hint.red()) < 8 && std::abs(c.green() - hint.green()) < 8
+                    && std::abs(c.blue() - hint.blue()) < 8)
+                    ++n;
+            }
+        return n;
+    };
+    f.edit.clearFocus();
+    const int empty = hintPixels();
+    f.edit.setText(QStringLiteral("x"));
+    const int withText = hintPixels();
+    EXPECT_GT(empty, withText + 20) << "the hint text is drawn in the dark colour";
+    f.edit.clear();
+    f.edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.edit));
+    f.edit.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.edit.hasFocus());
+    EXPECT_LT(hintPixels(), empty - 20) << "the hint goes as soon as the field has the focus";
+}
+
+TEST(SearchBoxEdit, ClickOnTheClearAreaWhileThePopupIsOpenClearsTheField)
+{
+    SearchField f;
+    f.edit.resize(240, f.edit.sizeHint().height());
+    f.edit.setText(QStringLiteral("vibrato"));
+    f.edit.showPopup();
+    ASSERT_TRUE(f.popup().isVisible());
+    // A press arrives at the popup in its own coordinates: the field's clear area lies one
+    // field height above.
+    const QPoint inField(f.edit.width() - 12, f.edit.height() / 2);
+    QTest::mousePress(&f.popup(), Qt::LeftButton, {}, inField - QPoint(0, f.edit.height()));
+    EXPECT_TRUE(f.edit.text().isEmpty());
 }

@@ -65,6 +65,7 @@ public:
     static constexpr int EntryIndexRole = Qt::UserRole + 1;
     static constexpr int IconStripId = 5;
 
+    // host is not owned and must outlive the list.
     FileMarkerListCtrl(MarkerPanelHost& host, Client* client, QWidget* parent);
 
     // Rebuilds the tree for a search text (may be empty) and the panel's flags.

@@ -31,6 +31,7 @@ class MarkerView : public QDockWidget,
 {
     Q_OBJECT
 public:
+    // host is not owned and must outlive the dock.
     MarkerView(QMainWindow* mainWindow, MarkerPanelHost& host);
     ~MarkerView() override;
 

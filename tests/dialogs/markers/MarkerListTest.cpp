@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -253,4 +254,23 @@ TEST_F(MarkerList, DoubleClickOnAFileRowActivatesItsFirstEntry)
     emit list->clicked(list->listModel()->index(1, 0, row));
     ASSERT_EQ(client.activations.size(), 2u);
     EXPECT_TRUE(std::get<2>(client.activations.back())) << "a click on the symbol zooms";
+}
+
+TEST_F(MarkerList, SelectionDraggedWithTheButtonHeldIsReportedOnceAfterRelease)
+{
+    host.openSession(1);
+    list->resize(400, 300);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->fillList(QString(), 0);
+    list->expandAll();
+    const QRect a = list->visualRect(list->rowOfMarker(markerA).siblingAtColumn(2));
+    const QRect b = list->visualRect(list->rowOfMarker(markerB).siblingAtColumn(2));
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, a.center());
+    QTest::mouseMove(list->viewport(), b.center());
+    QTest::qWait(40);
+    EXPECT_TRUE(client.currentEntries.empty()) << "nothing is reported while the button is down";
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, b.center());
+    QTest::qWait(40);
+    EXPECT_EQ(client.currentEntries.size(), 1u);
 }

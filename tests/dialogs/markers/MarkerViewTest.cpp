@@ -9,7 +9,11 @@
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
 
 #include <thread>
 
@@ -185,4 +189,27 @@ TEST_F(MarkerDock, ActivatingAMarkerOfAClosedRecordingOpensItAndJumps)
     ASSERT_EQ(host.current->jumps.size(), 1u);
     EXPECT_EQ(host.current->jumps[0].id, zebra);
     EXPECT_EQ(view.editor()->editedMarkerId(), zebra);
+}
+
+TEST_F(MarkerDock, ToolbarReadsAddDeletePreviousNextAndTheSearchField)
+{
+    MarkerView& view = makeDock(2, true);
+    EXPECT_EQ(view.objectName(), QStringLiteral("FileMarkerList"));
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("Files / Markers"));
+    auto* bar = view.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 5);
+    auto* add = qobject_cast<QToolButton*>(bar->widgetForAction(actions[0]));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->menu(), nullptr);
+    EXPECT_EQ(add->menu()->actions(), (QList<QAction*>{host.actionById(QStringLiteral("ID_MARKER_THUMB_UP")),
+                                                        host.actionById(QStringLiteral("ID_MARKER_THUMB_DOWN"))}));
+    EXPECT_EQ(actions[1], host.actionById(QStringLiteral("ID_MARKER_DELETE")));
+    EXPECT_EQ(actions[2], host.actionById(QStringLiteral("ID_MARKER_PREVIOUS")));
+    EXPECT_EQ(actions[3], host.actionById(QStringLiteral("ID_MARKER_NEXT")));
+    EXPECT_EQ(bar->widgetForAction(actions[4]), view.searchField());
+    QSignalSpy added(host.actionById(QStringLiteral("ID_MARKER_ADD")), &QAction::triggered);
+    add->click();
+    EXPECT_EQ(added.count(), 1);
 }
