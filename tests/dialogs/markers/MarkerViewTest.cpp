@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QRadioButton>
@@ -212,4 +213,27 @@ TEST_F(MarkerDock, ToolbarReadsAddDeletePreviousNextAndTheSearchField)
     QSignalSpy added(host.actionById(QStringLiteral("ID_MARKER_ADD")), &QAction::triggered);
     add->click();
     EXPECT_EQ(added.count(), 1);
+}
+
+TEST_F(MarkerDock, HiddenTabIgnoresNotificationsAndRefillsWhenItsTabIsChosen)
+{
+    MarkerView& view = makeDock(2, false);
+    QDockWidget other(QStringLiteral("Other"), &window);
+    other.setObjectName(QStringLiteral("Other"));
+    other.setWidget(new QLabel(QStringLiteral("other"), &other));
+    window.addDockWidget(Qt::RightDockWidgetArea, &other);
+    window.tabifyDockWidget(&view, &other);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    other.raise();
+    QApplication::processEvents();
+    host.started = true;
+    host.searches.clear();
+    ASSERT_FALSE(view.isShownOnScreen());
+    view.onMarkersChanged();
+    EXPECT_TRUE(host.searches.empty());
+    view.raise();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.isShownOnScreen());
+    EXPECT_FALSE(host.searches.empty()) << "choosing the tab refills the tree";
 }
