@@ -4,6 +4,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace LevelMeterDetail {
 
@@ -36,17 +38,45 @@ std::function<int()>& volumeSource()
     return source;
 }
 
-// The title line that heads a context menu when the options ask for menu titles.
-void addMenuTitle(QMenu& menu, const QString& text)
+bool menuTitlesShown()
 {
     AppEngine* engine = runningEngine();
-    if (engine && !engine->options().showContextMenuTitles)
-        return;
+    return !engine || engine->options().showContextMenuTitles;
+}
+
+void addMenuTitle(QMenu& menu, const QString& text)
+{
     auto* label = new QLabel(text + QStringLiteral("<hr>"), &menu);
     label->setTextFormat(Qt::RichText);
     auto* action = new QWidgetAction(&menu);
     action->setDefaultWidget(label);
     menu.addAction(action);
+}
+
+std::vector<QAction*> addDeviceEntries(QMenu& menu, const QStringList& names, int selected)
+{
+    std::vector<QAction*> entries;
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* action = menu.addAction(names[i]);
+        action->setCheckable(true);
+        action->setChecked(i == selected);
+        entries.push_back(action);
+    }
+    return entries;
+}
+
+int chosenIndex(const std::vector<QAction*>& entries, QAction* chosen)
+{
+    const auto it = std::find(entries.begin(), entries.end(), chosen);
+    return chosen && it != entries.end() ? static_cast<int>(it - entries.begin()) : -1;
+}
+
+QStringList deviceNames(const std::vector<std::unique_ptr<DeviceInfo>>& list)
+{
+    QStringList names;
+    for (const auto& device : list)
+        names.append(device->name);
+    return names;
 }
 
 } // namespace LevelMeterDetail
@@ -191,31 +221,21 @@ void LevelMeterSlider::contextMenuEvent(QContextMenuEvent* e)
 {
     AppEngine* engine = LevelMeterDetail::runningEngine();
     QMenu menu(this);
-    LevelMeterDetail::addMenuTitle(menu, tr("Input Device"));
-    std::vector<QAction*> deviceActions;
+    QStringList names;
     int selected = -1;
     if (engine) {
-        DeviceOptionsManager& devices = engine->deviceOptions();
-        selected = devices.selectedInputIndex();
-        const auto& list = devices.inputDevices();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            QAction* action = menu.addAction(list[i]->name);
-            action->setCheckable(true);
-            action->setChecked(static_cast<int>(i) == selected);
-            deviceActions.push_back(action);
-        }
+        names = LevelMeterDetail::deviceNames(engine->deviceOptions().inputDevices());
+        selected = engine->deviceOptions().selectedInputIndex();
     }
-    menu.addSeparator();
-    QAction* restart = menu.addAction(tr("Restart Level Meter"));
+    const DeviceMenuEntries entries =
+        fillInputDeviceMenu(menu, LevelMeterDetail::menuTitlesShown(), names, selected);
     QAction* chosen = menu.exec(e->globalPos());
-    if (engine && chosen == restart) {
+    const int index = LevelMeterDetail::chosenIndex(entries.devices, chosen);
+    if (engine && chosen && chosen == entries.restart) {
         engine->options().enableLevelMeter = true;
         engine->refreshLevelMeter();
-    } else if (engine && chosen) {
-        const auto it = std::find(deviceActions.begin(), deviceActions.end(), chosen);
-        const int index = it == deviceActions.end() ? -1 : static_cast<int>(it - deviceActions.begin());
-        if (index >= 0 && index != selected)
-            engine->selectInputDevice(index);
+    } else if (engine && index >= 0 && index != selected) {
+        engine->selectInputDevice(index);
     }
     e->accept();
 }
@@ -231,23 +251,15 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
 {
     AppEngine* engine = LevelMeterDetail::runningEngine();
     QMenu menu(this);
-    LevelMeterDetail::addMenuTitle(menu, tr("Output Device"));
-    std::vector<QAction*> deviceActions;
+    QStringList names;
     int selected = -1;
     if (engine) {
-        DeviceOptionsManager& devices = engine->deviceOptions();
-        selected = devices.selectedOutputIndex();
-        const auto& list = devices.outputDevices();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            QAction* action = menu.addAction(list[i]->name);
-            action->setCheckable(true);
-            action->setChecked(static_cast<int>(i) == selected);
-            deviceActions.push_back(action);
-        }
+        names = LevelMeterDetail::deviceNames(engine->deviceOptions().outputDevices());
+        selected = engine->deviceOptions().selectedOutputIndex();
     }
-    QAction* chosen = menu.exec(e->globalPos());
-    const auto it = std::find(deviceActions.begin(), deviceActions.end(), chosen);
-    const int index = it == deviceActions.end() ? -1 : static_cast<int>(it - deviceActions.begin());
+    const DeviceMenuEntries entries =
+        fillOutputDeviceMenu(menu, LevelMeterDetail::menuTitlesShown(), names, selected);
+    const int index = LevelMeterDetail::chosenIndex(entries.devices, menu.exec(e->globalPos()));
     if (engine && index >= 0 && index != selected) {
         AppEngineImplementation* impl = engine->implementation();
         AppEngineState* remembered = impl->currentState();
@@ -259,8 +271,13 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
             AppEngineState* state;
             ~Reenter()
             {
-                if (state)
-                    impl->enterState(state);
+                try {
+                    if (state)
+                        impl->enterState(state);
+                } catch (const std::exception& error) {
+                    logError(QStringLiteral("OutputVolumeSlider: the transport could not be resumed: %1")
+                                 .arg(QString::fromUtf8(error.what())));
+                }
             }
         } reenter{impl, remembered};
         engine->deviceOptions().selectOutputDevice(index);
@@ -270,6 +287,26 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+DeviceMenuEntries fillInputDeviceMenu(QMenu& menu, bool showTitle, const QStringList& names, int selected)
+{
+    if (showTitle)
+        LevelMeterDetail::addMenuTitle(menu, LevelMeterSlider::tr("Input Device"));
+    DeviceMenuEntries entries;
+    entries.devices = LevelMeterDetail::addDeviceEntries(menu, names, selected);
+    menu.addSeparator();
+    entries.restart = menu.addAction(LevelMeterSlider::tr("Restart Level Meter"));
+    return entries;
+}
+
+DeviceMenuEntries fillOutputDeviceMenu(QMenu& menu, bool showTitle, const QStringList& names, int selected)
+{
+    if (showTitle)
+        LevelMeterDetail::addMenuTitle(menu, OutputVolumeSlider::tr("Output Device"));
+    DeviceMenuEntries entries;
+    entries.devices = LevelMeterDetail::addDeviceEntries(menu, names, selected);
+    return entries;
+}
 
 void setInputVolumeSource(std::function<int()> source)
 {

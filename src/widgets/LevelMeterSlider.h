@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAbstractSlider;
+class QAction;
+class QMenu;
 namespace Options {
 class BrisantoGraphOptions;
 }
@@ -74,6 +77,17 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
+
+// The device menus. A title line (text and a rule) heads the menu when titles are on; then one
+// checkable entry per device name, the selected one checked. The input menu ends with a
+// separator and "Restart Level Meter".
+struct DeviceMenuEntries
+{
+    std::vector<QAction*> devices;
+    QAction* restart = nullptr;
+};
+DeviceMenuEntries fillInputDeviceMenu(QMenu& menu, bool showTitle, const QStringList& names, int selected);
+DeviceMenuEntries fillOutputDeviceMenu(QMenu& menu, bool showTitle, const QStringList& names, int selected);
 
 // The recording device's volume in percent, or a negative value while no volume control is open.
 // The owner of the mixer sets it; none set means there is no control.

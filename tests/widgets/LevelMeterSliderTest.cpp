@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QWidgetAction>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,4 +187,44 @@ TEST(LevelMeterSlider, DeviceNamesWithPercentSignsAreShownAsTheyAre)
     EXPECT_EQ(inputVolumeLabelText(QStringLiteral("Microphone"), 57.0), QStringLiteral("Input Volume for 'Microphone': 57%"));
     EXPECT_EQ(inputVolumeLabelText(QStringLiteral("%s%s%n %1 %2"), 3.4),
               QStringLiteral("Input Volume for '%s%s%n %1 %2': 3%"));
+}
+
+TEST(LevelMeterSlider, InputDeviceMenuListsTheDevicesAndRestart)
+{
+    for (bool titles : {true, false}) {
+        QMenu menu;
+        const QStringList names{QStringLiteral("Line"), QStringLiteral("Microphone"), QStringLiteral("USB")};
+        const DeviceMenuEntries entries = fillInputDeviceMenu(menu, titles, names, 1);
+        const QList<QAction*> actions = menu.actions();
+        const int first = titles ? 1 : 0;
+        ASSERT_EQ(actions.size(), first + 5) << titles;
+        if (titles) {
+            auto* title = qobject_cast<QWidgetAction*>(actions[0]);
+            ASSERT_NE(title, nullptr);
+            auto* label = qobject_cast<QLabel*>(title->defaultWidget());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QStringLiteral("Input Device<hr>"));
+        }
+        ASSERT_EQ(entries.devices.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(actions[first + i], entries.devices[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(actions[first + i]->text(), names[i]);
+            EXPECT_TRUE(actions[first + i]->isCheckable());
+            EXPECT_EQ(actions[first + i]->isChecked(), i == 1);
+        }
+        EXPECT_TRUE(actions[first + 3]->isSeparator());
+        EXPECT_EQ(actions[first + 4], entries.restart);
+        EXPECT_EQ(entries.restart->text(), QStringLiteral("Restart Level Meter"));
+    }
+}
+
+TEST(LevelMeterSlider, OutputDeviceMenuHasOnlyTheDevices)
+{
+    QMenu menu;
+    const DeviceMenuEntries entries =
+        fillOutputDeviceMenu(menu, false, {QStringLiteral("Speakers"), QStringLiteral("Headphones")}, 0);
+    EXPECT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(entries.restart, nullptr);
+    EXPECT_TRUE(entries.devices[0]->isChecked());
+    EXPECT_FALSE(entries.devices[1]->isChecked());
 }
