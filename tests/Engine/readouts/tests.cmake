@@ -5,4 +5,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/PeakTableTest.cpp
   ${QD_ENGINE_TEST_DIR}/ReadoutDocumentTest.cpp
   ${QD_ENGINE_TEST_DIR}/ReadoutFormattingTest.cpp
+  ${QD_ENGINE_TEST_DIR}/RealWindowReadoutTest.cpp
 )
