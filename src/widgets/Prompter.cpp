@@ -1,5 +1,6 @@
 #include "widgets/Prompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -26,6 +27,11 @@ public:
 Prompter* installedPrompter = nullptr;
 
 } // namespace
+
+QColor Prompter::getColor(QWidget* parent, const QColor& initial, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title);
+}
 
 Prompter& prompter()
 {

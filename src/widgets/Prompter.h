@@ -3,6 +3,7 @@
 // so that tests can answer them without a blocking dialog. The application keeps the default,
 // which shows the real Qt dialogs.
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -18,6 +19,9 @@ public:
     // GUI thread. Modal boxes with the single button OK.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // GUI thread. A modal colour dialog preset to initial; an invalid colour means cancelled.
+    // The default shows Qt's colour dialog.
+    virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
 };
 
 // The prompter in use (never null): the one set last, or the one that shows Qt's dialogs.
