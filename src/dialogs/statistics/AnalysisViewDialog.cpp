@@ -290,7 +290,7 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
     , adapter(analysisHost->analysisViewAdapter())
 {
     setupUi(this);
-    m_checkableItemList->combo()->setPlaceholderText(tr("Select Analysis"));
+    m_checkableItemList->combo()->emptySelectionText = tr("Select Analysis");
     m_checkableItemList->combo()->updateDisplayText();
     // The harmonics page's buttons say what their namesakes on the peaks page say.
     const std::pair<QToolButton*, QToolButton*> namesakes[] = {
