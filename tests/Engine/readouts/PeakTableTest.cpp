@@ -3,6 +3,7 @@
 #include "fakes/ReadoutFixture.h"
 
 #include "Engine/readouts/PeakReadouts.h"
+#include "options/VoiceRanges.h"
 
 #include <QRegularExpression>
 
@@ -170,6 +171,37 @@ TEST_F(PeakTables, NoTableForDisagreeingSizesOrZeroRows)
     session.grid.binCount = 512;
     host.analysisViewData().maxNumPeaks = 0;
     EXPECT_FALSE(document().contains(QStringLiteral("<h3>")));
+}
+
+TEST_F(PeakTables, NoteNamesAndPlanetaryTonesLabelTheRows)
+{
+    activate(0x01);
+    AnalysisViewData& d = host.analysisViewData();
+    d.showNoteName = true;
+    d.showPlanetaryTones = true;
+    Options::AmbitusData tones;
+    tones.ranges.assign(1, Options::AmbitusRange(L"Sun", 200.0, 210.0, 230.0, 240.0, 0x0000ff, -1));
+    tones.ranges[0].center = 222.0;
+    tones.centRadius = 50.0;
+    engine.ranges = &tones;
+    makeSpectrum(session, 512, 10.0, {{22, -20.0f}});
+
+    tones.displayMode = Options::AmbitusData::RangesAsStored;
+    QString doc = document();
+    EXPECT_FALSE(doc.contains(QStringLiteral("Planetary Tone"))) << "display mode 0 hides the column";
+    EXPECT_TRUE(doc.contains(QRegularExpression(QStringLiteral("<td class=al>A\\d[+-] ?\\d+ct </td>"))))
+        << doc.toStdString();
+
+    tones.displayMode = Options::AmbitusData::TonesWithBand;
+    doc = document();
+    EXPECT_TRUE(doc.contains(QStringLiteral(">Planetary Tone</th>")));
+    // 220 Hz lies 15.7 cents below the tone at 222 Hz.
+    EXPECT_TRUE(doc.contains(QRegularExpression(
+        QStringLiteral("<td class=al><font color=#[0-9a-f]{6}>&#x2587;&#x2587;</font> Sun-16 \n</td>"))))
+        << doc.toStdString();
+
+    d.showPlanetaryTones = false;
+    EXPECT_FALSE(document().contains(QStringLiteral("Planetary Tone")));
 }
 
 } // namespace PeakTableTestDetail

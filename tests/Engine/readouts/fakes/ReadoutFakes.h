@@ -95,7 +95,7 @@ public:
     AnalysisSessionSource* currentSession() override { return current; }
     int fileSessionCount() const override { return sessions; }
     Options::BrisantoGraphOptions& options() override { return opts; }
-    const Options::AmbitusData* voiceRanges() const override { return nullptr; }
+    const Options::AmbitusData* voiceRanges() const override { return ranges; }
     void copyAverageEntries(std::vector<AnalysisAverageEntry>& entries) override
     {
         ++copies;
@@ -120,6 +120,7 @@ public:
     }
 
     AnalysisSessionSource* current = nullptr;
+    const Options::AmbitusData* ranges = nullptr;
     int sessions = 1;
     Options::BrisantoGraphOptions opts;
     std::vector<AnalysisAverageEntry> averages{1};
