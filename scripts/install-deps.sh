@@ -24,8 +24,12 @@ packages=(
   libceres-dev libgoogle-glog-dev
   # database
   libsqlite3-dev
+  # archiver of the crash-report run
+  p7zip-full
   # virtual display, software OpenGL, locales, fonts
   xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
+  # General MIDI sound font of the piano playback (found at start-up, so nothing is downloaded)
+  fluid-soundfont-gm
 )
 
 SUDO=""

@@ -27,6 +27,22 @@ Prompter* installedPrompter = nullptr;
 
 } // namespace
 
+void Prompter::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+bool Prompter::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QStringList Prompter::getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                       const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
 Prompter& prompter()
 {
     static DialogPrompter dialogs;

@@ -4,6 +4,7 @@
 // which shows the real Qt dialogs.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,14 @@ public:
     // GUI thread. Modal boxes with the single button OK.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // GUI thread. A critical box with the single button OK; by default the real box.
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // GUI thread. A question with Yes and No; true for Yes. By default the real box.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text);
+    // GUI thread. An open-files dialog for existing files; empty when cancelled. By default the
+    // real dialog.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                         const QString& filter);
 };
 
 // The prompter in use (never null): the one set last, or the one that shows Qt's dialogs.

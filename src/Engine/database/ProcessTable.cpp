@@ -170,11 +170,13 @@ void ProcessTable::claim()
         if (!lock.locked())
             return;
         void* data = m_memory.data();
+        const std::int64_t time = now();
         for (int i = 0; i < kSlotCount; ++i) {
             unsigned char* slot = slotAt(data, i);
             const std::int64_t id = readLE(slot);
-            // A slot is free when empty or when its process is gone (a crash leaves it set).
-            if (id == 0 || !processExists(readLE(pidAt(data, i)))) {
+            // A slot is free when empty, when its process is gone (a crash leaves it set) or when
+            // its heartbeat has gone quiet (its process id may belong to another program by now).
+            if (id == 0 || !processExists(readLE(pidAt(data, i))) || time - readLE(slot + 8) >= kAliveWindowMs) {
                 writeLE(slot, m_instanceId);
                 writeLE(slot + 8, 0);
                 writeLE(pidAt(data, i), static_cast<std::int64_t>(::getpid()));
@@ -223,9 +225,10 @@ std::vector<ProcessTable::Slot> ProcessTable::readAll()
 
 int ProcessTable::countInstances()
 {
+    const std::int64_t time = now();
     int count = 0;
     for (const Slot& s : readAll())
-        if (s.id != 0 && (s.id == m_instanceId || processExists(s.pid)))
+        if (s.id != 0 && (s.id == m_instanceId || (processExists(s.pid) && time - s.heartbeat < kAliveWindowMs)))
             ++count;
     return count;
 }

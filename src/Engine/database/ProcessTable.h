@@ -30,7 +30,8 @@ public:
 
     // Writes the current time into this instance's slot.
     void heartbeat();
-    // Instances whose process still exists (this one included).
+    // Instances whose process still exists and whose heartbeat is younger than 5.5 s (this one
+    // always counts).
     int countInstances();
     // Removes from ids (ascending) every instance that is alive: this instance, or one whose
     // process exists and whose heartbeat is younger than 5.5 s. True when ids remain.

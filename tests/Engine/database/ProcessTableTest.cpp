@@ -64,19 +64,20 @@ TEST(ProcessTableTest, FirstInstanceCreatesTableAndClaimsSlotZero)
 TEST(ProcessTableTest, OwnIdIsAliveAndStaleHeartbeatIsNot)
 {
     const QString key = uniqueKey();
+    ProcessTable self(22, true, key);
     std::unique_ptr<ProcessTable> quiet;
     {
         // An instance whose last heartbeat lies 6 s back.
         processtable_test::ClockShift past(-6000);
         quiet = std::make_unique<ProcessTable>(21, true, key);
     }
-    ProcessTable self(22, true, key);
     std::vector<std::int64_t> ids{21, 22};
     EXPECT_TRUE(self.removeLiveInstances(ids));
     EXPECT_EQ(ids, std::vector<std::int64_t>{21});
-    // It still counts as running (its process exists), and a heartbeat makes it alive again.
-    EXPECT_EQ(self.countInstances(), 2);
+    // A quiet slot counts as free, whatever its process id says; a heartbeat makes it alive again.
+    EXPECT_EQ(self.countInstances(), 1);
     quiet->heartbeat();
+    EXPECT_EQ(self.countInstances(), 2);
     ids = {21, 22};
     EXPECT_FALSE(self.removeLiveInstances(ids));
     EXPECT_TRUE(ids.empty());
@@ -100,6 +101,21 @@ TEST(ProcessTableTest, FiftyFirstInstanceGetsNoSlotAndStillRuns)
     tables.pop_back();
     ProcessTable late(101, true, key);
     EXPECT_EQ(late.slotIndex(), ProcessTable::kSlotCount - 1);
+}
+
+TEST(ProcessTableTest, SlotWithQuietHeartbeatIsClaimedByTheNextInstance)
+{
+    const QString key = uniqueKey();
+    std::unique_ptr<ProcessTable> quiet;
+    {
+        processtable_test::ClockShift past(-(ProcessTable::kAliveWindowMs + 500));
+        quiet = std::make_unique<ProcessTable>(31, true, key);
+    }
+    ASSERT_EQ(quiet->slotIndex(), 0);
+    // Its process (this one) exists, but the slot has been silent longer than the limit.
+    ProcessTable next(32, true, key);
+    EXPECT_EQ(next.slotIndex(), 0);
+    EXPECT_EQ(next.countInstances(), 1);
 }
 
 // Run as a child process: claims a slot and keeps its heartbeat until killed.

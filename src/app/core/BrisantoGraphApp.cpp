@@ -1,0 +1,434 @@
+#include "app/core/BrisantoGraphApp.h"
+
+#include "app/core/AppIdentity.h"
+#include "app/core/LanguageManager.h"
+#include "app/core/MainWindow.h"
+#include "app/core/SoundFontLookup.h"
+#include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/SafeMode.h"
+#include "app/cmdline/SampleFiles.h"
+
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/database/MarkerDB.h"
+#include "Engine/database/ProcessTable.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/AppUiHooks.h"
+#include "foundation/IO.h"
+#include "foundation/Log.h"
+#include "foundation/ResourceFolder.h"
+#include "foundation/StringTable.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ProgramObjects.h"
+#include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <clocale>
+#include <cstdio>
+
+namespace BrisantoGraphAppDetail {
+
+CBrisantoGraphApp* liveApplication = nullptr;
+
+// Makes the file manager of every new session.
+class FileManagerCreator final : public RecordingDestination::Creator
+{
+public:
+    std::unique_ptr<FileManager> create(DeviceOptionsManagerBase* deviceOptions, int flags) override
+    {
+        (void)flags;
+        return std::make_unique<FileManager>(deviceOptions);
+    }
+};
+
+FileManagerCreator fileManagerCreator;
+
+// What the foundation asks of the user interface: the main window, its screen, the cursor and
+// warning boxes (through the prompter, so that tests answer them).
+class ApplicationUiHooks final : public AppUiHooks
+{
+public:
+    QWidget* mainAppWindowWidget() override
+    {
+        CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+        return app ? static_cast<QWidget*>(app->mainWindow()) : nullptr;
+    }
+    QScreen* mainWindowScreen() override
+    {
+        QWidget* window = mainAppWindowWidget();
+        return window ? window->screen() : nullptr;
+    }
+    void resetCursor() override { CursorManager::resetCursor(); }
+    void showWarningBox(QWidget* parent, const QString& title, const QString& text) override
+    {
+        prompter().warning(parent, title, text);
+    }
+};
+
+ApplicationUiHooks uiHooks;
+
+} // namespace BrisantoGraphAppDetail
+
+
+CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    m_stringTable = std::make_unique<StringTableQt>();
+    BrisantoGraphAppDetail::liveApplication = this;
+
+    startFolder = QDir::currentPath();
+    CrashHandling::setRelaunchTarget(applicationFilePath());
+    appFolder = QDir::toNativeSeparators(applicationDirPath());
+    if (ProgramObjects* objects = ProgramObjects::instance()) {
+        objects->executablePath = applicationFilePath();
+        objects->programFolder = appFolder;
+        objects->programFolderForRecordings = appFolder;
+        objects->programFolderForTools = appFolder;
+    }
+    QDir::setCurrent(applicationDirPath());
+
+    AppIdentity::setApplicationNames();
+    dataFolder = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) +
+                 QDir::separator();
+    QDir().mkpath(dataFolder);
+
+    setUpLogging(!arguments().contains(QStringLiteral("--crash")));
+
+    // The desktop groups the program's windows by this identity.
+    setDesktopFileName(QString::fromLatin1(AppIdentity::desktopId));
+    logMessage(QStringLiteral("Set AppUserModelID: ") + QString::fromLatin1(AppIdentity::desktopId));
+
+    m_markerDatabase = std::make_unique<MarkerDB>();
+    if (m_markerDatabase->openOrCreateFileMarkerDB((dataFolder + QStringLiteral("hxMetaData.db")).toStdWString()))
+        m_instanceId = m_markerDatabase->openNewAppInstance();
+    else
+        logError("The marker database could not be opened.");
+    m_processTable = std::make_unique<ProcessTable>(m_instanceId, true);
+
+    m_heartbeatTimer.setInterval(ProcessTable::kHeartbeatIntervalMs);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &CBrisantoGraphApp::onPingProcessTableTimer);
+    m_heartbeatTimer.start();
+
+    setAppUiHooks(&BrisantoGraphAppDetail::uiHooks);
+    userName = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+    connect(this, &CBrisantoGraphApp::playerThreadEnded, this, &CBrisantoGraphApp::onPlayerThreadEnded);
+}
+
+CBrisantoGraphApp::~CBrisantoGraphApp()
+{
+    if (BrisantoGraphAppDetail::liveApplication == this)
+        BrisantoGraphAppDetail::liveApplication = nullptr;
+    if (appUiHooks() == &BrisantoGraphAppDetail::uiHooks)
+        setAppUiHooks(nullptr);
+    m_heartbeatTimer.stop();
+    // Frees this run's slot: its id and heartbeat become 0.
+    m_processTable.reset();
+    // The engine uses the marker database to its end.
+    m_engine.reset();
+    // A run that ended before its engine took the instance record (a command-line run, "/install")
+    // closes the record itself, so that the next start does not take it for a crashed run.
+    if (m_markerDatabase && m_instanceId != 0)
+        m_markerDatabase->closeAppInstance(m_instanceId);
+    m_markerDatabase.reset();
+    delete m_languageManager.data();
+    m_stringTable.reset();
+}
+
+LanguageManager* CBrisantoGraphApp::languageManager() const
+{
+    return m_languageManager.data();
+}
+
+CBrisantoGraphApp* CBrisantoGraphApp::instance()
+{
+    return BrisantoGraphAppDetail::liveApplication;
+}
+
+void CBrisantoGraphApp::setUpLogging(bool overwrite)
+{
+    QString product = QString::fromLatin1(AppIdentity::productName);
+    product.remove(QRegularExpression(QStringLiteral("[ \\t\\n\\r]")));
+    const QString path = dataFolder + product + QStringLiteral(".log");
+    Logger::instance().open(path.toUtf8().constData(), LogMessage, overwrite);
+
+    logMessage(QStringLiteral("running Quorindel ") + QString::fromLatin1(AppIdentity::versionText));
+    logPrintf(LogMessage, L"App path: '%s'", appFolder.toStdWString().c_str());
+    logMessage(QStringLiteral("Working dir: '%1'").arg(QDir::currentPath()));
+    logPrintf(LogMessage, "GUI thread: %llx",
+              static_cast<unsigned long long>(reinterpret_cast<quintptr>(QThread::currentThreadId())));
+    logMessage("### Command Line Arguments: ###");
+    const QStringList args = arguments();
+    logPrintf(LogMessage, "argc: %i", static_cast<int>(args.size()));
+    for (int i = 0; i < args.size(); ++i)
+        logPrintf(LogMessage, "%i: %s", i, args[i].toUtf8().constData());
+
+    logFilePath = path;
+    userSettingsPath = dataFolder + QStringLiteral("UserSettings.hx");
+}
+
+int CBrisantoGraphApp::initialize()
+{
+    const QStringList args = arguments();
+    const bool installMode = args.contains(QStringLiteral("/install"));
+    const bool skipEngine = installMode || args.contains(QStringLiteral("/verify"));
+
+    std::setlocale(LC_ALL, "");
+    setFileManagerCreator(&BrisantoGraphAppDetail::fileManagerCreator);
+    AppEngine::setEngineRunning(true);
+
+    if (!skipEngine) {
+        m_engine = std::make_unique<AppEngine>(false, true);
+        m_engine->createImplementation(false, m_markerDatabase.get());
+        m_engine->setMainApp(this);
+        m_languageManager = new LanguageManager(this);
+
+        QTextStream out(stdout);
+        const bool safeMode = SafeMode::enterIfAsked(args, &m_engine->options(), out);
+        out.flush();
+        if (safeMode) {
+            m_engine->clearCacheFiles();
+        } else {
+            m_languageManager->loadSetting();
+        }
+        applyLanguage(false);
+
+        registerProfileParts(m_userSettings);
+        loadSettings();
+        // Players and recorder exist only once the options are applied to the devices.
+        m_engine->applyOptions();
+
+        m_engine->openAppInstance(m_instanceId);
+
+        // Alone: the downloads of earlier runs are nobody's.
+        if (m_processTable->countInstances() == 1) {
+            const QString downloads = m_engine->cacheFiles().downloadFolder();
+            if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+                IO::removeFolderRecursively(downloads);
+        }
+
+        if (safeMode) {
+            logMessage("skipping log sysinfo");
+        } else {
+            char version[128] = {};
+            sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
+            logMessage(QStringLiteral("\nlibsndfile version: %1\n").arg(QString::fromLatin1(version)));
+        }
+    }
+
+    if (installMode) {
+        installSampleFiles(sampleFilesFolder().toStdWString());
+        logMessage("exit 5 231158");
+        return AppIdentity::installExitCode;
+    }
+    // Verification needs nothing beyond the checks above; it never shows a window.
+    if (skipEngine)
+        return 0;
+
+    QFontDatabase::addApplicationFont(QStringLiteral(":/res/FUGHETTA.TTF"));
+    for (const char* font : {"DoulosSILR.ttf", "ZozizuveZozeRoriv3.ttf"}) {
+        const QString path = resourceFilePath(QString::fromLatin1(font));
+        if (QFileInfo::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+
+    if (ProgramObjects* objects = ProgramObjects::instance())
+        objects->soundFontPath = SoundFontLookup::find(dataFolder);
+
+    clearCacheOnBuildChange();
+
+    m_engine->initialize();
+    m_engine->markStarted();
+    m_engine->stopAll(true);
+
+    logMessage("completed initialization");
+    return 1;
+}
+
+int CBrisantoGraphApp::aboutToQuit()
+{
+    if (m_languageManager)
+        m_languageManager->saveSetting();
+    saveUserSettings();
+    if (m_engine && m_engine->hasImplementation())
+        m_engine->releaseAppInstance();
+    return 0;
+}
+
+bool CBrisantoGraphApp::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationActivate && m_mainWindow)
+        m_mainWindow->raise();
+    return QApplication::event(event);
+}
+
+void CBrisantoGraphApp::clearCacheOnBuildChange()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Settings"));
+    const int stored = settings.value(QStringLiteral("BuildNumber"), 0).toInt();
+    if (stored != AppIdentity::buildNumber) {
+        if (m_engine && m_engine->hasImplementation())
+            m_engine->clearCacheFiles();
+        logMessage(QStringLiteral("Cache cleared after switching from build %1 to build %2.")
+                       .arg(stored)
+                       .arg(AppIdentity::buildNumber));
+    }
+    settings.setValue(QStringLiteral("BuildNumber"), AppIdentity::buildNumber);
+    settings.endGroup();
+}
+
+QString CBrisantoGraphApp::sampleFilesFolder()
+{
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                    QStringLiteral("/Sample Files/"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+void CBrisantoGraphApp::applyLanguage(bool force)
+{
+    if (!m_languageManager || !m_languageManager->installTranslators(force))
+        return;
+    if (StringTable* table = StringTable::instance())
+        table->loadStrings();
+    userContentTranslationsFile = QStringLiteral("usercontentTranslations.queried.csv");
+}
+
+void CBrisantoGraphApp::OnToggleLanguage()
+{
+    if (!m_languageManager)
+        return;
+    saveUserSettings();
+    m_languageManager->setLanguage(m_languageManager->language() == 1 ? 2 : 1);
+    applyLanguage(false);
+    if (m_engine && m_engine->hasImplementation())
+        m_engine->requestUpdate(3, false);
+}
+
+void CBrisantoGraphApp::reloadLanguage()
+{
+    saveUserSettings();
+    applyLanguage(true);
+    if (m_engine && m_engine->hasImplementation())
+        m_engine->requestUpdate(3, false);
+}
+
+bool CBrisantoGraphApp::OpenDocumentFile(const QString& fileName)
+{
+    if (!m_mainWindow)
+        return false;
+    return m_mainWindow->openFileInWindow(fileName, 0, 0);
+}
+
+void CBrisantoGraphApp::onPostStartup()
+{
+    // Full screen and the taskbar pin come with the window-state code.
+}
+
+void CBrisantoGraphApp::onPlayerThreadEnded(int sourceID)
+{
+    if (m_engine && m_engine->hasImplementation())
+        m_engine->onPlaybackEvent(sourceID);
+}
+
+void CBrisantoGraphApp::onPingProcessTableTimer()
+{
+    if (m_processTable)
+        m_processTable->heartbeat();
+}
+
+void CBrisantoGraphApp::mainWindowShown()
+{
+    // Outside processes that wait for the window find it through the desktop; nothing here
+    // waits on a named event.
+    logDebug("main window shown");
+}
+
+// ---------------------------------------------------------------------------------------------
+// MainApp
+
+void CBrisantoGraphApp::refreshViews(const char* reason, const char* sourceFile, int sourceLine)
+{
+    (void)reason;
+    (void)sourceFile;
+    (void)sourceLine;
+    if (m_mainWindow)
+        m_mainWindow->refreshDocumentsLater();
+}
+
+void CBrisantoGraphApp::newFileWindow()
+{
+    if (m_mainWindow)
+        m_mainWindow->OnFileNew();
+}
+
+void CBrisantoGraphApp::notifyPlayerThreadEnded(int exitCode)
+{
+    emit playerThreadEnded(exitCode);
+}
+
+bool CBrisantoGraphApp::openMarkerFile(FileMarker* marker, bool& fileWasClosed)
+{
+    (void)marker;
+    fileWasClosed = false;
+    return false;
+}
+
+bool CBrisantoGraphApp::confirmRequest(MarkerConflictRequest& request)
+{
+    request.keepFileVersion = true;
+    return true;
+}
+
+void CBrisantoGraphApp::applyHotkeys()
+{
+    if (m_mainWindow)
+        m_mainWindow->applyHotkeys();
+}
+
+void CBrisantoGraphApp::saveWindowState(void* windowLayout)
+{
+    (void)windowLayout;
+}
+
+void CBrisantoGraphApp::restoreWindowState(void* windowLayout)
+{
+    (void)windowLayout;
+}
+
+bool CBrisantoGraphApp::showPaneContextMenu(int kind, const QPoint& point, void* pane, bool showDeleteRuler)
+{
+    (void)pane;
+    return showWidgetContextMenu(kind, point, nullptr, showDeleteRuler);
+}
+
+bool CBrisantoGraphApp::showWidgetContextMenu(int kind, const QPoint& point, QWidget* widget, bool showDeleteRuler)
+{
+    (void)point;
+    (void)widget;
+    (void)showDeleteRuler;
+    // No context menu exists before the menus are built.
+    return m_mainWindow && m_mainWindow->contextMenu(kind) != nullptr;
+}
+
+std::wstring CBrisantoGraphApp::applicationFolder()
+{
+    return appFolder.toStdWString();
+}
+
+void CBrisantoGraphApp::setContinuousRedraw(bool on)
+{
+    if (m_mainWindow)
+        m_mainWindow->setContinuousRedraw(on);
+}

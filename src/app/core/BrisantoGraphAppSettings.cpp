@@ -1,0 +1,101 @@
+// The settings documents of the application object: the user-settings document with its
+// registered parts (built-in defaults first, the user's file over them), the default slider
+// layout, and writing the user's file back.
+#include "app/core/BrisantoGraphApp.h"
+#include "app/core/SettingsFiles.h"
+
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "foundation/XmlWriter.h"
+#include "options/AnalyzerDisplayType.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorGradient.h"
+#include "options/ExpansionState.h"
+#include "options/FrequencyConverter.h"
+#include "options/HotkeyTable.h"
+#include "options/LinLogConverter.h"
+#include "options/ProgramObjects.h"
+#include "options/SearchHistoryData.h"
+#include "options/SliderData.h"
+
+void CBrisantoGraphApp::registerProfileParts(Profile& document)
+{
+    if (!m_engine || !m_engine->hasImplementation())
+        return;
+    Options::BrisantoGraphOptions& options = m_engine->options();
+    document.registerPart(&options);
+    document.registerPart(&options.windowLayout);
+    document.registerPart(&options.eggDisplay);
+    document.registerPart(&options.vibratoDisplay);
+    document.registerPart(&options.analyzerData);
+    document.registerPart(&options.eggOptions);
+    document.registerPart(&options.colorGradient());
+    document.registerPart(&options.analyzerDisplayType());
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (objects) {
+        document.registerPart(&objects->colorGradientProfiles);
+        document.registerPart(&objects->ambitusProfiles);
+        document.registerPart(&objects->analyzerProfiles);
+        document.registerPart(&objects->fontAndColorProfiles);
+        document.registerPart(&objects->hotkeyProfiles);
+        document.registerPart(&objects->toolbarProfiles);
+    }
+    document.registerPart(&FrequencyConverter::instance());
+    document.registerPart(&m_engine->implementation()->linLogConverter());
+    document.registerPart(&m_engine->deviceOptions());
+    if (objects)
+        document.registerPart(&objects->ipaChartProfiles);
+    document.registerPart(&options.searchHistory());
+    document.registerPart(&options.expansionState());
+}
+
+void CBrisantoGraphApp::loadSettings()
+{
+    if (!m_engine || !m_engine->hasImplementation())
+        return;
+    ScopedCLocale cLocale;
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (objects) {
+        objects->ambitusProfiles.defaultName = L"Standard";
+        objects->analyzerProfiles.defaultName = L"Standard";
+        objects->colorGradientProfiles.defaultName = L"Standard";
+        objects->fontAndColorProfiles.defaultName = L"Standard";
+        objects->hotkeyProfiles.defaultName = L"Standard";
+        objects->ipaChartProfiles.defaultName = L"Standard";
+        objects->toolbarProfiles.defaultName = L"Standard";
+    }
+    userContentTranslationsFile = QStringLiteral("usercontentTranslations.queried.csv");
+
+    SettingsFiles::loadResourceSettings(QStringLiteral(":/res/DefaultSettings.hx"), m_userSettings);
+    const SettingsFiles::UserSettingsLoad load =
+        SettingsFiles::loadUserSettings(dataFolder + QStringLiteral("UserSettings.hx"), m_userSettings);
+    userSettingsLoaded = load.loaded;
+    userSettingsLoadedPath = load.savePath;
+    settingsTag = m_userSettings.tag;
+
+    // The managers' current profiles become the live records.
+    if (objects) {
+        if (objects->colorGradientProfiles.currentSchema)
+            m_engine->options().colorGradient() = *objects->colorGradientProfiles.currentSchema;
+        if (objects->ambitusProfiles.currentSchema)
+            objects->voiceRanges = *objects->ambitusProfiles.currentSchema;
+        if (objects->hotkeyProfiles.currentSchema)
+            HotkeyTable::instance() = objects->hotkeyProfiles.currentSchema->table;
+    }
+
+    // The default slider layout: the user's own, else the one beside the program.
+    Profile sliderLayout;
+    sliderLayout.registerPart(&m_engine->implementation()->defaultSliderData());
+    QString unused;
+    SettingsFiles::loadProfileFile(dataFolder, QStringLiteral("DefaultSliderLayout.hx"), unused, sliderLayout, true,
+                                   true);
+}
+
+void CBrisantoGraphApp::saveUserSettings()
+{
+    if (userSettingsLoadedPath.isEmpty() || !m_engine || !m_engine->hasImplementation())
+        return;
+    m_engine->syncOptions();
+    SettingsFiles::saveUserSettings(userSettingsLoadedPath, m_userSettings, settingsTag);
+}

@@ -1,0 +1,284 @@
+// The main window's documents: opening files into document views, new recordings and their
+// names, closing views, and the bookkeeping after an open.
+#include "app/core/MainWindow.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/IO.h"
+#include "foundation/Log.h"
+#include "render/MdiPaneManager.h"
+#include "render/MdiParentWidget.h"
+#include "widgets/Prompter.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSystemSemaphore>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <new>
+
+namespace DocumentViewsDetail {
+
+AppEngine* engine()
+{
+    AppEngine* e = AppEngine::global();
+    return e && e->hasImplementation() ? e : nullptr;
+}
+
+// Counts new recordings when the settings store has a date but no number.
+int inProcessCounter = 0;
+
+// The open session of a file, when there is one.
+FileSession* sessionOfFile(AppEngine& e, const QString& path)
+{
+    const std::wstring wanted = QFileInfo(path).absoluteFilePath().toStdWString();
+    for (FileSession* session : e.implementation()->sessionsInWindowOrder()) {
+        FileManager* files = session->fileManager();
+        if (files && !files->path().empty() && !files->isOtherPath(wanted))
+            return session;
+    }
+    return nullptr;
+}
+
+// Releases the semaphore on every way out.
+class SemaphoreHold
+{
+public:
+    explicit SemaphoreHold(QSystemSemaphore& s) : semaphore(s), held(s.acquire()) {}
+    ~SemaphoreHold()
+    {
+        if (held)
+            semaphore.release();
+    }
+
+private:
+    QSystemSemaphore& semaphore;
+    bool held;
+};
+
+} // namespace DocumentViewsDetail
+
+using DocumentViewsDetail::engine;
+
+QString MainWindow::newRecordingName()
+{
+    // Per user, so that other users' programs neither block nor share the count. One object for
+    // the whole run: the process that made the semaphore removes it when its object goes, which
+    // would leave a waiting process on a semaphore of its own.
+    static QSystemSemaphore semaphore(QStringLiteral("{38E70B3B-34CC-4CC9-9526-14A624E9320F}-%1").arg(::getuid()), 1,
+                                      QSystemSemaphore::Open);
+    DocumentViewsDetail::SemaphoreHold hold(semaphore);
+    QSettings settings;
+    // What another process wrote while it held the semaphore is read, not an older cached copy.
+    settings.sync();
+    settings.beginGroup(QStringLiteral("Settings"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    int n = 0;
+    if (settings.value(QStringLiteral("LastDate")).toString() == today)
+        n = settings.value(QStringLiteral("FileNum"), DocumentViewsDetail::inProcessCounter).toInt();
+    DocumentViewsDetail::inProcessCounter = n + 1;
+    settings.setValue(QStringLiteral("FileNum"), n + 1);
+    settings.setValue(QStringLiteral("LastDate"), today);
+    settings.endGroup();
+    // Written through before the semaphore goes, so that the next process reads this number.
+    settings.sync();
+    // The settings store reads its file again only when size or modification time changed, and
+    // the file system's clock moves in ticks of a few milliseconds: the next process writes after
+    // the clock has moved on, so that every process sees every other's number.
+    QThread::msleep(12);
+    return QStringLiteral("%1%2_%3").arg(QStringLiteral("qmw"), today).arg(n + 1, 2, 10, QLatin1Char('0'));
+}
+
+MainWindow::DocumentView MainWindow::activeDocumentView()
+{
+    AppEngine* e = engine();
+    if (!e || !e->hasActiveFileSession())
+        return DocumentView();
+    FileSession* current = e->currentFileSession();
+    for (const DocumentView& view : m_documentViews) {
+        if (view && view.session == current)
+            return view;
+    }
+    return DocumentView();
+}
+
+MainWindow::DocumentView MainWindow::openDocumentView(bool newRecording, const QString& title, FileSession* session)
+{
+    AppEngine* e = engine();
+    if (!e || !m_viewFactory)
+        return DocumentView();
+    e->stopAll(true);
+
+    DocumentView view;
+    bool created = false;
+    if (!newRecording) {
+        // An untouched new recording gives its window to the file.
+        DocumentView current = activeDocumentView();
+        if (current && current.session->isClean() && current.session->fileManager() &&
+            current.session->fileManager()->frameCount() == 0 && current.session->mainView())
+            view = current;
+    }
+    if (!view) {
+        view = m_viewFactory(m_documentHost.data(), session);
+        if (!view)
+            return DocumentView();
+        created = true;
+        m_documentViews.push_back(view);
+    }
+
+    QString name = title;
+    if (newRecording && name.isEmpty())
+        name = newRecordingName();
+    if (created)
+        m_paneLayout->addPane(view.session->windowSerialNumber());
+    view.object->setObjectName(name);
+
+    if (newRecording) {
+        try {
+            view.session->setDisplayName(name.toStdWString());
+            view.session->newFile();
+            refreshDocumentsLater();
+            e->stopAll(true);
+        } catch (const std::bad_alloc&) {
+            prompter().critical(this, tr("Not enough Memory"), tr("Not enough memory"));
+        }
+    }
+    return view;
+}
+
+bool MainWindow::closeDocumentView(DocumentView view)
+{
+    AppEngine* e = engine();
+    if (!view || !e)
+        return false;
+    if (MainView* main = view.session->mainView()) {
+        if (!main->queryClose())
+            return false;
+    }
+    FileSession* session = view.session;
+    m_documentViews.erase(std::remove_if(m_documentViews.begin(), m_documentViews.end(),
+                                         [&](const DocumentView& v) { return v.object == view.object || !v.object; }),
+                          m_documentViews.end());
+    delete view.object.data();
+    e->closeFileSession(session);
+    m_paneLayout->removeClosedPanes();
+    refreshDocumentsLater();
+    return true;
+}
+
+bool MainWindow::openFile(const QString& path, int index, int count)
+{
+    if (m_closing)
+        return false;
+    struct OpeningFlag
+    {
+        bool& flag;
+        explicit OpeningFlag(bool& f) : flag(f) { flag = true; }
+        ~OpeningFlag() { flag = false; }
+    } opening(m_opening);
+
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    AppEngine* e = engine();
+    if (!e)
+        return false;
+    if (FileSession* open = DocumentViewsDetail::sessionOfFile(*e, path)) {
+        e->activateFileSession(open, false);
+        return true;
+    }
+
+    bool loaded = false;
+    bool stop = false;
+    DocumentView view = openDocumentView(false, QFileInfo(path).fileName(), nullptr);
+    if (view) {
+        loaded = view.session->openFile(QDir::toNativeSeparators(path).toStdWString(), nullptr);
+        // A close asked for while the file loaded stops the batch without a message.
+        stop = m_closing;
+        if (loaded) {
+            setCurrentFile(path);
+        } else if (!stop) {
+            prompter().warning(this, QStringLiteral("Open Error"),
+                               tr("Could not open the file: %1").arg(QDir::toNativeSeparators(path)));
+            closeDocumentView(view);
+        }
+    }
+    (void)index;
+    (void)count;
+    m_paneLayout->resetPaneRect();
+    refreshDocumentsLater();
+    e->requestUpdate(3, false);
+    e->notifyMarkersChanged();
+    return loaded && !stop;
+}
+
+void MainWindow::setCurrentFile(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    setWindowFilePath(native);
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentFileList")).toStringList();
+    recent.removeAll(native);
+    recent.prepend(native);
+    while (recent.size() > 10)
+        recent.removeLast();
+    settings.setValue(QStringLiteral("recentFileList"), recent);
+}
+
+void MainWindow::showOpenDialog(const QString& folder)
+{
+    const QStringList files = prompter().getOpenFileNames(this, tr("Open Audio or Video File"), folder,
+                                                          tr("Audio Files (") + QStringLiteral("*.wav *.flac *.mp3 *.ogg") +
+                                                              QStringLiteral(")"));
+    QSettings settings;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!openFile(files[i], i + 1, int(files.size())))
+            break;
+        settings.setValue(QStringLiteral("lastpath"), QFileInfo(files[i]).absolutePath());
+        settings.setValue(QStringLiteral("lastfile"), files[i]);
+    }
+}
+
+void MainWindow::OnFileNew()
+{
+    openDocumentView(true, QString(), nullptr);
+}
+
+void MainWindow::OnFileOpen()
+{
+    QSettings settings;
+    showOpenDialog(settings.value(QStringLiteral("lastpath")).toString());
+}
+
+void MainWindow::OnFileClose()
+{
+    closeDocumentView(activeDocumentView());
+}
+
+void MainWindow::OnWindowCloseAll()
+{
+    const std::vector<DocumentView> views = m_documentViews;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (!closeDocumentView(*it))
+            break;
+    }
+}
+
+void MainWindow::OnWindowCloseallbutactive()
+{
+    const DocumentView active = activeDocumentView();
+    const std::vector<DocumentView> views = m_documentViews;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (it->object == active.object)
+            continue;
+        if (!closeDocumentView(*it))
+            break;
+    }
+}

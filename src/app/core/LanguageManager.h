@@ -1,0 +1,57 @@
+#pragma once
+// The user-interface language: the user's choice among ten kinds, the locale that follows from
+// it and the two translators (Qt's own texts, the program's texts) installed into the
+// application. The choice lives in the settings store under "application/language". One
+// instance per process, made by the application object. GUI thread.
+
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QTranslator>
+
+class LanguageManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LanguageManager(QObject* parent = nullptr);
+    ~LanguageManager() override;
+
+    // The live instance, or null.
+    static LanguageManager* instance();
+
+    int language() const { return m_language; }
+    // Stores the kind only; installTranslators and saveSetting do the rest.
+    void setLanguage(int kind) { m_language = kind; }
+
+    // kind 0: "Use system language"; 1 to 9: native name, with the translated name in parentheses
+    // when the two differ; any other kind: empty.
+    QString displayName(int kind) const;
+    QLocale effectiveLocale() const;
+    bool isGerman() const;
+    static QList<QLocale::Language> supportedLanguages();
+    // The locale of a kind 1 to 9; English (United States) for any other kind.
+    static QLocale localeOfKind(int kind);
+    // The code of the translation files of a locale ("de", "zh_CN", "pt_BR").
+    static QString languageCode(const QLocale& locale);
+
+    // A stored kind outside 0 to 9 (or none) reads as 0.
+    void loadSetting();
+    void saveSetting() const;
+
+    // True when the translators were (re)installed, false when the language is unchanged and
+    // force is off. With an active window the user is told that a restart is needed.
+    bool installTranslators(bool force);
+
+    // Where the translators were loaded from; empty when not loaded.
+    QString qtTranslationFile() const { return m_qtTranslator.filePath(); }
+    QString appTranslationFile() const { return m_appTranslator.filePath(); }
+
+private:
+    QTranslator m_qtTranslator;
+    QTranslator m_appTranslator;
+    int m_language = 0;
+    int m_appliedLanguage = 0;
+    bool m_installed = false;
+};

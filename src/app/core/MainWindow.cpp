@@ -1,0 +1,503 @@
+#include "app/core/MainWindow.h"
+
+#include "app/core/BrisantoGraphApp.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSession.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
+#include "options/HotkeyTable.h"
+#include "render/MdiPaneManager.h"
+#include "render/MdiParentWidget.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "render/ShaderProgramCache.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QSettings>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace MainWindowDetail {
+
+AppEngine* engineWithImplementation()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() ? engine : nullptr;
+}
+
+// Lets process-level tests (and the smoke test of the build) run a whole start and exit without
+// a user: the Exit command is triggered as soon as commands are connected.
+bool exitAfterStart()
+{
+    return qEnvironmentVariableIsSet("QD_EXIT_AFTER_START");
+}
+
+} // namespace MainWindowDetail
+
+using MainWindowDetail::engineWithImplementation;
+
+int MainWindow::firstShowEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+int MainWindow::postStartEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
+{
+    m_paneLayout = std::make_unique<MdiPaneManager>(nullptr);
+    FileSessionManager::MainAppWindow::setInstance(this);
+    DocumentMainWindow::setInstance(this);
+    addVolumeListener(this);
+    setAcceptDrops(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, &MainWindow::ltasThreadHasFinished, this, []() {
+        if (AppEngine* engine = engineWithImplementation())
+            engine->implementation()->onLTASReady();
+    });
+    firstShowEventType();
+    postStartEventType();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    removeVolumeListener(this);
+    if (FileSessionManager::MainAppWindow::instance() == this)
+        FileSessionManager::MainAppWindow::setInstance(nullptr);
+    if (DocumentMainWindow::instance() == this)
+        DocumentMainWindow::setInstance(nullptr);
+    // The document container goes before the pane layout it reads.
+    delete m_mdiWidget.data();
+    delete m_mdiWindow.data();
+}
+
+MdiParentWidget* MainWindow::documentContainer() const
+{
+    return m_mdiWidget.data();
+}
+
+void MainWindow::initAfterConstruction()
+{
+    AppEngine* engine = engineWithImplementation();
+    static Options::WindowLayout standaloneLayout;
+    Options::WindowLayout* layout = engine ? &engine->options().windowLayout : &standaloneLayout;
+    m_mdiWidget = new MdiParentWidget(m_paneLayout.get(), layout, this);
+    m_documentHost = &m_mdiWidget->view;
+
+    connect(m_mdiWidget, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
+    connect(m_mdiWidget, &MdiParentWidget::requestFileSessionClose, this, [this](int number) {
+        AppEngine* e = engineWithImplementation();
+        if (e && e->activateFileSessionByNumber(number))
+            OnFileClose();
+    });
+    connect(m_mdiWidget, &MdiParentWidget::tabOrderChanged, this, []() {
+        if (AppEngine* e = engineWithImplementation())
+            e->notifyMarkersChanged();
+    });
+    setCentralWidget(m_mdiWidget);
+
+    if (engine && engine->options().safeMode()) {
+        QSettings settings;
+        settings.remove(QStringLiteral("mainwindow"));
+    }
+
+    createActions();
+    retranslateMenus();
+
+    setUnifiedTitleAndToolBarOnMac(false);
+    applyHotkeys();
+
+    m_deferredRefreshTimer.setInterval(25);
+    m_deferredRefreshTimer.setSingleShot(true);
+    connect(&m_deferredRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshDocuments);
+    qApp->installEventFilter(this);
+    m_focusTimer.setInterval(5000);
+    m_focusTimer.setSingleShot(true);
+    connect(&m_focusTimer, &QTimer::timeout, this, &MainWindow::resetFocus);
+    m_updateActionsTimer.setInterval(25);
+    m_updateActionsTimer.setSingleShot(true);
+    connect(&m_updateActionsTimer, &QTimer::timeout, this, [this]() { updateActions(); });
+}
+
+void MainWindow::createActions()
+{
+    MainWindowBase::createActions();
+}
+
+void MainWindow::connectActions()
+{
+    if (actionsConnected())
+        return;
+    MainWindowBase::connectActions();
+    auto connectTo = [this](const wchar_t* identifier, auto handler) {
+        if (QAction* action = actionById(commandIndexOf(identifier)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    connectTo(L"ID_FILE_SAVE", [this]() { OnFileSave(); });
+    connectTo(L"ID_FILE_SAVE_AS", [this]() { OnFileSaveAs(); });
+    connectTo(L"ID_FILE_CLOSE", [this]() { OnFileClose(); });
+    connectTo(L"ID_APP_EXIT", [this]() { close(); });
+    connectTo(L"ID_VIEW_MARKERLIST_TWO", [this]() { OnViewMarkerlist(); });
+    connectTo(L"ID_TOOLS_SAVEPROFILES", [this]() { OnToolsSaveprofiles(); });
+    // After undo and redo the whole window is brought up to date.
+    connectTo(L"ID_EDIT_UNDO", [this]() { updateActions(); });
+    connectTo(L"ID_EDIT_REDO", [this]() { updateActions(); });
+}
+
+void MainWindow::updateActions()
+{
+    if (QAction* action = actionById(commandIndexOf(L"ID_VIEW_MARKERLIST_TWO")))
+        OnUpdateViewMarkerlist(action);
+    MainWindowBase::updateActions();
+}
+
+void MainWindow::updateActions(bool selectionEmpty)
+{
+    (void)selectionEmpty;
+    m_updateActionsTimer.start();
+}
+
+TQViewBase* MainWindow::activeView()
+{
+    AppEngine* engine = engineWithImplementation();
+    if (!engine || engine->isShuttingDown() || !engine->hasActiveFileSession())
+        return nullptr;
+    FileSession* session = engine->currentFileSession();
+    MainView* view = session ? session->mainView() : nullptr;
+    return view ? view->viewBase() : nullptr;
+}
+
+void MainWindow::OnToggleLanguage()
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->OnToggleLanguage();
+}
+
+void MainWindow::OnHelpReloadTranslation()
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->reloadLanguage();
+}
+
+void MainWindow::OnWindowNext()
+{
+    m_paneLayout->nextPane();
+    refreshDocumentsLater();
+}
+
+void MainWindow::OnWindowPrevious()
+{
+    m_paneLayout->previousPane();
+    refreshDocumentsLater();
+}
+
+void MainWindow::OnFileSave() {}
+void MainWindow::OnFileSaveAs() {}
+void MainWindow::OnToolsSaveprofiles() {}
+
+// ---------------------------------------------------------------------------------------------
+// Refreshes and services
+
+void MainWindow::refreshDocumentsLater()
+{
+    m_deferredRefreshTimer.start();
+}
+
+void MainWindow::refreshDocuments()
+{
+    if (m_mdiWidget) {
+        m_mdiWidget->rebuildTabs(false);
+        m_mdiWidget->updateContainerGeometry();
+    }
+}
+
+void MainWindow::applyHotkeys()
+{
+    const HotkeyTable::HotkeyTableInstance& table = HotkeyTable::instance();
+    for (int row = 0; row < HotkeyTable::RowCount; ++row) {
+        if (table.isGroupHeader[std::size_t(row)])
+            continue;
+        QAction* action = actionById(table.rowCommand[std::size_t(row)]);
+        if (!action)
+            continue;
+        QList<QKeySequence> keys;
+        for (int column = 0; column < HotkeyTable::ColumnCount; ++column) {
+            if (!table.key(row, column).isEmpty())
+                keys.append(table.key(row, column));
+        }
+        action->setShortcuts(keys);
+    }
+    m_screenshotKey = HotkeyTable::firstKeySequence(11);
+}
+
+void MainWindow::setContinuousRedraw(bool on)
+{
+    if (m_mdiWindow)
+        m_mdiWindow->setContinuousRendering(on);
+}
+
+QWindow* MainWindow::drawingWindow()
+{
+    return m_mdiWindow.data();
+}
+
+double MainWindow::screenRefreshRate()
+{
+    QWindow* window = windowHandle();
+    QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? screen->refreshRate() : 60.0;
+}
+
+MultiOpenGLMdiParentWindow* MainWindow::glWindow()
+{
+    return m_mdiWindow.data();
+}
+
+QWidget* MainWindow::mainWidget()
+{
+    return m_documentHost ? static_cast<QWidget*>(m_documentHost.data()) : this;
+}
+
+bool MainWindow::activatePane(int windowNumber)
+{
+    if (!m_paneLayout->activatePane(windowNumber))
+        return false;
+    refreshDocuments();
+    return true;
+}
+
+void MainWindow::refreshDocumentState()
+{
+    AppEngine* engine = engineWithImplementation();
+    FileSession* session = engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    const QString product = QStringLiteral("Quorindel");
+    setWindowTitle(session ? session->title() + QStringLiteral(" - ") + product : product);
+}
+
+void MainWindow::activateDocumentAt(const QPoint& globalPosition)
+{
+    QWidget* area = mainWidget();
+    const double ratio = devicePixelRatioF();
+    const QPointF local = area->mapFromGlobal(globalPosition);
+    const QPoint device(qRound(local.x() * ratio), qRound(local.y() * ratio));
+    if (!m_paneLayout->selectGroupAt(device))
+        return;
+    int group = 0;
+    const int32_t pane = m_paneLayout->paneAt(device, &group);
+    if (AppEngine* engine = engineWithImplementation(); engine && pane >= 0)
+        engine->activateFileSessionByNumber(pane);
+}
+
+void MainWindow::resetFocus()
+{
+    setFocus();
+}
+
+void MainWindow::DoUndo(int numActions)
+{
+    (void)numActions;
+    if (!activeView())
+        return;
+    updateActions();
+}
+
+void MainWindow::DoRedo(int numActions)
+{
+    (void)numActions;
+    if (!activeView())
+        return;
+    updateActions();
+}
+
+void MainWindow::onActivateFileSession(int number)
+{
+    qDebug() << "MainWindow::onActivateFileSession " << number;
+    if (AppEngine* engine = engineWithImplementation())
+        engine->activateFileSessionByNumber(number);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void MainWindow::createDocumentWindow()
+{
+    // The drawing window needs OpenGL 3.3; without it the documents have no panes to draw in.
+    if (m_mdiWindow || !m_mdiWidget || !isOpenGL33Available())
+        return;
+    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get());
+    m_mdiWidget->view.setWindow(m_mdiWindow);
+}
+
+void MainWindow::handleFirstShow()
+{
+    if (m_firstShowHandled)
+        return;
+    m_firstShowHandled = true;
+    createDocumentWindow();
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance()) {
+        // Files named on the command line, relative ones against the folder the program was
+        // started from.
+        const QStringList files = app->filesToOpen;
+        for (int i = 0; i < files.size(); ++i) {
+            const QString path = QDir(app->startFolder).absoluteFilePath(files[i]);
+            if (!openFile(path, i + 1, int(files.size())))
+                break;
+        }
+        QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
+    }
+    m_startupComplete = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
+}
+
+void MainWindow::handlePostStart()
+{
+    if (m_postStartHandled)
+        return;
+    m_postStartHandled = true;
+    connectActions();
+    if (AppEngine* engine = engineWithImplementation()) {
+        engine->mainWindowShown();
+        engine->notifyMarkersChanged();
+    }
+    if (MainWindowDetail::exitAfterStart()) {
+        QTimer::singleShot(0, this, [this]() {
+            if (QAction* exit = actionById(commandIndexOf(L"ID_APP_EXIT")))
+                exit->trigger();
+        });
+    }
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const int type = event->type();
+    if (type == firstShowEventType()) {
+        handleFirstShow();
+        return true;
+    }
+    if (type == postStartEventType()) {
+        handlePostStart();
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::Show:
+        if (!m_firstShowHandled)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::Type(firstShowEventType())));
+        if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+            app->mainWindowShown();
+        break;
+    case QEvent::LanguageChange:
+        retranslateMenus();
+        break;
+    case QEvent::ApplicationActivate:
+        setFocus();
+        break;
+    default:
+        break;
+    }
+    return MainWindowBase::event(event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        raise();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_opening) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    if (AppEngine* engine = engineWithImplementation()) {
+        // The documents are asked before anything stops, so that a refused close leaves the
+        // engine running as it was.
+        if (!engine->queryCloseFileSessions(true)) {
+            m_closing = false;
+            event->ignore();
+            return;
+        }
+        engine->startShutdown();
+    }
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData())
+        return;
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    std::sort(paths.begin(), paths.end());
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!openFile(paths[i], i + 1, int(paths.size())))
+            break;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A click outside a focused control ends editing in it.
+        QWidget* focused = QApplication::focusWidget();
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (focused && focused->isVisible()) {
+            const QRect area(focused->mapToGlobal(QPoint(0, 0)), focused->size());
+            if (!area.contains(press->globalPosition().toPoint()))
+                focused->clearFocus();
+        }
+        break;
+    }
+    case QEvent::ShortcutOverride: {
+        // Space acts on the focused button, combo box or tree rather than on a shortcut.
+        QWidget* focused = QApplication::focusWidget();
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (focused && focused != this && focused->focusPolicy() != Qt::NoFocus && key->key() == Qt::Key_Space &&
+            (qobject_cast<QAbstractButton*>(focused) || qobject_cast<QComboBox*>(focused) ||
+             qobject_cast<QTreeWidget*>(focused))) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        notifyApplicationDeactivated();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

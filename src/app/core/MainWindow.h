@@ -1,0 +1,165 @@
+#pragma once
+// The one top-level window: the command layer with the handlers built so far, the document
+// container as central widget, the deferred first-show and post-start events that finish the
+// start-up (commands trigger nothing before the post-start event), the close that asks the
+// documents first, opening files into document views and the names of new recordings.
+// GUI thread only.
+
+#include "app/core/MainWindowBase.h"
+#include "Engine/engine/MainAppWindow.h"
+#include "views/document/DocumentMainWindow.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+#include <memory>
+
+class FileSession;
+class MdiChildWidget;
+class MdiPaneManager;
+class MdiParentWidget;
+class MultiOpenGLMdiParentWindow;
+
+class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
+{
+    Q_OBJECT
+
+public:
+    // A document view as the window holds it: the view object (a child of the document area,
+    // deleted to close the view) and the session it shows.
+    struct DocumentView
+    {
+        QPointer<QObject> object;
+        FileSession* session = nullptr;
+        explicit operator bool() const { return object && session; }
+    };
+    // Makes the document view of a session (null: the view makes a new session of its own).
+    // Tests replace it; the default makes the document view controller.
+    using DocumentViewFactory = std::function<DocumentView(QWidget* parent, FileSession* session)>;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The set-up between construction and the first show.
+    void initAfterConstruction();
+
+    // ---- Command layer
+    void createActions() override;
+    void connectActions() override;
+    void updateActions() override;
+    TQViewBase* activeView() override;
+    // The view of the engine's current session, when the window made it.
+    DocumentView activeDocumentView();
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    void OnToggleLanguage() override;
+    void OnHelpReloadTranslation() override;
+    void OnWindowCloseAll() override;
+    void OnWindowCloseallbutactive() override;
+    void OnWindowNext() override;
+    void OnWindowPrevious() override;
+    virtual void OnFileClose();
+    virtual void OnFileSave();
+    virtual void OnFileSaveAs();
+    virtual void OnToolsSaveprofiles();
+
+    // ---- Documents
+    // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
+    // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
+    bool openFile(const QString& path, int index, int count);
+    DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
+    bool closeDocumentView(DocumentView view);
+    void setCurrentFile(const QString& path);
+    // Shows the open-file dialog in the folder and opens what is chosen, in order, until one fails.
+    void showOpenDialog(const QString& folder);
+    void setDocumentViewFactory(DocumentViewFactory factory) { m_viewFactory = std::move(factory); }
+    // "qmw" + today + "_" + the day's running number of at least two digits, shared by every
+    // running instance through a system semaphore and the settings store.
+    static QString newRecordingName();
+
+    // ---- Refreshes and services
+    void refreshDocumentsLater();
+    void applyHotkeys();
+    void setContinuousRedraw(bool on);
+    const QKeySequence& screenshotKey() const { return m_screenshotKey; }
+    MdiParentWidget* documentContainer() const;
+    bool postStartHandled() const { return m_postStartHandled; }
+    bool firstShowHandled() const { return m_firstShowHandled; }
+
+    // ---- FileSessionManager::MainAppWindow
+    void startUpdateTimer() override {}
+    void stopUpdateTimer() override {}
+    QWindow* drawingWindow() override;
+    double screenRefreshRate() override;
+    void updateActions(bool selectionEmpty) override;
+    void ltasThreadFinished() override { emit ltasThreadHasFinished(); }
+    QMenu* createTabMenu() override { return nullptr; }
+    bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
+    void inputVolumeChanged() override { emit volumeHasChanged(); }
+    void outputVolumeChanged() override { emit volumeHasChanged(); }
+
+    // ---- DocumentMainWindow
+    MultiOpenGLMdiParentWindow* glWindow() override;
+    QWidget* mainWidget() override;
+    bool activatePane(int windowNumber) override;
+    void refreshActiveDocument() override { refreshDocumentsLater(); }
+    void refreshDocumentState() override;
+    void startDeferredUpdateTimer() override { refreshDocumentsLater(); }
+    void startFollowUpTimer() override { m_updateActionsTimer.start(); }
+    void pitchCacheUpdateStarted() override { ++m_pitchCacheUpdates; }
+    void pitchCacheUpdateFinished() override { m_pitchCacheUpdates = std::max(0, m_pitchCacheUpdates - 1); }
+    void activateDocumentAt(const QPoint& globalPosition) override;
+    QRect dockedPanelsRect() override { return QRect(); }
+
+    // The two application event types of the deferred start-up.
+    static int firstShowEventType();
+    static int postStartEventType();
+
+signals:
+    void mainWindowHasMoved();
+    void ltasThreadHasFinished();
+    void volumeHasChanged();
+
+public slots:
+    void resetFocus();
+    void DoUndo(int numActions);
+    void DoRedo(int numActions);
+    void onActivateFileSession(int number);
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void handleFirstShow();
+    void handlePostStart();
+    void refreshDocuments();
+    void createDocumentWindow();
+
+    std::unique_ptr<MdiPaneManager> m_paneLayout;
+    QPointer<MdiParentWidget> m_mdiWidget;
+    QPointer<MdiChildWidget> m_documentHost;
+    QPointer<MultiOpenGLMdiParentWindow> m_mdiWindow;
+    QTimer m_deferredRefreshTimer;
+    QTimer m_updateActionsTimer;
+    QTimer m_focusTimer;
+    QKeySequence m_screenshotKey;
+    DocumentViewFactory m_viewFactory;
+    std::vector<DocumentView> m_documentViews;
+    int m_pitchCacheUpdates = 0;
+    bool m_firstShowHandled = false;
+    bool m_postStartHandled = false;
+    bool m_startupComplete = false;
+    bool m_opening = false;
+    bool m_closing = false;
+};

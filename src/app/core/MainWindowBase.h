@@ -1,0 +1,88 @@
+#pragma once
+// The command layer under the main window: one QAction per numbered command (every command up to
+// the last one with an action, except the recent-file placeholder), the virtual handlers and
+// update handlers of the commands the main window carries out itself, the forwarders of the
+// commands the active document view carries out, the connections between them (made once, after
+// start-up) and the update pass. GUI thread only.
+
+#include "app/core/CommandTables.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TQViewBase;
+
+class MainWindowBase : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The last command with an action ("ID_VIEW_HIDE_MARKERS_TIMELINE") and the recent-file
+    // placeholder, which has none (the window keeps ten recent-file actions of its own).
+    static constexpr int LastActionCommand = 301;
+    static constexpr int RecentFileCommand = 10;
+    static constexpr int ContextMenuKinds = 23;
+
+    explicit MainWindowBase(QWidget* parent = nullptr);
+    ~MainWindowBase() override;
+
+    // Handlers of the commands the main window carries out. Until a command's behaviour is built
+    // its handler does nothing; update handlers set only enabled, checkable and checked.
+#define QD_DECLARE_WINDOW_HANDLER(index, Name, identifier) virtual void On##Name() {}
+#define QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE(index, Name, identifier)                                                 \
+    virtual void On##Name() {}                                                                                        \
+    virtual void OnUpdate##Name(QAction* action) { (void)action; }
+    QD_WINDOW_COMMANDS_WITH_UPDATE(QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE)
+    QD_WINDOW_COMMANDS(QD_DECLARE_WINDOW_HANDLER)
+#undef QD_DECLARE_WINDOW_HANDLER
+#undef QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE
+
+    // Forwarders: call the operation of the same name on the active view; nothing without one.
+#define QD_DECLARE_FORWARDER(index, Name, identifier) void On##Name();
+    QD_VIEW_COMMANDS_WITH_UPDATE(QD_DECLARE_FORWARDER)
+    QD_VIEW_COMMANDS(QD_DECLARE_FORWARDER)
+#undef QD_DECLARE_FORWARDER
+
+    // The action of a command; null for the recent-file placeholder, for commands without an
+    // action and for every number outside them (negative ones included).
+    virtual QAction* actionById(int command) const;
+    // The context menu of a kind 1 to 23 while it exists; null otherwise.
+    virtual QMenu* contextMenu(int kind) const;
+
+    // Creates every action, in command order, with the window as parent.
+    virtual void createActions();
+    // Gives every action its name; the menus' texts come with the menus.
+    virtual void retranslateMenus();
+    // Connects every action to its handler or forwarder; runs once, after start-up.
+    virtual void connectActions();
+    // The update pass: the window's update handlers in command order, then, with an active
+    // view, the view's update operations in command order.
+    virtual void updateActions();
+
+    // The active document view, or null.
+    virtual TQViewBase* activeView() = 0;
+    virtual void prepareMenu(QMenu* menu) { (void)menu; }
+    virtual void createRecentFileActions() {}
+    virtual void createWindowListActions() {}
+
+    bool actionsConnected() const { return m_actionsConnected; }
+
+protected:
+    // Index of a command's action in m_actions, -1 without one.
+    static int actionIndex(int command);
+
+    std::vector<QAction*> m_actions;
+    std::array<QPointer<QMenu>, ContextMenuKinds> m_contextMenus;
+    std::array<QPointer<QLabel>, ContextMenuKinds> m_contextMenuTitles;
+
+private:
+    void updateViewActions(TQViewBase* view);
+
+    bool m_actionsConnected = false;
+};

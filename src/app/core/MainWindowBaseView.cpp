@@ -1,0 +1,47 @@
+// The command layer's side toward the active document view: the forwarders of the commands the
+// view carries out and the view's part of the update pass.
+#include "app/core/MainWindowBase.h"
+
+#if __has_include("views/document/TQViewBase.h")
+#include "views/document/TQViewBase.h"
+#define QD_HAVE_VIEW_BASE 1
+#endif
+
+#include <QAction>
+
+#if defined(QD_HAVE_VIEW_BASE)
+
+#define QD_DEFINE_FORWARDER(index, Name, identifier)                                                                   \
+    void MainWindowBase::On##Name()                                                                                   \
+    {                                                                                                                 \
+        if (TQViewBase* view = activeView())                                                                          \
+            view->On##Name();                                                                                         \
+    }
+QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
+QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
+#undef QD_DEFINE_FORWARDER
+
+void MainWindowBase::updateViewActions(TQViewBase* view)
+{
+#define QD_UPDATE_VIEW_COMMAND(index, Name, identifier)                                                                \
+    if (QAction* action = actionById(index))                                                                          \
+        view->OnUpdate##Name(action);
+    QD_VIEW_UPDATES(QD_UPDATE_VIEW_COMMAND)
+#undef QD_UPDATE_VIEW_COMMAND
+}
+
+#else
+
+// Without the document view's command interface the forwarded commands have no receiver.
+#define QD_DEFINE_FORWARDER(index, Name, identifier)                                                                   \
+    void MainWindowBase::On##Name() { (void)activeView(); }
+QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
+QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
+#undef QD_DEFINE_FORWARDER
+
+void MainWindowBase::updateViewActions(TQViewBase* view)
+{
+    (void)view;
+}
+
+#endif

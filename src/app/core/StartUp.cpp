@@ -1,0 +1,156 @@
+#include "app/core/StartUp.h"
+
+#include "app/core/AppIdentity.h"
+#include "app/core/BrisantoGraphApp.h"
+#include "app/core/MainWindow.h"
+#include "app/core/ProxyStyle.h"
+#include "app/cmdline/CommandLine.h"
+#include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/WebLinkSetting.h"
+
+#include "Engine/dsp/FrameRange.h"
+#include "Engine/dsp/WindowFunctions.h"
+#include "Engine/engine/AppEngine.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ProgramObjects.h"
+#include "render/ShaderProgramCache.h"
+
+#include <QFontDatabase>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace StartUp {
+
+namespace {
+
+// The program's font: "Segoe UI" at 9 points where it is installed, else the system's sans font
+// at the same size.
+QFont applicationFont()
+{
+    if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
+        return QFont(QStringLiteral("Segoe UI"), 9);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(9);
+    return font;
+}
+
+void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
+{
+    // The proxy over the platform style, owned by the application object.
+    QApplication::setStyle(ProxyStyle::createApplicationStyle(&app));
+
+    const bool openGL33 = isOpenGL33Available();
+    QSettings settings;
+    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 16).toInt();
+    QSurfaceFormat format;
+    if (openGL33) {
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        format.setSamples(samples);
+    }
+    QSurfaceFormat::setDefaultFormat(format);
+
+    AppEngine* engine = app.engine();
+    engine->options().initialNumSliders = 0;
+    auto window = std::make_unique<MainWindow>();
+    app.setMainWindow(window.get());
+    engine->reopenInputMixer();
+    window->initAfterConstruction();
+    window->show();
+    exitCode = app.exec();
+
+    app.aboutToQuit();
+    app.setMainWindow(nullptr);
+    window.reset();
+    logMessage("main window deleted");
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    // Resource trees, profile managers and constants come first and go last.
+    ProgramObjects programObjects;
+    // The analysis window cache is made at start-up, not by the first analysis.
+    WindowCache::instance();
+
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    AppIdentity::setApplicationNames();
+
+    QStringList rawArguments;
+    rawArguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+
+    bool softwareRendererForced = false;
+    if (rawArguments.contains(QStringLiteral("--useAngle")) || rawArguments.contains(QStringLiteral("/ANGLE")) ||
+        AppIdentity::readUseAngleSetting()) {
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+        // Mesa picks its software renderer from the environment before the first context.
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        softwareRendererForced = true;
+    }
+
+    qInstallMessageHandler(qtMessageHandler);
+
+    int exitCode = 0;
+    auto app = std::make_unique<CBrisantoGraphApp>(argc, argv);
+
+    if (argc > 1) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        CommandLine::Actions actions;
+        actions.setWebLinks = [&out](bool enable) { setWebLinksEnabled(enable, out); };
+        actions.crashReport = [&app]() {
+            CrashHandling::CrashReportContext context;
+            context.dumpsFolder = app->dataFolder + QStringLiteral("CrashDumps/");
+            context.applicationFolder = app->appFolder;
+            CrashHandling::runCrashReport(context);
+        };
+        const CommandLine::Result parsed = CommandLine::handle(app->arguments(), out, err, actions);
+        out.flush();
+        err.flush();
+        if (parsed.exitNow) {
+            exitCode = parsed.exitCode;
+            app.reset();
+            qInstallMessageHandler(nullptr);
+            return exitCode;
+        }
+        app->filesToOpen = parsed.filesToOpen;
+        softwareRendererForced = softwareRendererForced || parsed.softwareRender;
+    }
+
+    CrashHandling::install();
+
+    qRegisterMetaType<FrameRange>("FrameRange");
+    qRegisterMetaType<qint64>("int64");
+
+    QApplication::setFont(applicationFont());
+
+    const int initialized = app->initialize();
+    if (initialized == 1) {
+        if (softwareRendererForced) {
+            logMessage("Forcing the OpenGL software renderer.");
+            std::puts("Forcing the OpenGL software renderer.");
+            std::fflush(stdout);
+            setSoftwareRendererForced(true);
+        }
+        runMainWindow(*app, exitCode);
+    } else {
+        exitCode = initialized;
+    }
+
+    if (AppEngine* engine = app->engine(); engine && engine->hasImplementation())
+        engine->shutdown();
+    app.reset();
+    qInstallMessageHandler(nullptr);
+    return exitCode;
+}
+
+} // namespace StartUp

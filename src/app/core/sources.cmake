@@ -1,0 +1,17 @@
+# The application core: process start-up, application object, style, language, command layer,
+# main window and its documents.
+list(APPEND QD_APP_SOURCES
+  ${QD_APP_PART_DIR}/AppIdentity.cpp
+  ${QD_APP_PART_DIR}/BrisantoGraphApp.cpp
+  ${QD_APP_PART_DIR}/BrisantoGraphAppSettings.cpp
+  ${QD_APP_PART_DIR}/DocumentViews.cpp
+  ${QD_APP_PART_DIR}/LanguageManager.cpp
+  ${QD_APP_PART_DIR}/MainWindow.cpp
+  ${QD_APP_PART_DIR}/MainWindowBase.cpp
+  ${QD_APP_PART_DIR}/MainWindowBaseView.cpp
+  ${QD_APP_PART_DIR}/ProxyStyle.cpp
+  ${QD_APP_PART_DIR}/SettingsFiles.cpp
+  ${QD_APP_PART_DIR}/SoundFontLookup.cpp
+  ${QD_APP_PART_DIR}/StartUp.cpp
+)
+list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets Qt6::Widgets Qt6::Gui)

@@ -1,0 +1,60 @@
+// A small program for the process-level tests of the start-up pieces: it opens its log like the
+// program does (appending after a crash), runs the command line, arms the crash handlers and,
+// when asked through its environment, crashes. Run with "--crash" it does the crash-report run.
+// Environment: QD_CHILD_LOG (log file), QD_CHILD_DUMPS (crash-dumps folder), QD_CHILD_CRASH
+// ("SEGV" or "ABRT"), QD_CHILD_RECORD (file that receives the arguments, and nothing else runs).
+#include "app/cmdline/CommandLine.h"
+#include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/SafeMode.h"
+#include "foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString record = qEnvironmentVariable("QD_CHILD_RECORD");
+    if (!record.isEmpty()) {
+        QFile file(record);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(arguments.mid(1).join(QLatin1Char('|')).toUtf8());
+        return 0;
+    }
+
+    Logger::instance().open(qEnvironmentVariable("QD_CHILD_LOG").toUtf8().constData(), LogMessage,
+                            !RawArguments::crashRun(arguments));
+    logMessage(QStringLiteral("child started [%1]").arg(arguments.mid(1).join(QLatin1Char(' '))));
+    CrashHandling::setRelaunchTarget(QCoreApplication::applicationFilePath());
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CommandLine::Actions actions;
+    actions.crashReport = [] {
+        CrashHandling::CrashReportContext context;
+        context.dumpsFolder = qEnvironmentVariable("QD_CHILD_DUMPS");
+        CrashHandling::runCrashReport(context);
+        logMessage("crash report run finished");
+    };
+    const CommandLine::Result result = CommandLine::handle(arguments, out, err, actions);
+    if (result.exitNow)
+        return result.exitCode;
+
+    CrashHandling::install();
+    if (SafeMode::enterIfAsked(arguments, nullptr, out))
+        logMessage("child in safe mode");
+
+    const QByteArray crash = qgetenv("QD_CHILD_CRASH");
+    if (crash == "SEGV") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    } else if (crash == "ABRT") {
+        std::abort();
+    }
+    logMessage("child ended normally");
+    return 0;
+}

@@ -1,0 +1,180 @@
+// Shared pieces of the application tests: a prompter that answers instead of showing dialogs,
+// a document view that stands in for the view controller, and an engine with its own marker
+// database in a temporary folder.
+#pragma once
+
+#include "app/core/MainWindow.h"
+
+#include "Engine/database/MarkerDB.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainApp.h"
+#include "Engine/engine/MainView.h"
+#include "Engine/session/FileSession.h"
+#include "widgets/Prompter.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace AppTest {
+
+struct Shown
+{
+    QString kind;
+    QString title;
+    QString text;
+};
+
+class FakePrompter : public Prompter
+{
+public:
+    FakePrompter() { setPrompter(this); }
+    ~FakePrompter() override { setPrompter(nullptr); }
+
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    void information(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("information"), title, text});
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("warning"), title, text});
+    }
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("critical"), title, text});
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("question"), title, text});
+        return answer;
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return filesToOpen;
+    }
+
+    std::vector<Shown> shown;
+    QStringList filesToOpen;
+    bool answer = true;
+};
+
+// The document view controller's part that the main window uses: an object in the document
+// area and the session's MainView.
+class FakeDocument : public QObject, public MainView
+{
+public:
+    FakeDocument(QObject* parent, FileSession* s) : QObject(parent), session(s) { session->setMainView(this); }
+    ~FakeDocument() override
+    {
+        if (session && session->mainView() == this)
+            session->setMainView(nullptr);
+    }
+
+    TQViewBase* viewBase() override { return nullptr; }
+    void invalidateLayoutSize() override {}
+    bool commitChangesAndUpdateViews(bool) override { return true; }
+    int noteAreaWidth(bool) override { return 0; }
+    bool captureArea(const int&, QRect&, bool) override { return false; }
+    void activateWindow() override {}
+    void reserved6() override {}
+    void sliderChangeCommitted(bool) override {}
+    void reserved8() override {}
+    void slidersChanged() override {}
+    void slidersChanged2() override {}
+    bool closeWindow() override { return true; }
+    void applyDisplayOptions() override {}
+    void applyDisplayOptionsAndRepaint() override {}
+    void documentStateChanged() override {}
+    bool queryFlag15() override { return false; }
+    void frequencyAxisChanged(bool) override {}
+    void updateCommandStates() override {}
+    bool query18() override { return false; }
+    MultiOpenGLWindow* paneHost() override { return nullptr; }
+    int query20() override { return 0; }
+    void onRecordingStarted() override {}
+    void onRecordingStopped() override {}
+    bool askSaveChanges() override { return false; }
+    void repaintAll() override {}
+    void reserved25() override {}
+    void highlightSliders() override {}
+    void setContextPane(QObject*) override {}
+    bool queryClose() override { return allowClose; }
+
+    FileSession* session;
+    bool allowClose = true;
+};
+
+class QuietMainApp : public MainApp
+{
+public:
+    void refreshViews(const char*, const char*, int) override {}
+    void newFileWindow() override {}
+    void notifyPlayerThreadEnded(int) override {}
+    bool openMarkerFile(FileMarker*, bool&) override { return false; }
+    bool confirmRequest(MarkerConflictRequest& request) override
+    {
+        request.keepFileVersion = true;
+        return true;
+    }
+    void applyHotkeys() override {}
+    void saveWindowState(void*) override {}
+    void restoreWindowState(void*) override {}
+    bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
+    bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
+    std::wstring applicationFolder() override { return std::wstring(); }
+    void setContinuousRedraw(bool) override {}
+};
+
+// A main window over an engine of its own, with fake document views.
+class WindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<MarkerDB>();
+        ASSERT_TRUE(db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString()));
+        engine = std::make_unique<AppEngine>(false, true);
+        ASSERT_EQ(AppEngine::global(), engine.get());
+        engine->createImplementation(false, db.get());
+        engine->setMainApp(&mainApp);
+        engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
+        window = std::make_unique<MainWindow>();
+        window->initAfterConstruction();
+        window->setDocumentViewFactory([this](QWidget* parent, FileSession* model) {
+            FileSession* session = engine->createFileSession(true, model, nullptr);
+            auto* document = new FakeDocument(parent, session);
+            documents.push_back(document);
+            return MainWindow::DocumentView{document, session};
+        });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        engine.reset();
+        db.reset();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    FakePrompter prompts;
+    QuietMainApp mainApp;
+    std::unique_ptr<MarkerDB> db;
+    std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<MainWindow> window;
+    std::vector<QPointer<FakeDocument>> documents;
+};
+
+// A short mono sine recording.
+bool writeWav(const QString& path);
+
+} // namespace AppTest

@@ -1,0 +1,185 @@
+// The built program run as a child process with its own configuration, data, cache and temporary
+// folders: the log header of a normal and of a crash start, and what a clean exit leaves behind.
+#include "Engine/database/MarkerDB.h"
+#include "Engine/database/ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSharedMemory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ProgramProcessTestDetail {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    qint64 pid = 0;
+    QString output;
+};
+
+class ProgramProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    // Starts the program, which leaves through its Exit command as soon as start-up is done.
+    ProgramRun run(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+            const QString path = home.filePath(QString::fromLatin1(folder));
+            QDir().mkpath(path);
+            env.insert(QString::fromLatin1(folder), path);
+        }
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QD_EXIT_AFTER_START"), QStringLiteral("1"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QD_PROGRAM_PATH), arguments);
+        ProgramRun result;
+        if (!process.waitForStarted(10000))
+            return result;
+        result.pid = process.processId();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.output = QString::fromUtf8(process.readAll());
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return result;
+    }
+
+    QString dataFolder() const
+    {
+        return home.filePath(QStringLiteral("XDG_DATA_HOME/Kelmar Software/Quorindel/"));
+    }
+
+    QByteArray logBytes() const
+    {
+        QFile file(dataFolder() + QStringLiteral("Quorindel.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QString logText(const QByteArray& bytes)
+    {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    }
+
+    QTemporaryDir home;
+};
+
+// Slots of the table of running instances that still name a process (slot id, process id).
+bool tableNamesProcess(qint64 pid)
+{
+    QSharedMemory memory(ProcessTable::defaultKey());
+    if (!memory.attach(QSharedMemory::ReadOnly))
+        return false;  // no instance runs: the table is gone with the last one
+    bool found = false;
+    memory.lock();
+    const auto* data = static_cast<const unsigned char*>(memory.constData());
+    for (int i = 0; i < ProcessTable::kSlotCount; ++i) {
+        std::int64_t slotPid = 0;
+        std::memcpy(&slotPid, data + ProcessTable::kSlotCount * ProcessTable::kSlotBytes + i * 8, 8);
+        std::int64_t id = 0;
+        std::memcpy(&id, data + i * ProcessTable::kSlotBytes, 8);
+        if (slotPid == pid && id != 0)
+            found = true;
+    }
+    memory.unlock();
+    memory.detach();
+    return found;
+}
+
+} // namespace ProgramProcessTestDetail
+
+using ProgramProcessTestDetail::ProgramProcess;
+
+TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBehind)
+{
+    const ProgramProcessTestDetail::ProgramRun first = run({});
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    const QByteArray bytes = logBytes();
+    ASSERT_GE(bytes.size(), 2);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+    const QString text = logText(bytes.mid(2));
+    const QStringList expectedInOrder = {
+        QStringLiteral("(Message) Program started"),
+        QStringLiteral("(Message) running Quorindel 5.10.0.8802"),
+        QStringLiteral("(Message) App path: '"),
+        QStringLiteral("(Message) Working dir: '"),
+        QStringLiteral("(Message) GUI thread: "),
+        QStringLiteral("(Message) ### Command Line Arguments: ###"),
+        QStringLiteral("(Message) argc: 1"),
+        QStringLiteral("(Message) 0: ") + QStringLiteral(QD_PROGRAM_PATH),
+        QStringLiteral("(Message) completed initialization"),
+        QStringLiteral("(Message) start shutdown"),
+        QStringLiteral("(Message) main window deleted"),
+        QStringLiteral("(Message) AppEngine: begin shutdown"),
+        QStringLiteral("(Message) AppEngine: finished shutdown"),
+    };
+    qsizetype from = 0;
+    for (const QString& line : expectedInOrder) {
+        const qsizetype at = text.indexOf(line, from);
+        ASSERT_GE(at, 0) << "missing or out of order: " << line.toStdString() << "\n" << text.toStdString();
+        from = at + line.size();
+    }
+
+    // The run's instance record is closed and its slot freed.
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB((dataFolder() + QStringLiteral("hxMetaData.db")).toStdWString()));
+    std::vector<std::int64_t> open;
+    // The list answers false when it is empty.
+    EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
+    EXPECT_TRUE(open.empty());
+    EXPECT_FALSE(ProgramProcessTestDetail::tableNamesProcess(first.pid));
+
+    // The first exit made the user's settings file, with a tag.
+    QFile settings(dataFolder() + QStringLiteral("UserSettings.hx"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<Harmexa[^>]* tag=\"\\{[0-9a-f-]{36}\\}\""))
+                    .match(QString::fromUtf8(settings.readAll()))
+                    .hasMatch());
+}
+
+TEST_F(ProgramProcess, NextNormalStartEmptiesTheLogAndACrashStartAppendsToIt)
+{
+    ASSERT_EQ(run({}).exitCode, 0);
+    ASSERT_EQ(run({}).exitCode, 0);
+    EXPECT_EQ(logText(logBytes()).count(QStringLiteral("Program started")), 1);
+
+    const ProgramProcessTestDetail::ProgramRun crash = run({QStringLiteral("--crash")});
+    ASSERT_EQ(crash.exitCode, 0) << crash.output.toStdString();
+    const QString text = logText(logBytes());
+    EXPECT_EQ(text.count(QStringLiteral("Program started")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("(Message) argc: 2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("(Message) 1: --crash")));
+}
+
+TEST_F(ProgramProcess, InstallWritesTheSampleFilesAndEndsWithoutWindowOrEngine)
+{
+    const ProgramProcessTestDetail::ProgramRun install = run({QStringLiteral("/install")});
+    // 231158 as POSIX passes it on: its low byte.
+    EXPECT_EQ(install.exitCode, 231158 & 0xFF) << install.output.toStdString();
+    const QString text = logText(logBytes());
+    EXPECT_TRUE(text.contains(QStringLiteral("(Message) exit 5 231158")));
+    EXPECT_FALSE(text.contains(QStringLiteral("completed initialization")));
+    EXPECT_FALSE(text.contains(QStringLiteral("AppEngine")));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("Sample Files/04a_clickTrack10.flac")));
+
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB((dataFolder() + QStringLiteral("hxMetaData.db")).toStdWString()));
+    std::vector<std::int64_t> open;
+    // The list answers false when it is empty.
+    EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
+    EXPECT_TRUE(open.empty());
+}

@@ -1,0 +1,10 @@
+# The application core: settings files, language, style, command layer, main window documents,
+# and the program itself run as a child process.
+list(APPEND QD_APP_TEST_SOURCES
+  ${QD_APP_TEST_DIR}/TestSettingsHome.cpp
+  ${QD_APP_TEST_DIR}/CommandLayerTest.cpp
+  ${QD_APP_TEST_DIR}/DocumentsTest.cpp
+  ${QD_APP_TEST_DIR}/LanguageAndStyleTest.cpp
+  ${QD_APP_TEST_DIR}/SettingsFilesTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramProcessTest.cpp
+)

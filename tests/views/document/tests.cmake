@@ -1,0 +1,5 @@
+# The document view controller: layout tree, pane layout, pane set, mouse states and callbacks.
+list(APPEND QD_VIEWS_TEST_SOURCES
+  ${QD_VIEWS_TEST_DIR}/DocumentLayoutTest.cpp
+  ${QD_VIEWS_TEST_DIR}/HitTestGridTest.cpp
+)
