@@ -5,5 +5,6 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MenuSet.cpp
   ${QD_APP_PART_DIR}/HotkeyApplier.cpp
   ${QD_APP_PART_DIR}/DeviceChangeTimer.cpp
+  ${QD_APP_PART_DIR}/MainWindowMenus.cpp
 )
 list(APPEND QD_APP_PUBLIC_DEPS Qt6::Widgets)
