@@ -121,6 +121,7 @@ void MainWindow::initAfterConstruction()
     }
 
     createActions();
+    createMenuBar();
     retranslateMenus();
 
     // Until a saved window state is restored over it, the window opens at three quarters of the
@@ -236,25 +237,6 @@ void MainWindow::refreshDocuments()
         m_mdiWidget->rebuildTabs(false);
         m_mdiWidget->updateContainerGeometry();
     }
-}
-
-void MainWindow::applyHotkeys()
-{
-    const HotkeyTable::HotkeyTableInstance& table = HotkeyTable::instance();
-    for (int row = 0; row < HotkeyTable::RowCount; ++row) {
-        if (table.isGroupHeader[std::size_t(row)])
-            continue;
-        QAction* action = actionById(table.rowCommand[std::size_t(row)]);
-        if (!action)
-            continue;
-        QList<QKeySequence> keys;
-        for (int column = 0; column < HotkeyTable::ColumnCount; ++column) {
-            if (!table.key(row, column).isEmpty())
-                keys.append(table.key(row, column));
-        }
-        action->setShortcuts(keys);
-    }
-    m_screenshotKey = HotkeyTable::firstKeySequence(11);
 }
 
 void MainWindow::setContinuousRedraw(bool on)

@@ -50,6 +50,9 @@ public:
 
     // ---- Command layer
     void createActions() override;
+    // The menus without the entries this window does not offer; the About text names the program.
+    void createMenuBar() override;
+    void retranslateMenus() override;
     void connectActions() override;
     void updateActions() override;
     TQViewBase* activeView() override;

@@ -1,11 +1,40 @@
 #include "app/core/MainWindowBase.h"
 
+#include "app/menus/MenuSet.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
+#include <QFont>
+#include <QLabel>
 #include <QMenu>
+#include <QWidgetAction>
 
-MainWindowBase::MainWindowBase(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags()) {}
+namespace MainWindowBaseMenus {
+
+// The menus reach the window's actions and hooks through this.
+class Host : public MenuHost
+{
+public:
+    explicit Host(MainWindowBase& window) : window(window) {}
+    QMainWindow* menuWindow() override { return &window; }
+    QAction* actionById(int command) const override { return window.actionById(command); }
+    void prepareMenu(QMenu* menu) override { window.prepareMenu(menu); }
+    void addRecentFileActions(QMenu* menu) override { window.addRecentFileActions(menu); }
+    void addWindowListActions(QMenu* menu) override { window.addWindowListActions(menu); }
+    void addContextMenuTitle(QMenu* menu, QPointer<QLabel>& label) override { window.addContextMenuTitle(menu, label); }
+
+private:
+    MainWindowBase& window;
+};
+
+} // namespace MainWindowBaseMenus
+
+MainWindowBase::MainWindowBase(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , m_menuHost(std::make_unique<MainWindowBaseMenus::Host>(*this))
+    , m_menus(std::make_unique<MenuSet>(*m_menuHost))
+{
+}
 
 MainWindowBase::~MainWindowBase() = default;
 
@@ -26,9 +55,27 @@ QAction* MainWindowBase::actionById(int command) const
 
 QMenu* MainWindowBase::contextMenu(int kind) const
 {
-    if (kind < 1 || kind > ContextMenuKinds)
-        return nullptr;
-    return m_contextMenus[std::size_t(kind - 1)].data();
+    return m_menus->contextMenu(kind);
+}
+
+void MainWindowBase::createMenuBar()
+{
+    m_menus->createMenuBar();
+}
+
+void MainWindowBase::addContextMenuTitle(QMenu* menu, QPointer<QLabel>& label)
+{
+    // A bold, centred title line above the entries; its text comes with the translation.
+    auto* title = new QLabel(menu);
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setTextFormat(Qt::RichText);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(title);
+    menu->addAction(action);
+    label = title;
 }
 
 void MainWindowBase::createActions()
@@ -60,12 +107,7 @@ void MainWindowBase::createActions()
 
 void MainWindowBase::retranslateMenus()
 {
-    // Until the action texts are built, an action without text shows its identifier, so that
-    // every command is recognisable where it is listed.
-    for (QAction* action : m_actions) {
-        if (action->text().isEmpty())
-            action->setText(action->objectName());
-    }
+    m_menus->retranslateMenus();
 }
 
 void MainWindowBase::connectActions()

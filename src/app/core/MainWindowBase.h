@@ -11,10 +11,13 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAction;
 class QLabel;
+class MenuHost;
+class MenuSet;
 class QMenu;
 class TQViewBase;
 
@@ -57,7 +60,9 @@ public:
 
     // Creates every action, in command order, with the window as parent.
     virtual void createActions();
-    // Gives every action its name; the menus' texts come with the menus.
+    // Builds the menu bar's ten menus and the context menus from the actions.
+    virtual void createMenuBar();
+    // Sets every action text and status tip, menu title and context title in the current language.
     virtual void retranslateMenus();
     // Connects every action to its handler or forwarder; runs once, after start-up.
     virtual void connectActions();
@@ -70,6 +75,10 @@ public:
     virtual void prepareMenu(QMenu* menu) { (void)menu; }
     virtual void createRecentFileActions() {}
     virtual void createWindowListActions() {}
+    virtual void addRecentFileActions(QMenu* menu) { (void)menu; }
+    virtual void addWindowListActions(QMenu* menu) { (void)menu; }
+    // May put a title line at the top of a titled context menu and keep it in the label pointer.
+    virtual void addContextMenuTitle(QMenu* menu, QPointer<QLabel>& label);
 
     bool actionsConnected() const { return m_actionsConnected; }
 
@@ -78,8 +87,9 @@ protected:
     static int actionIndex(int command);
 
     std::vector<QAction*> m_actions;
-    std::array<QPointer<QMenu>, ContextMenuKinds> m_contextMenus;
-    std::array<QPointer<QLabel>, ContextMenuKinds> m_contextMenuTitles;
+    // The menus and their texts; exist from construction, hold menus once they are built.
+    std::unique_ptr<MenuHost> m_menuHost;
+    std::unique_ptr<MenuSet> m_menus;
 
 private:
     void updateViewActions(TQViewBase* view);

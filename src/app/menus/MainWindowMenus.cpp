@@ -1,0 +1,33 @@
+// The main window's own part of its menus and shortcuts.
+#include "app/core/MainWindow.h"
+#include "app/menus/HotkeyApplier.h"
+#include "app/menus/MenuSet.h"
+#include "options/CommandIds.h"
+#include "options/HotkeyTable.h"
+#include "options/ProgramObjects.h"
+
+#include <QAction>
+#include <QSettings>
+
+void MainWindow::createMenuBar()
+{
+    MainWindowBase::createMenuBar();
+    const bool webLinks = QSettings().value(QString::fromLatin1(ProgramConstants::enableWebLinksKey), true).toBool();
+    m_menus->applyWindowMenuChanges(webLinks);
+}
+
+void MainWindow::retranslateMenus()
+{
+    MainWindowBase::retranslateMenus();
+    if (QAction* about = actionById(commandIndexOf(L"ID_APP_ABOUT")))
+        about->setText(tr("&About %1").arg(QStringLiteral("Quorindel")));
+}
+
+void MainWindow::applyHotkeys()
+{
+    HotkeyApplier::Hooks hooks;
+    hooks.actionById = [this](int command) { return actionById(command); };
+    if (const auto& exists = HotkeyTable::settingsProfileExists())
+        hooks.profileKnown = exists;
+    m_screenshotKey = HotkeyApplier::apply(HotkeyTable::instance(), hooks);
+}

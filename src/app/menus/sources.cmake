@@ -1,0 +1,10 @@
+# The main window's menus, action texts and status tips, shortcuts from the hotkey table, and the
+# handling of device-notification bursts.
+list(APPEND QD_APP_SOURCES
+  ${QD_APP_PART_DIR}/MenuTables.cpp
+  ${QD_APP_PART_DIR}/MenuSet.cpp
+  ${QD_APP_PART_DIR}/HotkeyApplier.cpp
+  ${QD_APP_PART_DIR}/DeviceChangeTimer.cpp
+  ${QD_APP_PART_DIR}/MainWindowMenus.cpp
+)
+list(APPEND QD_APP_PUBLIC_DEPS Qt6::Widgets)
