@@ -26,6 +26,8 @@ packages=(
   libsqlite3-dev
   # virtual display, software OpenGL, locales, fonts
   xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
+  # sample-rate conversion of recordings
+  libsamplerate0-dev
 )
 
 SUDO=""
