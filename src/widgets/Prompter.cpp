@@ -27,6 +27,12 @@ Prompter* installedPrompter = nullptr;
 
 } // namespace
 
+bool Prompter::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton) ==
+           QMessageBox::Ok;
+}
+
 Prompter& prompter()
 {
     static DialogPrompter dialogs;

@@ -18,6 +18,9 @@ public:
     // GUI thread. Modal boxes with the single button OK.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // GUI thread. A modal question with the buttons OK and Cancel and no default button; true
+    // for OK. The default shows Qt's question box.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text);
 };
 
 // The prompter in use (never null): the one set last, or the one that shows Qt's dialogs.
