@@ -47,6 +47,23 @@ TEST_F(EditDialogs, CombineListsSessionsAlphabeticallyWithTheirRates)
     EXPECT_EQ(dialog.m_rightFile->itemData(1, FontStyleRoles::SecondaryText).toString(), QStringLiteral("44100 Hz"));
 }
 
+TEST_F(EditDialogs, CombineListsAFurtherWindowOfAFileAsAnEntryOfItsOwn)
+{
+    FileSession* first = openSession(QStringLiteral("a.wav"), 44100, 1, 4410, 440.0, SF_FORMAT_PCM_16);
+    ASSERT_NE(first, nullptr);
+    FileSession* second = engine->createFileSession(true, first, nullptr);
+    ASSERT_NE(second, nullptr);
+    CombineMonoToStereoDialog dialog(nullptr, engine.get());
+    ASSERT_EQ(dialog.m_leftFile->count(), 2);
+    EXPECT_EQ(dialog.m_leftFile->itemText(0), QStringLiteral("a.wav:1"));
+    EXPECT_EQ(dialog.m_leftFile->itemText(1), QStringLiteral("a.wav:2"));
+    dialog.m_leftFile->setCurrentIndex(0);
+    dialog.m_rightFile->setCurrentIndex(1);
+    dialog.accept();
+    EXPECT_EQ(dialog.leftSession, first->windowSerialNumber());
+    EXPECT_EQ(dialog.rightSession, second->windowSerialNumber());
+}
+
 TEST_F(EditDialogs, CombineRefusesDifferentRatesAndAcceptsEqualOnes)
 {
     FileSession* a = openSession(QStringLiteral("a.wav"), 44100, 1, 4410, 440.0, SF_FORMAT_PCM_16);

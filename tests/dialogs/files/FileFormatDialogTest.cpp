@@ -244,4 +244,18 @@ TEST_F(FileFormatDialogs, WithoutANewDocumentNothingIsWrittenIntoTheSource)
     EXPECT_EQ(mainWindow.progressDialogs, 0);
 }
 
+TEST_F(FileFormatDialogs, AnUndescribedRecordingKeepsThePlaceholdersAndOkOnlyCloses)
+{
+    FileSession* empty = engine->createFileSession(true, nullptr, nullptr);
+    const int sessions = engine->fileSessionCount();
+    FileFormatDialog dialog(nullptr, empty);
+    EXPECT_EQ(dialog.m_samplingRate->text(), QStringLiteral("rate"));
+    EXPECT_EQ(dialog.m_newSamplingRate->count(), 0);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(app->newWindows, 0);
+    EXPECT_EQ(engine->fileSessionCount(), sessions);
+}
+
 } // namespace FilesDialogTests
