@@ -248,6 +248,9 @@ bool AppEngineImplementation::queryCloseFileSessions(bool includeCurrent)
         FileSession* s = *it;
         if (s == current && !includeCurrent)
             continue;
+        // A running file operation on the session answers for it: not now.
+        if (FileSessionBusyGuard::isBusy(s))
+            return false;
         if (MainView* view = s->mainView()) {
             if (!view->queryClose())
                 return false;

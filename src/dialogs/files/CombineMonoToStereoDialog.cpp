@@ -40,7 +40,7 @@ void FileListUpdater::fillCombo(QComboBox* combo) const
 {
     combo->clear();
     for (size_t i = 0; i < names.size(); ++i) {
-        qDebug() << "adding item " << names[i] << " index " << serialNumbers[i];
+        qDebug().noquote().nospace() << "adding item " << names[i] << " index " << serialNumbers[i];
         combo->addItem(QIcon(), names[i], static_cast<int>(i));
         combo->setItemData(combo->count() - 1, QStringLiteral("%1 Hz").arg(samplingRates[i]), FontStyleRoles::SecondaryText);
     }

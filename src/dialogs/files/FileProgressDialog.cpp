@@ -116,13 +116,18 @@ QString FileProgressDialog::labelText() const
     return m_label ? m_label->text() : QString();
 }
 
+void FileProgressDialog::startClock()
+{
+    m_stepStart = now();
+    m_lastUpdate = 0.0;
+    m_lastPercent = 0;
+}
+
 void FileProgressDialog::start(const QString& text, bool showNow)
 {
     m_status = text;
     m_cancelled = false;
-    m_stepStart = now();
-    m_lastUpdate = 0.0;
-    m_lastPercent = 0;
+    startClock();
     if (showNow)
         updateLabel(0, -1);
 }
@@ -213,7 +218,7 @@ bool openFileWithProgress(FileProgressDialog& dialog, FileSession& session, cons
     const FileSessionBusyGuard busy(&session);
     dialog.setFileName(path);
     QCoreApplication::processEvents();
-    dialog.start(QString(), false);
+    dialog.startClock();
     const WaitCursorGuard wait;
     return session.openFile(path.toStdWString(), &dialog);
 }
@@ -223,7 +228,7 @@ bool saveFileWithProgress(FileProgressDialog& dialog, FileSession& session, cons
     const FileSessionBusyGuard busy(&session);
     dialog.setFileName(path);
     QCoreApplication::processEvents();
-    dialog.start(QString(), false);
+    dialog.startClock();
     const WaitCursorGuard wait;
     return session.saveAs(path.toStdWString(), &dialog, true);
 }

@@ -43,6 +43,8 @@ public:
     void finish(bool success) override;
 
     void resetCancel() { m_cancelled = false; }
+    // Restarts the clock of the time estimate and the update throttle, keeping the status text.
+    void startClock();
     void setStatusText(const QString& text, bool apply);
     // The header line: the action text and the path in bold, or only the file name (elided in
     // the middle) when the path is wider than 250 scaled pixels.
