@@ -178,14 +178,14 @@ void FileProgressDialog::setFileName(const QString& path)
         return;
     const int limit = ScreenScale::instance().scaleXRounded(250);
     const QFontMetrics metrics(m_label->font());
-    QString part = path;
-    if (metrics.horizontalAdvance(part) > limit) {
-        part = QFileInfo(path).fileName();
-        if (metrics.horizontalAdvance(part) > limit)
-            part = metrics.elidedText(part, Qt::ElideMiddle, limit);
+    QString shown = path;
+    if (metrics.horizontalAdvance(shown) > limit) {
+        shown = QFileInfo(path).fileName();
+        if (metrics.horizontalAdvance(shown) > limit)
+            shown = metrics.elidedText(shown, Qt::ElideMiddle, limit);
     }
     // The label is rich text: a name with markup characters must show as it is.
-    m_header = m_action + QStringLiteral(" <b>%1</b><br/>").arg(part.toHtmlEscaped());
+    m_header = m_action + QStringLiteral(" <b>%1</b><br/>").arg(shown.toHtmlEscaped());
     m_label->setText(m_header + m_status);
     processPendingEvents();
     if (minimumWidth() < width())

@@ -1,5 +1,5 @@
 // The file progress dialog: label updates throttled in time and by the rounded percentage, the
-// time-left text, cancelling until the next step, the header's file part, the kinds' buttons,
+// time-left text, cancelling until the next step, the header's file name, the kinds' buttons,
 // and the session it works on staying open while its event processing runs other requests.
 #include "fakes/FilesDialogFixture.h"
 
