@@ -30,6 +30,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
   # General MIDI sound font of the piano playback (found at start-up, so nothing is downloaded)
   fluid-soundfont-gm
+  # sample-rate conversion of recordings
+  libsamplerate0-dev
 )
 
 SUDO=""

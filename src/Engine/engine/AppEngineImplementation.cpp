@@ -15,6 +15,7 @@
 #include "Engine/engine/RecorderFactory.h"
 #include "Engine/playback/SignalGenerator.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionBusyGuard.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
@@ -247,6 +248,9 @@ bool AppEngineImplementation::queryCloseFileSessions(bool includeCurrent)
         FileSession* s = *it;
         if (s == current && !includeCurrent)
             continue;
+        // A running file operation on the session answers for it: not now.
+        if (FileSessionBusyGuard::isBusy(s))
+            return false;
         if (MainView* view = s->mainView()) {
             if (!view->queryClose())
                 return false;
@@ -498,6 +502,12 @@ void AppEngineImplementation::closeFileSession(FileSession* session)
     const auto it = std::find_if(sessions.begin(), sessions.end(), [session](const auto& s) { return s.get() == session; });
     if (it == sessions.end())
         return;
+    // A long file operation on this session is still running (its progress display let this
+    // request through); closing now would pull the sound from under it.
+    if (FileSessionBusyGuard::isBusy(session)) {
+        logPrintf(LogWarning, "A file session cannot be closed while a file operation on it is running.");
+        return;
+    }
     stopAll(true);
     // A fade-out still reads the session's sound; it must end before the sound goes.
     if (filePlayback)
