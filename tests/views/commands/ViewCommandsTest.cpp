@@ -5,6 +5,7 @@
 #include "fakes/FakeViewCommandContext.h"
 
 #include "foundation/Log.h"
+#include "options/AnalyzerDisplayType.h"
 #include "options/CommandIds.h"
 #include "options/FrequencyConverter.h"
 #include "views/commands/TQViewBase.h"
