@@ -1,6 +1,5 @@
 #include "views/document/BrisantoGraphView.h"
 
-#include "Engine/commands/CommandHistory.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
@@ -26,8 +25,11 @@
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
+#include "views/commands/DocumentSaveController.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/AmbitusViewSizeCalculator.h"
 #include "views/document/BrisantoGraphViewStates.h"
+#include "views/document/DocumentCommandContext.h"
 #include "views/document/DocumentLayout.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/document/FileSessionViewAdapter.h"
@@ -114,6 +116,10 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
         markerSizer = std::make_unique<FreqViewMarkerViewSizeCalculator>();
         ambitusSizer0 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 0);
         ambitusSizer1 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 1);
+        commandContext = std::make_unique<DocumentCommandContext>(*this);
+        commands = std::make_unique<TQViewBase>(*commandContext);
+        saveDocument = std::make_unique<FileSessionDocument>(*fileSession);
+        saver = std::make_unique<DocumentSaveController>(*saveDocument, fileSession->options(), *commandContext);
         engine->activateFileSession(fileSession, false);
     }
 
@@ -652,7 +658,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
 
 TQViewBase* BrisantoGraphView::viewBase()
 {
-    return nullptr;
+    return commands.get();
 }
 
 void BrisantoGraphView::invalidateLayoutSize()
@@ -967,13 +973,13 @@ void BrisantoGraphView::setContextPane(QObject* paneObject)
 
 bool BrisantoGraphView::save(bool saveAs, bool ask)
 {
-    (void)saveAs, (void)ask;
-    return false;
+    return saver ? saver->save(saveAs, ask) : false;
 }
 
 bool BrisantoGraphView::queryClose()
 {
-    return true;
+    // Without a session there is nothing unsaved.
+    return saver ? saver->queryClose() : true;
 }
 
 // ---- Pane host
@@ -1023,18 +1029,17 @@ void BrisantoGraphView::changedToView()
 
 void BrisantoGraphView::undoRedoSteps(int numActions, bool redo, bool log)
 {
+    if (log && commands) {
+        if (redo)
+            commands->redoSteps(numActions);
+        else
+            commands->undoSteps(numActions);
+        return;
+    }
+    // Any other command index: nothing to undo or redo, but the same busy phase and update pass.
     WaitCursorGuard busy;
     if (fileSession && fileSession->appEngine())
         fileSession->appEngine()->stopAll(true);
-    if (log)
-        logPrintf(3, redo ? "Calling Redo List with selNum=%i" : "Calling Undo List with selNum=%i", numActions);
-    CommandHistory* history = fileSession ? fileSession->commandHistory() : nullptr;
-    for (int i = 0; history && i < numActions; ++i) {
-        if (redo)
-            history->redo();
-        else
-            history->undo();
-    }
     updateCommandStates();
     logMessage("finished UndoList Operation");
 }
