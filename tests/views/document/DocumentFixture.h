@@ -13,6 +13,7 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
+#include "views/document/DocumentMainWindow.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -38,6 +39,13 @@ public:
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
     std::wstring applicationFolder() override { return std::wstring(); }
     void setContinuousRedraw(bool) override {}
+};
+
+// Installs a main window for the lifetime of the object.
+struct InstalledMainWindow
+{
+    explicit InstalledMainWindow(DocumentMainWindow* window) { DocumentMainWindow::setInstance(window); }
+    ~InstalledMainWindow() { DocumentMainWindow::setInstance(nullptr); }
 };
 
 class DocumentFixture : public ::testing::Test
