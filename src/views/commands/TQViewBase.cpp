@@ -59,9 +59,6 @@ bool dialogAvailable(DocumentDialogs::Dialog dialog)
 
 } // namespace TQViewBaseState
 
-using TQViewBaseState::setChecked;
-using TQViewBaseState::tr;
-
 TQViewBase::TQViewBase(ViewCommandContext& context) : ctx(context) {}
 
 TQViewBase::~TQViewBase() = default;
@@ -119,7 +116,7 @@ void TQViewBase::toggleVisibility(unsigned bit)
 
 void TQViewBase::setVisibilityChecked(QAction* action, unsigned bit)
 {
-    setChecked(action, ctx.options().windowLayout.isVisible(bit));
+    TQViewBaseState::setChecked(action, ctx.options().windowLayout.isVisible(bit));
 }
 
 void TQViewBase::setDisplayMode(int mode)
@@ -262,7 +259,7 @@ void TQViewBase::OnEditLockselection()
 
 void TQViewBase::OnUpdateEditLockselection(QAction* action)
 {
-    setChecked(action, ctx.options().lockSelection2);
+    TQViewBaseState::setChecked(action, ctx.options().lockSelection2);
 }
 
 void TQViewBase::OnUpdateEditNormalizevolume(QAction* action)
@@ -339,7 +336,7 @@ void TQViewBase::OnViewVideo()
 
 void TQViewBase::OnUpdateViewVideo(QAction* action)
 {
-    setChecked(action, false);
+    TQViewBaseState::setChecked(action, false);
 }
 
 void TQViewBase::OnViewFrequencyscale()
@@ -437,7 +434,7 @@ void TQViewBase::OnUpdateFilterFilterplayback(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
     action->setEnabled(sliders && !sliders->filters.isEmpty());
-    setChecked(action, sliders && sliders->filters.active);
+    TQViewBaseState::setChecked(action, sliders && sliders->filters.active);
 }
 
 void TQViewBase::OnFilterApplyfilters()
@@ -465,7 +462,7 @@ void TQViewBase::OnUpdateFilterIsinclusive(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
     action->setEnabled(sliders && !sliders->filters.isEmpty());
-    setChecked(action, sliders && sliders->filters.inclusive);
+    TQViewBaseState::setChecked(action, sliders && sliders->filters.inclusive);
 }
 
 void TQViewBase::OnFilterIsexclusive()
@@ -481,7 +478,7 @@ void TQViewBase::OnUpdateFilterIsexclusive(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
     action->setEnabled(sliders && !sliders->filters.isEmpty());
-    setChecked(action, sliders && !sliders->filters.inclusive);
+    TQViewBaseState::setChecked(action, sliders && !sliders->filters.inclusive);
 }
 
 void TQViewBase::OnFilterShapeRectangles() {}
@@ -569,7 +566,7 @@ void TQViewBase::OnSlidersShowsliders()
 void TQViewBase::OnUpdateSlidersShowsliders(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
-    setChecked(action, sliders && sliders->showSliders);
+    TQViewBaseState::setChecked(action, sliders && sliders->showSliders);
 }
 
 void TQViewBase::OnToolbarFixslidersonscreen()
@@ -582,7 +579,7 @@ void TQViewBase::OnUpdateToolbarFixslidersonscreen(QAction* action)
 {
     // Sliders fixed on screen are not temporal.
     const SliderData* sliders = ctx.sliderData();
-    setChecked(action, sliders && !sliders->temporal);
+    TQViewBaseState::setChecked(action, sliders && !sliders->temporal);
 }
 
 void TQViewBase::OnUseTranscribeTool()
@@ -597,7 +594,7 @@ void TQViewBase::OnUseTranscribeTool()
 
 void TQViewBase::OnUpdateUseTranscribeTool(QAction* action)
 {
-    setChecked(action, ctx.hasFrequencyView(FrequencyViewRole::Primary)
+    TQViewBaseState::setChecked(action, ctx.hasFrequencyView(FrequencyViewRole::Primary)
                            && ctx.isTranscribing(FrequencyViewRole::Primary));
 }
 
@@ -656,8 +653,8 @@ void TQViewBase::OnUpdateSlidersUselowestundertoneasfundamental(QAction* action)
 void TQViewBase::OnFileLoadsliderlayout()
 {
     QWidget* parent = ctx.parentWidget();
-    const QString path = prompter().getOpenFileName(parent, tr("Open"), QString(),
-                                                    tr(TQViewBaseState::SliderLayoutFilter));
+    const QString path = prompter().getOpenFileName(parent, TQViewBaseState::tr("Open"), QString(),
+                                                    TQViewBaseState::tr(TQViewBaseState::SliderLayoutFilter));
     if (path.isEmpty())
         return;
     try {
@@ -665,9 +662,9 @@ void TQViewBase::OnFileLoadsliderlayout()
     } catch (const std::exception& error) {
         const QString text = TQViewBaseState::exceptionText(error);
         logError(QStringLiteral("Error loading file: %1: %2").arg(path, text));
-        prompter().warning(parent, tr("Error"), tr("The file %1 could not be loaded").arg(path));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), TQViewBaseState::tr("The file %1 could not be loaded").arg(path));
     }
-    // Loading may have changed part of the layout before it failed.
+    // Loading may have changed some of the layout before it failed.
     ctx.commitChangesAndUpdateViews(true);
 }
 
@@ -675,19 +672,19 @@ void TQViewBase::OnFileSavesliderlayout()
 {
     const ScopedCLocale cLocale;
     QWidget* parent = ctx.parentWidget();
-    const QString path = prompter().getSaveFileName(parent, tr("Save"), QString(),
-                                                    tr(TQViewBaseState::SliderLayoutFilter));
+    const QString path = prompter().getSaveFileName(parent, TQViewBaseState::tr("Save"), QString(),
+                                                    TQViewBaseState::tr(TQViewBaseState::SliderLayoutFilter));
     if (path.isEmpty())
         return;
     try {
         ctx.saveSliderLayout(path);
         logMessage(QStringLiteral("Saved layout file %1").arg(path));
     } catch (const NMException& error) {
-        prompter().warning(parent, tr("Error"), QString::fromStdWString(error.getMessage()));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), QString::fromStdWString(error.getMessage()));
     } catch (const std::exception& error) {
         // Anything else escaping a command would end the program.
         logError(QStringLiteral("Error saving file: %1: %2").arg(path, TQViewBaseState::exceptionText(error)));
-        prompter().warning(parent, tr("Error"), TQViewBaseState::exceptionText(error));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), TQViewBaseState::exceptionText(error));
     }
 }
 
@@ -702,7 +699,7 @@ void TQViewBase::OnFileImportSlidersFromMidifile()
         ctx.importSlidersFromMidiFile(path);
     } catch (const std::exception& error) {
         logError(QStringLiteral("Error loading file: %1: %2").arg(path, TQViewBaseState::exceptionText(error)));
-        prompter().warning(parent, tr("Error"), TQViewBaseState::exceptionText(error));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), TQViewBaseState::exceptionText(error));
     }
 }
 
@@ -718,10 +715,10 @@ void TQViewBase::OnFileExportnoteslidersasmidi()
         ctx.exportSlidersAsMidi(*path);
         logMessage(QStringLiteral("Exported MIDI file %1").arg(*path));
     } catch (const NMException& error) {
-        prompter().warning(parent, tr("Error"), QString::fromStdWString(error.getMessage()));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), QString::fromStdWString(error.getMessage()));
     } catch (const std::exception& error) {
         logError(QStringLiteral("Error saving file: %1: %2").arg(*path, TQViewBaseState::exceptionText(error)));
-        prompter().warning(parent, tr("Error"), TQViewBaseState::exceptionText(error));
+        prompter().warning(parent, TQViewBaseState::tr("Error"), TQViewBaseState::exceptionText(error));
     }
 }
 
@@ -764,7 +761,7 @@ void TQViewBase::OnToolsLoopselection()
 
 void TQViewBase::OnUpdateToolsLoopselection(QAction* action)
 {
-    setChecked(action, ctx.options().loopSelection);
+    TQViewBaseState::setChecked(action, ctx.options().loopSelection);
 }
 
 void TQViewBase::OnReplaylasttake()
@@ -779,7 +776,7 @@ void TQViewBase::OnSnapoptionsSnaptomusicnotes()
 
 void TQViewBase::OnUpdateSnapoptionsSnaptomusicnotes(QAction* action)
 {
-    setChecked(action, ctx.options().snapMode == 1);
+    TQViewBaseState::setChecked(action, ctx.options().snapMode == 1);
 }
 
 void TQViewBase::OnSnapoptionsSnaptospectralpeaks()
@@ -789,7 +786,7 @@ void TQViewBase::OnSnapoptionsSnaptospectralpeaks()
 
 void TQViewBase::OnUpdateSnapoptionsSnaptospectralpeaks(QAction* action)
 {
-    setChecked(action, ctx.options().snapMode == 2);
+    TQViewBaseState::setChecked(action, ctx.options().snapMode == 2);
 }
 
 void TQViewBase::OnToolbarShowNotename()
@@ -800,7 +797,7 @@ void TQViewBase::OnToolbarShowNotename()
 void TQViewBase::OnUpdateToolbarShowNotename(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
-    setChecked(action, sliders && sliders->showNoteName);
+    TQViewBaseState::setChecked(action, sliders && sliders->showNoteName);
 }
 
 void TQViewBase::OnToolbarShowFrequency()
@@ -811,7 +808,7 @@ void TQViewBase::OnToolbarShowFrequency()
 void TQViewBase::OnUpdateToolbarShowFrequency(QAction* action)
 {
     const SliderData* sliders = ctx.sliderData();
-    setChecked(action, sliders && sliders->showFrequency);
+    TQViewBaseState::setChecked(action, sliders && sliders->showFrequency);
 }
 
 void TQViewBase::OnUsesharpaccidental()
@@ -824,7 +821,7 @@ void TQViewBase::OnUsesharpaccidental()
 
 void TQViewBase::OnUpdateUsesharpaccidental(QAction* action)
 {
-    setChecked(action, FrequencyConverter::instance().useSharpAccidental());
+    TQViewBaseState::setChecked(action, FrequencyConverter::instance().useSharpAccidental());
 }
 
 void TQViewBase::OnToolbarDrawTransparent()
@@ -837,7 +834,7 @@ void TQViewBase::OnToolbarDrawTransparent()
 
 void TQViewBase::OnUpdateToolbarDrawTransparent(QAction* action)
 {
-    setChecked(action, ctx.options().drawTransparentSliders);
+    TQViewBaseState::setChecked(action, ctx.options().drawTransparentSliders);
 }
 
 void TQViewBase::OnToolbarDrawtempered()
@@ -849,7 +846,7 @@ void TQViewBase::OnToolbarDrawtempered()
 
 void TQViewBase::OnUpdateToolbarDrawtempered(QAction* action)
 {
-    setChecked(action, ctx.options().drawTempered);
+    TQViewBaseState::setChecked(action, ctx.options().drawTempered);
 }
 
 void TQViewBase::OnToolbarSnaptotempered()
@@ -862,7 +859,7 @@ void TQViewBase::OnToolbarSnaptotempered()
 void TQViewBase::OnUpdateToolbarSnaptotempered(QAction* action)
 {
     const uint32_t mode = ctx.options().snapMode;
-    setChecked(action, mode == 1 || mode == 2);
+    TQViewBaseState::setChecked(action, mode == 1 || mode == 2);
 }
 
 void TQViewBase::OnEditReinsertsilence()
@@ -968,7 +965,7 @@ void TQViewBase::OnDisplaySpectrum()
 
 void TQViewBase::OnUpdateDisplaySpectrum(QAction* action)
 {
-    setChecked(action, ctx.options().analyzerDisplayType().displaySpectrum);
+    TQViewBaseState::setChecked(action, ctx.options().analyzerDisplayType().displaySpectrum);
 }
 
 void TQViewBase::OnDisplayAveragespectrum()
@@ -979,7 +976,7 @@ void TQViewBase::OnDisplayAveragespectrum()
 
 void TQViewBase::OnUpdateDisplayAveragespectrum(QAction* action)
 {
-    setChecked(action, ctx.options().analyzerDisplayType().displayAverageSpectrum);
+    TQViewBaseState::setChecked(action, ctx.options().analyzerDisplayType().displayAverageSpectrum);
 }
 
 void TQViewBase::OnDisplayPitchOnSpectrum()
@@ -990,7 +987,7 @@ void TQViewBase::OnDisplayPitchOnSpectrum()
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrum(QAction* action)
 {
-    setChecked(action, (ctx.options().analyzerDisplayType().displayPitch & 1u) != 0);
+    TQViewBaseState::setChecked(action, (ctx.options().analyzerDisplayType().displayPitch & 1u) != 0);
 }
 
 void TQViewBase::OnSpectrumcontextNormalizespectrum()
@@ -1002,7 +999,7 @@ void TQViewBase::OnSpectrumcontextNormalizespectrum()
 
 void TQViewBase::OnUpdateSpectrumcontextNormalizespectrum(QAction* action)
 {
-    setChecked(action, ctx.options().analyzerDisplayType().normalizeSpectrum);
+    TQViewBaseState::setChecked(action, ctx.options().analyzerDisplayType().normalizeSpectrum);
 }
 
 void TQViewBase::OnDisplaySpectrogram()
@@ -1013,7 +1010,7 @@ void TQViewBase::OnDisplaySpectrogram()
 
 void TQViewBase::OnUpdateDisplaySpectrogram(QAction* action)
 {
-    setChecked(action, ctx.options().analyzerDisplayType().displaySpectrogram);
+    TQViewBaseState::setChecked(action, ctx.options().analyzerDisplayType().displaySpectrogram);
 }
 
 void TQViewBase::OnDisplayPitchOnSpectrogram()
@@ -1024,7 +1021,7 @@ void TQViewBase::OnDisplayPitchOnSpectrogram()
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrogram(QAction* action)
 {
-    setChecked(action, (ctx.options().analyzerDisplayType().displayPitch & 2u) != 0);
+    TQViewBaseState::setChecked(action, (ctx.options().analyzerDisplayType().displayPitch & 2u) != 0);
 }
 
 void TQViewBase::OnRepeatalloctaves()
@@ -1036,7 +1033,7 @@ void TQViewBase::OnRepeatalloctaves()
 
 void TQViewBase::OnUpdateRepeatalloctaves(QAction* action)
 {
-    setChecked(action, repeatAllOctaves());
+    TQViewBaseState::setChecked(action, repeatAllOctaves());
     action->setEnabled(repeatAllOctavesAvailable());
 }
 
@@ -1050,7 +1047,7 @@ void TQViewBase::OnDisplaystafflinesandclef()
 
 void TQViewBase::OnUpdateDisplaystafflinesandclef(QAction* action)
 {
-    setChecked(action, staffLinesAndClef());
+    TQViewBaseState::setChecked(action, staffLinesAndClef());
 }
 
 void TQViewBase::OnVerticalscaletext()
@@ -1063,7 +1060,7 @@ void TQViewBase::OnVerticalscaletext()
 
 void TQViewBase::OnUpdateVerticalscaletext(QAction* action)
 {
-    setChecked(action, ctx.options().windowLayout.useVerticalScaleText);
+    TQViewBaseState::setChecked(action, ctx.options().windowLayout.useVerticalScaleText);
 }
 
 void TQViewBase::OnSetSliderFrequency()
@@ -1191,7 +1188,7 @@ void TQViewBase::OnWaveformSymmetricLinear()
 void TQViewBase::OnUpdateWaveformSymmetricLinear(QAction* action)
 {
     const Options::WindowLayout& layout = ctx.options().windowLayout;
-    setChecked(action, layout.symmetricWaveform && !layout.waveformUseDB);
+    TQViewBaseState::setChecked(action, layout.symmetricWaveform && !layout.waveformUseDB);
 }
 
 void TQViewBase::OnWaveformSymmetricDecibel()
@@ -1202,7 +1199,7 @@ void TQViewBase::OnWaveformSymmetricDecibel()
 void TQViewBase::OnUpdateWaveformSymmetricDecibel(QAction* action)
 {
     const Options::WindowLayout& layout = ctx.options().windowLayout;
-    setChecked(action, layout.symmetricWaveform && layout.waveformUseDB);
+    TQViewBaseState::setChecked(action, layout.symmetricWaveform && layout.waveformUseDB);
 }
 
 void TQViewBase::OnWaveformSkylineLinear()
@@ -1213,7 +1210,7 @@ void TQViewBase::OnWaveformSkylineLinear()
 void TQViewBase::OnUpdateWaveformSkylineLinear(QAction* action)
 {
     const Options::WindowLayout& layout = ctx.options().windowLayout;
-    setChecked(action, !layout.symmetricWaveform && !layout.waveformUseDB);
+    TQViewBaseState::setChecked(action, !layout.symmetricWaveform && !layout.waveformUseDB);
 }
 
 void TQViewBase::OnWaveformSkylineDecibel()
@@ -1224,7 +1221,7 @@ void TQViewBase::OnWaveformSkylineDecibel()
 void TQViewBase::OnUpdateWaveformSkylineDecibel(QAction* action)
 {
     const Options::WindowLayout& layout = ctx.options().windowLayout;
-    setChecked(action, !layout.symmetricWaveform && layout.waveformUseDB);
+    TQViewBaseState::setChecked(action, !layout.symmetricWaveform && layout.waveformUseDB);
 }
 
 void TQViewBase::OnViewHideAmplitudeScale()

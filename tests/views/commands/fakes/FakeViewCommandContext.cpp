@@ -35,8 +35,6 @@ std::string argText(const QString& text)
 
 } // namespace FakeViewCommandContextText
 
-using FakeViewCommandContextText::argText;
-
 FakeViewCommandContext::FakeViewCommandContext() = default;
 FakeViewCommandContext::~FakeViewCommandContext() = default;
 
@@ -155,13 +153,13 @@ bool FakeViewCommandContext::sliderLabelFormatLocked(int slider)
 
 void FakeViewCommandContext::unlockSliderLabelFormat(int slider)
 {
-    record("unlockSliderLabelFormat(" + argText(slider) + ")");
+    record("unlockSliderLabelFormat(" + FakeViewCommandContextText::argText(slider) + ")");
     lockedSliders.erase(slider);
 }
 
 void FakeViewCommandContext::lockSliderLabelFormat(int slider)
 {
-    record("lockSliderLabelFormat(" + argText(slider) + ")");
+    record("lockSliderLabelFormat(" + FakeViewCommandContextText::argText(slider) + ")");
     lockedSliders.insert(slider);
 }
 
@@ -227,7 +225,7 @@ bool FakeViewCommandContext::isTranscribing(FrequencyViewRole role)
 
 void FakeViewCommandContext::toggleTranscribeTool(FrequencyViewRole role)
 {
-    record("toggleTranscribeTool(" + argText(role) + ")");
+    record("toggleTranscribeTool(" + FakeViewCommandContextText::argText(role) + ")");
     if (role == FrequencyViewRole::Primary)
         transcribing = !transcribing;
 }
@@ -269,12 +267,12 @@ void FakeViewCommandContext::replaceSelectionWithSilence()
 
 void FakeViewCommandContext::fadeSelection(bool fadeIn)
 {
-    record(std::string("fadeSelection(") + argText(fadeIn) + ")");
+    record(std::string("fadeSelection(") + FakeViewCommandContextText::argText(fadeIn) + ")");
 }
 
 void FakeViewCommandContext::insertSilence(double seconds)
 {
-    record(std::string("insertSilence(") + argText(seconds) + ")");
+    record(std::string("insertSilence(") + FakeViewCommandContextText::argText(seconds) + ")");
 }
 
 void FakeViewCommandContext::replayLastTake()
@@ -299,7 +297,7 @@ void FakeViewCommandContext::applyFilters()
 
 void FakeViewCommandContext::addMarker(bool openForEditing, int kind)
 {
-    record(std::string("addMarker(") + argText(openForEditing) + ", " + argText(kind) + ")");
+    record(std::string("addMarker(") + FakeViewCommandContextText::argText(openForEditing) + ", " + FakeViewCommandContextText::argText(kind) + ")");
 }
 
 void FakeViewCommandContext::mergeSelectedMarkers()
@@ -344,17 +342,17 @@ void FakeViewCommandContext::sortSlidersAscending()
 
 void FakeViewCommandContext::useLowestUndertoneAsFundamental(int slider)
 {
-    record(std::string("useLowestUndertoneAsFundamental(") + argText(slider) + ")");
+    record(std::string("useLowestUndertoneAsFundamental(") + FakeViewCommandContextText::argText(slider) + ")");
 }
 
 void FakeViewCommandContext::setSliderFrequency(int slider, double frequency)
 {
-    record(std::string("setSliderFrequency(") + argText(slider) + ", " + argText(frequency) + ")");
+    record(std::string("setSliderFrequency(") + FakeViewCommandContextText::argText(slider) + ", " + FakeViewCommandContextText::argText(frequency) + ")");
 }
 
 void FakeViewCommandContext::deleteSlider(int slider)
 {
-    record(std::string("deleteSlider(") + argText(slider) + ")");
+    record(std::string("deleteSlider(") + FakeViewCommandContextText::argText(slider) + ")");
 }
 
 void FakeViewCommandContext::commitTransparencyChangeOnAllSessions()
@@ -364,7 +362,7 @@ void FakeViewCommandContext::commitTransparencyChangeOnAllSessions()
 
 void FakeViewCommandContext::requestUpdate(int level)
 {
-    record(std::string("requestUpdate(") + argText(level) + ")");
+    record(std::string("requestUpdate(") + FakeViewCommandContextText::argText(level) + ")");
 }
 
 void FakeViewCommandContext::notifyCustomUIListeners()
@@ -429,12 +427,12 @@ void FakeViewCommandContext::centerOnReticule()
 
 void FakeViewCommandContext::setDesiredVisibleSeconds(double seconds)
 {
-    record(std::string("setDesiredVisibleSeconds(") + argText(seconds) + ")");
+    record(std::string("setDesiredVisibleSeconds(") + FakeViewCommandContextText::argText(seconds) + ")");
 }
 
 void FakeViewCommandContext::setFrequencyRange(double minimumHz, double maximumHz)
 {
-    record(std::string("setFrequencyRange(") + argText(minimumHz) + ", " + argText(maximumHz) + ")");
+    record(std::string("setFrequencyRange(") + FakeViewCommandContextText::argText(minimumHz) + ", " + FakeViewCommandContextText::argText(maximumHz) + ")");
 }
 
 void FakeViewCommandContext::deleteAllFrequencyRulers()
@@ -444,7 +442,7 @@ void FakeViewCommandContext::deleteAllFrequencyRulers()
 
 void FakeViewCommandContext::selectSliderTimeRange(int slider)
 {
-    record(std::string("selectSliderTimeRange(") + argText(slider) + ")");
+    record(std::string("selectSliderTimeRange(") + FakeViewCommandContextText::argText(slider) + ")");
 }
 
 void FakeViewCommandContext::playSelectedFrequencies()
@@ -509,7 +507,7 @@ void FakeViewCommandContext::startPlaybackInCurrentState()
 
 void FakeViewCommandContext::setLoopSelection(bool loop)
 {
-    record(std::string("setLoopSelection(") + argText(loop) + ")");
+    record(std::string("setLoopSelection(") + FakeViewCommandContextText::argText(loop) + ")");
 }
 
 void FakeViewCommandContext::exportData()
@@ -524,12 +522,12 @@ void FakeViewCommandContext::beep()
 
 void FakeViewCommandContext::repaintFrequencyView(FrequencyViewRole role)
 {
-    record(std::string("repaintFrequencyView(") + argText(role) + ")");
+    record(std::string("repaintFrequencyView(") + FakeViewCommandContextText::argText(role) + ")");
 }
 
 void FakeViewCommandContext::markSliderLabelsChanged(FrequencyViewRole role)
 {
-    record(std::string("markSliderLabelsChanged(") + argText(role) + ")");
+    record(std::string("markSliderLabelsChanged(") + FakeViewCommandContextText::argText(role) + ")");
 }
 
 void FakeViewCommandContext::refreshCommands()
@@ -539,10 +537,10 @@ void FakeViewCommandContext::refreshCommands()
 
 void FakeViewCommandContext::sliderChangeCommitted(bool showSliders)
 {
-    record(std::string("sliderChangeCommitted(") + argText(showSliders) + ")");
+    record(std::string("sliderChangeCommitted(") + FakeViewCommandContextText::argText(showSliders) + ")");
 }
 
 void FakeViewCommandContext::commitChangesAndUpdateViews(bool force)
 {
-    record(std::string("commitChangesAndUpdateViews(") + argText(force) + ")");
+    record(std::string("commitChangesAndUpdateViews(") + FakeViewCommandContextText::argText(force) + ")");
 }
