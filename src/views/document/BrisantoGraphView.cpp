@@ -153,6 +153,22 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
     }
     DocumentViewMetrics::current() = DocumentViewMetrics::forScale(ScreenScale::pixelScale());
     CursorManager::setCursor(0);
+    if (parentWidgetPtr)
+        parentWidgetPtr->installEventFilter(this);
+}
+
+bool BrisantoGraphView::eventFilter(QObject* watched, QEvent* event)
+{
+    (void)watched;
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    DocumentMainWindow* window = DocumentMainWindow::instance();
+    if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    const QPoint global = QCursor::pos();
+    qDebug() << "mouse click at " << global;
+    window->activateDocumentAt(global);
+    return false;
 }
 
 BrisantoGraphView::~BrisantoGraphView()

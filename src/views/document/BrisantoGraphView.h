@@ -146,6 +146,9 @@ public:
     void setContextPane(QObject* pane) override;
     bool queryClose() override;
 
+    // A click anywhere in the document window makes the document under the pointer current.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // ---- CustomUIListener
     void customUIChanged() override {}
 

@@ -5,6 +5,8 @@
 #include "Engine/commands/CommandHistory.h"
 #include "views/document/DocumentMainWindow.h"
 
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QRubberBand>
 
 namespace DocumentTest {
@@ -22,9 +24,10 @@ public:
     void startFollowUpTimer() override {}
     void pitchCacheUpdateStarted() override {}
     void pitchCacheUpdateFinished() override {}
-    void activateDocumentAt(const QPoint&) override {}
+    void activateDocumentAt(const QPoint&) override { ++activations; }
     QRect dockedPanelsRect() override { return QRect(0, 0, 120, 700); }
     int updatePasses = 0;
+    int activations = 0;
 };
 
 using SessionCallbacksTest = DocumentFixture;
@@ -84,6 +87,21 @@ TEST_F(SessionCallbacksTest, UndoRedoWithAnotherCommandIndexChangesNothingButUpd
     EXPECT_EQ(mainWindow.updatePasses, 1);
     EXPECT_EQ(history->canUndo(), couldUndo);
     EXPECT_EQ(history->canRedo(), couldRedo);
+}
+
+TEST_F(SessionCallbacksTest, PressInTheDocumentWindowActivatesTheDocumentUnderThePointer)
+{
+    CountingMainWindow mainWindow;
+    InstalledMainWindow installed(&mainWindow);
+    openDocument(400, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    EXPECT_FALSE(view->eventFilter(parent.get(), &press));
+    EXPECT_EQ(mainWindow.activations, 1);
+    QMouseEvent move(QEvent::MouseMove, QPointF(12, 10), QPointF(12, 10), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    EXPECT_FALSE(view->eventFilter(parent.get(), &move));
+    EXPECT_EQ(mainWindow.activations, 1);
 }
 
 TEST_F(SessionCallbacksTest, ResizeBandShowsInLogicalPixelsAndHidesForAnEmptyRectangle)
