@@ -32,7 +32,6 @@ void notAvailable(const char* operation)
 
 } // namespace DocumentCommandContextDetail
 
-using DocumentCommandContextDetail::notAvailable;
 
 FileSession* DocumentCommandContext::fileSession()
 {
@@ -88,71 +87,70 @@ void withEditor(FileSession* session, F f)
 
 } // namespace DocumentCommandContextDetail
 
-using DocumentCommandContextDetail::withEditor;
 
 void DocumentCommandContext::undo()
 {
-    withEditor(fileSession(), [](auto& e) { e.undo(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.undo(); });
 }
 
 void DocumentCommandContext::redo()
 {
-    withEditor(fileSession(), [](auto& e) { e.redo(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.redo(); });
 }
 
 void DocumentCommandContext::cropToSelection()
 {
-    withEditor(fileSession(), [](auto& e) { e.cropToSelection(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.cropToSelection(); });
 }
 
 void DocumentCommandContext::replaceSelectionWithSilence()
 {
-    withEditor(fileSession(), [](auto& e) { e.silenceSelection(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.silenceSelection(); });
 }
 
 void DocumentCommandContext::fadeSelection(bool fadeIn)
 {
-    withEditor(fileSession(), [fadeIn](auto& e) { e.fadeSelection(fadeIn); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [fadeIn](auto& e) { e.fadeSelection(fadeIn); });
 }
 
 void DocumentCommandContext::insertSilence(double seconds)
 {
-    withEditor(fileSession(), [seconds](auto& e) { e.insertSilence(seconds); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [seconds](auto& e) { e.insertSilence(seconds); });
 }
 
 void DocumentCommandContext::replayLastTake()
 {
-    withEditor(fileSession(), [](auto& e) { e.playLastTake(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.playLastTake(); });
 }
 
 void DocumentCommandContext::addFilter()
 {
-    withEditor(fileSession(), [](auto& e) { e.addFrequencyFilter(0.0); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.addFrequencyFilter(0.0); });
 }
 
 void DocumentCommandContext::updateFilterPreview()
 {
-    notAvailable("updateFilterPreview");
+    DocumentCommandContextDetail::notAvailable("updateFilterPreview");
 }
 
 void DocumentCommandContext::applyFilters()
 {
-    withEditor(fileSession(), [](auto& e) { e.spectralFilterSelection(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.spectralFilterSelection(); });
 }
 
 void DocumentCommandContext::addMarker(bool openForEditing, int kind)
 {
-    withEditor(fileSession(), [openForEditing, kind](auto& e) { e.addMarker(openForEditing, kind, std::wstring()); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [openForEditing, kind](auto& e) { e.addMarker(openForEditing, kind, std::wstring()); });
 }
 
 void DocumentCommandContext::mergeSelectedMarkers()
 {
-    withEditor(fileSession(), [](auto& e) { e.mergeSelectedMarkers(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.mergeSelectedMarkers(); });
 }
 
 void DocumentCommandContext::removeSelectedMarkers()
 {
-    withEditor(fileSession(), [](auto& e) { e.removeSelectedMarkers(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.removeSelectedMarkers(); });
 }
 
 int DocumentCommandContext::selectedMarkerCount()
@@ -172,7 +170,7 @@ int DocumentCommandContext::markerCount()
 
 void DocumentCommandContext::activateFirstMarker()
 {
-    notAvailable("activateFirstMarker");
+    DocumentCommandContextDetail::notAvailable("activateFirstMarker");
 }
 
 SliderData* DocumentCommandContext::sliderData()
@@ -196,22 +194,22 @@ RulerData* DocumentCommandContext::frequencyRulers()
 
 void DocumentCommandContext::toggleFixSlidersOnScreen()
 {
-    notAvailable("toggleFixSlidersOnScreen");
+    DocumentCommandContextDetail::notAvailable("toggleFixSlidersOnScreen");
 }
 
 void DocumentCommandContext::insertSliderAtSelection()
 {
-    withEditor(fileSession(), [](auto& e) { e.insertSliderAtSelection(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.insertSliderAtSelection(); });
 }
 
 void DocumentCommandContext::deleteActiveSlider()
 {
-    withEditor(fileSession(), [](auto& e) { e.deleteSelectedSliders(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.deleteSelectedSliders(); });
 }
 
 void DocumentCommandContext::spaceSlidersEvenly()
 {
-    withEditor(fileSession(), [](auto& e) { e.spaceSlidersEvenly(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.spaceSlidersEvenly(); });
 }
 
 void DocumentCommandContext::sortSlidersAscending()
@@ -223,17 +221,17 @@ void DocumentCommandContext::sortSlidersAscending()
 void DocumentCommandContext::useLowestUndertoneAsFundamental(int slider)
 {
     (void)slider;
-    notAvailable("useLowestUndertoneAsFundamental");
+    DocumentCommandContextDetail::notAvailable("useLowestUndertoneAsFundamental");
 }
 
 void DocumentCommandContext::setSliderFrequency(int slider, double frequency)
 {
-    withEditor(fileSession(), [slider, frequency](auto& e) { e.setSliderPitch(slider, static_cast<float>(frequency)); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider, frequency](auto& e) { e.setSliderPitch(slider, static_cast<float>(frequency)); });
 }
 
 void DocumentCommandContext::deleteSlider(int slider)
 {
-    withEditor(fileSession(), [slider](auto& e) { e.deleteSlider(slider); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider](auto& e) { e.deleteSlider(slider); });
 }
 
 bool DocumentCommandContext::sliderLabelFormatLocked(int slider)
@@ -245,37 +243,37 @@ bool DocumentCommandContext::sliderLabelFormatLocked(int slider)
 void DocumentCommandContext::unlockSliderLabelFormat(int slider)
 {
     (void)slider;
-    notAvailable("unlockSliderLabelFormat");
+    DocumentCommandContextDetail::notAvailable("unlockSliderLabelFormat");
 }
 
 void DocumentCommandContext::lockSliderLabelFormat(int slider)
 {
     (void)slider;
-    notAvailable("lockSliderLabelFormat");
+    DocumentCommandContextDetail::notAvailable("lockSliderLabelFormat");
 }
 
 void DocumentCommandContext::loadSliderLayout(const QString& path)
 {
     (void)path;
-    notAvailable("loadSliderLayout");
+    DocumentCommandContextDetail::notAvailable("loadSliderLayout");
 }
 
 void DocumentCommandContext::saveSliderLayout(const QString& path)
 {
     (void)path;
-    notAvailable("saveSliderLayout");
+    DocumentCommandContextDetail::notAvailable("saveSliderLayout");
 }
 
 void DocumentCommandContext::importSlidersFromMidiFile(const QString& path)
 {
     (void)path;
-    notAvailable("importSlidersFromMidiFile");
+    DocumentCommandContextDetail::notAvailable("importSlidersFromMidiFile");
 }
 
 void DocumentCommandContext::exportSlidersAsMidi(const QString& path)
 {
     (void)path;
-    notAvailable("exportSlidersAsMidi");
+    DocumentCommandContextDetail::notAvailable("exportSlidersAsMidi");
 }
 
 void DocumentCommandContext::commitTransparencyChangeOnAllSessions()
@@ -333,12 +331,12 @@ void DocumentCommandContext::stopAll()
 
 void DocumentCommandContext::cutSelection()
 {
-    withEditor(fileSession(), [](auto& e) { e.cutSelection(); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.cutSelection(); });
 }
 
 void DocumentCommandContext::copySelection()
 {
-    withEditor(fileSession(), [](auto& e) { e.copySelection(false, true); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.copySelection(false, true); });
 }
 
 void DocumentCommandContext::selectAll()
@@ -364,7 +362,7 @@ void DocumentCommandContext::clearSelection()
 
 void DocumentCommandContext::zoomToSelection()
 {
-    notAvailable("zoomToSelection");
+    DocumentCommandContextDetail::notAvailable("zoomToSelection");
 }
 
 void DocumentCommandContext::zoomOutFully()
@@ -376,13 +374,13 @@ void DocumentCommandContext::zoomOutFully()
 
 void DocumentCommandContext::centerOnReticule()
 {
-    notAvailable("centerOnReticule");
+    DocumentCommandContextDetail::notAvailable("centerOnReticule");
 }
 
 void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
 {
     (void)seconds;
-    notAvailable("setDesiredVisibleSeconds");
+    DocumentCommandContextDetail::notAvailable("setDesiredVisibleSeconds");
 }
 
 void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumHz)
@@ -405,27 +403,27 @@ void DocumentCommandContext::deleteAllFrequencyRulers()
 void DocumentCommandContext::selectSliderTimeRange(int slider)
 {
     (void)slider;
-    notAvailable("selectSliderTimeRange");
+    DocumentCommandContextDetail::notAvailable("selectSliderTimeRange");
 }
 
 void DocumentCommandContext::playSelectedFrequencies()
 {
-    notAvailable("playSelectedFrequencies");
+    DocumentCommandContextDetail::notAvailable("playSelectedFrequencies");
 }
 
 void DocumentCommandContext::playSelectedFrequenciesOff()
 {
-    notAvailable("playSelectedFrequenciesOff");
+    DocumentCommandContextDetail::notAvailable("playSelectedFrequenciesOff");
 }
 
 void DocumentCommandContext::stopPlayingSelectedFrequencies()
 {
-    notAvailable("stopPlayingSelectedFrequencies");
+    DocumentCommandContextDetail::notAvailable("stopPlayingSelectedFrequencies");
 }
 
 void DocumentCommandContext::deselectAllTones()
 {
-    notAvailable("deselectAllTones");
+    DocumentCommandContextDetail::notAvailable("deselectAllTones");
 }
 
 void DocumentCommandContext::goToBeginning()
@@ -444,22 +442,22 @@ void DocumentCommandContext::goToEnd()
 
 void DocumentCommandContext::rewind()
 {
-    notAvailable("rewind");
+    DocumentCommandContextDetail::notAvailable("rewind");
 }
 
 void DocumentCommandContext::rewindPage()
 {
-    notAvailable("rewindPage");
+    DocumentCommandContextDetail::notAvailable("rewindPage");
 }
 
 void DocumentCommandContext::forward()
 {
-    notAvailable("forward");
+    DocumentCommandContextDetail::notAvailable("forward");
 }
 
 void DocumentCommandContext::forwardPage()
 {
-    notAvailable("forwardPage");
+    DocumentCommandContextDetail::notAvailable("forwardPage");
 }
 
 void DocumentCommandContext::togglePlayback()
@@ -485,7 +483,7 @@ void DocumentCommandContext::setLoopSelection(bool loop)
 
 void DocumentCommandContext::exportData()
 {
-    notAvailable("exportData");
+    DocumentCommandContextDetail::notAvailable("exportData");
 }
 
 void DocumentCommandContext::beep()
@@ -536,7 +534,7 @@ bool DocumentCommandContext::isTranscribing(FrequencyViewRole role)
 void DocumentCommandContext::toggleTranscribeTool(FrequencyViewRole role)
 {
     (void)role;
-    notAvailable("toggleTranscribeTool");
+    DocumentCommandContextDetail::notAvailable("toggleTranscribeTool");
 }
 
 int DocumentCommandContext::contextSlider(FrequencyViewRole role)

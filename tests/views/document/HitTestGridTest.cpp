@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace HitTestGridTestDetail {
 
 HitTestGrid gridOver(int right, int bottom)
 {
@@ -190,4 +190,4 @@ TEST(HitTestGrid, ScaleOrientationKeepsOtherBits)
     EXPECT_EQ(record.flags, 5);
 }
 
-} // namespace
+} // namespace HitTestGridTestDetail
