@@ -232,6 +232,23 @@ TEST_F(BrisantoGraphViewTest, BorderDragKeepsTheLastSizeThatLeavesThePrimaryView
     EXPECT_GT(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.height(), 35);
 }
 
+TEST_F(BrisantoGraphViewTest, NarrowPanePlacedWithTheMinimumSizeAndTheSpectrogramBesideIt)
+{
+    options().windowLayout.windowVisibility = 0x2;  // staff view beside the spectrogram
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.maxStaffWidth = 4;
+    openDocument(800, 300);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    const GridRect staff = view->layoutTree().item(PaneIds::Ambitus0).rect;
+    ASSERT_EQ(staff.width(), 4);
+    OpenGLChildWindow* pane = view->pane(PaneIds::Ambitus0);
+    ASSERT_NE(pane, nullptr);
+    // The right edge ten pixels beyond the left one (inclusive edges): eleven pixels wide.
+    EXPECT_EQ(pane->geometry.width(), 11);
+    EXPECT_EQ(pane->geometry.height(), staff.height());
+    EXPECT_EQ(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.left, staff.right);
+}
+
 TEST(StateInfo, AmbitusHeightSnapsToFiftyAndKeepsTheStaveDistanceInRange)
 {
     BrisantoGraphViewStates::ResizeAmbitusViewHeightInfo info;
