@@ -477,6 +477,9 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     const bool spectrumVertical = layout.spectrumFrequencyVertical;
     const int spectrumAlong = spectrumVertical ? r1.height() : r1.width();
     const int spectrumAcross = spectrumVertical ? r1.width() : r1.height();
+    // The EGG-history analysis sizes its columns by the two wavegram strips.
+    options.eggDisplay.eggWavegramHeight = std::max(0, tree.item(PaneIds::EggHistory).rect.height());
+    options.eggDisplay.dEggWavegramHeight = std::max(0, tree.item(PaneIds::SecondEggHistory).rect.height());
     if (across <= 0 || along <= 0) {
         deleteAllPanes();
         return;
