@@ -664,7 +664,7 @@ void TQViewBase::OnFileLoadsliderlayout()
         logError(QStringLiteral("Error loading file: %1: %2").arg(path, text));
         prompter().warning(parent, TQViewBaseState::tr("Error"), TQViewBaseState::tr("The file %1 could not be loaded").arg(path));
     }
-    // Loading may have changed part of the layout before it failed.
+    // Loading may have changed some of the layout before it failed.
     ctx.commitChangesAndUpdateViews(true);
 }
 

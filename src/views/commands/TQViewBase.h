@@ -196,8 +196,8 @@ public:
     virtual void OnUpdateWaveformSkylineDecibel(QAction* action);
     virtual void OnViewHideAmplitudeScale();
 
-    // Update handlers of the commands that open a dialog of a later part of the program: the
-    // action is enabled only while that dialog is installed (DocumentDialogs).
+    // Update handlers of the commands whose dialogs live in the dialogs library: the action is
+    // enabled only while the application has installed that dialog (DocumentDialogs).
     virtual void OnUpdateEditInsertsilence(QAction* action);
     virtual void OnUpdateFileExportnoteslidersasmidi(QAction* action);
     virtual void OnUpdateFileSavedatapoint(QAction* action);

@@ -1,6 +1,5 @@
 #include "views/document/BrisantoGraphView.h"
 
-#include "Engine/commands/CommandHistory.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
@@ -26,8 +25,11 @@
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
+#include "views/commands/DocumentSaveController.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/AmbitusViewSizeCalculator.h"
 #include "views/document/BrisantoGraphViewStates.h"
+#include "views/document/DocumentCommandContext.h"
 #include "views/document/DocumentLayout.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/document/FileSessionViewAdapter.h"
@@ -96,7 +98,7 @@ void deletePane(QPointer<OpenGLChildWindow>& slot)
 
 } // namespace BrisantoGraphViewDetail
 
-using namespace BrisantoGraphViewDetail;
+
 
 BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
     : QObject(parent)
@@ -114,6 +116,10 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
         markerSizer = std::make_unique<FreqViewMarkerViewSizeCalculator>();
         ambitusSizer0 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 0);
         ambitusSizer1 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 1);
+        commandContext = std::make_unique<DocumentCommandContext>(*this);
+        commands = std::make_unique<TQViewBase>(*commandContext);
+        saveDocument = std::make_unique<FileSessionDocument>(*fileSession);
+        saver = std::make_unique<DocumentSaveController>(*saveDocument, fileSession->options(), *commandContext);
         engine->activateFileSession(fileSession, false);
     }
 
@@ -147,6 +153,22 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
     }
     DocumentViewMetrics::current() = DocumentViewMetrics::forScale(ScreenScale::pixelScale());
     CursorManager::setCursor(0);
+    if (parentWidgetPtr)
+        parentWidgetPtr->installEventFilter(this);
+}
+
+bool BrisantoGraphView::eventFilter(QObject* watched, QEvent* event)
+{
+    (void)watched;
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    DocumentMainWindow* window = DocumentMainWindow::instance();
+    if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    const QPoint global = QCursor::pos();
+    qDebug() << "mouse click at " << global;
+    window->activateDocumentAt(global);
+    return false;
 }
 
 BrisantoGraphView::~BrisantoGraphView()
@@ -154,9 +176,9 @@ BrisantoGraphView::~BrisantoGraphView()
     if (host && host->parentWindow && host->parentWindow->context()) {
         host->parentWindow->makeCurrent();
         if (qobject_cast<KeyboardView*>(panes[PaneIds::Keyboard0].data()))
-            deletePane(panes[PaneIds::Keyboard0]);
+            BrisantoGraphViewDetail::deletePane(panes[PaneIds::Keyboard0]);
         if (qobject_cast<KeyboardView*>(panes[PaneIds::Keyboard1].data()))
-            deletePane(panes[PaneIds::Keyboard1]);
+            BrisantoGraphViewDetail::deletePane(panes[PaneIds::Keyboard1]);
     }
     AppEngine* engine = fileSession ? fileSession->appEngine() : nullptr;
     if (engine)
@@ -176,7 +198,7 @@ void BrisantoGraphView::deleteAllPanes()
     if (host && host->parentWindow && host->parentWindow->context())
         host->parentWindow->makeCurrent();
     for (QPointer<OpenGLChildWindow>& slot : panes)
-        deletePane(slot);
+        BrisantoGraphViewDetail::deletePane(slot);
     if (secondaryView) {
         OpenGLChildWindow* view = secondaryView.data();
         secondaryView.clear();
@@ -246,9 +268,9 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     application.timeRulerHeight2 = std::max(application.timeRulerHeight2, 0.1);
     application.waveViewHeight2 = std::max(application.waveViewHeight2, 0.1);
 
-    const AnalyzerDisplayMode* mode = displayModeOf(fileSession);
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
     DocumentLayoutInput in;
-    in.area = gridRectOf(fileSession->layoutRect());
+    in.area = BrisantoGraphViewDetail::gridRectOf(fileSession->layoutRect());
     in.scale = ScreenScale::pixelScale();
     in.visibility = application.windowVisibility;
     in.timeRulerHeight2 = layout->timeRulerHeight2;
@@ -258,9 +280,9 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     in.timeRulerOnTop = layout->timeRulerOnTop;
     in.spectrogramFrequencyVertical = application.spectrogramFrequencyVertical;
     in.spectrumFrequencyVertical = application.spectrumFrequencyVertical;
-    in.showsSpectrumBeside = showsBeside(mode);
-    in.usesSpectrumPainter = spectrumOnly(mode);
-    in.showsTimeScale = !spectrumOnly(mode);
+    in.showsSpectrumBeside = BrisantoGraphViewDetail::showsBeside(mode);
+    in.usesSpectrumPainter = BrisantoGraphViewDetail::spectrumOnly(mode);
+    in.showsTimeScale = !BrisantoGraphViewDetail::spectrumOnly(mode);
     in.showsSpectrum = mode && mode->showsSpectrumPane();
     in.pianoAndStaffAllowed = fileSession->layoutFlagB();
     in.timeRulerPlacement = fileSession->layoutValue();
@@ -425,11 +447,11 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     auto bit = [bits](uint32_t b) { return (bits & b) != 0; };
     Options::BrisantoGraphOptions& options = fileSession->options();
     const Options::WindowLayout& layout = options.windowLayout;
-    const AnalyzerDisplayMode* mode = displayModeOf(fileSession);
-    const bool spectrumMode = spectrumOnly(mode);
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
+    const bool spectrumMode = BrisantoGraphViewDetail::spectrumOnly(mode);
     const bool orientation = spectrumMode ? layout.spectrumFrequencyVertical : layout.spectrogramFrequencyVertical;
     FileSessionViewAdapter* s = adapter.get();
-    PanePlacer placer(*this, tree, s, host);
+    BrisantoGraphViewDetail::PanePlacer placer(*this, tree, s, host);
     auto& P = panes;
 
     // 5. The time ruler and what hangs on it.
@@ -441,8 +463,8 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
                                               return new TimeRulerTimeScale(s, host, ruler, PaneIds::TimeRulerTimeScale);
                                           });
     } else {
-        deletePane(P[PaneIds::TimeRulerTimeScale]);
-        deletePane(P[PaneIds::TimelineAmplitudeScale]);
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::TimeRulerTimeScale]);
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::TimelineAmplitudeScale]);
     }
 
     // 6. The frequency views.
@@ -455,6 +477,9 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     const bool spectrumVertical = layout.spectrumFrequencyVertical;
     const int spectrumAlong = spectrumVertical ? r1.height() : r1.width();
     const int spectrumAcross = spectrumVertical ? r1.width() : r1.height();
+    // The EGG-history analysis sizes its columns by the two wavegram strips.
+    options.eggDisplay.eggWavegramHeight = std::max(0, tree.item(PaneIds::EggHistory).rect.height());
+    options.eggDisplay.dEggWavegramHeight = std::max(0, tree.item(PaneIds::SecondEggHistory).rect.height());
     if (across <= 0 || along <= 0) {
         deleteAllPanes();
         return;
@@ -498,7 +523,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     }
     if (r0.width() > 0 && r0.height() > 0)
         placer.place(primaryView.data(), tree.item(0), false, true);
-    if (showsBeside(mode) && secondaryView) {
+    if (BrisantoGraphViewDetail::showsBeside(mode) && secondaryView) {
         const GridRect& own = tree.item(1).rect;
         if (own.width() > 0 && own.height() > 0)
             placer.place(secondaryView.data(), tree.item(1), false, true);
@@ -518,7 +543,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         OpenGLChildWindow* existing = P[static_cast<size_t>(id)].data();
         if (existing && (logarithmic ? qobject_cast<Keyboard*>(existing) != nullptr
                                      : qobject_cast<KeyboardView*>(existing) != nullptr))
-            deletePane(P[static_cast<size_t>(id)]);
+            BrisantoGraphViewDetail::deletePane(P[static_cast<size_t>(id)]);
     }
     auto ensureKeyboard = [&](int id, int index, bool visible) {
         if (logarithmic)
@@ -545,7 +570,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     const Frame frames[] = {
         {PaneIds::TimelineFrame, bit(0x8), false},
         {PaneIds::StripsFrame, bit(0x80) || bit(0x10000) || bit(0x8000000), false},
-        {PaneIds::SpectrumFrame, showsBeside(mode), layout.spectrogramFrequencyVertical},
+        {PaneIds::SpectrumFrame, BrisantoGraphViewDetail::showsBeside(mode), layout.spectrogramFrequencyVertical},
         {PaneIds::ShortTermFrame, bit(0x2000) || bit(0x4000), true},
         {PaneIds::ShortTermGap, bit(0x2000) && bit(0x4000), false},
         {PaneIds::EggHistoryGap, true, false},
@@ -565,7 +590,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         placer.ensure<WaveViewTimeScale>(P[PaneIds::WaveTimeScale], true, PaneIds::WaveTimeScale, true, true,
                                          [&] { return new WaveViewTimeScale(s, host, wave, PaneIds::WaveTimeScale); });
     } else {
-        deletePane(P[PaneIds::WaveTimeScale]);
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::WaveTimeScale]);
     }
 
     // 13. The short-term column.
@@ -607,14 +632,14 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     if (primaryEgg) {
         auto* existing = qobject_cast<WaveViewTimeScale*>(P[PaneIds::EggHistoryTimeScale].data());
         if (existing && !existing->isControlling(primaryEgg))
-            deletePane(P[PaneIds::EggHistoryTimeScale]);
+            BrisantoGraphViewDetail::deletePane(P[PaneIds::EggHistoryTimeScale]);
         placer.ensure<WaveViewTimeScale>(P[PaneIds::EggHistoryTimeScale], true, PaneIds::EggHistoryTimeScale, true,
                                          true, [&] {
                                              return new WaveViewTimeScale(s, host, primaryEgg,
                                                                           PaneIds::EggHistoryTimeScale);
                                          });
     } else {
-        deletePane(P[PaneIds::EggHistoryTimeScale]);
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::EggHistoryTimeScale]);
     }
     if (eggHistory)
         eggHistory->secondaryView = secondaryEgg;
@@ -633,14 +658,14 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         RangedViewBase* owner = rate ? static_cast<RangedViewBase*>(rate) : static_cast<RangedViewBase*>(extent);
         auto* existing = qobject_cast<WaveViewTimeScale*>(P[PaneIds::VibratoTimeScale].data());
         if (existing && !existing->isControlling(owner))
-            deletePane(P[PaneIds::VibratoTimeScale]);
+            BrisantoGraphViewDetail::deletePane(P[PaneIds::VibratoTimeScale]);
         const bool visible = bit(0x800000) ? bit(0x10) : bit(0x10) && bit(0x8000000);
         placer.ensure<WaveViewTimeScale>(P[PaneIds::VibratoTimeScale], visible, PaneIds::VibratoTimeScale, true, true,
                                          [&] {
                                              return new WaveViewTimeScale(s, host, owner, PaneIds::VibratoTimeScale);
                                          });
     } else {
-        deletePane(P[PaneIds::VibratoTimeScale]);
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::VibratoTimeScale]);
     }
 
     // 17.
@@ -652,7 +677,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
 
 TQViewBase* BrisantoGraphView::viewBase()
 {
-    return nullptr;
+    return commands.get();
 }
 
 void BrisantoGraphView::invalidateLayoutSize()
@@ -679,7 +704,7 @@ bool BrisantoGraphView::commitChangesAndUpdateViews(bool force)
                    PaneIds::VibratoExtent}) {
         const GridRect& r = tree.item(id).rect;
         if (r.width() > 0 && r.height() > 0)
-            timelineBand = timelineBand.united(qRectOf(r));
+            timelineBand = timelineBand.united(BrisantoGraphViewDetail::qRectOf(r));
     }
 
     DocumentMainWindow* mainWindow = DocumentMainWindow::instance();
@@ -726,10 +751,10 @@ int BrisantoGraphView::noteAreaWidth(bool onlyWhenVertical)
     if (!fileSession)
         return 0;
     const Options::WindowLayout& layout = fileSession->options().windowLayout;
-    const AnalyzerDisplayMode* mode = displayModeOf(fileSession);
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
     const uint32_t bits = layout.windowVisibility;
     const int keyboard = DocumentViewMetrics::current().pianoThickness;
-    if (!spectrumOnly(mode)) {
+    if (!BrisantoGraphViewDetail::spectrumOnly(mode)) {
         if (onlyWhenVertical && !layout.spectrogramFrequencyVertical)
             return 0;
         return ((bits & 0x2) && ambitusSizer0 ? ambitusSizer0->thickness() : 0) + ((bits & 0x1) ? keyboard : 0);
@@ -967,13 +992,13 @@ void BrisantoGraphView::setContextPane(QObject* paneObject)
 
 bool BrisantoGraphView::save(bool saveAs, bool ask)
 {
-    (void)saveAs, (void)ask;
-    return false;
+    return saver ? saver->save(saveAs, ask) : false;
 }
 
 bool BrisantoGraphView::queryClose()
 {
-    return true;
+    // Without a session there is nothing unsaved.
+    return saver ? saver->queryClose() : true;
 }
 
 // ---- Pane host
@@ -1023,18 +1048,17 @@ void BrisantoGraphView::changedToView()
 
 void BrisantoGraphView::undoRedoSteps(int numActions, bool redo, bool log)
 {
+    if (log && commands) {
+        if (redo)
+            commands->redoSteps(numActions);
+        else
+            commands->undoSteps(numActions);
+        return;
+    }
+    // Any other command index: nothing to undo or redo, but the same busy phase and update pass.
     WaitCursorGuard busy;
     if (fileSession && fileSession->appEngine())
         fileSession->appEngine()->stopAll(true);
-    if (log)
-        logPrintf(3, redo ? "Calling Redo List with selNum=%i" : "Calling Undo List with selNum=%i", numActions);
-    CommandHistory* history = fileSession ? fileSession->commandHistory() : nullptr;
-    for (int i = 0; history && i < numActions; ++i) {
-        if (redo)
-            history->redo();
-        else
-            history->undo();
-    }
     updateCommandStates();
     logMessage("finished UndoList Operation");
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace DocumentLayoutDetail {
 
 namespace Bits {
 constexpr uint32_t Piano = 0x1, Staff = 0x2, SpectrogramTime = 0x4, Timeline = 0x8, StripTimeScales = 0x10,
@@ -400,22 +400,23 @@ void LayoutPass::timelineStrips(int anchor, int scaleColumn)
     }
 }
 
-} // namespace
+} // namespace DocumentLayoutDetail
+
 
 int DocumentLayout::frameWidth(double scale)
 {
-    return roundHalfAway(5 * scale);
+    return DocumentLayoutDetail::roundHalfAway(5 * scale);
 }
 
 int DocumentLayout::gapWidth(double scale)
 {
-    return roundHalfAway(frameWidth(scale) * 0.618);
+    return DocumentLayoutDetail::roundHalfAway(frameWidth(scale) * 0.618);
 }
 
 uint32_t DocumentLayout::run(const DocumentLayoutInput& input, HitTestGrid& tree)
 {
     DocumentViewMetrics::current() = DocumentViewMetrics::forScale(input.scale);
-    LayoutPass pass(input, tree);
+    DocumentLayoutDetail::LayoutPass pass(input, tree);
     return pass.run();
 }
 

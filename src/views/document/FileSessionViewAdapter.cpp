@@ -22,7 +22,7 @@ public:
     BrisantoGraphView* controller;
 };
 
-namespace {
+namespace FileSessionViewAdapterDetail {
 
 template <class T>
 void addOnce(std::vector<T*>& list, T* item)
@@ -37,7 +37,8 @@ void removeItem(std::vector<T*>& list, T* item)
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-} // namespace
+} // namespace FileSessionViewAdapterDetail
+
 
 FileSessionViewAdapter::FileSessionViewAdapter(::FileSession* session, BrisantoGraphView* controller)
     : session(session)
@@ -199,12 +200,12 @@ void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int ki
 
 void FileSessionViewAdapter::addCursorListener(ViewCursorListener* listener)
 {
-    addOnce(viewCursorListeners, listener);
+    FileSessionViewAdapterDetail::addOnce(viewCursorListeners, listener);
 }
 
 void FileSessionViewAdapter::removeCursorListener(ViewCursorListener* listener)
 {
-    removeItem(viewCursorListeners, listener);
+    FileSessionViewAdapterDetail::removeItem(viewCursorListeners, listener);
 }
 
 void FileSessionViewAdapter::requestEngineUpdate(int level)
@@ -274,12 +275,12 @@ double FileSessionViewAdapter::secondsPerFrame() const
 
 void FileSessionViewAdapter::addCursorListener(UICursorListener* listener)
 {
-    addOnce(frequencyCursorListeners, listener);
+    FileSessionViewAdapterDetail::addOnce(frequencyCursorListeners, listener);
 }
 
 void FileSessionViewAdapter::removeCursorListener(UICursorListener* listener)
 {
-    removeItem(frequencyCursorListeners, listener);
+    FileSessionViewAdapterDetail::removeItem(frequencyCursorListeners, listener);
 }
 
 void FileSessionViewAdapter::notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,

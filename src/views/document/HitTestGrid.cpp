@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace HitTestGridDetail {
 
 GridRect uniteGridRects(const GridRect& a, const GridRect& b)
 {
@@ -23,7 +23,8 @@ GridRect uniteGridParts(const GridRect& a, const GridRect& b)
     return uniteGridRects(a, b);
 }
 
-} // namespace
+} // namespace HitTestGridDetail
+
 
 HitTestGrid::HitTestGrid(int paneCount)
 {
@@ -163,7 +164,7 @@ void HitTestGrid::uniteBorderParts(int border, int targetPane, int growX, int gr
         const GridRect* part = split.hitKind == 1 ? &split.firstRect : split.hitKind == 2 ? &split.secondRect : nullptr;
         if (part == nullptr || part->width() < 1 || part->height() < 1)
             continue;
-        united = any ? uniteGridRects(united, *part) : *part;
+        united = any ? HitTestGridDetail::uniteGridRects(united, *part) : *part;
         any = true;
     }
     if (growY > 0) {
@@ -202,16 +203,16 @@ bool HitTestGrid::borderRegion(int border, int splitId, GridRect& region, bool& 
         const Split& split = splits_[i];
         if (split.border != border)
             continue;
-        GridRect r = uniteGridParts(split.firstRect, split.secondRect);
+        GridRect r = HitTestGridDetail::uniteGridParts(split.firstRect, split.secondRect);
         if ((split.hitKind == 1 || split.hitKind == 2) && split.parent >= 0) {
             const Split& parent = splits_[static_cast<size_t>(split.parent)];
-            r = uniteGridParts(uniteGridParts(r, parent.firstRect), parent.secondRect);
+            r = HitTestGridDetail::uniteGridParts(HitTestGridDetail::uniteGridParts(r, parent.firstRect), parent.secondRect);
         }
         if (matches == 0) {
             region = r;
             horizontalLine = split.horizontalLine;
         } else {
-            region = uniteGridParts(region, r);
+            region = HitTestGridDetail::uniteGridParts(region, r);
         }
         ++matches;
     }

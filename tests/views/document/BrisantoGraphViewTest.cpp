@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "render/MultiOpenGLWindow.h"
+#include "views/EggHistoryView.h"
 #include "views/FrequencyView.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
@@ -230,6 +231,49 @@ TEST_F(BrisantoGraphViewTest, BorderDragKeepsTheLastSizeThatLeavesThePrimaryView
     EXPECT_NEAR(options().windowLayout.timeRulerHeight2, accepted, 1e-9);
     ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     EXPECT_GT(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.height(), 35);
+}
+
+TEST_F(BrisantoGraphViewTest, NarrowPanePlacedWithTheMinimumSizeAndTheSpectrogramBesideIt)
+{
+    options().windowLayout.windowVisibility = 0x2;  // staff view beside the spectrogram
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.maxStaffWidth = 4;
+    openDocument(800, 300);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    const GridRect staff = view->layoutTree().item(PaneIds::Ambitus0).rect;
+    ASSERT_EQ(staff.width(), 4);
+    OpenGLChildWindow* pane = view->pane(PaneIds::Ambitus0);
+    ASSERT_NE(pane, nullptr);
+    // The right edge ten pixels beyond the left one (inclusive edges): eleven pixels wide.
+    EXPECT_EQ(pane->geometry.width(), 11);
+    EXPECT_EQ(pane->geometry.height(), staff.height());
+    EXPECT_EQ(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.left, staff.right);
+}
+
+TEST_F(BrisantoGraphViewTest, BothWavegramsLinkTheSecondPaneAndReportTheirHeights)
+{
+    options().windowLayout.windowVisibility = 0x10000 | 0x10;  // with time scales under the strips
+    options().eggDisplay.eggHistoryShowWavegram = true;
+    options().eggDisplay.eggHistoryShowDEggWavegram = true;
+    openDocument(800, 600);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    auto* primary = view->paneAs<EggHistoryView>(PaneIds::EggHistory);
+    auto* second = view->paneAs<SecondaryEggHistoryView>(PaneIds::SecondEggHistory);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(primary->secondaryView, second);
+    EXPECT_EQ(options().eggDisplay.eggWavegramHeight, view->layoutTree().item(PaneIds::EggHistory).rect.height());
+    EXPECT_EQ(options().eggDisplay.dEggWavegramHeight,
+              view->layoutTree().item(PaneIds::SecondEggHistory).rect.height());
+    EXPECT_GT(options().eggDisplay.eggWavegramHeight, 0);
+
+    // Only the DEGG wavegram: a plain EGG-history view at the second pane, none at the first.
+    options().eggDisplay.eggHistoryShowWavegram = false;
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    EXPECT_EQ(view->pane(PaneIds::EggHistory), nullptr);
+    EXPECT_NE(view->paneAs<EggHistoryView>(PaneIds::SecondEggHistory), nullptr);
+    EXPECT_EQ(view->paneAs<SecondaryEggHistoryView>(PaneIds::SecondEggHistory), nullptr);
+    EXPECT_NE(view->pane(PaneIds::EggHistoryTimeScale), nullptr);
 }
 
 TEST(StateInfo, AmbitusHeightSnapsToFiftyAndKeepsTheStaveDistanceInRange)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace DocumentLayoutTestDetail {
 
 // A spectrogram-only document without timeline, short-term views or scales: the main region is
 // the whole area, so each test switches on just what it looks at.
@@ -245,4 +245,4 @@ TEST(DocumentLayout, SideBySideColumnsShareTheSpectrogramWidth)
     EXPECT_EQ(pane, 0);
 }
 
-} // namespace
+} // namespace DocumentLayoutTestDetail

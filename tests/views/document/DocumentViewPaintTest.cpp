@@ -144,11 +144,7 @@ TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDrag
     MdiPaneManager manager(&sessions);
     MultiOpenGLMdiParentWindow window(&manager);
     GLMainWindow mainWindow(&window);
-    DocumentMainWindow::setInstance(&mainWindow);
-    struct Uninstall
-    {
-        ~Uninstall() { DocumentMainWindow::setInstance(nullptr); }
-    } uninstall;
+    InstalledMainWindow installed(&mainWindow);
     // The controller goes before the window its panes draw on.
     struct DropView
     {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace HitTestGridTestDetail {
 
 HitTestGrid gridOver(int right, int bottom)
 {
@@ -161,7 +161,7 @@ TEST(HitTestGrid, BorderRegionSpansTheParentsOfBarParts)
     EXPECT_EQ(region, GridRect{});
 }
 
-TEST(HitTestGrid, BorderRegionOfSeveralPiecesTakesTheNamedSplitsExtent)
+TEST(HitTestGrid, BorderRegionOfSeveralSegmentsTakesTheNamedSplitsExtent)
 {
     HitTestGrid grid = gridOver(400, 300);
     grid.addSplit(1, false, 100, -1, -1, 0, -1, -1, 0);
@@ -175,7 +175,7 @@ TEST(HitTestGrid, BorderRegionOfSeveralPiecesTakesTheNamedSplitsExtent)
     EXPECT_FALSE(horizontal);
     EXPECT_EQ(region.top, 0);
     EXPECT_EQ(region.bottom, 300);
-    // Across the line only the named piece's extent counts.
+    // Across the line only the named segment's extent counts.
     EXPECT_EQ(region.left, 200);
     EXPECT_EQ(region.right, 400);
 }
@@ -190,4 +190,4 @@ TEST(HitTestGrid, ScaleOrientationKeepsOtherBits)
     EXPECT_EQ(record.flags, 5);
 }
 
-} // namespace
+} // namespace HitTestGridTestDetail
