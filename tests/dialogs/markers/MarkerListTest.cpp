@@ -77,8 +77,6 @@ protected:
     std::unique_ptr<FileMarkerListCtrl> list;
 };
 
-} // namespace MarkerListTestDetail
-using MarkerListTestDetail::MarkerList;
 
 TEST_F(MarkerList, FillGroupsMarkersUnderBoldFileRows)
 {
@@ -274,3 +272,5 @@ TEST_F(MarkerList, SelectionDraggedWithTheButtonHeldIsReportedOnceAfterRelease)
     QTest::qWait(40);
     EXPECT_EQ(client.currentEntries.size(), 1u);
 }
+
+} // namespace MarkerListTestDetail
