@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QtGlobal>
 
-namespace {
+namespace IconTilesTestDetail {
 
 int g_warnings = 0;
 QtMessageHandler g_previousHandler = nullptr;
@@ -18,7 +18,6 @@ void countingHandler(QtMsgType type, const QMessageLogContext& context, const QS
         g_previousHandler(type, context, message);
 }
 
-} // namespace
 
 TEST(IconTiles, StripsHaveTheirTileCountAndSize)
 {
@@ -114,3 +113,5 @@ TEST(IconTiles, MissingImageWarnsOnce)
     qInstallMessageHandler(g_previousHandler);
     EXPECT_EQ(g_warnings, 1);
 }
+
+} // namespace IconTilesTestDetail

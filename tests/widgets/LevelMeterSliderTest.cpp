@@ -14,7 +14,7 @@
 #include <cmath>
 #include <thread>
 
-namespace {
+namespace LevelMeterTestDetail {
 
 class CountingMeter : public LevelMeterSlider
 {
@@ -48,7 +48,6 @@ int barRightEdge(const QImage& image, int y, QColor track)
 
 constexpr std::int64_t kMs = 1000000;
 
-} // namespace
 
 TEST(LevelMeterSlider, LevelToPixelRule)
 {
@@ -228,3 +227,5 @@ TEST(LevelMeterSlider, OutputDeviceMenuHasOnlyTheDevices)
     EXPECT_TRUE(entries.devices[0]->isChecked());
     EXPECT_FALSE(entries.devices[1]->isChecked());
 }
+
+} // namespace LevelMeterTestDetail

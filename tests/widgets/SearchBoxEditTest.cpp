@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace SearchBoxEditTestDetail {
 
 struct RecordingClient : SearchBoxEdit::Client
 {
@@ -41,7 +41,6 @@ struct SearchField
     SearchBoxEdit edit;
 };
 
-} // namespace
 
 TEST(SearchBoxEdit, PauseAfterTypingSearchesOnce)
 {
@@ -213,3 +212,5 @@ TEST(SearchBoxEdit, ClickOnTheClearAreaWhileThePopupIsOpenClearsTheField)
     QTest::mousePress(&f.popup(), Qt::LeftButton, {}, inField - QPoint(0, f.edit.height()));
     EXPECT_TRUE(f.edit.text().isEmpty());
 }
+
+} // namespace SearchBoxEditTestDetail

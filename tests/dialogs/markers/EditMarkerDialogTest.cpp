@@ -43,8 +43,6 @@ protected:
     std::unique_ptr<EditMarkerDialog> editor;
 };
 
-} // namespace EditMarkerTestDetail
-using EditMarkerTestDetail::EditMarker;
 
 TEST_F(EditMarker, UnchangedCommitCreatesNoCommand)
 {
@@ -124,3 +122,5 @@ TEST_F(EditMarker, FixedSymbolIsStoredAsItsCode)
     ASSERT_EQ(session->changes.size(), 1u);
     EXPECT_EQ(session->changes[0].second.color, kMarkerCodeFixed3);
 }
+
+} // namespace EditMarkerTestDetail

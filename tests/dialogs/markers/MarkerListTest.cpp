@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -77,8 +79,6 @@ protected:
     std::unique_ptr<FileMarkerListCtrl> list;
 };
 
-} // namespace MarkerListTestDetail
-using MarkerListTestDetail::MarkerList;
 
 TEST_F(MarkerList, FillGroupsMarkersUnderBoldFileRows)
 {
@@ -274,3 +274,22 @@ TEST_F(MarkerList, SelectionDraggedWithTheButtonHeldIsReportedOnceAfterRelease)
     QTest::qWait(40);
     EXPECT_EQ(client.currentEntries.size(), 1u);
 }
+
+TEST_F(MarkerList, ContextMenuNamesTheCommandsAndAsksForTheMarkerListMenu)
+{
+    list->resize(400, 300);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->fillList(QString(), 0);
+    const QPoint at = list->visualRect(fileRow(2)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    EXPECT_EQ(host.menus, std::vector<int>{14});
+    EXPECT_EQ(host.actionById(QStringLiteral("ID_MARKERCONTEXT_EXPLORE_FOLDER"))->text(),
+              QStringLiteral("Show in File Manager"));
+    QAction* remove = host.actionById(QStringLiteral("ID_MARKERCONTEXT_DELETE"));
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove this entry"));
+    EXPECT_TRUE(remove->isEnabled());
+}
+
+} // namespace MarkerListTestDetail

@@ -55,8 +55,6 @@ protected:
     MarkerView* dock = nullptr;
 };
 
-} // namespace MarkerViewTestDetail
-using MarkerViewTestDetail::MarkerDock;
 
 TEST_F(MarkerDock, EmptySearchInANarrowScopeIsRepeatedOverAllRecordings)
 {
@@ -237,3 +235,5 @@ TEST_F(MarkerDock, HiddenTabIgnoresNotificationsAndRefillsWhenItsTabIsChosen)
     EXPECT_TRUE(view.isShownOnScreen());
     EXPECT_FALSE(host.searches.empty()) << "choosing the tab refills the tree";
 }
+
+} // namespace MarkerViewTestDetail

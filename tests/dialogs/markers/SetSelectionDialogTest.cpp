@@ -47,9 +47,6 @@ QString shown(const QDateTimeEdit* edit)
     return edit->text();
 }
 
-} // namespace SetSelectionTestDetail
-
-using namespace SetSelectionTestDetail;
 
 TEST(SetSelectionDialog, WithoutARecordingEverythingIsZeroAndEditsChangeNothing)
 {
@@ -136,3 +133,5 @@ TEST(SetSelectionDialog, LongDurationsKeepTheirHours)
     EXPECT_EQ(shown(dialog.m_selLengthCtrl), QStringLiteral("03h30m00s.000"));
     EXPECT_DOUBLE_EQ(dialog.editSeconds(dialog.m_selLengthCtrl), 3.5 * 3600);
 }
+
+} // namespace SetSelectionTestDetail
