@@ -448,6 +448,10 @@ void AnalysisViewDialog::initDialog()
         b->setCheckable(true);
         b->setIconSize(iconSize);
     }
+    {
+        const Options::AmbitusData* ranges = host->engineSource()->voiceRanges();
+        m_planetaryTonesButton->setVisible(ranges && ranges->displayMode != 0);
+    }
     m_vibratoColor->setColorIndex(88);
     m_extentColor->setColorIndex(89);
     updateControls();

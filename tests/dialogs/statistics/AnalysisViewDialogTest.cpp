@@ -13,6 +13,7 @@
 #include "widgets/CheckableItemList.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/SmallButtons.h"
+#include "options/AnalyzerDisplayType.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -214,6 +215,55 @@ TEST_F(StatisticsPanel, MarkersOnlyBoxAsksForANewDocumentEvenWithoutAFile)
     panel->m_showSelectedMarkersOnly->click();
     EXPECT_TRUE(host.analysisViewData().showMarkersOnly);
     EXPECT_TRUE(host.existingAdapter()->isTimerActive());
+}
+
+TEST_F(StatisticsPanel, SmoothingSetsTheFlagsOfTheCurvesOnShow)
+{
+    const struct
+    {
+        bool spectrum;
+        bool average;
+        bool checked;
+        bool smoothedCurve;
+        bool smoothedAverage;
+    } cases[] = {
+        {true, false, true, true, false},
+        {false, true, true, false, true},
+        {true, true, true, true, true},
+        {false, false, true, false, true},
+        {true, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        Options::AnalyzerDisplayType& display = engine.opts.analyzerDisplayType();
+        display.displaySpectrum = c.spectrum;
+        display.displayAverageSpectrum = c.average;
+        display.displaySmoothedCurve = !c.checked;
+        display.displaySmoothedAverageSpectra = !c.checked;
+        auto panel = makePanel();
+        engine.requestedLevels.clear();
+        panel->m_smoothedSpectrumCheckbox->setChecked(!c.checked);
+        panel->m_smoothedSpectrumCheckbox->click();
+        EXPECT_EQ(display.displaySmoothedCurve, c.smoothedCurve) << c.spectrum << c.average << c.checked;
+        EXPECT_EQ(display.displaySmoothedAverageSpectra, c.smoothedAverage) << c.spectrum << c.average << c.checked;
+        EXPECT_EQ(engine.requestedLevels, std::vector<int>{2});
+    }
+}
+
+TEST_F(StatisticsPanel, VibratoCurvesShowTheViewAndUpdateItLater)
+{
+    engine.opts.vibratoDisplay.showRate = false;
+    engine.opts.vibratoDisplay.showExtent = false;
+    engine.opts.windowLayout.setVibratoViewVisible(false);
+    auto panel = makePanel();
+    EXPECT_FALSE(panel->m_showVibratoRate->isChecked());
+    panel->m_showVibratoRate->click();
+    EXPECT_TRUE(engine.opts.vibratoDisplay.showRate);
+    EXPECT_TRUE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
+    EXPECT_TRUE(engine.requestedLevels.empty()) << "the views are updated after a short delay";
+    ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil([&] { return !engine.requestedLevels.empty(); }, 2000));
+    EXPECT_EQ(engine.requestedLevels.front(), 3);
+    panel->m_showVibratoRate->click();
+    EXPECT_FALSE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
 }
 
 TEST_F(StatisticsPanel, DestroyingThePanelReleasesTheAdapter)
