@@ -1,5 +1,6 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 
+#include "dialogs/statistics/AnalysisViewListeners.h"
 #include "Engine/readouts/AnalysisTypes.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewData.h"
@@ -315,6 +316,7 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
     if (QWidget* page = m_stackedWidget->currentWidget())
         m_stackedWidget->setFixedHeight(std::min(page->sizeHint().height(), 125));
     adapter->view = this;
+    windowListeners = std::make_unique<AnalysisViewListeners>(adapter);
     m_pitchOptionsButton->hide();
     m_eggOptionsButton->hide();
     m_showEggDetails->hide();
@@ -323,6 +325,7 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
 
 AnalysisViewDialog::~AnalysisViewDialog()
 {
+    windowListeners.reset();
     if (adapter && adapter->view == this)
         adapter->view = nullptr;
     host->releaseAnalysisViewAdapter();
