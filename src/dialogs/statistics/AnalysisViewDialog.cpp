@@ -317,6 +317,7 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
         m_stackedWidget->setFixedHeight(std::min(page->sizeHint().height(), 125));
     adapter->view = this;
     windowListeners = std::make_unique<AnalysisViewListeners>(adapter);
+    options().addOptionsChangeListener(this);
     m_pitchOptionsButton->hide();
     m_eggOptionsButton->hide();
     m_showEggDetails->hide();
@@ -325,6 +326,7 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
 
 AnalysisViewDialog::~AnalysisViewDialog()
 {
+    options().removeOptionsChangeListener(this);
     windowListeners.reset();
     if (adapter && adapter->view == this)
         adapter->view = nullptr;

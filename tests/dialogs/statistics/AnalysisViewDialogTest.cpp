@@ -174,6 +174,18 @@ TEST_F(StatisticsPanel, StoredLimitsShowInTheirEdits)
     EXPECT_EQ(host.analysisViewData().maxNumPeaks, 31);
 }
 
+TEST_F(StatisticsPanel, AnOptionsChangeRefreshesTheControls)
+{
+    auto panel = makePanel();
+    host.analysisViewData().maxNumPeaks = 42;
+    host.analysisViewData().showIntensity = false;
+    engine.opts.notifyOptionsChanged(nullptr);
+    EXPECT_EQ(panel->m_maxNumPeaks->value(), 42.0);
+    EXPECT_FALSE(panel->m_displayIntensityButton->isChecked());
+    EXPECT_FALSE(panel->m_displayIntensityButton_2->isChecked());
+    EXPECT_EQ(host.analysisViewData().maxNumPeaks, 42) << "a refresh writes nothing back";
+}
+
 TEST_F(StatisticsPanel, CollapsingHidesThePagesButNotTheListOrOutput)
 {
     auto panel = makePanel();
