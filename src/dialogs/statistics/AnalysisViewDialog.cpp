@@ -807,11 +807,16 @@ void AnalysisViewDialog::showEvent(QShowEvent* event)
     host->initializeAnalyzers();
     requestUpdate();
     shown = false;
+    // The main window checks the visibility again when its dock changes; the panel does it too,
+    // so that it also works where no dock tells it.
+    QTimer::singleShot(0, this, [this] { updateVisibility(); });
 }
 
 void AnalysisViewDialog::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // A hidden panel must not be counted as showing until it is checked again.
+    visible = false;
     host->initializeAnalyzers();
 }
 

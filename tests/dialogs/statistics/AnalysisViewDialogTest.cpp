@@ -278,6 +278,28 @@ TEST_F(StatisticsPanel, VibratoCurvesShowTheViewAndUpdateItLater)
     EXPECT_FALSE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
 }
 
+TEST_F(StatisticsPanel, NothingIsShownWhileThePanelIsHidden)
+{
+    engine.current = &session;
+    host.analysisViewData().activeTypes = 0x20;
+    session.cursor = 16000;
+    auto panel = makePanel();
+    panel->resize(300, 400);
+    panel->show();
+    auto shows = [&](const char* time) {
+        return [&panel, time] { return panel->m_analysisOutput->toPlainText().contains(QString::fromUtf8(time)); };
+    };
+    ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil(shows("1.000s"), 3000));
+    panel->hide();
+    session.cursor = 32000;
+    host.existingAdapter()->requestUpdate();
+    ReadoutFakes::VibratoToneSession::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(shows("1.000s")()) << "no new document while hidden";
+    EXPECT_TRUE(host.existingAdapter()->context().dirty) << "the change waits for the panel";
+    panel->show();
+    EXPECT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil(shows("2.000s"), 3000));
+}
+
 TEST_F(StatisticsPanel, DestroyingThePanelReleasesTheAdapter)
 {
     auto panel = makePanel();
