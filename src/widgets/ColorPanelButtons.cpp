@@ -17,6 +17,12 @@ ColorPanelButton2::ColorAppliedHook& appliedHook()
     return hook;
 }
 
+FontAndColorSchemaManager*& profileManager()
+{
+    static FontAndColorSchemaManager* manager = nullptr;
+    return manager;
+}
+
 ColorPanelButton::MenuRunner& menuRunner()
 {
     static ColorPanelButton::MenuRunner runner;
@@ -59,6 +65,25 @@ void ColorPanelButton2::setColorAppliedHook(ColorAppliedHook hook)
     ColorPanelButtonsDetail::appliedHook() = std::move(hook);
 }
 
+void ColorPanelButton2::setProfileManager(FontAndColorSchemaManager* manager)
+{
+    ColorPanelButtonsDetail::profileManager() = manager;
+}
+
+bool ColorPanelButton2::storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour)
+{
+    if (!manager.currentSchema)
+        return false;
+    FontAndColorSchema copy = *manager.currentSchema;
+    copy.colors.setColor(entry, colour);
+    if (manager.currentSchema->readOnly || manager.currentSchema->isDefault)
+        return manager.addSchema(manager.makeUniqueName(manager.currentName), copy, false);
+    copy.readOnly = false;
+    copy.isDefault = false;
+    *manager.currentSchema = copy;
+    return true;
+}
+
 void ColorPanelButton2::setColorIndex(int index)
 {
     colorIndexValue = index;
@@ -96,6 +121,8 @@ void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
 void ColorPanelButton2::applyColor(std::uint32_t colour)
 {
     ColorTable::instance().setColor(colorIndexValue, colour);
+    if (FontAndColorSchemaManager* manager = ColorPanelButtonsDetail::profileManager())
+        storeInCurrent(*manager, colorIndexValue, colour);
     if (auto& hook = ColorPanelButtonsDetail::appliedHook())
         hook(colorIndexValue, colour);
     update();

@@ -3,6 +3,8 @@
 // colour or a thumb from a pop-up menu. GUI thread only.
 #pragma once
 
+#include "options/FontAndColorScheme.h"
+
 #include <QImage>
 #include <QLabel>
 
@@ -25,6 +27,14 @@ public:
     // fonts-and-colours profiles stores it and the views are told (set once by the application).
     using ColorAppliedHook = std::function<void(int entry, std::uint32_t colour)>;
     static void setColorAppliedHook(ColorAppliedHook hook);
+    // The fonts-and-colours profiles a picked colour is stored in (not owned; null: none).
+    static void setProfileManager(FontAndColorSchemaManager* manager);
+
+    // Stores the colour of an entry in the current profile of the manager: a read-only or
+    // factory profile is left as it is and a copy under a new unique name becomes current;
+    // otherwise the current profile takes it and loses its read-only and factory flags. False
+    // when the manager has no current profile.
+    static bool storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

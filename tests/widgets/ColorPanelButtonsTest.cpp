@@ -122,6 +122,32 @@ TEST_F(ColourSwatches, PickingADifferentColourAppliesItOnce)
     EXPECT_EQ(ColorTable::instance().color(plain), 0x0000ffu);
 }
 
+TEST_F(ColourSwatches, APickedColourGoesIntoTheCurrentProfileOrACopyOfAReadOnlyOne)
+{
+    const int plain = entryWhere(false);
+    FontAndColorSchemaManager manager;
+    FontAndColorSchema fixed;
+    fixed.readOnly = true;
+    manager.profiles[L"Classic"] = fixed;
+    ASSERT_TRUE(manager.selectSchema(L"Classic"));
+    ColorPanelButton2::setProfileManager(&manager);
+    ColorPanelButton2 button;
+    button.setColorIndex(plain);
+    button.resize(20, 20);
+    prompts.answer = QColor(0x11, 0x22, 0x33);
+    click(button);
+    EXPECT_EQ(manager.currentName, L"Classic1") << "a read-only profile is copied under a unique name";
+    EXPECT_EQ(manager.profiles.at(L"Classic1").colors.color(plain), 0x332211u);
+    EXPECT_FALSE(manager.profiles.at(L"Classic1").readOnly);
+    EXPECT_NE(manager.profiles.at(L"Classic").colors.color(plain), 0x332211u) << "the read-only one is unchanged";
+
+    prompts.answer = QColor(0x44, 0x55, 0x66);
+    click(button);
+    EXPECT_EQ(manager.profiles.size(), 2u) << "an editable profile takes the colour itself";
+    EXPECT_EQ(manager.profiles.at(L"Classic1").colors.color(plain), 0x665544u);
+    ColorPanelButton2::setProfileManager(nullptr);
+}
+
 class CountingClient : public ColorPanelButton::Client
 {
 public:

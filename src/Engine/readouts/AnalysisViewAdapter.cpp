@@ -13,10 +13,14 @@ AnalysisViewAdapter::AnalysisViewAdapter(AnalysisEngineSource* engineSource, Ana
 {
     timer.setTimerTypeFor(1000);
     applyUpdateRate();
+    // The record lists each listener once, so this is safe also where listeners register
+    // themselves.
+    engine->options().addOptionsChangeListener(this);
 }
 
 AnalysisViewAdapter::~AnalysisViewAdapter()
 {
+    engine->options().removeOptionsChangeListener(this);
     timer.stop();
     timer.owner = nullptr;
 }

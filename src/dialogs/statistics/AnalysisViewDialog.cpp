@@ -1,5 +1,6 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 
+#include "dialogs/statistics/AnalysisViewListeners.h"
 #include "Engine/readouts/AnalysisTypes.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewData.h"
@@ -315,6 +316,8 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
     if (QWidget* page = m_stackedWidget->currentWidget())
         m_stackedWidget->setFixedHeight(std::min(page->sizeHint().height(), 125));
     adapter->view = this;
+    windowListeners = std::make_unique<AnalysisViewListeners>(adapter);
+    options().addOptionsChangeListener(this);
     m_pitchOptionsButton->hide();
     m_eggOptionsButton->hide();
     m_showEggDetails->hide();
@@ -323,6 +326,8 @@ AnalysisViewDialog::AnalysisViewDialog(AnalysisViewHost* analysisHost, QWidget* 
 
 AnalysisViewDialog::~AnalysisViewDialog()
 {
+    options().removeOptionsChangeListener(this);
+    windowListeners.reset();
     if (adapter && adapter->view == this)
         adapter->view = nullptr;
     host->releaseAnalysisViewAdapter();
@@ -447,6 +452,10 @@ void AnalysisViewDialog::initDialog()
         b->setAutoRaise(true);
         b->setCheckable(true);
         b->setIconSize(iconSize);
+    }
+    {
+        const Options::AmbitusData* ranges = host->engineSource()->voiceRanges();
+        m_planetaryTonesButton->setVisible(ranges && ranges->displayMode != 0);
     }
     m_vibratoColor->setColorIndex(88);
     m_extentColor->setColorIndex(89);
@@ -798,11 +807,16 @@ void AnalysisViewDialog::showEvent(QShowEvent* event)
     host->initializeAnalyzers();
     requestUpdate();
     shown = false;
+    // The main window checks the visibility again when its dock changes; the panel does it too,
+    // so that it also works where no dock tells it.
+    QTimer::singleShot(0, this, [this] { updateVisibility(); });
 }
 
 void AnalysisViewDialog::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // A hidden panel must not be counted as showing until it is checked again.
+    visible = false;
     host->initializeAnalyzers();
 }
 

@@ -14,10 +14,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class AnalysisViewAdapter;
 class AnalysisViewData;
 class AnalysisViewHost;
+class AnalysisViewListeners;
 class CheckableItemList;
 class ClickableLabel;
 class ColorPanelButton2;
@@ -191,6 +193,7 @@ private:
     AnalysisViewHost* host;
     AnalysisViewData* viewData;
     AnalysisViewAdapter* adapter;
+    std::unique_ptr<AnalysisViewListeners> windowListeners;
     MainWindowCommands mainWindow;
     bool shown = false;
     bool visible = false;

@@ -2,3 +2,6 @@
 list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/AnalysisViewDialog.cpp
 )
+list(APPEND QD_DIALOGS_SOURCES
+  ${QD_DIALOGS_PART_DIR}/AnalysisViewListeners.cpp
+)

@@ -128,4 +128,18 @@ TEST_F(AdapterThrottling, RequestUpdateClearsTheHoverPosition)
     EXPECT_EQ(session.hover, -1);
 }
 
+TEST_F(AdapterThrottling, AnOptionsChangeRebuildsTheHeadAndTheRate)
+{
+    adapter->activeSessionChanged(&session);
+    waitMs(300);
+    ASSERT_FALSE(adapter->context().head.isEmpty());
+    engine.opts.analysisViewUpdatesPerSecond = 20;
+    engine.opts.notifyOptionsChanged(nullptr);
+    EXPECT_TRUE(adapter->context().head.isEmpty());
+    EXPECT_TRUE(adapter->context().dirty);
+    EXPECT_EQ(adapter->context().position, -1);
+    EXPECT_TRUE(adapter->isTimerActive());
+    EXPECT_EQ(adapter->intervalMs(), 50);
+}
+
 } // namespace AnalysisViewAdapterTestDetail

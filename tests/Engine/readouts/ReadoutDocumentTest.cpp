@@ -159,6 +159,34 @@ TEST_F(ReadoutDocument, SkippedEntriesLeaveGapsInRecordsAndExportLists)
     EXPECT_EQ(cursorItems[1].name, "Mean Pitch at pos:");
 }
 
+TEST_F(ReadoutDocument, TheTimePositionExportsPitchAndVibratoItems)
+{
+    activate(0x20 | 0x02);
+    session.pitchTrack.pitch = 0.0; // no pitch at the position
+    session.pitchTrack.mean = 198.0;
+    session.pitchTrack.hasCycles = true;
+    session.pitchTrack.rate = 5.5;
+    session.pitchTrack.extent = 50.0;
+    document();
+    ReadoutFakes::FakeProcessor processor;
+    adapter->exportResults(nullptr, &processor);
+    ASSERT_EQ(processor.lists.size(), 1u);
+    const auto& items = processor.lists[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    const struct
+    {
+        const char* name;
+        double value;
+        int kind;
+    } expected[] = {{"Pitch:", 0.0, 2}, {"Mean Pitch at pos:", 198.0, 3}, {"Vibrato Rate:", 5.5, 4},
+                    {"Vibrato Extent:", 50.0, 7}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(items[k].name, expected[k].name) << k;
+        EXPECT_DOUBLE_EQ(items[k].value, expected[k].value) << k;
+        EXPECT_EQ(items[k].kind, expected[k].kind) << k;
+    }
+}
+
 TEST_F(ReadoutDocument, ReadoutsFollowTheFixedOrderWhateverTheBitOrder)
 {
     activate(0x40 | 0x01 | 0x20 | 0x10 | 0x02);

@@ -13,6 +13,7 @@
 #include "widgets/CheckableItemList.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/SmallButtons.h"
+#include "options/AnalyzerDisplayType.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -173,6 +174,18 @@ TEST_F(StatisticsPanel, StoredLimitsShowInTheirEdits)
     EXPECT_EQ(host.analysisViewData().maxNumPeaks, 31);
 }
 
+TEST_F(StatisticsPanel, AnOptionsChangeRefreshesTheControls)
+{
+    auto panel = makePanel();
+    host.analysisViewData().maxNumPeaks = 42;
+    host.analysisViewData().showIntensity = false;
+    engine.opts.notifyOptionsChanged(nullptr);
+    EXPECT_EQ(panel->m_maxNumPeaks->value(), 42.0);
+    EXPECT_FALSE(panel->m_displayIntensityButton->isChecked());
+    EXPECT_FALSE(panel->m_displayIntensityButton_2->isChecked());
+    EXPECT_EQ(host.analysisViewData().maxNumPeaks, 42) << "a refresh writes nothing back";
+}
+
 TEST_F(StatisticsPanel, CollapsingHidesThePagesButNotTheListOrOutput)
 {
     auto panel = makePanel();
@@ -214,6 +227,77 @@ TEST_F(StatisticsPanel, MarkersOnlyBoxAsksForANewDocumentEvenWithoutAFile)
     panel->m_showSelectedMarkersOnly->click();
     EXPECT_TRUE(host.analysisViewData().showMarkersOnly);
     EXPECT_TRUE(host.existingAdapter()->isTimerActive());
+}
+
+TEST_F(StatisticsPanel, SmoothingSetsTheFlagsOfTheCurvesOnShow)
+{
+    const struct
+    {
+        bool spectrum;
+        bool average;
+        bool checked;
+        bool smoothedCurve;
+        bool smoothedAverage;
+    } cases[] = {
+        {true, false, true, true, false},
+        {false, true, true, false, true},
+        {true, true, true, true, true},
+        {false, false, true, false, true},
+        {true, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        Options::AnalyzerDisplayType& display = engine.opts.analyzerDisplayType();
+        display.displaySpectrum = c.spectrum;
+        display.displayAverageSpectrum = c.average;
+        display.displaySmoothedCurve = !c.checked;
+        display.displaySmoothedAverageSpectra = !c.checked;
+        auto panel = makePanel();
+        engine.requestedLevels.clear();
+        panel->m_smoothedSpectrumCheckbox->setChecked(!c.checked);
+        panel->m_smoothedSpectrumCheckbox->click();
+        EXPECT_EQ(display.displaySmoothedCurve, c.smoothedCurve) << c.spectrum << c.average << c.checked;
+        EXPECT_EQ(display.displaySmoothedAverageSpectra, c.smoothedAverage) << c.spectrum << c.average << c.checked;
+        EXPECT_EQ(engine.requestedLevels, std::vector<int>{2});
+    }
+}
+
+TEST_F(StatisticsPanel, VibratoCurvesShowTheViewAndUpdateItLater)
+{
+    engine.opts.vibratoDisplay.showRate = false;
+    engine.opts.vibratoDisplay.showExtent = false;
+    engine.opts.windowLayout.setVibratoViewVisible(false);
+    auto panel = makePanel();
+    EXPECT_FALSE(panel->m_showVibratoRate->isChecked());
+    panel->m_showVibratoRate->click();
+    EXPECT_TRUE(engine.opts.vibratoDisplay.showRate);
+    EXPECT_TRUE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
+    EXPECT_TRUE(engine.requestedLevels.empty()) << "the views are updated after a short delay";
+    ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil([&] { return !engine.requestedLevels.empty(); }, 2000));
+    EXPECT_EQ(engine.requestedLevels.front(), 3);
+    panel->m_showVibratoRate->click();
+    EXPECT_FALSE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
+}
+
+TEST_F(StatisticsPanel, NothingIsShownWhileThePanelIsHidden)
+{
+    engine.current = &session;
+    host.analysisViewData().activeTypes = 0x20;
+    session.cursor = 16000;
+    auto panel = makePanel();
+    panel->resize(300, 400);
+    panel->show();
+    auto shows = [&](const char* time) {
+        return [&panel, time] { return panel->m_analysisOutput->toPlainText().contains(QString::fromUtf8(time)); };
+    };
+    ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil(shows("1.000s"), 3000));
+    panel->hide();
+    session.cursor = 32000;
+    host.existingAdapter()->requestUpdate();
+    ReadoutFakes::VibratoToneSession::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(shows("1.000s")()) << "no new document while hidden";
+    EXPECT_TRUE(host.existingAdapter()->context().dirty) << "the change waits for the panel";
+    panel->show();
+    EXPECT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil(shows("2.000s"), 3000));
 }
 
 TEST_F(StatisticsPanel, DestroyingThePanelReleasesTheAdapter)

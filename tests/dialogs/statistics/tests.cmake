@@ -2,3 +2,6 @@
 list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/AnalysisViewDialogTest.cpp
 )
+list(APPEND QD_DIALOGS_TEST_SOURCES
+  ${QD_DIALOGS_TEST_DIR}/AnalysisViewListenersTest.cpp
+)

@@ -1,0 +1,55 @@
+#include "dialogs/statistics/AnalysisViewListeners.h"
+
+#include "Engine/readouts/AnalysisViewAdapter.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/ViewUpdateHub.h"
+
+AnalysisViewListeners::AnalysisViewListeners(AnalysisViewAdapter* a)
+    : adapter(a)
+{
+}
+
+AnalysisViewListeners::~AnalysisViewListeners()
+{
+    detach();
+}
+
+void AnalysisViewListeners::detach()
+{
+    if (session)
+        if (ViewUpdateHub* hub = session->timeRulerEventManager())
+            hub->removeFreqViewRangeListener(this);
+    session = nullptr;
+}
+
+void AnalysisViewListeners::onActiveFileSessionChanged(FileSession* next)
+{
+    if (next == session)
+        return;
+    detach();
+    session = next;
+    if (session)
+        if (ViewUpdateHub* hub = session->timeRulerEventManager())
+            hub->addFreqViewRangeListener(this);
+}
+
+void AnalysisViewListeners::onFileSessionClosing(FileSession* closing)
+{
+    if (closing == session)
+        detach();
+}
+
+void AnalysisViewListeners::freqViewRangeChanged(const FrameRange&, double, double)
+{
+    adapter->onFreqViewRangeChanged();
+}
+
+void AnalysisViewListeners::freqViewPositionChanged(double, int sample)
+{
+    adapter->onHoverPosition(sample);
+}
+
+void AnalysisViewListeners::ltasReady()
+{
+    adapter->onFreqViewUpdated();
+}

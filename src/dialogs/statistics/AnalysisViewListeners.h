@@ -1,0 +1,38 @@
+// Carries the document window's frequency-view notifications (range, hover position, finished
+// averages) to the statistics adapter: listens to the active window's update hub and moves to the
+// next window when the active one changes. Owned by the panel. GUI thread only.
+#pragma once
+
+#include "Engine/audio/EngineListeners.h"
+#include "views/TimeRulerEventManager.h"
+
+class AnalysisViewAdapter;
+class FileSession;
+
+class AnalysisViewListeners : public AppEngineListener, public FreqViewRangeListener
+{
+public:
+    // Not owned; outlives this object.
+    explicit AnalysisViewListeners(AnalysisViewAdapter* adapter);
+    ~AnalysisViewListeners() override;
+    AnalysisViewListeners(const AnalysisViewListeners&) = delete;
+    AnalysisViewListeners& operator=(const AnalysisViewListeners&) = delete;
+
+    // AppEngineListener
+    void onActiveFileSessionChanged(FileSession* session) override;
+    void onFileSessionClosing(FileSession* session) override;
+
+    // FreqViewRangeListener
+    void freqViewRangeChanged(const FrameRange& samples, double startSeconds, double endSeconds) override;
+    void freqViewRefresh() override {}
+    void freqViewPositionChanged(double seconds, int sample) override;
+    void ltasReady() override;
+
+    FileSession* listenedSession() const { return session; }
+
+private:
+    void detach();
+
+    AnalysisViewAdapter* adapter;
+    FileSession* session = nullptr;
+};

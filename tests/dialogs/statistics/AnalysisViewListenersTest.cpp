@@ -1,0 +1,93 @@
+// The panel listens to the active window's frequency view only, moves to the next active window,
+// leaves a closing one, and hover positions reach the statistics adapter.
+#include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/statistics/AnalysisViewListeners.h"
+#include "Engine/database/MarkerDB.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/readouts/AnalysisViewAdapter.h"
+#include "Engine/readouts/AnalysisViewHost.h"
+#include "Engine/readouts/EngineAnalysisSources.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/ViewUpdateHub.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace AnalysisViewListenersTestDetail {
+
+class RecordingHub : public ViewUpdateHub
+{
+public:
+    bool updateViews(int) override { return false; }
+    void stopUpdateThreads() override {}
+    void setRecording(bool) override {}
+    bool isRecording() const override { return false; }
+    void setFrequencyConverter(const LinLogConverter*) override {}
+    void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
+    void setShortTermModel(ShortTermWaveViewModel2*) override {}
+    void enableSpectrum(bool) override {}
+    void addFreqViewRangeListener(FreqViewRangeListener* l) override { listeners.push_back(l); }
+    void removeFreqViewRangeListener(FreqViewRangeListener* l) override
+    {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
+    }
+    std::vector<FreqViewRangeListener*> listeners;
+};
+
+std::unique_ptr<ViewUpdateHub> makeRecordingHub(FileSession*, FreqViewModelInput*, FreqViewModelSpectrogram*,
+                                                FreqViewModelSpectrum*)
+{
+    return std::make_unique<RecordingHub>();
+}
+
+RecordingHub& hubOf(FileSession* s)
+{
+    return *static_cast<RecordingHub*>(s->timeRulerEventManager());
+}
+
+TEST(StatisticsPanelListeners, FollowTheActiveWindowAndPassHoverPositions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setViewUpdateHubFactory(&makeRecordingHub);
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString()));
+    {
+        AppEngine engine(false, true);
+        engine.createImplementation(false, &db);
+        engine.deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
+        EngineAnalysisSources sources(&engine);
+        AnalysisViewHost host(&sources);
+        AnalysisViewDialog panel(&host);
+
+        FileSession* first = engine.createFileSession(true, nullptr, nullptr);
+        ASSERT_NE(first->timeRulerEventManager(), nullptr);
+        EXPECT_EQ(hubOf(first).listeners.size(), 1u);
+        FileSession* second = engine.createFileSession(true, nullptr, nullptr);
+        EXPECT_TRUE(hubOf(first).listeners.empty()) << "the window that is no longer active is left";
+        ASSERT_EQ(hubOf(second).listeners.size(), 1u);
+
+        AnalysisViewAdapter* adapter = host.existingAdapter();
+        ASSERT_EQ(adapter->currentSession(), sources.sessionSourceFor(second));
+        adapter->context().position = 0;
+        engine.options().enableHoverSpectrum = true;
+        QCoreApplication::processEvents();
+        adapter->context().dirty = false;
+        hubOf(second).listeners.front()->freqViewPositionChanged(0.5, 8000);
+        EXPECT_TRUE(adapter->context().dirty) << "a new hover position asks for a new document";
+
+        AnalysisSessionSource* secondSource = sources.existingSessionSourceFor(second);
+        engine.closeFileSession(second);
+        EXPECT_NE(adapter->currentSession(), secondSource) << "a closing window is forgotten";
+    }
+    setViewUpdateHubFactory(nullptr);
+}
+
+} // namespace AnalysisViewListenersTestDetail
