@@ -5,6 +5,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "foundation/ScreenScale.h"
 #include "options/RulerData.h"
+#include "options/SliderLine.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewEditRules.h"
 #include "views/states/FreqViewStates.h"
@@ -202,6 +203,11 @@ void FreqViewIntensityScale::optionChanged(bool normalised, bool changed)
     updateRange();
 }
 
+void FreqViewIntensityScale::fillStatus(StatusRecord& record) const
+{
+    record.levelText = QStringLiteral("%1 dB").arg(hoverLevel, 0, 'f', 1);
+}
+
 void FreqViewIntensityScale::notePointer(const QPoint& point)
 {
     hoverLevel = levelAt(isHorizontal ? point.x() : point.y());
@@ -372,6 +378,15 @@ void FreqViewFrequencyScale::wheel(int, int delta, int pixel)
     LinLogConverter copy = *converter;
     if (copy.zoomAt(at, copy.fromPixel(at), delta * 0.1 / 120.0 + 1.0, true))
         apply(copy);
+}
+
+void FreqViewFrequencyScale::fillStatus(StatusRecord& record) const
+{
+    if (!(displayedFrequency > 0.0))
+        return;
+    record.frequency = displayedFrequency;
+    record.noteLabel =
+        QString::fromStdWString(formatLineLabel(false, true, true, 0, float(displayedFrequency), false, -1, 0.0f));
 }
 
 void FreqViewFrequencyScale::notePointer(const QPoint& point)

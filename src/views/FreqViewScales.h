@@ -70,6 +70,8 @@ public:
     void afterCursorShown() override;
     void afterPointerLeft() override;
     int contextMenuKind() const override { return 6; }
+    // The level under the pointer.
+    void fillStatus(StatusRecord& record) const override;
     // Another pane's level cursor (flag 2 clears it, flag 16 places it at a level).
     void cursorChanged(int flags, double level);
 
@@ -108,6 +110,8 @@ public:
     void afterCursorShown() override;
     void afterPointerLeft() override;
     int contextMenuKind() const override { return 12; }
+    // The frequency under the pointer as a slider line labels it (note, cents and frequency).
+    void fillStatus(StatusRecord& record) const override;
     // Remembers the frequency and the ruler under the pointer; the menu offers to remove a ruler
     // of its own.
     void contextMenu(QContextMenuEvent* event) override;

@@ -333,3 +333,9 @@ void AmplitudeScale::contextMenu(QContextMenuEvent* event)
     if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
         app->showContextMenu(contextMenuKind(), event->globalPos(), this, near != nullptr);
 }
+
+void AmplitudeScale::fillStatus(StatusRecord& record) const
+{
+    record.levelText = decibels ? QStringLiteral("%1 dB").arg(hoverValue, 0, 'f', 1)
+                                : QString::number(hoverValue, 'g', 4);
+}

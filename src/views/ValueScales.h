@@ -92,6 +92,8 @@ public:
     double rulerValueAt(int coordinate) const override;
     bool paintBackground(QPainter& painter) override;
     int contextMenuKind() const override { return 15; }
+    // The value under the pointer.
+    void fillStatus(StatusRecord& record) const override;
     // Remembers the value and the amplitude ruler under the pointer.
     void contextMenu(QContextMenuEvent* event) override;
 

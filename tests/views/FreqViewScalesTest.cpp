@@ -125,6 +125,13 @@ TEST_F(ScaleTest, ARulerDraggedOffTheFrequencyScaleIsRemovedUnlessBound)
     drag(scale, {173, 10}, {{250, 10}, {400, 10}});
     EXPECT_TRUE(document.rulers.second.empty());
 
+    // Hovering shows the frequency under the pointer in the status bar.
+    ViewFakes::move(&scale, {140, 10});
+    StatusRecord status;
+    scale.fillStatus(status);
+    EXPECT_NEAR(status.frequency, 140 * 3000.0 / 280.0, 11.0);
+    EXPECT_FALSE(status.noteLabel.isEmpty());
+
     // A ruler that stands for a formant filter is kept, and the filter follows it.
     engine.toneOptions.defaultNode.filters().resize(1);
     render::Ruler bound;
