@@ -124,9 +124,16 @@ FreqViewIntensityScale::FreqViewIntensityScale(render::FileSession* fileSession,
 {
     painter.titleIndex = 4;
     updateRange();
+    cursorSource = dynamic_cast<FreqViewSession*>(fileSession);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
-FreqViewIntensityScale::~FreqViewIntensityScale() = default;
+FreqViewIntensityScale::~FreqViewIntensityScale()
+{
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
+}
 
 void FreqViewIntensityScale::updateRange()
 {
@@ -227,7 +234,7 @@ void FreqViewIntensityScale::afterPointerLeft()
         session->notifyCursorListeners(this, 2, 0.0, -1, 0.0);
 }
 
-void FreqViewIntensityScale::cursorChanged(int flags, double level)
+void FreqViewIntensityScale::cursorChanged(int flags, double, int, double level)
 {
     if (flags & 2) {
         cursorPixel = -1;
@@ -254,6 +261,9 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
     isHorizontal = !converter || !converter->flipped();
     RulerData::makeRulerLabelFont(labelFont, true);
     labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
+    cursorSource = dynamic_cast<FreqViewSession*>(fileSession);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
 void FreqViewFrequencyScale::customUIChanged()
@@ -303,7 +313,11 @@ void FreqViewFrequencyScale::paintScale(QPainter& p)
     p.restore();
 }
 
-FreqViewFrequencyScale::~FreqViewFrequencyScale() = default;
+FreqViewFrequencyScale::~FreqViewFrequencyScale()
+{
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
+}
 
 const LinLogConverter* FreqViewFrequencyScale::frequencyConverter() const
 {
@@ -408,7 +422,7 @@ void FreqViewFrequencyScale::afterPointerLeft()
         session->notifyCursorListeners(nullptr, 1, 0.0, -1, 0.0);
 }
 
-void FreqViewFrequencyScale::cursorChanged(int flags, double frequency)
+void FreqViewFrequencyScale::cursorChanged(int flags, double frequency, int, double)
 {
     const LinLogConverter* converter = frequencyConverter();
     if (flags & 1) {

@@ -343,3 +343,24 @@ TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
     }
     EXPECT_GT(changed, 10);
 }
+
+TEST_F(ScaleTest, ScalesPlaceTheirLineAtTheLevelOrFrequencyOfAnotherPanesCursor)
+{
+    options.analyzerData.colorMapTop = -20.0;
+    options.analyzerData.colorMapRange = 60.0;
+    FreqViewIntensityScale levels(&document, nullptr, 40);
+    levels.setGeometry(QRect(0, 0, 120, 30));
+    levels.updateRange();
+    levels.cursorChanged(16, 0.0, 0, -50.0);
+    EXPECT_EQ(levels.cursorPixel, 60);
+    levels.cursorChanged(2, 0.0, 0, 0.0);
+    EXPECT_EQ(levels.cursorPixel, -1);
+
+    FreqViewFrequencyScale frequencies(&document, 0, nullptr, 41);
+    frequencies.setGeometry(QRect(0, 0, 300, 30));
+    frequencies.cursorChanged(4, 1500.0, 0, 0.0);
+    EXPECT_EQ(frequencies.cursorPixel, int(std::lround(document.converter.toPixelExact(1500.0))));
+    EXPECT_DOUBLE_EQ(frequencies.displayedFrequency, 1500.0);
+    frequencies.cursorChanged(1, 0.0, 0, 0.0);
+    EXPECT_EQ(frequencies.cursorPixel, -1);
+}
