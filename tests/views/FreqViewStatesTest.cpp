@@ -250,6 +250,40 @@ TEST_F(FreqViewStatesTest, ADoubleClickSetsTheFundamentalOrDropsTheOvertones)
 
 // ---- Editing
 
+TEST_F(FreqViewStatesTest, FilterButtonsActOnAPress)
+{
+    FrequencyFilter band;
+    band.lowerFrequency = 500.0f;
+    band.upperFrequency = 1000.0f;  // y 100: the buttons lie along this edge
+    session.sliders.filters.filters.push_back(band);
+    FrequencyFilterData& filters = session.sliders.filters;
+    FilterControlLayout layout;
+    layoutFilterControls(layout, 300, true, 0);
+    const auto centreOf = [&layout](int zone) {
+        return int(std::lround((layout.zones[size_t(zone)].first + layout.zones[size_t(zone)].second) / 2.0));
+    };
+    const auto click = [this](int x) {
+        ViewFakes::move(&pane, {x, 101});
+        ViewFakes::press(&pane, {x, 100});
+        ViewFakes::release(&pane, {x, 100});
+    };
+    click(centreOf(FilterHit::Enable));
+    EXPECT_FALSE(filters.filters.front().enabled);
+    click(centreOf(FilterHit::Enable));
+    EXPECT_TRUE(filters.filters.front().enabled);
+    click(centreOf(FilterHit::Exclusive));
+    EXPECT_FLOAT_EQ(filters.filters.front().strength, 0.0f);
+    click(centreOf(FilterHit::Inclusive));
+    EXPECT_FLOAT_EQ(filters.filters.front().strength, 1.0f);
+    EXPECT_EQ(document.filterPreviews, 4);
+    click(centreOf(FilterHit::Delete));
+    EXPECT_TRUE(filters.filters.empty());
+    EXPECT_EQ(document.filterPreviews, 5);
+    EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
+
+
 TEST_F(FreqViewStatesTest, HoldingALabelFocusesItsLineWhileTheMouseIsDown)
 {
     const Line* label = slider().findLine(2);
