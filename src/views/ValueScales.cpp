@@ -157,11 +157,28 @@ AmplitudeScale::AmplitudeScale(render::FileSession* s, MultiOpenGLWindow* host, 
     lengthOverride = int(std::lround(1.5 * fontHeight));
     refreshSettings();
     scaleOptions().addAmplitudeChangeListener(this);
+    cursorSource = dynamic_cast<FreqViewSession*>(s);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
 AmplitudeScale::~AmplitudeScale()
 {
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
     scaleOptions().removeAmplitudeChangeListener(this);
+}
+
+void AmplitudeScale::cursorChanged(int flags, double, int, double value)
+{
+    if (flags & 2) {
+        cursorPixel = -1;
+    } else if (flags & 16) {
+        converter.setViewExtent(axisLength());
+        const double p = converter.toPixelExact(value);
+        cursorPixel = int(std::lround(isHorizontal ? p + startMargin : axisLength() - p));
+    }
+    invalidate();
 }
 
 void AmplitudeScale::refreshSettings()

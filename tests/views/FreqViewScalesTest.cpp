@@ -244,6 +244,12 @@ TEST_F(ScaleTest, AmplitudeRulersKeepTheirUnroundedValueAndGoWhenDraggedOff)
     EXPECT_NEAR(document.sliders.amplitudeRulers.freeRulers.front().value, 199.0 / 300.0, 1e-6);
     drag(scale, {20, 101}, {{20, 120}, {20, 400}});
     EXPECT_TRUE(document.sliders.amplitudeRulers.freeRulers.empty());
+
+    // The waveform's level puts the line at its row, counted from the bottom.
+    scale.cursorChanged(16, 0.0, 0, 0.25);
+    EXPECT_EQ(scale.cursorPixel, 225);
+    scale.cursorChanged(2, 0.0, 0, 0.0);
+    EXPECT_EQ(scale.cursorPixel, -1);
 }
 
 namespace freqViewScalesTest {
