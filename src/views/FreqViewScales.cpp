@@ -5,6 +5,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "foundation/ScreenScale.h"
 #include "options/RulerData.h"
+#include "options/SliderLine.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewEditRules.h"
 #include "views/states/FreqViewStates.h"
@@ -123,9 +124,16 @@ FreqViewIntensityScale::FreqViewIntensityScale(render::FileSession* fileSession,
 {
     painter.titleIndex = 4;
     updateRange();
+    cursorSource = dynamic_cast<FreqViewSession*>(fileSession);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
-FreqViewIntensityScale::~FreqViewIntensityScale() = default;
+FreqViewIntensityScale::~FreqViewIntensityScale()
+{
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
+}
 
 void FreqViewIntensityScale::updateRange()
 {
@@ -202,6 +210,11 @@ void FreqViewIntensityScale::optionChanged(bool normalised, bool changed)
     updateRange();
 }
 
+void FreqViewIntensityScale::fillStatus(StatusRecord& record) const
+{
+    record.levelText = QStringLiteral("%1 dB").arg(hoverLevel, 0, 'f', 1);
+}
+
 void FreqViewIntensityScale::notePointer(const QPoint& point)
 {
     hoverLevel = levelAt(isHorizontal ? point.x() : point.y());
@@ -221,7 +234,7 @@ void FreqViewIntensityScale::afterPointerLeft()
         session->notifyCursorListeners(this, 2, 0.0, -1, 0.0);
 }
 
-void FreqViewIntensityScale::cursorChanged(int flags, double level)
+void FreqViewIntensityScale::cursorChanged(int flags, double, int, double level)
 {
     if (flags & 2) {
         cursorPixel = -1;
@@ -248,6 +261,9 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
     isHorizontal = !converter || !converter->flipped();
     RulerData::makeRulerLabelFont(labelFont, true);
     labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
+    cursorSource = dynamic_cast<FreqViewSession*>(fileSession);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
 void FreqViewFrequencyScale::customUIChanged()
@@ -297,7 +313,11 @@ void FreqViewFrequencyScale::paintScale(QPainter& p)
     p.restore();
 }
 
-FreqViewFrequencyScale::~FreqViewFrequencyScale() = default;
+FreqViewFrequencyScale::~FreqViewFrequencyScale()
+{
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
+}
 
 const LinLogConverter* FreqViewFrequencyScale::frequencyConverter() const
 {
@@ -374,6 +394,15 @@ void FreqViewFrequencyScale::wheel(int, int delta, int pixel)
         apply(copy);
 }
 
+void FreqViewFrequencyScale::fillStatus(StatusRecord& record) const
+{
+    if (!(displayedFrequency > 0.0))
+        return;
+    record.frequency = displayedFrequency;
+    record.noteLabel =
+        QString::fromStdWString(formatLineLabel(false, true, true, 0, float(displayedFrequency), false, -1, 0.0f));
+}
+
 void FreqViewFrequencyScale::notePointer(const QPoint& point)
 {
     displayedFrequency = frequencyAt(isHorizontal ? point.x() : point.y());
@@ -393,7 +422,7 @@ void FreqViewFrequencyScale::afterPointerLeft()
         session->notifyCursorListeners(nullptr, 1, 0.0, -1, 0.0);
 }
 
-void FreqViewFrequencyScale::cursorChanged(int flags, double frequency)
+void FreqViewFrequencyScale::cursorChanged(int flags, double frequency, int, double)
 {
     const LinLogConverter* converter = frequencyConverter();
     if (flags & 1) {

@@ -5,6 +5,7 @@
 // for every open document and which carries the frequency rulers. GUI thread only.
 
 #include "options/LinLogConverter.h"
+#include "views/FreqViewSession.h"
 #include "views/ScaleWindow.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeScaleBase.h"
@@ -26,7 +27,7 @@ class FrequencyView;
 // The options the scales change: the engine's, else the process-wide record.
 Options::BrisantoGraphOptions& scaleOptions();
 
-class FreqViewIntensityScale : public ScaleWindow
+class FreqViewIntensityScale : public ScaleWindow, public UICursorListener
 {
     Q_OBJECT
 
@@ -70,8 +71,10 @@ public:
     void afterCursorShown() override;
     void afterPointerLeft() override;
     int contextMenuKind() const override { return 6; }
+    // The level under the pointer.
+    void fillStatus(StatusRecord& record) const override;
     // Another pane's level cursor (flag 2 clears it, flag 16 places it at a level).
-    void cursorChanged(int flags, double level);
+    void cursorChanged(int flags, double frequency, int pixel, double level) override;
 
     // Pixels along the axis and the dB per pixel; the level at a pointer coordinate.
     int axisLength() const;
@@ -83,9 +86,13 @@ public:
     std::unique_ptr<SubType> subType;
     double hoverLevel = 0.0;
     QPoint pressPoint;
+
+private:
+    // The document's frequency panes, whose cursor this scale follows; null when it has none.
+    FreqViewSession* cursorSource = nullptr;
 };
 
-class FreqViewFrequencyScale : public ScaleWindow
+class FreqViewFrequencyScale : public ScaleWindow, public UICursorListener
 {
     Q_OBJECT
 
@@ -108,6 +115,8 @@ public:
     void afterCursorShown() override;
     void afterPointerLeft() override;
     int contextMenuKind() const override { return 12; }
+    // The frequency under the pointer as a slider line labels it (note, cents and frequency).
+    void fillStatus(StatusRecord& record) const override;
     // Remembers the frequency and the ruler under the pointer; the menu offers to remove a ruler
     // of its own.
     void contextMenu(QContextMenuEvent* event) override;
@@ -116,7 +125,7 @@ public:
     // New fonts and colours: the label font and indent follow.
     void customUIChanged() override;
     // Another pane's frequency cursor (flag 1 clears it, flag 4 places it at a frequency).
-    void cursorChanged(int flags, double frequency);
+    void cursorChanged(int flags, double frequency, int pixel, double level) override;
     // The frequency at a pixel along the scale.
     double frequencyAt(int coordinate) const;
     void setDisplayedFrequency(double frequency) override { displayedFrequency = frequency; }
@@ -129,6 +138,7 @@ public:
 
 private:
     void apply(const LinLogConverter& converter);
+    FreqViewSession* cursorSource = nullptr;
 };
 
 // The time axis of a spectrogram: it shows the frames the spectrogram last painted and the time

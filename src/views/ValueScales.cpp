@@ -157,11 +157,28 @@ AmplitudeScale::AmplitudeScale(render::FileSession* s, MultiOpenGLWindow* host, 
     lengthOverride = int(std::lround(1.5 * fontHeight));
     refreshSettings();
     scaleOptions().addAmplitudeChangeListener(this);
+    cursorSource = dynamic_cast<FreqViewSession*>(s);
+    if (cursorSource)
+        cursorSource->addCursorListener(this);
 }
 
 AmplitudeScale::~AmplitudeScale()
 {
+    if (cursorSource)
+        cursorSource->removeCursorListener(this);
     scaleOptions().removeAmplitudeChangeListener(this);
+}
+
+void AmplitudeScale::cursorChanged(int flags, double, int, double value)
+{
+    if (flags & 2) {
+        cursorPixel = -1;
+    } else if (flags & 16) {
+        converter.setViewExtent(axisLength());
+        const double p = converter.toPixelExact(value);
+        cursorPixel = int(std::lround(isHorizontal ? p + startMargin : axisLength() - p));
+    }
+    invalidate();
 }
 
 void AmplitudeScale::refreshSettings()
@@ -332,4 +349,10 @@ void AmplitudeScale::contextMenu(QContextMenuEvent* event)
     render::AppEngine* engine = render::AppEngine::instance();
     if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
         app->showContextMenu(contextMenuKind(), event->globalPos(), this, near != nullptr);
+}
+
+void AmplitudeScale::fillStatus(StatusRecord& record) const
+{
+    record.levelText = decibels ? QStringLiteral("%1 dB").arg(hoverValue, 0, 'f', 1)
+                                : QString::number(hoverValue, 'g', 4);
 }

@@ -6,6 +6,7 @@
 
 #include "options/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
+#include "views/FreqViewSession.h"
 #include "views/ScaleWindow.h"
 #include "views/ViewSession.h"
 
@@ -66,7 +67,7 @@ public:
     VibratoExtentScale(ViewSession* session, MultiOpenGLWindow* host, int paneId) : VibratoScale(session, 1, host, paneId) {}
 };
 
-class AmplitudeScale final : public ScaleWindow, public Options::AmplitudeChangeListener
+class AmplitudeScale final : public ScaleWindow, public Options::AmplitudeChangeListener, public UICursorListener
 {
     Q_OBJECT
 
@@ -92,8 +93,12 @@ public:
     double rulerValueAt(int coordinate) const override;
     bool paintBackground(QPainter& painter) override;
     int contextMenuKind() const override { return 15; }
+    // The value under the pointer.
+    void fillStatus(StatusRecord& record) const override;
     // Remembers the value and the amplitude ruler under the pointer.
     void contextMenu(QContextMenuEvent* event) override;
+    // Another pane's level (flag 2 clears the line, flag 16 places it at the value).
+    void cursorChanged(int flags, double frequency, int pixel, double value) override;
 
     int axisLength() const;
     int paneExtent() const;
@@ -105,4 +110,7 @@ public:
     bool decibels = false;
     bool symmetric = false;
     QPoint pressPoint;
+
+private:
+    FreqViewSession* cursorSource = nullptr;
 };

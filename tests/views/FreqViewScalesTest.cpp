@@ -125,6 +125,13 @@ TEST_F(ScaleTest, ARulerDraggedOffTheFrequencyScaleIsRemovedUnlessBound)
     drag(scale, {173, 10}, {{250, 10}, {400, 10}});
     EXPECT_TRUE(document.rulers.second.empty());
 
+    // Hovering shows the frequency under the pointer in the status bar.
+    ViewFakes::move(&scale, {140, 10});
+    StatusRecord status;
+    scale.fillStatus(status);
+    EXPECT_NEAR(status.frequency, 140 * 3000.0 / 280.0, 11.0);
+    EXPECT_FALSE(status.noteLabel.isEmpty());
+
     // A ruler that stands for a formant filter is kept, and the filter follows it.
     engine.toneOptions.defaultNode.filters().resize(1);
     render::Ruler bound;
@@ -237,6 +244,12 @@ TEST_F(ScaleTest, AmplitudeRulersKeepTheirUnroundedValueAndGoWhenDraggedOff)
     EXPECT_NEAR(document.sliders.amplitudeRulers.freeRulers.front().value, 199.0 / 300.0, 1e-6);
     drag(scale, {20, 101}, {{20, 120}, {20, 400}});
     EXPECT_TRUE(document.sliders.amplitudeRulers.freeRulers.empty());
+
+    // The waveform's level puts the line at its row, counted from the bottom.
+    scale.cursorChanged(16, 0.0, 0, 0.25);
+    EXPECT_EQ(scale.cursorPixel, 225);
+    scale.cursorChanged(2, 0.0, 0, 0.0);
+    EXPECT_EQ(scale.cursorPixel, -1);
 }
 
 namespace freqViewScalesTest {
@@ -335,4 +348,25 @@ TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
         }
     }
     EXPECT_GT(changed, 10);
+}
+
+TEST_F(ScaleTest, ScalesPlaceTheirLineAtTheLevelOrFrequencyOfAnotherPanesCursor)
+{
+    options.analyzerData.colorMapTop = -20.0;
+    options.analyzerData.colorMapRange = 60.0;
+    FreqViewIntensityScale levels(&document, nullptr, 40);
+    levels.setGeometry(QRect(0, 0, 120, 30));
+    levels.updateRange();
+    levels.cursorChanged(16, 0.0, 0, -50.0);
+    EXPECT_EQ(levels.cursorPixel, 60);
+    levels.cursorChanged(2, 0.0, 0, 0.0);
+    EXPECT_EQ(levels.cursorPixel, -1);
+
+    FreqViewFrequencyScale frequencies(&document, 0, nullptr, 41);
+    frequencies.setGeometry(QRect(0, 0, 300, 30));
+    frequencies.cursorChanged(4, 1500.0, 0, 0.0);
+    EXPECT_EQ(frequencies.cursorPixel, int(std::lround(document.converter.toPixelExact(1500.0))));
+    EXPECT_DOUBLE_EQ(frequencies.displayedFrequency, 1500.0);
+    frequencies.cursorChanged(1, 0.0, 0, 0.0);
+    EXPECT_EQ(frequencies.cursorPixel, -1);
 }

@@ -250,6 +250,76 @@ TEST_F(FreqViewStatesTest, ADoubleClickSetsTheFundamentalOrDropsTheOvertones)
 
 // ---- Editing
 
+TEST_F(FreqViewStatesTest, FilterButtonsActOnAPress)
+{
+    FrequencyFilter band;
+    band.lowerFrequency = 500.0f;
+    band.upperFrequency = 1000.0f;  // y 100: the buttons lie along this edge
+    session.sliders.filters.filters.push_back(band);
+    FrequencyFilterData& filters = session.sliders.filters;
+    FilterControlLayout layout;
+    layoutFilterControls(layout, 300, true, 0);
+    const auto centreOf = [&layout](int zone) {
+        return int(std::lround((layout.zones[size_t(zone)].first + layout.zones[size_t(zone)].second) / 2.0));
+    };
+    const auto click = [this](int x) {
+        ViewFakes::move(&pane, {x, 101});
+        ViewFakes::press(&pane, {x, 100});
+        ViewFakes::release(&pane, {x, 100});
+    };
+    click(centreOf(FilterHit::Enable));
+    EXPECT_FALSE(filters.filters.front().enabled);
+    click(centreOf(FilterHit::Enable));
+    EXPECT_TRUE(filters.filters.front().enabled);
+    click(centreOf(FilterHit::Exclusive));
+    EXPECT_FLOAT_EQ(filters.filters.front().strength, 0.0f);
+    click(centreOf(FilterHit::Inclusive));
+    EXPECT_FLOAT_EQ(filters.filters.front().strength, 1.0f);
+    EXPECT_EQ(document.filterPreviews, 4);
+    click(centreOf(FilterHit::Delete));
+    EXPECT_TRUE(filters.filters.empty());
+    EXPECT_EQ(document.filterPreviews, 5);
+    EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
+
+
+TEST_F(FreqViewStatesTest, HoldingALabelFocusesItsLineWhileTheMouseIsDown)
+{
+    const Line* label = slider().findLine(2);
+    ASSERT_NE(label, nullptr);
+    const QPoint at((label->labelRect[0].left + label->labelRect[0].right) / 2,
+                    (label->labelRect[0].top + label->labelRect[0].bottom) / 2);
+    ASSERT_EQ(hitAt(at).kind, FreqViewHitKind::LineLabel);
+    ViewFakes::press(&pane, at);
+    EXPECT_EQ(stateIndex(), PlayFocusFrequencyIndex);
+    EXPECT_TRUE(session.sliders.playFocusLine);
+    EXPECT_EQ(session.sliders.focusLine, 2);
+    EXPECT_TRUE(slider().findLine(2)->focused);
+    ViewFakes::release(&pane, at);
+    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_FALSE(session.sliders.playFocusLine);
+}
+
+TEST_F(FreqViewStatesTest, DraggingAFiltersUpperEdgeCarriesTheBand)
+{
+    FrequencyFilter band;
+    band.lowerFrequency = 500.0f;   // y 150
+    band.upperFrequency = 1000.0f;  // y 100
+    session.sliders.filters.filters.push_back(band);
+    // Off the middle of the pane the edge itself is grabbed, not its grip.
+    const QPoint edge(60, 100);
+    ViewFakes::move(&pane, edge + QPoint(0, 1));
+    ASSERT_EQ(pane.hoverItem.kind, FreqViewHitKind::Filter);
+    ASSERT_EQ(pane.hoverItem.subKind, FilterHit::UpperEdge);
+    drag(edge, {{60, 90}, {60, 80}});
+    const FrequencyFilter& f = session.sliders.filters.filters.front();
+    EXPECT_NEAR(f.upperFrequency, 1200.0f, 0.5f);
+    EXPECT_NEAR(f.lowerFrequency, 700.0f, 0.5f);
+}
+
+
+
 TEST_F(FreqViewStatesTest, AGrabHandleDragWaitsSixMovesAndLocksToTime)
 {
     const PixelRect handle = slider().bodyHandleRect[0];
