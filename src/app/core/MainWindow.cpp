@@ -1,6 +1,7 @@
 #include "app/core/MainWindow.h"
 
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/EngineSessionList.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -14,6 +15,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/document/BrisantoGraphView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,7 +65,16 @@ int MainWindow::postStartEventType()
 
 MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
 {
-    m_paneLayout = std::make_unique<MdiPaneManager>(nullptr);
+    m_sessionList = std::make_unique<EngineSessionList>();
+    m_paneLayout = std::make_unique<MdiPaneManager>(m_sessionList.get());
+    m_viewFactory = [](QWidget* parent, FileSession* model) {
+        auto* view = new BrisantoGraphView(parent, model);
+        if (!view->session()) {
+            delete view;
+            return DocumentView();
+        }
+        return DocumentView{view, view->session()};
+    };
     FileSessionManager::MainAppWindow::setInstance(this);
     DocumentMainWindow::setInstance(this);
     addVolumeListener(this);
@@ -351,7 +362,9 @@ void MainWindow::createDocumentWindow()
     // The drawing window needs OpenGL 3.3; without it the documents have no panes to draw in.
     if (m_mdiWindow || !m_mdiWidget || !isOpenGL33Available())
         return;
-    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get());
+    // A child of the main window's native window: the document area places it over itself in the
+    // main window's coordinates.
+    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 
