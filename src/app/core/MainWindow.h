@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "app/core/MainWindowBase.h"
+#include "app/restore/SessionRestore.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
@@ -26,7 +27,10 @@ class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
 
-class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
+class MainWindow : public MainWindowBase,
+                   public FileSessionManager::MainAppWindow,
+                   public DocumentMainWindow,
+                   public SessionRestore::Host
 {
     Q_OBJECT
 
@@ -72,7 +76,6 @@ public:
     // ---- Documents
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
     // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
-    bool openFile(const QString& path, int index, int count);
     DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
     bool closeDocumentView(DocumentView view);
     void setCurrentFile(const QString& path);
@@ -103,6 +106,19 @@ public:
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
+
+    // ---- SessionRestore::Host (the documents of the first show)
+    // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
+    // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
+    bool openFile(const QString& path, int index, int count) override;
+    void closeProgress() override {}
+    bool restoreCrashedSession(const CrashedSession& session) override;
+    void warn(const QString& text) override;
+    bool activateFile(const QString& path) override;
+    void refreshDocuments() override;
+    bool hasOpenDocument() override { return !m_documentViews.empty(); }
+    void newDocument() override { OnFileNew(); }
+    void startRecording() override;
 
     // ---- DocumentMainWindow
     MultiOpenGLMdiParentWindow* glWindow() override;
@@ -144,7 +160,7 @@ protected:
 private:
     void handleFirstShow();
     void handlePostStart();
-    void refreshDocuments();
+    void saveWindowState();
     void createDocumentWindow();
 
     std::unique_ptr<EngineSessionList> m_sessionList;
