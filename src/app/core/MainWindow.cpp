@@ -2,16 +2,11 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/EngineSessionList.h"
-#include "app/cmdline/CommandLine.h"
-#include "app/restore/WindowState.h"
 
-#include "Engine/database/CrashRecovery.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
-#include "widgets/Prompter.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -28,7 +23,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QScreen>
@@ -132,15 +126,21 @@ void MainWindow::initAfterConstruction()
     });
     setCentralWidget(m_mdiWidget);
 
-    const bool safeMode = engine && engine->options().safeMode();
-    if (safeMode)
-        WindowState::removeGroup();
+    if (engine && engine->options().safeMode()) {
+        QSettings settings;
+        settings.remove(QStringLiteral("mainwindow"));
+    }
 
     createActions();
     retranslateMenus();
 
-    if (!safeMode)
-        WindowState::restore(*this, nullptr);
+    // Until a saved window state is restored over it, the window opens at three quarters of the
+    // screen, centred.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = available.size() * 3 / 4;
+        setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    }
 
     setUnifiedTitleAndToolBarOnMac(false);
     applyHotkeys();
@@ -374,24 +374,17 @@ void MainWindow::handleFirstShow()
         return;
     m_firstShowHandled = true;
     createDocumentWindow();
-    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
-    AppEngine* engine = engineWithImplementation();
-    if (engine) {
-        const Options::BrisantoGraphOptions& options = engine->options();
-        SessionRestore::StartInputs inputs;
-        inputs.safeMode = options.safeMode();
-        inputs.reopenLastSession = options.reopenLastSession;
-        inputs.autoStartRecording = options.autoStartRecording;
-        inputs.recordAsked = StartupOptions::instance().startRecording;
-        if (app) {
-            inputs.files = app->filesToOpen;
-            inputs.startFolder = app->startFolder;
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance()) {
+        // Files named on the command line, relative ones against the folder the program was
+        // started from.
+        const QStringList files = app->filesToOpen;
+        for (int i = 0; i < files.size(); ++i) {
+            const QString path = QDir(app->startFolder).absoluteFilePath(files[i]);
+            if (!openFile(path, i + 1, int(files.size())))
+                break;
         }
-        SessionRestore restore(*this, engine->markerDB(), app ? app->processTable() : nullptr);
-        restore.openAtStart(inputs);
-    }
-    if (app)
         QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
+    }
     m_startupComplete = true;
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
 }
@@ -467,66 +460,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         engine->startShutdown();
     }
-    saveWindowState();
     event->accept();
-}
-
-void MainWindow::saveWindowState()
-{
-    QStringList files;
-    for (const DocumentView& view : m_documentViews) {
-        if (view && view.session->fileManager() && !view.session->fileManager()->path().empty())
-            files.append(QString::fromStdWString(view.session->fileManager()->path()));
-    }
-    const DocumentView active = activeDocumentView();
-    const QString activeFile = active && active.session->fileManager()
-                                   ? QString::fromStdWString(active.session->fileManager()->path())
-                                   : QString();
-    WindowState::save(*this, nullptr, files, activeFile);
-}
-
-void MainWindow::warn(const QString& text)
-{
-    prompter().warning(this, QStringLiteral("Quorindel"), text);
-}
-
-bool MainWindow::activateFile(const QString& path)
-{
-    AppEngine* engine = engineWithImplementation();
-    if (!engine)
-        return false;
-    const std::wstring wanted = QFileInfo(path).absoluteFilePath().toStdWString();
-    for (const DocumentView& view : m_documentViews) {
-        FileManager* files = view ? view.session->fileManager() : nullptr;
-        if (files && !files->path().empty() && !files->isOtherPath(wanted)) {
-            engine->activateFileSession(view.session, false);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool MainWindow::restoreCrashedSession(const CrashedSession& crashed)
-{
-    const QString path = QString::fromStdWString(crashed.path);
-    DocumentView view = openDocumentView(false, QFileInfo(path).fileName(), nullptr);
-    if (!view)
-        return false;
-    if (view.session->restoreSession(crashed.sessionId, nullptr)) {
-        setCurrentFile(path);
-        return true;
-    }
-    closeDocumentView(view);
-    return false;
-}
-
-void MainWindow::startRecording()
-{
-    if (AppEngine* engine = engineWithImplementation()) {
-        if (FileSession* session = engine->currentFileSession())
-            session->setDiscardWithoutSaving(true);
-        engine->startRecording();
-    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

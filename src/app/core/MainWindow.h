@@ -6,7 +6,6 @@
 // GUI thread only.
 
 #include "app/core/MainWindowBase.h"
-#include "app/restore/SessionRestore.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
@@ -27,10 +26,7 @@ class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
 
-class MainWindow : public MainWindowBase,
-                   public FileSessionManager::MainAppWindow,
-                   public DocumentMainWindow,
-                   public SessionRestore::Host
+class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
 {
     Q_OBJECT
 
@@ -76,6 +72,7 @@ public:
     // ---- Documents
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
     // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
+    bool openFile(const QString& path, int index, int count);
     DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
     bool closeDocumentView(DocumentView view);
     void setCurrentFile(const QString& path);
@@ -106,19 +103,6 @@ public:
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
-
-    // ---- SessionRestore::Host (the documents of the first show)
-    // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
-    // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
-    bool openFile(const QString& path, int index, int count) override;
-    void closeProgress() override {}
-    bool restoreCrashedSession(const CrashedSession& session) override;
-    void warn(const QString& text) override;
-    bool activateFile(const QString& path) override;
-    void refreshDocuments() override;
-    bool hasOpenDocument() override { return !m_documentViews.empty(); }
-    void newDocument() override { OnFileNew(); }
-    void startRecording() override;
 
     // ---- DocumentMainWindow
     MultiOpenGLMdiParentWindow* glWindow() override;
@@ -160,7 +144,7 @@ protected:
 private:
     void handleFirstShow();
     void handlePostStart();
-    void saveWindowState();
+    void refreshDocuments();
     void createDocumentWindow();
 
     std::unique_ptr<EngineSessionList> m_sessionList;
