@@ -76,6 +76,10 @@ public:
     DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
     bool closeDocumentView(DocumentView view);
     void setCurrentFile(const QString& path);
+    // The "mainwindow" settings group: read once before the first show (not in safe mode),
+    // written at close and 2 s after the set of documents changed.
+    void restoreWindowState();
+    void saveWindowState();
     // Shows the open-file dialog in the folder and opens what is chosen, in order, until one fails.
     void showOpenDialog(const QString& folder);
     void setDocumentViewFactory(DocumentViewFactory factory) { m_viewFactory = std::move(factory); }
@@ -155,6 +159,7 @@ private:
     QTimer m_deferredRefreshTimer;
     QTimer m_updateActionsTimer;
     QTimer m_focusTimer;
+    QTimer m_stateTimer;
     QKeySequence m_screenshotKey;
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;
