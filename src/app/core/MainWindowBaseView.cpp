@@ -2,8 +2,8 @@
 // view carries out and the view's part of the update pass.
 #include "app/core/MainWindowBase.h"
 
-#if __has_include("views/document/TQViewBase.h")
-#include "views/document/TQViewBase.h"
+#if __has_include("views/commands/TQViewBase.h")
+#include "views/commands/TQViewBase.h"
 #define QD_HAVE_VIEW_BASE 1
 #endif
 
