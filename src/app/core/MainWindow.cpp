@@ -347,17 +347,19 @@ void MainWindow::resetFocus()
 
 void MainWindow::DoUndo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoUndo(numActions);
     updateActions();
 }
 
 void MainWindow::DoRedo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoRedo(numActions);
     updateActions();
 }
 
