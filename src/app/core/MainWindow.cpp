@@ -1,6 +1,9 @@
 #include "app/core/MainWindow.h"
+#include "app/restore/MainWindowRestore.h"
+#include "app/restore/WindowState.h"
 
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/EngineSessionList.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -14,6 +17,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/document/BrisantoGraphView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,7 +67,16 @@ int MainWindow::postStartEventType()
 
 MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
 {
-    m_paneLayout = std::make_unique<MdiPaneManager>(nullptr);
+    m_sessionList = std::make_unique<EngineSessionList>();
+    m_paneLayout = std::make_unique<MdiPaneManager>(m_sessionList.get());
+    m_viewFactory = [](QWidget* parent, FileSession* model) {
+        auto* view = new BrisantoGraphView(parent, model);
+        if (!view->session()) {
+            delete view;
+            return DocumentView();
+        }
+        return DocumentView{view, view->session()};
+    };
     FileSessionManager::MainAppWindow::setInstance(this);
     DocumentMainWindow::setInstance(this);
     addVolumeListener(this);
@@ -115,26 +128,26 @@ void MainWindow::initAfterConstruction()
     });
     setCentralWidget(m_mdiWidget);
 
-    if (engine && engine->options().safeMode()) {
-        QSettings settings;
-        settings.remove(QStringLiteral("mainwindow"));
-    }
-
     createActions();
     createMenuBar();
     retranslateMenus();
 
-    // Until a saved window state is restored over it, the window opens at three quarters of the
-    // screen, centred.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        const QSize size = available.size() * 3 / 4;
-        setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
-    }
+    // Safe mode forgets the window's state (placement, docks, last session) for good; otherwise
+    // the state is read once the toolbars and docks exist. A first start opens at three quarters
+    // of the screen's available area and is shown maximised.
+    if (engine && engine->options().safeMode())
+        WindowState::removeGroup();
+    else
+        restoreWindowState();
 
     setUnifiedTitleAndToolBarOnMac(false);
     applyHotkeys();
 
+    // The state is written 2 s after the set of documents changed, so a crash leaves the list of
+    // the documents open shortly before it.
+    m_stateTimer.setInterval(2000);
+    m_stateTimer.setSingleShot(true);
+    connect(&m_stateTimer, &QTimer::timeout, this, &MainWindow::saveWindowState);
     m_deferredRefreshTimer.setInterval(25);
     m_deferredRefreshTimer.setSingleShot(true);
     connect(&m_deferredRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshDocuments);
@@ -237,6 +250,18 @@ void MainWindow::refreshDocuments()
         m_mdiWidget->rebuildTabs(false);
         m_mdiWidget->updateContainerGeometry();
     }
+    if (!m_closing)
+        m_stateTimer.start();
+}
+
+void MainWindow::restoreWindowState()
+{
+    WindowState::restore(*this, nullptr);
+}
+
+void MainWindow::saveWindowState()
+{
+    MainWindowRestore::saveWindowState(*this);
 }
 
 void MainWindow::setContinuousRedraw(bool on)
@@ -304,17 +329,19 @@ void MainWindow::resetFocus()
 
 void MainWindow::DoUndo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoUndo(numActions);
     updateActions();
 }
 
 void MainWindow::DoRedo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoRedo(numActions);
     updateActions();
 }
 
@@ -333,7 +360,9 @@ void MainWindow::createDocumentWindow()
     // The drawing window needs OpenGL 3.3; without it the documents have no panes to draw in.
     if (m_mdiWindow || !m_mdiWidget || !isOpenGL33Available())
         return;
-    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get());
+    // A child of the main window's native window: the document area places it over itself in the
+    // main window's coordinates.
+    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 
@@ -343,17 +372,11 @@ void MainWindow::handleFirstShow()
         return;
     m_firstShowHandled = true;
     createDocumentWindow();
-    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance()) {
-        // Files named on the command line, relative ones against the folder the program was
-        // started from.
-        const QStringList files = app->filesToOpen;
-        for (int i = 0; i < files.size(); ++i) {
-            const QString path = QDir(app->startFolder).absoluteFilePath(files[i]);
-            if (!openFile(path, i + 1, int(files.size())))
-                break;
-        }
+    // The documents of crashed instances, else the command-line files, else the last session;
+    // an empty document when none opened; recording at start when asked.
+    MainWindowRestore::openStartDocuments(*this);
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
         QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
-    }
     m_startupComplete = true;
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
 }
@@ -427,6 +450,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // Before any document closes, so that the list of open files is the session's.
+        m_stateTimer.stop();
+        saveWindowState();
         engine->startShutdown();
     }
     event->accept();

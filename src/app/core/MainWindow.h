@@ -20,6 +20,7 @@
 #include <memory>
 
 class FileSession;
+class EngineSessionList;
 class MdiChildWidget;
 class MdiPaneManager;
 class MdiParentWidget;
@@ -78,6 +79,10 @@ public:
     DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
     bool closeDocumentView(DocumentView view);
     void setCurrentFile(const QString& path);
+    // The "mainwindow" settings group: read once before the first show (not in safe mode),
+    // written at close and 2 s after the set of documents changed.
+    void restoreWindowState();
+    void saveWindowState();
     // Shows the open-file dialog in the folder and opens what is chosen, in order, until one fails.
     void showOpenDialog(const QString& folder);
     void setDocumentViewFactory(DocumentViewFactory factory) { m_viewFactory = std::move(factory); }
@@ -149,6 +154,7 @@ private:
     void refreshDocuments();
     void createDocumentWindow();
 
+    std::unique_ptr<EngineSessionList> m_sessionList;
     std::unique_ptr<MdiPaneManager> m_paneLayout;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;
@@ -156,6 +162,7 @@ private:
     QTimer m_deferredRefreshTimer;
     QTimer m_updateActionsTimer;
     QTimer m_focusTimer;
+    QTimer m_stateTimer;
     QKeySequence m_screenshotKey;
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;

@@ -9,6 +9,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"

@@ -1,0 +1,129 @@
+#include "app/restore/MainWindowRestore.h"
+
+#include "app/cmdline/CommandLine.h"
+#include "app/core/BrisantoGraphApp.h"
+#include "app/core/MainWindow.h"
+#include "app/restore/WindowState.h"
+
+#include "Engine/database/CrashRecovery.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "options/BrisantoGraphOptions.h"
+#include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
+
+#include <QFileInfo>
+
+namespace MainWindowRestoreDetail
+{
+// The file paths of the open documents and the active one.
+class CollectPaths : public FileSessionOperation
+{
+public:
+    void apply(FileSession& session) override
+    {
+        const QString path = session.filePathText();
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
+    }
+    QStringList paths;
+};
+} // namespace MainWindowRestoreDetail
+
+MainWindowRestore::MainWindowRestore(MainWindow& window, AppEngine* engine) : m_window(window), m_engine(engine) {}
+
+bool MainWindowRestore::openFile(const QString& path, int index, int count)
+{
+    return m_window.openFile(path, index, count);
+}
+
+void MainWindowRestore::closeProgress()
+{
+    m_window.endProgress();
+}
+
+bool MainWindowRestore::restoreCrashedSession(const CrashedSession& session)
+{
+    const QString path = QString::fromStdWString(session.path);
+    MainWindow::DocumentView view = m_window.openDocumentView(false, QFileInfo(path).fileName(), nullptr);
+    if (!view)
+        return false;
+    if (view.session->restoreSession(session.sessionId, nullptr)) {
+        m_window.setCurrentFile(path);
+        return true;
+    }
+    m_window.closeDocumentView(view);
+    m_window.refreshDocumentsLater();
+    return false;
+}
+
+void MainWindowRestore::warn(const QString& text)
+{
+    prompter().warning(&m_window, QStringLiteral("Quorindel"), text);
+}
+
+bool MainWindowRestore::activateFile(const QString& path)
+{
+    if (!m_engine)
+        return false;
+    FileSessionOperations::MatchesFileName match(path.toStdWString());
+    return m_engine->anyFileSession(match) && m_engine->activateFileSessionByNumber(match.windowSerialNumber);
+}
+
+void MainWindowRestore::refreshDocuments()
+{
+    m_window.refreshDocumentsLater();
+}
+
+bool MainWindowRestore::hasOpenDocument()
+{
+    return m_engine && m_engine->hasActiveFileSession();
+}
+
+void MainWindowRestore::newDocument()
+{
+    m_window.OnFileNew();
+}
+
+void MainWindowRestore::startRecording()
+{
+    if (!m_engine)
+        return;
+    m_engine->startRecording();
+    if (FileSession* session = m_engine->currentFileSession())
+        session->setDiscardWithoutSaving(true);
+}
+
+void MainWindowRestore::openStartDocuments(MainWindow& window)
+{
+    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+    AppEngine* engine = app ? app->engine() : nullptr;
+    if (!engine || !engine->hasImplementation())
+        return;
+    const Options::BrisantoGraphOptions& options = engine->options();
+    SessionRestore::StartInputs inputs;
+    inputs.safeMode = options.safeMode();
+    inputs.reopenLastSession = options.reopenLastSession;
+    inputs.autoStartRecording = options.autoStartRecording;
+    inputs.recordAsked = StartupOptions::instance().startRecording;
+    inputs.files = app->filesToOpen;
+    inputs.startFolder = app->startFolder;
+    MainWindowRestore host(window, engine);
+    WaitCursorGuard wait;
+    SessionRestore(host, engine->markerDB(), app->processTable()).openAtStart(inputs);
+}
+
+void MainWindowRestore::saveWindowState(MainWindow& window)
+{
+    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+    AppEngine* engine = app ? app->engine() : nullptr;
+    MainWindowRestoreDetail::CollectPaths paths;
+    QString active;
+    if (engine && engine->hasImplementation()) {
+        engine->forEachFileSession(paths, false);
+        if (FileSession* current = engine->currentFileSession())
+            active = current->filePathText();
+    }
+    WindowState::save(window, nullptr, paths.paths, active);
+}
