@@ -53,3 +53,35 @@ void setPrompter(Prompter* replacement)
 {
     installedPrompter = replacement;
 }
+
+QString Prompter::getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& proposal,
+                                           const QString& filter, QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposal, filter, selectedFilter);
+}
+
+QString Prompter::getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+Prompter::Answer Prompter::askYesNoCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    switch (QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+Prompter::Answer Prompter::askOkCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    const auto button = QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                                 QMessageBox::NoButton);
+    return button == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}

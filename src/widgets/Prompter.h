@@ -19,6 +19,26 @@ public:
     // GUI thread. Modal boxes with the single button OK.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // The answers of the question boxes below.
+    enum class Answer
+    {
+        Yes,
+        No,
+        Ok,
+        Cancel,
+    };
+    // GUI thread. A save-file dialog that starts on *selectedFilter (when given and non-empty)
+    // and stores the filter chosen there; an empty result means cancelled.
+    virtual QString getSaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& proposal,
+                                              const QString& filter, QString* selectedFilter);
+    // GUI thread. An open-file dialog; an empty result means cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                    const QString& filter);
+    // GUI thread. A question box with Yes, No and Cancel, Yes the default.
+    virtual Answer askYesNoCancel(QWidget* parent, const QString& title, const QString& text);
+    // GUI thread. An information box with Ok and Cancel and no default button.
+    virtual Answer askOkCancel(QWidget* parent, const QString& title, const QString& text);
     // GUI thread. A critical box with the single button OK; by default the real box.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // GUI thread. A question with Yes and No; true for Yes. By default the real box.

@@ -310,7 +310,7 @@ void CBrisantoGraphApp::OnToggleLanguage()
     if (!m_languageManager)
         return;
     saveUserSettings();
-    m_languageManager->setLanguage(m_languageManager->language() == 1 ? 2 : 1);
+    m_languageManager->setLanguage(LanguageManager::toggledLanguage(m_languageManager->language()));
     applyLanguage(false);
     if (m_engine && m_engine->hasImplementation())
         m_engine->requestUpdate(3, false);

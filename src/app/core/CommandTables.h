@@ -284,7 +284,6 @@
     X(196, DisplayShowonlyspectrum, ID_DISPLAY_SHOWONLYSPECTRUM) \
     X(197, DisplayShowSpectrogramSpectrum, ID_DISPLAY_SHOW_SPECTROGRAM_SPECTRUM) \
     X(217, ViewResetwindowlayout, ID_VIEW_RESETWINDOWLAYOUT) \
-    X(252, NoteslidercontextSetfrequency, ID_NOTESLIDERCONTEXT_SETFREQUENCY) \
     X(256, FreqscaleNewruler, ID_FREQSCALE_NEWRULER) \
     X(257, FreqscaleDeleteruler, ID_FREQSCALE_DELETERULER) \
     X(273, AmplitudescaleNewruler, ID_AMPLITUDESCALE_NEWRULER) \
@@ -353,3 +352,8 @@
     X(276, WaveformSymmetricDecibel, ID_WAVEFORM_SYMMETRIC_DECIBEL) \
     X(277, WaveformSkylineLinear, ID_WAVEFORM_SKYLINE_LINEAR) \
     X(278, WaveformSkylineDecibel, ID_WAVEFORM_SKYLINE_DECIBEL)
+
+// Forwarded to the active document view, without an update operation, where the view's operation
+// carries a name of its own (index, forwarder name, identifier, view operation name).
+#define QD_VIEW_COMMANDS_OTHER_NAME(X) \
+    X(252, NoteslidercontextSetfrequency, ID_NOTESLIDERCONTEXT_SETFREQUENCY, SetSliderFrequency)

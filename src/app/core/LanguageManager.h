@@ -36,6 +36,9 @@ public:
     // The code of the translation files of a locale ("de", "zh_CN", "pt_BR").
     static QString languageCode(const QLocale& locale);
 
+    // The kind the language command switches to: German from English, English from any other.
+    static int toggledLanguage(int current) { return current == 1 ? 2 : 1; }
+
     // A stored kind outside 0 to 9 (or none) reads as 0.
     void loadSetting();
     void saveSetting() const;

@@ -3,6 +3,7 @@
 #include "app/restore/WindowState.h"
 
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/EngineSessionList.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -16,6 +17,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/document/BrisantoGraphView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -65,7 +67,16 @@ int MainWindow::postStartEventType()
 
 MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
 {
-    m_paneLayout = std::make_unique<MdiPaneManager>(nullptr);
+    m_sessionList = std::make_unique<EngineSessionList>();
+    m_paneLayout = std::make_unique<MdiPaneManager>(m_sessionList.get());
+    m_viewFactory = [](QWidget* parent, FileSession* model) {
+        auto* view = new BrisantoGraphView(parent, model);
+        if (!view->session()) {
+            delete view;
+            return DocumentView();
+        }
+        return DocumentView{view, view->session()};
+    };
     FileSessionManager::MainAppWindow::setInstance(this);
     DocumentMainWindow::setInstance(this);
     addVolumeListener(this);
@@ -336,17 +347,19 @@ void MainWindow::resetFocus()
 
 void MainWindow::DoUndo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoUndo(numActions);
     updateActions();
 }
 
 void MainWindow::DoRedo(int numActions)
 {
-    (void)numActions;
-    if (!activeView())
+    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
+    if (!view)
         return;
+    view->DoRedo(numActions);
     updateActions();
 }
 
@@ -365,7 +378,9 @@ void MainWindow::createDocumentWindow()
     // The drawing window needs OpenGL 3.3; without it the documents have no panes to draw in.
     if (m_mdiWindow || !m_mdiWidget || !isOpenGL33Available())
         return;
-    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get());
+    // A child of the main window's native window: the document area places it over itself in the
+    // main window's coordinates.
+    m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 class FileSession;
+class EngineSessionList;
 class MdiChildWidget;
 class MdiPaneManager;
 class MdiParentWidget;
@@ -150,6 +151,7 @@ private:
     void refreshDocuments();
     void createDocumentWindow();
 
+    std::unique_ptr<EngineSessionList> m_sessionList;
     std::unique_ptr<MdiPaneManager> m_paneLayout;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;

@@ -82,6 +82,11 @@ void MainWindowBase::connectActions()
     QD_VIEW_COMMANDS_WITH_UPDATE(QD_CONNECT_COMMAND)
     QD_VIEW_COMMANDS(QD_CONNECT_COMMAND)
 #undef QD_CONNECT_COMMAND
+#define QD_CONNECT_RENAMED_COMMAND(index, Name, identifier, ViewName)                                                  \
+    if (QAction* action = actionById(index))                                                                          \
+        connect(action, &QAction::triggered, this, [this]() { On##Name(); });
+    QD_VIEW_COMMANDS_OTHER_NAME(QD_CONNECT_RENAMED_COMMAND)
+#undef QD_CONNECT_RENAMED_COMMAND
 }
 
 void MainWindowBase::updateActions()

@@ -48,6 +48,9 @@ public:
     QD_VIEW_COMMANDS_WITH_UPDATE(QD_DECLARE_FORWARDER)
     QD_VIEW_COMMANDS(QD_DECLARE_FORWARDER)
 #undef QD_DECLARE_FORWARDER
+#define QD_DECLARE_RENAMED_FORWARDER(index, Name, identifier, ViewName) void On##Name();
+    QD_VIEW_COMMANDS_OTHER_NAME(QD_DECLARE_RENAMED_FORWARDER)
+#undef QD_DECLARE_RENAMED_FORWARDER
 
     // The action of a command; null for the recent-file placeholder, for commands without an
     // action and for every number outside them (negative ones included).

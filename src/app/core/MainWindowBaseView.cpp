@@ -2,8 +2,8 @@
 // view carries out and the view's part of the update pass.
 #include "app/core/MainWindowBase.h"
 
-#if __has_include("views/document/TQViewBase.h")
-#include "views/document/TQViewBase.h"
+#if __has_include("views/commands/TQViewBase.h")
+#include "views/commands/TQViewBase.h"
 #define QD_HAVE_VIEW_BASE 1
 #endif
 
@@ -20,6 +20,14 @@
 QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
 QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
 #undef QD_DEFINE_FORWARDER
+#define QD_DEFINE_RENAMED_FORWARDER(index, Name, identifier, ViewName)                                                 \
+    void MainWindowBase::On##Name()                                                                                   \
+    {                                                                                                                 \
+        if (TQViewBase* view = activeView())                                                                          \
+            view->On##ViewName();                                                                                     \
+    }
+QD_VIEW_COMMANDS_OTHER_NAME(QD_DEFINE_RENAMED_FORWARDER)
+#undef QD_DEFINE_RENAMED_FORWARDER
 
 void MainWindowBase::updateViewActions(TQViewBase* view)
 {
@@ -38,6 +46,10 @@ void MainWindowBase::updateViewActions(TQViewBase* view)
 QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
 QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
 #undef QD_DEFINE_FORWARDER
+#define QD_DEFINE_RENAMED_FORWARDER(index, Name, identifier, ViewName)                                                 \
+    void MainWindowBase::On##Name() { (void)activeView(); }
+QD_VIEW_COMMANDS_OTHER_NAME(QD_DEFINE_RENAMED_FORWARDER)
+#undef QD_DEFINE_RENAMED_FORWARDER
 
 void MainWindowBase::updateViewActions(TQViewBase* view)
 {

@@ -1,6 +1,5 @@
 #include "views/document/BrisantoGraphView.h"
 
-#include "Engine/commands/CommandHistory.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
@@ -21,12 +20,16 @@
 #include "views/Keyboard.h"
 #include "views/ShortTermWaveView.h"
 #include "views/StatusBarViews.h"
+#include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
+#include "views/commands/DocumentSaveController.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/AmbitusViewSizeCalculator.h"
 #include "views/document/BrisantoGraphViewStates.h"
+#include "views/document/DocumentCommandContext.h"
 #include "views/document/DocumentLayout.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/document/FileSessionViewAdapter.h"
@@ -113,6 +116,10 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
         markerSizer = std::make_unique<FreqViewMarkerViewSizeCalculator>();
         ambitusSizer0 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 0);
         ambitusSizer1 = std::make_unique<AmbitusViewSizeCalculator>(fileSession, 1);
+        commandContext = std::make_unique<DocumentCommandContext>(*this);
+        commands = std::make_unique<TQViewBase>(*commandContext);
+        saveDocument = std::make_unique<FileSessionDocument>(*fileSession);
+        saver = std::make_unique<DocumentSaveController>(*saveDocument, fileSession->options(), *commandContext);
         engine->activateFileSession(fileSession, false);
     }
 
@@ -146,6 +153,22 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
     }
     DocumentViewMetrics::current() = DocumentViewMetrics::forScale(ScreenScale::pixelScale());
     CursorManager::setCursor(0);
+    if (parentWidgetPtr)
+        parentWidgetPtr->installEventFilter(this);
+}
+
+bool BrisantoGraphView::eventFilter(QObject* watched, QEvent* event)
+{
+    (void)watched;
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    DocumentMainWindow* window = DocumentMainWindow::instance();
+    if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    const QPoint global = QCursor::pos();
+    qDebug() << "mouse click at " << global;
+    window->activateDocumentAt(global);
+    return false;
 }
 
 BrisantoGraphView::~BrisantoGraphView()
@@ -651,7 +674,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
 
 TQViewBase* BrisantoGraphView::viewBase()
 {
-    return nullptr;
+    return commands.get();
 }
 
 void BrisantoGraphView::invalidateLayoutSize()
@@ -698,6 +721,16 @@ bool BrisantoGraphView::commitChangesAndUpdateViews(bool force)
         return false;
     }
     reconcilePanes(bits);
+    if (adapter) {
+        adapter->refreshWaveModels(tree.item(PaneIds::TimeRuler).rect.width(), tree.item(PaneIds::WaveView).rect.width());
+        // The window's hub feeds views from now on; the spectrum thread runs while a spectrum
+        // pane shows.
+        if (TimeRulerEventManager* hub = adapter->timeRulerEventManager()) {
+            hub->updatesEnabled = true;
+            hub->spectrumEnabled = (primaryFrequencyView() && primaryFrequencyView()->isSpectrumPane())
+                                   || secondaryFrequencyView() != nullptr;
+        }
+    }
     host->sortPanes();
     host->layoutStale = true;
     repaintAll();
@@ -956,13 +989,13 @@ void BrisantoGraphView::setContextPane(QObject* paneObject)
 
 bool BrisantoGraphView::save(bool saveAs, bool ask)
 {
-    (void)saveAs, (void)ask;
-    return false;
+    return saver ? saver->save(saveAs, ask) : false;
 }
 
 bool BrisantoGraphView::queryClose()
 {
-    return true;
+    // Without a session there is nothing unsaved.
+    return saver ? saver->queryClose() : true;
 }
 
 // ---- Pane host
@@ -1012,18 +1045,17 @@ void BrisantoGraphView::changedToView()
 
 void BrisantoGraphView::undoRedoSteps(int numActions, bool redo, bool log)
 {
+    if (log && commands) {
+        if (redo)
+            commands->redoSteps(numActions);
+        else
+            commands->undoSteps(numActions);
+        return;
+    }
+    // Any other command index: nothing to undo or redo, but the same busy phase and update pass.
     WaitCursorGuard busy;
     if (fileSession && fileSession->appEngine())
         fileSession->appEngine()->stopAll(true);
-    if (log)
-        logPrintf(3, redo ? "Calling Redo List with selNum=%i" : "Calling Undo List with selNum=%i", numActions);
-    CommandHistory* history = fileSession ? fileSession->commandHistory() : nullptr;
-    for (int i = 0; history && i < numActions; ++i) {
-        if (redo)
-            history->redo();
-        else
-            history->undo();
-    }
     updateCommandStates();
     logMessage("finished UndoList Operation");
 }

@@ -25,7 +25,10 @@
 #include <array>
 #include <memory>
 
-class AmbitusViewSizeCalculator;  // views/document/AmbitusViewSizeCalculator.h
+class AmbitusViewSizeCalculator;
+class DocumentCommandContext;
+class DocumentSaveController;
+class FileSessionDocument;  // views/document/AmbitusViewSizeCalculator.h
 class FileSession;
 class FileSessionViewAdapter;
 class FreqViewMarkerViewSizeCalculator;
@@ -143,6 +146,9 @@ public:
     void setContextPane(QObject* pane) override;
     bool queryClose() override;
 
+    // A click anywhere in the document window makes the document under the pointer current.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // ---- CustomUIListener
     void customUIChanged() override {}
 
@@ -157,8 +163,10 @@ public:
 
     // ---- Saving
     // Saves the document (saveAs: always ask for a name; ask: question first when modified);
-    // true on success.
+    // true when saved or when the user chose not to save, false when cancelled or failed.
     bool save(bool saveAs, bool ask);
+    // The document's command interface; null without a session.
+    TQViewBase* commandInterface() const { return commands.get(); }
     bool isModified() const;
 
     // ---- Layout
@@ -237,4 +245,9 @@ private:
     QImage frameH;
     QImage frameV;
     bool flag15 = false;
+    // The document commands, the save procedure and what they reach of this controller.
+    std::unique_ptr<DocumentCommandContext> commandContext;
+    std::unique_ptr<TQViewBase> commands;
+    std::unique_ptr<FileSessionDocument> saveDocument;
+    std::unique_ptr<DocumentSaveController> saver;
 };

@@ -46,8 +46,36 @@ FileSessionViewAdapter::FileSessionViewAdapter(::FileSession* session, BrisantoG
     , rulerModel(std::make_unique<WaveViewModelOutput>(session->waveViewData()))
     , waveModel(std::make_unique<WaveViewModelOutput>(session->waveViewData()))
     , waveRange(std::make_unique<TimeRangeModel>(&session->freqViewModelInput()))
+    , rulerRange(std::make_unique<TimeRangeModel>())
     , track(std::make_unique<PitchCacheTrack>(session->pitchCache()))
 {
+}
+
+void FileSessionViewAdapter::refreshWaveModels(int rulerWidth, int waveWidth)
+{
+    rulerColumns = std::max(0, rulerWidth);
+    waveColumns = std::max(0, waveWidth);
+    const TimeRangeModel& window = session->timeRangeModel();
+    const int frames = soundFrames();
+
+    rulerRange->secondsPerFrame = window.secondsPerFrame;
+    rulerRange->maximumWidth = rulerColumns;
+    rulerRange->width = rulerColumns;
+    rulerRange->range = FrameRange(0, frames);
+    rulerRange->markerPair = window.markerPair;
+    rulerRange->cursorFrame = window.cursorFrame;
+    rulerModel->updateFromSession(*rulerRange, 0.0, false, -1);
+    rulerModel->computeColumns();
+
+    waveRange->secondsPerFrame = window.secondsPerFrame;
+    waveRange->maximumWidth = waveColumns;
+    waveRange->width = waveColumns;
+    waveRange->range = window.range.isEmpty() ? FrameRange(0, frames) : window.range;
+    waveRange->markerPair = window.markerPair;
+    waveRange->cursorFrame = window.cursorFrame;
+    waveRange->mapping = LinearMapping::fromRanges(waveRange->range.start, waveRange->range.end, 0.0, waveColumns);
+    waveModel->updateFromSession(*waveRange, 0.0, false, -1);
+    waveModel->computeColumns();
 }
 
 FileSessionViewAdapter::~FileSessionViewAdapter() = default;
@@ -188,6 +216,7 @@ void FileSessionViewAdapter::requestEngineUpdate(int level)
 void FileSessionViewAdapter::updateViews()
 {
     session->updateViews(0);
+    refreshWaveModels(rulerColumns, waveColumns);
     if (controller)
         controller->repaintAll();
 }

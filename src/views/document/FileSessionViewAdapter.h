@@ -23,6 +23,9 @@ public:
     ~FileSessionViewAdapter() override;
 
     ::FileSession* fileSession() const { return session; }
+    // Brings the time ruler's overview (the whole recording over `rulerWidth` columns) and the
+    // waveform pane's columns (the window's visible range over `waveWidth`) up to date.
+    void refreshWaveModels(int rulerWidth, int waveWidth);
 
     // ---- render::FileSession
     int windowNumber() const override;
@@ -83,6 +86,9 @@ private:
     std::unique_ptr<WaveViewModelOutput> rulerModel;
     std::unique_ptr<WaveViewModelOutput> waveModel;
     std::unique_ptr<TimeRangeModel> waveRange;
+    std::unique_ptr<TimeRangeModel> rulerRange;
+    int rulerColumns = 0;
+    int waveColumns = 0;
     std::unique_ptr<PitchCacheTrack> track;
     std::vector<UICursorListener*> frequencyCursorListeners;
     std::vector<ViewCursorListener*> viewCursorListeners;

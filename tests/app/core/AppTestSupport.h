@@ -1,4 +1,4 @@
-// Shared pieces of the application tests: a prompter that answers instead of showing dialogs,
+// Shared helpers of the application tests: a prompter that answers instead of showing dialogs,
 // a document view that stands in for the view controller, and an engine with its own marker
 // database in a temporary folder.
 #pragma once

@@ -51,6 +51,9 @@ const std::vector<Entry> windowOnly = {QD_WINDOW_COMMANDS(QD_ENTRY)};
 const std::vector<Entry> viewWithUpdate = {QD_VIEW_COMMANDS_WITH_UPDATE(QD_ENTRY)};
 const std::vector<Entry> viewOnly = {QD_VIEW_COMMANDS(QD_ENTRY)};
 #undef QD_ENTRY
+#define QD_RENAMED_ENTRY(index, Name, identifier, ViewName) Entry{index, L## #identifier},
+const std::vector<Entry> viewOtherName = {QD_VIEW_COMMANDS_OTHER_NAME(QD_RENAMED_ENTRY)};
+#undef QD_RENAMED_ENTRY
 
 } // namespace CommandLayerTestDetail
 
@@ -59,7 +62,7 @@ using namespace CommandLayerTestDetail;
 TEST(CommandLayer, EveryRoutedCommandNumberNamesItsIdentifierAndIsRoutedOnce)
 {
     std::set<int> seen;
-    for (const auto* table : {&windowWithUpdate, &windowOnly, &viewWithUpdate, &viewOnly}) {
+    for (const auto* table : {&windowWithUpdate, &windowOnly, &viewWithUpdate, &viewOnly, &viewOtherName}) {
         for (const Entry& entry : *table) {
             EXPECT_EQ(commandIdName(entry.index), std::wstring(entry.identifier)) << entry.index;
             EXPECT_TRUE(seen.insert(entry.index).second) << "routed twice: " << entry.index;

@@ -55,6 +55,14 @@ TEST(LanguageManager, StoredKindsOutsideTheRangeReadAsSystemLanguage)
     EXPECT_EQ(other.language(), 2);
 }
 
+TEST(LanguageManager, TheLanguageCommandSwitchesBetweenEnglishAndGermanAndBackAgain)
+{
+    EXPECT_EQ(LanguageManager::toggledLanguage(1), 2);
+    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageManager::toggledLanguage(1)), 1);
+    EXPECT_EQ(LanguageManager::toggledLanguage(0), 1);
+    EXPECT_EQ(LanguageManager::toggledLanguage(5), 1);
+}
+
 TEST(LanguageManager, KindsGiveTheirLocalesCodesAndNames)
 {
     LanguageManager manager;

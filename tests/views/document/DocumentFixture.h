@@ -7,11 +7,13 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
+#include "Engine/session/ViewUpdateHub.h"
 #include "Engine/session/FileSession.h"
 #include "options/BrisantoGraphOptions.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
+#include "views/document/DocumentMainWindow.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -39,12 +41,22 @@ public:
     void setContinuousRedraw(bool) override {}
 };
 
+// Installs a main window for the lifetime of the object.
+struct InstalledMainWindow
+{
+    explicit InstalledMainWindow(DocumentMainWindow* window) { DocumentMainWindow::setInstance(window); }
+    ~InstalledMainWindow() { DocumentMainWindow::setInstance(nullptr); }
+};
+
 class DocumentFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Process-wide hooks this fixture installs go back as they were, because models made
+        // by later tests read them.
+        previousProvider = Options::DisplayModeProvider::installed();
         AnalyzerDisplayModes::installProvider();
         registerSessionUpdateHubs();
         db = std::make_unique<MarkerDB>();
@@ -64,6 +76,8 @@ protected:
         parent.reset();
         engine.reset();
         db.reset();
+        Options::DisplayModeProvider::install(previousProvider);
+        setViewUpdateHubFactory(nullptr);
     }
 
     Options::BrisantoGraphOptions& options() { return engine->options(); }
@@ -77,6 +91,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    const Options::DisplayModeProvider* previousProvider = nullptr;
     QuietMainApp app;
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;

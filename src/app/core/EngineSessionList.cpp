@@ -1,0 +1,62 @@
+#include "app/core/EngineSessionList.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "views/document/BrisantoGraphView.h"
+#include "views/document/FileSessionViewAdapter.h"
+
+namespace EngineSessionListDetail {
+
+AppEngineImplementation* engine()
+{
+    AppEngine* e = AppEngine::global();
+    return e && e->hasImplementation() ? e->implementation() : nullptr;
+}
+
+// The document view's face of a session; null while no document view shows it.
+render::FileSession* documentOf(::FileSession* session)
+{
+    auto* view = session ? dynamic_cast<BrisantoGraphView*>(session->mainView()) : nullptr;
+    return view ? view->viewSession() : nullptr;
+}
+
+} // namespace EngineSessionListDetail
+
+using EngineSessionListDetail::documentOf;
+
+void EngineSessionList::activateFileSessionByNumber(int windowNumber)
+{
+    if (AppEngineImplementation* e = EngineSessionListDetail::engine())
+        e->activateFileSessionByNumber(windowNumber);
+}
+
+int EngineSessionList::fileSessionCount() const
+{
+    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    return e ? e->fileSessionCount() : 0;
+}
+
+render::FileSession* EngineSessionList::fileSessionByNumber(int windowNumber) const
+{
+    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    return e ? documentOf(e->fileSessionByNumber(windowNumber)) : nullptr;
+}
+
+render::FileSession* EngineSessionList::fileSessionAt(int index) const
+{
+    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    return e ? documentOf(e->fileSessionAt(index)) : nullptr;
+}
+
+bool EngineSessionList::hasCurrentFileSession() const
+{
+    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    return e && e->hasCurrentFileSession();
+}
+
+render::FileSession* EngineSessionList::currentFileSession() const
+{
+    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    return e ? documentOf(e->currentFileSession()) : nullptr;
+}

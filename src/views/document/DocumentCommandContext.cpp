@@ -1,0 +1,585 @@
+#include "views/document/DocumentCommandContext.h"
+
+#include "Engine/audio/EngineListeners.h"
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/SessionEditor.h"
+#include "Engine/database/FileMarker.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/Log.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/SliderData.h"
+#include "views/FrequencyView.h"
+#include "views/document/BrisantoGraphView.h"
+#include "views/document/DocumentMainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace DocumentCommandContextDetail {
+
+// Operations the engine does not offer yet are logged, so that a command that seems to do
+// nothing leaves a trace.
+void notAvailable(const char* operation)
+{
+    logPrintf(2, "DocumentCommandContext: the engine offers no '%s' yet", operation);
+}
+
+} // namespace DocumentCommandContextDetail
+
+using DocumentCommandContextDetail::notAvailable;
+
+FileSession* DocumentCommandContext::fileSession()
+{
+    return view.session();
+}
+
+bool DocumentCommandContext::selectionNonEmpty()
+{
+    FileSession* s = fileSession();
+    return s && s->selection().start < s->selection().end;
+}
+
+long long DocumentCommandContext::fileFrameCount()
+{
+    FileSession* s = fileSession();
+    return s && s->fileManager() ? s->fileManager()->frameCount() : 0;
+}
+
+bool DocumentCommandContext::canUndo()
+{
+    FileSession* s = fileSession();
+    return s && s->commandHistory() && s->commandHistory()->canUndo();
+}
+
+bool DocumentCommandContext::canRedo()
+{
+    FileSession* s = fileSession();
+    return s && s->commandHistory() && s->commandHistory()->canRedo();
+}
+
+std::vector<std::wstring> DocumentCommandContext::undoDescriptions()
+{
+    FileSession* s = fileSession();
+    return s && s->commandHistory() ? s->commandHistory()->undoNames() : std::vector<std::wstring>();
+}
+
+std::vector<std::wstring> DocumentCommandContext::redoDescriptions()
+{
+    FileSession* s = fileSession();
+    return s && s->commandHistory() ? s->commandHistory()->redoNames() : std::vector<std::wstring>();
+}
+
+namespace DocumentCommandContextDetail {
+
+template <class F>
+void withEditor(FileSession* session, F f)
+{
+    if (!session)
+        return;
+    FileManagerCommands::SessionEditor editor(session->editingSession());
+    f(editor);
+}
+
+} // namespace DocumentCommandContextDetail
+
+using DocumentCommandContextDetail::withEditor;
+
+void DocumentCommandContext::undo()
+{
+    withEditor(fileSession(), [](auto& e) { e.undo(); });
+}
+
+void DocumentCommandContext::redo()
+{
+    withEditor(fileSession(), [](auto& e) { e.redo(); });
+}
+
+void DocumentCommandContext::cropToSelection()
+{
+    withEditor(fileSession(), [](auto& e) { e.cropToSelection(); });
+}
+
+void DocumentCommandContext::replaceSelectionWithSilence()
+{
+    withEditor(fileSession(), [](auto& e) { e.silenceSelection(); });
+}
+
+void DocumentCommandContext::fadeSelection(bool fadeIn)
+{
+    withEditor(fileSession(), [fadeIn](auto& e) { e.fadeSelection(fadeIn); });
+}
+
+void DocumentCommandContext::insertSilence(double seconds)
+{
+    withEditor(fileSession(), [seconds](auto& e) { e.insertSilence(seconds); });
+}
+
+void DocumentCommandContext::replayLastTake()
+{
+    withEditor(fileSession(), [](auto& e) { e.playLastTake(); });
+}
+
+void DocumentCommandContext::addFilter()
+{
+    withEditor(fileSession(), [](auto& e) { e.addFrequencyFilter(0.0); });
+}
+
+void DocumentCommandContext::updateFilterPreview()
+{
+    notAvailable("updateFilterPreview");
+}
+
+void DocumentCommandContext::applyFilters()
+{
+    withEditor(fileSession(), [](auto& e) { e.spectralFilterSelection(); });
+}
+
+void DocumentCommandContext::addMarker(bool openForEditing, int kind)
+{
+    withEditor(fileSession(), [openForEditing, kind](auto& e) { e.addMarker(openForEditing, kind, std::wstring()); });
+}
+
+void DocumentCommandContext::mergeSelectedMarkers()
+{
+    withEditor(fileSession(), [](auto& e) { e.mergeSelectedMarkers(); });
+}
+
+void DocumentCommandContext::removeSelectedMarkers()
+{
+    withEditor(fileSession(), [](auto& e) { e.removeSelectedMarkers(); });
+}
+
+int DocumentCommandContext::selectedMarkerCount()
+{
+    FileSession* s = fileSession();
+    if (!s)
+        return 0;
+    const auto& markers = s->fileMarkers().markers;
+    return static_cast<int>(std::count_if(markers.begin(), markers.end(), [](const FileMarker& m) { return m.selected; }));
+}
+
+int DocumentCommandContext::markerCount()
+{
+    FileSession* s = fileSession();
+    return s ? static_cast<int>(s->fileMarkers().markers.size()) : 0;
+}
+
+void DocumentCommandContext::activateFirstMarker()
+{
+    notAvailable("activateFirstMarker");
+}
+
+SliderData* DocumentCommandContext::sliderData()
+{
+    FileSession* s = fileSession();
+    return s ? &s->sliderData() : nullptr;
+}
+
+SliderData& DocumentCommandContext::defaultSliderData()
+{
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    return engine->implementation()->defaultSliderData();
+}
+
+RulerData* DocumentCommandContext::frequencyRulers()
+{
+    SliderData* sliders = sliderData();
+    return sliders ? &sliders->rulers : nullptr;
+}
+
+void DocumentCommandContext::toggleFixSlidersOnScreen()
+{
+    notAvailable("toggleFixSlidersOnScreen");
+}
+
+void DocumentCommandContext::insertSliderAtSelection()
+{
+    withEditor(fileSession(), [](auto& e) { e.insertSliderAtSelection(); });
+}
+
+void DocumentCommandContext::deleteActiveSlider()
+{
+    withEditor(fileSession(), [](auto& e) { e.deleteSelectedSliders(); });
+}
+
+void DocumentCommandContext::spaceSlidersEvenly()
+{
+    withEditor(fileSession(), [](auto& e) { e.spaceSlidersEvenly(); });
+}
+
+void DocumentCommandContext::sortSlidersAscending()
+{
+    if (SliderData* sliders = sliderData())
+        sliders->sortSliders();
+}
+
+void DocumentCommandContext::useLowestUndertoneAsFundamental(int slider)
+{
+    (void)slider;
+    notAvailable("useLowestUndertoneAsFundamental");
+}
+
+void DocumentCommandContext::setSliderFrequency(int slider, double frequency)
+{
+    withEditor(fileSession(), [slider, frequency](auto& e) { e.setSliderPitch(slider, static_cast<float>(frequency)); });
+}
+
+void DocumentCommandContext::deleteSlider(int slider)
+{
+    withEditor(fileSession(), [slider](auto& e) { e.deleteSlider(slider); });
+}
+
+bool DocumentCommandContext::sliderLabelFormatLocked(int slider)
+{
+    (void)slider;
+    return false;
+}
+
+void DocumentCommandContext::unlockSliderLabelFormat(int slider)
+{
+    (void)slider;
+    notAvailable("unlockSliderLabelFormat");
+}
+
+void DocumentCommandContext::lockSliderLabelFormat(int slider)
+{
+    (void)slider;
+    notAvailable("lockSliderLabelFormat");
+}
+
+void DocumentCommandContext::loadSliderLayout(const QString& path)
+{
+    (void)path;
+    notAvailable("loadSliderLayout");
+}
+
+void DocumentCommandContext::saveSliderLayout(const QString& path)
+{
+    (void)path;
+    notAvailable("saveSliderLayout");
+}
+
+void DocumentCommandContext::importSlidersFromMidiFile(const QString& path)
+{
+    (void)path;
+    notAvailable("importSlidersFromMidiFile");
+}
+
+void DocumentCommandContext::exportSlidersAsMidi(const QString& path)
+{
+    (void)path;
+    notAvailable("exportSlidersAsMidi");
+}
+
+void DocumentCommandContext::commitTransparencyChangeOnAllSessions()
+{
+    FileSession* s = fileSession();
+    if (!s || !s->appEngine())
+        return;
+    FileSessionOperations::CommitTransparencyChange change(0.0, 0.0);
+    s->appEngine()->forEachFileSession(change, true);
+}
+
+Options::BrisantoGraphOptions& DocumentCommandContext::options()
+{
+    FileSession* s = fileSession();
+    return s ? s->options() : AppEngine::global()->options();
+}
+
+void DocumentCommandContext::requestUpdate(int level)
+{
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->requestUpdate(level, false);
+}
+
+void DocumentCommandContext::notifyCustomUIListeners()
+{
+    if (EngineListenerLists* lists = EngineListenerLists::current())
+        lists->notifyCustomUIChanged();
+}
+
+void DocumentCommandContext::notifySlidersChanged()
+{
+    if (EngineListenerLists* lists = EngineListenerLists::current())
+        lists->appEngineListeners.dispatch([](AppEngineListener* l) { l->onSlidersChanged(); });
+}
+
+void DocumentCommandContext::notifyToneGeneratorChanged()
+{
+    if (EngineListenerLists* lists = EngineListenerLists::current())
+        lists->appEngineListeners.dispatch([](AppEngineListener* l) { l->onToneGeneratorChanged(true); });
+}
+
+bool DocumentCommandContext::hasActiveFileSession()
+{
+    FileSession* s = fileSession();
+    return s && s->appEngine() && s->appEngine()->hasActiveFileSession();
+}
+
+void DocumentCommandContext::stopAll()
+{
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->stopAll(true);
+}
+
+void DocumentCommandContext::cutSelection()
+{
+    withEditor(fileSession(), [](auto& e) { e.cutSelection(); });
+}
+
+void DocumentCommandContext::copySelection()
+{
+    withEditor(fileSession(), [](auto& e) { e.copySelection(false, true); });
+}
+
+void DocumentCommandContext::selectAll()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->setSelection(FrameRange(0, static_cast<std::int32_t>(fileFrameCount())));
+}
+
+void DocumentCommandContext::selectVisibleRange()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->setSelection(s->timeRangeModel().range);
+}
+
+void DocumentCommandContext::clearSelection()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->setSelection(FrameRange());
+}
+
+void DocumentCommandContext::zoomToSelection()
+{
+    notAvailable("zoomToSelection");
+}
+
+void DocumentCommandContext::zoomOutFully()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->resetVisibleRange();
+}
+
+void DocumentCommandContext::centerOnReticule()
+{
+    notAvailable("centerOnReticule");
+}
+
+void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
+{
+    (void)seconds;
+    notAvailable("setDesiredVisibleSeconds");
+}
+
+void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumHz)
+{
+    FileSession* s = fileSession();
+    if (!s)
+        return;
+    LinLogConverter converter = s->linLogConverter(0);
+    converter.setRange(minimumHz, maximumHz, true);
+    if (s->appEngine() && s->appEngine()->implementation())
+        s->appEngine()->implementation()->commitFrequencyRangeChange(converter);
+}
+
+void DocumentCommandContext::deleteAllFrequencyRulers()
+{
+    if (RulerData* rulers = frequencyRulers())
+        rulers->clear(true);
+}
+
+void DocumentCommandContext::selectSliderTimeRange(int slider)
+{
+    (void)slider;
+    notAvailable("selectSliderTimeRange");
+}
+
+void DocumentCommandContext::playSelectedFrequencies()
+{
+    notAvailable("playSelectedFrequencies");
+}
+
+void DocumentCommandContext::playSelectedFrequenciesOff()
+{
+    notAvailable("playSelectedFrequenciesOff");
+}
+
+void DocumentCommandContext::stopPlayingSelectedFrequencies()
+{
+    notAvailable("stopPlayingSelectedFrequencies");
+}
+
+void DocumentCommandContext::deselectAllTones()
+{
+    notAvailable("deselectAllTones");
+}
+
+void DocumentCommandContext::goToBeginning()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->setCursor(0);
+}
+
+void DocumentCommandContext::goToEnd()
+{
+    FileSession* s = fileSession();
+    if (s)
+        s->setCursor(static_cast<int>(fileFrameCount()));
+}
+
+void DocumentCommandContext::rewind()
+{
+    notAvailable("rewind");
+}
+
+void DocumentCommandContext::rewindPage()
+{
+    notAvailable("rewindPage");
+}
+
+void DocumentCommandContext::forward()
+{
+    notAvailable("forward");
+}
+
+void DocumentCommandContext::forwardPage()
+{
+    notAvailable("forwardPage");
+}
+
+void DocumentCommandContext::togglePlayback()
+{
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->togglePlayback(false);
+}
+
+void DocumentCommandContext::startPlaybackInCurrentState()
+{
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->startPlayback(0);
+}
+
+void DocumentCommandContext::setLoopSelection(bool loop)
+{
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->setLoopSelection(loop);
+}
+
+void DocumentCommandContext::exportData()
+{
+    notAvailable("exportData");
+}
+
+void DocumentCommandContext::beep()
+{
+    QApplication::beep();
+}
+
+QWidget* DocumentCommandContext::parentWidget()
+{
+    return view.parentWidget();
+}
+
+QElapsedTimer& DocumentCommandContext::repeatTimer()
+{
+    return view.repeatTimer;
+}
+
+bool DocumentCommandContext::hasFrequencyView(FrequencyViewRole role)
+{
+    return (role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView()) != nullptr;
+}
+
+bool DocumentCommandContext::contextPaneIsSecondaryFrequencyView()
+{
+    return view.secondaryFrequencyView() && view.contextPane() == view.secondaryFrequencyView();
+}
+
+void DocumentCommandContext::repaintFrequencyView(FrequencyViewRole role)
+{
+    FrequencyView* target = role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView();
+    if (target)
+        target->invalidate();
+}
+
+void DocumentCommandContext::markSliderLabelsChanged(FrequencyViewRole role)
+{
+    FrequencyView* target = role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView();
+    if (target)
+        target->onSlidersChanged(true);
+}
+
+bool DocumentCommandContext::isTranscribing(FrequencyViewRole role)
+{
+    (void)role;
+    return false;
+}
+
+void DocumentCommandContext::toggleTranscribeTool(FrequencyViewRole role)
+{
+    (void)role;
+    notAvailable("toggleTranscribeTool");
+}
+
+int DocumentCommandContext::contextSlider(FrequencyViewRole role)
+{
+    (void)role;
+    return -1;
+}
+
+bool DocumentCommandContext::waveAmplitudeScaleContextAmplitude(double& amplitude)
+{
+    (void)amplitude;
+    return false;
+}
+
+bool DocumentCommandContext::hasMainWindow()
+{
+    return DocumentMainWindow::instance() != nullptr;
+}
+
+void DocumentCommandContext::refreshCommands()
+{
+    view.updateCommandStates();
+}
+
+void DocumentCommandContext::sliderChangeCommitted(bool showSliders)
+{
+    view.sliderChangeCommitted(showSliders);
+}
+
+void DocumentCommandContext::commitChangesAndUpdateViews(bool force)
+{
+    view.commitChangesAndUpdateViews(force);
+}
+
+void DocumentCommandContext::setDocumentPath(const QString& path)
+{
+    view.title = path;
+    if (DocumentMainWindow* window = DocumentMainWindow::instance())
+        window->refreshDocumentState();
+}
+
+void DocumentCommandContext::refreshTitleAndSaveActions()
+{
+    if (DocumentMainWindow* window = DocumentMainWindow::instance())
+        window->refreshDocumentState();
+}
