@@ -97,9 +97,9 @@ TEST_F(ProgramCommandLine, InstallWritesTheSampleFilesAndEndsWith231158)
     }
 }
 
-// A settings group naming one existing recording: a safe-mode start removes the group and tries
-// nothing of it; a normal start tries to reopen the file, shows the window maximised and so keeps
-// the stored normal size.
+// A settings group naming one existing recording: a safe-mode start removes the group and opens
+// nothing of it; a normal start reopens the file, keeps it in the group, shows the window
+// maximised and so keeps the stored normal size.
 TEST_F(ProgramCommandLine, SafeModeForgetsTheLastSessionWhichANormalStartReopens)
 {
     const QString sound = home.filePath(QStringLiteral("take.wav"));
@@ -137,8 +137,9 @@ TEST_F(ProgramCommandLine, SafeModeForgetsTheLastSessionWhichANormalStartReopens
     const ProgramRun normal = start({});
     EXPECT_EQ(normal.exitCode, 0);
     EXPECT_TRUE(log().contains(QStringLiteral("reopenSessionFiles: %1").arg(sound))) << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("reopened ")));
+    EXPECT_TRUE(log().contains(QStringLiteral("reopened 1 files")));
     QSettings settings(configFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("mainwindow/sessionFiles")).toStringList(), QStringList{sound});
     EXPECT_TRUE(settings.value(QStringLiteral("mainwindow/maximized")).toBool());
     EXPECT_EQ(settings.value(QStringLiteral("mainwindow/size")).toSize(), QSize(800, 600));
 }
