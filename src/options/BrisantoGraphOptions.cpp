@@ -345,6 +345,7 @@ void BrisantoGraphOptions::setDefaults(bool includingAnalysis)
     std::wstring profile = std::move(vowelChartProfile);
     std::wstring lame = std::move(lameDllPath);
     static_cast<BrisantoGraphOptionsFields&>(*this) = BrisantoGraphOptionsFields();
+    safeModeForced = false;
     vowelChartProfile = std::move(profile);
     lameDllPath = std::move(lame);
     if (includingAnalysis) {
@@ -358,6 +359,10 @@ void BrisantoGraphOptions::setDefaults(bool includingAnalysis)
 
 void BrisantoGraphOptions::applySafeMode()
 {
+    if (!safeModeForced) {
+        safeModeKept = {reopenLastSession, enableLevelMeter, autoCheckUpdates, autoStartRecording};
+        safeModeForced = true;
+    }
     reopenLastSession = false;
     enableLevelMeter = false;
     autoCheckUpdates = false;
@@ -395,6 +400,14 @@ void BrisantoGraphOptions::applyDisplayModeRule()
 
 void BrisantoGraphOptions::readFromNode(AdvXMLParser::Element* node)
 {
+    // A document read over the record starts from the values safe mode had set aside.
+    if (safeModeForced) {
+        reopenLastSession = safeModeKept.reopenLastSession;
+        enableLevelMeter = safeModeKept.enableLevelMeter;
+        autoCheckUpdates = safeModeKept.autoCheckUpdates;
+        autoStartRecording = safeModeKept.autoStartRecording;
+        safeModeForced = false;
+    }
     if (!XmlFieldRules::overlayActive())
         setDefaults(false);
 
@@ -424,8 +437,20 @@ void BrisantoGraphOptions::readFromNode(AdvXMLParser::Element* node)
 
 void BrisantoGraphOptions::writeToNode(AdvXMLParser::Element* node)
 {
+    // Safe mode changes nothing that is stored: its forced values are not written.
+    const bool keep = safeModeForced;
+    auto swapKept = [this] {
+        std::swap(reopenLastSession, safeModeKept.reopenLastSession);
+        std::swap(enableLevelMeter, safeModeKept.enableLevelMeter);
+        std::swap(autoCheckUpdates, safeModeKept.autoCheckUpdates);
+        std::swap(autoStartRecording, safeModeKept.autoStartRecording);
+    };
+    if (keep)
+        swapKept();
     for (const MainOptionsXml::FieldRef& ref : MainOptionsXml::FieldTable)
         MainOptionsXml::writePlain(node, *this, ref);
+    if (keep)
+        swapKept();
     if (node)
         defaultFormantNodeRecord->writeToNode(node->getOrAddElement(L"DefaultFormantNode"));
 }

@@ -310,6 +310,17 @@ private:
     void ensureSpectrumContent();
 
     bool safeModeFlag = false;
+    // The four values safe mode forces off, as they were before it did: they are what gets
+    // written, so a run in safe mode leaves the stored settings as they were.
+    struct SafeModeKept
+    {
+        bool reopenLastSession = true;
+        bool enableLevelMeter = true;
+        bool autoCheckUpdates = true;
+        bool autoStartRecording = false;
+    };
+    SafeModeKept safeModeKept;
+    bool safeModeForced = false;
     std::vector<OutputZoomListener*> outputZoomList;
     std::vector<OptionsChangeListener*> optionsChangeList;
     std::vector<AmplitudeChangeListener*> amplitudeChangeList;

@@ -271,6 +271,29 @@ TEST(MainOptions, SafeModeWinsOverTheDocument)
     EXPECT_TRUE(options.safeMode());
 }
 
+// Safe mode is for the run only: what is written is what was read, also after an overlay read
+// that does not name the forced options.
+TEST(MainOptions, SafeModeWritesTheStoredValuesNotTheForcedOnes)
+{
+    BrisantoGraphOptions options;
+    readOptions(options, {{L"reopenLastSession", L"true"}, {L"enableLevelMeter", L"true"}, {L"autoCheckUpdates", L"false"}, {L"autoStartRecording", L"true"}}, false);
+    options.setSafeMode(true);
+    options.setSafeMode(true);
+    readOptions(options, {{L"drawAmbitus", L"true"}}, true);
+    EXPECT_FALSE(options.reopenLastSession);
+    EXPECT_FALSE(options.autoStartRecording);
+    const std::wstring written = OptionsTest::Written(options).text();
+    for (const wchar_t* attribute : {L"reopenLastSession=\"true\"", L"enableLevelMeter=\"true\"",
+                                     L"autoCheckUpdates=\"false\"", L"autoStartRecording=\"true\""})
+        EXPECT_NE(written.find(attribute), std::wstring::npos) << QString::fromStdWString(attribute).toStdString();
+    EXPECT_FALSE(options.reopenLastSession) << "writing leaves the run's values forced";
+    EXPECT_FALSE(options.enableLevelMeter);
+
+    BrisantoGraphOptions normal;
+    readOptions(normal, {{L"reopenLastSession", L"false"}}, false);
+    EXPECT_NE(OptionsTest::Written(normal).text().find(L"reopenLastSession=\"false\""), std::wstring::npos);
+}
+
 TEST(MainOptions, DefaultFormantNodeReading)
 {
     BrisantoGraphOptions options;

@@ -3,6 +3,7 @@
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/CommandLineTest.cpp
   ${QD_APP_TEST_DIR}/CrashHandlingTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramCommandLineTest.cpp
   ${QD_APP_TEST_DIR}/SampleFilesTest.cpp
 )
 if(TARGET qd_app)
