@@ -1,0 +1,33 @@
+#pragma once
+// Toolbar, menu and page icons are square tiles cut from a few horizontal image strips embedded
+// as resources. Each strip is decoded once and each tile cut once per process; later requests
+// cost a map lookup, so paint handlers may ask on every repaint. GUI thread only.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+struct IconStrip
+{
+    QPixmap pixmap;
+    int margin = 0;
+};
+
+// The strip of an id (0 to 13), loaded on the first request; any other id gives an empty strip.
+// The reference stays valid until the process ends.
+const IconStrip& iconStrip(int stripId);
+// The icon of tile `index`; an empty icon when the strip has no such tile.
+QIcon iconTile(const IconStrip& strip, int index);
+// Whole tiles in the strip; 0 for an empty strip.
+int iconTileCount(const IconStrip& strip);
+// Size of one cut tile; an invalid size for an empty strip.
+QSize iconTileSize(const IconStrip& strip);
+
+namespace IconTilesDetail {
+// The cached strip under key, loaded from path on first use (a missing image warns once and
+// stays cached as an empty strip). iconStrip goes through here with its table's entries.
+const IconStrip& cachedStrip(int key, const QString& path, int margin);
+// Number of icons cut so far (the tile cache's size).
+std::size_t tileCacheSize();
+} // namespace IconTilesDetail

@@ -1,0 +1,310 @@
+#include "widgets/LevelMeterSlider.h"
+
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "foundation/ScreenScale.h"
+#include "options/BrisantoGraphOptions.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LevelMeterDetail {
+
+AppEngine* runningEngine()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() ? engine : nullptr;
+}
+
+std::function<int()>& volumeSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
+// The title line that heads a context menu when the options ask for menu titles.
+void addMenuTitle(QMenu& menu, const QString& text)
+{
+    AppEngine* engine = runningEngine();
+    if (engine && !engine->options().showContextMenuTitles)
+        return;
+    auto* label = new QLabel(text + QStringLiteral("<hr>"), &menu);
+    label->setTextFormat(Qt::RichText);
+    auto* action = new QWidgetAction(&menu);
+    action->setDefaultWidget(label);
+    menu.addAction(action);
+}
+
+} // namespace LevelMeterDetail
+
+// ---------------------------------------------------------------------------------------------
+
+LevelMeterSlider::LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOptions* options)
+    : HXSlider(parent)
+    , optionsRecord(options)
+{
+    setObjectName(QStringLiteral("LevelMeterSlider"));
+    setAttribute(Qt::WA_Hover, true);
+    meterPenWidth = static_cast<int>(ScreenScale::instance().factorX() * 1.0);
+    if (AppEngine* engine = LevelMeterDetail::runningEngine()) {
+        engine->addLevelListener(this);
+        registeredWithEngine = true;
+    }
+    clock.start();
+    QTimer::singleShot(0, this, [this] { updateInputVolumeSlider(this); });
+}
+
+LevelMeterSlider::~LevelMeterSlider()
+{
+    if (registeredWithEngine)
+        if (AppEngine* engine = LevelMeterDetail::runningEngine())
+            engine->removeLevelListener(this);
+}
+
+void LevelMeterSlider::onInputLevel(float average, float newPeak, std::int64_t timeNs)
+{
+    // Queued with this slider as context: a call still pending when the slider goes is dropped.
+    QMetaObject::invokeMethod(
+        this, [this, average, newPeak, timeNs] { levelChanged(average, newPeak, timeNs); }, Qt::QueuedConnection);
+}
+
+int LevelMeterSlider::repaintRate() const
+{
+    int rate = 10;
+    if (optionsRecord)
+        rate = optionsRecord->levelMeterUpdateFreq;
+    else if (AppEngine* engine = LevelMeterDetail::runningEngine())
+        rate = engine->options().levelMeterUpdateFreq;
+    return std::clamp(rate, 1, 10);
+}
+
+void LevelMeterSlider::levelChanged(float newLevel, float newPeak, std::int64_t timeNs)
+{
+    if (timeNs < 0) {
+        level = 0.0f;
+        peak = 0.0f;
+        lastRepaintNs = 0;
+        update();
+        return;
+    }
+    level = newLevel;
+    peak = newPeak;
+    if (timeNs == 0)
+        timeNs = clock.nsecsElapsed();
+    const double dt = static_cast<double>(timeNs - lastRepaintNs) * 1e-9;
+    if (dt < 0.0) {
+        lastRepaintNs = 0;
+        return;
+    }
+    if (dt >= 1.0 / repaintRate()) {
+        lastRepaintNs = timeNs;
+        update();
+    }
+}
+
+double LevelMeterSlider::levelPosition(double v, double g, double pw)
+{
+    const double db = v > 0.0 ? 20.0 * std::log10(v) + 60.0 : 0.0;
+    return std::max(db, 0.0) / 60.0 * g + pw;
+}
+
+void LevelMeterSlider::paintMeter(QPainter& painter, double a)
+{
+    const double W = width();
+    const double H = height();
+    const double pw = meterPenWidth;
+    painter.setPen(QPen(meterFrameColor, pw));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.5, (H - a + 2.0) * 0.5 - 1.0, W - 1.0, a - 2.0), 4.0, 4.0);
+    painter.fillPath(frame, palette().color(QPalette::Base));
+    const double c = std::round(a * 7.0 / 11.0);
+    const double d = (H - c) * 0.5 - 1.0;
+    painter.fillRect(QRectF(0.0, d, W, c), meterTrackColor);
+    painter.drawPath(frame);
+
+    const double g = W - 2.0 * pw;
+    QLinearGradient gradient(0.0, 0.0, g, 0.0);
+    gradient.setColorAt(0.0, meterGradientStart);
+    gradient.setColorAt(0.8, QColor(42, 242, 42));
+    gradient.setColorAt(0.9, QColor(Qt::yellow));
+    gradient.setColorAt(1.0, QColor(Qt::red));
+    painter.fillRect(QRectF(pw, d, levelPosition(level, g, pw), c), gradient);
+    if (peak > level) {
+        const double m = std::round(ScreenScale::instance().factorX() * 3.0);
+        painter.fillRect(QRectF(std::round(levelPosition(peak, g, pw)) - m, d, m, c), gradient);
+    }
+}
+
+void LevelMeterSlider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    paintMeter(painter, height() - 3.0);
+    if (!isEnabled())
+        return;
+    // The meter takes the groove's place: only the handle is drawn by the style.
+    option.subControls = QStyle::SC_SliderHandle;
+    if (isSliderDown()) {
+        option.state |= QStyle::State_Sunken;
+        option.activeSubControls = QStyle::SC_SliderHandle;
+    } else if (handleHovered) {
+        option.activeSubControls = QStyle::SC_SliderHandle;
+    } else {
+        option.activeSubControls = QStyle::SC_None;
+    }
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+bool LevelMeterSlider::event(QEvent* e)
+{
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave || e->type() == QEvent::HoverMove) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const bool over = handle.contains(static_cast<QHoverEvent*>(e)->position().toPoint());
+        if (over != handleHovered) {
+            handleHovered = over;
+            update();
+        }
+    }
+    return HXSlider::event(e);
+}
+
+void LevelMeterSlider::contextMenuEvent(QContextMenuEvent* e)
+{
+    AppEngine* engine = LevelMeterDetail::runningEngine();
+    QMenu menu(this);
+    LevelMeterDetail::addMenuTitle(menu, tr("Input Device"));
+    std::vector<QAction*> deviceActions;
+    int selected = -1;
+    if (engine) {
+        DeviceOptionsManager& devices = engine->deviceOptions();
+        selected = devices.selectedInputIndex();
+        const auto& list = devices.inputDevices();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            QAction* action = menu.addAction(list[i]->name);
+            action->setCheckable(true);
+            action->setChecked(static_cast<int>(i) == selected);
+            deviceActions.push_back(action);
+        }
+    }
+    menu.addSeparator();
+    QAction* restart = menu.addAction(tr("Restart Level Meter"));
+    QAction* chosen = menu.exec(e->globalPos());
+    if (engine && chosen == restart) {
+        engine->options().enableLevelMeter = true;
+        engine->refreshLevelMeter();
+    } else if (engine && chosen) {
+        const auto it = std::find(deviceActions.begin(), deviceActions.end(), chosen);
+        const int index = it == deviceActions.end() ? -1 : static_cast<int>(it - deviceActions.begin());
+        if (index >= 0 && index != selected)
+            engine->selectInputDevice(index);
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OutputVolumeSlider::OutputVolumeSlider(QWidget* parent) : HXSlider(parent)
+{
+    setObjectName(QStringLiteral("OutputVolumeSlider"));
+}
+
+void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
+{
+    AppEngine* engine = LevelMeterDetail::runningEngine();
+    QMenu menu(this);
+    LevelMeterDetail::addMenuTitle(menu, tr("Output Device"));
+    std::vector<QAction*> deviceActions;
+    int selected = -1;
+    if (engine) {
+        DeviceOptionsManager& devices = engine->deviceOptions();
+        selected = devices.selectedOutputIndex();
+        const auto& list = devices.outputDevices();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            QAction* action = menu.addAction(list[i]->name);
+            action->setCheckable(true);
+            action->setChecked(static_cast<int>(i) == selected);
+            deviceActions.push_back(action);
+        }
+    }
+    QAction* chosen = menu.exec(e->globalPos());
+    const auto it = std::find(deviceActions.begin(), deviceActions.end(), chosen);
+    const int index = it == deviceActions.end() ? -1 : static_cast<int>(it - deviceActions.begin());
+    if (engine && index >= 0 && index != selected) {
+        AppEngineImplementation* impl = engine->implementation();
+        AppEngineState* remembered = impl->currentState();
+        // A playback or recording that ran starts again on the new device, also when the
+        // switch throws.
+        struct Reenter
+        {
+            AppEngineImplementation* impl;
+            AppEngineState* state;
+            ~Reenter()
+            {
+                if (state)
+                    impl->enterState(state);
+            }
+        } reenter{impl, remembered};
+        engine->deviceOptions().selectOutputDevice(index);
+        engine->reopenMidi();
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void setInputVolumeSource(std::function<int()> source)
+{
+    LevelMeterDetail::volumeSource() = std::move(source);
+}
+
+void updateInputVolumeSlider(QAbstractSlider* slider)
+{
+    const QSignalBlocker block(slider);
+    const auto& source = LevelMeterDetail::volumeSource();
+    const int percent = source ? source() : -1;
+    if (percent >= 0) {
+        slider->setEnabled(true);
+        slider->setRange(0, 100);
+        slider->setValue(std::min(percent, 100));
+    } else {
+        slider->setValue(0);
+        slider->setEnabled(false);
+    }
+}
+
+QString inputVolumeLabelText(const QString& deviceName, double percent)
+{
+    // The device name is outside text: it is inserted as it is, never used as a template.
+    return QCoreApplication::translate("LevelMeterSlider", "Input Volume for '%1': %2%")
+        .arg(deviceName, QString::number(percent, 'f', 0));
+}
+
+void updateInputVolumeLabel(HXSlider* slider)
+{
+    QString name;
+    if (AppEngine* engine = LevelMeterDetail::runningEngine())
+        name = engine->deviceOptions().inputDeviceName();
+    const double percent = slider->maximum() != 0 ? 100.0 * slider->value() / slider->maximum() : 0.0;
+    const QString text = inputVolumeLabelText(name, percent);
+    slider->setToolTipLabelText(text);
+    slider->setToolTip(text);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The toolbar's two volume sliders. LevelMeterSlider sets the recording volume and shows, in
+// place of the groove, a live meter of the input level (-60 dB to 0 dB, linear in decibels) with
+// a peak marker; OutputVolumeSlider sets the playback volume. A right-click on either chooses the
+// input or output device. What the values mean is the main window's business. GUI thread only,
+// except onInputLevel, which the engine may call from any thread.
+
+#include "Engine/audio/EngineListeners.h"
+#include "widgets/HXSlider.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QAbstractSlider;
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+class LevelMeterSlider : public HXSlider, public InputLevelListener
+{
+    Q_OBJECT
+public:
+    // Registers with the global engine when one runs; options null means the engine's options
+    // (defaults without an engine).
+    explicit LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOptions* options = nullptr);
+    ~LevelMeterSlider() override;
+
+    // InputLevelListener, any thread: the values reach levelChanged on the GUI thread (queued),
+    // so the meter's state is only ever touched there.
+    void onInputLevel(float average, float peak, std::int64_t timeNs) override;
+    // GUI thread. A negative time clears the meter; 0 means now. Repaints at most at the
+    // options' rate; skipped values show at the next repaint.
+    void levelChanged(float newLevel, float newPeak, std::int64_t timeNs);
+
+    // Left edge plus the bar width of a level: max(20 log10 v + 60, 0) / 60 * g + pw.
+    static double levelPosition(double v, double g, double pw);
+
+    float currentLevel() const { return level; }
+    float currentPeak() const { return peak; }
+    int penWidth() const { return meterPenWidth; }
+
+    const QColor meterGradientStart{166, 200, 142};
+    const QColor meterTrackColor{224, 224, 224};
+    const QColor meterFrameColor{109, 109, 109};
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    int repaintRate() const;
+    void paintMeter(QPainter& painter, double a);
+
+    Options::BrisantoGraphOptions* optionsRecord;
+    int meterPenWidth = 1;
+    float level = 0.0f;
+    float peak = 0.0f;
+    QElapsedTimer clock;
+    std::int64_t lastRepaintNs = 0;
+    bool handleHovered = false;
+    bool registeredWithEngine = false;
+};
+
+class OutputVolumeSlider : public HXSlider
+{
+    Q_OBJECT
+public:
+    explicit OutputVolumeSlider(QWidget* parent);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// The recording device's volume in percent, or a negative value while no volume control is open.
+// The owner of the mixer sets it; none set means there is no control.
+void setInputVolumeSource(std::function<int()> source);
+// With the slider's signals blocked: 0..100 at the control's volume when a control is open,
+// else disabled at 0.
+void updateInputVolumeSlider(QAbstractSlider* slider);
+// "Input Volume for '<device>': 57%" on the floating label and the tool tip.
+void updateInputVolumeLabel(HXSlider* slider);
+// The same text for a device name and a percentage; the name is shown as it is.
+QString inputVolumeLabelText(const QString& deviceName, double percent);

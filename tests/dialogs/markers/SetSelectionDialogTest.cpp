@@ -1,0 +1,138 @@
+#include "dialogs/markers/SetSelectionDialog.h"
+
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "render/DocumentHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <vector>
+
+namespace SetSelectionTestDetail {
+
+constexpr int Rate = 48000;
+
+class Session : public render::FileSession
+{
+public:
+    Session() { range.secondsPerFrame = 1.0 / Rate; }
+    int windowNumber() const override { return 1; }
+    QString filePath() const override { return QString(); }
+    QString displayTitle() const override { return QString(); }
+    QRect paneRect() const override { return QRect(); }
+    render::MainView* mainView() const override { return nullptr; }
+    void setPaneLayout(const QRect&, bool, bool, int) override {}
+    std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
+    TimeRangeModel* timeRangeModel() const override { return &range; }
+    mutable TimeRangeModel range;
+};
+
+// Records what the dialog asks of the engine.
+class Engine : public render::AppEngine
+{
+public:
+    Engine() { setInstance(this); }
+    ~Engine() override { setInstance(nullptr); }
+    render::FileSession* currentFileSession() const override { return session; }
+    void setSelection(const FrameRange& r, int, int, bool) override { selections.push_back(r); }
+    void setCursor(int frame, bool clear, bool) override { cursors.push_back({frame, clear}); }
+    render::FileSession* session = nullptr;
+    std::vector<FrameRange> selections;
+    std::vector<std::pair<int, bool>> cursors;
+};
+
+QString shown(const QDateTimeEdit* edit)
+{
+    return edit->text();
+}
+
+} // namespace SetSelectionTestDetail
+
+using namespace SetSelectionTestDetail;
+
+TEST(SetSelectionDialog, WithoutARecordingEverythingIsZeroAndEditsChangeNothing)
+{
+    Engine engine;
+    SetSelectionDialog dialog(nullptr);
+    EXPECT_EQ(shown(dialog.m_selStartCtrl), QStringLiteral("00h00m00s.000"));
+    EXPECT_EQ(shown(dialog.m_selEndCtrl), QStringLiteral("00h00m00s.000"));
+    EXPECT_EQ(shown(dialog.m_selLengthCtrl), QStringLiteral("00h00m00s.000"));
+    EXPECT_EQ(dialog.m_lengthLabel->text(), QStringLiteral("Length:"));
+    EXPECT_TRUE(dialog.m_frequency->isHidden());
+    dialog.m_selEndCtrl->setDateTime(dialog.m_selEndCtrl->dateTime().addSecs(3));
+    EXPECT_TRUE(engine.selections.empty());
+    EXPECT_TRUE(engine.cursors.empty());
+}
+
+TEST(SetSelectionDialog, ShortSelectionsReadAsAPeriodWithItsFrequency)
+{
+    struct Case
+    {
+        int frames;
+        const char* label;
+        const char* frequency; // null: hidden
+    };
+    const Case cases[] = {{240, "Period:", "200.000 Hz"},
+                          {Rate, "Period:", "1.000 Hz"},
+                          {Rate + 48, "Length:", nullptr}};
+    for (const Case& c : cases) {
+        Engine engine;
+        Session session;
+        engine.session = &session;
+        session.range.markerPair = FrameRange(Rate, Rate + c.frames);
+        SetSelectionDialog dialog(nullptr);
+        EXPECT_EQ(dialog.m_lengthLabel->text(), QString::fromLatin1(c.label)) << c.frames;
+        if (c.frequency) {
+            EXPECT_FALSE(dialog.m_frequency->isHidden());
+            EXPECT_EQ(dialog.m_frequency->text(), QString::fromLatin1(c.frequency));
+        } else {
+            EXPECT_TRUE(dialog.m_frequency->isHidden());
+        }
+    }
+}
+
+TEST(SetSelectionDialog, EndBeforeStartMovesTheEndByTheLength)
+{
+    Engine engine;
+    Session session;
+    engine.session = &session;
+    session.range.markerPair = FrameRange(Rate, 2 * Rate);
+    SetSelectionDialog dialog(nullptr);
+    EXPECT_EQ(shown(dialog.m_selLengthCtrl), QStringLiteral("00h00m01s.000"));
+    const QDateTime start = dialog.m_selStartCtrl->dateTime();
+    dialog.m_selEndCtrl->setDateTime(start.addMSecs(-500));
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_EQ(engine.selections.back().start, Rate);
+    EXPECT_EQ(engine.selections.back().end, 2 * Rate);
+    EXPECT_EQ(shown(dialog.m_selEndCtrl), QStringLiteral("00h00m02s.000"));
+    EXPECT_EQ(engine.cursors.back(), std::make_pair(Rate, false));
+}
+
+TEST(SetSelectionDialog, StartEqualToEndClearsTheSelection)
+{
+    Engine engine;
+    Session session;
+    engine.session = &session;
+    session.range.markerPair = FrameRange(Rate, 2 * Rate);
+    SetSelectionDialog dialog(nullptr);
+    dialog.m_selStartCtrl->setDateTime(dialog.m_selEndCtrl->dateTime());
+    EXPECT_TRUE(engine.selections.empty());
+    ASSERT_FALSE(engine.cursors.empty());
+    EXPECT_EQ(engine.cursors.front(), std::make_pair(2 * Rate, true)) << "the selection is cleared";
+    EXPECT_EQ(shown(dialog.m_selLengthCtrl), QStringLiteral("00h00m00s.000"));
+    EXPECT_EQ(dialog.m_lengthLabel->text(), QStringLiteral("Length:"));
+}
+
+TEST(SetSelectionDialog, LongDurationsKeepTheirHours)
+{
+    Engine engine;
+    Session session;
+    engine.session = &session;
+    // Three and a half hours: measured from a UTC midnight, no daylight-saving hour intrudes.
+    session.range.markerPair = FrameRange(0, static_cast<std::int32_t>(3.5 * 3600 * 1000));
+    session.range.secondsPerFrame = 0.001;
+    SetSelectionDialog dialog(nullptr);
+    EXPECT_EQ(shown(dialog.m_selLengthCtrl), QStringLiteral("03h30m00s.000"));
+    EXPECT_DOUBLE_EQ(dialog.editSeconds(dialog.m_selLengthCtrl), 3.5 * 3600);
+}

@@ -1,0 +1,116 @@
+#include "widgets/IconTiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QtGlobal>
+
+namespace {
+
+int g_warnings = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("Unable to load icon tile:")))
+        ++g_warnings;
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+TEST(IconTiles, StripsHaveTheirTileCountAndSize)
+{
+    struct Case
+    {
+        int id;
+        int tiles;
+        int side;
+    };
+    const Case cases[] = {{0, 4, 256}, {4, 21, 288}, {5, 6, 256}, {8, 1, 256}, {10, 16, 256}, {13, 10, 256}};
+    for (const Case& c : cases) {
+        const IconStrip& strip = iconStrip(c.id);
+        EXPECT_EQ(iconTileCount(strip), c.tiles) << "strip " << c.id;
+        EXPECT_EQ(iconTileSize(strip), QSize(c.side, c.side)) << "strip " << c.id;
+    }
+}
+
+TEST(IconTiles, LastTileExistsAndThePastTheEndTileIsEmpty)
+{
+    const IconStrip& mainframe = iconStrip(4);
+    const QIcon last = iconTile(mainframe, 20);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last.pixmap(288, 288).size(), QSize(288, 288));
+    EXPECT_TRUE(iconTile(mainframe, 21).isNull());
+    const IconStrip& microphone = iconStrip(8);
+    EXPECT_FALSE(iconTile(microphone, 0).isNull());
+    EXPECT_TRUE(iconTile(microphone, 1).isNull());
+}
+
+TEST(IconTiles, TileIsCutFromItsColumnsOfTheStrip)
+{
+    const IconStrip& strip = iconStrip(5);
+    const int h = strip.pixmap.height();
+    const QImage whole = strip.pixmap.toImage();
+    const QImage tile = iconTile(strip, 2).pixmap(h, h).toImage().convertToFormat(whole.format());
+    ASSERT_EQ(tile.size(), QSize(h, h));
+    EXPECT_EQ(tile, whole.copy(2 * h, 0, h, h));
+}
+
+TEST(IconTiles, NegativeIndexIsEmptyAndNotCached)
+{
+    const IconStrip& strip = iconStrip(2);
+    const std::size_t before = IconTilesDetail::tileCacheSize();
+    EXPECT_TRUE(iconTile(strip, -1).isNull());
+    EXPECT_EQ(IconTilesDetail::tileCacheSize(), before);
+    // A tile outside the strip is not cached either; a real one is, once.
+    EXPECT_TRUE(iconTile(strip, 9).isNull());
+    EXPECT_EQ(IconTilesDetail::tileCacheSize(), before);
+    // Only this test asks for tile 1 of strip 9: it is cut and cached once.
+    const IconStrip& scale = iconStrip(9);
+    EXPECT_FALSE(iconTile(scale, 1).isNull());
+    EXPECT_EQ(IconTilesDetail::tileCacheSize(), before + 1);
+    EXPECT_FALSE(iconTile(scale, 1).isNull());
+    EXPECT_EQ(IconTilesDetail::tileCacheSize(), before + 1);
+}
+
+TEST(IconTiles, UnknownIdsGiveOneEmptyStrip)
+{
+    for (int id : {14, -1}) {
+        const IconStrip& a = iconStrip(id);
+        EXPECT_EQ(&a, &iconStrip(id));
+        EXPECT_EQ(iconTileCount(a), 0);
+        EXPECT_FALSE(iconTileSize(a).isValid());
+    }
+}
+
+TEST(IconTiles, SameImageUnderTwoIdsIsTwoStripsWithSeparateTiles)
+{
+    const IconStrip& a = iconStrip(11);
+    const IconStrip& b = iconStrip(13);
+    EXPECT_NE(&a, &b);
+    const QIcon fromA = iconTile(a, 7);
+    const QIcon fromB = iconTile(b, 7);
+    EXPECT_FALSE(fromA.isNull());
+    EXPECT_FALSE(fromB.isNull());
+    EXPECT_NE(fromA.cacheKey(), fromB.cacheKey());
+    EXPECT_EQ(iconTile(a, 7).cacheKey(), fromA.cacheKey());
+}
+
+TEST(IconTiles, MissingImageWarnsOnce)
+{
+    g_warnings = 0;
+    g_previousHandler = qInstallMessageHandler(countingHandler);
+    const IconStrip* first = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        const IconStrip& strip = IconTilesDetail::cachedStrip(1000, QStringLiteral(":/res/noSuchStrip@2x.png"), 0);
+        if (!first)
+            first = &strip;
+        EXPECT_EQ(&strip, first);
+        EXPECT_EQ(iconTileCount(strip), 0);
+        EXPECT_TRUE(iconTile(strip, 0).isNull());
+    }
+    qInstallMessageHandler(g_previousHandler);
+    EXPECT_EQ(g_warnings, 1);
+}
