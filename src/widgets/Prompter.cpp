@@ -1,5 +1,6 @@
 #include "widgets/Prompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -41,6 +42,11 @@ QStringList Prompter::getOpenFileNames(QWidget* parent, const QString& caption, 
                                        const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
+QColor Prompter::getColor(QWidget* parent, const QColor& initial, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 Prompter& prompter()

@@ -3,6 +3,7 @@
 // so that tests can answer them without a blocking dialog. The application keeps the default,
 // which shows the real Qt dialogs.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,9 @@ public:
     // real dialog.
     virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                          const QString& filter);
+    // GUI thread. A modal colour dialog preset to initial; an invalid colour means cancelled.
+    // The default shows Qt's colour dialog.
+    virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
 };
 
 // The prompter in use (never null): the one set last, or the one that shows Qt's dialogs.

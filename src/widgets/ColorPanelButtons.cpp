@@ -1,0 +1,221 @@
+#include "widgets/ColorPanelButtons.h"
+
+#include "foundation/ScreenScale.h"
+#include "options/ColorTable.h"
+#include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ColorPanelButtonsDetail {
+
+ColorPanelButton2::ColorAppliedHook& appliedHook()
+{
+    static ColorPanelButton2::ColorAppliedHook hook;
+    return hook;
+}
+
+ColorPanelButton::MenuRunner& menuRunner()
+{
+    static ColorPanelButton::MenuRunner runner;
+    return runner;
+}
+
+QColor fromPacked(std::uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+std::uint32_t toPacked(const QColor& c)
+{
+    return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
+}
+
+// The plain-colour marker symbol: a filled square with a dark frame.
+void paintSwatch(QPainter& painter, const QRect& rect, const QColor& colour)
+{
+    painter.setPen(QColor(64, 64, 64));
+    painter.setBrush(colour);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+} // namespace ColorPanelButtonsDetail
+
+// ---- ColorPanelButton2
+
+ColorPanelButton2::ColorPanelButton2(QWidget* parent)
+    : QLabel(parent)
+    , swatchWidth(static_cast<int>(ScreenScale::instance().scaleX(16)))
+    , swatchHeight(static_cast<int>(ScreenScale::instance().scaleY(16)))
+{
+    setMinimumSize(swatchWidth, swatchHeight);
+    setColorIndex(colorIndexValue);
+}
+
+void ColorPanelButton2::setColorAppliedHook(ColorAppliedHook hook)
+{
+    ColorPanelButtonsDetail::appliedHook() = std::move(hook);
+}
+
+void ColorPanelButton2::setColorIndex(int index)
+{
+    colorIndexValue = index;
+    const QString name = ColorTable::entryDisplayName(index);
+    if (ColorTable::hasLineWidth(index)) {
+        QString text = QStringLiteral("<html><body>%1 <b>%2</b><br/>%3: <b>%4 px</b></body></html>")
+                           .arg(tr("Click to edit"), name, tr("Current width"))
+                           .arg(double(ColorTable::lineWidthUnscaled(index)), 0, 'f', 1);
+        // Blanks that cannot break keep the tooltip on its two lines.
+        text.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        setToolTip(text);
+    } else {
+        setToolTip(tr("Click to edit %1").arg(name));
+    }
+    update();
+}
+
+void ColorPanelButton2::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect swatch((width() - swatchWidth) / 2, (height() - swatchWidth) / 2, swatchWidth, swatchHeight);
+    ColorPanelButtonsDetail::paintSwatch(painter, swatch, ColorTable::qColor(colorIndexValue));
+}
+
+void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    const QColor current = ColorTable::qColor(colorIndexValue);
+    const QColor picked = prompter().getColor(this, current,
+                                              tr("Pick color for %1").arg(ColorTable::entryDisplayName(colorIndexValue)));
+    if (picked.isValid() && picked.rgb() != current.rgb())
+        applyColor(ColorPanelButtonsDetail::toPacked(picked));
+}
+
+void ColorPanelButton2::applyColor(std::uint32_t colour)
+{
+    ColorTable::instance().setColor(colorIndexValue, colour);
+    if (auto& hook = ColorPanelButtonsDetail::appliedHook())
+        hook(colorIndexValue, colour);
+    update();
+}
+
+void ColorPanelButton2::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    CursorManager::setCursor(10);
+}
+
+void ColorPanelButton2::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    CursorManager::setCursor(0);
+}
+
+// ---- ColorPanelButton
+
+ColorPanelButton::ColorPanelButton(QWidget* parent, Client* c)
+    : QLabel(parent)
+    , client(c)
+    , swatchWidth(static_cast<int>(ScreenScale::instance().scaleX(16)))
+    , swatchHeight(static_cast<int>(ScreenScale::instance().scaleY(16)))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Base));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setMinimumSize(swatchWidth + static_cast<int>(ScreenScale::instance().scaleX(4)), swatchHeight);
+    setSizePolicy(QSizePolicy::Maximum, sizePolicy().verticalPolicy());
+}
+
+void ColorPanelButton::setMenuRunner(MenuRunner runner)
+{
+    ColorPanelButtonsDetail::menuRunner() = std::move(runner);
+}
+
+void ColorPanelButton::setColor(int colorCode, int symbolKind)
+{
+    code = colorCode;
+    kind = symbolKind;
+    update();
+}
+
+void ColorPanelButton::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    image = QImage(size(), QImage::Format_ARGB32);
+}
+
+void ColorPanelButton::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (image.size() != size())
+        image = QImage(size(), QImage::Format_ARGB32);
+    if (image.isNull())
+        return;
+    image.fill(ColorPanelButtonsDetail::fromPacked(backgroundColor));
+    {
+        QPainter p(&image);
+        const QRect swatch((width() - swatchWidth) / 2, (height() - swatchWidth) / 2, swatchWidth, swatchHeight);
+        if (kind == 0 || kind == 1 || kind == 5) {
+            ColorPanelButtonsDetail::paintSwatch(p, swatch, ColorPanelButtonsDetail::fromPacked(std::uint32_t(code)));
+        } else {
+            // Thumbs and special codes: a drawn sign in place of the icon strip's tile.
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
+            const QString sign = kind == 3 ? QStringLiteral("\u25b2") : kind == 4 ? QStringLiteral("\u25bc")
+                                                                                   : QStringLiteral("\u2022");
+            p.drawText(swatch, Qt::AlignCenter, sign);
+        }
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, image);
+}
+
+void ColorPanelButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (!rect().contains(event->position().toPoint()) || code == -2 || kind == 2)
+        return;
+    event->accept();
+    QMenu menu(this);
+    QAction* custom = menu.addAction(QIcon(QStringLiteral(":/res/custom-color.png")), tr("Custom Color"));
+    QAction* up = menu.addAction(tr("Thumb Up"));
+    QAction* down = menu.addAction(tr("Thumb Down"));
+    const QPoint global = event->globalPosition().toPoint();
+    auto& runner = ColorPanelButtonsDetail::menuRunner();
+    QAction* chosen = runner ? runner(menu, global) : menu.exec(global);
+    if (!chosen)
+        return;
+    if (chosen == custom) {
+        const QColor start = code < 0 ? QColor(Qt::white) : ColorPanelButtonsDetail::fromPacked(std::uint32_t(code));
+        const QColor picked = prompter().getColor(nullptr, start, QString());
+        if (picked.isValid()) {
+            code = static_cast<int>(ColorPanelButtonsDetail::toPacked(picked));
+            kind = 0;
+        }
+    } else if (chosen == up) {
+        code = -3;
+        kind = 3;
+    } else if (chosen == down) {
+        code = -4;
+        kind = 4;
+    }
+    if (client)
+        client->colorChanged();
+    update();
+}
+
+void ColorPanelButton::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    CursorManager::setCursor(10);
+}
+
+void ColorPanelButton::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    CursorManager::setCursor(0);
+}

@@ -1,0 +1,84 @@
+// Colour swatches. ColorPanelButton2 shows one entry of the UI colour table and edits its colour
+// when clicked; ColorPanelButton shows a marker's colour or thumb symbol and offers a custom
+// colour or a thumb from a pop-up menu. GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+
+#include <cstdint>
+#include <functional>
+
+class QMenu;
+
+class ColorPanelButton2 : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ColorPanelButton2(QWidget* parent = nullptr);
+
+    // Shows another colour-table entry and rebuilds the tooltip.
+    void setColorIndex(int index);
+    int colorIndex() const { return colorIndexValue; }
+
+    // Called after a colour was applied to the current colour table, so that the owner of the
+    // fonts-and-colours profiles stores it and the views are told (set once by the application).
+    using ColorAppliedHook = std::function<void(int entry, std::uint32_t colour)>;
+    static void setColorAppliedHook(ColorAppliedHook hook);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void applyColor(std::uint32_t colour);
+
+    int colorIndexValue = 14;
+    int swatchWidth;
+    int swatchHeight;
+};
+
+class ColorPanelButton : public QLabel
+{
+    Q_OBJECT
+public:
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        // A choice was made in the menu (also a cancelled custom colour).
+        virtual void colorChanged() = 0;
+    };
+
+    ColorPanelButton(QWidget* parent, Client* client);
+
+    void setColor(int colorCode, int symbolKind);
+    int colorCode() const { return code; }
+    int symbolKind() const { return kind; }
+    void setIconStripId(int id) { iconStripId = id; }
+    void setBackgroundColor(std::uint32_t colour) { backgroundColor = colour; }
+
+    // Runs the menu at a global point and answers the chosen action (null when closed without a
+    // choice). Tests replace it so that no menu blocks.
+    using MenuRunner = std::function<QAction*(QMenu& menu, const QPoint& globalPoint)>;
+    static void setMenuRunner(MenuRunner runner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int code = 0;
+    std::uint32_t backgroundColor = 0;
+    int kind = 0;
+    Client* client;
+    QImage image;
+    int iconStripId = 5;
+    int swatchWidth;
+    int swatchHeight;
+};
