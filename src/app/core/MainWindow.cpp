@@ -1,6 +1,11 @@
 #include "app/core/MainWindow.h"
 
 #include "app/core/BrisantoGraphApp.h"
+#include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/ToolbarControls.h"
+#include "app/window/WindowDocks.h"
+#include "app/window/WindowStatusBar.h"
+#include "app/window/WindowToolBars.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -84,6 +89,10 @@ MainWindow::~MainWindow()
         FileSessionManager::MainAppWindow::setInstance(nullptr);
     if (DocumentMainWindow::instance() == this)
         DocumentMainWindow::setInstance(nullptr);
+    m_statusBar.reset();
+    m_toolBarBuilder.reset();
+    m_controls.reset();
+    m_docks.reset();
     // The document container goes before the pane layout it reads.
     delete m_mdiWidget.data();
     delete m_mdiWindow.data();
@@ -123,6 +132,15 @@ void MainWindow::initAfterConstruction()
     retranslateMenus();
 
     setUnifiedTitleAndToolBarOnMac(false);
+    m_controls = std::make_unique<ToolbarControls>();
+    connect(this, &MainWindow::volumeHasChanged, m_controls.get(), &ToolbarControls::refreshVolumeSliders);
+    m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());
+    createToolBars();
+    m_docks = std::make_unique<WindowDocks>(this);
+    m_docks->createDocks();
+    m_statusBar = std::make_unique<WindowStatusBar>(this, layout);
+    m_statusBar->setPlaceholderDock(m_docks->placeholderDock());
+    m_statusBar->createStatusBar();
     applyHotkeys();
 
     m_deferredRefreshTimer.setInterval(25);
@@ -364,6 +382,10 @@ void MainWindow::handleFirstShow()
         QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
     }
     m_startupComplete = true;
+    if (m_docks && m_docks->markerHost())
+        m_docks->markerHost()->setStartupCompleted(true);
+    if (m_toolBarBuilder)
+        m_toolBarBuilder->watchScreenDpi(this);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
 }
 

@@ -24,6 +24,10 @@ class MdiChildWidget;
 class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
+class WindowDocks;
+class WindowStatusBar;
+class ToolbarControls;
+class WindowToolBars;
 
 class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
 {
@@ -111,10 +115,22 @@ public:
     void refreshDocumentState() override;
     void startDeferredUpdateTimer() override { refreshDocumentsLater(); }
     void startFollowUpTimer() override { m_updateActionsTimer.start(); }
-    void pitchCacheUpdateStarted() override { ++m_pitchCacheUpdates; }
-    void pitchCacheUpdateFinished() override { m_pitchCacheUpdates = std::max(0, m_pitchCacheUpdates - 1); }
+    void pitchCacheUpdateStarted() override;
+    void pitchCacheUpdateFinished() override;
     void activateDocumentAt(const QPoint& globalPosition) override;
     QRect dockedPanelsRect() override { return QRect(); }
+
+    // ---- Docks, status bar, toolbars and their controls (built in src/app/window)
+    void OnViewMarkerlist() override;
+    void OnUpdateViewMarkerlist(QAction* action) override;
+    void OnViewAnalysis() override;
+    void OnUpdateViewAnalysis(QAction* action) override;
+    WindowDocks* docks() const { return m_docks.get(); }
+    WindowStatusBar* statusBarHost() const { return m_statusBar.get(); }
+    ToolbarControls* toolbarControls() const { return m_controls.get(); }
+    WindowToolBars* toolBarBuilder() const { return m_toolBarBuilder.get(); }
+    // Throws the toolbars away and builds them again from the current layout.
+    void createToolBars();
 
     // The two application event types of the deferred start-up.
     static int firstShowEventType();
@@ -147,6 +163,10 @@ private:
     void createDocumentWindow();
 
     std::unique_ptr<MdiPaneManager> m_paneLayout;
+    std::unique_ptr<WindowDocks> m_docks;
+    std::unique_ptr<WindowStatusBar> m_statusBar;
+    std::unique_ptr<ToolbarControls> m_controls;
+    std::unique_ptr<WindowToolBars> m_toolBarBuilder;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;
     QPointer<MultiOpenGLMdiParentWindow> m_mdiWindow;
