@@ -184,6 +184,10 @@ void MainWindow::updateActions()
 {
     if (QAction* action = actionById(commandIndexOf(L"ID_VIEW_MARKERLIST_TWO")))
         OnUpdateViewMarkerlist(action);
+    if (m_controls) {
+        m_controls->onOutputZoomChanged();
+        m_controls->refillChannelDisplay();
+    }
     MainWindowBase::updateActions();
 }
 

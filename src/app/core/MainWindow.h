@@ -125,6 +125,20 @@ public:
     void OnUpdateViewMarkerlist(QAction* action) override;
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction* action) override;
+    void OnUpdateEditPaste(QAction* action) override;
+    void OnUpdateEditClear(QAction* action) override;
+    void OnUpdateEditClearAll(QAction* action) override;
+    void OnUpdateWindowNewwindowofcurrentfile(QAction* action) override;
+    void OnUpdateEditSplitStereo(QAction* action) override;
+    void OnUpdateEditfundamentalrangescheme(QAction* action) override;
+    void OnUpdateMarkerSetLtas(QAction* action) override;
+    void OnUpdateToolbarScalelinear(QAction* action) override;
+    void OnUpdateToolbarScalelog(QAction* action) override;
+    void OnUpdateVibratoRate(QAction* action) override;
+    void OnUpdateVibratoExtent(QAction* action) override;
+    void OnUpdateVibratoCycles(QAction* action) override;
+    void OnVibratoRate() override;
+    void OnVibratoExtent() override;
     WindowDocks* docks() const { return m_docks.get(); }
     WindowStatusBar* statusBarHost() const { return m_statusBar.get(); }
     ToolbarControls* toolbarControls() const { return m_controls.get(); }
