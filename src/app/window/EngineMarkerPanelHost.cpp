@@ -118,10 +118,17 @@ void EngineMarkerPanelHost::saveMarkers(const std::wstring& text, int flags)
     MarkerDB* db = engine ? engine->markerDB() : nullptr;
     const std::int64_t currentFile =
         engine && engine->hasActiveFileSession() && engine->currentFileSession() ? engine->currentFileSession()->fileId() : 0;
-    if (db && db->isOpen()) {
+    const bool scoped = flags & (MarkerDB::SearchCurrentFileOnly | MarkerDB::SearchOpenFilesOnly);
+    if (!text.empty() && db && db->isOpen()) {
         db->searchMarkers(open, templates, text, flags, currentFile);
     } else {
+        // No search text: the open files' markers, then the stored markers of other files.
         templates = open;
+        if (flags & MarkerDB::SearchCurrentFileOnly) {
+            std::erase_if(templates.markers, [currentFile](const FileMarker& m) { return m.fileId != currentFile; });
+        }
+        if (!scoped && db && db->isOpen())
+            db->getRecentMarkers(templates, false);
     }
     templates.currentId = open.currentId;
 }

@@ -6,6 +6,7 @@
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/session/FileSession.h"
+#include "dialogs/scale/ScaleWidgetController.h"
 #include "options/WindowLayout.h"
 #include "widgets/CursorManager.h"
 #include "widgets/FontStyleComboBox.h"
@@ -194,6 +195,12 @@ void ToolbarControls::onOutputZoomChanged()
         outputZoomSlider->setValue(static_cast<int>(o->analyzerData.colorMapRange));
     }
     updateSliderLabels();
+}
+
+void ToolbarControls::onFrequencyRangeChanged()
+{
+    if (scaleController)
+        scaleController->refresh(false, false);
 }
 
 void ToolbarControls::updateSliderLabels()

@@ -16,6 +16,7 @@ class HXSlider;
 class LevelMeterSlider;
 class OutputVolumeSlider;
 class QComboBox;
+class ScaleWidgetController;
 
 // The recording device's volume control (0 to 100). The main window holds one when the input
 // device has a mixer; without one the input volume slider is disabled at 0.
@@ -45,6 +46,8 @@ public:
     QPointer<HXSlider> colorMapTopSlider;
     QPointer<HXSlider> outputZoomSlider;
     QPointer<FontStyleComboBox> channelDisplayCombo;
+    // The frequency-scale boxes' controller, while the toolbars hold all four boxes.
+    QPointer<ScaleWidgetController> scaleController;
 
     // Not owned; null when the input device has no mixer.
     void setInputVolumeControl(InputVolumeControl* control);
@@ -53,7 +56,8 @@ public:
 
     // Options::OutputZoomListener: the colour-map sliders follow the options (truncated).
     void onOutputZoomChanged() override;
-    void onFrequencyRangeChanged() override {}
+    // The frequency-scale boxes show the committed range (without a commit of their own).
+    void onFrequencyRangeChanged() override;
     void onNormalizedSpectrumRangeChanged() override {}
 
     // Stepping the volumes from the volume commands: input in percent points, output in percent

@@ -4,6 +4,8 @@
 #include "app/window/ToolbarControls.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "dialogs/scale/ScaleWidgetController.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -166,6 +168,7 @@ void WindowToolBars::disposeControls()
     dispose(m_controls->colorMapTopSlider);
     dispose(m_controls->outputZoomSlider);
     dispose(m_controls->channelDisplayCombo);
+    dispose(m_controls->scaleController);
     dispose(profileCombo);
     dispose(profileSpacer);
     dispose(noteMinBox);
@@ -220,7 +223,7 @@ void WindowToolBars::createToolBars()
         for (const ToolbarElement& element : row)
             items.push_back(element.id);
         addItems(toolbar, items, controlWidth);
-        applyScaleControlRule();
+        applyScaleControlRule(toolbar);
         m_toolBars.append(toolbar);
     }
 
@@ -370,7 +373,7 @@ void WindowToolBars::applyToolButtonStyle(QToolBar* toolbar, QAction* action)
     button->setStyle(style);
 }
 
-void WindowToolBars::applyScaleControlRule()
+void WindowToolBars::applyScaleControlRule(QToolBar* toolbar)
 {
     QWidget* controls[] = {noteMinBox, noteMaxBox, scaleMinEdit, scaleMaxEdit};
     int present = 0;
@@ -378,12 +381,25 @@ void WindowToolBars::applyScaleControlRule()
         present += control ? 1 : 0;
     if (present == 0)
         return;
-    // The boxes act only through the frequency-scale controller, which needs all four of them;
-    // this program has no such controller yet, so they stay disabled rather than inert.
+    AppEngine* engine = AppEngine::global();
+    const bool complete = present == 4 && engine && engine->hasImplementation();
+    // The boxes act only through the controller, which needs all four of them.
     for (QWidget* control : controls) {
         if (control)
-            control->setEnabled(false);
+            control->setEnabled(complete);
     }
+    if (!complete)
+        return;
+    if (m_controls->scaleController)
+        m_controls->scaleController->deleteLater();
+    auto* controller = new ScaleWidgetController(toolbar, noteMinBox, noteMaxBox, scaleMinEdit, scaleMaxEdit);
+    controller->setConverter(&engine->implementation()->linLogConverter());
+    controller->initialize();
+    connect(controller, &ScaleWidgetController::commitScaleChange, this, []() {
+        if (AppEngine* e = AppEngine::global(); e && e->hasImplementation() && !e->isShuttingDown())
+            e->requestUpdate(4, false);
+    });
+    m_controls->scaleController = controller;
 }
 
 void WindowToolBars::watchScreenDpi(QWidget* widget)

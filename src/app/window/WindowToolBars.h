@@ -77,7 +77,7 @@ private:
     bool addCommandAction(QToolBar* toolbar, int command);
     void addToolbarSlider(QToolBar* toolbar, QSlider* slider, const QIcon& icon, int width);
     void applyToolButtonStyle(QToolBar* toolbar, QAction* action);
-    void applyScaleControlRule();
+    void applyScaleControlRule(QToolBar* toolbar);
 
 private slots:
     void handleScreenChange();

@@ -3,9 +3,12 @@
 // commands, closing every dock, and the short-term spectrum following the statistics panel.
 #include "../core/AppTestSupport.h"
 
+#include "app/window/EngineMarkerPanelHost.h"
 #include "app/window/WindowDocks.h"
 
+#include "Engine/database/MarkerDB.h"
 #include "Engine/readouts/AnalysisViewHost.h"
+#include "Engine/session/FileSession.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "options/CommandIds.h"
@@ -15,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
+
+#include <algorithm>
 
 namespace DocksTestDetail {
 
@@ -189,4 +194,34 @@ TEST_F(FirstRun, ShortTermSpectrumFollowsTheStatisticsPanelAfterOneDelayedDecisi
     statistics->show();
     QTest::qWait(60);
     EXPECT_EQ(docks().lastSpectrumDecision(), 0);
+}
+
+TEST_F(FirstRun, TheMarkerPanelSeesTheOpenRecordingsAndTheirMarkers)
+{
+    EngineMarkerPanelHost* host = docks().markerHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentFileSession(), nullptr);
+    EXPECT_FALSE(host->startupCompleted());
+    const QString file = path(QStringLiteral("take.wav"));
+    ASSERT_TRUE(AppTest::writeWav(file));
+    ASSERT_TRUE(window->openFile(file, 0, 0));
+    FileSession* session = engine->currentFileSession();
+    ASSERT_NE(session, nullptr);
+
+    MarkerPanelSession* current = host->currentFileSession();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->fileId(), session->fileId());
+    EXPECT_EQ(&current->fileMarkers(), &session->fileMarkers());
+    EXPECT_TRUE(host->isFileOpen(session->fileId()));
+    EXPECT_EQ(host->fileSessionByFileId(session->fileId()), current);
+    EXPECT_EQ(host->fileSessions().size(), 1u);
+
+    const std::int64_t id = session->fileMarkers().addMarker(0.1, 0.2, session->frameDuration(), L"vowel a",
+                                                             0x0000FF00, session->fileId());
+    host->saveMarkers(std::wstring(), MarkerDB::SearchCurrentFileOnly);
+    const auto& listed = host->markerTemplates().markers;
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [id](const FileMarker& m) { return m.id == id; }));
+    EXPECT_TRUE(std::all_of(listed.begin(), listed.end(),
+                            [session](const FileMarker& m) { return m.fileId == session->fileId(); }));
+    EXPECT_EQ(host->actionById(QStringLiteral("ID_VIEW_MARKERLIST")), action(L"ID_VIEW_MARKERLIST"));
 }

@@ -7,7 +7,10 @@
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowToolBars.h"
 
+#include "Engine/engine/AppEngineImplementation.h"
+#include "dialogs/scale/ScaleWidgetController.h"
 #include "foundation/ScreenScale.h"
+#include "options/LinLogConverter.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/ToolbarTable.h"
@@ -203,6 +206,19 @@ TEST_F(ToolBars, ControlsAreBuiltForTheirItemsAndReplacedOnARebuild)
     EXPECT_TRUE(controls->colorMapTopSlider.isNull());
 }
 
+TEST_F(ToolBars, AllFourFrequencyScaleBoxesGetAControllerOverTheEnginesScale)
+{
+    build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX")}), row({id(L"IDC_SCALE_MIN"), id(L"IDC_SCALE_MAX")})});
+    ScaleWidgetController* controller = window->toolbarControls()->scaleController;
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->converter(), &engine->implementation()->linLogConverter());
+    EXPECT_EQ(controller->parent(), toolbars().last());
+    EXPECT_TRUE(builder->noteMinBox->isEnabled());
+    EXPECT_TRUE(builder->scaleMaxEdit->isEnabled());
+    EXPECT_GT(builder->noteMinBox->count(), 24);
+    EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), engine->implementation()->linLogConverter().requiredMax());
+}
+
 TEST_F(ToolBars, FrequencyScaleBoxesWithoutTheirControllerStayDisabled)
 {
     build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX"), id(L"IDC_SCALE_MIN")})});
@@ -212,6 +228,7 @@ TEST_F(ToolBars, FrequencyScaleBoxesWithoutTheirControllerStayDisabled)
     EXPECT_FALSE(builder->noteMinBox->isEnabled());
     EXPECT_FALSE(builder->noteMaxBox->isEnabled());
     EXPECT_FALSE(builder->scaleMinEdit->isEnabled());
+    EXPECT_EQ(window->toolbarControls()->scaleController, nullptr);
 }
 
 TEST(ToolbarIconSize, FollowsTheOptionAndTheScreenDensity)
