@@ -125,6 +125,8 @@ public:
     void OnUpdateViewMarkerlist(QAction* action) override;
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction* action) override;
+    void OnViewStatusbar() override;
+    void OnUpdateViewStatusbar(QAction* action) override;
     void OnUpdateEditPaste(QAction* action) override;
     void OnUpdateEditClear(QAction* action) override;
     void OnUpdateEditClearAll(QAction* action) override;

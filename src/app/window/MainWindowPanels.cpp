@@ -9,6 +9,8 @@
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 
+#include <QAction>
+
 #include <algorithm>
 
 void MainWindow::OnViewMarkerlist()
@@ -51,4 +53,18 @@ void MainWindow::createToolBars()
 {
     if (m_toolBarBuilder)
         m_toolBarBuilder->createToolBars();
+}
+
+void MainWindow::OnViewStatusbar()
+{
+    if (m_statusBar)
+        m_statusBar->toggleStatusBar();
+}
+
+void MainWindow::OnUpdateViewStatusbar(QAction* action)
+{
+    if (!action)
+        return;
+    action->setCheckable(true);
+    action->setChecked(m_statusBar && m_statusBar->statusBarWanted());
 }

@@ -114,6 +114,13 @@ void ToolbarControls::refreshVolumeSliders()
     updateSliderLabels();
 }
 
+void ToolbarControls::onDeviceChange(bool devicesChanged, bool secondFlag)
+{
+    (void)secondFlag;
+    if (devicesChanged)
+        refreshVolumeSliders();
+}
+
 void ToolbarControls::setInputVolume(int value)
 {
     if (!m_inputControl || m_inputControl->volume() == value)

@@ -5,6 +5,7 @@
 // step with the engine and the options and carries their changes to the engine. The toolbars
 // make and delete the controls; every use tests the guarded pointer. GUI thread only.
 
+#include "Engine/audio/EngineListeners.h"
 #include "options/BrisantoGraphOptions.h"
 
 #include <QObject>
@@ -28,7 +29,7 @@ public:
     virtual void setVolume(int volume) = 0;
 };
 
-class ToolbarControls : public QObject, public Options::OutputZoomListener
+class ToolbarControls : public QObject, public Options::OutputZoomListener, public DeviceChangeListener
 {
     Q_OBJECT
 public:
@@ -59,6 +60,9 @@ public:
     // The frequency-scale boxes show the committed range (without a commit of their own).
     void onFrequencyRangeChanged() override;
     void onNormalizedSpectrumRangeChanged() override {}
+
+    // DeviceChangeListener: changed devices bring new volume controls.
+    void onDeviceChange(bool devicesChanged, bool secondFlag) override;
 
     // Stepping the volumes from the volume commands: input in percent points, output in percent
     // of full volume, both clamped.

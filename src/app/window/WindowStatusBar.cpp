@@ -49,6 +49,18 @@ void WindowStatusBar::hideStatusBar()
         m_statusBarWidget->hide();
 }
 
+void WindowStatusBar::toggleStatusBar()
+{
+    if (!m_layout)
+        return;
+    const bool show = !statusBarWanted();
+    m_layout->setVisibilityBit(Options::WindowLayout::StatusBarBit, show);
+    if (show)
+        createStatusBar();
+    else
+        hideStatusBar();
+}
+
 void WindowStatusBar::buildStatusBar()
 {
     m_statusBarWidget = m_window->statusBar();

@@ -36,6 +36,8 @@ public:
     // Nothing unless the bar is to be shown; shows the bar, building it the first time.
     void createStatusBar();
     void hideStatusBar();
+    // The status-bar command: flips the layout's status-bar bit and shows or hides the bar.
+    void toggleStatusBar();
     bool statusBarWanted() const;
     // The placeholder dock whose width a strip of the bar mirrors; set before the bar is built.
     void setPlaceholderDock(PlaceholderWidget* dock) { m_placeholderDock = dock; }

@@ -5,10 +5,13 @@
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
 
+#include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
 #include "options/WindowLayout.h"
 #include "views/StatusbarSource.h"
 #include "widgets/Indicators.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -193,4 +196,30 @@ TEST_F(StatusBar, AStatusTipShowsOnlyItsFirstLine)
     QStatusTipEvent oneLine(QStringLiteral("Saves the recording"));
     QCoreApplication::sendEvent(window.get(), &oneLine);
     EXPECT_EQ(bar->statusBarWidget()->currentMessage(), QStringLiteral("Saves the recording"));
+}
+
+TEST_F(StatusBar, TheStatusBarCommandHidesAndShowsTheSameBarAndTheCheckFollows)
+{
+    window->show();
+    QStatusBar* built = bar->statusBarWidget();
+    QAction* toggle = window->actionById(commandIndexOf(L"ID_VIEW_STATUSBAR"));
+    ASSERT_NE(toggle, nullptr);
+    window->updateActions();
+    EXPECT_TRUE(toggle->isChecked());
+
+    window->OnViewStatusbar();
+    EXPECT_FALSE(engine->options().windowLayout.isVisible(Options::WindowLayout::StatusBarBit));
+    EXPECT_FALSE(built->isVisible());
+    window->updateActions();
+    EXPECT_FALSE(toggle->isChecked());
+    // Hidden, the bar takes no status tips.
+    QStatusTipEvent tip(QStringLiteral("Opens a recording"));
+    QCoreApplication::sendEvent(window.get(), &tip);
+    EXPECT_FALSE(tip.isAccepted());
+
+    window->OnViewStatusbar();
+    EXPECT_TRUE(built->isVisible());
+    EXPECT_EQ(bar->statusBarWidget(), built);
+    window->updateActions();
+    EXPECT_TRUE(toggle->isChecked());
 }

@@ -269,3 +269,19 @@ TEST(ComboIndexSilently, SetsWithoutSignalsAndIgnoresMinusOneAndNull)
     ToolbarControls::setComboIndexSilently(nullptr, 1);
     EXPECT_EQ(emitted, 0);
 }
+
+TEST_F(Controls, ChangedDevicesRefreshTheVolumeSliders)
+{
+    auto* slider = new OutputVolumeSlider(window.get());
+    slider->setRange(0, 500);
+    slider->setValue(0);
+    controls->masterVolumeSlider = slider;
+    engine->setPlaybackVolume(0.4f);
+    EngineListenerLists* lists = EngineListenerLists::current();
+    ASSERT_NE(lists, nullptr);
+    lists->notifyDeviceChange(false, false);
+    EXPECT_EQ(slider->value(), 0) << "an unchanged device list refreshes nothing";
+    lists->notifyDeviceChange(true, false);
+    EXPECT_EQ(slider->maximum(), 500);
+    EXPECT_EQ(slider->value(), 200);
+}
