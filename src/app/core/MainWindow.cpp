@@ -6,6 +6,7 @@
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
 #include "app/window/WindowToolBars.h"
+#include "app/window/ZoomActionProxy.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -132,6 +133,8 @@ void MainWindow::initAfterConstruction()
     retranslateMenus();
 
     setUnifiedTitleAndToolBarOnMac(false);
+    m_zoomProxy = std::make_unique<ZoomActionProxy>([this]() { OnZoominCurrent(); }, [this]() { OnZoomoutCurrent(); });
+    m_zoomProxy->install(actionById(commandIndexOf(L"ID_TOOLS_ZOOMIN")), actionById(commandIndexOf(L"ID_TOOLS_ZOOMOUT")));
     m_controls = std::make_unique<ToolbarControls>();
     connect(this, &MainWindow::volumeHasChanged, m_controls.get(), &ToolbarControls::refreshVolumeSliders);
     m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());

@@ -28,6 +28,7 @@ class WindowDocks;
 class WindowStatusBar;
 class ToolbarControls;
 class WindowToolBars;
+class ZoomActionProxy;
 
 class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
 {
@@ -183,6 +184,7 @@ private:
     std::unique_ptr<WindowStatusBar> m_statusBar;
     std::unique_ptr<ToolbarControls> m_controls;
     std::unique_ptr<WindowToolBars> m_toolBarBuilder;
+    std::unique_ptr<ZoomActionProxy> m_zoomProxy;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;
     QPointer<MultiOpenGLMdiParentWindow> m_mdiWindow;

@@ -128,6 +128,21 @@ TEST_F(ToolBars, SeparatorsAreNeverDoubledAndASpacerClearsTheRun)
     }
 }
 
+TEST_F(ToolBars, ButtonsWithADropDownGetTheirOwnStyle)
+{
+    const int spectrum = id(L"ID_TOOLBAR_ANALYZER_SPECTRUM");
+    const int open = id(L"ID_FILE_OPEN");
+    build({row({spectrum, open})});
+    ASSERT_EQ(toolbars().size(), 1);
+    QToolBar* toolbar = toolbars()[0];
+    QWidget* dropDown = toolbar->widgetForAction(window->actionById(spectrum));
+    QWidget* plain = toolbar->widgetForAction(window->actionById(open));
+    ASSERT_NE(dropDown, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(qobject_cast<ToolbuttonProxyStyle*>(dropDown->style()), nullptr);
+    EXPECT_EQ(qobject_cast<ToolbuttonProxyStyle*>(plain->style()), nullptr);
+}
+
 TEST_F(ToolBars, EmptyRowsMakeNoToolbarNoBreakAndNoNumber)
 {
     const int open = id(L"ID_FILE_OPEN");

@@ -5,6 +5,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
   ${QD_APP_TEST_DIR}/UpdateRulesTest.cpp
+  ${QD_APP_TEST_DIR}/ZoomActionProxyTest.cpp
 )
 find_package(Qt6 REQUIRED COMPONENTS Test)
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)
