@@ -4,6 +4,12 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/EngineSessionList.h"
+#include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/ToolbarControls.h"
+#include "app/window/WindowDocks.h"
+#include "app/window/WindowStatusBar.h"
+#include "app/window/WindowToolBars.h"
+#include "app/window/ZoomActionProxy.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -98,6 +104,10 @@ MainWindow::~MainWindow()
         FileSessionManager::MainAppWindow::setInstance(nullptr);
     if (DocumentMainWindow::instance() == this)
         DocumentMainWindow::setInstance(nullptr);
+    m_statusBar.reset();
+    m_toolBarBuilder.reset();
+    m_controls.reset();
+    m_docks.reset();
     // The document container goes before the pane layout it reads.
     delete m_mdiWidget.data();
     delete m_mdiWindow.data();
@@ -132,6 +142,18 @@ void MainWindow::initAfterConstruction()
     createMenuBar();
     retranslateMenus();
 
+    setUnifiedTitleAndToolBarOnMac(false);
+    m_zoomProxy = std::make_unique<ZoomActionProxy>([this]() { OnZoominCurrent(); }, [this]() { OnZoomoutCurrent(); });
+    m_zoomProxy->install(actionById(commandIndexOf(L"ID_TOOLS_ZOOMIN")), actionById(commandIndexOf(L"ID_TOOLS_ZOOMOUT")));
+    m_controls = std::make_unique<ToolbarControls>();
+    connect(this, &MainWindow::volumeHasChanged, m_controls.get(), &ToolbarControls::refreshVolumeSliders);
+    m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());
+    createToolBars();
+    m_docks = std::make_unique<WindowDocks>(this);
+    m_docks->createDocks();
+    m_statusBar = std::make_unique<WindowStatusBar>(this, layout);
+    m_statusBar->setPlaceholderDock(m_docks->placeholderDock());
+    m_statusBar->createStatusBar();
     // Safe mode forgets the window's state (placement, docks, last session) for good; otherwise
     // the state is read once the toolbars and docks exist. A first start opens at three quarters
     // of the screen's available area and is shown maximised.
@@ -140,7 +162,6 @@ void MainWindow::initAfterConstruction()
     else
         restoreWindowState();
 
-    setUnifiedTitleAndToolBarOnMac(false);
     applyHotkeys();
 
     // The state is written 2 s after the set of documents changed, so a crash leaves the list of
@@ -189,6 +210,10 @@ void MainWindow::updateActions()
 {
     if (QAction* action = actionById(commandIndexOf(L"ID_VIEW_MARKERLIST_TWO")))
         OnUpdateViewMarkerlist(action);
+    if (m_controls) {
+        m_controls->onOutputZoomChanged();
+        m_controls->refillChannelDisplay();
+    }
     MainWindowBase::updateActions();
 }
 
@@ -378,6 +403,10 @@ void MainWindow::handleFirstShow()
     if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
         QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
     m_startupComplete = true;
+    if (m_docks && m_docks->markerHost())
+        m_docks->markerHost()->setStartupCompleted(true);
+    if (m_toolBarBuilder)
+        m_toolBarBuilder->watchScreenDpi(this);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
 }
 

@@ -25,6 +25,11 @@ class MdiChildWidget;
 class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
+class WindowDocks;
+class WindowStatusBar;
+class ToolbarControls;
+class WindowToolBars;
+class ZoomActionProxy;
 
 class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
 {
@@ -119,10 +124,38 @@ public:
     void refreshDocumentState() override;
     void startDeferredUpdateTimer() override { refreshDocumentsLater(); }
     void startFollowUpTimer() override { m_updateActionsTimer.start(); }
-    void pitchCacheUpdateStarted() override { ++m_pitchCacheUpdates; }
-    void pitchCacheUpdateFinished() override { m_pitchCacheUpdates = std::max(0, m_pitchCacheUpdates - 1); }
+    void pitchCacheUpdateStarted() override;
+    void pitchCacheUpdateFinished() override;
     void activateDocumentAt(const QPoint& globalPosition) override;
     QRect dockedPanelsRect() override { return QRect(); }
+
+    // ---- Docks, status bar, toolbars and their controls (built in src/app/window)
+    void OnViewMarkerlist() override;
+    void OnUpdateViewMarkerlist(QAction* action) override;
+    void OnViewAnalysis() override;
+    void OnUpdateViewAnalysis(QAction* action) override;
+    void OnViewStatusbar() override;
+    void OnUpdateViewStatusbar(QAction* action) override;
+    void OnUpdateEditPaste(QAction* action) override;
+    void OnUpdateEditClear(QAction* action) override;
+    void OnUpdateEditClearAll(QAction* action) override;
+    void OnUpdateWindowNewwindowofcurrentfile(QAction* action) override;
+    void OnUpdateEditSplitStereo(QAction* action) override;
+    void OnUpdateEditfundamentalrangescheme(QAction* action) override;
+    void OnUpdateMarkerSetLtas(QAction* action) override;
+    void OnUpdateToolbarScalelinear(QAction* action) override;
+    void OnUpdateToolbarScalelog(QAction* action) override;
+    void OnUpdateVibratoRate(QAction* action) override;
+    void OnUpdateVibratoExtent(QAction* action) override;
+    void OnUpdateVibratoCycles(QAction* action) override;
+    void OnVibratoRate() override;
+    void OnVibratoExtent() override;
+    WindowDocks* docks() const { return m_docks.get(); }
+    WindowStatusBar* statusBarHost() const { return m_statusBar.get(); }
+    ToolbarControls* toolbarControls() const { return m_controls.get(); }
+    WindowToolBars* toolBarBuilder() const { return m_toolBarBuilder.get(); }
+    // Throws the toolbars away and builds them again from the current layout.
+    void createToolBars();
 
     // The two application event types of the deferred start-up.
     static int firstShowEventType();
@@ -156,6 +189,11 @@ private:
 
     std::unique_ptr<EngineSessionList> m_sessionList;
     std::unique_ptr<MdiPaneManager> m_paneLayout;
+    std::unique_ptr<WindowDocks> m_docks;
+    std::unique_ptr<WindowStatusBar> m_statusBar;
+    std::unique_ptr<ToolbarControls> m_controls;
+    std::unique_ptr<WindowToolBars> m_toolBarBuilder;
+    std::unique_ptr<ZoomActionProxy> m_zoomProxy;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;
     QPointer<MultiOpenGLMdiParentWindow> m_mdiWindow;

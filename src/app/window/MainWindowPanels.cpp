@@ -1,0 +1,70 @@
+// The main window's handlers of its docks, status bar and toolbar controls; the pieces
+// themselves live in the classes of this folder.
+
+#include "app/core/MainWindow.h"
+#include "app/window/WindowDocks.h"
+#include "app/window/WindowStatusBar.h"
+#include "app/window/WindowToolBars.h"
+
+#include "dialogs/markers/MarkerView.h"
+#include "dialogs/statistics/AnalysisViewDialog.h"
+
+#include <QAction>
+
+#include <algorithm>
+
+void MainWindow::OnViewMarkerlist()
+{
+    if (m_docks)
+        WindowDocks::toggleDock(m_docks->markerListPanel());
+}
+
+void MainWindow::OnUpdateViewMarkerlist(QAction* action)
+{
+    WindowDocks::updateDockAction(action, m_docks ? m_docks->markerListPanel() : nullptr);
+}
+
+void MainWindow::OnViewAnalysis()
+{
+    if (m_docks)
+        WindowDocks::toggleDock(m_docks->analysisPanel());
+}
+
+void MainWindow::OnUpdateViewAnalysis(QAction* action)
+{
+    WindowDocks::updateDockAction(action, m_docks ? m_docks->analysisPanel() : nullptr);
+}
+
+void MainWindow::pitchCacheUpdateStarted()
+{
+    ++m_pitchCacheUpdates;
+    if (m_statusBar)
+        m_statusBar->beginBusyIndicator();
+}
+
+void MainWindow::pitchCacheUpdateFinished()
+{
+    m_pitchCacheUpdates = std::max(0, m_pitchCacheUpdates - 1);
+    if (m_statusBar)
+        m_statusBar->endBusyIndicator();
+}
+
+void MainWindow::createToolBars()
+{
+    if (m_toolBarBuilder)
+        m_toolBarBuilder->createToolBars();
+}
+
+void MainWindow::OnViewStatusbar()
+{
+    if (m_statusBar)
+        m_statusBar->toggleStatusBar();
+}
+
+void MainWindow::OnUpdateViewStatusbar(QAction* action)
+{
+    if (!action)
+        return;
+    action->setCheckable(true);
+    action->setChecked(m_statusBar && m_statusBar->statusBarWanted());
+}

@@ -1,0 +1,182 @@
+#include "app/window/WindowDocks.h"
+
+#include "app/core/MainWindowBase.h"
+#include "app/window/EngineMarkerPanelHost.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/readouts/AnalysisViewHost.h"
+#include "Engine/readouts/EngineAnalysisSources.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "dialogs/markers/MarkerView.h"
+#include "dialogs/statistics/AnalysisViewDialog.h"
+#include "options/CommandIds.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QRegion>
+#include <QSettings>
+
+namespace WindowDocksDetail {
+
+AppEngine* runningEngine()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+}
+
+QAction* commandAction(MainWindowBase* window, const wchar_t* identifier)
+{
+    return window->actionById(commandIndexOf(identifier));
+}
+
+} // namespace WindowDocksDetail
+
+PlaceholderWidget::PlaceholderWidget(QWidget* parent) : QDockWidget(parent) {}
+
+void PlaceholderWidget::setStrip(QWidget* strip)
+{
+    m_strip = strip;
+    applyWidth();
+}
+
+void PlaceholderWidget::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void PlaceholderWidget::applyWidth()
+{
+    if (m_strip)
+        m_strip->setFixedWidth(width());
+}
+
+WindowDocks::WindowDocks(MainWindowBase* window) : m_window(window)
+{
+    m_spectrumTimer.setSingleShot(true);
+    m_spectrumTimer.setInterval(25);
+    connect(&m_spectrumTimer, &QTimer::timeout, this, &WindowDocks::applySpectrumDecision);
+}
+
+WindowDocks::~WindowDocks()
+{
+    delete m_markerListPanel.data();
+    delete m_analysisPanel.data();
+}
+
+AnalysisViewFrame* WindowDocks::analysisPanel() const
+{
+    return m_analysisPanel.data();
+}
+
+MarkerView* WindowDocks::markerListPanel() const
+{
+    return m_markerListPanel.data();
+}
+
+void WindowDocks::createDocks()
+{
+    using WindowDocksDetail::commandAction;
+    if (m_created)
+        return;
+    m_created = true;
+
+    QDockWidget* first = nullptr;
+    std::vector<QDockWidget*> later;
+    auto note = [&first, &later](QDockWidget* dock) {
+        if (!first)
+            first = dock;
+        else
+            later.push_back(dock);
+    };
+
+    // The statistics read the running engine; a window without one has no statistics panel.
+    if (AppEngine* engine = WindowDocksDetail::runningEngine()) {
+        m_analysisSources = std::make_unique<EngineAnalysisSources>(engine);
+        m_analysisHost = std::make_unique<AnalysisViewHost>(m_analysisSources.get());
+        m_analysisPanel = new AnalysisViewFrame(m_analysisHost.get(), m_window);
+        if (QAction* action = commandAction(m_window, L"ID_VIEW_ANALYSIS"))
+            action->setCheckable(true);
+        m_window->addDockWidget(Qt::RightDockWidgetArea, m_analysisPanel);
+        connect(m_analysisPanel, &QDockWidget::visibilityChanged, this, &WindowDocks::onDockWidgetVisibilityChanged);
+        note(m_analysisPanel);
+    }
+
+    // The vowel chart and the other tool panels are not part of this program yet: their view
+    // commands stay disabled rather than doing nothing.
+    for (const wchar_t* identifier : {L"ID_VIEW_VOWELCHART", L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE",
+                                      L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
+        if (QAction* action = commandAction(m_window, identifier))
+            action->setEnabled(false);
+    }
+
+    m_markerHost = std::make_unique<EngineMarkerPanelHost>(m_window);
+    m_markerListPanel = new MarkerView(m_window, *m_markerHost);
+    if (QAction* action = commandAction(m_window, L"ID_VIEW_MARKERLIST"))
+        action->setCheckable(true);
+    m_window->addDockWidget(Qt::RightDockWidgetArea, m_markerListPanel);
+    note(m_markerListPanel);
+
+    if (QSettings().value(QStringLiteral("PlaceholderWidget"), false).toBool()) {
+        m_placeholderDock = new PlaceholderWidget(m_window);
+        m_placeholderDock->setObjectName(QStringLiteral("PlaceholderWidget"));
+        m_window->addDockWidget(Qt::RightDockWidgetArea, m_placeholderDock);
+    }
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("mainwindow"));
+    const QByteArray state = settings.value(QStringLiteral("savestate")).toByteArray();
+    settings.endGroup();
+    // On a first run the panels share one tabbed area; a saved state places them on restore.
+    if (state.isEmpty() && first) {
+        for (QDockWidget* dock : later)
+            m_window->tabifyDockWidget(first, dock);
+    }
+}
+
+void WindowDocks::closeAllDocks(QObject* parent)
+{
+    if (!parent)
+        return;
+    for (QDockWidget* dock : parent->findChildren<QDockWidget*>(Qt::FindChildrenRecursively))
+        dock->close();
+}
+
+void WindowDocks::toggleDock(QDockWidget* dock)
+{
+    if (!dock)
+        return;
+    if (dock->isVisible() && !dock->visibleRegion().isEmpty()) {
+        dock->close();
+        return;
+    }
+    dock->show();
+    dock->raise();
+}
+
+void WindowDocks::updateDockAction(QAction* action, QDockWidget* dock)
+{
+    if (!action)
+        return;
+    action->setCheckable(true);
+    action->setChecked(dock && dock->isVisible());
+}
+
+void WindowDocks::onDockWidgetVisibilityChanged()
+{
+    m_spectrumTimer.start();
+}
+
+void WindowDocks::applySpectrumDecision()
+{
+    bool enable = false;
+    if (m_analysisPanel && m_analysisHost) {
+        const bool shown = m_analysisPanel->isVisible() && !m_analysisPanel->visibleRegion().isEmpty();
+        enable = shown && m_analysisHost->analysisViewData().needsSpectrum();
+    }
+    m_lastSpectrumDecision = enable ? 1 : 0;
+    if (AppEngine* engine = WindowDocksDetail::runningEngine()) {
+        FileSessionOperations::EnableSpectrum operation(enable);
+        engine->forEachFileSession(operation, true);
+    }
+}

@@ -1,0 +1,424 @@
+#include "app/window/WindowToolBars.h"
+
+#include "app/core/MainWindowBase.h"
+#include "app/window/ToolbarControls.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "dialogs/scale/ScaleWidgetController.h"
+#include "foundation/ScreenScale.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
+#include "options/ProgramObjects.h"
+#include "options/ToolbarTable.h"
+#include "widgets/FontStyleComboBox.h"
+#include "widgets/HXSlider.h"
+#include "widgets/IconTiles.h"
+#include "widgets/LevelMeterSlider.h"
+#include "widgets/NumericEdit.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <cmath>
+
+namespace WindowToolBarsDetail {
+
+// Strips of the icon tiles.
+constexpr int CalibrationStrip = 1;
+constexpr int EditStrip = 2;
+constexpr int ExportStrip = 3;
+constexpr int MicrophoneStrip = 8;
+constexpr int SlidersStrip = 10;
+
+Options::BrisantoGraphOptions* engineOptions()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() ? &engine->options() : nullptr;
+}
+
+int command(const wchar_t* identifier)
+{
+    return commandIndexOf(identifier);
+}
+
+} // namespace WindowToolBarsDetail
+
+// ---------------------------------------------------------------------------------------------
+// ToolbuttonProxyStyle
+
+ToolbuttonProxyStyle::ToolbuttonProxyStyle() : QProxyStyle() {}
+
+void ToolbuttonProxyStyle::drawItemPixmap(QPainter* painter, const QRect& rectangle, int alignment,
+                                          const QPixmap& pixmap) const
+{
+    (void)alignment;
+    QProxyStyle::drawItemPixmap(painter, rectangle.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, pixmap);
+}
+
+void ToolbuttonProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                         const QWidget* widget) const
+{
+    if (element == PE_IndicatorArrowDown && option) {
+        QStyleOption wider(*option);
+        wider.rect = option->rect.adjusted(-3, 0, 0, 3);
+        QProxyStyle::drawPrimitive(element, &wider, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+// ---------------------------------------------------------------------------------------------
+// WindowToolBars
+
+WindowToolBars::WindowToolBars(MainWindowBase* window, ToolbarControls* controls)
+    : m_window(window), m_controls(controls)
+{
+}
+
+WindowToolBars::~WindowToolBars() = default;
+
+const ToolbarTable* WindowToolBars::currentLayout()
+{
+    const ToolbarTable& current = ToolbarTable::instance();
+    if (!current.rows.empty())
+        return &current;
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (objects && objects->toolbarProfiles.currentSchema)
+        return &objects->toolbarProfiles.currentSchema->toolbar;
+    return &current;
+}
+
+int WindowToolBars::toolbarIconSize(int option)
+{
+    double factor = 1.0;
+    switch (option) {
+    case 0: factor = 0.5; break;
+    case 1: factor = 0.75; break;
+    case 3: factor = 1.5; break;
+    case 4: factor = 2.0; break;
+    default: break;
+    }
+    return int(std::lround(double(ScreenScale::instance().scaleYRounded(21)) * factor));
+}
+
+int WindowToolBars::toolbarIconSize() const
+{
+    Options::BrisantoGraphOptions* options = WindowToolBarsDetail::engineOptions();
+    return toolbarIconSize(options ? options->toolbarIconSize : 2);
+}
+
+bool WindowToolBars::toolbarItemInfo(int number, QString& title, QIcon& icon)
+{
+    using namespace WindowToolBarsDetail;
+    struct Info
+    {
+        const wchar_t* identifier;
+        const char* title;
+        int strip;
+        int tile;
+    };
+    static const Info infos[] = {
+        {L"IDC_NOTE_MIN", QT_TRANSLATE_NOOP("MainWindow", "Min Note"), -1, 0},
+        {L"IDC_NOTE_MAX", QT_TRANSLATE_NOOP("MainWindow", "Max Note"), -1, 0},
+        {L"ID_TOOLS_SELECTPROFILE", QT_TRANSLATE_NOOP("MainWindow", "Profile Selector"), -1, 0},
+        {L"ID_CHANNEL_DISPLAY", QT_TRANSLATE_NOOP("MainWindow", "Displayed Channel Format"), -1, 0},
+        {L"IDC_NUMSLIDERS", QT_TRANSLATE_NOOP("MainWindow", "Number of Overtone Sliders"), -1, 0},
+        {L"IDC_INPUTVOLUME", QT_TRANSLATE_NOOP("MainWindow", "Input Volume"), MicrophoneStrip, 0},
+        {L"IDC_DYNRANGETOP", QT_TRANSLATE_NOOP("MainWindow", "Brightness"), CalibrationStrip, 1},
+        {L"IDC_OUTPUTZOOM", QT_TRANSLATE_NOOP("MainWindow", "Contrast"), CalibrationStrip, 2},
+        {L"IDC_SCALE_MIN", QT_TRANSLATE_NOOP("MainWindow", "Min Frequency"), -1, 0},
+        {L"IDC_SCALE_MAX", QT_TRANSLATE_NOOP("MainWindow", "Max Frequency"), -1, 0},
+        {L"IDC_MASTERVOLUME", QT_TRANSLATE_NOOP("MainWindow", "Output Volume"), SlidersStrip, 0},
+    };
+    auto fill = [&title, &icon](const char* text, int strip, int tile) {
+        title = QCoreApplication::translate("MainWindow", text);
+        if (strip >= 0)
+            icon = iconTile(iconStrip(strip), tile);
+        return true;
+    };
+    if (number == CommandSeparator)
+        return fill(QT_TRANSLATE_NOOP("MainWindow", "Separator"), ExportStrip, 2);
+    if (number == CommandSpacer)
+        return fill(QT_TRANSLATE_NOOP("MainWindow", "Spacer"), ExportStrip, 3);
+    for (const Info& info : infos) {
+        if (command(info.identifier) == number && number < CommandCount)
+            return fill(info.title, info.strip, info.tile);
+    }
+    return false;
+}
+
+void WindowToolBars::disposeControls()
+{
+    auto dispose = [](auto& pointer) {
+        if (pointer)
+            pointer->deleteLater();
+        pointer = nullptr;
+    };
+    dispose(m_controls->inputVolumeSlider);
+    dispose(m_controls->masterVolumeSlider);
+    dispose(m_controls->colorMapTopSlider);
+    dispose(m_controls->outputZoomSlider);
+    dispose(m_controls->channelDisplayCombo);
+    dispose(m_controls->scaleController);
+    dispose(profileCombo);
+    dispose(profileSpacer);
+    dispose(noteMinBox);
+    dispose(noteMaxBox);
+    dispose(scaleMinEdit);
+    dispose(scaleMaxEdit);
+    for (QPointer<QWidget>& spacer : toolbarSpacers)
+        dispose(spacer);
+    toolbarSpacers.clear();
+    for (QPointer<QWidget>& item : m_sliderItems)
+        dispose(item);
+    m_sliderItems.clear();
+}
+
+void WindowToolBars::createToolBars()
+{
+    disposeControls();
+    const int iconSide = toolbarIconSize();
+    m_window->setIconSize(QSize(iconSide, iconSide));
+    const int controlWidth = ScreenScale::instance().scaleXRounded(160);
+
+    for (const QPointer<QToolBar>& toolbar : m_toolBars) {
+        if (!toolbar)
+            continue;
+        m_window->removeToolBar(toolbar);
+        toolbar->deleteLater();
+    }
+    m_toolBars.clear();
+
+    Options::BrisantoGraphOptions* options = WindowToolBarsDetail::engineOptions();
+    // Full screen has no toolbars at all.
+    if (options && options->windowLayout.fullScreen)
+        return;
+    const bool floatable = options && options->toolbarsFloatable;
+
+    const ToolbarTable* layout = currentLayout();
+    int built = 0;
+    for (std::size_t r = 0; r < layout->rows.size(); ++r) {
+        const ToolbarTable::Row& row = layout->rows[r];
+        if (row.empty())
+            continue;
+        if (r > 0)
+            m_window->addToolBarBreak(Qt::TopToolBarArea);
+        const QString name = QStringLiteral("ToolBar%1").arg(built++);
+        QToolBar* toolbar = m_window->addToolBar(name);
+        toolbar->setObjectName(name);
+        toolbar->setMovable(floatable);
+        toolbar->setFloatable(floatable);
+        toolbar->layout()->setSpacing(2);
+        std::vector<int> items;
+        items.reserve(row.size());
+        for (const ToolbarElement& element : row)
+            items.push_back(element.id);
+        addItems(toolbar, items, controlWidth);
+        applyScaleControlRule(toolbar);
+        m_toolBars.append(toolbar);
+    }
+
+    m_window->updateActions();
+    QTimer::singleShot(0, m_controls, &ToolbarControls::refreshVolumeSliders);
+}
+
+void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, int controlWidth)
+{
+    using namespace WindowToolBarsDetail;
+    const int iconSide = m_window->iconSize().height();
+    bool lastWasSeparator = false;
+    for (int item : items) {
+        const qsizetype before = toolbar->actions().size();
+        if (item == CommandSeparator) {
+            if (!lastWasSeparator)
+                toolbar->addSeparator();
+            lastWasSeparator = true;
+            continue;
+        }
+        if (item == CommandSpacer) {
+            auto* spacer = new QWidget;
+            toolbarSpacers.push_back(spacer);
+            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            spacer->setMaximumWidth(2 * iconSide);
+            toolbar->addWidget(spacer);
+            lastWasSeparator = false;
+            continue;
+        }
+
+        if (item == command(L"ID_TOOLBAR_ANALYZER_SPECTRUM") || item == command(L"ID_TOOLBAR_SNAPTOTEMPERED") ||
+            item == command(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM")) {
+            if (addCommandAction(toolbar, item))
+                applyToolButtonStyle(toolbar, m_window->actionById(item));
+        } else if (item == command(L"ID_TOOLS_USE_VIDEO")) {
+            // No video in this program's toolbars.
+        } else if (item == command(L"IDC_NOTE_MIN") || item == command(L"IDC_NOTE_MAX")) {
+            auto* box = new FontStyleComboBox(toolbar);
+            (item == command(L"IDC_NOTE_MIN") ? noteMinBox : noteMaxBox) = box;
+            toolbar->addWidget(box);
+        } else if (item == command(L"ID_TOOLS_SELECTPROFILE")) {
+            // The selector sits at the right end of its row, after no separator.
+            while (!toolbar->actions().isEmpty() && toolbar->actions().last()->isSeparator()) {
+                QAction* separator = toolbar->actions().last();
+                toolbar->removeAction(separator);
+                separator->deleteLater();
+            }
+            auto* spacer = new QWidget;
+            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            profileSpacer = spacer;
+            toolbar->addWidget(spacer);
+            auto* combo = new FontStyleComboBox(toolbar);
+            combo->setToolTip(tr("Select Profile"));
+            combo->setMaximumWidth(controlWidth);
+            combo->setMaxVisibleItems(30);
+            profileCombo = combo;
+            toolbar->addWidget(combo);
+        } else if (item == command(L"ID_CHANNEL_DISPLAY")) {
+            auto* combo = new FontStyleComboBox(toolbar);
+            combo->setToolTip(tr("Displayed Channel Format"));
+            combo->setStatusTip(tr("Determines how the current recording is displayed. For stereo recordings, you "
+                                   "can display either channel separately, both channels mixed."));
+            const int width = int(double(controlWidth) * 0.62);
+            combo->setMinimumWidth(width);
+            combo->setMaximumWidth(width);
+            m_controls->channelDisplayCombo = combo;
+            m_controls->refillChannelDisplay();
+            toolbar->addWidget(combo);
+            connect(combo, &QComboBox::activated, m_controls, &ToolbarControls::onChangeChannelDisplay);
+        } else if (item == command(L"IDC_INPUTVOLUME")) {
+            auto* slider = new LevelMeterSlider(m_window);
+            m_controls->inputVolumeSlider = slider;
+            addToolbarSlider(toolbar, slider, iconTile(iconStrip(MicrophoneStrip), 0), controlWidth);
+            connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
+            connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::setInputVolume);
+        } else if (item == command(L"IDC_DYNRANGETOP")) {
+            auto* slider = new HXSlider(m_window);
+            m_controls->colorMapTopSlider = slider;
+            addToolbarSlider(toolbar, slider, iconTile(iconStrip(CalibrationStrip), 1), controlWidth);
+            slider->setRange(0, 50);
+            connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
+            connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeDynRangeTop);
+        } else if (item == command(L"IDC_OUTPUTZOOM")) {
+            auto* slider = new HXSlider(m_window);
+            m_controls->outputZoomSlider = slider;
+            addToolbarSlider(toolbar, slider, iconTile(iconStrip(CalibrationStrip), 2), controlWidth);
+            slider->setRange(5, 200);
+            connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
+            connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeOutputZoom);
+        } else if (item == command(L"IDC_SCALE_MIN") || item == command(L"IDC_SCALE_MAX")) {
+            auto* edit = new NumericEditWidget(toolbar);
+            (item == command(L"IDC_SCALE_MIN") ? scaleMinEdit : scaleMaxEdit) = edit;
+            toolbar->addWidget(edit);
+        } else if (item == command(L"IDC_MASTERVOLUME")) {
+            auto* slider = new OutputVolumeSlider(m_window);
+            m_controls->masterVolumeSlider = slider;
+            addToolbarSlider(toolbar, slider, iconTile(iconStrip(SlidersStrip), 0), controlWidth);
+            connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
+            connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onMasterVolumeSliderChanged);
+        } else {
+            addCommandAction(toolbar, item);
+        }
+        if (toolbar->actions().size() > before)
+            lastWasSeparator = false;
+    }
+    // The colour-map sliders start at the options' values.
+    if (m_controls->colorMapTopSlider || m_controls->outputZoomSlider)
+        m_controls->onOutputZoomChanged();
+}
+
+bool WindowToolBars::addCommandAction(QToolBar* toolbar, int number)
+{
+    QAction* action = m_window->actionById(number);
+    if (!action) {
+        qDebug() << "no qaction for" << QString::fromStdWString(commandIdName(number));
+        return false;
+    }
+    toolbar->addAction(action);
+    return true;
+}
+
+void WindowToolBars::addToolbarSlider(QToolBar* toolbar, QSlider* slider, const QIcon& icon, int width)
+{
+    const int side = m_window->iconSize().height();
+    auto* item = new QWidget;
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    auto* picture = new QLabel(item);
+    picture->setPixmap(icon.pixmap(side, side));
+    row->addWidget(picture);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setParent(item);
+    row->addWidget(slider, 1);
+    item->setMaximumWidth(width);
+    toolbar->addWidget(item);
+    m_sliderItems.append(item);
+}
+
+void WindowToolBars::applyToolButtonStyle(QToolBar* toolbar, QAction* action)
+{
+    QWidget* button = action ? toolbar->widgetForAction(action) : nullptr;
+    if (!button)
+        return;
+    auto* style = new ToolbuttonProxyStyle;
+    style->setParent(button);
+    button->setStyle(style);
+}
+
+void WindowToolBars::applyScaleControlRule(QToolBar* toolbar)
+{
+    QWidget* controls[] = {noteMinBox, noteMaxBox, scaleMinEdit, scaleMaxEdit};
+    int present = 0;
+    for (QWidget* control : controls)
+        present += control ? 1 : 0;
+    if (present == 0)
+        return;
+    AppEngine* engine = AppEngine::global();
+    const bool complete = present == 4 && engine && engine->hasImplementation();
+    // The boxes act only through the controller, which needs all four of them.
+    for (QWidget* control : controls) {
+        if (control)
+            control->setEnabled(complete);
+    }
+    if (!complete)
+        return;
+    if (m_controls->scaleController)
+        m_controls->scaleController->deleteLater();
+    auto* controller = new ScaleWidgetController(toolbar, noteMinBox, noteMaxBox, scaleMinEdit, scaleMaxEdit);
+    controller->setConverter(&engine->implementation()->linLogConverter());
+    controller->initialize();
+    connect(controller, &ScaleWidgetController::commitScaleChange, this, []() {
+        if (AppEngine* e = AppEngine::global(); e && e->hasImplementation() && !e->isShuttingDown())
+            e->requestUpdate(4, false);
+    });
+    m_controls->scaleController = controller;
+}
+
+void WindowToolBars::watchScreenDpi(QWidget* widget)
+{
+    QWindow* handle = widget ? widget->windowHandle() : nullptr;
+    QScreen* screen = handle ? handle->screen() : nullptr;
+    if (!screen)
+        return;
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &WindowToolBars::handleScreenChange,
+            Qt::UniqueConnection);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &WindowToolBars::handleScreenChange,
+            Qt::UniqueConnection);
+}
+
+void WindowToolBars::handleScreenChange()
+{
+    ScreenScale::invalidate();
+    createToolBars();
+    if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
+        engine->requestUpdate(1, false);
+    emit screenChanged();
+}

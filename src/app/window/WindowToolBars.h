@@ -1,0 +1,91 @@
+#pragma once
+// The main window's toolbars, built from the current toolbar layout: one toolbar per non-empty
+// row, each item a command's action, a control without action (volume and colour-map sliders,
+// channel display, profile selector, frequency-scale boxes), a separator (never two in a row) or
+// a spacer. A rebuild throws away the toolbars and controls of the last one. Icon sizes follow
+// the option "toolbarIconSize" and the screen's DPI. GUI thread only.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProxyStyle>
+
+#include <vector>
+
+class FontStyleComboBox;
+class MainWindowBase;
+class NumericEditWidget;
+class QAction;
+class QIcon;
+class QScreen;
+class QSlider;
+class QToolBar;
+class QWidget;
+class ToolbarControls;
+class ToolbarTable;
+
+// Tool buttons with a drop-down menu: the pixmap moved in from the left and the arrow widened.
+class ToolbuttonProxyStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    ToolbuttonProxyStyle();
+    void drawItemPixmap(QPainter* painter, const QRect& rectangle, int alignment, const QPixmap& pixmap) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+class WindowToolBars : public QObject
+{
+    Q_OBJECT
+public:
+    // The window and the controls outlive this object.
+    WindowToolBars(MainWindowBase* window, ToolbarControls* controls);
+    ~WindowToolBars() override;
+
+    // Throws away the last build and builds the toolbars of the current layout.
+    void createToolBars();
+    // The layout to build: the process-wide current one, or the current toolbar profile's while
+    // nothing has been copied into it.
+    static const ToolbarTable* currentLayout();
+    // Side of toolbar icons for an option value: 21 logical pixels scaled to the screen, times
+    // 0.5, 0.75, 1, 1.5 or 2 (option 0, 1, other, 3, 4), rounded half away from zero.
+    static int toolbarIconSize(int option);
+    int toolbarIconSize() const;
+    // Title and icon of a toolbar item without an action, for the customisation dialog; false
+    // (both untouched) for every other number.
+    static bool toolbarItemInfo(int number, QString& title, QIcon& icon);
+    // Rebuilds the toolbars whenever the DPI of widget's screen changes (one connection each).
+    void watchScreenDpi(QWidget* widget);
+
+    const QList<QPointer<QToolBar>>& toolBars() const { return m_toolBars; }
+    QPointer<FontStyleComboBox> profileCombo;
+    QPointer<QWidget> profileSpacer;
+    QPointer<FontStyleComboBox> noteMinBox;
+    QPointer<FontStyleComboBox> noteMaxBox;
+    QPointer<NumericEditWidget> scaleMinEdit;
+    QPointer<NumericEditWidget> scaleMaxEdit;
+    std::vector<QPointer<QWidget>> toolbarSpacers;
+
+signals:
+    // After a rebuild for a changed screen DPI.
+    void screenChanged();
+
+private:
+    void disposeControls();
+    void addItems(QToolBar* toolbar, const std::vector<int>& items, int controlWidth);
+    bool addCommandAction(QToolBar* toolbar, int command);
+    void addToolbarSlider(QToolBar* toolbar, QSlider* slider, const QIcon& icon, int width);
+    void applyToolButtonStyle(QToolBar* toolbar, QAction* action);
+    void applyScaleControlRule(QToolBar* toolbar);
+
+private slots:
+    void handleScreenChange();
+
+private:
+
+    MainWindowBase* m_window;
+    ToolbarControls* m_controls;
+    QList<QPointer<QToolBar>> m_toolBars;
+    QList<QPointer<QWidget>> m_sliderItems;
+};

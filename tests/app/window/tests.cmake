@@ -1,0 +1,11 @@
+# The main window's docks, status bar, toolbars and toolbar controls, on a real main window.
+list(APPEND QD_APP_TEST_SOURCES
+  ${QD_APP_TEST_DIR}/DocksTest.cpp
+  ${QD_APP_TEST_DIR}/StatusBarTest.cpp
+  ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
+  ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
+  ${QD_APP_TEST_DIR}/UpdateRulesTest.cpp
+  ${QD_APP_TEST_DIR}/ZoomActionProxyTest.cpp
+)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+list(APPEND QD_APP_TEST_DEPS Qt6::Test)
