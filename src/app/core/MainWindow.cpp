@@ -131,6 +131,7 @@ void MainWindow::initAfterConstruction()
     createActions();
     createMenuBar();
     retranslateMenus();
+    installDocumentDialogs();
 
     // Safe mode forgets the window's state (placement, docks, last session) for good; otherwise
     // the state is read once the toolbars and docks exist. A first start opens at three quarters
