@@ -141,6 +141,7 @@ void MainWindow::initAfterConstruction()
     createActions();
     createMenuBar();
     retranslateMenus();
+    installDocumentDialogs();
 
     setUnifiedTitleAndToolBarOnMac(false);
     m_zoomProxy = std::make_unique<ZoomActionProxy>([this]() { OnZoominCurrent(); }, [this]() { OnZoomoutCurrent(); });

@@ -9,6 +9,7 @@
 #include "Engine/engine/MainAppWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
+#include <QDialog>
 #include <QKeySequence>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <memory>
 
 class FileSession;
+
 class EngineSessionList;
 class MdiChildWidget;
 class MdiPaneManager;
@@ -59,6 +61,11 @@ public:
     // The menus without the entries this window does not offer; the About text names the program.
     void createMenuBar() override;
     void retranslateMenus() override;
+    // Shows the set-selection tool window; a second call only activates the open one.
+    void OnEditSetselection() override;
+    QDialog* setSelectionDialog() const { return m_setSelectionDialog.data(); }
+    // Offers the document commands the dialogs the program has.
+    static void installDocumentDialogs();
     void connectActions() override;
     void updateActions() override;
     TQViewBase* activeView() override;
@@ -202,6 +209,7 @@ private:
     QTimer m_focusTimer;
     QTimer m_stateTimer;
     QKeySequence m_screenshotKey;
+    QPointer<QDialog> m_setSelectionDialog;
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;
     int m_pitchCacheUpdates = 0;

@@ -7,6 +7,7 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/NormalizeDialog.cpp
   ${QD_DIALOGS_PART_DIR}/SetSliderFrequencyDialog.cpp
   ${QD_DIALOGS_PART_DIR}/FileFormatDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/AppDocumentDialogs.cpp
 )
 # The file-format dialog converts through the export library.
 list(APPEND QD_DIALOGS_PRIVATE_DEPS qd_export)

@@ -1,0 +1,19 @@
+// The dialogs the document commands open, as the program offers them: the file format and the
+// insert-silence dialogs. The slider-frequency, MIDI-export and data-export dialogs and the save
+// progress window are not offered yet, so their commands stay disabled. GUI thread only.
+#pragma once
+
+#include "views/commands/DocumentDialogs.h"
+
+class AppDocumentDialogs : public DocumentDialogs
+{
+public:
+    bool available(Dialog dialog) const override;
+    void showFileFormatDialog(QWidget* parent, FileSession* session) override;
+    void showInsertSilenceDialog(QWidget* parent, FileSession* session) override;
+    std::optional<double> askSliderFrequency(QWidget* parent, FileSession* session, int slider) override;
+    std::optional<QString> askMidiExportFile(QWidget* parent, FileSession* session) override;
+    bool exportDataReady() override { return false; }
+    void showExportDataDialog(QWidget* parent) override { (void)parent; }
+    std::unique_ptr<SaveProgress> beginSaveProgress(QWidget* parent, bool newName, const QString& fileName) override;
+};
