@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "widgets/Indicators.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
