@@ -1,6 +1,7 @@
 // The built program run as a child with folders of its own: what the command line does to the
 // whole start (help, an unknown option), the run of "/install", and the last session reopened
 // by a normal start but not by a safe-mode start.
+#include "../core/AppTestSupport.h"
 #include "app/cmdline/SampleFiles.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,7 @@ protected:
 
     ProgramRun start(const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            env.insert(QString::fromLatin1(folder), path);
-        }
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QD_EXIT_AFTER_START"), QStringLiteral("1"));
+        const QProcessEnvironment env = AppTest::programEnvironment(home);
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QD_PROGRAM_PATH), arguments);

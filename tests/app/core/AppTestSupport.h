@@ -13,7 +13,9 @@
 #include "Engine/session/FileSession.h"
 #include "widgets/Prompter.h"
 
+#include <QDir>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -23,6 +25,21 @@
 #include <vector>
 
 namespace AppTest {
+
+// The environment of the program run as a child process: its configuration, data, cache and
+// temporary folders inside home, no display, and an Exit as soon as start-up is done.
+inline QProcessEnvironment programEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        env.insert(QString::fromLatin1(folder), path);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QD_EXIT_AFTER_START"), QStringLiteral("1"));
+    return env;
+}
 
 struct Shown
 {

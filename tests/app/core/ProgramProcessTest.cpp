@@ -1,5 +1,6 @@
 // The built program run as a child process with its own configuration, data, cache and temporary
 // folders: the log header of a normal and of a crash start, and what a clean exit leaves behind.
+#include "AppTestSupport.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 
@@ -32,14 +33,7 @@ protected:
     // Starts the program, which leaves through its Exit command as soon as start-up is done.
     ProgramRun run(const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
-            const QString path = home.filePath(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            env.insert(QString::fromLatin1(folder), path);
-        }
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QD_EXIT_AFTER_START"), QStringLiteral("1"));
+        const QProcessEnvironment env = AppTest::programEnvironment(home);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
