@@ -12,6 +12,7 @@
 #include "app/window/ZoomActionProxy.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSessionOperations.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
@@ -258,8 +259,29 @@ void MainWindow::OnWindowPrevious()
     refreshDocumentsLater();
 }
 
-void MainWindow::OnFileSave() {}
-void MainWindow::OnFileSaveAs() {}
+void MainWindow::OnFileSave()
+{
+    if (auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data()))
+        view->save(false, false);
+    refreshDocuments();
+}
+
+void MainWindow::OnFileSaveAs()
+{
+    if (auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data()))
+        view->save(true, false);
+    refreshDocuments();
+}
+
+void MainWindow::OnFileSaveall()
+{
+    // Each modified document asks to save its changes; a cancelled question ends the round.
+    if (AppEngine* e = engineWithImplementation()) {
+        FileSessionOperations::SaveModifiedOrAbortClosing query;
+        e->anyFileSession(query);
+    }
+    refreshDocuments();
+}
 void MainWindow::OnToolsSaveprofiles() {}
 
 // ---------------------------------------------------------------------------------------------

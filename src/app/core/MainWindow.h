@@ -82,6 +82,7 @@ public:
     virtual void OnFileClose();
     virtual void OnFileSave();
     virtual void OnFileSaveAs();
+    void OnFileSaveall() override;
     virtual void OnToolsSaveprofiles();
 
     // ---- Documents
