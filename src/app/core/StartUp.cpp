@@ -15,6 +15,8 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "render/ShaderProgramCache.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/SessionUpdateHub.h"
 
 #include <QFontDatabase>
 #include <QSettings>
@@ -55,6 +57,11 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
         format.setSamples(samples);
     }
     QSurfaceFormat::setDefaultFormat(format);
+
+    // The display options answer with the views' display modes, and every document window's
+    // update hub drives the views' update threads.
+    AnalyzerDisplayModes::installProvider();
+    registerSessionUpdateHubs();
 
     AppEngine* engine = app.engine();
     engine->options().initialNumSliders = 0;
