@@ -298,6 +298,7 @@ void MainWindow::refreshDocuments()
         m_mdiWidget->rebuildTabs(false);
         m_mdiWidget->updateContainerGeometry();
     }
+    refreshDocumentState();
     if (!m_closing)
         m_stateTimer.start();
 }
@@ -348,12 +349,50 @@ bool MainWindow::activatePane(int windowNumber)
     return true;
 }
 
+namespace MainWindowTitle {
+
+// Whether a session's document view has unsaved changes; false without a view.
+bool viewModified(FileSession* session)
+{
+    auto* view = session ? dynamic_cast<BrisantoGraphView*>(session->mainView()) : nullptr;
+    return view && view->isModified();
+}
+
+// Whether any open session's document view has unsaved changes.
+class AnyModified : public FileSessionQueryOperation
+{
+public:
+    bool visit(FileSession& session) override { return viewModified(&session); }
+};
+
+} // namespace MainWindowTitle
+
 void MainWindow::refreshDocumentState()
 {
     AppEngine* engine = engineWithImplementation();
     FileSession* session = engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    const bool hasView = session && activeDocumentView();
+    const bool modified = hasView && MainWindowTitle::viewModified(session);
+
+    // "take.wav * - Quorindel" while the active document has unsaved changes.
+    QString text = hasView ? session->title() : QString();
+    if (!text.isEmpty() && modified)
+        text += QStringLiteral(" *");
     const QString product = QStringLiteral("Quorindel");
-    setWindowTitle(session ? session->title() + QStringLiteral(" - ") + product : product);
+    setWindowTitle(text.isEmpty() ? product : text + QStringLiteral(" - ") + product);
+
+    // Save, Save As, Save All and Close are offered only with a document; Save only for unsaved
+    // changes, Save All for unsaved changes in any open document.
+    for (const wchar_t* id : {L"ID_FILE_SAVE", L"ID_FILE_SAVE_AS", L"ID_FILE_SAVEALL", L"ID_FILE_CLOSE"}) {
+        if (QAction* action = actionById(commandIndexOf(id)))
+            action->setVisible(hasView);
+    }
+    if (QAction* save = actionById(commandIndexOf(L"ID_FILE_SAVE")))
+        save->setEnabled(modified);
+    if (QAction* saveAll = actionById(commandIndexOf(L"ID_FILE_SAVEALL"))) {
+        MainWindowTitle::AnyModified anyModified;
+        saveAll->setEnabled(modified || (engine && engine->anyFileSession(anyModified)));
+    }
 }
 
 void MainWindow::activateDocumentAt(const QPoint& globalPosition)

@@ -1,6 +1,8 @@
 #include "app/core/MainWindow.h"
+#include "options/CommandIds.h"
 #include "views/commands/DocumentDialogs.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 
@@ -38,4 +40,20 @@ TEST(MainWindowDialogs, DocumentCommandsAreOfferedTheDialogsThatExist)
     EXPECT_FALSE(dialogs->available(DocumentDialogs::ExportMidi));
     EXPECT_FALSE(dialogs->available(DocumentDialogs::ExportData));
     setDocumentDialogs(nullptr);
+}
+
+TEST(MainWindowTitle, WithoutADocumentTheTitleIsTheProgramAndTheFileActionsAreHidden)
+{
+    MainWindow window;
+    window.initAfterConstruction();
+    window.setWindowTitle(QStringLiteral("stale"));
+    window.refreshDocumentState();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorindel"));
+    for (const wchar_t* id : {L"ID_FILE_SAVE", L"ID_FILE_SAVE_AS", L"ID_FILE_SAVEALL", L"ID_FILE_CLOSE"}) {
+        QAction* action = window.actionById(commandIndexOf(id));
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->isVisible());
+    }
+    EXPECT_FALSE(window.actionById(commandIndexOf(L"ID_FILE_SAVE"))->isEnabled());
+    EXPECT_TRUE(window.actionById(commandIndexOf(L"ID_FILE_OPEN"))->isVisible());
 }
