@@ -380,6 +380,7 @@ void MainWindow::refreshDocumentState()
         text += QStringLiteral(" *");
     const QString product = QStringLiteral("Quorindel");
     setWindowTitle(text.isEmpty() ? product : text + QStringLiteral(" - ") + product);
+    fillWindowList();
 
     // Save, Save As, Save All and Close are offered only with a document; Save only for unsaved
     // changes, Save All for unsaved changes in any open document.

@@ -66,6 +66,10 @@ public:
     QDialog* setSelectionDialog() const { return m_setSelectionDialog.data(); }
     // Offers the document commands the dialogs the program has.
     static void installDocumentDialogs();
+    // The Window menu's entries of the open documents: ten actions, filled by the refresh.
+    void createWindowListActions() override;
+    void addWindowListActions(QMenu* menu) override;
+    const std::vector<QAction*>& windowListActions() const { return m_windowListActions; }
     void connectActions() override;
     void updateActions() override;
     TQViewBase* activeView() override;
@@ -211,6 +215,8 @@ private:
     QTimer m_stateTimer;
     QKeySequence m_screenshotKey;
     QPointer<QDialog> m_setSelectionDialog;
+    std::vector<QAction*> m_windowListActions;
+    void fillWindowList();
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;
     int m_pitchCacheUpdates = 0;

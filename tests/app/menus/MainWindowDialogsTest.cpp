@@ -57,3 +57,22 @@ TEST(MainWindowTitle, WithoutADocumentTheTitleIsTheProgramAndTheFileActionsAreHi
     EXPECT_FALSE(window.actionById(commandIndexOf(L"ID_FILE_SAVE"))->isEnabled());
     EXPECT_TRUE(window.actionById(commandIndexOf(L"ID_FILE_OPEN"))->isVisible());
 }
+
+TEST(MainWindowTitle, WindowMenuEndsWithTenDocumentEntriesHiddenWhileNoneIsOpen)
+{
+    MainWindow window;
+    window.initAfterConstruction();
+    window.refreshDocumentState();
+    ASSERT_EQ(window.windowListActions().size(), 10u);
+    QAction* closeAllButActive = window.actionById(commandIndexOf(L"ID_WINDOW_CLOSEALLBUTACTIVE"));
+    ASSERT_NE(closeAllButActive, nullptr);
+    const QList<QWidget*> menus = closeAllButActive->associatedObjects().isEmpty()
+                                      ? QList<QWidget*>()
+                                      : QList<QWidget*>{qobject_cast<QWidget*>(closeAllButActive->associatedObjects().first())};
+    ASSERT_FALSE(menus.isEmpty());
+    const QList<QAction*> entries = menus.first()->actions();
+    for (QAction* action : window.windowListActions()) {
+        EXPECT_TRUE(entries.contains(action));
+        EXPECT_FALSE(action->isVisible());
+    }
+}
