@@ -66,6 +66,10 @@ public:
     QDialog* setSelectionDialog() const { return m_setSelectionDialog.data(); }
     // Offers the document commands the dialogs the program has.
     static void installDocumentDialogs();
+    // Editing commands the window carries out on the active recording.
+    void OnEditPaste() override;
+    void OnEditClear() override;
+    void OnEditClearAll() override;
     // The Window menu's entries of the open documents: ten actions, filled by the refresh.
     void createWindowListActions() override;
     void addWindowListActions(QMenu* menu) override;

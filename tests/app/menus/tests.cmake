@@ -3,4 +3,5 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/MenuSetTest.cpp
   ${QD_APP_TEST_DIR}/HotkeyApplierTest.cpp
   ${QD_APP_TEST_DIR}/MainWindowDialogsTest.cpp
+  ${QD_APP_TEST_DIR}/EditCommandsTest.cpp
 )
