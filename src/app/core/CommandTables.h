@@ -177,8 +177,10 @@
     X(300, ViewHideMarkersSpectrogram, ID_VIEW_HIDE_MARKERS_SPECTROGRAM) \
     X(301, ViewHideMarkersTimeline, ID_VIEW_HIDE_MARKERS_TIMELINE)
 
-// Forwarded to the active document view, with an update operation of the view.
-#define QD_VIEW_COMMANDS_WITH_UPDATE(X) \
+// Forwarded to the active document view, with an update operation of the view. The list is split
+// where the update pass adds the one view update of a window command, so that pass keeps command
+// order without a second copy of the list.
+#define QD_VIEW_COMMANDS_WITH_UPDATE_LOW(X) \
     X(7, FileFileinfo, ID_FILE_FILEINFO) \
     X(12, EditUndo, ID_EDIT_UNDO) \
     X(13, EditRedo, ID_EDIT_REDO) \
@@ -186,7 +188,9 @@
     X(15, EditCopy, ID_EDIT_COPY) \
     X(19, EditCroptoselection, ID_EDIT_CROPTOSELECTION) \
     X(20, EditSelectAll, ID_EDIT_SELECT_ALL) \
-    X(24, EditLockselection, ID_EDIT_LOCKSELECTION) \
+    X(24, EditLockselection, ID_EDIT_LOCKSELECTION)
+
+#define QD_VIEW_COMMANDS_WITH_UPDATE_HIGH(X) \
     X(26, EditReplacewithsilence, ID_EDIT_REPLACEWITHSILENCE) \
     X(37, ViewTimeruler, ID_VIEW_TIMERULER) \
     X(38, ViewWaveview, ID_VIEW_WAVEVIEW) \
@@ -237,6 +241,8 @@
     X(276, WaveformSymmetricDecibel, ID_WAVEFORM_SYMMETRIC_DECIBEL) \
     X(277, WaveformSkylineLinear, ID_WAVEFORM_SKYLINE_LINEAR) \
     X(278, WaveformSkylineDecibel, ID_WAVEFORM_SKYLINE_DECIBEL)
+
+#define QD_VIEW_COMMANDS_WITH_UPDATE(X) QD_VIEW_COMMANDS_WITH_UPDATE_LOW(X) QD_VIEW_COMMANDS_WITH_UPDATE_HIGH(X)
 
 // Forwarded to the active document view, without an update operation.
 #define QD_VIEW_COMMANDS(X) \
@@ -293,65 +299,9 @@
 // Update operations of the view that the update pass calls: those of the forwarded commands and
 // that of a command the main window carries out.
 #define QD_VIEW_UPDATES(X) \
-    X(7, FileFileinfo, ID_FILE_FILEINFO) \
-    X(12, EditUndo, ID_EDIT_UNDO) \
-    X(13, EditRedo, ID_EDIT_REDO) \
-    X(14, EditCut, ID_EDIT_CUT) \
-    X(15, EditCopy, ID_EDIT_COPY) \
-    X(19, EditCroptoselection, ID_EDIT_CROPTOSELECTION) \
-    X(20, EditSelectAll, ID_EDIT_SELECT_ALL) \
-    X(24, EditLockselection, ID_EDIT_LOCKSELECTION) \
+    QD_VIEW_COMMANDS_WITH_UPDATE_LOW(X) \
     X(25, EditNormalizevolume, ID_EDIT_NORMALIZEVOLUME) \
-    X(26, EditReplacewithsilence, ID_EDIT_REPLACEWITHSILENCE) \
-    X(37, ViewTimeruler, ID_VIEW_TIMERULER) \
-    X(38, ViewWaveview, ID_VIEW_WAVEVIEW) \
-    X(39, ViewVideo, ID_VIEW_VIDEO) \
-    X(52, ViewFrequencyscale, ID_VIEW_FREQUENCYSCALE) \
-    X(53, ViewIntensityscale, ID_VIEW_INTENSITYSCALE) \
-    X(54, ViewFreqviewscale, ID_VIEW_FREQVIEWSCALE) \
-    X(55, ViewTimelinetimescale, ID_VIEW_TIMELINETIMESCALE) \
-    X(65, FilterFilterplayback, ID_FILTER_FILTERPLAYBACK) \
-    X(66, FilterApplyfilters, ID_FILTER_APPLYFILTERS) \
-    X(67, FilterIsinclusive, ID_FILTER_ISINCLUSIVE) \
-    X(68, FilterIsexclusive, ID_FILTER_ISEXCLUSIVE) \
-    X(70, FilterShapeRectangles, ID_FILTER_SHAPE_RECTANGLES) \
-    X(71, FilterShapeFormants, ID_FILTER_SHAPE_FORMANTS) \
-    X(72, FilterShowresponsecurve, ID_FILTER_SHOWRESPONSECURVE) \
-    X(91, MarkersMerge, ID_MARKERS_MERGE) \
-    X(92, MarkerDelete, ID_MARKER_DELETE) \
-    X(100, SlidersShowsliders, ID_SLIDERS_SHOWSLIDERS) \
-    X(102, ToolbarFixslidersonscreen, ID_TOOLBAR_FIXSLIDERSONSCREEN) \
-    X(103, UseTranscribeTool, ID_USE_TRANSCRIBE_TOOL) \
-    X(104, Insertnoteslider, ID_INSERTNOTESLIDER) \
-    X(105, ToolsDeletenoteslider, ID_TOOLS_DELETENOTESLIDER) \
-    X(106, ToolsSpaceslidersevenlyacrossselection, ID_TOOLS_SPACESLIDERSEVENLYACROSSSELECTION) \
-    X(107, SlidersSortascending, ID_SLIDERS_SORTASCENDING) \
-    X(108, SlidersUselowestundertoneasfundamental, ID_SLIDERS_USELOWESTUNDERTONEASFUNDAMENTAL) \
-    X(118, ToolsLoopselection, ID_TOOLS_LOOPSELECTION) \
-    X(141, SnapoptionsSnaptomusicnotes, ID_SNAPOPTIONS_SNAPTOMUSICNOTES) \
-    X(142, SnapoptionsSnaptospectralpeaks, ID_SNAPOPTIONS_SNAPTOSPECTRALPEAKS) \
-    X(150, ToolbarShowNotename, ID_TOOLBAR_SHOW_NOTENAME) \
-    X(151, ToolbarShowFrequency, ID_TOOLBAR_SHOW_FREQUENCY) \
-    X(152, Usesharpaccidental, ID_USESHARPACCIDENTAL) \
-    X(153, ToolbarDrawTransparent, ID_TOOLBAR_DRAW_TRANSPARENT) \
-    X(154, ToolbarDrawtempered, ID_TOOLBAR_DRAWTEMPERED) \
-    X(161, ToolbarSnaptotempered, ID_TOOLBAR_SNAPTOTEMPERED) \
-    X(220, DisplaySpectrum, ID_DISPLAY_SPECTRUM) \
-    X(222, DisplayAveragespectrum, ID_DISPLAY_AVERAGESPECTRUM) \
-    X(224, DisplayPitchOnSpectrum, ID_DISPLAY_PITCH_ON_SPECTRUM) \
-    X(227, SpectrumcontextNormalizespectrum, ID_SPECTRUMCONTEXT_NORMALIZESPECTRUM) \
-    X(233, DisplaySpectrogram, ID_DISPLAY_SPECTROGRAM) \
-    X(234, DisplayPitchOnSpectrogram, ID_DISPLAY_PITCH_ON_SPECTROGRAM) \
-    X(239, Repeatalloctaves, ID_REPEATALLOCTAVES) \
-    X(240, Displaystafflinesandclef, ID_DISPLAYSTAFFLINESANDCLEF) \
-    X(247, Verticalscaletext, ID_VERTICALSCALETEXT) \
-    X(253, NoteslidercontextSelecttimerangeofthisslider, ID_NOTESLIDERCONTEXT_SELECTTIMERANGEOFTHISSLIDER) \
-    X(254, NoteslidercontextDeletethisnoteslider, ID_NOTESLIDERCONTEXT_DELETETHISNOTESLIDER) \
-    X(255, NoteslidercontextLocklabelformat, ID_NOTESLIDERCONTEXT_LOCKLABELFORMAT) \
-    X(275, WaveformSymmetricLinear, ID_WAVEFORM_SYMMETRIC_LINEAR) \
-    X(276, WaveformSymmetricDecibel, ID_WAVEFORM_SYMMETRIC_DECIBEL) \
-    X(277, WaveformSkylineLinear, ID_WAVEFORM_SKYLINE_LINEAR) \
-    X(278, WaveformSkylineDecibel, ID_WAVEFORM_SKYLINE_DECIBEL)
+    QD_VIEW_COMMANDS_WITH_UPDATE_HIGH(X)
 
 // Forwarded to the active document view, without an update operation, where the view's operation
 // carries a name of its own (index, forwarder name, identifier, view operation name).
