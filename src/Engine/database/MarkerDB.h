@@ -73,6 +73,8 @@ public:
     bool updateFileInfo(std::int64_t& fileId, const std::wstring& path, std::int32_t samplingRate,
                         std::int64_t numFrames, const std::wstring& xml, FileMarkerData& markers);
     bool changeFilePath(std::int64_t fileId, const std::wstring& path);
+    // The stored full path of a file entry; false when there is no such entry.
+    bool storedFilePath(std::int64_t fileId, std::wstring& path);
     void deleteFileEntries(std::int64_t fileId);
     void activateFile(std::int64_t fileId);
     void deactivateFile(std::int64_t fileId);

@@ -427,6 +427,24 @@ void MarkerDB::deactivateFile(std::int64_t fileId)
     }
 }
 
+bool MarkerDB::storedFilePath(std::int64_t fileId, std::wstring& path)
+{
+    if (!m_connection)
+        return false;
+    try {
+        sqlite3_command select(*m_connection, "SELECT fullpath FROM files WHERE file_id=?");
+        select.bind(1, fileId);
+        auto cur = select.cursor();
+        if (!cur.step())
+            return false;
+        path = fromUtf8(cur.getstring(0));
+        return true;
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "Error reading the path of a file entry: %s", e.what());
+        return false;
+    }
+}
+
 bool MarkerDB::changeFilePath(std::int64_t fileId, const std::wstring& path)
 {
     if (!m_connection)

@@ -1,6 +1,8 @@
 #include "app/core/BrisantoGraphApp.h"
 
 #include "app/core/AppIdentity.h"
+#include "app/core/AppServices.h"
+#include "app/core/MarkerFileOpener.h"
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SoundFontLookup.h"
@@ -21,16 +23,22 @@
 #include "foundation/StringTable.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
+#include "render/AxisPainter.h"
+#include "render/MultiOpenGLWindow.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLocale>
+#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QUrl>
 
 #include <sndfile.h>
 
@@ -300,9 +308,41 @@ void CBrisantoGraphApp::applyLanguage(bool force)
 {
     if (!m_languageManager || !m_languageManager->installTranslators(force))
         return;
+    // The compiled help of the other system is only looked for and logged; help pages open from
+    // the web help (openHelpPage).
+    const bool english = QLocale().language() == QLocale::English;
+    const QString helpFile = appFolder + (english ? QStringLiteral("/HarmexaEN.chm") : QStringLiteral("/HarmexaDE.chm"));
+    if (QFileInfo::exists(helpFile))
+        logPrintf(LogMessage, "Helpfile was set to %s", QDir::toNativeSeparators(helpFile).toUtf8().constData());
     if (StringTable* table = StringTable::instance())
         table->loadStrings();
+    AxisPainter::initAxisTitles(true);
     userContentTranslationsFile = QStringLiteral("usercontentTranslations.queried.csv");
+    if (ProgramObjects* objects = ProgramObjects::instance())
+        objects->voiceRanges.retranslateNames();
+}
+
+void CBrisantoGraphApp::openSampleFiles()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    const QString target = QDir::fromNativeSeparators(sampleFilesFolder());
+    if (!AppServices::copySampleFiles(target))
+        logPrintf(LogError, "Could not create the sample folder %s", QDir::toNativeSeparators(target).toUtf8().constData());
+    QApplication::restoreOverrideCursor();
+    if (m_mainWindow)
+        m_mainWindow->showOpenDialog(target);
+}
+
+bool CBrisantoGraphApp::openHelpPage(const QString& page)
+{
+    const QString path = AppServices::helpPagePath(page);
+    // A page that is not installed is reported here instead of by the desktop's opener.
+    if (!QFileInfo(path).isFile()) {
+        logPrintf(LogWarning, "Help page %s is not installed", path.toUtf8().constData());
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void CBrisantoGraphApp::OnToggleLanguage()
@@ -350,9 +390,7 @@ void CBrisantoGraphApp::onPingProcessTableTimer()
 
 void CBrisantoGraphApp::mainWindowShown()
 {
-    // Outside processes that wait for the window find it through the desktop; nothing here
-    // waits on a named event.
-    logDebug("main window shown");
+    AppServices::signalMainWindowShown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,9 +418,12 @@ void CBrisantoGraphApp::notifyPlayerThreadEnded(int exitCode)
 
 bool CBrisantoGraphApp::openMarkerFile(FileMarker* marker, bool& fileWasClosed)
 {
-    (void)marker;
     fileWasClosed = false;
-    return false;
+    if (!marker)
+        return false;
+    MarkerFileOpener opener(m_engine.get(), m_markerDatabase.get(),
+                            [this](const QString& path) { return OpenDocumentFile(path); }, m_mainWindow);
+    return opener.open(*marker, fileWasClosed);
 }
 
 bool CBrisantoGraphApp::confirmRequest(MarkerConflictRequest& request)
@@ -409,17 +450,27 @@ void CBrisantoGraphApp::restoreWindowState(void* windowLayout)
 
 bool CBrisantoGraphApp::showPaneContextMenu(int kind, const QPoint& point, void* pane, bool showDeleteRuler)
 {
-    (void)pane;
-    return showWidgetContextMenu(kind, point, nullptr, showDeleteRuler);
+    // The panes hand over the point in screen coordinates already.
+    if (!m_mainWindow)
+        return false;
+    const auto* child = static_cast<const OpenGLChildWindow*>(pane);
+    QMenu* menu = AppServices::prepareContextMenu(*m_mainWindow, kind, child ? child->paneId : -1, showDeleteRuler);
+    if (!menu)
+        return false;
+    m_contextMenuPane = pane;
+    menu->popup(point);
+    return true;
 }
 
 bool CBrisantoGraphApp::showWidgetContextMenu(int kind, const QPoint& point, QWidget* widget, bool showDeleteRuler)
 {
-    (void)point;
-    (void)widget;
-    (void)showDeleteRuler;
-    // No context menu exists before the menus are built.
-    return m_mainWindow && m_mainWindow->contextMenu(kind) != nullptr;
+    if (!m_mainWindow)
+        return false;
+    QMenu* menu = AppServices::prepareContextMenu(*m_mainWindow, kind, -1, showDeleteRuler);
+    if (!menu)
+        return false;
+    menu->popup(widget ? widget->mapToGlobal(point) : point);
+    return true;
 }
 
 std::wstring CBrisantoGraphApp::applicationFolder()

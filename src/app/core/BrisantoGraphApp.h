@@ -59,6 +59,12 @@ public:
     void applyLanguage(bool force);
     // Called by the main window's show handling every time it is shown.
     void mainWindowShown();
+    // Copies the sample recordings into the user's sample folder and opens the file dialog there.
+    void openSampleFiles();
+    // Opens a page of the web help (for example "index.html"); false when it could not be opened.
+    bool openHelpPage(const QString& page);
+    // The pane of the last pane context menu (a document compares it with its own panes).
+    const void* contextMenuPane() const { return m_contextMenuPane; }
     LanguageManager* languageManager() const;
 
     // ---- MainApp
@@ -120,4 +126,5 @@ private:
     QTimer m_heartbeatTimer;
     QPointer<LanguageManager> m_languageManager;
     std::int64_t m_instanceId = 0;
+    const void* m_contextMenuPane = nullptr;
 };

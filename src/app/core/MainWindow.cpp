@@ -247,6 +247,26 @@ void MainWindow::OnHelpReloadTranslation()
         app->reloadLanguage();
 }
 
+void MainWindow::OnHelpFinder()
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->openHelpPage(QStringLiteral("index.html"));
+}
+
+void MainWindow::OnHelpShowQuickstart()
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->openHelpPage(QStringLiteral("main_quickstart.html"));
+}
+
+void MainWindow::OnHelpOpensamplefiles()
+{
+    if (AppEngine* engine = engineWithImplementation())
+        engine->stopAll(false);
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->openSampleFiles();
+}
+
 void MainWindow::OnWindowNext()
 {
     m_paneLayout->nextPane();

@@ -83,6 +83,9 @@ public:
     void OnFileOpen() override;
     void OnToggleLanguage() override;
     void OnHelpReloadTranslation() override;
+    void OnHelpFinder() override;
+    void OnHelpShowQuickstart() override;
+    void OnHelpOpensamplefiles() override;
     void OnWindowCloseAll() override;
     void OnWindowCloseallbutactive() override;
     void OnWindowNext() override;

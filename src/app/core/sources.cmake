@@ -2,6 +2,7 @@
 # main window and its documents.
 list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/AppIdentity.cpp
+  ${QD_APP_PART_DIR}/AppServices.cpp
   ${QD_APP_PART_DIR}/BrisantoGraphApp.cpp
   ${QD_APP_PART_DIR}/BrisantoGraphAppSettings.cpp
   ${QD_APP_PART_DIR}/DocumentViews.cpp
@@ -10,6 +11,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindow.cpp
   ${QD_APP_PART_DIR}/MainWindowBase.cpp
   ${QD_APP_PART_DIR}/MainWindowBaseView.cpp
+  ${QD_APP_PART_DIR}/MarkerFileOpener.cpp
   ${QD_APP_PART_DIR}/ProxyStyle.cpp
   ${QD_APP_PART_DIR}/SettingsFiles.cpp
   ${QD_APP_PART_DIR}/SoundFontLookup.cpp

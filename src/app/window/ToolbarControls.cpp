@@ -5,6 +5,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"
 #include "options/WindowLayout.h"

@@ -193,6 +193,19 @@ QString MarkerListPrompter::openFileName(QWidget* parent, const QString& caption
     return QFileDialog::getOpenFileName(parent, caption, folder);
 }
 
+MarkerListPrompter::LocateAnswer MarkerListPrompter::locateFile(QWidget* parent, const QString& storedPath)
+{
+    LocateFileDialog dialog(storedPath, QFileInfo(storedPath).fileName(), parent);
+    LocateAnswer answer;
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    answer.accepted = true;
+    answer.deleteMarkers = dialog.m_deleteRadio->isChecked();
+    if (!answer.deleteMarkers)
+        answer.newPath = dialog.m_newLocationCtrl->text();
+    return answer;
+}
+
 MarkerListPrompter& MarkerListPrompter::current()
 {
     static MarkerListPrompter fallback;

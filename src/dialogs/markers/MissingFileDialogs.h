@@ -76,6 +76,16 @@ public:
     // A file chooser for an existing file; empty when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder);
 
+    // What LocateFileDialog was answered: cancelled, delete the file's markers, or a new path.
+    struct LocateAnswer
+    {
+        bool accepted = false;
+        bool deleteMarkers = false;
+        QString newPath;
+    };
+    // LocateFileDialog for a file missing at storedPath.
+    virtual LocateAnswer locateFile(QWidget* parent, const QString& storedPath);
+
     // The prompter in use (never null); set(null) restores the default. Not owned.
     static MarkerListPrompter& current();
     static void set(MarkerListPrompter* prompter);

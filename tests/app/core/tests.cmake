@@ -3,6 +3,7 @@
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/TestSettingsHome.cpp
   ${QD_APP_TEST_DIR}/CommandLayerTest.cpp
+  ${QD_APP_TEST_DIR}/AppServicesTest.cpp
   ${QD_APP_TEST_DIR}/DocumentsTest.cpp
   ${QD_APP_TEST_DIR}/LanguageAndStyleTest.cpp
   ${QD_APP_TEST_DIR}/SettingsFilesTest.cpp
