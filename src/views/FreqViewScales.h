@@ -27,7 +27,7 @@ class FrequencyView;
 // The options the scales change: the engine's, else the process-wide record.
 Options::BrisantoGraphOptions& scaleOptions();
 
-class FreqViewIntensityScale : public ScaleWindow, public UICursorListener
+class FreqViewIntensityScale : public ScaleWindow, public FrequencyCursorListener
 {
     Q_OBJECT
 
@@ -92,7 +92,7 @@ private:
     FreqViewSession* cursorSource = nullptr;
 };
 
-class FreqViewFrequencyScale : public ScaleWindow, public UICursorListener
+class FreqViewFrequencyScale : public ScaleWindow, public FrequencyCursorListener
 {
     Q_OBJECT
 

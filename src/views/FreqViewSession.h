@@ -18,10 +18,10 @@ struct PitchSliceMapping;
 
 // The cursor of another pane of the same document moved (flags: bit 0 clears the frequency
 // cursor, bit 1 the time cursor, bit 2 carries a frequency, bit 3 a pixel, bit 4 an intensity).
-class UICursorListener
+class FrequencyCursorListener
 {
 public:
-    virtual ~UICursorListener() = default;
+    virtual ~FrequencyCursorListener() = default;
     virtual void cursorChanged(int flags, double frequency, int pixel, double intensity) = 0;
 };
 
@@ -77,10 +77,10 @@ public:
 
     // Panes of this document share their cursors.
     virtual bool linkedViews() const { return true; }
-    virtual void addCursorListener(UICursorListener* listener) { (void)listener; }
-    virtual void removeCursorListener(UICursorListener* listener) { (void)listener; }
+    virtual void addCursorListener(FrequencyCursorListener* listener) { (void)listener; }
+    virtual void removeCursorListener(FrequencyCursorListener* listener) { (void)listener; }
     // Every cursor listener but the sender (a null sender reaches every one).
-    virtual void notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,
+    virtual void notifyCursorListeners(FrequencyCursorListener* sender, int flags, double frequency, int pixel,
                                        double intensity)
     {
         (void)sender, (void)flags, (void)frequency, (void)pixel, (void)intensity;

@@ -52,7 +52,7 @@ struct ReadoutLine
     QString text;
 };
 
-class FrequencyViewRenderer : public GLPainterParent, public UICursorListener, public CustomUIListener
+class FrequencyViewRenderer : public GLPainterParent, public FrequencyCursorListener, public CustomUIListener
 {
 public:
     FrequencyViewRenderer(FreqViewSession* session, int converterIndex, bool isSecondary);
@@ -86,7 +86,7 @@ public:
     // Fills the status-bar record from the cursor values.
     void fillStatus(CursorReadout& record) const;
 
-    // ---- CustomUIListener, UICursorListener
+    // ---- CustomUIListener, FrequencyCursorListener
     void customUIChanged() override;
     void cursorChanged(int flags, double frequency, int pixel, double intensity) override;
 

@@ -67,7 +67,7 @@ public:
     VibratoExtentScale(ViewSession* session, MultiOpenGLWindow* host, int paneId) : VibratoScale(session, 1, host, paneId) {}
 };
 
-class AmplitudeScale final : public ScaleWindow, public Options::AmplitudeChangeListener, public UICursorListener
+class AmplitudeScale final : public ScaleWindow, public Options::AmplitudeChangeListener, public FrequencyCursorListener
 {
     Q_OBJECT
 

@@ -84,7 +84,7 @@ public:
     FrameRange selection() const override { return selected; }
     int soundLength() const override { return length; }
     double secondsPerFrame() const override { return 1.0 / rate; }
-    void notifyCursorListeners(UICursorListener*, int flags, double frequency, int pixel, double) override
+    void notifyCursorListeners(FrequencyCursorListener*, int flags, double frequency, int pixel, double) override
     {
         notes.push_back({flags, frequency, pixel});
     }

@@ -890,6 +890,11 @@ void AppEngineImplementation::notifyFileSessionLoaded(FileSession* session)
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionLoaded(session); });
 }
 
+void AppEngineImplementation::notifyCursorOrSelectionChanged(FileSession* session)
+{
+    listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onCursorOrSelectionChanged(session); });
+}
+
 void AppEngineImplementation::notifyFileSessionSaved(FileSession* session)
 {
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionSaved(session); });

@@ -172,6 +172,8 @@ public:
     void initializeAnalyzers();
     void notifyFileSessionLoaded(FileSession* session);
     void notifyFileSessionSaved(FileSession* session);
+    // The cursor or the selection of a session moved: the engine listeners are told.
+    void notifyCursorOrSelectionChanged(FileSession* session);
     void notifyMarkersChanged();
 
     // ---- Devices, players, MIDI

@@ -24,6 +24,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "render/AxisPainter.h"
+#include "views/document/EngineViewAdapter.h"
 #include "render/MultiOpenGLWindow.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
@@ -141,7 +142,8 @@ CBrisantoGraphApp::~CBrisantoGraphApp()
     m_heartbeatTimer.stop();
     // Frees this run's slot: its id and heartbeat become 0.
     m_processTable.reset();
-    // The engine uses the marker database to its end.
+    // The engine uses the marker database to its end; the panes' view of it goes first.
+    m_viewEngine.reset();
     m_engine.reset();
     // A run that ended before its engine took the instance record (a command-line run, "/install")
     // closes the record itself, so that the next start does not take it for a crashed run.
@@ -198,6 +200,9 @@ int CBrisantoGraphApp::initialize()
         m_engine = std::make_unique<AppEngine>(false, true);
         m_engine->createImplementation(false, m_markerDatabase.get());
         m_engine->setMainApp(this);
+        // The panes reach the engine through this adapter for as long as the engine lives.
+        m_viewEngine = std::make_unique<EngineViewAdapter>(m_engine.get());
+        render::AppEngine::setInstance(m_viewEngine.get());
         m_languageManager = new LanguageManager(this);
 
         QTextStream out(stdout);

@@ -18,6 +18,7 @@
 #include <string>
 
 class AppEngine;
+class EngineViewAdapter;
 class LanguageManager;
 class LoadableFromXML;
 class MainWindow;
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<MarkerDB> m_markerDatabase;
     std::unique_ptr<ProcessTable> m_processTable;
     std::unique_ptr<AppEngine> m_engine;
+    std::unique_ptr<EngineViewAdapter> m_viewEngine;
     QTimer m_heartbeatTimer;
     QPointer<LanguageManager> m_languageManager;
     std::int64_t m_instanceId = 0;

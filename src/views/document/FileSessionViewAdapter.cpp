@@ -165,8 +165,8 @@ void FileSessionViewAdapter::notifyCursorListeners(const void* sender, int flags
                                                    double level)
 {
     // The sender is never called back; a null sender reaches every listener.
-    const std::vector<UICursorListener*> listeners = frequencyCursorListeners;
-    for (UICursorListener* listener : listeners) {
+    const std::vector<FrequencyCursorListener*> listeners = frequencyCursorListeners;
+    for (FrequencyCursorListener* listener : listeners) {
         if (listener != sender)
             listener->cursorChanged(flags, frequency, pixel, level);
     }
@@ -273,17 +273,17 @@ double FileSessionViewAdapter::secondsPerFrame() const
     return session->frameDuration();
 }
 
-void FileSessionViewAdapter::addCursorListener(UICursorListener* listener)
+void FileSessionViewAdapter::addCursorListener(FrequencyCursorListener* listener)
 {
     FileSessionViewAdapterDetail::addOnce(frequencyCursorListeners, listener);
 }
 
-void FileSessionViewAdapter::removeCursorListener(UICursorListener* listener)
+void FileSessionViewAdapter::removeCursorListener(FrequencyCursorListener* listener)
 {
     FileSessionViewAdapterDetail::removeItem(frequencyCursorListeners, listener);
 }
 
-void FileSessionViewAdapter::notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,
+void FileSessionViewAdapter::notifyCursorListeners(FrequencyCursorListener* sender, int flags, double frequency, int pixel,
                                                    double intensity)
 {
     notifyCursorListeners(static_cast<const void*>(sender), flags, frequency, pixel, intensity);

@@ -70,9 +70,9 @@ public:
     FrameRange selection() const override;
     int soundLength() const override;
     double secondsPerFrame() const override;
-    void addCursorListener(UICursorListener* listener) override;
-    void removeCursorListener(UICursorListener* listener) override;
-    void notifyCursorListeners(UICursorListener* sender, int flags, double frequency, int pixel,
+    void addCursorListener(FrequencyCursorListener* listener) override;
+    void removeCursorListener(FrequencyCursorListener* listener) override;
+    void notifyCursorListeners(FrequencyCursorListener* sender, int flags, double frequency, int pixel,
                                double intensity) override;
     int viewNumber() const override { return windowNumber(); }
     void updateAllViews() override { updateViews(); }
@@ -90,6 +90,6 @@ private:
     int rulerColumns = 0;
     int waveColumns = 0;
     std::unique_ptr<PitchCacheTrack> track;
-    std::vector<UICursorListener*> frequencyCursorListeners;
+    std::vector<FrequencyCursorListener*> frequencyCursorListeners;
     std::vector<ViewCursorListener*> viewCursorListeners;
 };

@@ -3,6 +3,7 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/BrisantoGraphViewTest.cpp
   ${QD_VIEWS_TEST_DIR}/DocumentLayoutTest.cpp
   ${QD_VIEWS_TEST_DIR}/DocumentViewPaintTest.cpp
+  ${QD_VIEWS_TEST_DIR}/EngineViewAdapterTest.cpp
   ${QD_VIEWS_TEST_DIR}/HitTestGridTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
 )
