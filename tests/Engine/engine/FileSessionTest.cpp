@@ -321,4 +321,24 @@ TEST_F(FileSessions, LaidOutPanesTakeTheAnalysersGeometryAndFollowNewAnalysisSet
     EXPECT_EQ(s->spectrumModel().binMap.rows, 180);
 }
 
+TEST_F(FileSessions, ShortTermModelLivesWhileTheLayoutShowsAShortTermPaneOrTheEggHistory)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(path, std::string()));
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    uint32_t& visibility = engine->options().windowLayout.windowVisibility;
+    const struct
+    {
+        uint32_t bits;
+        bool shown;
+    } cases[] = {{0x8, false}, {0x2000, true}, {0x4000, true}, {0x10000, true}, {0x8 | 0x80, false}};
+    for (const auto& c : cases) {
+        visibility = c.bits;
+        s->setViewGeometry(true, 300, 200, true, 150, 180);
+        EXPECT_EQ(s->hasShortTermWaveViewModel(), c.shown) << std::hex << c.bits;
+        EXPECT_EQ(s->shortTermWaveViewModel() != nullptr, c.shown) << std::hex << c.bits;
+    }
+}
+
 } // namespace FileSessionTestDetail
