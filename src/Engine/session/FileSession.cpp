@@ -1,5 +1,7 @@
 #include "Engine/session/FileSession.h"
 
+#include "Engine/analysis/GaussFilter.h"
+#include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/FileSessionCommandTarget.h"
@@ -13,6 +15,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SettingsDocument.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
 #include "foundation/XmlParser.h"
@@ -43,6 +46,61 @@ std::wstring fileNameOf(const QString& path)
     return QFileInfo(path).fileName().toStdWString();
 }
 
+// The Gaussian kernel that smooths displayed spectra: radius Hz over the spectrum's bins, kept
+// only while smoothed curves are shown.
+void refreshSmoothingKernel(FileSessionImplementation& s, bool wanted, double radiusHz, double binsPerHz)
+{
+    if (!wanted) {
+        s.smoothingKernel.reset();
+        return;
+    }
+    if (!s.smoothingKernel)
+        s.smoothingKernel = std::make_unique<SpectrumSmoothingKernel>();
+    const double w = radiusHz * binsPerHz;
+    int n = 2 * static_cast<int>(std::ceil(3.0 * w)) + 1;
+    if (n % 2 == 0)
+        ++n;
+    std::vector<float>& taps = s.smoothingKernel->taps;
+    if (!(w > 0.0)) {
+        taps.clear();
+        return;
+    }
+    GaussFilter gauss;
+    gauss.setSigma(w, n);
+    taps.assign(gauss.kernelF().begin(), gauss.kernelF().end());
+}
+
+// Pane geometries already laid out take the analysers' bin counts and rates (and the spectrogram
+// its peak count) at once: a map built for more bins than the analyser now gives would read past
+// its spectrum before the next layout comes.
+void followAnalyzers(FileSessionViewData& v, int peakCount)
+{
+    SpectrogramColumnStore& store = v.spectrogramModel.columnStore();
+    SpectrogramStoreGeometry columns = store.geometry();
+    if (columns.columnCount > 0
+        && (columns.binCount != v.spectrogramAnalyzer->binCount
+            || columns.sampleRate != v.spectrogramAnalyzer->sampleRate() || columns.peakCount != peakCount)) {
+        columns.binCount = v.spectrogramAnalyzer->binCount;
+        columns.sampleRate = v.spectrogramAnalyzer->sampleRate();
+        columns.peakCount = peakCount;
+        store.setGeometry(columns);
+        v.spectrogramModel.invalidateAll();
+    }
+    FreqViewModelSpectrum& spectrum = v.spectrumModel;
+    if (spectrum.rows > 0
+        && (spectrum.binCount != v.spectrumAnalyzer.binCount || spectrum.sampleRate != v.spectrumAnalyzer.sampleRate())) {
+        SpectrumGeometry g;
+        g.paneExtent = spectrum.paneExtent;
+        g.rows = spectrum.rows;
+        g.binCount = v.spectrumAnalyzer.binCount;
+        g.sampleRate = v.spectrumAnalyzer.sampleRate();
+        g.scale = spectrum.scale;
+        g.fixedCount = spectrum.fixedCount;
+        g.peakCount = spectrum.peakCount;
+        spectrum.setGeometry(g);
+    }
+}
+
 } // namespace FileSessionDetail
 
 using FileSessionDetail::markerDatabase;
@@ -58,6 +116,7 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
     view->frequencyScales[0] = defaultScale;
     view->frequencyScales[1] = defaultScale;
     view->createUpdateHub();
+    view->spectrogramModel.setSource(analysisDataSource());
     if (std::find(impl->windows.begin(), impl->windows.end(), this) == impl->windows.end())
         impl->windows.push_back(this);
     renumberWindows();
@@ -231,6 +290,8 @@ FreqViewModelInput& FileSession::freqViewModelInput() const { return view->analy
 FreqViewModelSpectrogram& FileSession::spectrogramModel() const { return view->spectrogramModel; }
 FreqViewModelSpectrum& FileSession::spectrumModel() const { return view->spectrumModel; }
 TimeRangeModel& FileSession::timeRangeModel() const { return view->timeRange; }
+ShortTermWaveViewModel2* FileSession::shortTermWaveViewModel() const { return view->shortTermModel.get(); }
+bool FileSession::hasShortTermWaveViewModel() const { return view->shortTermModel != nullptr; }
 ViewUpdateHub* FileSession::timeRulerEventManager() const { return view->updateHub.get(); }
 bool FileSession::isLayoutInitialised() const { return impl->layoutInitialised; }
 int FileSession::windowIndex() const { return view->windowIndex; }
@@ -252,7 +313,7 @@ std::wstring FileSession::displayName() const
 WaveViewModelDataSource* FileSession::analysisDataSource() const
 {
     if (impl->previewCache)
-        return reinterpret_cast<WaveViewModelDataSource*>(impl->previewCache.get());
+        return impl->previewCache.get();
     return impl->recordingCache.get();
 }
 
@@ -811,22 +872,60 @@ void FileSession::renumberWindows()
 void FileSession::initializeAnalyzer()
 {
     FileSessionImplementation& s = *impl;
-    if (view->updateHub)
-        view->updateHub->stopUpdateThreads();
+    FileSessionViewData& v = *view;
+    const Options::AnalyzerData& analysis = s.options->analyzerData;
+    const Options::AnalyzerDisplayType& display = s.options->analyzerDisplayType();
+    if (v.updateHub)
+        v.updateHub->stopUpdateThreads();
     s.fileManager->formatFromOpenFile();
     const int rate = s.fileManager->sampleRate();
     s.samplingRate = rate > 0 ? static_cast<unsigned>(rate) : 0u;
     s.frameDuration = rate > 0 ? 1.0 / rate : 0.0;
     if (rate > 0)
-        view->timeRange.setSampleRate(rate);
+        v.timeRange.setSampleRate(rate);
     s.secondsPerFrame = s.frameDuration;
     s.recordingCache->reset();
-    view->analysisInput.setScrollType(s.options->scrollType);
-    view->timeRange.fixedTimelineLength = s.options->fixedTimelineRangeSeconds;
-    view->analysisInput.setColorMap(s.options->analyzerData.colorMapTop, s.options->analyzerData.colorMapRange);
-    s.pitchCache->applySettings(s.options->analyzerData, s.options->vibratoDisplay, false);
-    if (view->mainView)
-        view->mainView->applyDisplayOptions();
+
+    // Without a rate there is nothing to analyse; the analysers keep no transform, so the models
+    // compute nothing until a sound with a rate arrives.
+    if (rate > 0) {
+        v.spectrogramAnalyzer->initFromOptions(rate, analysis, false);
+        v.spectrumAnalyzer.initFromOptions(rate, analysis,
+                                           analysis.numPointsPerTransform < analysis.numPointsPerHDTransform);
+    }
+    FileSessionDetail::followAnalyzers(v, display.displaySpectrogramPeaks ? 2 * analysis.numSpectrogramPeaks : 0);
+    const bool averaged = display.displayAverageSpectrum || display.displaySmoothedAverageSpectra;
+    v.analysisInput.setLtasDuration(averaged ? static_cast<float>(analysis.ltasDuration) : 0.0f);
+    if (rate > 0)
+        v.analysisInput.setFrameSize(analysis.transformSize(rate), analysis.numPointsPerTransform / 2);
+    v.analysisInput.setScrollType(s.options->scrollType);
+    v.timeRange.fixedTimelineLength = s.options->fixedTimelineRangeSeconds;
+    v.analysisInput.setColorMap(analysis.colorMapTop, analysis.colorMapRange);
+    v.spectrogramAnalyzer->setDisplayRange(analysis.colorMapTop, analysis.colorMapRange);
+    v.spectrumAnalyzer.setDisplayRange(analysis.colorMapTop, analysis.colorMapRange);
+
+    WaveViewModelDataSource* source = analysisDataSource();
+    FileSessionDetail::refreshSmoothingKernel(s, display.showsSmoothedCurves(), analysis.smoothedCurveRadius(),
+                                              v.spectrumAnalyzer.binsPerHz);
+    v.spectrumModel.init(source, &v.spectrumAnalyzer, s.pitchCache.get(), display.normalizeSpectrum,
+                         analysis.ltasDuration, 60, s.smoothingKernel.get());
+    v.spectrogramModel.setSource(source);
+    v.spectrogramModel.setAnalyzer(v.spectrogramAnalyzer.get());
+    s.pitchCache->applySettings(analysis, s.options->vibratoDisplay, false);
+
+    if (display.displaySpectrogramPeaks && analysis.numSpectrogramPeaks >= 1) {
+        if (!v.peakFinder)
+            v.peakFinder = std::make_unique<SpectralPeakFinder>(v.spectrogramAnalyzer->fftPoints(),
+                                                                v.spectrogramAnalyzer->intensityConverter(),
+                                                                s.pitchCache.get());
+        v.peakFinder->applySettings(analysis);
+    } else {
+        v.peakFinder.reset();
+    }
+    v.spectrogramModel.columnStore().setPeakFinder(v.peakFinder.get(), s.pitchCache.get());
+    refreshRateModels();
+    if (v.mainView)
+        v.mainView->applyDisplayOptions();
 }
 
 void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWidth, int spectrogramHeight,
@@ -834,22 +933,76 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
 {
     if (spectrogramWidth < 1 || spectrogramHeight < 1)
         return;
-    view->frequencyScales[0].setViewExtent(spectrogramHeight);
-    view->frequencyScales[0].setFlipped(spectrogramOrientation);
-    view->frequencyScales[1].setViewExtent(spectrumHeight);
-    view->frequencyScales[1].setFlipped(spectrumOrientation);
-    (void)spectrumWidth;
-    if (view->updateHub)
-        view->updateHub->stopUpdateThreads();
-    view->analysisInput.invalidate(1);
-    view->analysisInput.setCursorSample(cursor());
-    view->analysisInput.setWidth(spectrogramWidth);
+    FileSessionViewData& v = *view;
+    Options::BrisantoGraphOptions& options = *impl->options;
+    v.frequencyScales[0].setViewExtent(spectrogramHeight);
+    v.frequencyScales[0].setFlipped(spectrogramOrientation);
+    v.frequencyScales[1].setViewExtent(spectrumHeight);
+    v.frequencyScales[1].setFlipped(spectrumOrientation);
+    if (v.updateHub)
+        v.updateHub->stopUpdateThreads();
+    v.analysisInput.invalidate(1);
+    v.analysisInput.setCursorSample(cursor());
+    v.analysisInput.setWidth(spectrogramWidth);
+    // The input follows the window's display mode: its strategy decides how columns and hop fit
+    // the visible range.
+    v.analysisInput.setDisplayMode(static_cast<int>(options.analyzerDisplayMode), cursor());
     if (!impl->layoutInitialised) {
         resetVisibleRange();
         impl->layoutInitialised = true;
     }
-    view->analysisInput.setFileLength(impl->fileManager->frameCount());
-    view->analysisInput.invalidate(3);
+
+    const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
+    SpectrogramStoreGeometry columns;
+    columns.flag = spectrogramOrientation;
+    columns.columnCount = spectrogramWidth;
+    columns.pixelRows = spectrogramHeight;
+    columns.binCount = v.spectrogramAnalyzer->binCount;
+    columns.sampleRate = v.spectrogramAnalyzer->sampleRate();
+    columns.scale = v.frequencyScales[0];
+    columns.peakCount = display.displaySpectrogramPeaks ? 2 * options.analyzerData.numSpectrogramPeaks : 0;
+    v.spectrogramModel.columnStore().setGeometry(columns);
+    v.spectrogramModel.invalidateAll();
+
+    SpectrumGeometry spectrum;
+    spectrum.paneExtent = std::max(spectrumWidth, 0);
+    spectrum.rows = std::max(spectrumHeight, 0);
+    spectrum.binCount = v.spectrumAnalyzer.binCount;
+    spectrum.sampleRate = v.spectrumAnalyzer.sampleRate();
+    spectrum.scale = v.frequencyScales[1];
+    v.spectrumModel.setGeometry(spectrum);
+
+    v.analysisInput.setFileLength(impl->fileManager->frameCount());
+    v.analysisInput.invalidate(3);
+
+    const bool shortTermShown = (options.windowLayout.windowVisibility & (0x2000u | 0x4000u | 0x10000u)) != 0;
+    if (!shortTermShown) {
+        if (v.shortTermModel) {
+            if (v.updateHub)
+                v.updateHub->setShortTermModel(nullptr);
+            v.shortTermModel.reset();
+        }
+    } else {
+        if (!v.shortTermModel)
+            v.shortTermModel =
+                std::make_unique<ShortTermWaveViewModel2>(impl->fileManager.get(), impl->pitchCache.get());
+        if (impl->samplingRate > 0)
+            v.shortTermModel->initialise(static_cast<int>(impl->samplingRate), options.analyzerData,
+                                         options.eggOptions, options.eggDisplay);
+        v.shortTermModel->setDelayMs(options.eggDisplay.eggAudioDelay);
+        if (v.updateHub)
+            v.updateHub->setShortTermModel(v.shortTermModel.get());
+    }
+    if (v.updateHub)
+        v.updateHub->setUpdatesEnabled(true);
+}
+
+void FileSession::refreshRateModels()
+{
+    FileSessionImplementation& s = *impl;
+    if (view->shortTermModel && s.samplingRate > 0)
+        view->shortTermModel->initialise(static_cast<int>(s.samplingRate), s.options->analyzerData,
+                                         s.options->eggOptions, s.options->eggDisplay);
 }
 
 void FileSession::resetVisibleRange()
@@ -868,7 +1021,8 @@ void FileSession::resetVisibleRange()
     } else {
         view->timeRange.setRange(visible);
     }
-    view->analysisInput.requestSampleRange(visible);
+    // The display mode fits the hop to the range over the view's columns.
+    view->analysisInput.setVisibleRange(visible);
 }
 
 void FileSession::setFrequencyScale(const LinLogConverter& converter)

@@ -31,6 +31,7 @@ class LinLogConverter;
 class MainView;
 class PitchCache;
 class RecordingDestCache;
+class ShortTermWaveViewModel2;
 class SliderData;
 class TimeRangeModel;
 class ViewUpdateHub;
@@ -118,6 +119,10 @@ public:
     FreqViewModelSpectrogram& spectrogramModel() const;
     FreqViewModelSpectrum& spectrumModel() const;
     TimeRangeModel& timeRangeModel() const;
+    // The short-term waveform model while the window layout shows a short-term pane or the EGG
+    // history; null otherwise.
+    ShortTermWaveViewModel2* shortTermWaveViewModel() const;
+    bool hasShortTermWaveViewModel() const;
     ViewUpdateHub* timeRulerEventManager() const;
     bool isLayoutInitialised() const;
     // The value last given to setLayoutRect: where the window's time ruler sits (1 on top, 2 at
@@ -190,6 +195,8 @@ public:
     void setViewGeometry(bool spectrogramOrientation, int spectrogramWidth, int spectrogramHeight,
                          bool spectrumOrientation, int spectrumWidth, int spectrumHeight);
     void resetVisibleRange();
+    // The models that depend on the sampling rate take the rate and the current settings.
+    void refreshRateModels();
     void setFrequencyScale(const LinLogConverter& converter);
     void updateTimeFormat(int frames);
     // The per-tick view update of the window (the play-position hook when one is set).

@@ -1,5 +1,8 @@
 #include "Engine/session/FileSessionViewData.h"
 
+#include "Engine/analysis/SpectralPeakFinder.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
+
 #include <algorithm>
 
 namespace {

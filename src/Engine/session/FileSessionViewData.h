@@ -2,6 +2,7 @@
 // time-range model, the window's listener lists, layout and identity. GUI thread only.
 #pragma once
 
+#include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/engine/UICursorListener.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -20,6 +21,8 @@
 
 class FileSession;
 class MainView;
+class ShortTermWaveViewModel2;
+class SpectralPeakFinder;
 
 class FileSessionViewData
 {
@@ -50,6 +53,14 @@ public:
     FreqViewModelInput analysisInput;
     FreqViewModelSpectrogram spectrogramModel;
     FreqViewModelSpectrum spectrumModel;
+    // The analysers of the spectrogram columns and of the short-term spectrum; set up for the
+    // rate and the analysis settings by initializeAnalyzer.
+    std::unique_ptr<FrequencyAnalyzer> spectrogramAnalyzer = std::make_unique<FrequencyAnalyzer>();
+    FrequencyAnalyzer spectrumAnalyzer;
+    // The spectrogram's peak search while the display type shows spectrogram peaks.
+    std::unique_ptr<SpectralPeakFinder> peakFinder;
+    // The model of the short-term waveform panes and the EGG history, while the layout shows one.
+    std::unique_ptr<ShortTermWaveViewModel2> shortTermModel;
     TimeRangeModel timeRange{&analysisInput};
     std::unique_ptr<ViewUpdateHub> updateHub;
     // Optional override of the per-tick view update (index -1: none).

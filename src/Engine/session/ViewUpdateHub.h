@@ -31,6 +31,9 @@ public:
     virtual void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) = 0;
     virtual void setShortTermModel(ShortTermWaveViewModel2* model) = 0;
     virtual void enableSpectrum(bool enable) = 0;
+    // GUI thread. Set once the window's models have their rate and pane geometry; until then
+    // updateViews does nothing.
+    virtual void setUpdatesEnabled(bool enabled) { (void)enabled; }
     virtual void addFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
     virtual void removeFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
 };

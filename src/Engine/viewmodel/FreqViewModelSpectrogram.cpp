@@ -1,5 +1,6 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 
+#include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/audio/Analyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(sizeof(SpectralPeakItem) == 2 * sizeof(float), "peak slots are (frequency, level) float pairs");
 
 FreqViewModelSpectrogram::FreqViewModelSpectrogram() = default;
 
@@ -158,7 +161,12 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
                 continue;
             SpectrogramColumnRequest request;
             request.map = &f.rowMap;
+            // A column's peak slots hold (frequency, level) pairs, the layout of the finder's items.
             request.peakFinder = nullptr;
+            if (peaks && f.peakFinder && 2 * f.peakFinder->numPeaks() <= f.rowMap.peakCount) {
+                request.peakFinder = f.peakFinder;
+                request.peaks = reinterpret_cast<SpectralPeakItem*>(peaks);
+            }
             request.column = c;
             request.start = c * hop - halfWindow;
             request.end = request.start + windowLength;

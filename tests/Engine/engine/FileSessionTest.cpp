@@ -10,6 +10,9 @@
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <sndfile.h>
@@ -277,6 +280,65 @@ TEST_F(FileSessions, CursorListenersOfAWindowHearEveryChangeButTheirOwn)
     view.removeViewRangeListener(&a);
     view.removeViewRangeListener(&b);
     view.removeCursorListener(&d);
+}
+
+TEST_F(FileSessions, LaidOutPanesTakeTheAnalysersGeometryAndFollowNewAnalysisSettings)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(path, std::string()));
+    Options::AnalyzerData& analysis = engine->options().analyzerData;
+    analysis.numPointsPerTransform = 4096;
+    analysis.numPointsPerHDTransform = 16384;
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    s->setViewGeometry(true, 300, 200, true, 150, 180);
+
+    FileSessionViewData& v = *s->viewData();
+    SpectrogramStoreGeometry columns = s->spectrogramModel().columnStore().geometry();
+    EXPECT_EQ(columns.columnCount, 300);
+    EXPECT_EQ(columns.pixelRows, 200);
+    EXPECT_EQ(columns.binCount, 2048);
+    EXPECT_EQ(columns.sampleRate, kRate);
+    EXPECT_EQ(v.spectrogramAnalyzer->points(), 4096);
+    // The spectrum uses the high-definition transform, which is the longer one.
+    EXPECT_EQ(v.spectrumAnalyzer.points(), 16384);
+    EXPECT_EQ(s->spectrumModel().rows, 180);
+    EXPECT_EQ(s->spectrumModel().binCount, 8192);
+    EXPECT_EQ(s->spectrumModel().binMap.rows, 180);
+
+    // The spectrum model reads the session's sound through its analyser: the tone is its peak.
+    s->spectrumModel().analyseAt(kFrames / 2, kFrames, false);
+    const SpectrumResult& r = s->spectrumModel().buffers[s->spectrumModel().backIndex];
+    EXPECT_NEAR(r.maximumIndex * v.spectrumAnalyzer.binWidth, 440.0, 2.0 * v.spectrumAnalyzer.binWidth);
+
+    // Shorter transforms after a settings change: the laid-out maps shrink with the analysers
+    // at once instead of reading past the new spectra until the next layout.
+    analysis.numPointsPerTransform = 1024;
+    analysis.numPointsPerHDTransform = 2048;
+    s->initializeAnalyzer();
+    EXPECT_EQ(s->spectrogramModel().columnStore().geometry().binCount, 512);
+    EXPECT_EQ(s->spectrumModel().binCount, 1024);
+    EXPECT_EQ(s->spectrumModel().binMap.rows, 180);
+}
+
+TEST_F(FileSessions, ShortTermModelLivesWhileTheLayoutShowsAShortTermPaneOrTheEggHistory)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(path, std::string()));
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    uint32_t& visibility = engine->options().windowLayout.windowVisibility;
+    const struct
+    {
+        uint32_t bits;
+        bool shown;
+    } cases[] = {{0x8, false}, {0x2000, true}, {0x4000, true}, {0x10000, true}, {0x8 | 0x80, false}};
+    for (const auto& c : cases) {
+        visibility = c.bits;
+        s->setViewGeometry(true, 300, 200, true, 150, 180);
+        EXPECT_EQ(s->hasShortTermWaveViewModel(), c.shown) << std::hex << c.bits;
+        EXPECT_EQ(s->shortTermWaveViewModel() != nullptr, c.shown) << std::hex << c.bits;
+    }
 }
 
 } // namespace FileSessionTestDetail

@@ -4,6 +4,9 @@
 #include "DocumentFixture.h"
 
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/AnalyzerDisplayType.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
@@ -17,6 +20,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -28,21 +32,21 @@ constexpr int kRate = 16000;
 constexpr int kFrames = 3 * kRate;
 constexpr double kTone = 1000.0;
 
-bool writeTone(const QString& path)
+bool writeTone(const QString& path, int rate = kRate, int frames = kFrames, double tone = kTone)
 {
     SF_INFO info{};
-    info.samplerate = kRate;
+    info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
     if (!file)
         return false;
-    std::vector<short> samples(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(12000.0 * std::sin(2.0 * M_PI * kTone * i / kRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
+    std::vector<short> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<short>(12000.0 * std::sin(2.0 * M_PI * tone * i / rate));
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
     sf_close(file);
-    return written == kFrames;
+    return written == frames;
 }
 
 // The one document's session as the main OpenGL window asks for it.
@@ -128,7 +132,54 @@ double contentShare(const QImage& image, const GridRect& r)
     return total ? double(differing) / total : 0.0;
 }
 
-using DocumentViewPaintTest = DocumentFixture;
+// The main OpenGL window with one document on it, laid out over the whole window.
+class DocumentViewPaintTest : public DocumentFixture
+{
+protected:
+    void TearDown() override
+    {
+        // The controller goes before the window its panes draw on.
+        delete view;
+        view = nullptr;
+        installed.reset();
+        mainWindow.reset();
+        window.reset();
+        manager.reset();
+        DocumentFixture::TearDown();
+    }
+
+    // Shows the window, opens the sound file into a new document and lays it out.
+    void openOnWindow(const QString& path)
+    {
+        manager = std::make_unique<MdiPaneManager>(&sessions);
+        window = std::make_unique<MultiOpenGLMdiParentWindow>(manager.get());
+        mainWindow = std::make_unique<GLMainWindow>(window.get());
+        installed = std::make_unique<InstalledMainWindow>(mainWindow.get());
+        window->resize(900, 600);
+        window->setPaintingEnabled(true);
+        window->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!window->isExposed() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(window->isExposed());
+
+        openDocument(900, 600);
+        FileSession* session = view->session();
+        ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
+        sessions.session = view->viewSession();
+        session->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
+        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+        manager->rebuildFromSessions();
+        ASSERT_NE(view->paneHost(), nullptr);
+    }
+
+    OneDocument sessions;
+    std::unique_ptr<MdiPaneManager> manager;
+    std::unique_ptr<MultiOpenGLMdiParentWindow> window;
+    std::unique_ptr<GLMainWindow> mainWindow;
+    std::unique_ptr<InstalledMainWindow> installed;
+};
 
 TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDragMovesThem)
 {
@@ -139,40 +190,10 @@ TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDrag
     options().windowLayout.spectrogramFrequencyVertical = true;
     options().windowLayout.spectrumFrequencyVertical = true;
     options().windowLayout.timeRulerOnTop = false;
-
-    OneDocument sessions;
-    MdiPaneManager manager(&sessions);
-    MultiOpenGLMdiParentWindow window(&manager);
-    GLMainWindow mainWindow(&window);
-    InstalledMainWindow installed(&mainWindow);
-    // The controller goes before the window its panes draw on.
-    struct DropView
-    {
-        BrisantoGraphView*& view;
-        ~DropView()
-        {
-            delete view;
-            view = nullptr;
-        }
-    } dropView{view};
-    window.resize(900, 600);
-    window.setPaintingEnabled(true);
-    window.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!window.isExposed() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(window.isExposed());
-
-    openDocument(900, 600);
-    FileSession* session = view->session();
-    ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
-    sessions.session = view->viewSession();
-    session->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
-    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
-    manager.rebuildFromSessions();
-    ASSERT_NE(view->paneHost(), nullptr);
-    EXPECT_GT(mainWindow.updatePasses, 0);
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    EXPECT_GT(mainWindow->updatePasses, 0);
 
     const HitTestGrid& tree = view->layoutTree();
     const GridRect spectrogram = tree.item(PaneIds::PrimaryFrequencyView).rect;
@@ -188,7 +209,7 @@ TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDrag
     for (int round = 0; round < 5; ++round) {
         view->viewSession()->updateViews();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        frame = renderFrame(window);
+        frame = renderFrame(*window);
     }
     ASSERT_EQ(frame.size(), QSize(900, 600));
     if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
@@ -211,10 +232,106 @@ TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDrag
     ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     const GridRect taller = tree.item(PaneIds::TimeRuler).rect;
     EXPECT_GE(taller.height(), ruler.height() + 70);
-    frame = renderFrame(window);
+    frame = renderFrame(*window);
     EXPECT_GT(contentShare(frame, taller), 0.05);
     const GridRect gained{taller.left, taller.top, taller.right, ruler.top - 20};
     EXPECT_NE(backgroundOf(frame, gained), backgroundOf(frame, tree.item(PaneIds::PrimaryFrequencyView).rect));
+}
+
+
+TEST_F(DocumentViewPaintTest, OpenedToneDrawsItsLineInTheSpectrogramAndItsPeakInTheSpectrum)
+{
+    constexpr int rate = 44100;
+    constexpr double tone = 440.0;
+    const QString path = dir.filePath(QStringLiteral("tone440.wav"));
+    ASSERT_TRUE(writeTone(path, rate, 2 * rate, tone));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    // Nothing but the analysis itself marks the tone's row: no pitch curve, no mean pitch line.
+    Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+    display.displayPitch = 0;
+    display.showMeanPitchLine = false;
+    // The colour map's top lies above the tone's level (-8.7 dB), so neither pane clips its peak.
+    options().analyzerData.colorMapTop = 10.0;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+
+    // The update threads compute in the background; the panes repaint when their results arrive.
+    SpectrogramColumnStore& store = session->spectrogramModel().columnStore();
+    FreqViewModelSpectrum& spectrumModel = session->spectrumModel();
+    QImage frame;
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    while (!arrived && clock.elapsed() < 30000) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        frame = renderFrame(*window);
+        const SpectrumResult* r = spectrumModel.frontBuffer();
+        arrived = !store.acceptedRing.range.isEmpty() && r->maximum > r->minimum;
+    }
+    ASSERT_TRUE(arrived) << "no spectrogram columns or spectrum within 30 s";
+    frame = renderFrame(*window);
+    ASSERT_EQ(frame.size(), QSize(900, 600));
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+
+    const HitTestGrid& tree = view->layoutTree();
+    const GridRect spectrogram = tree.item(PaneIds::PrimaryFrequencyView).rect;
+    const GridRect spectrum = tree.item(PaneIds::SecondaryFrequencyView).rect;
+    ASSERT_GT(spectrogram.width(), 100);
+    ASSERT_GT(spectrum.width(), 50);
+
+    // Frequency runs up both panes: 440 Hz lies this many pixels above a pane's bottom edge.
+    const int spectrogramRow = spectrogram.bottom - 1 - session->linLogConverter(0).toPixel(tone);
+    const int spectrumRow = spectrum.bottom - 1 - session->linLogConverter(1).toPixel(tone);
+    ASSERT_GT(spectrogramRow, spectrogram.top);
+    ASSERT_GT(spectrumRow, spectrum.top);
+
+    // In each column the lit pixels (above the colour map's floor and brighter than the tempered
+    // stripes) form one short band centred on the tone.
+    for (int i = 1; i <= 5; ++i) {
+        const int x = spectrogram.left + spectrogram.width() * i / 6;
+        int first = -1, last = -1, lit = 0;
+        for (int y = spectrogram.top; y < spectrogram.bottom; ++y) {
+            const QRgb c = frame.pixel(x, y);
+            if (std::max({qRed(c), qGreen(c), qBlue(c)}) > 100) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                ++lit;
+            }
+        }
+        ASSERT_GE(first, 0) << "nothing drawn in column " << x;
+        EXPECT_EQ(lit, last - first + 1) << "column " << x;
+        EXPECT_LT(lit, 30) << "column " << x;
+        EXPECT_NEAR((first + last) / 2.0, spectrogramRow, 2.0) << "column " << x;
+    }
+
+    // The spectrum's curve (and its fill) reaches furthest towards high levels, to the right, at
+    // the tone.
+    int reach = -1;
+    int peakFirst = -1, peakLast = -1;
+    for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y) {
+        int x = spectrum.right - 1;
+        while (x > spectrum.left && qBlue(frame.pixel(x, y)) < 150)
+            --x;
+        if (x > reach) {
+            reach = x;
+            peakFirst = peakLast = y;
+        } else if (x == reach) {
+            peakLast = y;
+        }
+    }
+    ASSERT_GT(reach, spectrum.left + spectrum.width() / 2);
+    ASSERT_LT(reach, spectrum.right - 1) << "the peak is cut off at the pane's edge";
+    const double peakRow = (peakFirst + peakLast) / 2.0;
+    EXPECT_NEAR(peakRow, spectrumRow, 2.0);
 }
 
 } // namespace DocumentTest
