@@ -304,19 +304,19 @@ void SessionEditor::readClipboardSettings(AudioFileCopyCommand& copy, const std:
         logPrintf(LogError, "Error reading xml content from clipboard file: %s", "the text is too long");
         return;
     }
-    copy.contentXml = QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())).toStdWString();
+    const std::wstring text = QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())).toStdWString();
     SliderData sliders;
     FileMarkerData markers(m_session.fileMarkers().idSource);
     SettingsDocument document;
     document.addPart(&sliders);
     document.addPart(&markers);
     try {
-        document.fromText(copy.contentXml);
+        document.fromText(text);
         if (sliders.activeSliders.empty() && markers.markers.empty())
             return;
         if (!hadSound) {
             SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
-            proxy.loadFromString(copy.contentXml.c_str(), L"SliderData");
+            proxy.loadFromString(text.c_str(), L"SliderData");
         }
     } catch (const AdvXMLParser::ParsingException& e) {
         logPrintf(LogError, "Error parsing xml content from clipboard file: %s", e.what());
@@ -332,17 +332,17 @@ void SessionEditor::readClipboardSettings(AudioFileCopyCommand& copy, const std:
     // Markers and notes beyond the clip would land in sound that is not part of the paste.
     const std::int32_t length = copy.length();
     const float seconds = static_cast<float>(length * m_session.frameDuration());
+    // Not a number falls to the lower bound.
+    const auto fit = [](float v, float lo, float hi) { return v >= lo ? std::min(v, hi) : lo; };
     if (sliders.temporal) {
         for (OvertoneSlider& s : sliders.activeSliders) {
-            s.start = std::clamp(s.start, 0.0f, seconds);
-            s.end = std::clamp(s.end, s.start, seconds);
+            s.start = fit(s.start, 0.0f, seconds);
+            s.end = fit(s.end, s.start, seconds);
         }
     }
     for (FileMarker& m : markers.markers) {
         m.range.start = std::clamp(m.range.start, 0, length);
         m.range.end = std::clamp(m.range.end, m.range.start, length);
-        if (m.peakPos < m.range.start || m.peakPos > m.range.end)
-            m.peakPos = -1;
     }
     // The paste takes the markers after the file-description entry; a list from elsewhere may
     // come without one.
@@ -352,6 +352,7 @@ void SessionEditor::readClipboardSettings(AudioFileCopyCommand& copy, const std:
                                                         kMarkerCodeDescription, false));
     sliders.takeSnapshot(copy.sliders);
     copy.markers = markers.takeSnapshot();
+    copy.contentXml = text;
 }
 
 bool SessionEditor::copySelection(bool wholeFileWhenEmpty, bool toClipboard)
