@@ -76,4 +76,41 @@ TEST_F(CommandTarget, AnAddedTakeIsShownByTheOptionsFilterAndSelectedForEveryLis
     }
 }
 
+// Removing selected markers hands those in the comparison to the engine's store with the
+// comparison off: the session's list keeps that state until the removal, and the marker
+// listeners hear of the change. The file description is never stored.
+TEST_F(CommandTarget, TheEngineStoresAMarkerInItsFilesListAndSkipsTheDescription)
+{
+    FileSession* session = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_NE(session, nullptr);
+    struct ChangeListener : FileMarkerListener
+    {
+        void onMarkersChanged() override { ++changes; }
+        int changes = 0;
+    } listener;
+    engine->addFileMarkerListener(&listener);
+    FileMarkerData& list = session->fileMarkers();
+    const std::int64_t id = list.addMarker(0.1, 0.2, 0.001, L"kept", kMarkerCodeAuto, session->fileId());
+    FileMarker* kept = list.findMarker(id);
+    ASSERT_NE(kept, nullptr);
+    kept->compare = true;
+
+    FileMarker stored = *kept;
+    stored.compare = false;
+    stored.text = L"stored";
+    engine->storeMarker(stored, nullptr, false, false);
+    EXPECT_FALSE(list.findMarker(id)->compare);
+    EXPECT_EQ(list.findMarker(id)->text, L"stored");
+    EXPECT_EQ(listener.changes, 1);
+
+    ASSERT_FALSE(list.markers.empty());
+    FileMarker description = list.markers.front();
+    ASSERT_EQ(description.color, kMarkerCodeDescription);
+    description.text = L"never stored";
+    engine->storeMarker(description, nullptr, false, false);
+    EXPECT_NE(list.markers.front().text, L"never stored");
+    EXPECT_EQ(listener.changes, 1);
+    engine->removeFileMarkerListener(&listener);
+}
+
 } // namespace FileSessionCommandTargetTestDetail
