@@ -3,12 +3,14 @@
 
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/pitch/PitchCache.h"
 #include "options/LinLogConverter.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ReadCaches.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "Engine/viewmodel/WaveViewData.h"
@@ -17,6 +19,7 @@
 #include "foundation/StringTable.h"
 #include "foundation/StringUtils.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/SearchHistoryData.h"
 
 #include <algorithm>
 
@@ -227,30 +230,38 @@ void FileSessionCommandTarget::updateFilterPreview()
         m_impl.previewCache->invalidate();
 }
 
-void FileSessionCommandTarget::selectMarker(std::int64_t markerId, bool)
+void FileSessionCommandTarget::selectMarker(std::int64_t markerId, bool selectAfterAdd)
 {
+    if (m_impl.engine) {
+        m_impl.engine->selectMarker(markerId, nullptr, selectAfterAdd, true);
+        return;
+    }
     m_impl.markers.selectOnly(markerId);
     m_impl.markers.currentId = markerId;
-    if (m_impl.engine)
-        m_impl.engine->notifyMarkersChanged();
 }
 
 int FileSessionCommandTarget::markerTypesShown()
 {
-    return m_impl.markers.filterEnabled ? m_impl.markers.typeFilter : -1;
+    // The marker filter of the application options; without options nothing is filtered.
+    return m_impl.options ? static_cast<int>(m_impl.options->searchHistory().types) : -1;
 }
 
 void FileSessionCommandTarget::setMarkerTypesShown(int typesMask)
 {
-    m_impl.markers.setTypeFilter(typesMask);
-    m_impl.markers.applyTypeFilter();
+    if (!m_impl.options)
+        return;
+    m_impl.options->searchHistory().types = static_cast<std::uint32_t>(typesMask);
+    // A list that filters by type follows the options, so the new marker is not hidden.
+    if (m_impl.markers.typeFilter >= 0) {
+        m_impl.markers.setTypeFilter(typesMask);
+        m_impl.markers.applyTypeFilter();
+    }
 }
 
 void FileSessionCommandTarget::notifyMarkerTypesChanged(const char* reason, const char* source, int line)
 {
-    logPrintf(LogMessage, "Marker filter changed (%s, %s:%i)", reason, source, line);
-    if (m_impl.engine)
-        m_impl.engine->notifyMarkersChanged();
+    if (m_impl.engine && m_impl.engine->mainApp())
+        m_impl.engine->mainApp()->refreshViews(reason, source, line);
 }
 
 std::uint64_t FileSessionCommandTarget::clipboardCookie()
@@ -367,6 +378,10 @@ float FileSessionCommandTarget::selectionPitch()
 
 void FileSessionCommandTarget::storeMarker(const FileMarker& marker)
 {
+    if (m_impl.engine) {
+        m_impl.engine->storeMarker(marker, nullptr, false, false);
+        return;
+    }
     if (FileMarker* m = m_impl.markers.findMarker(marker.id))
         m->compare = marker.compare;
 }
@@ -421,6 +436,19 @@ float FileSessionCommandTarget::cursorPitch()
 const LinLogConverter& FileSessionCommandTarget::frequencyScale()
 {
     return m_window.linLogConverter(0);
+}
+
+void FileSessionCommandTarget::prepareForPlayback()
+{
+    m_window.prepareForPlayback();
+}
+
+void FileSessionCommandTarget::takeLayoutScale(const LinLogConverter& scale)
+{
+    m_window.linLogConverter(0) = scale;
+    m_window.linLogConverter(1) = scale;
+    m_window.spectrumModel().setScale(m_window.linLogConverter(1));
+    m_window.freqViewModelInput().invalidate(0);
 }
 
 } // namespace FileManagerCommands

@@ -71,6 +71,8 @@ public:
     void showWarning(unsigned stringId) override;
     float cursorPitch() override;
     const LinLogConverter& frequencyScale() override;
+    void prepareForPlayback() override;
+    void takeLayoutScale(const LinLogConverter& scale) override;
 
 private:
     FileSession& m_window;

@@ -6,17 +6,22 @@
 #include "Engine/commands/MarkerCommands.h"
 #include "Engine/commands/SliderCommands.h"
 #include "Engine/commands/TransformCommands.h"
+#include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"
 #include "foundation/Log.h"
+#include "foundation/LoadableFromXML.h"
 #include "foundation/NMException.h"
+#include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
+#include "options/LinLogConverter.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace FileManagerCommands {
 
@@ -26,6 +31,39 @@ constexpr double kAutoRangeSeconds = 5.0;
 constexpr std::int32_t kClearRecordingUndoLimit = 5;
 constexpr unsigned kFormatMismatchStringId = 53;
 constexpr double kDefaultFilterFrequency = 200.0;
+// A layout file: the sliders and a frequency scale under the settings root. Reading notes
+// whether the file had sliders at all.
+class SliderLayoutFile : public LoadableFromXML
+{
+public:
+    SliderLayoutFile(SliderData& sliders, LinLogConverter& scale) : m_sliders(sliders), m_scale(scale) {}
+    void readFromNode(AdvXMLParser::Element* element) override
+    {
+        AdvXMLParser::Element* sliders = element->findChildElement(m_sliders.elementName());
+        hasSliders = sliders && !sliders->isNull();
+        if (!hasSliders)
+            return;
+        m_sliders.readFromNode(sliders);
+        AdvXMLParser::Element* scale = element->findChildElement(m_scale.elementName());
+        if (scale && !scale->isNull())
+            m_scale.readFromNode(scale);
+    }
+    void writeToNode(AdvXMLParser::Element* element) override
+    {
+        m_sliders.writeToNode(element->addElement(m_sliders.elementName()));
+        m_scale.writeToNode(element->addElement(m_scale.elementName()));
+    }
+    std::wstring elementName() const override { return L"Harmexa"; }
+
+    bool hasSliders = false;
+
+private:
+    SliderData& m_sliders;
+    LinLogConverter& m_scale;
+};
+
+// A copy's settings text holds its sliders and markers: far below this.
+constexpr std::size_t kMaxClipboardSettingsBytes = 16u * 1024u * 1024u;
 } // namespace
 
 void SessionEditor::execute(std::unique_ptr<Command> command, bool alreadyDone)
@@ -217,6 +255,7 @@ bool SessionEditor::pasteFromClipboard()
     const auto* own = dynamic_cast<const AudioFileCopyCommand*>(m_session.copyCommand().get());
     if (own && cookie != 0 && own->clipboardCookie == cookie) {
         paste();
+        m_session.prepareForPlayback();
         return true;
     }
     ClipboardSoundFile clip;
@@ -250,22 +289,70 @@ bool SessionEditor::pasteFromClipboard()
     auto copy = std::make_shared<AudioFileCopyCommand>(m_session, static_cast<std::int32_t>(info.frames), file, nullptr);
     copy->clipboardCookie = clip.cookie();
     const std::string comment = clip.comment();
-    if (!comment.empty()) {
-        copy->contentXml = QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())).toStdWString();
-        if (!hadSound) {
-            try {
-                SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
-                proxy.loadFromString(copy->contentXml.c_str(), L"SliderData");
-            } catch (const NMException& e) {
-                logPrintf(LogError, "Error parsing xml content from clipboard file: %s", e.what());
-            } catch (const std::exception& e) {
-                logPrintf(LogError, "Error reading xml content from clipboard file: %s", e.what());
-            }
-        }
-    }
+    if (!comment.empty())
+        readClipboardSettings(*copy, comment, hadSound);
     m_session.copyCommand() = std::move(copy);
     paste();
+    m_session.prepareForPlayback();
     return true;
+}
+
+void SessionEditor::readClipboardSettings(AudioFileCopyCommand& copy, const std::string& comment, bool hadSound)
+{
+    // The comment may come from any program: a size no copy of ours reaches is not parsed.
+    if (comment.size() > kMaxClipboardSettingsBytes) {
+        logPrintf(LogError, "Error reading xml content from clipboard file: %s", "the text is too long");
+        return;
+    }
+    const std::wstring text = QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size())).toStdWString();
+    SliderData sliders;
+    FileMarkerData markers(m_session.fileMarkers().idSource);
+    SettingsDocument document;
+    document.addPart(&sliders);
+    document.addPart(&markers);
+    try {
+        document.fromText(text);
+        if (sliders.activeSliders.empty() && markers.markers.empty())
+            return;
+        if (!hadSound) {
+            SliderData::LoadSettingsProxy proxy(m_session.sliderData(), true);
+            proxy.loadFromString(text.c_str(), L"SliderData");
+        }
+    } catch (const AdvXMLParser::ParsingException& e) {
+        logPrintf(LogError, "Error parsing xml content from clipboard file: %s", e.what());
+        return;
+    } catch (const InvalidXMLException& e) {
+        logPrintf(LogError, "Error parsing xml content from clipboard file: %s", e.what());
+        return;
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "Error reading xml content from clipboard file: %s", e.what());
+        return;
+    }
+
+    // Markers and notes beyond the clip would land in sound that is not part of the paste.
+    const std::int32_t length = copy.length();
+    const float seconds = static_cast<float>(length * m_session.frameDuration());
+    // Not a number falls to the lower bound.
+    const auto fit = [](float v, float lo, float hi) { return v >= lo ? std::min(v, hi) : lo; };
+    if (sliders.temporal) {
+        for (OvertoneSlider& s : sliders.activeSliders) {
+            s.start = fit(s.start, 0.0f, seconds);
+            s.end = fit(s.end, s.start, seconds);
+        }
+    }
+    for (FileMarker& m : markers.markers) {
+        m.range.start = std::clamp(m.range.start, 0, length);
+        m.range.end = std::clamp(m.range.end, m.range.start, length);
+    }
+    // The paste takes the markers after the file-description entry; a list from elsewhere may
+    // come without one.
+    if (markers.markers.empty() || markers.markers.front().color != kMarkerCodeDescription)
+        markers.markers.insert(markers.markers.begin(),
+                               FileMarker::withRawColor(FrameRange(0, length), m_session.fileId(), 0, L"",
+                                                        kMarkerCodeDescription, false));
+    sliders.takeSnapshot(copy.sliders);
+    copy.markers = markers.takeSnapshot();
+    copy.contentXml = text;
 }
 
 bool SessionEditor::copySelection(bool wholeFileWhenEmpty, bool toClipboard)
@@ -449,6 +536,50 @@ void SessionEditor::insertSliderAtSelection()
     if (m_session.selection().isEmpty())
         return;
     execute(std::make_unique<InsertSliderAtSelectionCommand>(m_session, m_session.selectionPitch(), 0));
+}
+
+void SessionEditor::loadSliderLayout(const SliderData* layout)
+{
+    beginSliderChange();
+    SliderData& sliders = m_session.sliderData();
+    if (layout) {
+        SliderSnapshot snapshot;
+        layout->takeSnapshot(snapshot);
+        sliders.restoreSnapshot(snapshot);
+    }
+    for (OvertoneSlider& s : sliders.activeSliders)
+        sliders.refreshSliderLines(s);
+    sliders.markAllChanged();
+    commitSliderChange(SliderCommand::LoadLayout);
+}
+
+void SessionEditor::setFixSlidersOnScreen(bool toggle, bool fixed)
+{
+    SliderData& sliders = m_session.sliderData();
+    sliders.setTemporal(toggle ? !sliders.temporal : !fixed);
+    m_session.notifySlidersChanged();
+}
+
+void SessionEditor::saveLayoutFile(const std::wstring& path)
+{
+    LinLogConverter scale = m_session.frequencyScale();
+    SliderLayoutFile file(m_session.sliderData(), scale);
+    file.saveToFile(path);
+}
+
+void SessionEditor::loadLayoutFile(const std::wstring& path)
+{
+    // Read into copies first: a file that is not a layout changes nothing.
+    SliderData sliders(m_session.sliderData());
+    LinLogConverter scale = m_session.frequencyScale();
+    SliderLayoutFile file(sliders, scale);
+    file.loadFromFile(path);
+    if (!file.hasSliders)
+        throw std::runtime_error("Unrecognized file type");
+    sliders.setPlaySelectedFrequencies(false);
+    m_session.sliderData() = sliders;
+    m_session.takeLayoutScale(scale);
+    logPrintf(LogMessage, L"Loaded the layout file %s", path.c_str());
 }
 
 FrequencyFilter* SessionEditor::addFrequencyFilter(double frequency)

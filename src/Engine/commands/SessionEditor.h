@@ -69,6 +69,12 @@ public:
     virtual float cursorPitch() = 0;
     // The window's first frequency scale (the spectrogram's).
     virtual const LinLogConverter& frequencyScale() = 0;
+    // Before the sound is heard: the files flushed once after a change, the audio format taken
+    // from the open file and the frequency view's cursor at the window's cursor.
+    virtual void prepareForPlayback() = 0;
+    // A layout file's frequency scale: both scales of the window take it, the spectrum follows
+    // and the frequency view is computed again.
+    virtual void takeLayoutScale(const LinLogConverter& scale) = 0;
 };
 
 class SessionEditor
@@ -129,6 +135,18 @@ public:
     void setSliderPitch(int sliderIndex, float frequency);
     void spaceSlidersEvenly();
     void insertSliderAtSelection();
+    // The sliders take the layout (static sliders with their label settings); without one they
+    // are all refreshed. One undoable step.
+    void loadSliderLayout(const SliderData* layout);
+    // Temporal sliders on or off: toggle switches, otherwise fixed (on screen) means off.
+    void setFixSlidersOnScreen(bool toggle, bool fixed);
+
+    // ---- Layout files: the sliders and the window's first frequency scale.
+    // Throws the writer's exception when the file cannot be written.
+    void saveLayoutFile(const std::wstring& path);
+    // Throws std::runtime_error "Unrecognized file type" for a settings file without sliders and
+    // the reader's exceptions for a file that cannot be read; nothing changes then.
+    void loadLayoutFile(const std::wstring& path);
     // A frequency filter around frequency; 0 takes the pitch of the selection, else the pitch at
     // the cursor, else 200 Hz. The caller then updates the filter preview.
     FrequencyFilter* addFrequencyFilter(double frequency);
@@ -140,6 +158,8 @@ public:
     std::int32_t framesOf(double seconds);
 
 private:
+    // The copied sliders and markers that the clip's comment carries, fitted to the clip's frames.
+    void readClipboardSettings(AudioFileCopyCommand& copy, const std::string& comment, bool hadSound);
     void execute(std::unique_ptr<Command> command, bool alreadyDone = false);
     void modifyMarkers(std::int32_t kind, bool merge);
 

@@ -140,6 +140,14 @@ void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
 void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
 void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }
 void AppEngine::notifyMarkersChanged() { impl->notifyMarkersChanged(); }
+void AppEngine::storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start)
+{
+    impl->storeMarker(marker, originator, ltas, start);
+}
+void AppEngine::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession)
+{
+    impl->selectMarker(markerId, originator, flag, selectInSession);
+}
 
 void AppEngine::handleDeviceChange(bool manual) { impl->handleDeviceChange(manual); }
 void AppEngine::selectInputDevice(int index) { impl->selectInputDevice(index); }

@@ -14,6 +14,7 @@ class AppEngineState;
 class CacheFileStore;
 class DeviceChangeListener;
 class DeviceOptionsManager;
+class FileMarker;
 class FileMarkerListener;
 class FileSession;
 class FileSessionManagerBase;
@@ -131,6 +132,8 @@ public:
     void notifyFileSessionLoaded(FileSession* session);
     void notifyFileSessionSaved(FileSession* session);
     void notifyMarkersChanged();
+    void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start);
+    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
 
     // ---- Devices and outputs
     void handleDeviceChange(bool manual);

@@ -540,6 +540,49 @@ void AppEngineImplementation::closeFileSession(FileSession* session)
         runMarkerRefresh();
 }
 
+void AppEngineImplementation::storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool withLtas,
+                                          bool start)
+{
+    (void)originator;
+    if (marker.color == kMarkerCodeDescription)
+        return;
+    for (const auto& session : sessions) {
+        if (session->fileId() != marker.fileId)
+            continue;
+        if (FileMarker* kept = session->fileMarkers().findMarker(marker.id)) {
+            kept->setProperties(marker.getProperties());
+            kept->compare = marker.compare;
+        }
+        break;
+    }
+    if (withLtas) {
+        if (start)
+            ltas.startIfEnabled();
+        return;
+    }
+    ltas.cancelJob(marker.fileId, marker.id, -1);
+    ltas.startIfEnabled();
+    notifyMarkersChanged();
+}
+
+void AppEngineImplementation::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag,
+                                           bool selectInSession)
+{
+    if (markerOperationGuard)
+        return;
+    markerOperationGuard = true;
+    if (selectInSession && current) {
+        FileMarkerData& list = current->fileMarkers();
+        list.selectOnly(markerId);
+        list.currentId = markerId;
+    }
+    fileMarkerListeners.dispatch([&](FileMarkerListener* l) {
+        if (l != originator)
+            l->onMarkerSelected(markerId, flag);
+    });
+    markerOperationGuard = false;
+}
+
 void AppEngineImplementation::runMarkerRefresh()
 {
     markerNotificationGuard = true;

@@ -28,6 +28,7 @@ class FileSessionOperation;
 class FileSessionQueryOperation;
 class LinLogConverter;
 class MainApp;
+class FileMarker;
 class MarkerDB;
 class PlayerBase;
 class RecorderBase;
@@ -175,6 +176,12 @@ public:
     // The cursor or the selection of a session moved: the engine listeners are told.
     void notifyCursorOrSelectionChanged(FileSession* session);
     void notifyMarkersChanged();
+    // The session of the marker's file keeps the marker as given; without ltas its analysis job
+    // ends. Nothing for an entry that is never stored (the file description).
+    void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start);
+    // With selectInSession the current session selects exactly that marker and makes it its
+    // current one; every marker listener but the originator hears of it.
+    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
 
     // ---- Devices, players, MIDI
     void handleDeviceChange(bool manual);
@@ -216,6 +223,9 @@ private:
     bool mainWindowWasShown = false;
     bool shutdownStarted = false;
     bool markerNotificationGuard = false;
+    // Set while a marker selection or change is passed on: a listener answering with another
+    // selection does not start a second round.
+    bool markerOperationGuard = false;
     bool shutDown = false;
     std::int64_t instanceId = 0;
     // Marks this instance as running while held (a lock file in the per-user runtime folder).

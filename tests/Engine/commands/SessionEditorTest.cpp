@@ -12,6 +12,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <sndfile.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace SessionEditorTestDetail {
 
 using namespace FileManagerCommands;
@@ -328,6 +335,266 @@ TEST(SessionEditorClipboard, AClipThatDoesNotFitOrIsIncompleteChangesNothing)
     putWavOnClipboard(twoChannels);
     ASSERT_TRUE(editor.pasteFromClipboard());
     EXPECT_EQ(stereo.fm->frameCount(), 2300);
+}
+
+// What a paste must give back exactly on undo: samples, markers and temporal notes.
+struct PasteState
+{
+    std::vector<float> samples;
+    std::vector<std::tuple<std::int64_t, std::int32_t, std::int32_t, std::wstring>> markers;
+    std::vector<SliderSnapshotEntry> notes;
+    bool operator==(const PasteState&) const = default;
+};
+
+PasteState pasteState(FakeCommandSession& s)
+{
+    PasteState st;
+    st.samples = s.readAll();
+    for (const FileMarker& m : s.markers.markers)
+        st.markers.emplace_back(m.id, m.range.start, m.range.end, m.text);
+    SliderSnapshot snapshot;
+    s.sliders.takeSnapshot(snapshot);
+    st.notes = snapshot.entries;
+    return st;
+}
+
+void addNote(FakeCommandSession& s, float start, float end, float fundamental)
+{
+    s.sliders.temporal = true;
+    OvertoneSlider note;
+    note.start = start;
+    note.end = end;
+    note.fundamental = fundamental;
+    s.sliders.activeSliders.push_back(note);
+    s.sliders.useAllSliders();
+}
+
+const FileMarker* markerWithText(const FileMarkerData& list, const std::wstring& text)
+{
+    for (const FileMarker& m : list.markers)
+        if (m.text == text)
+            return &m;
+    return nullptr;
+}
+
+// A copy made in one session reaches another through the system clipboard only: the sound, the
+// markers and the notes of the copied range land at the cursor, and undo and redo move all of
+// them together.
+TEST(SessionEditorClipboard, ACopyPastedInAnotherSessionBringsItsMarkersAndNotesAsOneStep)
+{
+    std::vector<float> ramp(4000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 8192.0f;
+    FakeCommandSession from(1, ramp);
+    FakeCommandSession into(1, std::vector<float>(3000, 0.25f));
+    ASSERT_TRUE(from.valid);
+    ASSERT_TRUE(into.valid);
+    from.systemClipboard = true;
+    from.markers.addMarker(0.5, 0.8, from.spf, L"inside", kMarkerCodeAuto, from.fileIdValue);
+    from.markers.addMarker(1.2, 1.2, from.spf, L"point", kMarkerCodeAuto, from.fileIdValue);
+    from.markers.addMarker(2.5, 3.0, from.spf, L"outside", kMarkerCodeAuto, from.fileIdValue);
+    addNote(from, 0.6f, 0.9f, 330.0f);
+    addNote(from, 3.0f, 3.5f, 110.0f);
+    into.markers.addMarker(0.1, 0.2, into.spf, L"before", kMarkerCodeAuto, into.fileIdValue);
+    into.markers.addMarker(2.0, 2.5, into.spf, L"after", kMarkerCodeAuto, into.fileIdValue);
+    addNote(into, 2.0f, 2.5f, 220.0f);
+
+    from.windowSelection = FrameRange(400, 1400);
+    ASSERT_TRUE(SessionEditor(from).copySelection(false, true));
+    std::uint64_t cookie = 0;
+    ASSERT_TRUE(readClipboardCookie(cookie));
+    EXPECT_NE(cookie, 0u);
+
+    const PasteState before = pasteState(into);
+    into.cursorFrame = 1500;
+    SessionEditor editor(into);
+    ASSERT_TRUE(editor.pasteFromClipboard());
+    EXPECT_EQ(into.commands.size(), 1);
+    ASSERT_EQ(into.fm->frameCount(), 4000);
+    const std::vector<float> all = into.readAll();
+    EXPECT_EQ(std::vector<float>(all.begin() + 1500, all.begin() + 2500),
+              std::vector<float>(ramp.begin() + 400, ramp.begin() + 1400));
+    EXPECT_EQ(all[1499], 0.25f);
+    EXPECT_EQ(all[2500], 0.25f);
+    ASSERT_FALSE(into.journal.empty());
+    EXPECT_EQ(into.journal.back(), L"prepare playback");
+
+    const std::pair<std::wstring, FrameRange> expectedMarkers[] = {
+        {L"before", {100, 200}}, {L"inside", {1600, 1900}}, {L"point", {2300, 2300}}, {L"after", {3000, 3500}}};
+    for (const auto& [text, range] : expectedMarkers) {
+        SCOPED_TRACE(text);
+        const FileMarker* m = markerWithText(into.markers, text);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->range, range);
+    }
+    EXPECT_EQ(markerWithText(into.markers, L"outside"), nullptr);
+    EXPECT_EQ(into.markers.markers.front().range, FrameRange(0, 4000));
+    ASSERT_EQ(into.sliders.activeSliders.size(), 2u);
+    EXPECT_FLOAT_EQ(into.sliders.activeSliders[0].start, 1.7f);
+    EXPECT_FLOAT_EQ(into.sliders.activeSliders[0].end, 2.0f);
+    EXPECT_FLOAT_EQ(into.sliders.activeSliders[0].fundamental, 330.0f);
+    EXPECT_FLOAT_EQ(into.sliders.activeSliders[1].start, 3.0f);
+    EXPECT_FLOAT_EQ(into.sliders.activeSliders[1].fundamental, 220.0f);
+
+    const PasteState after = pasteState(into);
+    editor.undo();
+    EXPECT_EQ(pasteState(into), before);
+    editor.redo();
+    EXPECT_EQ(pasteState(into), after);
+}
+
+// A WAV of another program whose comment is given: libsndfile stores it as the file's comment.
+QByteArray foreignWavWithComment(const QString& folder, const std::vector<float>& samples, const std::string& comment)
+{
+    const QString path = folder + QStringLiteral("/commented.wav");
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.channels = 1;
+    info.samplerate = 1000;
+    SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!f)
+        return {};
+    sf_set_string(f, SF_STR_COMMENT, comment.c_str());
+    const sf_count_t written = sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(f);
+    QFile file(path);
+    return written == static_cast<sf_count_t>(samples.size()) && file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                                                : QByteArray();
+}
+
+// The comment of a clip from elsewhere is outside input: markers beyond the clip are fitted into
+// it, a list without the file-description entry loses none of its markers, and a comment that is
+// no settings document leaves the markers alone while the sound is still pasted.
+TEST_F(SessionEditorFixture, TheCommentOfAClipFromElsewhereIsFittedToTheClipOrIgnored)
+{
+    struct Case
+    {
+        const char* what;
+        std::string comment;
+        std::vector<std::pair<std::wstring, FrameRange>> pasted;
+    };
+    const Case cases[] = {
+        {"markers beyond the clip",
+         "<Harmexa><FileMarkers><Marker start=\"-50\" end=\"99999\" color=\"65280\">wide</Marker>"
+         "<Marker start=\"100\" end=\"120\" color=\"65280\">inner</Marker></FileMarkers></Harmexa>",
+         {{L"wide", {1000, 1300}}, {L"inner", {1100, 1120}}}},
+        {"no settings document", "Recorded on a field recorder", {}},
+        {"broken document", "<Harmexa><FileMarkers><Marker start=\"1\"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCommandSession s(1, std::vector<float>(2000, 0.25f));
+        ASSERT_TRUE(s.valid);
+        SessionEditor e(s);
+        const QByteArray wav = foreignWavWithComment(s.dir.path(), std::vector<float>(300, 0.5f), c.comment);
+        ASSERT_FALSE(wav.isEmpty());
+        putWavOnClipboard(wav);
+        s.cursorFrame = 1000;
+        ASSERT_TRUE(e.pasteFromClipboard());
+        EXPECT_EQ(s.fm->frameCount(), 2300);
+        ASSERT_EQ(s.markers.markers.size(), c.pasted.size() + 1);
+        for (const auto& [text, range] : c.pasted) {
+            const FileMarker* m = markerWithText(s.markers, text);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->range, range);
+        }
+        e.undo();
+        EXPECT_EQ(s.markers.markers.size(), 1u);
+        EXPECT_EQ(s.fm->frameCount(), 2000);
+    }
+}
+
+// A layout file gives back the sliders and the frequency scale it was saved with. A settings file
+// without sliders, or one that is no settings file, is refused and changes nothing.
+TEST_F(SessionEditorFixture, ALayoutFileBringsBackItsSlidersAndScaleAndAnythingElseIsRefused)
+{
+    session.sliders.setNumSliders(3, true);
+    ASSERT_NE(session.sliders.slider(0), nullptr);
+    session.sliders.setSliderFundamental(*session.sliders.slider(0), 330.0f, false);
+    session.scale.setRange(80.0, 4000.0, false);
+    const std::wstring layout = StorageTest::wide(session.dir.path() + QStringLiteral("/voice.layout"));
+    editor.saveLayoutFile(layout);
+
+    session.sliders.setNumSliders(5, true);
+    session.sliders.setSliderFundamental(*session.sliders.slider(0), 200.0f, false);
+    session.scale.setRange(50.0, 8000.0, false);
+    editor.loadLayoutFile(layout);
+    EXPECT_EQ(session.sliders.numSliders, 3);
+    EXPECT_FLOAT_EQ(session.sliders.slider(0)->fundamental, 330.0f);
+    EXPECT_DOUBLE_EQ(session.scale.requiredMin(), 80.0);
+    EXPECT_DOUBLE_EQ(session.scale.requiredMax(), 4000.0);
+
+    session.sliders.setNumSliders(4, true);
+    SliderSnapshot before;
+    session.sliders.takeSnapshot(before);
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        bool unrecognised;
+    } others[] = {
+        {"scale only", "<Harmexa><LinLog/></Harmexa>", true},
+        {"not a settings file", "RIFF\x01\x02garbage", false},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        const QString path = session.dir.path() + QStringLiteral("/") + QString::fromLatin1(other.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other.content);
+        file.close();
+        if (other.unrecognised) {
+            try {
+                editor.loadLayoutFile(StorageTest::wide(path));
+                ADD_FAILURE() << "a file without sliders was taken as a layout";
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Unrecognized file type");
+            }
+        } else {
+            EXPECT_ANY_THROW(editor.loadLayoutFile(StorageTest::wide(path)));
+        }
+        SliderSnapshot after;
+        session.sliders.takeSnapshot(after);
+        EXPECT_EQ(after, before);
+        EXPECT_DOUBLE_EQ(session.scale.requiredMax(), 4000.0);
+    }
+}
+
+// A layout given to the sliders replaces them as one undoable step.
+TEST_F(SessionEditorFixture, LoadingASliderLayoutIsOneUndoableStep)
+{
+    session.sliders.setNumSliders(2, true);
+    SliderSnapshot before;
+    session.sliders.takeSnapshot(before);
+    SliderData layout;
+    layout.setNumSliders(6, true);
+    layout.setSliderFundamental(*layout.slider(0), 440.0f, false);
+    editor.loadSliderLayout(&layout);
+    EXPECT_EQ(session.sliders.numSliders, 6);
+    EXPECT_FLOAT_EQ(session.sliders.slider(0)->fundamental, 440.0f);
+    EXPECT_EQ(session.commands.undoNames().size(), 1u);
+    session.commands.undo();
+    SliderSnapshot undone;
+    session.sliders.takeSnapshot(undone);
+    EXPECT_EQ(undone, before);
+}
+
+TEST_F(SessionEditorFixture, SlidersFixedOnScreenAreNotTemporal)
+{
+    const struct
+    {
+        bool temporalBefore, toggle, fixed, temporalAfter;
+    } cases[] = {
+        {false, true, false, true}, {true, true, true, false}, {true, false, true, false}, {false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.temporalBefore << c.toggle << c.fixed);
+        session.sliders.setTemporal(c.temporalBefore);
+        const int notified = session.sliderViewNotifications;
+        editor.setFixSlidersOnScreen(c.toggle, c.fixed);
+        EXPECT_EQ(session.sliders.temporal, c.temporalAfter);
+        EXPECT_EQ(session.sliderViewNotifications, notified + 1);
+    }
 }
 
 TEST_F(SessionEditorFixture, AFilterWithoutAFrequencyTakesThePitchOfTheSelectionOrTheCursor)

@@ -1,10 +1,12 @@
 // Transforms: the fade gains, normalisation gains and peaks, silence, and redo after undo.
 #include "Engine/commands/TransformCommands.h"
+#include "Engine/dsp/FFT.h"
 #include "fakes/FakeCommandSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include <csignal>
@@ -187,6 +189,76 @@ TEST(TransformCommands, TheSpectralFilterTakesTheFiltersAndSwitchesThemOffInTheS
     EXPECT_FALSE(s.sliders.filters.filters.front().enabled);
     EXPECT_EQ(s.filterPreviewUpdates, 1);
     EXPECT_EQ(s.readAll().size(), 8000u);
+}
+
+// The level in dB of a tone in frames [from, from + 4096) of a mono signal: the power of the
+// tone's bin and its neighbours in a Hann-windowed transform of the program's own FFT.
+double toneLevelDb(const std::vector<float>& v, size_t from, double frequency, int rate)
+{
+    constexpr int n = 4096;
+    std::unique_ptr<FFT_s> fft(createFFT_s(n, 0, false));
+    std::vector<float> in(n);
+    std::vector<float> power(n + 2);
+    for (int i = 0; i < n; ++i)
+        in[static_cast<size_t>(i)] =
+            v[from + static_cast<size_t>(i)] * static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n));
+    fft->powerSpectrum(in.data(), power.data());
+    const int bin = static_cast<int>(std::lround(frequency * n / rate));
+    double sum = 0.0;
+    for (int k = bin - 3; k <= bin + 3; ++k)
+        sum += power[static_cast<size_t>(k)];
+    return 10.0 * std::log10(sum + 1e-30);
+}
+
+// Two tones through a band filter: the tone the band takes away falls by far more than any
+// preview would let through, the other stays, the frames outside the range are untouched, and
+// undo gives back the original samples.
+TEST(TransformCommands, TheSpectralFilterRemovesTheToneOutsideWhatItLetsThrough)
+{
+    constexpr int rate = 8000;
+    std::vector<float> twoTones(16000);
+    for (size_t i = 0; i < twoTones.size(); ++i)
+        twoTones[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 500.0 * i / rate) +
+                                         0.3 * std::sin(2 * std::numbers::pi * 2000.0 * i / rate));
+    struct Case
+    {
+        const char* what;
+        bool inclusive;
+        float lower, upper, strength;
+        double removed, kept;
+    };
+    const Case cases[] = {
+        {"only the band passes", true, 1500.0f, 2500.0f, 1.0f, 500.0, 2000.0},
+        {"the band is taken out", false, 300.0f, 700.0f, 0.0f, 500.0, 2000.0},
+        {"a band above both tones is taken out", false, 3000.0f, 3500.0f, 0.0f, 0.0, 500.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCommandSession s(1, twoTones, rate);
+        ASSERT_TRUE(s.valid);
+        FrequencyFilter band;
+        band.lowerFrequency = c.lower;
+        band.upperFrequency = c.upper;
+        band.strength = c.strength;
+        s.sliders.filters.filters.push_back(band);
+        s.sliders.filters.inclusive = c.inclusive;
+        run<AudioFileSpectralFilterCommand>(s, 4000, 12000);
+        ASSERT_EQ(s.commands.size(), 1);
+        const std::vector<float> filtered = s.readAll();
+        ASSERT_EQ(filtered.size(), twoTones.size());
+        EXPECT_EQ(std::vector<float>(filtered.begin(), filtered.begin() + 4000),
+                  std::vector<float>(twoTones.begin(), twoTones.begin() + 4000));
+        EXPECT_EQ(std::vector<float>(filtered.begin() + 12000, filtered.end()),
+                  std::vector<float>(twoTones.begin() + 12000, twoTones.end()));
+        const size_t at = 6000;
+        EXPECT_NEAR(toneLevelDb(filtered, at, c.kept, rate), toneLevelDb(twoTones, at, c.kept, rate), 0.5);
+        if (c.removed > 0.0)
+            EXPECT_LT(toneLevelDb(filtered, at, c.removed, rate), toneLevelDb(twoTones, at, c.removed, rate) - 40.0);
+        else
+            EXPECT_NEAR(toneLevelDb(filtered, at, 2000.0, rate), toneLevelDb(twoTones, at, 2000.0, rate), 0.5);
+        s.commands.undo();
+        EXPECT_EQ(s.readAll(), twoTones);
+    }
 }
 
 // A disk that fills up while a command writes its own frames: the command reports failure, the

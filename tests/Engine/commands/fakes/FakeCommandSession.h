@@ -8,11 +8,14 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/TempIdProvider.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/storage/SoundClipboard.h"
 #include "../../storage/StorageTestSupport.h"
 #include "../../storage/fakes/FakeDeviceOptions.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -115,12 +118,25 @@ public:
     int markerTypesShown() override { return typesShown; }
     void setMarkerTypesShown(int mask) override { typesShown = mask; }
     void notifyMarkerTypesChanged(const char*, const char*, int) override { ++mainWindowNotifications; }
-    std::uint64_t clipboardCookie() override { return clipboard; }
+    std::uint64_t clipboardCookie() override
+    {
+        std::uint64_t cookie = 0;
+        if (systemClipboard)
+            return readClipboardCookie(cookie) ? cookie : 0;
+        return clipboard;
+    }
     std::uint64_t writeClipboard(const FrameRange& r, const std::wstring& xml) override
     {
         ++clipboardWrites;
         clipboardRange = r;
         clipboardXml = xml;
+        if (systemClipboard) {
+            std::uint64_t cookie = 0;
+            const QByteArray text = QString::fromStdWString(xml).toUtf8();
+            return fm->writeSoundClipboard(r, &cookie, std::string(text.constData(), static_cast<size_t>(text.size())))
+                       ? cookie
+                       : 0;
+        }
         return clipboard = 1000 + clipboardWrites;
     }
     std::unique_ptr<FileManagerCommands::GeneratedSound> createGeneratedSound() override
@@ -165,6 +181,8 @@ public:
     void showWarning(unsigned stringId) override { warnings.push_back(stringId); }
     float cursorPitch() override { return pitchAtCursor; }
     const LinLogConverter& frequencyScale() override { return scale; }
+    void prepareForPlayback() override { journal.push_back(L"prepare playback"); }
+    void takeLayoutScale(const LinLogConverter& s) override { scale = s; }
 
     QTemporaryDir dir;
     FakeDeviceOptions options;
@@ -187,6 +205,8 @@ public:
     int typesShown = -1;
     int mainWindowNotifications = 0;
     std::uint64_t clipboard = 0;
+    // Copies go to the system clipboard (as in the program) instead of the journal.
+    bool systemClipboard = false;
     int clipboardWrites = 0;
     FrameRange clipboardRange;
     std::wstring clipboardXml;
