@@ -447,3 +447,17 @@ TEST_F(ToolBars, AMoveToAnotherScreenRebuildsForItAndWatchesIt)
     EXPECT_EQ(window->iconSize(), QSize(32, 32));
     ASSERT_EQ(toolbars().size(), 1);
 }
+
+TEST_F(ToolBars, TheUpdatePassShowsTheScalesRangeInTheFrequencyBoxes)
+{
+    build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX"), id(L"IDC_SCALE_MIN"), id(L"IDC_SCALE_MAX")})});
+    ASSERT_NE(window->toolbarControls()->scaleController, nullptr);
+    LinLogConverter& converter = engine->implementation()->linLogConverter();
+    const int lowNote = builder->noteMinBox->currentIndex();
+    converter.setRange(220.0, 1760.0, false);
+    window->updateActions();
+    EXPECT_DOUBLE_EQ(builder->scaleMinEdit->value(), converter.requiredMin());
+    EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), converter.requiredMax());
+    EXPECT_NE(builder->noteMinBox->currentIndex(), lowNote);
+    EXPECT_NE(builder->noteMinBox->currentIndex(), builder->noteMaxBox->currentIndex());
+}
