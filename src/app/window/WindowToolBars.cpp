@@ -556,6 +556,6 @@ void WindowToolBars::handleScreenChange()
     ScreenScale::invalidate();
     createToolBars();
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(4, false);
     emit screenChanged();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's toolbars, built from the current toolbar layout: one toolbar per non-empty
-// row, each item a command's action, a control without action (volume and colour-map sliders,
-// channel display, profile selector, frequency-scale boxes), a separator (never two in a row) or
-// a spacer. A rebuild throws away the toolbars and controls of the last one. Icon sizes follow
+// row, each item a command's action, the undo or redo button with its list of steps, a control
+// without action (volume and colour-map sliders, slider count, channel display, profile selector,
+// frequency-scale boxes), a separator (never two in a row) or a spacer. A rebuild throws away the toolbars and controls of the last one. Icon sizes follow
 // the option "toolbarIconSize" and the screen's DPI. GUI thread only.
 
 #include <QList>

@@ -5,7 +5,9 @@
 #include "app/window/ActionIcons.h"
 #include "app/window/WindowCheckRules.h"
 
+#include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
+#include "views/AnalyzerDisplayModes.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
@@ -186,5 +188,38 @@ TEST_F(CheckRules, EveryActionOfTheIconTableShowsItsTile)
         const QIcon tile = iconTile(iconStrip(entry.strip), entry.tile);
         ASSERT_FALSE(tile.isNull()) << name << ": strip " << entry.strip << " has no tile " << entry.tile;
         EXPECT_EQ(a->icon().cacheKey(), tile.cacheKey()) << name;
+    }
+}
+
+TEST_F(CheckRules, PianoAndStaffViewMarksAskTheCurrentDisplayMode)
+{
+    // The program's display modes, for this test only.
+    struct Restore
+    {
+        const Options::DisplayModeProvider* before = Options::DisplayModeProvider::installed();
+        ~Restore() { Options::DisplayModeProvider::install(before); }
+    } restore;
+    AnalyzerDisplayModes::installProvider();
+    Options::BrisantoGraphOptions& options = engine->options();
+    options.analyzerDisplayMode = 2;
+    const AnalyzerDisplayMode* mode = options.displayMode();
+    ASSERT_NE(mode, nullptr);
+    struct Case
+    {
+        const wchar_t* identifier;
+        uint32_t bit;
+        bool (AnalyzerDisplayMode::*shown)(const Options::WindowLayout&) const;
+    };
+    const Case cases[] = {
+        {L"ID_VIEW_PIANO", Options::WindowLayout::PianoBit, &AnalyzerDisplayMode::isPianoVisible},
+        {L"ID_VIEW_AMBITUSVIEW", Options::WindowLayout::StaffViewBit, &AnalyzerDisplayMode::isStaffViewVisible},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {true, false}) {
+            options.windowLayout.setVisibilityBit(c.bit, on);
+            const bool expected = (mode->*c.shown)(options.windowLayout);
+            EXPECT_EQ(expected, on) << "the spectrogram mode shows what its bit says";
+            EXPECT_EQ(checked(c.identifier), expected) << QString::fromWCharArray(c.identifier).toStdString();
+        }
     }
 }
