@@ -4,7 +4,9 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/EngineSessionList.h"
+#include "app/window/ActionIcons.h"
 #include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/WindowCheckRules.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
@@ -16,6 +18,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/commands/SessionEditor.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -150,6 +153,8 @@ void MainWindow::initAfterConstruction()
     m_controls = std::make_unique<ToolbarControls>();
     connect(this, &MainWindow::volumeHasChanged, m_controls.get(), &ToolbarControls::refreshVolumeSliders);
     m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());
+    connect(m_toolBarBuilder.get(), &WindowToolBars::undoRequested, this, &MainWindow::DoUndo);
+    connect(m_toolBarBuilder.get(), &WindowToolBars::redoRequested, this, &MainWindow::DoRedo);
     createToolBars();
     m_docks = std::make_unique<WindowDocks>(this);
     m_docks->createDocks();
@@ -186,6 +191,15 @@ void MainWindow::initAfterConstruction()
 void MainWindow::createActions()
 {
     MainWindowBase::createActions();
+    ActionIcons::apply(*this);
+    if (!m_checkRules)
+        m_checkRules = std::make_unique<WindowCheckRules>();
+}
+
+void MainWindow::updateByRule(int command, QAction* action)
+{
+    if (m_checkRules)
+        m_checkRules->apply(command, action, *this);
 }
 
 void MainWindow::connectActions()
@@ -210,12 +224,20 @@ void MainWindow::connectActions()
 
 void MainWindow::updateActions()
 {
+    // The toolbar controls first (slider count, note and frequency range, colour map), then the
+    // undo and redo buttons, the second marker-list entry and the channel list.
+    if (m_toolBarBuilder)
+        m_toolBarBuilder->refreshNumSliders();
+    if (m_controls) {
+        m_controls->onFrequencyRangeChanged();
+        m_controls->onOutputZoomChanged();
+    }
+    if (m_toolBarBuilder)
+        m_toolBarBuilder->refreshUndoRedo();
     if (QAction* action = actionById(commandIndexOf(L"ID_VIEW_MARKERLIST_TWO")))
         OnUpdateViewMarkerlist(action);
-    if (m_controls) {
-        m_controls->onOutputZoomChanged();
+    if (m_controls)
         m_controls->refillChannelDisplay();
-    }
     MainWindowBase::updateActions();
 }
 
@@ -437,20 +459,40 @@ void MainWindow::resetFocus()
 
 void MainWindow::DoUndo(int numActions)
 {
-    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
-    if (!view)
-        return;
-    view->DoUndo(numActions);
+    if (auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data()))
+        view->DoUndo(numActions);
+    else
+        undoRedoWithoutView(numActions, false);
     updateActions();
 }
 
 void MainWindow::DoRedo(int numActions)
 {
-    auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data());
-    if (!view)
-        return;
-    view->DoRedo(numActions);
+    if (auto* view = qobject_cast<BrisantoGraphView*>(activeDocumentView().object.data()))
+        view->DoRedo(numActions);
+    else
+        undoRedoWithoutView(numActions, true);
     updateActions();
+}
+
+void MainWindow::undoRedoWithoutView(int numActions, bool redo)
+{
+    // A recording shown without the document view controller still steps through its history,
+    // with playback and recording stopped first as the view would.
+    AppEngine* engine = engineWithImplementation();
+    if (!engine || engine->isShuttingDown() || !engine->hasActiveFileSession() || numActions < 1)
+        return;
+    FileSession* session = engine->currentFileSession();
+    if (!session)
+        return;
+    engine->stopAll(true);
+    FileManagerCommands::SessionEditor editor(session->editingSession());
+    for (int step = 0; step < numActions; ++step) {
+        if (redo)
+            editor.redo();
+        else
+            editor.undo();
+    }
 }
 
 void MainWindow::onActivateFileSession(int number)

@@ -27,6 +27,7 @@ class MdiChildWidget;
 class MdiPaneManager;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
+class WindowCheckRules;
 class WindowDocks;
 class WindowStatusBar;
 class ToolbarControls;
@@ -58,6 +59,7 @@ public:
 
     // ---- Command layer
     void createActions() override;
+    void updateByRule(int command, QAction* action) override;
     // The menus without the entries this window does not offer; the About text names the program.
     void createMenuBar() override;
     void retranslateMenus() override;
@@ -153,6 +155,7 @@ public:
     void OnUpdateViewMarkerlist(QAction* action) override;
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction* action) override;
+    void OnUpdateViewVowelchart(QAction* action) override;
     void OnViewStatusbar() override;
     void OnUpdateViewStatusbar(QAction* action) override;
     void OnUpdateEditPaste(QAction* action) override;
@@ -202,6 +205,7 @@ protected:
 
 private:
     void handleFirstShow();
+    void undoRedoWithoutView(int numActions, bool redo);
     void handlePostStart();
     void refreshDocuments();
     void createDocumentWindow();
@@ -213,6 +217,7 @@ private:
     std::unique_ptr<ToolbarControls> m_controls;
     std::unique_ptr<WindowToolBars> m_toolBarBuilder;
     std::unique_ptr<ZoomActionProxy> m_zoomProxy;
+    std::unique_ptr<WindowCheckRules> m_checkRules;
     QPointer<MdiParentWidget> m_mdiWidget;
     QPointer<MdiChildWidget> m_documentHost;
     QPointer<MultiOpenGLMdiParentWindow> m_mdiWindow;

@@ -40,11 +40,19 @@ public:
 #define QD_DECLARE_WINDOW_HANDLER(index, Name, identifier) virtual void On##Name() {}
 #define QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE(index, Name, identifier)                                                 \
     virtual void On##Name() {}                                                                                        \
-    virtual void OnUpdate##Name(QAction* action) { (void)action; }
+    virtual void OnUpdate##Name(QAction* action) { updateByRule(index, action); }
     QD_WINDOW_COMMANDS_WITH_UPDATE(QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE)
     QD_WINDOW_COMMANDS(QD_DECLARE_WINDOW_HANDLER)
 #undef QD_DECLARE_WINDOW_HANDLER
 #undef QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE
+
+    // The update handlers without an own override apply the window's rule table through this;
+    // the default sets nothing.
+    virtual void updateByRule(int command, QAction* action)
+    {
+        (void)command;
+        (void)action;
+    }
 
     // Forwarders: call the operation of the same name on the active view; nothing without one.
 #define QD_DECLARE_FORWARDER(index, Name, identifier) void On##Name();

@@ -35,6 +35,11 @@ void MainWindow::OnUpdateViewAnalysis(QAction* action)
     WindowDocks::updateDockAction(action, m_docks ? m_docks->analysisPanel() : nullptr);
 }
 
+void MainWindow::OnUpdateViewVowelchart(QAction* action)
+{
+    WindowDocks::updateDockAction(action, m_docks ? m_docks->vowelChartPanel() : nullptr);
+}
+
 void MainWindow::pitchCacheUpdateStarted()
 {
     ++m_pitchCacheUpdates;

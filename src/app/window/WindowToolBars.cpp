@@ -5,17 +5,21 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/ProgramObjects.h"
+#include "options/SliderData.h"
 #include "options/ToolbarTable.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/HXSlider.h"
 #include "widgets/IconTiles.h"
 #include "widgets/LevelMeterSlider.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/UndoRedoMenu.h"
 
 #include <QAction>
 #include <QDebug>
@@ -26,8 +30,10 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace WindowToolBarsDetail {
@@ -48,6 +54,36 @@ Options::BrisantoGraphOptions* engineOptions()
 int command(const wchar_t* identifier)
 {
     return commandIndexOf(identifier);
+}
+
+AppEngine* runningEngine()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+}
+
+FileSession* activeSession()
+{
+    AppEngine* engine = runningEngine();
+    return engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+}
+
+// The active recording's sliders, else the engine's default set.
+SliderData* currentSliderData()
+{
+    if (FileSession* session = activeSession())
+        return &session->sliderData();
+    AppEngine* engine = runningEngine();
+    return engine ? &engine->implementation()->defaultSliderData() : nullptr;
+}
+
+QStringList stepNames(const std::vector<std::wstring>& names)
+{
+    QStringList list;
+    list.reserve(qsizetype(names.size()));
+    for (const std::wstring& name : names)
+        list.append(QString::fromStdWString(name));
+    return list;
 }
 
 } // namespace WindowToolBarsDetail
@@ -84,7 +120,11 @@ WindowToolBars::WindowToolBars(MainWindowBase* window, ToolbarControls* controls
 {
 }
 
-WindowToolBars::~WindowToolBars() = default;
+WindowToolBars::~WindowToolBars()
+{
+    // The redo list belongs to the window, which may outlive this object.
+    delete redoMenu.data();
+}
 
 const ToolbarTable* WindowToolBars::currentLayout()
 {
@@ -175,6 +215,11 @@ void WindowToolBars::disposeControls()
     dispose(noteMaxBox);
     dispose(scaleMinEdit);
     dispose(scaleMaxEdit);
+    dispose(numSlidersEdit);
+    dispose(undoToolAction);
+    dispose(redoToolAction);
+    dispose(undoMenu);
+    dispose(redoMenu);
     for (QPointer<QWidget>& spacer : toolbarSpacers)
         dispose(spacer);
     toolbarSpacers.clear();
@@ -254,7 +299,20 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             continue;
         }
 
-        if (item == command(L"ID_TOOLBAR_ANALYZER_SPECTRUM") || item == command(L"ID_TOOLBAR_SNAPTOTEMPERED") ||
+        if (item == command(L"ID_EDIT_UNDO") || item == command(L"ID_EDIT_REDO")) {
+            addUndoRedoItem(toolbar, item == command(L"ID_EDIT_REDO"));
+        } else if (item == command(L"IDC_NUMSLIDERS")) {
+            auto* edit = new NumericEditWidget(toolbar);
+            numSlidersEdit = edit;
+            edit->setStatusTip(tr("Set the number of fixed overtone sliders visible on the screen"));
+            edit->setToolTip(tr("Number of overtone sliders"));
+            const SliderData* sliders = currentSliderData();
+            const int maximum = std::max(sliders ? sliders->maxSliders : 0, int(SliderData::StaticSliderLimit));
+            edit->setRange(0, maximum, sliders ? sliders->numSliders : 0, NumericEditUnit::None, 0, 1, false);
+            connect(edit, &NumericEditWidget::valueChanged, this, &WindowToolBars::commitChangeNumSliders);
+            toolbar->addWidget(edit);
+            refreshNumSliders();
+        } else if (item == command(L"ID_TOOLBAR_ANALYZER_SPECTRUM") || item == command(L"ID_TOOLBAR_SNAPTOTEMPERED") ||
             item == command(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM")) {
             if (addCommandAction(toolbar, item))
                 applyToolButtonStyle(toolbar, m_window->actionById(item));
@@ -345,6 +403,76 @@ bool WindowToolBars::addCommandAction(QToolBar* toolbar, int number)
     return true;
 }
 
+void WindowToolBars::addUndoRedoItem(QToolBar* toolbar, bool redo)
+{
+    auto* action = new QAction(toolbar);
+    auto* menu = new UndoRedoMenu;
+    // The undo list goes with its toolbar, the redo list with the window; both stay pop-ups.
+    menu->setParent(redo ? static_cast<QWidget*>(m_window) : static_cast<QWidget*>(toolbar), menu->windowFlags());
+    if (redo) {
+        menu->setMode(1);
+        redoToolAction = action;
+        redoMenu = menu;
+        connect(action, &QAction::triggered, this, [this]() { emit redoRequested(1); });
+        connect(menu, &UndoRedoMenu::doUndoRedo, this, &WindowToolBars::redoRequested);
+    } else {
+        undoToolAction = action;
+        undoMenu = menu;
+        connect(action, &QAction::triggered, this, [this]() { emit undoRequested(1); });
+        connect(menu, &UndoRedoMenu::doUndoRedo, this, &WindowToolBars::undoRequested);
+    }
+    action->setMenu(menu);
+    action->setIcon(iconTile(iconStrip(WindowToolBarsDetail::EditStrip), redo ? 8 : 7));
+    action->setToolTip(redo ? tr("Redo") : tr("Undo"));
+    connect(action, &QAction::triggered, m_window, [this]() { m_window->updateActions(); });
+    toolbar->addAction(action);
+    // A click on the button steps once; the arrow beside it opens the list.
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    applyToolButtonStyle(toolbar, action);
+}
+
+void WindowToolBars::refreshUndoRedo()
+{
+    using namespace WindowToolBarsDetail;
+    FileSession* session = activeSession();
+    const CommandHistory* history = session ? session->commandHistory() : nullptr;
+    if (undoToolAction) {
+        undoToolAction->setEnabled(history && history->canUndo());
+        if (undoMenu)
+            undoMenu->setItems(history ? stepNames(history->undoNames()) : QStringList());
+    }
+    if (redoToolAction) {
+        redoToolAction->setEnabled(history && history->canRedo());
+        if (redoMenu)
+            redoMenu->setItems(history ? stepNames(history->redoNames()) : QStringList());
+    }
+}
+
+void WindowToolBars::refreshNumSliders()
+{
+    if (!numSlidersEdit)
+        return;
+    const SliderData* sliders = WindowToolBarsDetail::currentSliderData();
+    const int count = sliders ? sliders->numSliders : 0;
+    numSlidersEdit->setValueQuietly(count);
+    // Sliders fixed on screen (the set that is not temporal) keep their count once they have one.
+    const bool fixedOnScreen = sliders && !sliders->temporal;
+    numSlidersEdit->setEnabled(!(fixedOnScreen && count != 0));
+}
+
+void WindowToolBars::commitChangeNumSliders(double value)
+{
+    SliderData* sliders = WindowToolBarsDetail::currentSliderData();
+    if (!sliders)
+        return;
+    if (sliders->temporal)
+        sliders->setTemporal(false);
+    sliders->setNumSliders(int(value), false);
+    if (FileSession* session = WindowToolBarsDetail::activeSession())
+        session->notifySliderChange();
+}
+
 void WindowToolBars::addToolbarSlider(QToolBar* toolbar, QSlider* slider, const QIcon& icon, int width)
 {
     const int side = m_window->iconSize().height();
@@ -408,10 +536,19 @@ void WindowToolBars::watchScreenDpi(QWidget* widget)
     QScreen* screen = handle ? handle->screen() : nullptr;
     if (!screen)
         return;
+    m_watched = widget;
+    connect(handle, &QWindow::screenChanged, this, &WindowToolBars::handleWindowScreenChange, Qt::UniqueConnection);
     connect(screen, &QScreen::physicalDotsPerInchChanged, this, &WindowToolBars::handleScreenChange,
             Qt::UniqueConnection);
     connect(screen, &QScreen::logicalDotsPerInchChanged, this, &WindowToolBars::handleScreenChange,
             Qt::UniqueConnection);
+}
+
+void WindowToolBars::handleWindowScreenChange()
+{
+    // The old screen's signals may stay connected: a DPI change there only rebuilds once more.
+    watchScreenDpi(m_watched);
+    handleScreenChange();
 }
 
 void WindowToolBars::handleScreenChange()
@@ -419,6 +556,6 @@ void WindowToolBars::handleScreenChange()
     ScreenScale::invalidate();
     createToolBars();
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(4, false);
     emit screenChanged();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's toolbars, built from the current toolbar layout: one toolbar per non-empty
-// row, each item a command's action, a control without action (volume and colour-map sliders,
-// channel display, profile selector, frequency-scale boxes), a separator (never two in a row) or
-// a spacer. A rebuild throws away the toolbars and controls of the last one. Icon sizes follow
+// row, each item a command's action, the undo or redo button with its list of steps, a control
+// without action (volume and colour-map sliders, slider count, channel display, profile selector,
+// frequency-scale boxes), a separator (never two in a row) or a spacer. A rebuild throws away the toolbars and controls of the last one. Icon sizes follow
 // the option "toolbarIconSize" and the screen's DPI. GUI thread only.
 
 #include <QList>
@@ -23,6 +23,7 @@ class QToolBar;
 class QWidget;
 class ToolbarControls;
 class ToolbarTable;
+class UndoRedoMenu;
 
 // Tool buttons with a drop-down menu: the pixmap moved in from the left and the arrow widened.
 class ToolbuttonProxyStyle : public QProxyStyle
@@ -55,8 +56,16 @@ public:
     // Title and icon of a toolbar item without an action, for the customisation dialog; false
     // (both untouched) for every other number.
     static bool toolbarItemInfo(int number, QString& title, QIcon& icon);
-    // Rebuilds the toolbars whenever the DPI of widget's screen changes (one connection each).
+    // Rebuilds the toolbars whenever the DPI of widget's screen changes (one connection each);
+    // when the widget's window moves to another screen, that screen is watched and the toolbars
+    // are rebuilt for it.
     void watchScreenDpi(QWidget* widget);
+
+    // The update pass's refreshes of the controls built here: the slider count and its enabled
+    // state, and the undo and redo buttons with the step lists of the active recording. Nothing
+    // for a control the layout left out; values are set without signals.
+    void refreshNumSliders();
+    void refreshUndoRedo();
 
     const QList<QPointer<QToolBar>>& toolBars() const { return m_toolBars; }
     QPointer<FontStyleComboBox> profileCombo;
@@ -66,8 +75,22 @@ public:
     QPointer<NumericEditWidget> scaleMinEdit;
     QPointer<NumericEditWidget> scaleMaxEdit;
     std::vector<QPointer<QWidget>> toolbarSpacers;
+    QPointer<NumericEditWidget> numSlidersEdit;
+    // The undo and redo buttons: own actions whose drop-down lists the steps.
+    QPointer<QAction> undoToolAction;
+    QPointer<QAction> redoToolAction;
+    QPointer<UndoRedoMenu> undoMenu;
+    QPointer<UndoRedoMenu> redoMenu;
+
+public slots:
+    // The slider-count edit: the fixed slider set of the current slider data gets that many
+    // sliders (truncated); a temporal set in use is switched to the fixed one first.
+    void commitChangeNumSliders(double value);
 
 signals:
+    // A button or a list entry asks for this many steps back (forward) in the active recording.
+    void undoRequested(int steps);
+    void redoRequested(int steps);
     // After a rebuild for a changed screen DPI.
     void screenChanged();
 
@@ -78,9 +101,11 @@ private:
     void addToolbarSlider(QToolBar* toolbar, QSlider* slider, const QIcon& icon, int width);
     void applyToolButtonStyle(QToolBar* toolbar, QAction* action);
     void applyScaleControlRule(QToolBar* toolbar);
+    void addUndoRedoItem(QToolBar* toolbar, bool redo);
 
 private slots:
     void handleScreenChange();
+    void handleWindowScreenChange();
 
 private:
 
@@ -88,4 +113,5 @@ private:
     ToolbarControls* m_controls;
     QList<QPointer<QToolBar>> m_toolBars;
     QList<QPointer<QWidget>> m_sliderItems;
+    QPointer<QWidget> m_watched;
 };

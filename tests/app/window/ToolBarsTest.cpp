@@ -7,21 +7,31 @@
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowToolBars.h"
 
+#include "Engine/commands/CommandHistory.h"
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
 #include "dialogs/scale/ScaleWidgetController.h"
 #include "foundation/ScreenScale.h"
 #include "options/LinLogConverter.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
+#include "options/SliderData.h"
 #include "options/ToolbarTable.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/LevelMeterSlider.h"
+#include "widgets/IconTiles.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/UndoRedoMenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
+#include <QListWidget>
+#include <algorithm>
 #include <QTest>
+#include <QToolButton>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QWindow>
@@ -296,4 +306,158 @@ TEST(ToolbarItemInfo, DescribesTheControlsWithoutActionAndNothingElse)
     EXPECT_FALSE(WindowToolBars::toolbarItemInfo(id(L"ID_FILE_OPEN"), title, icon));
     EXPECT_FALSE(WindowToolBars::toolbarItemInfo(CommandCount, title, icon));
     EXPECT_EQ(title, QStringLiteral("untouched"));
+}
+
+TEST_F(ToolBars, UndoAndRedoButtonsListTheActiveRecordingsStepsAndStepThatMany)
+{
+    build({row({id(L"ID_EDIT_UNDO"), id(L"ID_EDIT_REDO")})});
+    ASSERT_FALSE(builder->undoToolAction.isNull());
+    ASSERT_FALSE(builder->redoToolAction.isNull());
+    ASSERT_FALSE(builder->undoMenu.isNull());
+    ASSERT_FALSE(builder->redoMenu.isNull());
+    // Own actions, not the menu commands', each with its drop-down and picture.
+    EXPECT_NE(builder->undoToolAction.data(), window->actionById(id(L"ID_EDIT_UNDO")));
+    EXPECT_EQ(builder->undoToolAction->menu(), builder->undoMenu.data());
+    EXPECT_EQ(builder->redoToolAction->menu(), builder->redoMenu.data());
+    EXPECT_EQ(builder->undoToolAction->icon().cacheKey(), iconTile(iconStrip(2), 7).cacheKey());
+    EXPECT_EQ(builder->redoToolAction->icon().cacheKey(), iconTile(iconStrip(2), 8).cacheKey());
+
+    window->updateActions();
+    EXPECT_FALSE(builder->undoToolAction->isEnabled()) << "no recording, nothing to undo";
+    EXPECT_FALSE(builder->redoToolAction->isEnabled());
+
+    const QString file = dir.filePath(QStringLiteral("steps.wav"));
+    ASSERT_TRUE(AppTest::writeWav(file));
+    ASSERT_TRUE(window->openFile(file, 0, 0));
+    FileSession* session = engine->currentFileSession();
+    ASSERT_NE(session, nullptr);
+    const std::int64_t frames = session->fileManager()->frameCount();
+    for (int i = 0; i < 3; ++i) {
+        session->setSelection(FrameRange(100, 600));
+        FileManagerCommands::SessionEditor(session->editingSession()).deleteSelection();
+    }
+    CommandHistory* history = session->commandHistory();
+    ASSERT_EQ(history->current(), 3);
+
+    window->updateActions();
+    EXPECT_TRUE(builder->undoToolAction->isEnabled());
+    EXPECT_FALSE(builder->redoToolAction->isEnabled());
+    ASSERT_EQ(builder->undoMenu->list()->count(), 3);
+    EXPECT_EQ(builder->undoMenu->list()->item(0)->text(), QString::fromStdWString(history->undoNames().front()));
+    EXPECT_EQ(builder->redoMenu->list()->count(), 0);
+
+    // The second entry of the list undoes two steps at once.
+    emit builder->undoMenu->doUndoRedo(2);
+    EXPECT_EQ(history->current(), 1);
+    EXPECT_EQ(builder->undoMenu->list()->count(), 1);
+    EXPECT_EQ(builder->redoMenu->list()->count(), 2);
+    EXPECT_TRUE(builder->redoToolAction->isEnabled());
+
+    // The button itself steps once.
+    builder->redoToolAction->trigger();
+    EXPECT_EQ(history->current(), 2);
+    builder->undoToolAction->trigger();
+    builder->undoToolAction->trigger();
+    EXPECT_EQ(history->current(), 0);
+    EXPECT_EQ(session->fileManager()->frameCount(), frames);
+    EXPECT_FALSE(builder->undoToolAction->isEnabled());
+    EXPECT_EQ(builder->redoMenu->list()->count(), 3);
+}
+
+TEST_F(ToolBars, TheSliderCountEditShowsAndSetsTheFixedSliders)
+{
+    build({row({id(L"IDC_NUMSLIDERS")})});
+    ASSERT_FALSE(builder->numSlidersEdit.isNull());
+    NumericEditWidget* edit = builder->numSlidersEdit;
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Number of overtone sliders"));
+    SliderData& sliders = engine->implementation()->defaultSliderData();
+
+    struct Case
+    {
+        bool temporal;
+        int count;
+        bool enabled;
+    };
+    // Sliders fixed on screen keep a count they have; the temporal set and an empty one may change.
+    const Case cases[] = {{false, 5, false}, {false, 0, true}, {true, 5, true}};
+    for (const Case& c : cases) {
+        sliders.setTemporal(c.temporal);
+        sliders.numSliders = c.count;
+        window->updateActions();
+        EXPECT_EQ(int(edit->value()), c.count);
+        EXPECT_EQ(edit->isEnabled(), c.enabled) << "temporal " << c.temporal << ", " << c.count << " sliders";
+    }
+
+    // A temporal set in use gives way to the fixed one, which gets the truncated count.
+    sliders.setTemporal(true);
+    emit edit->valueChanged(3.7);
+    EXPECT_FALSE(sliders.temporal);
+    EXPECT_EQ(sliders.numSliders, 3);
+}
+
+TEST_F(ToolBars, ToolbarButtonsShowTheirPictures)
+{
+    build({row({id(L"ID_FILE_OPEN"), id(L"ID_TOOLS_PLAY"), id(L"ID_EDIT_UNDO")})});
+    window->resize(600, 200);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(toolbars().size(), 1);
+    QToolBar* toolbar = toolbars()[0];
+    const QList<QAction*> actions = {window->actionById(id(L"ID_FILE_OPEN")), window->actionById(id(L"ID_TOOLS_PLAY")),
+                                     builder->undoToolAction.data()};
+    for (QAction* action : actions) {
+        // Disabled buttons draw a faded picture; the full one is looked at here.
+        action->setEnabled(true);
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        // The button drawn with its picture differs clearly from the same button without one.
+        const QImage withIcon = button->grab().toImage();
+        const QIcon icon = action->icon();
+        action->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        action->setIcon(icon);
+        ASSERT_EQ(withIcon.size(), without.size());
+        int drawn = 0;
+        for (int y = 0; y < withIcon.height(); ++y) {
+            for (int x = 0; x < withIcon.width(); ++x) {
+                const QRgb a = withIcon.pixel(x, y);
+                const QRgb b = without.pixel(x, y);
+                drawn += std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))}) > 8;
+            }
+        }
+        EXPECT_GT(drawn, withIcon.width() * withIcon.height() / 100) << action->objectName().toStdString();
+    }
+}
+
+TEST_F(ToolBars, AMoveToAnotherScreenRebuildsForItAndWatchesIt)
+{
+    build({row({id(L"ID_FILE_OPEN")})});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->firstShowHandled());
+    EXPECT_EQ(window->iconSize(), QSize(21, 21));
+    QScreen* screen = window->windowHandle()->screen();
+    ASSERT_NE(screen, nullptr);
+
+    ScreenDpi dpi(144);
+    emit window->windowHandle()->screenChanged(screen);
+    EXPECT_EQ(window->iconSize(), QSize(32, 32));
+    ASSERT_EQ(toolbars().size(), 1);
+}
+
+TEST_F(ToolBars, TheUpdatePassShowsTheScalesRangeInTheFrequencyBoxes)
+{
+    build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX"), id(L"IDC_SCALE_MIN"), id(L"IDC_SCALE_MAX")})});
+    ASSERT_NE(window->toolbarControls()->scaleController, nullptr);
+    LinLogConverter& converter = engine->implementation()->linLogConverter();
+    const int lowNote = builder->noteMinBox->currentIndex();
+    converter.setRange(220.0, 1760.0, false);
+    window->updateActions();
+    EXPECT_DOUBLE_EQ(builder->scaleMinEdit->value(), converter.requiredMin());
+    EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), converter.requiredMax());
+    EXPECT_NE(builder->noteMinBox->currentIndex(), lowNote);
+    EXPECT_NE(builder->noteMinBox->currentIndex(), builder->noteMaxBox->currentIndex());
 }

@@ -1,5 +1,6 @@
 # The main window's docks, status bar, toolbars and toolbar controls, on a real main window.
 list(APPEND QD_APP_TEST_SOURCES
+  ${QD_APP_TEST_DIR}/CheckRulesTest.cpp
   ${QD_APP_TEST_DIR}/DocksTest.cpp
   ${QD_APP_TEST_DIR}/StatusBarTest.cpp
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp

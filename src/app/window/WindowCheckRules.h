@@ -1,0 +1,47 @@
+#pragma once
+// The main window's check marks that follow a setting: one table row per command, each a read of
+// an option, a window-visibility bit or the engine's state. The orientation icons of the
+// spectrogram and spectrum buttons (and of the LTAS marker, which shares the spectrum's) are
+// replaced only when the orientation they show differs from the setting. GUI thread only.
+
+#include <vector>
+
+class MainWindowBase;
+class QAction;
+
+namespace Options {
+class BrisantoGraphOptions;
+}
+
+class WindowCheckRules
+{
+public:
+    // What a rule reads.
+    struct State
+    {
+        const Options::BrisantoGraphOptions& options;
+        bool recording = false;
+    };
+    struct Rule
+    {
+        const wchar_t* identifier;
+        bool (*checked)(const State& state);
+    };
+
+    static const std::vector<Rule>& rules();
+
+    // Makes the action checkable and sets its check mark by the rule of the command. False, with
+    // the action untouched, for a command without a rule here or while no engine runs.
+    bool apply(int command, QAction* action, MainWindowBase& window);
+
+    // The orientations the button icons show; the action set-up gives the vertical ones.
+    bool spectrogramIconVertical() const { return m_spectrogramIconVertical; }
+    bool spectrumIconVertical() const { return m_spectrumIconVertical; }
+
+private:
+    void followOrientation(int command, QAction* action, const Options::BrisantoGraphOptions& options,
+                           MainWindowBase& window);
+
+    bool m_spectrogramIconVertical = true;
+    bool m_spectrumIconVertical = true;
+};
