@@ -7,4 +7,5 @@ list(APPEND QD_VIEWS_SOURCES
   ${QD_VIEWS_PART_DIR}/DocumentLayout.cpp
   ${QD_VIEWS_PART_DIR}/FileSessionViewAdapter.cpp
   ${QD_VIEWS_PART_DIR}/HitTestGrid.cpp
+  ${QD_VIEWS_PART_DIR}/PitchCacheVibratoTrack.cpp
 )
