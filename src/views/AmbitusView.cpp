@@ -7,12 +7,18 @@
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "options/ProgramObjects.h"
+#include "options/SliderLine.h"
 #include "options/VoiceRanges.h"
 #include "views/MusicFont.h"
+#include "views/StatusbarHost.h"
 #include "views/ViewSession.h"
+#include "views/document/DocumentMainWindow.h"
 #include "widgets/CursorManager.h"
+#include "widgets/HXSlider.h"
+#include "widgets/TopLevelWidgetContainer.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -43,12 +49,28 @@ SelectedTone toneAt(double frequency)
     return SelectedTone::fromFrequency(note, float(frequency), note, float(cents), 0);
 }
 
+// The program's voice-range profiles, or an empty list without the program-wide objects.
+const AmbitusDataSchemaManager& programProfiles()
+{
+    if (ProgramObjects* objects = ProgramObjects::instance())
+        return objects->ambitusProfiles;
+    static const AmbitusDataSchemaManager none;
+    return none;
+}
+
+QWidget* mainWidget()
+{
+    DocumentMainWindow* window = DocumentMainWindow::instance();
+    return window ? window->mainWidget() : nullptr;
+}
+
 } // namespace AmbitusViewDetail
 
 namespace AVD = AmbitusViewDetail;
 
 AmbitusView::AmbitusView(ViewSession* s, int converterIndex, MultiOpenGLWindow* host, int id)
     : OpenGLBitmapChildWindow(host, id)
+    , AmbitusProfileEditor(AVD::programProfiles(), true)
     , session(s)
     , converter(s ? s->frequencyAxis(converterIndex) : nullptr)
     , frequencies(FrequencyConverter::instance())
@@ -59,7 +81,26 @@ AmbitusView::AmbitusView(ViewSession* s, int converterIndex, MultiOpenGLWindow* 
     controller.registerState(0, new AmbitusViewStates::AVWaitState(this));
     controller.registerState(1, new AmbitusViewStates::AVPlayActiveRangeTone(this));
     controller.setState(0);
-    readColours();
+
+    QWidget* parent = AVD::mainWidget();
+    comboContainer = new TopLevelWidgetContainer(parent);
+    comboContainer->setWidget(ownedCombo);
+    comboContainer->hide();
+    QObject::connect(ownedCombo.data(), &QComboBox::currentIndexChanged, this, &AmbitusView::OnCbnSelchangeScheme);
+    sliderContainer = new TopLevelWidgetContainer(parent);
+    slider = new HXSlider(nullptr);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setRange(0, 255);
+    sliderContainer->setWidget(slider);
+    sliderContainer->hide();
+    QObject::connect(slider.data(), &QSlider::valueChanged, this, &AmbitusView::transparencySliderChanged);
+    trackTimer.setInterval(kTrackIntervalMs);
+    hideTimer.setInterval(kHideDelayMs);
+    QObject::connect(&trackTimer, &QTimer::timeout, this, &AmbitusView::onTrackMouseTimer);
+    QObject::connect(&hideTimer, &QTimer::timeout, this, &AmbitusView::onHideToolbarTimer);
+    globalPointer = [] { return QCursor::pos(); };
+
+    refreshControls();
     installEventFilter(&controller);
 }
 
@@ -67,6 +108,144 @@ AmbitusView::~AmbitusView()
 {
     if (ToneDispatcher* d = session ? session->toneDispatcher() : nullptr)
         d->removeToneListener(this);
+    // The combo lives in its container: the editor must not delete it a second time.
+    delete comboContainer.data();
+    delete sliderContainer.data();
+}
+
+void AmbitusView::refreshControls()
+{
+    readColours();
+    if (!combo)
+        return;
+    fillSchemaCombo(false);
+    const Options::AmbitusData* data = profile();
+    if (sliderContainer && comboContainer)
+        sliderContainer->setVisible(data && data->displayNoteLines && comboContainer->isVisible());
+    if (slider) {
+        const QSignalBlocker blocker(slider.data());
+        slider->setValue(Options::BrisantoGraphOptions::current().ambitusViewTransparency);
+        const QString text = transparencyText(slider->value());
+        slider->setToolTip(text);
+        slider->setToolTipLabelText(text);
+    }
+}
+
+void AmbitusView::showSchema(Options::AmbitusData& record)
+{
+    invalidate();
+    if (ProgramObjects* objects = ProgramObjects::instance()) {
+        objects->ambitusProfiles = manager;
+        objects->voiceRanges = record;
+    }
+    if (EngineListenerLists* lists = EngineListenerLists::current())
+        lists->notifyCustomUIChanged();
+    if (session)
+        session->requestEngineUpdate(3);
+}
+
+void AmbitusView::onSchemaItemAdded(int row, const std::wstring& name, const Options::AmbitusData& record)
+{
+    (void)name;
+    setItemDescription(row, record);
+}
+
+void AmbitusView::fillStatus(StatusRecord& record) const
+{
+    record = StatusRecord();
+    if (!(hoverFrequency > 0.0))
+        return;
+    record.frequency = hoverFrequency;
+    record.noteLabel =
+        QString::fromStdWString(formatLineLabel(false, true, true, 0, float(hoverFrequency), false, -1, 0.0f));
+    record.levelText = QString::fromStdWString(hoverRangeName);
+}
+
+void AmbitusView::resized(int width, int height)
+{
+    OpenGLBitmapChildWindow::resized(width, height);
+    invalidate();
+    placeToolbar();
+}
+
+void AmbitusView::applicationDeactivated()
+{
+    hideTimer.stop();
+    hideToolbar();
+}
+
+void AmbitusView::placeToolbar()
+{
+    if (!comboContainer || !sliderContainer)
+        return;
+    const QPoint corner = mapToGlobal(QPoint(0, 0), false);
+    const int width = std::min(geometry.width(), ScreenScale::instance().scaleXRounded(150));
+    const int comboHeight = combo ? combo->sizeHint().height() : 0;
+    comboContainer->setGeometry(corner.x(), corner.y(), width, comboHeight);
+    sliderContainer->setGeometry(corner.x(), corner.y() + comboHeight, width, slider ? slider->sizeHint().height() : 0);
+}
+
+void AmbitusView::showToolbar()
+{
+    if (!comboContainer || !sliderContainer)
+        return;
+    placeToolbar();
+    const Options::AmbitusData* data = profile();
+    std::vector<TopLevelWidgetContainer*> shown{comboContainer.data()};
+    if (data && data->displayNoteLines)
+        shown.push_back(sliderContainer.data());
+    ProgramObjects* objects = ProgramObjects::instance();
+    for (TopLevelWidgetContainer* container : shown) {
+        container->show();
+        container->raise();
+        // Under the program's floating dialogs, which stay on top.
+        if (objects)
+            for (QObject* dialog : objects->modelessDialogs())
+                if (auto* widget = qobject_cast<QWidget*>(dialog))
+                    container->stackUnder(widget);
+    }
+    if (objects)
+        objects->raiseModelessDialogs();
+}
+
+void AmbitusView::hideToolbar()
+{
+    if (comboContainer)
+        comboContainer->hide();
+    if (sliderContainer)
+        sliderContainer->hide();
+}
+
+bool AmbitusView::pointerInside() const
+{
+    return localRect.contains(mapFromGlobal(globalPointer()));
+}
+
+void AmbitusView::pointerMoved(const QPoint& point)
+{
+    showToolbar();
+    hideTimer.stop();
+    trackTimer.start();
+    CursorManager::setCursor(rangeAt(point));
+    StatusbarHost::refreshFrom(this);
+}
+
+void AmbitusView::onTrackMouseTimer()
+{
+    if (pointerInside())
+        return;
+    trackTimer.stop();
+    hideTimer.start();
+}
+
+void AmbitusView::onHideToolbarTimer()
+{
+    if (pointerInside()) {
+        hideTimer.start();
+        return;
+    }
+    hideTimer.stop();
+    hideToolbar();
 }
 
 const Options::AmbitusData* AmbitusView::profile() const
@@ -89,7 +268,7 @@ void AmbitusView::readColours()
 
 void AmbitusView::customUIChanged()
 {
-    readColours();
+    refreshControls();
     invalidate();
 }
 
@@ -122,6 +301,11 @@ QString AmbitusView::transparencyText(int value)
 void AmbitusView::transparencySliderChanged(int value)
 {
     Options::BrisantoGraphOptions::current().ambitusViewTransparency = value;
+    const QString text = transparencyText(value);
+    if (slider) {
+        slider->setToolTip(text);
+        slider->setToolTipLabelText(text);
+    }
     invalidate();
 }
 
@@ -410,6 +594,44 @@ void AmbitusView::drawHorizontalStaff(QPainter& painter)
     for (int note = 0; note <= 97; ++note)
         if (frequencies.naturalIndex(note) >= 0)
             drawNote(painter, note, Qt::black, false, false);
+    drawOctaveMarks(painter);
+}
+
+void AmbitusView::drawOctaveMarks(QPainter& painter)
+{
+    painter.save();
+    painter.setPen(AVD::packedColour(staffFontColour));
+    painter.setFont(smallStaffFont);
+    const QFontMetrics metrics(smallStaffFont);
+    const int a = metrics.ascent();
+    const QString dot = QStringLiteral(". ");
+    const int t = AVD::roundHalfAway(3.2 * metrics.horizontalAdvance(dot));
+    // A dotted line from `from` leftwards down to the mark's right end; its first dot doubled
+    // `second` pixels lower (negative: higher).
+    auto dottedLine = [&](double from, double stopAt, double baseline, double second) {
+        if (t <= 0)
+            return;
+        double x = from;
+        for (int step = 0; step < 200 && x >= stopAt; ++step, x -= t) {
+            painter.drawText(QPointF(x, baseline), dot);
+            if (step == 0)
+                painter.drawText(QPointF(x, baseline + second), dot);
+        }
+    };
+    // The octave-up mark over the upper staff's high notes.
+    const QString up = QString(QChar(0xC3));
+    const double upX = noteX(81, 2) - halfNoteHeadWidth;
+    painter.drawText(QPointF(upX, noteY(43)), up);
+    dottedLine(noteX(96, 4) + 1 - halfNoteHeadWidth, upX + metrics.horizontalAdvance(up), noteY(44), t);
+    // The octave-down mark under the lower staff's low notes.
+    const QString down = QString(QChar(0xD7));
+    const double markHeight = metrics.boundingRect(down).height();
+    const double downX = noteX(0, 2) - halfNoteHeadWidth;
+    const double downBaseline = noteY(0) - a + markHeight / 3.4;
+    painter.drawText(QPointF(downX, downBaseline), down);
+    dottedLine(noteX(16, 4) - halfNoteHeadWidth, downX + metrics.horizontalAdvance(down),
+               downBaseline - markHeight / 10.0, -t);
+    painter.restore();
 }
 
 void AmbitusView::drawVerticalStaff(QPainter& painter)
@@ -532,7 +754,7 @@ namespace AmbitusViewStates {
 
 bool AVWaitState::mouseMoved(int, const QPoint& point)
 {
-    CursorManager::setCursor(view_->rangeAt(point));
+    view_->pointerMoved(point);
     return true;
 }
 
@@ -548,6 +770,8 @@ bool AVWaitState::leftButtonPressed(int, const QPoint& point)
 void AVPlayActiveRangeTone::enter()
 {
     sounding_ = false;
+    // No toolbar while a tone plays.
+    view_->hideToolbar();
     if (view_->rangeAt(controller->lastPosition()) != 10) {
         controller->setState(0);
         return;

@@ -5,32 +5,51 @@
 // Holding the left button on a bar sounds a tone at the bar's centre. GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/MainAppWindow.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/VoiceRanges.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
+#include "views/StatusbarSource.h"
 #include "views/ToneDispatcher.h"
+#include "widgets/FontStyleComboBox.h"
+#include "widgets/SchemaEditorBase.h"
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class FrequencyConverter;
+class HXSlider;
 class LinLogConverter;
+class TopLevelWidgetContainer;
 class ViewSession;
 
-namespace Options {
-class AmbitusData;
-struct AmbitusRange;
-} // namespace Options
+using AmbitusProfileEditor = SchemaEditorBase<Options::AmbitusData, FontStyleComboBox, AmbitusDataSchemaManager>;
 
-class AmbitusView : public OpenGLBitmapChildWindow, public MidiInputSource, public CustomUIListener
+// While the pointer is over the pane a small floating toolbar offers the voice-range profiles
+// and the transparency of the bars under the staff; it hides 2.5 s after the pointer left.
+class AmbitusView : public OpenGLBitmapChildWindow,
+                    public MidiInputSource,
+                    public CustomUIListener,
+                    public AmbitusProfileEditor,
+                    public StatusbarSource,
+                    public Options::OptionsChangeListener,
+                    public FileSessionManager::MainWindowListener
 {
     Q_OBJECT
 
 public:
+    static constexpr int kTrackIntervalMs = 100;
+    static constexpr int kHideDelayMs = 2500;
+
     AmbitusView(ViewSession* session, int converterIndex, MultiOpenGLWindow* host, int paneId);
     ~AmbitusView() override;
 
@@ -41,6 +60,31 @@ public:
     void contextMenu(QContextMenuEvent* event) override;
     void tonesChanged() override;
     void customUIChanged() override;
+    void resized(int width, int height) override;
+
+    // Profile list: a chosen profile becomes the program's voice-range profile.
+    void updateDialog() override {}
+    void showSchema(Options::AmbitusData& record) override;
+    void onSchemaItemAdded(int row, const std::wstring& name, const Options::AmbitusData& record) override;
+
+    // Status bar read-out of the range under the pointer.
+    const void* statusInfo() const override { return session; }
+    void fillStatus(StatusRecord& record) const override;
+
+    void onOptionsChanged() override { invalidate(); }
+    void mainWindowMoved() override { placeToolbar(); }
+    // The floating toolbar must not stay over other programs' windows.
+    void applicationDeactivated() override;
+    void menuAboutToShow() override {}
+
+    // The toolbar: the profile combo, and the transparency slider while note lines are drawn.
+    void showToolbar();
+    void hideToolbar();
+    void placeToolbar();
+    // The pointer moved over the pane while no tone plays: toolbar, tracking, cursor, status.
+    void pointerMoved(const QPoint& point);
+    // Where the global pointer is; tests replace it.
+    std::function<QPoint()> globalPointer;
 
     // The staff metrics for the pane; false when nothing can be drawn.
     bool layout();
@@ -49,7 +93,6 @@ public:
     int rangeAt(const QPoint& point);
     // The slider's text for a transparency value 0 .. 255.
     static QString transparencyText(int value);
-    void transparencySliderChanged(int value);
     // The centres of a range's copies across the axis ("repeatAllOctaves"): the centre halved
     // while above twice the axis minimum, then doubled up to the axis maximum.
     static std::vector<double> octaveCentres(double centre, double axisMin, double axisMax);
@@ -76,8 +119,22 @@ public:
     bool layoutValid = false;
     // Tone held with the mouse (state 1).
     double playingFrequency = 0.0;
+    QTimer trackTimer;
+    QTimer hideTimer;
+    QPointer<TopLevelWidgetContainer> comboContainer;
+    QPointer<TopLevelWidgetContainer> sliderContainer;
+    QPointer<HXSlider> slider;
+
+public slots:
+    void onTrackMouseTimer();
+    void onHideToolbarTimer();
+    void transparencySliderChanged(int value);
+    void OnCbnSelchangeScheme() { onSchemaComboChanged(false); }
 
 private:
+    // Colours, label height, combo and slider from the current settings.
+    void refreshControls();
+    bool pointerInside() const;
     void readColours();
     bool vertical() const;
     double pixelOf(double frequency) const;
@@ -91,6 +148,7 @@ private:
     double noteX(int note, int k) const;
     double noteY(int step) const;
     void drawNote(QPainter& painter, int note, const QColor& colour, bool fixedColumn, bool allowAccidental);
+    void drawOctaveMarks(QPainter& painter);
     std::vector<SelectedTone> tones_;
 };
 

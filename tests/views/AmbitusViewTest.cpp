@@ -202,3 +202,209 @@ TEST_F(AmbitusFixture, ColumnsOnAVerticalAxisWithTheirStaff)
 }
 
 } // namespace
+
+#include "options/ProgramObjects.h"
+#include "resources/ResourceTrees.h"
+#include "widgets/HXSlider.h"
+#include "widgets/TopLevelWidgetContainer.h"
+
+#include <QComboBox>
+
+namespace {
+
+// The floating toolbar: shown while the pointer is over the pane, hidden 2.5 s after it left
+// (never while a tone plays), placed at the pane's top-left corner.
+TEST_F(AmbitusFixture, ToolbarFollowsThePointerAndHidesAfterItLeft)
+{
+    data.displayNoteLines = true;
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff)};
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(40, 20, 300, 60));
+    QPoint pointer(100, 50);
+    view.globalPointer = [&] { return pointer; };
+    EXPECT_EQ(view.trackTimer.interval(), 100);
+    EXPECT_EQ(view.hideTimer.interval(), 2500);
+    ASSERT_TRUE(view.comboContainer && view.sliderContainer);
+    EXPECT_FALSE(view.comboContainer->isVisible());
+
+    view.pointerMoved(QPoint(60, 30));
+    EXPECT_TRUE(view.comboContainer->isVisible());
+    EXPECT_TRUE(view.sliderContainer->isVisible()) << "note lines are on";
+    EXPECT_TRUE(view.trackTimer.isActive());
+    // At the pane's corner, no wider than the pane, the slider right under the combo.
+    const QRect combo = view.comboContainer->geometry(), slider = view.sliderContainer->geometry();
+    EXPECT_EQ(combo.topLeft(), QPoint(40, 20));
+    EXPECT_LE(combo.width(), 300);
+    EXPECT_EQ(slider.top(), combo.bottom() + 1);
+    EXPECT_EQ(slider.width(), combo.width());
+
+    // Still inside: the track timer keeps going; outside: the hide timer takes over.
+    view.onTrackMouseTimer();
+    EXPECT_TRUE(view.trackTimer.isActive());
+    pointer = QPoint(400, 50);
+    view.onTrackMouseTimer();
+    EXPECT_FALSE(view.trackTimer.isActive());
+    EXPECT_TRUE(view.hideTimer.isActive());
+    // Back inside when the hide timer fires: it starts again and nothing hides.
+    pointer = QPoint(45, 25);
+    view.onHideToolbarTimer();
+    EXPECT_TRUE(view.hideTimer.isActive());
+    EXPECT_TRUE(view.comboContainer->isVisible());
+    pointer = QPoint(0, 0);
+    view.onHideToolbarTimer();
+    EXPECT_FALSE(view.hideTimer.isActive());
+    EXPECT_FALSE(view.comboContainer->isVisible());
+    EXPECT_FALSE(view.sliderContainer->isVisible());
+
+    // Without note lines only the combo shows.
+    data.displayNoteLines = false;
+    pointer = QPoint(100, 50);
+    view.pointerMoved(QPoint(60, 30));
+    EXPECT_TRUE(view.comboContainer->isVisible());
+    EXPECT_FALSE(view.sliderContainer->isVisible());
+    // Holding a range to sound it hides the toolbar.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x(160), 30), QPointF(x(160), 30), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    view.setGeometry(QRect(0, 0, 900, 60));
+    QCoreApplication::sendEvent(&view, &press);
+    EXPECT_EQ(view.controller.currentState(), view.controller.stateAt(1));
+    EXPECT_FALSE(view.comboContainer->isVisible());
+    // The application losing the focus hides it too.
+    view.showToolbar();
+    view.hideTimer.start();
+    view.applicationDeactivated();
+    EXPECT_FALSE(view.comboContainer->isVisible());
+    EXPECT_FALSE(view.hideTimer.isActive());
+}
+
+TEST_F(AmbitusFixture, TransparencySliderSetsTheOptionAndItsText)
+{
+    auto& options = Options::BrisantoGraphOptions::current();
+    const int before = options.ambitusViewTransparency;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    ASSERT_TRUE(view.slider);
+    EXPECT_EQ(view.slider->minimum(), 0);
+    EXPECT_EQ(view.slider->maximum(), 255);
+    EXPECT_EQ(view.slider->value(), before) << "starts at the option";
+    view.imageValid = true;
+    view.slider->setValue(128);
+    EXPECT_EQ(options.ambitusViewTransparency, 128);
+    EXPECT_EQ(view.slider->toolTip(), "Transparency: 50%");
+    EXPECT_FALSE(view.imageValid);
+    options.ambitusViewTransparency = before;
+}
+
+TEST_F(AmbitusFixture, StatusReadOutNamesTheRangeUnderThePointer)
+{
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff)};
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 40));
+    StatusRecord record;
+    record.levelText = QStringLiteral("stale");
+    view.fillStatus(record);
+    EXPECT_TRUE(record.levelText.isEmpty()) << "cleared without a range";
+    EXPECT_LT(record.frequency, 0.0);
+    ASSERT_EQ(view.rangeAt(QPoint(int(x(160)), 20)), 10);
+    view.fillStatus(record);
+    EXPECT_DOUBLE_EQ(record.frequency, view.hoverFrequency);
+    EXPECT_EQ(record.levelText, "Bass");
+    EXPECT_TRUE(record.noteLabel.contains("E3")) << record.noteLabel.toStdString();
+}
+
+// The profile combo lists the program's voice-range profiles under their categories; choosing
+// one makes it the program's profile, tells the views and asks the engine for an update.
+TEST_F(AmbitusFixture, ChoosingAProfileMakesItTheProgramsVoiceRanges)
+{
+    // Destroying the program-wide objects unregisters the program's resource trees, which the
+    // other panes' tests read; they go back when this test ends.
+    struct ResourcesBack
+    {
+        ~ResourcesBack() { ResourceTrees::registerAll(); }
+    } resourcesBack;
+    ProgramObjects objects;
+    auto& profiles = objects.ambitusProfiles;
+    profiles.profiles.clear();
+    auto add = [&](const wchar_t* name, const wchar_t* category, std::vector<Options::AmbitusRange> ranges) {
+        Options::AmbitusData d;
+        d.category = category;
+        d.ranges = std::move(ranges);
+        d.description = std::wstring(L"about ") + name;
+        profiles.profiles[name] = d;
+    };
+    add(L"Choir", L"Voices", {range(L"Alto", 170, 700, 0x00ff00)});
+    add(L"Bass only", L"Voices", {range(L"Bass", 82, 330, 0x0000ff)});
+    add(L"Flute", L"Instruments", {range(L"Flute", 260, 2100, 0xff0000)});
+    profiles.selectSchema(L"Choir");
+    objects.voiceRanges = profiles.profiles.at(L"Choir");
+
+    AmbitusView view(&session, 1, nullptr, 30);
+    QComboBox* combo = view.combo;
+    ASSERT_NE(combo, nullptr);
+    // Header rows in category order, profiles by name under them.
+    QStringList rows;
+    for (int i = 0; i < combo->count(); ++i)
+        rows << combo->itemText(i);
+    EXPECT_EQ(rows, QStringList({"Instruments", "  Flute", "Voices", "  Bass only", "  Choir"}));
+    EXPECT_EQ(combo->currentIndex(), 4);
+    EXPECT_EQ(combo->itemData(1, Qt::UserRole + 104).toString(), "about Flute");
+    EXPECT_TRUE(session.engineUpdates.empty());
+
+    combo->setCurrentIndex(3);
+    EXPECT_EQ(profiles.currentName, L"Bass only");
+    ASSERT_EQ(objects.voiceRanges.ranges.size(), 1u);
+    EXPECT_EQ(objects.voiceRanges.ranges[0].name, L"Bass");
+    EXPECT_EQ(view.profile(), &objects.voiceRanges);
+    ASSERT_FALSE(session.engineUpdates.empty());
+    EXPECT_EQ(session.engineUpdates.back(), 3);
+
+    // A header row passes the choice on to the profile under it.
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(profiles.currentName, L"Flute");
+    EXPECT_EQ(objects.voiceRanges.ranges[0].name, L"Flute");
+}
+
+} // namespace
+
+namespace {
+
+// The octave marks over the upper staff's highest notes and under the lower staff's lowest: the
+// upper mark sits above the A6 column, the lower one under the lowest notes with its dotted line
+// running to E1 and no further.
+TEST_F(AmbitusFixture, OctaveMarksOverTheHighestNotes)
+{
+    LinLogConverter& axis = session.axes[1];
+    axis.setRange(15.0, 5000.0, false);
+    data.displayNoteLines = true;
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff)};
+    Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    view.setGeometry(QRect(0, 0, 900, 150));
+    ASSERT_TRUE(view.paintBitmap());
+    dumpViewImage(view.image, "ambitus-octave-marks");
+    const FrequencyConverter& f = FrequencyConverter::instance();
+    auto noteX = [&](int note, int k) { return f.noteBoundaryPosition(f.keyGridPosition(note) + k, axis); };
+    const QFontMetrics small(view.smallStaffFont);
+    const int top = 150 - (43 - 2) * 3 - small.ascent();
+    const int left = int(noteX(81, 2)) - view.halfNoteHeadWidth;
+    auto inkIn = [&](int x0, int x1, int y0, int y1) {
+        int ink = 0;
+        for (int y = std::max(y0, 0); y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                ink += qGray(view.image.pixel(x, y)) < 110;  // darker than the grey octave lines
+        return ink;
+    };
+    EXPECT_GT(inkIn(left, left + small.horizontalAdvance(QChar(0xC3)), top, 150 - 41 * 3), 3);
+    // Below the lowest (octave-raised) notes only the lower mark and its dots are drawn.
+    const int downLeft = int(noteX(0, 2)) - view.halfNoteHeadWidth;
+    const int dotsEnd = int(noteX(16, 4)) - view.halfNoteHeadWidth + small.horizontalAdvance(QStringLiteral(". "));
+    EXPECT_GT(inkIn(downLeft, downLeft + small.horizontalAdvance(QChar(0xD7)), 140, 150), 3);
+    EXPECT_GT(inkIn(downLeft + small.horizontalAdvance(QChar(0xD7)) + 1, dotsEnd + 1, 140, 150), 2);
+    EXPECT_EQ(inkIn(dotsEnd + 2, dotsEnd + 80, 140, 150), 0);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "Engine/storage/FileManager.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
+#include "views/document/PitchCacheVibratoTrack.h"
 
 #include <algorithm>
 
@@ -287,4 +288,16 @@ void FileSessionViewAdapter::notifyCursorListeners(FrequencyCursorListener* send
                                                    double intensity)
 {
     notifyCursorListeners(static_cast<const void*>(sender), flags, frequency, pixel, intensity);
+}
+
+const VibratoTrack* FileSessionViewAdapter::vibratoTrack()
+{
+    if (!vibratoSource)
+        vibratoSource = std::make_unique<PitchCacheVibratoTrack>();
+    return vibratoSource->update(session->pitchCache());
+}
+
+FrameRange FileSessionViewAdapter::currentVibratoCycle() const
+{
+    return PitchCacheVibratoTrack::currentCycle(session->pitchCache());
 }

@@ -15,6 +15,7 @@
 
 class BrisantoGraphView;
 class FileSession;
+class PitchCacheVibratoTrack;
 
 class FileSessionViewAdapter final : public ViewSession, public FreqViewSession
 {
@@ -58,6 +59,8 @@ public:
     void requestEngineUpdate(int level) override;
     void updateViews() override;
     int soundFrames() const override;
+    const VibratoTrack* vibratoTrack() override;
+    FrameRange currentVibratoCycle() const override;
 
     // ---- FreqViewSession
     LinLogConverter& linLogConverter(int index) override;
@@ -92,4 +95,5 @@ private:
     std::unique_ptr<PitchCacheTrack> track;
     std::vector<FrequencyCursorListener*> frequencyCursorListeners;
     std::vector<ViewCursorListener*> viewCursorListeners;
+    std::unique_ptr<PitchCacheVibratoTrack> vibratoSource;
 };

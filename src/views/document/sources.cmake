@@ -8,4 +8,5 @@ list(APPEND QD_VIEWS_SOURCES
   ${QD_VIEWS_PART_DIR}/EngineViewAdapter.cpp
   ${QD_VIEWS_PART_DIR}/FileSessionViewAdapter.cpp
   ${QD_VIEWS_PART_DIR}/HitTestGrid.cpp
+  ${QD_VIEWS_PART_DIR}/PitchCacheVibratoTrack.cpp
 )

@@ -3,13 +3,17 @@
 // content, and dragging the border above the ruler gives it the pixels it gained.
 #include "DocumentFixture.h"
 
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/readouts/fakes/VibratoToneSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerDisplayType.h"
+#include "options/ColorTable.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
+#include "views/VibratoView.h"
 #include "views/document/FileSessionViewAdapter.h"
 
 #include <QCoreApplication>
@@ -332,6 +336,134 @@ TEST_F(DocumentViewPaintTest, OpenedToneDrawsItsLineInTheSpectrogramAndItsPeakIn
     ASSERT_LT(reach, spectrum.right - 1) << "the peak is cut off at the pane's edge";
     const double peakRow = (peakFirst + peakLast) / 2.0;
     EXPECT_NEAR(peakRow, spectrumRow, 2.0);
+}
+
+// A sung 220 Hz tone with a 5.5 Hz vibrato of +/-50 cents, opened into a window whose vibrato
+// panes show the whole recording: the real pitch cache's analysis reaches the panes, so the rate
+// curve lies at 5.5 Hz, the extent curve at 50 cents, and the cycle boundaries stripe the panes
+// twice per vibrato cycle (one stripe at each crossing of the mean pitch).
+TEST_F(DocumentViewPaintTest, VibratoPanesDrawTheRealPitchCachesVibratoTrack)
+{
+    using Tone = ReadoutFakes::VibratoToneSession;
+    const QString path = dir.filePath(QStringLiteral("vibrato.wav"));
+    ASSERT_TRUE(Tone().writeWav(path));
+    options().analyzerDisplayMode = 3;
+    options().analyzerData.pitchUpdatesPerSecond = 100.0;
+    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x8000000;
+    options().drawTempered = true;
+    options().analyzerDisplayType().setShowVibratoCycles(true);
+
+    OneDocument sessions;
+    MdiPaneManager manager(&sessions);
+    MultiOpenGLMdiParentWindow window(&manager);
+    GLMainWindow mainWindow(&window);
+    InstalledMainWindow installed(&mainWindow);
+    struct DropView
+    {
+        BrisantoGraphView*& view;
+        ~DropView()
+        {
+            delete view;
+            view = nullptr;
+        }
+    } dropView{view};
+    window.resize(900, 600);
+    window.setPaintingEnabled(true);
+    window.show();
+    ASSERT_TRUE(Tone::waitUntil([&] { return window.isExposed(); }, 5000));
+
+    openDocument(900, 600);
+    FileSession* session = view->session();
+    ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
+    PitchCache* cache = session->pitchCache();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_TRUE(Tone::waitUntil([&] { return cache->pendingJobCount() == 0 && !cache->isUpdateRunning() && cache->sliceCount() > 0; }));
+    sessions.session = view->viewSession();
+    session->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    manager.rebuildFromSessions();
+
+    auto* rateView = view->paneAs<VibratoRateView>(PaneIds::VibratoRate);
+    auto* extentView = view->paneAs<VibratoExtentView>(PaneIds::VibratoExtent);
+    ASSERT_NE(rateView, nullptr);
+    ASSERT_NE(extentView, nullptr);
+    const GridRect rate = view->layoutTree().item(PaneIds::VibratoRate).rect;
+    const GridRect extent = view->layoutTree().item(PaneIds::VibratoExtent).rect;
+    ASSERT_GT(rate.width(), 400);
+    ASSERT_GT(rate.height(), 30);
+    ASSERT_GT(extent.height(), 30);
+
+    // The frequency view's time range: the whole recording across the panes' width.
+    const int frames = static_cast<int>(Tone::kSeconds * Tone::kRate);
+    FreqViewModelInput& input = session->freqViewModelInput();
+    input.setDisplayMode(3, 0);
+    input.setWidth(rate.width());
+    input.setFileLength(frames);
+    input.setVisibleRange(FrameRange(0, frames));
+    input.commitRequestedRange();
+    const auto [shownStart, shownEnd] = rateView->sampleRange();
+    ASSERT_LE(shownStart, 0);
+    ASSERT_GE(shownEnd, frames * 9 / 10);
+
+    QImage frame;
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        frame = renderFrame(window);
+    }
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+
+    auto near = [](QRgb pixel, uint32_t packed, int tolerance) {
+        const QColor want = fromColorRef(packed);
+        return std::abs(qRed(pixel) - want.red()) + std::abs(qGreen(pixel) - want.green()) +
+                   std::abs(qBlue(pixel) - want.blue()) < tolerance;
+    };
+    // Row of a value in a pane whose bottom edge is min and top edge max.
+    auto rowOf = [](const GridRect& r, double value, double min, double max) {
+        return r.top + static_cast<int>(std::lround((max - value) / (max - min) * r.height()));
+    };
+    // Share of the columns of the pane's middle 80 % that show the curve within 3 rows of y.
+    auto curveShare = [&](const GridRect& r, int y, uint32_t colour) {
+        int hits = 0, columns = 0;
+        for (int x = r.left + r.width() / 10; x < r.right - r.width() / 10; ++x, ++columns) {
+            for (int dy = -3; dy <= 3; ++dy)
+                if (near(frame.pixel(x, y + dy), colour, 60)) {
+                    ++hits;
+                    break;
+                }
+        }
+        return columns ? double(hits) / columns : 0.0;
+    };
+    const auto& v = options().vibratoDisplay;
+    EXPECT_GT(curveShare(rate, rowOf(rate, 5.5, v.vibratoFreqMin, v.vibratoFreqMax), rateView->curveColour), 0.9);
+    EXPECT_LT(curveShare(rate, rowOf(rate, 0.0, v.vibratoFreqMin, v.vibratoFreqMax), rateView->curveColour), 0.05);
+    EXPECT_GT(curveShare(extent, rowOf(extent, 50.0, v.vibratoExtentMin, v.vibratoExtentMax), extentView->curveColour), 0.9);
+    EXPECT_LT(curveShare(extent, rowOf(extent, 150.0, v.vibratoExtentMin, v.vibratoExtentMax), extentView->curveColour), 0.05);
+
+    // The cycle stripes along a row away from the curve and the grid: their count per second of
+    // the pane's middle 80 % is twice the vibrato rate. (The stripe colour lies close to the
+    // background, so only the stripe colour itself counts.)
+    ASSERT_FALSE(near(fromColorRef(rateView->background).rgb(), rateView->stripeColour, 8));
+    const int y = rowOf(rate, -4.0, v.vibratoFreqMin, v.vibratoFreqMax);
+    int stripes = 0;
+    bool inStripe = false;
+    for (int x = rate.left + rate.width() / 10; x < rate.right - rate.width() / 10; ++x) {
+        const bool on = near(frame.pixel(x, y), rateView->stripeColour, 8);
+        stripes += on && !inStripe ? 1 : 0;
+        inStripe = on;
+    }
+    const double seconds = 0.8 * (shownEnd - shownStart) / double(Tone::kRate);
+    EXPECT_NEAR(stripes / seconds, 2 * 5.5, 1.0) << stripes << " stripes over " << seconds << " s";
+
+    // The cycle the vibrato read-out asks for at 2 s is the session's current cycle: about one
+    // vibrato period long, around that frame.
+    EXPECT_TRUE(view->viewSession()->currentVibratoCycle().isEmpty());
+    double cycleRate = 0.0, cycleExtent = 0.0;
+    ASSERT_TRUE(cache->vibratoAtFrame(2 * Tone::kRate, &cycleRate, &cycleExtent, true));
+    const FrameRange cycle = view->viewSession()->currentVibratoCycle();
+    EXPECT_LE(cycle.start, 2 * Tone::kRate + Tone::kRate / 11);
+    EXPECT_GE(cycle.end, 2 * Tone::kRate - Tone::kRate / 11);
+    EXPECT_NEAR(cycle.length(), Tone::kRate / 5.5, Tone::kRate / 5.5 / 5);
 }
 
 } // namespace DocumentTest
