@@ -78,6 +78,17 @@ public:
     {
         return filesToOpen;
     }
+    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
+                                      QString*) override
+    {
+        shown.push_back({QStringLiteral("save"), caption, saveAsPath});
+        return saveAsPath;
+    }
+    Answer askYesNoCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("yesNoCancel"), title, text});
+        return yesNoCancel;
+    }
     // Modal dialogs: recorded by their object name and answered by answerDialog (rejected
     // without one), never shown.
     int runDialog(QDialog& dialog) override
@@ -90,6 +101,9 @@ public:
     QStringList filesToOpen;
     bool answer = true;
     std::function<int(QDialog&)> answerDialog;
+    // The save-as dialog's answer (empty: cancelled) and the answer to save-changes questions.
+    QString saveAsPath;
+    Answer yesNoCancel = Answer::Cancel;
 };
 
 // The document view controller's part that the main window uses: an object in the document

@@ -1,8 +1,9 @@
 // The main window with its real document views, driven through the menu's actions: open a WAV,
-// select, normalise through the dialog, undo; the recording changes and comes back, and the
-// document's tab carries the unsaved-changes mark meanwhile.
+// select, normalise through the dialog, undo, copy, cut and undo, save as FLAC, close, open again;
+// the recording changes and comes back, and the document's tab carries the unsaved-changes mark.
 #include "../core/AppTestSupport.h"
 
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/files/NormalizeDialog.h"
@@ -110,7 +111,7 @@ protected:
 
 using MenuEndToEnd = MenuEndToEndDetail::RealDocumentWindow;
 
-TEST_F(MenuEndToEnd, OpenSelectNormaliseAndUndoThroughTheMenuActions)
+TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoCutSaveAsFlacCloseAndReopenThroughTheMenuActions)
 {
     const QString file = dir.filePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(file, 16000));
@@ -144,4 +145,43 @@ TEST_F(MenuEndToEnd, OpenSelectNormaliseAndUndoThroughTheMenuActions)
     MenuEndToEndDetail::settle(100);
     EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.25f, 0.01f);
     EXPECT_EQ(session->fileManager()->frameCount(), 16000);
+
+    // Copy and cut a range and undo the cut; the copy's recording is the one later pastes take.
+    session->setSelection(FrameRange(4000, 8000));
+    trigger(L"ID_EDIT_COPY");
+    EXPECT_EQ(engine->implementation()->copySourceSession(), session);
+    trigger(L"ID_EDIT_CUT");
+    EXPECT_EQ(session->fileManager()->frameCount(), 12000);
+    trigger(L"ID_EDIT_UNDO");
+    EXPECT_EQ(session->fileManager()->frameCount(), 16000);
+
+    // Save as FLAC, close, and open the recording again.
+    const QString flac = dir.filePath(QStringLiteral("take.flac"));
+    prompts.saveAsPath = flac;
+    trigger(L"ID_FILE_SAVE_AS");
+    SF_INFO info{};
+    SNDFILE* saved = sf_open(flac.toUtf8().constData(), SFM_READ, &info);
+    ASSERT_NE(saved, nullptr);
+    std::vector<float> samples(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
+    const sf_count_t read = sf_readf_float(saved, samples.data(), info.frames);
+    sf_close(saved);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+    EXPECT_EQ(info.channels, 1);
+    ASSERT_EQ(read, 16000);
+    float savedPeak = 0.0f;
+    for (float v : samples)
+        savedPeak = std::max(savedPeak, std::fabs(v));
+    EXPECT_NEAR(savedPeak, 0.25f, 0.01f);
+
+    trigger(L"ID_FILE_CLOSE");
+    EXPECT_EQ(engine->fileSessionCount(), 0);
+    prompts.filesToOpen = {file};
+    trigger(L"ID_FILE_OPEN");
+    QString messages;
+    for (const AppTest::Shown& shown : prompts.shown)
+        messages += shown.kind + QLatin1Char(':') + shown.text + QLatin1Char('\n');
+    ASSERT_TRUE(engine->hasActiveFileSession()) << messages.toStdString();
+    FileSession* reopened = engine->currentFileSession();
+    EXPECT_EQ(reopened->fileManager()->frameCount(), 16000);
+    EXPECT_NEAR(MenuEndToEndDetail::peak(reopened), 0.25f, 0.01f);
 }
