@@ -1,6 +1,7 @@
 #include "widgets/Prompter.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -47,6 +48,11 @@ QStringList Prompter::getOpenFileNames(QWidget* parent, const QString& caption, 
 QColor Prompter::getColor(QWidget* parent, const QColor& initial, const QString& title)
 {
     return QColorDialog::getColor(initial, parent, title);
+}
+
+int Prompter::runDialog(QDialog& dialog)
+{
+    return dialog.exec();
 }
 
 Prompter& prompter()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 class Prompter
@@ -51,6 +52,9 @@ public:
     // GUI thread. A modal colour dialog preset to initial; an invalid colour means cancelled.
     // The default shows Qt's colour dialog.
     virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
+    // GUI thread. Runs a modal dialog the caller built and returns its result code
+    // (QDialog::Accepted or Rejected). By default the dialog's own exec; tests answer in its place.
+    virtual int runDialog(QDialog& dialog);
 };
 
 // The prompter in use (never null): the one set last, or the one that shows Qt's dialogs.

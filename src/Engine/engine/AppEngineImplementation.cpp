@@ -411,7 +411,9 @@ FileSession* AppEngineImplementation::createFileSession(bool activate, FileSessi
     windowOrder.push_back(session);
     sessionsByNumber[session->windowSerialNumber()] = session;
     if (activate) {
-        session->newFile();
+        // A further window on an open file shows that file; only a window of its own starts empty.
+        if (!model)
+            session->newFile();
         activateFileSession(session, false);
         if (path)
             session->setDisplayName(*path);

@@ -139,6 +139,10 @@ public:
     FileSession* fileSessionByKey(std::int64_t key) const;
     void setFileNumberForKey(int sessionNumber, std::int64_t key);
     const std::vector<FileSession*>& sessionsInWindowOrder() const { return windowOrder; }
+    // The session whose copy was made or pasted last; a paste into another session takes the
+    // copy from there once the clipboard no longer holds it. Cleared when that session closes.
+    FileSession* copySourceSession() const { return copySource; }
+    void setCopySourceSession(FileSession* session) { copySource = session; }
     // The session list, most recently activated last.
     std::vector<FileSession*> sessionList() const;
     const AudioFormat& currentAudioFormat(bool fromReusableSession);

@@ -194,6 +194,13 @@ void MainWindow::createActions()
     ActionIcons::apply(*this);
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
+    // Commands whose windows the program does not have yet stay disabled: the data and image
+    // export dialogs, the sound generator and the web-link download.
+    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND",
+                              L"ID_FILE_OPEN_VIDEOLINK"}) {
+        if (QAction* action = actionById(commandIndexOf(id)))
+            action->setEnabled(false);
+    }
 }
 
 void MainWindow::updateByRule(int command, QAction* action)
@@ -217,6 +224,9 @@ void MainWindow::connectActions()
     connectTo(L"ID_APP_EXIT", [this]() { close(); });
     connectTo(L"ID_VIEW_MARKERLIST_TWO", [this]() { OnViewMarkerlist(); });
     connectTo(L"ID_TOOLS_SAVEPROFILES", [this]() { OnToolsSaveprofiles(); });
+    // A copy or cut in a document makes its session the one later pastes take the copy from.
+    connectTo(L"ID_EDIT_COPY", [this]() { rememberCopySource(); });
+    connectTo(L"ID_EDIT_CUT", [this]() { rememberCopySource(); });
     // After undo and redo the whole window is brought up to date.
     connectTo(L"ID_EDIT_UNDO", [this]() { updateActions(); });
     connectTo(L"ID_EDIT_REDO", [this]() { updateActions(); });
@@ -336,6 +346,7 @@ void MainWindow::refreshDocumentsLater()
 
 void MainWindow::refreshDocuments()
 {
+    updateDocumentTitles();
     if (m_mdiWidget) {
         m_mdiWidget->rebuildTabs(false);
         m_mdiWidget->updateContainerGeometry();
@@ -407,10 +418,44 @@ public:
     bool visit(FileSession& session) override { return viewModified(&session); }
 };
 
+// Gives each document view its title: the recording's name (with the window index when the file
+// has several windows), else its source path, followed by " * " while it has unsaved changes.
+class UpdateWindowTitle : public FileSessionOperation
+{
+public:
+    void apply(FileSession& session) override
+    {
+        auto* view = dynamic_cast<BrisantoGraphView*>(session.mainView());
+        if (!view)
+            return;
+        const QString base = !session.fileName().empty() ? session.title() : session.filePathText();
+        QString title;
+        if (!base.isEmpty())
+            title = view->isModified() ? base + QStringLiteral(" * ") : base;
+        if (title != view->title) {
+            view->title = title;
+            changed = true;
+        }
+    }
+    bool changed = false;
+};
+
 } // namespace MainWindowTitle
+
+void MainWindow::updateDocumentTitles()
+{
+    AppEngine* engine = engineWithImplementation();
+    if (!engine)
+        return;
+    MainWindowTitle::UpdateWindowTitle titles;
+    engine->forEachFileSession(titles, true);
+    if (titles.changed && m_mdiWidget)
+        m_mdiWidget->rebuildTabs(false);
+}
 
 void MainWindow::refreshDocumentState()
 {
+    updateDocumentTitles();
     AppEngine* engine = engineWithImplementation();
     FileSession* session = engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
     const bool hasView = session && activeDocumentView();

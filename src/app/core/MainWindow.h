@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -72,6 +73,23 @@ public:
     void OnEditPaste() override;
     void OnEditClear() override;
     void OnEditClearAll() override;
+    // Normalises the selection (or the whole recording) to the level the dialog asks for.
+    void OnEditNormalizevolume() override;
+    // Two open recordings become the left and right channel of a new stereo recording; the
+    // shorter one ends in silence.
+    void OnEditCombineMonoToStereo() override;
+    // A stereo recording becomes two new mono recordings "<name>_L" and "<name>_R", written
+    // beside the recording's file when it has one.
+    void OnEditSplitStereo() override;
+    // The names of the two halves of a split: folder (when given), base name, "_L" or "_R", suffix.
+    static QStringList splitStereoNames(const QString& name);
+    // Tiling needs two documents and opens new empty ones until there are two.
+    void OnWindowTilehorizontally() override;
+    void OnWindowTilevertically() override;
+    void OnWindowTilingOff() override;
+    void OnWindowMovetabtootherpane() override;
+    // A second window on the active recording, the two shown one above the other.
+    void OnWindowNewwindowofcurrentfile() override;
     // The Window menu's entries of the open documents: ten actions, filled by the refresh.
     void createWindowListActions() override;
     void addWindowListActions(QMenu* menu) override;
@@ -209,6 +227,12 @@ private:
     void handlePostStart();
     void refreshDocuments();
     void createDocumentWindow();
+    // After a copy or cut in a document: its session holds the copy later pastes take.
+    void rememberCopySource();
+    bool openDocumentsUntil(int count);
+    void tileDocuments(int mode);
+    // Gives every document view its title: the recording's name, " * " with unsaved changes.
+    void updateDocumentTitles();
 
     std::unique_ptr<EngineSessionList> m_sessionList;
     std::unique_ptr<MdiPaneManager> m_paneLayout;

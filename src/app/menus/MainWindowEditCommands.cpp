@@ -1,31 +1,175 @@
-// The editing commands the main window carries out itself on the active recording.
+// The editing commands the main window carries out itself on the active recording: paste,
+// delete, normalise, and the commands that make new recordings from open ones (combine two mono
+// recordings into one stereo recording, split a stereo recording into two mono ones).
 #include "app/core/MainWindow.h"
 
+#include "Engine/commands/AudioFileCommands.h"
 #include "Engine/commands/SessionEditor.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/storage/SoundClipboard.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "dialogs/files/CombineMonoToStereoDialog.h"
+#include "dialogs/files/NormalizeDialog.h"
+#include "foundation/Log.h"
 #include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace MainWindowEditDetail {
 
-FileSession* activeSession()
+AppEngine* runningEngine()
 {
     AppEngine* engine = AppEngine::global();
-    if (!engine || !engine->hasImplementation() || !engine->hasActiveFileSession())
+    return engine && engine->hasImplementation() ? engine : nullptr;
+}
+
+FileSession* activeSession()
+{
+    AppEngine* engine = runningEngine();
+    if (!engine || !engine->hasActiveFileSession())
         return nullptr;
     return engine->currentFileSession();
 }
 
+// Frames read and written per step by the commands that copy whole recordings.
+constexpr int BlockFrames = 44100;
+
+struct Peaks
+{
+    float first = 0.0f;
+    float second = 0.0f;
+    float all = 0.0f;
+};
+
+// The largest absolute sample of each of the first two channels and of all channels over a
+// frame range, read from the recording itself.
+Peaks peaksOf(FileManager& files, const FrameRange& range)
+{
+    Peaks peaks;
+    const int channels = std::max(1, files.channelCount());
+    std::vector<float> buffer(static_cast<size_t>(BlockFrames) * static_cast<size_t>(channels));
+    for (int position = range.start; position < range.end;) {
+        const int count = std::min(BlockFrames, range.end - position);
+        files.readFrames(buffer.data(), position, count, false, false);
+        for (int frame = 0; frame < count; ++frame) {
+            for (int channel = 0; channel < channels; ++channel) {
+                const float value = std::fabs(buffer[static_cast<size_t>(frame * channels + channel)]);
+                if (channel == 0)
+                    peaks.first = std::max(peaks.first, value);
+                else if (channel == 1)
+                    peaks.second = std::max(peaks.second, value);
+                peaks.all = std::max(peaks.all, value);
+            }
+        }
+        position += count;
+    }
+    return peaks;
+}
+
+// The range a window shows, in frames.
+FrameRange visibleFrames(FileSession& session)
+{
+    const FreqViewModelInput& input = session.freqViewModelInput();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    return FrameRange(input.shownColumns.start * hop, input.shownColumns.end * hop);
+}
+
+void showFrames(FileSession& session, const FrameRange& range)
+{
+    if (!range.isEmpty())
+        session.freqViewModelInput().setVisibleRange(range);
+}
+
+// The session whose copy was made last, when it still has one.
+FileSession* copySourceWithCopy(AppEngine& engine)
+{
+    FileSession* source = engine.implementation()->copySourceSession();
+    return source && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(source->copyCommand()) ? source
+                                                                                                              : nullptr;
+}
+
+// Sets the device options' input channel format for a scope and puts the old one back.
+class InputChannelFormatScope
+{
+public:
+    InputChannelFormatScope(DeviceOptionsManager& options, ChannelFormat format)
+        : options(options), saved(options.inputChannelFormat())
+    {
+        options.setInputChannelFormat(format);
+    }
+    ~InputChannelFormatScope() { options.setInputChannelFormat(saved); }
+    InputChannelFormatScope(const InputChannelFormatScope&) = delete;
+    InputChannelFormatScope& operator=(const InputChannelFormatScope&) = delete;
+
+private:
+    DeviceOptionsManager& options;
+    ChannelFormat saved;
+};
+
 } // namespace MainWindowEditDetail
+
+QStringList MainWindow::splitStereoNames(const QString& name)
+{
+    const QFileInfo info(name);
+    const QString folder = info.path();
+    QString prefix;
+    if (!folder.isEmpty() && folder != QStringLiteral(".") && name.contains(QLatin1Char('/')))
+        prefix = folder + QLatin1Char('/');
+    prefix += info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    return {prefix + QStringLiteral("_L") + suffix, prefix + QStringLiteral("_R") + suffix};
+}
 
 void MainWindow::OnEditPaste()
 {
-    if (FileSession* session = MainWindowEditDetail::activeSession()) {
-        WaitCursorGuard wait;
-        // The clipboard's sound, or the session's own copy while the clipboard still holds it.
-        FileManagerCommands::SessionEditor(session->editingSession()).pasteFromClipboard();
+    AppEngine* engine = MainWindowEditDetail::runningEngine();
+    FileSession* session = MainWindowEditDetail::activeSession();
+    if (!engine || !session) {
+        updateActions();
+        return;
+    }
+    WaitCursorGuard wait;
+    using FileManagerCommands::AudioFileCopyCommand;
+    FileManagerCommands::SessionEditor editor(session->editingSession());
+    FileSession* source = MainWindowEditDetail::copySourceWithCopy(*engine);
+    const auto* internal = source ? dynamic_cast<const AudioFileCopyCommand*>(source->copyCommand()) : nullptr;
+    std::uint64_t cookie = 0;
+    const bool clipboardHasSound = readClipboardCookie(cookie);
+    const bool clipboardIsOurCopy = internal && cookie != 0 && internal->clipboardCookie == cookie;
+    if (clipboardHasSound && !clipboardIsOurCopy) {
+        // Another program's sound (or a copy of an earlier run of this one).
+        if (editor.pasteFromClipboard())
+            engine->implementation()->setCopySourceSession(session);
+    } else if (source == session) {
+        editor.paste();
+    } else if (source) {
+        // The copy of another open recording, also when the clipboard no longer holds sound.
+        if (editor.pasteFrom(source->editingSession(), 0)) {
+            editor.paste();
+            session->prepareForPlayback();
+        }
+    } else if (dynamic_cast<const AudioFileCopyCommand*>(session->copyCommand())) {
+        editor.paste();
     }
     updateActions();
+}
+
+void MainWindow::rememberCopySource()
+{
+    AppEngine* engine = MainWindowEditDetail::runningEngine();
+    FileSession* session = MainWindowEditDetail::activeSession();
+    if (engine && session && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(session->copyCommand()))
+        engine->implementation()->setCopySourceSession(session);
 }
 
 void MainWindow::OnEditClear()
@@ -38,4 +182,132 @@ void MainWindow::OnEditClearAll()
 {
     if (FileSession* session = MainWindowEditDetail::activeSession())
         FileManagerCommands::SessionEditor(session->editingSession()).deleteAll();
+}
+
+void MainWindow::OnEditNormalizevolume()
+{
+    FileSession* session = MainWindowEditDetail::activeSession();
+    if (!session || !session->fileManager())
+        return;
+    NormalizeDialog dialog(session, this);
+    const FrameRange range = dialog.range();
+    if (!(range.start < range.end))
+        return;
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return;
+    WaitCursorGuard wait;
+    const MainWindowEditDetail::Peaks peaks = MainWindowEditDetail::peaksOf(*session->fileManager(), range);
+    FileManagerCommands::SessionEditor(session->editingSession())
+        .normalizeSelection(dialog.targetDb(), dialog.separateChannels(), peaks.first, peaks.second, peaks.all);
+    updateActions();
+}
+
+void MainWindow::OnEditCombineMonoToStereo()
+{
+    AppEngine* engine = MainWindowEditDetail::runningEngine();
+    if (!engine)
+        return;
+    CombineMonoToStereoDialog dialog(this, engine);
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return;
+    AppEngineImplementation* sessions = engine->implementation();
+    FileSession* left = sessions->fileSessionByNumber(dialog.leftSession);
+    FileSession* right = sessions->fileSessionByNumber(dialog.rightSession);
+    if (!left || !right || !left->fileManager() || !right->fileManager())
+        return;
+    logPrintf(LogMessage, L"combining to stereo file: '%s' and '%s'", left->displayName().c_str(),
+              right->displayName().c_str());
+
+    DocumentView view;
+    {
+        MainWindowEditDetail::InputChannelFormatScope stereo(engine->deviceOptions(), ChannelFormat::Stereo);
+        view = openDocumentView(true, QString(), nullptr);
+    }
+    if (!view)
+        return;
+
+    WaitCursorGuard wait;
+    engine->stopAll(true);
+    FileManager& leftFiles = *left->fileManager();
+    FileManager& rightFiles = *right->fileManager();
+    FileManager& target = *view.session->fileManager();
+    AudioFormat format = leftFiles.audioFormat();
+    format.makeStereo();
+    target.adoptAudioFormat(format);
+    if (!target.ensureRecordFile())
+        return;
+
+    using MainWindowEditDetail::BlockFrames;
+    std::vector<float> stereo(static_cast<size_t>(BlockFrames) * 2, 0.0f);
+    std::vector<float> first(static_cast<size_t>(BlockFrames), 0.0f);
+    std::vector<float> second(static_cast<size_t>(BlockFrames), 0.0f);
+    const int total = std::max(leftFiles.frameCount(), rightFiles.frameCount());
+    for (int position = 0; position < total;) {
+        const int count = std::min(total - position, BlockFrames);
+        // A read beyond the end of the shorter recording gives silence.
+        leftFiles.readFrames(first.data(), position, count, true, false);
+        rightFiles.readFrames(second.data(), position, count, true, false);
+        for (int i = 0; i < count; ++i) {
+            stereo[static_cast<size_t>(2 * i)] = first[static_cast<size_t>(i)];
+            stereo[static_cast<size_t>(2 * i + 1)] = second[static_cast<size_t>(i)];
+        }
+        const int written = target.writeFrames(stereo.data(), count, false);
+        if (written > 0) {
+            // The caches take the analysed signal, one value per frame, as the file defines it.
+            target.readFrames(first.data(), position, written, true, false);
+            view.session->addRecordedSamples(first.data(), written, target.frameCount());
+        }
+        if (written != count)
+            break;
+        position += count;
+    }
+    view.session->editingSession().onModifyDataThroughCommand(nullptr, true);
+    MainWindowEditDetail::showFrames(*view.session, MainWindowEditDetail::visibleFrames(*left));
+    refreshDocumentsLater();
+    logPrintf(LogMessage, "Finished OnEditCombineMonoToStereo");
+}
+
+void MainWindow::OnEditSplitStereo()
+{
+    AppEngine* engine = MainWindowEditDetail::runningEngine();
+    FileSession* session = MainWindowEditDetail::activeSession();
+    if (!engine || !session || !session->fileManager() || session->fileManager()->channelCount() < 2)
+        return;
+    WaitCursorGuard wait;
+    engine->stopAll(true);
+    // From the recording's path (or name), never from a title with a window index.
+    const QString name = QString::fromStdWString(session->fileName());
+    const QStringList names = splitStereoNames(name);
+    const bool besideFile = !session->fileManager()->path().empty();
+    logPrintf(LogMessage, L"OnEditSplitStereo on: %s", session->fileName().c_str());
+
+    // The selection, or the whole recording when nothing is selected.
+    FileManagerCommands::SessionEditor(session->editingSession()).copySelection(true, false);
+    const FrameRange shown = MainWindowEditDetail::visibleFrames(*session);
+    const int channelModes[2] = {2, 3};
+    for (int i = 0; i < 2; ++i) {
+        DocumentView view = openDocumentView(true, names[i], nullptr);
+        if (!view)
+            continue;
+        FileManagerCommands::SessionEditor editor(view.session->editingSession());
+        if (!editor.pasteFrom(session->editingSession(), channelModes[i]))
+            continue;
+        editor.paste();
+        view.session->prepareForPlayback();
+        MainWindowEditDetail::showFrames(*view.session, shown);
+        if (!besideFile)
+            continue;
+        // Written beside the recording; an existing file is replaced only when the user agrees.
+        const QString path = QDir::cleanPath(names[i]);
+        if (QFileInfo::exists(path) &&
+            !prompter().question(this, tr("Split Stereo"),
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path))))
+            continue;
+        if (!view.session->saveAs(path.toStdWString(), nullptr, true))
+            prompter().warning(this, tr("Split Stereo"),
+                               tr("Could not save the file: %1").arg(QDir::toNativeSeparators(path)));
+    }
+    engine->requestUpdate(2, false);
+    refreshDocumentsLater();
+    logPrintf(LogMessage, "Finished OnEditSplitStereo");
 }

@@ -94,6 +94,10 @@ QString FileSessionViewAdapter::filePath() const
 
 QString FileSessionViewAdapter::displayTitle() const
 {
+    // The title the main window gave the document (with its unsaved-changes mark), else the
+    // recording's own.
+    if (controller && !controller->title.isEmpty())
+        return controller->title;
     return session->title();
 }
 

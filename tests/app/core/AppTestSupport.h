@@ -13,6 +13,7 @@
 #include "Engine/session/FileSession.h"
 #include "widgets/Prompter.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,10 +78,32 @@ public:
     {
         return filesToOpen;
     }
+    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
+                                      QString*) override
+    {
+        shown.push_back({QStringLiteral("save"), caption, saveAsPath});
+        return saveAsPath;
+    }
+    Answer askYesNoCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("yesNoCancel"), title, text});
+        return yesNoCancel;
+    }
+    // Modal dialogs: recorded by their object name and answered by answerDialog (rejected
+    // without one), never shown.
+    int runDialog(QDialog& dialog) override
+    {
+        shown.push_back({QStringLiteral("dialog"), dialog.objectName(), dialog.windowTitle()});
+        return answerDialog ? answerDialog(dialog) : int(QDialog::Rejected);
+    }
 
     std::vector<Shown> shown;
     QStringList filesToOpen;
     bool answer = true;
+    std::function<int(QDialog&)> answerDialog;
+    // The save-as dialog's answer (empty: cancelled) and the answer to save-changes questions.
+    QString saveAsPath;
+    Answer yesNoCancel = Answer::Cancel;
 };
 
 // The document view controller's part that the main window uses: an object in the document

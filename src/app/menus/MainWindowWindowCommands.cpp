@@ -1,0 +1,118 @@
+// The Window commands that arrange the document windows: tiling, moving a tab to the other
+// group and a second window on the active recording.
+#include "app/core/MainWindow.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "foundation/Log.h"
+#include "render/MdiPaneManager.h"
+#include "render/MdiParentWidget.h"
+
+#include <algorithm>
+
+namespace MainWindowWindowDetail {
+
+AppEngine* runningEngine()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() ? engine : nullptr;
+}
+
+} // namespace MainWindowWindowDetail
+
+bool MainWindow::openDocumentsUntil(int count)
+{
+    AppEngine* engine = MainWindowWindowDetail::runningEngine();
+    while (engine && engine->fileSessionCount() < count) {
+        if (!openDocumentView(true, QString(), nullptr))
+            return false;
+    }
+    return engine != nullptr;
+}
+
+void MainWindow::tileDocuments(int mode)
+{
+    // Two groups need two documents: new empty ones fill the gap.
+    if (mode != 0 && !openDocumentsUntil(2))
+        return;
+    if (m_mdiWidget)
+        m_mdiWidget->setTilingModeCommand(mode);
+    refreshDocumentsLater();
+}
+
+void MainWindow::OnWindowTilehorizontally()
+{
+    tileDocuments(1);
+}
+
+void MainWindow::OnWindowTilevertically()
+{
+    tileDocuments(2);
+}
+
+void MainWindow::OnWindowTilingOff()
+{
+    tileDocuments(0);
+}
+
+void MainWindow::OnWindowMovetabtootherpane()
+{
+    AppEngine* engine = MainWindowWindowDetail::runningEngine();
+    if (!engine || !m_mdiWidget)
+        return;
+    if (m_paneLayout->tilingMode != 0) {
+        m_mdiWidget->moveActiveTabToOtherGroup();
+        refreshDocumentsLater();
+        return;
+    }
+    if (engine->fileSessionCount() > 1) {
+        OnWindowTilevertically();
+        return;
+    }
+    FileSession* remembered = engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    if (!openDocumentsUntil(2))
+        return;
+    if (remembered) {
+        FileSession* added = engine->currentFileSession();
+        if (added && added != remembered)
+            m_paneLayout->showPair(remembered->windowSerialNumber(), added->windowSerialNumber(), false);
+        engine->activateFileSession(remembered, false);
+    }
+    refreshDocuments();
+    engine->requestUpdate(3, false);
+}
+
+void MainWindow::OnWindowNewwindowofcurrentfile()
+{
+    AppEngine* engine = MainWindowWindowDetail::runningEngine();
+    if (!engine || !engine->hasActiveFileSession())
+        return;
+    FileSession* session = engine->currentFileSession();
+    if (!session || !session->fileManager() || session->fileManager()->frameCount() < 1)
+        return;
+    logPrintf(LogMessage, L"Creating second view of file '%s'", session->displayName().c_str());
+    const int a = session->windowSerialNumber();
+    int b = -1;
+    if (session->sessionCountOfFile() > 1) {
+        for (FileSession* other : session->sessionsOfFile()) {
+            if (other != session) {
+                b = other->windowSerialNumber();
+                break;
+            }
+        }
+    } else {
+        DocumentView view = openDocumentView(false, QString::fromStdWString(session->displayName()), session);
+        if (!view)
+            return;
+        b = view.session->windowSerialNumber();
+    }
+    session->renumberWindows();
+    if (b >= 0) {
+        m_paneLayout->showPair(std::min(a, b), std::max(a, b), true);
+        engine->activateFileSessionByNumber(std::min(a, b));
+    }
+    refreshDocuments();
+    engine->requestUpdate(3, false);
+}

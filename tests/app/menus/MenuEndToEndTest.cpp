@@ -1,0 +1,187 @@
+// The main window with its real document views, driven through the menu's actions: open a WAV,
+// select, normalise through the dialog, undo, copy, cut and undo, save as FLAC, close, open again;
+// the recording changes and comes back, and the document's tab carries the unsaved-changes mark.
+#include "../core/AppTestSupport.h"
+
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/ViewUpdateHub.h"
+#include "Engine/storage/FileManager.h"
+#include "dialogs/files/NormalizeDialog.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
+#include "render/MdiParentWidget.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/SessionUpdateHub.h"
+#include "views/document/BrisantoGraphView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace MenuEndToEndDetail {
+
+bool writeQuietSine(const QString& path, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] = 0.25f * float(std::sin(2.0 * M_PI * 220.0 * i / 16000.0));
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+float peak(FileSession* session)
+{
+    FileManager& files = *session->fileManager();
+    std::vector<float> buffer(static_cast<size_t>(files.frameCount()));
+    files.readFrames(buffer.data(), 0, files.frameCount(), true, false);
+    float p = 0.0f;
+    for (float v : buffer)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class RealDocumentWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousProvider = Options::DisplayModeProvider::installed();
+        AnalyzerDisplayModes::installProvider();
+        registerSessionUpdateHubs();
+        db = std::make_unique<MarkerDB>();
+        ASSERT_TRUE(db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString()));
+        engine = std::make_unique<AppEngine>(false, true);
+        engine->createImplementation(false, db.get());
+        engine->setMainApp(&mainApp);
+        engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
+        window = std::make_unique<MainWindow>();
+        window->initAfterConstruction();
+        window->resize(1000, 700);
+        window->connectActions();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        engine.reset();
+        db.reset();
+        Options::DisplayModeProvider::install(previousProvider);
+        setViewUpdateHubFactory(nullptr);
+    }
+
+    void trigger(const wchar_t* id)
+    {
+        QAction* action = window->actionById(commandIndexOf(id));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    }
+
+    QTemporaryDir dir;
+    const Options::DisplayModeProvider* previousProvider = nullptr;
+    AppTest::FakePrompter prompts;
+    AppTest::QuietMainApp mainApp;
+    std::unique_ptr<MarkerDB> db;
+    std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace MenuEndToEndDetail
+
+using MenuEndToEnd = MenuEndToEndDetail::RealDocumentWindow;
+
+TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoCutSaveAsFlacCloseAndReopenThroughTheMenuActions)
+{
+    const QString file = dir.filePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(file, 16000));
+    prompts.filesToOpen = {file};
+    trigger(L"ID_FILE_OPEN");
+    ASSERT_TRUE(engine->hasActiveFileSession());
+    FileSession* session = engine->currentFileSession();
+    ASSERT_NE(dynamic_cast<BrisantoGraphView*>(session->mainView()), nullptr);
+    ASSERT_EQ(session->fileManager()->frameCount(), 16000);
+    EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.25f, 0.01f);
+
+    trigger(L"ID_EDIT_SELECT_ALL");
+    EXPECT_EQ(session->selection(), FrameRange(0, 16000));
+
+    prompts.answerDialog = [](QDialog& dialog) {
+        auto* normalize = dynamic_cast<NormalizeDialog*>(&dialog);
+        if (!normalize)
+            return int(QDialog::Rejected);
+        normalize->m_newAmplitudeCtrl->setCurrentIndex(normalize->m_newAmplitudeCtrl->findData(-1.0));
+        normalize->accept();
+        return normalize->result();
+    };
+    trigger(L"ID_EDIT_NORMALIZEVOLUME");
+    MenuEndToEndDetail::settle(100);
+    EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.891f, 0.01f);
+    MyTabBar& tabs = window->documentContainer()->firstBar;
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_TRUE(tabs.tabText(0).endsWith(QStringLiteral(" * "))) << tabs.tabText(0).toStdString();
+
+    trigger(L"ID_EDIT_UNDO");
+    MenuEndToEndDetail::settle(100);
+    EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.25f, 0.01f);
+    EXPECT_EQ(session->fileManager()->frameCount(), 16000);
+
+    // Copy and cut a range and undo the cut; the copy's recording is the one later pastes take.
+    session->setSelection(FrameRange(4000, 8000));
+    trigger(L"ID_EDIT_COPY");
+    EXPECT_EQ(engine->implementation()->copySourceSession(), session);
+    trigger(L"ID_EDIT_CUT");
+    EXPECT_EQ(session->fileManager()->frameCount(), 12000);
+    trigger(L"ID_EDIT_UNDO");
+    EXPECT_EQ(session->fileManager()->frameCount(), 16000);
+
+    // Save as FLAC, close, and open the recording again.
+    const QString flac = dir.filePath(QStringLiteral("take.flac"));
+    prompts.saveAsPath = flac;
+    trigger(L"ID_FILE_SAVE_AS");
+    SF_INFO info{};
+    SNDFILE* saved = sf_open(flac.toUtf8().constData(), SFM_READ, &info);
+    ASSERT_NE(saved, nullptr);
+    std::vector<float> samples(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
+    const sf_count_t read = sf_readf_float(saved, samples.data(), info.frames);
+    sf_close(saved);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+    EXPECT_EQ(info.channels, 1);
+    ASSERT_EQ(read, 16000);
+    float savedPeak = 0.0f;
+    for (float v : samples)
+        savedPeak = std::max(savedPeak, std::fabs(v));
+    EXPECT_NEAR(savedPeak, 0.25f, 0.01f);
+
+    trigger(L"ID_FILE_CLOSE");
+    EXPECT_EQ(engine->fileSessionCount(), 0);
+    prompts.filesToOpen = {file};
+    trigger(L"ID_FILE_OPEN");
+    QString messages;
+    for (const AppTest::Shown& shown : prompts.shown)
+        messages += shown.kind + QLatin1Char(':') + shown.text + QLatin1Char('\n');
+    ASSERT_TRUE(engine->hasActiveFileSession()) << messages.toStdString();
+    FileSession* reopened = engine->currentFileSession();
+    EXPECT_EQ(reopened->fileManager()->frameCount(), 16000);
+    EXPECT_NEAR(MenuEndToEndDetail::peak(reopened), 0.25f, 0.01f);
+}
