@@ -9,6 +9,7 @@
 #include <vector>
 
 class BinToRowMap;
+class QObject;
 class FileMarkerData;
 class FrameNumberFormatter;
 class FormantEstimator;
@@ -126,6 +127,8 @@ public:
     virtual render::RulerLists* frequencyRulers() { return nullptr; }
     // The formant filters of the tone generator's current resonance node; null without an engine.
     virtual const std::vector<Options::FilterParam>* resonanceFilters();
+    // The document's view controller remembers the pane a slider-line context menu was opened on.
+    virtual void setContextPane(QObject* pane) { (void)pane; }
     // The document's markers (null when it has none).
     virtual FileMarkerData* fileMarkers() const { return nullptr; }
     // The statistics panel analyses vibrato (its vibrato read-out is active).

@@ -217,10 +217,15 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
         app->setHoverFrame(int(std::lround(timeAxis.toValue(t) / std::max(viewSession->secondsPerFrame(), 1e-12))));
     }
     int menuKind = spectrumLook() ? 1 : 2;
+    hitInfo = SliderLineRef();
     if (SliderData* sliders = viewSession->sliderData()) {
+        syncSliderMapper();
         const SliderLineRef hit = sliders->hitTest({p.x(), p.y()}, drawingContext);
-        if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8)))
+        if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8))) {
+            hitInfo = hit;
+            viewSession->setContextPane(this);
             menuKind = spectrumLook() ? 11 : 10;
+        }
     }
     lastContextMenuKind = menuKind;
     if (app && app->mainAppWindow())
@@ -302,6 +307,8 @@ void FrequencyView::startPlayFocus()
     playFocusTimer.start(PlayFocusTimeoutMs, this);
     if (SliderData* sliders = viewSession->sliderData())
         sliders->setPlayFocusFrequency(true);
+    if (ToneDispatcher* dispatcher = toneDispatcher())
+        dispatcher->notifyTonesMoved(1);
 }
 
 void FrequencyView::timerFired(int id)

@@ -118,6 +118,9 @@ public:
     bool sidePaneRulerLabels = true;
     // "f" with the subscript "Rn", one per ruler number n, made on first use.
     std::vector<QStaticText> rulerLabels;
+    // The slider line under the pointer at the last context-menu request (empty: none).
+    SliderLineRef hitInfo;
+    OvertoneSlider* hitSlider() const { return hitInfo.slider; }
     // What the pointer is over, as the last hit test of the idle state found it.
     FreqViewHit hoverItem;
     // The interaction states of this pane; they own nothing of it.

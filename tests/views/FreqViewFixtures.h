@@ -118,6 +118,7 @@ public:
     bool vibratoReadoutActive() const override { return vibratoActive; }
     FileMarkerData* fileMarkers() const override { return markers; }
     const FrameNumberFormatter* timeFormat() const override { return format; }
+    void setContextPane(QObject* pane) override { contextPane = pane; }
     int viewNumber() const override { return view; }
 
     struct TimeZoom
@@ -149,6 +150,7 @@ public:
     int view = 0;
     FileMarkerData* markers = nullptr;
     const FrameNumberFormatter* format = nullptr;
+    QObject* contextPane = nullptr;
 };
 
 // A linear frequency scale of 0 .. top Hz over extent pixels.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 
 #include <cmath>
@@ -278,6 +279,25 @@ TEST_F(FreqViewStatesTest, BeginSelectionFromOutsideChoosesTheDragState)
     pane.analyzer = AnalyzerDisplayModes::spectrum();
     pane.beginSelection({60, 10}, 0);
     EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
+TEST_F(FreqViewStatesTest, AContextMenuOnASliderLineRemembersTheLineAndThePane)
+{
+    auto open = [this](QPoint p) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, p);
+        pane.contextMenu(&e);
+    };
+    // The middle of the first overtone's line.
+    open({150, besideLabel(slider(), 1).y()});
+    EXPECT_EQ(pane.lastContextMenuKind, 10);
+    EXPECT_EQ(pane.hitSlider(), &slider());
+    EXPECT_EQ(session.contextPane, &pane);
+    // Away from the slider: the plain spectrogram menu, and the line is forgotten.
+    session.contextPane = nullptr;
+    open({20, 10});
+    EXPECT_EQ(pane.lastContextMenuKind, 2);
+    EXPECT_EQ(pane.hitSlider(), nullptr);
+    EXPECT_EQ(session.contextPane, nullptr);
 }
 
 TEST_F(FreqViewStatesTest, ADoubleClickSetsTheFundamentalOrDropsTheOvertones)
