@@ -273,7 +273,22 @@ void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
     PitchTrackSource* track = session->pitchTrack();
     if (track)
         track->sliceMapping(shownFrames, g, sliceMapping);
-    stripes.sliceMapping = nullptr;
+    // Vibrato cycles as stripes across the time axis.
+    stripes.slicePositions = display.showVibratoCycles && track ? track->vibratoCycles() : nullptr;
+    stripes.sliceMapping = stripes.slicePositions ? &sliceMapping : nullptr;
+
+    // Without a selection, the vibrato cycle under the pointer is marked like one.
+    bool edgesShown = !selection.isEmpty();
+    if (!edgesShown && track && input.useHoverCursor && session->vibratoReadoutActive()
+        && options.vibratoDisplay.highlightCurrentCycle && g > 0) {
+        const FrameRange cycle = track->currentCycleFrames();
+        if (!cycle.isEmpty()) {
+            selectionStart = double(cycle.start) / g - ring.range.start + columnShift;
+            selectionEnd = double(cycle.end) / g - ring.range.start + columnShift;
+            edgesShown = true;
+        }
+    }
+    currentCycleShown = edgesShown && selection.isEmpty();
 
     if (!display.displaySpectrogram)
         stripes.update(converter, frequencyVertical, backgroundDrawer, nullptr);
@@ -296,7 +311,7 @@ void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
         edge(double(ltas.start) / g - ring.range.start + columnShift);
         edge(double(ltas.end) / g - ring.range.start + columnShift);
     }
-    if (!selection.isEmpty()) {
+    if (edgesShown) {
         edge(selectionStart);
         edge(selectionEnd);
     }
@@ -384,6 +399,8 @@ void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_
     pitchPolylines(values);
     if (polylineStarts.empty())
         return;
+    const std::pair<int, int> offset = parent->lineOffset();
+    pitchLine->texturedParam = float(frequencyVertical ? offset.first : offset.second);
     pitchLine->setColor(colour);
     pitchLine->setLineWidth(lineWidth);
     SmoothLineDrawingContext batch(*pitchLine, int(values.size()) * 2, true);

@@ -83,6 +83,7 @@ public:
     // How the last frames were drawn (for checks): pitch drawn as dots, peak dots added.
     bool pitchAsDots = false;
     int peakDotCount = 0;
+    bool currentCycleShown = false;
 
 private:
     struct BackgroundDrawer : SpectrumBackground::DrawingContext

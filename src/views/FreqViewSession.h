@@ -5,8 +5,14 @@
 
 #include "Engine/dsp/FrameRange.h"
 
+#include <cstdint>
 #include <vector>
 
+class BinToRowMap;
+class QObject;
+class FileMarkerData;
+class FrameNumberFormatter;
+class FormantEstimator;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
@@ -15,6 +21,15 @@ class PitchCache;
 class SliderData;
 class TimeRulerEventManager;
 struct PitchSliceMapping;
+struct SpectrumResult;
+
+namespace Options {
+class FilterParam;
+}
+
+namespace render {
+struct RulerLists;
+}
 
 // The cursor of another pane of the same document moved (flags: bit 0 clears the frequency
 // cursor, bit 1 the time cursor, bit 2 carries a frequency, bit 3 a pixel, bit 4 an intensity).
@@ -36,6 +51,12 @@ public:
     virtual const std::vector<float>& meanPitchValues() const = 0;
     // The step from the previous slice in cents.
     virtual const std::vector<float>& continuityValues() const = 0;
+    // The vibrato cycles as sorted slice positions; null when there are none.
+    virtual const std::vector<double>* vibratoCycles() const { return nullptr; }
+    // The frames of the vibrato cycle last looked up at the hover position (empty: none).
+    virtual FrameRange currentCycleFrames() const { return {}; }
+    // The length of the pitch analysis window in frames (0: unknown).
+    virtual int windowLength() const { return 0; }
 };
 
 // The pitch cache of a recording seen as a track.
@@ -47,9 +68,32 @@ public:
     const std::vector<float>& pitchValues() const override;
     const std::vector<float>& meanPitchValues() const override;
     const std::vector<float>& continuityValues() const override;
+    const std::vector<double>* vibratoCycles() const override;
+    FrameRange currentCycleFrames() const override;
+    int windowLength() const override;
 
 private:
     PitchCache* cache_;
+};
+
+// One long-term average spectrum as the engine keeps it.
+struct AverageSpectrum
+{
+    bool pending = false;  // still being computed
+    bool global = false;   // shown in the views of every document
+    int viewNumber = -1;   // the session view it was asked for
+    uint32_t colour = 0;   // red in the low byte
+    SpectrumResult* result = nullptr;  // its front buffer
+    const BinToRowMap* map = nullptr;  // its bins along the spectrum pane's frequency axis
+};
+
+class AverageSpectrumVisitor
+{
+public:
+    virtual void averageSpectrum(AverageSpectrum& average) = 0;
+
+protected:
+    ~AverageSpectrumVisitor() = default;
 };
 
 class FreqViewSession
@@ -74,6 +118,21 @@ public:
     virtual bool playbackCursorHidden() const { return false; }
     // The range the long-term average was requested for (empty: none).
     virtual FrameRange ltasRange() const { return {}; }
+    // Hands every long-term average of the engine to the visitor, in the result list's order,
+    // holding the list's mutex for the whole walk. The visitor decides which to draw.
+    virtual void visitAverageSpectra(AverageSpectrumVisitor& visitor) { (void)visitor; }
+    // The resonance model of the tone generator (its curve: a level in dB per bin width).
+    virtual FormantEstimator* formantEstimator() { return nullptr; }
+    // The frequency rulers of this document (the engine's when they are shared).
+    virtual render::RulerLists* frequencyRulers() { return nullptr; }
+    // The formant filters of the tone generator's current resonance node; null without an engine.
+    virtual const std::vector<Options::FilterParam>* resonanceFilters();
+    // The document's view controller remembers the pane a slider-line context menu was opened on.
+    virtual void setContextPane(QObject* pane) { (void)pane; }
+    // The document's markers (null when it has none).
+    virtual FileMarkerData* fileMarkers() const { return nullptr; }
+    // The statistics panel analyses vibrato (its vibrato read-out is active).
+    virtual bool vibratoReadoutActive() const { return false; }
 
     // Panes of this document share their cursors.
     virtual bool linkedViews() const { return true; }
@@ -88,8 +147,8 @@ public:
     virtual int viewNumber() const { return 0; }
     // The engine brings every view up to date.
     virtual void updateAllViews() {}
-    // The status bar re-reads its source.
-    virtual void refreshStatus() {}
+    // How this document writes times (null: plain seconds).
+    virtual const FrameNumberFormatter* timeFormat() const { return nullptr; }
     // The engine adopts a zoomed frequency scale and commits it to every document.
     virtual void commitFrequencyRange(int converterIndex, const LinLogConverter& converter)
     {

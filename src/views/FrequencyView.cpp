@@ -1,6 +1,7 @@
 #include "views/FrequencyView.h"
 
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/database/FileMarker.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
@@ -19,6 +20,7 @@
 #include "widgets/CursorManager.h"
 
 #include <QContextMenuEvent>
+#include <QThread>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTimerEvent>
@@ -54,6 +56,13 @@ FrequencyView::~FrequencyView()
 void FrequencyView::setHover(const QPoint& point, bool updateTime, bool updateValue, bool)
 {
     setCursorFromPixel(point, updateTime, updateValue, true);
+}
+
+void FrequencyView::snapPoint(QPoint& point) const
+{
+    int x = point.x();
+    snapToMarker(x);
+    point.setX(x);
 }
 
 bool FrequencyView::inTranscribeTool() const
@@ -208,10 +217,15 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
         app->setHoverFrame(int(std::lround(timeAxis.toValue(t) / std::max(viewSession->secondsPerFrame(), 1e-12))));
     }
     int menuKind = spectrumLook() ? 1 : 2;
+    hitInfo = SliderLineRef();
     if (SliderData* sliders = viewSession->sliderData()) {
+        syncSliderMapper();
         const SliderLineRef hit = sliders->hitTest({p.x(), p.y()}, drawingContext);
-        if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8)))
+        if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8))) {
+            hitInfo = hit;
+            viewSession->setContextPane(this);
             menuKind = spectrumLook() ? 11 : 10;
+        }
     }
     lastContextMenuKind = menuKind;
     if (app && app->mainAppWindow())
@@ -222,13 +236,38 @@ void FrequencyView::beginSelection(const QPoint& point, int mode)
 {
     if (!timeAxisShown())
         return;
-    render::AppEngine* app = render::AppEngine::instance();
-    if (mode == 1 && app && RangedViewBase::session && RangedViewBase::session->timeRangeModel()) {
-        const FreqViewModelInput& input = viewSession->inputModel();
-        const int t = drawingContext.frequencyVertical ? point.x() : point.y();
-        const int cursor = RangedViewBase::session->timeRangeModel()->cursorFrame;
-        app->setSelection({cursor, input.sampleAtPixel(t)}, 0, 0, true);
+    // The rest of the gesture reaches this pane.
+    if (host && host->parentView)
+        host->parentView->setMouseHandlerPane(this);
+    controller.resetMousePosition(point);
+    if (mode == 0) {
+        controller.setState(FreqViewStates::EnterDragSelectIndex);
+        return;
     }
+    if (mode == 1) {
+        if (controller.currentState() != controller.stateAt(FreqViewStates::WaitIndex))
+            return;
+        render::AppEngine* app = render::AppEngine::instance();
+        const render::FileSession* current = app ? app->currentFileSession() : nullptr;
+        const TimeRangeModel* range = current ? current->timeRangeModel()
+                                              : (RangedViewBase::session ? RangedViewBase::session->timeRangeModel() : nullptr);
+        if (app && range) {
+            const int t = drawingContext.frequencyVertical ? point.x() : point.y();
+            app->setSelection({range->cursorFrame, viewSession->inputModel().sampleAtPixel(t)}, 0, 0, true);
+        }
+    }
+    controller.setState(FreqViewStates::ModifyDragSelectIndex);
+}
+
+std::pair<int, int> FrequencyView::lineOffset()
+{
+    if (!host)
+        return {0, 0};
+    const QPoint origin = host->viewportOrigin;
+    // The spectrum's fill is coloured along the intensity axis, the pitch line along the frequency axis.
+    if (painter && painter->isSpectrumPainter())
+        return {-origin.x(), -origin.y()};
+    return {-origin.y(), -origin.x()};
 }
 
 void FrequencyView::showHandles(bool show, bool restartTimer)
@@ -268,6 +307,8 @@ void FrequencyView::startPlayFocus()
     playFocusTimer.start(PlayFocusTimeoutMs, this);
     if (SliderData* sliders = viewSession->sliderData())
         sliders->setPlayFocusFrequency(true);
+    if (ToneDispatcher* dispatcher = toneDispatcher())
+        dispatcher->notifyTonesMoved(1);
 }
 
 void FrequencyView::timerFired(int id)
@@ -339,16 +380,29 @@ FrequencyViewSpectrogram::FrequencyViewSpectrogram(render::FileSession* document
     }
     connect(this, &FrequencyViewSpectrogram::updatedSpectrogramBitmap, this,
             &FrequencyViewSpectrogram::onSpectrogramBitmapUpdated);
+    markerSource = render::AppEngine::instance();
+    if (markerSource)
+        markerSource->addFileMarkerListener(this);
 }
 
 FrequencyViewSpectrogram::~FrequencyViewSpectrogram()
 {
+    if (markerSource)
+        markerSource->removeFileMarkerListener(this);
     if (TimeRulerEventManager* manager = viewSession->eventManager()) {
         manager->spectrogramViewPresent = false;
         manager->removePlaybackCursorListener(this);
         manager->removeFreqViewRangeListener(this);
         manager->removeFreqViewRangeThreadListener(this);
     }
+}
+
+void FrequencyViewSpectrogram::onMarkersChanged()
+{
+    if (QThread::currentThread() == thread())
+        requestRepaint();
+    else
+        QMetaObject::invokeMethod(this, [this] { requestRepaint(); }, Qt::QueuedConnection);
 }
 
 void FrequencyViewSpectrogram::spectrogramRangeComputed(const FrameRange& samples)
@@ -413,6 +467,20 @@ FrequencyViewSpectrum::~FrequencyViewSpectrum()
         manager->spectrumViewPresent = false;
         manager->removeSpectrumUpdateUIListener(this);
     }
+}
+
+QSize FrequencyViewSpectrum::harmonicLabelBox()
+{
+    QFont font;
+    fontTableEntry(6).fillFont(font, 1.0, false);
+    const QFontMetrics metrics(font);
+    const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int gap = int(std::floor(0.4 * spaceWidth));
+    const QSize tick = metrics.boundingRect(QStringLiteral("\u2212")).size();
+    const QSize upright = metrics.boundingRect(QStringLiteral("\u2223")).size();
+    const QSize label = metrics.boundingRect(QStringLiteral("H1")).size();
+    return {2 * spaceWidth + tick.width() + label.width() + gap,
+            2 * spaceWidth + upright.height() + label.height() + gap};
 }
 
 void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz,

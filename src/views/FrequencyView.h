@@ -12,6 +12,7 @@
 #include "views/states/FreqViewHit.h"
 
 #include <QBasicTimer>
+#include <QSize>
 #include <QFont>
 #include <QPen>
 #include <QStaticText>
@@ -59,6 +60,8 @@ public:
     void hideHover() override { clearCursor(true); }
     void clearHover(int) override { clearCursor(true); }
     int timeExtent() const override { return drawingContext.frequencyVertical ? width : height; }
+    // Drags and presses along a horizontal time axis snap to nearby marker edges and points.
+    void snapPoint(QPoint& point) const override;
 
     // ---- Interaction
     // Arms the transcribe tool (temporal sliders, its own cursor) or, when armed or active,
@@ -77,6 +80,10 @@ public:
     // ---- FrequencyViewRenderer hooks
     void installPainter() override;
     void scheduleRepaint() override;
+    // The strip textures of the pitch line and of the colour-map fill are looked up by window
+    // pixel: the pane's place in the window shifts the look-up back onto the pane (first value
+    // for a vertical frequency axis, second for a horizontal one).
+    std::pair<int, int> lineOffset() override;
     void drawReadoutLine(QPoint point, const QString& text) override;
 
     // The wheel over this pane; answers whether it was used.
@@ -111,6 +118,9 @@ public:
     bool sidePaneRulerLabels = true;
     // "f" with the subscript "Rn", one per ruler number n, made on first use.
     std::vector<QStaticText> rulerLabels;
+    // The slider line under the pointer at the last context-menu request (empty: none).
+    SliderLineRef hitInfo;
+    OvertoneSlider* hitSlider() const { return hitInfo.slider; }
     // What the pointer is over, as the last hit test of the idle state found it.
     FreqViewHit hoverItem;
     // The interaction states of this pane; they own nothing of it.
@@ -125,7 +135,8 @@ protected:
 class FrequencyViewSpectrogram : public FrequencyView,
                                  public FreqViewRangeThreadListener,
                                  public FreqViewRangeListener,
-                                 public PlaybackCursorListener
+                                 public PlaybackCursorListener,
+                                 public FileMarkerListener
 {
     Q_OBJECT
 
@@ -152,6 +163,12 @@ public:
     void ltasReady() override {}
     void playbackCursorChanged() override { invalidate(); }
 
+    // Marker changes repaint the pane; from another thread the repaint is posted to the GUI thread.
+    void onMarkersChanged() override;
+    void onMarkerChanged(FileMarker*) override { requestRepaint(); }
+    void onMarkerSelected(int64_t, bool) override { requestRepaint(); }
+    void requestRepaint() { scheduleRepaint(); }
+
     void clearHitPoints() override { hitPoints.clear(); }
     // Points are added in x order by the painter.
     void addHitPoint(int id, QPoint point) override { hitPoints.push_back({id, point.x(), point.y()}); }
@@ -160,6 +177,7 @@ public:
     std::vector<HitPoint> hitPoints;
     int hoverPixel = -1;
     bool hoverValid = false;
+    render::AppEngine* markerSource = nullptr;  // the engine the pane listens to
 
 signals:
     void updatedSpectrogramBitmap(FrameRange samples);
@@ -192,6 +210,8 @@ public:
     bool isSpectrumPane() const override { return true; }
     void spectrumUpdated() override { invalidate(); }
     void paintOverlay(QPainter* painter) override;
+    // The room the harmonic labels need beside a spectrum, in the font of the labels.
+    static QSize harmonicLabelBox();
     // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places.
     void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
                              std::vector<HarmonicLabelPlace>& out) const;

@@ -1,6 +1,8 @@
 #include "views/FrequencyViewRenderer.h"
 
+#include "Engine/database/FileMarker.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayMode.h"
@@ -16,11 +18,13 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewGLPainter.h"
 #include "views/SpectrumGLPainter.h"
+#include "views/StatusbarHost.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
+#include <cwchar>
 
 namespace FrequencyViewRendererDetail {
 
@@ -32,6 +36,8 @@ constexpr int LabelBackground = 38;
 constexpr int LabelText = 40;
 constexpr int ReadoutFont = 5;
 constexpr double CentsPerLn = 1731.2340490667561;
+// Length of the analysis-window marks.
+constexpr float WindowMarkPixels = 10.0f;
 
 uint32_t opaque(uint32_t c)
 {
@@ -235,7 +241,7 @@ void FrequencyViewRenderer::updateCursorValues(bool updateViews)
     if (analyzer && !analyzer->isSpectrumOnly())
         input.setHoverPixel(int(std::lround(cursorTimePixel)));
     scheduleRepaint();
-    session->refreshStatus();
+    StatusbarHost::refreshFrom(this);
     if (updateViews)
         session->updateAllViews();
 }
@@ -281,7 +287,7 @@ void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool 
     }
     scheduleRepaint();
     if (notifyStatusBar)
-        session->refreshStatus();
+        StatusbarHost::refreshFrom(this);
     if (updateViews)
         session->updateAllViews();
 }
@@ -326,12 +332,52 @@ void FrequencyViewRenderer::clearCursor(bool updateViews)
     FreqViewModelInput& input = session->inputModel();
     input.setHoverPixel(-1);
     if (input.useHoverCursor) {
-        session->refreshStatus();
+        StatusbarHost::refreshFrom(this);
         if (updateViews)
             session->updateAllViews();
     }
     if (session->linkedViews())
         session->notifyCursorListeners(this, 3, 0.0, -1, 0.0);
+}
+
+void FrequencyViewRenderer::snapToMarker(int& timePixel) const
+{
+    if (!drawingContext.frequencyVertical)
+        return;
+    FileMarkerData* markers = session->fileMarkers();
+    if (!markers)
+        return;
+    const FreqViewModelInput& input = session->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    const FrameRange shown{input.shownColumns.start * hop, input.shownColumns.end * hop};
+    const MarkerPixelMapping mapping{input.columnMapping.centre, input.columnMapping.pixelsPerValue,
+                                     input.columnMapping.centrePixel};
+    int x = timePixel;
+    if (markers->hitTest(shown, mapping, x, nullptr) != MarkerHitNone)
+        timePixel = x;
+}
+
+void FrequencyViewRenderer::addAnalysisWindowMarks(LineSink& lines)
+{
+    using FrequencyViewRendererDetail::WindowMarkPixels;
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    const FreqViewModelInput& input = session->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    if (hop <= 0 || cursorTimePixel < 0.0 || cursorFrequencyPixel < 0.0)
+        return;
+    LineSinkPen pen{&lines, timeCursorColour, timeCursorWidth * 1.5f * 0.5f};
+    const float row = float(cursorFrequencyPixel);
+    const long n = std::lround(input.frameLength / 2.0 / hop);
+    if (n > 0 && display.displaySpectrogram) {
+        pen.addVerticalSegment(float(cursorTimePixel - n), row - WindowMarkPixels, row);
+        pen.addVerticalSegment(float(cursorTimePixel + n), row - WindowMarkPixels, row);
+    }
+    PitchTrackSource* track = session->pitchTrack();
+    const long m = track ? std::lround(track->windowLength() / 2.0 / hop) : 0;
+    if (m > 0 && display.displayPitch != 0) {
+        pen.addVerticalSegment(float(cursorTimePixel - m), row, row + WindowMarkPixels);
+        pen.addVerticalSegment(float(cursorTimePixel + m), row, row + WindowMarkPixels);
+    }
 }
 
 void FrequencyViewRenderer::setConverterIndex(int index)
@@ -441,6 +487,8 @@ void FrequencyViewRenderer::drawCursors(LineSink& lines, float pitch, bool withR
             else
                 pen.addVerticalBar(float(cursorFrequencyPixel));
         }
+        if (options.showTimeRangeCrosshair && vertical && analyzer && analyzer->showsSpectrogram())
+            addAnalysisWindowMarks(lines);
     }
     if (!withReadout && options.showPlaybackCursor) {
         const FreqViewModelInput& input = session->inputModel();
@@ -557,7 +605,7 @@ void FrequencyViewRenderer::drawPitchReadout(float pitch, float amplitude)
     }
 }
 
-void FrequencyViewRenderer::fillStatus(CursorReadout& record) const
+void FrequencyViewRenderer::fillStatus(StatusRecord& record) const
 {
     if (!valuesValid || cursorTimePixel < 0.0)
         return;
@@ -565,12 +613,17 @@ void FrequencyViewRenderer::fillStatus(CursorReadout& record) const
     const double seconds = analyzer && analyzer->isSpectrumOnly()
         ? session->playbackFrame() * session->secondsPerFrame()
         : timeAxis.toValue(cursorTimePixel);
-    record.timeValue = seconds;
-    record.timeText = QString::asprintf("%.3f s", seconds);
+    record.time = seconds;
+    wchar_t buffer[256] = {};
+    if (const FrameNumberFormatter* format = session->timeFormat())
+        format->type().formatFractional(buffer, 256, 2, seconds, true, true);
+    else
+        std::swprintf(buffer, 256, L"%.2fs", seconds);
+    record.timeText = QString::fromWCharArray(buffer);
     if (cursorFrequency > 0.0) {
-        record.frequencyValue = cursorFrequency;
-        record.setFrequencyText(cursorFrequency, int(options.analyzerData.freqDisplayDigits));
-        record.noteNameText = noteWithCents(cursorFrequency);
+        record.frequency = cursorFrequency;
+        record.frequencyText = FrequencyViewRendererDetail::formatDigits(cursorFrequency, options.analyzerData.freqDisplayDigits, "Hz");
+        record.noteLabel = noteWithCents(cursorFrequency);
     }
     if (intensityValid && std::isfinite(cursorIntensity))
         record.levelText = QString::asprintf("%.1f dB", double(cursorIntensity));

@@ -11,6 +11,7 @@
 #include "render/FreqViewPainterInterfaces.h"
 #include "views/CursorReadout.h"
 #include "views/FreqViewSession.h"
+#include "views/StatusbarSource.h"
 
 #include <QFont>
 #include <QImage>
@@ -52,7 +53,10 @@ struct ReadoutLine
     QString text;
 };
 
-class FrequencyViewRenderer : public GLPainterParent, public FrequencyCursorListener, public CustomUIListener
+class FrequencyViewRenderer : public GLPainterParent,
+                              public FrequencyCursorListener,
+                              public CustomUIListener,
+                              public StatusbarSource
 {
 public:
     FrequencyViewRenderer(FreqViewSession* session, int converterIndex, bool isSecondary);
@@ -73,6 +77,9 @@ public:
     CursorReadoutRequest readoutRequest();
     void clearCursor(bool updateViews);
     void onMouseLeave() { clearCursor(true); }
+    // Where time runs horizontally, a time pixel near a marker's point, edge or take middle inside
+    // the shown frames moves onto it.
+    void snapToMarker(int& timePixel) const;
     void setConverterIndex(int index);
     void onSliderTransparencyChanged();
     void onSlidersChanged(bool) { scheduleRepaint(); }
@@ -83,8 +90,9 @@ public:
     // A wheel turn at a point: frequency zoom over the spectrum or with Alt, else time zoom about
     // the pointer. False when the point lies outside the time axis.
     bool wheel(QPoint point, QPoint angleDelta, Qt::KeyboardModifiers modifiers, bool spectrumPane);
-    // Fills the status-bar record from the cursor values.
-    void fillStatus(CursorReadout& record) const;
+    // ---- StatusbarSource: the cursor values; the session is the status information.
+    const void* statusInfo() const override { return session; }
+    void fillStatus(StatusRecord& record) const override;
 
     // ---- CustomUIListener, FrequencyCursorListener
     void customUIChanged() override;
@@ -108,6 +116,9 @@ public:
     virtual void installPainter();
     virtual void scheduleRepaint() { ++repaintRequests; }
 
+    // The short marks either side of the cursor that show how far the spectrum and pitch
+    // analysis windows reach.
+    void addAnalysisWindowMarks(LineSink& lines);
     void drawCursorReadout();
     void drawPitchReadout(float pitch, float amplitude);
     // The note and cents of a frequency ("A4+0ct"); the reference is the tempered note.

@@ -1,18 +1,23 @@
 #include "views/SpectrumGLPainter.h"
 
+#include "Engine/formant/FormantEstimator.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FilterOverlay.h"
+#include "options/ResonanceNode.h"
 #include "options/SliderData.h"
 #include "render/DrawingContext.h"
 #include "render/GLFilterDrawContext.h"
+#include "render/DocumentHost.h"
+#include "render/PainterTextures.h"
 #include "render/PolygonSinks.h"
 #include "render/ShaderProgramCache.h"
 #include "views/FreqViewSession.h"
 
+#include <QColor>
 #include <QOpenGLFunctions>
 
 #include <cmath>
@@ -23,7 +28,20 @@ constexpr int SpectrumLine = 10;
 constexpr int SpectrumFill = 11;
 constexpr int UnfilteredLine = 12;
 constexpr int AverageLine = 13;
+constexpr int ResonanceLine = 21;
 constexpr int SmoothedLine = 22;
+// The resonance mark's glyph in the atlas.
+constexpr int ResonanceGlyph = 3;
+
+uint32_t packedOf(const QColor& c)
+{
+    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16 | uint32_t(c.alpha()) << 24;
+}
+
+QColor colourOfPacked(uint32_t c)
+{
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff), int((c >> 24) & 0xff));
+}
 
 } // namespace SpectrumPainterDetail
 
@@ -56,6 +74,7 @@ SpectrumGLPainter::SpectrumGLPainter(GLPainterParent* p, FreqViewSession* s, Dev
     , stripes(&p->glResources())
     , overlay(m ? (m->drawingSlot & 1) : 0, true)
 {
+    averageDrawer.painter = this;
 }
 
 SpectrumGLPainter::~SpectrumGLPainter() = default;
@@ -85,6 +104,8 @@ void SpectrumGLPainter::reloadColours()
     unfilteredWidth = ColorTable::lineWidth(UnfilteredLine);
     smoothedColour = ColorTable::color(SmoothedLine);
     smoothedWidth = ColorTable::lineWidth(SmoothedLine);
+    resonanceColour = ColorTable::color(ResonanceLine);
+    resonanceWidth = ColorTable::lineWidth(ResonanceLine);
     fillReady = false;
 }
 
@@ -174,12 +195,19 @@ bool SpectrumGLPainter::paintOverlay()
         if (fill)
             drawFill(r->mappedSpectrum, positions);
         if (curve)
-            drawCurve(r->mappedSpectrum, positions, spectrumColour, spectrumWidth, false);
+            drewCurve = drawCurve(r->mappedSpectrum, positions, spectrumColour, spectrumWidth, false);
     }
     if (display.displaySmoothedCurve && r && r->mapDisplay(spectrumModel->binMap))
         drawCurve(r->mappedDisplay, positions, smoothedColour, smoothedWidth, false);
 
     const float pitch = r && display.pitchOnSpectrum() && r->pitch > 0.0 ? float(r->pitch) : 0.0f;
+    resonanceMarks = 0;
+    if (display.resonanceCurve)
+        drawResonance();
+    averageCurves = 0;
+    if (display.displayAverageSpectrum || display.displaySmoothedAverageSpectra)
+        session->visitAverageSpectra(averageDrawer);
+
     lines.bind(true);
     parent->drawCursors(lines, pitch, true, r ? r->peak : 0.0f);
     lines.upload();
@@ -217,12 +245,107 @@ bool SpectrumGLPainter::paintOverlay()
     return false;
 }
 
-void SpectrumGLPainter::drawCurve(const std::vector<float>& values, const std::vector<float>& positions,
+void SpectrumGLPainter::AverageDrawer::averageSpectrum(AverageSpectrum& a)
+{
+    // Averages still being computed, and those another view asked for, are not ours to show.
+    if (a.pending || !(a.global || a.viewNumber == painter->session->viewNumber()) || !a.result || !a.map)
+        return;
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    SpectrumResult& r = *a.result;
+    const std::vector<float>& positions = a.map->pointPosition;
+    if (display.displayAverageSpectrum && !r.spectrum.empty()) {
+        r.mapSpectrum(*a.map);
+        painter->averageCurves += painter->drawCurve(r.mappedSpectrum, positions, a.colour, painter->averageWidth, false);
+    }
+    if (display.displaySmoothedAverageSpectra && r.mapDisplay(*a.map)) {
+        const uint32_t lighter = SpectrumPainterDetail::packedOf(SpectrumPainterDetail::colourOfPacked(a.colour).lighter(111));
+        painter->averageCurves += painter->drawCurve(r.mappedDisplay, positions, lighter, painter->smoothedWidth, false);
+    }
+}
+
+double SpectrumGLPainter::frequencyFromLow(double frequency) const
+{
+    const LinLogConverter& c = session->linLogConverter(1);
+    const double p = c.toPixelExact(frequency);
+    return c.flipped() ? c.pixelExtent() - p : p;
+}
+
+double SpectrumGLPainter::resonanceLevelPixel(double level) const
+{
+    const Options::AnalyzerData& analyzer = Options::BrisantoGraphOptions::current().analyzerData;
+    const double range = analyzer.resonanceIntensityRange;
+    const double centre = analyzer.resonanceIntensityTop - range / 2.0;
+    const double length = frequencyVertical ? width : height;
+    // Levels grow to the right, or upwards: the top of the range at the right or top edge.
+    const double factor = range != 0.0 ? (frequencyVertical ? length : -length) / range : 0.0;
+    return (level - centre) * factor + length / 2.0;
+}
+
+void SpectrumGLPainter::drawResonance()
+{
+    FormantEstimator* estimator = session->formantEstimator();
+    if (!estimator)
+        return;
+    const auto& levels = estimator->modelResponseDb();
+    const double step = estimator->binWidth;
+    const int n = int(levels.size());
+    const Options::AnalyzerData& analyzer = Options::BrisantoGraphOptions::current().analyzerData;
+    const SpectrumIntensityTransform t =
+        SpectrumIntensityTransform::of(analyzer.resonanceIntensityTop, analyzer.resonanceIntensityRange);
+    if (n < 3 || !(step > 0.0))
+        return;
+    {
+        curveLine.setColor(resonanceColour);
+        curveLine.setLineWidth(resonanceWidth);
+        SmoothLineDrawingContext batch(curveLine, n - 1, true);
+        curveLine.setMatrix(QMatrix4x4());
+        // Bin 0 (0 Hz) has no place on a logarithmic axis: the curve starts at the first step.
+        for (int i = 1; i < n; ++i) {
+            const double along = frequencyFromLow(i * step);
+            const double level = t.toNdc(levels[size_t(i)]);
+            if (frequencyVertical)
+                batch.addPoint(level, along * ndcPerPixelY - 1.0, i == 1);
+            else
+                batch.addPoint(along * ndcPerPixelX - 1.0, level, i == 1);
+        }
+        batch.draw();
+    }
+
+    // The marks: rulers bound to an enabled formant filter of the current resonance node.
+    render::RulerLists* rulers = session->frequencyRulers();
+    const std::vector<Options::FilterParam>* filters = session->resonanceFilters();
+    overlay.glyphs.clear();
+    overlay.glyphQuads = 0;
+    if (!rulers || !filters)
+        return;
+    const int G = overlay.glyphSize;
+    const QPoint cell = overlay.glyphCell(SpectrumPainterDetail::ResonanceGlyph, 0);
+    for (const std::vector<render::Ruler>* list : {&rulers->first, &rulers->second}) {
+        for (const render::Ruler& ruler : *list) {
+            if (ruler.filterIndex < 0 || size_t(ruler.filterIndex) >= filters->size()
+                || !(*filters)[size_t(ruler.filterIndex)].enabled)
+                continue;
+            const int level = int(std::lround(resonanceLevelPixel(ruler.level)));
+            const double along = frequencyFromLow(ruler.frequency);
+            const int x = frequencyVertical ? level : int(std::lround(along));
+            const int y = frequencyVertical ? int(std::lround(height - along)) : level;
+            overlay.addGlyph(cell.x(), cell.y(), G, G, x - G / 2, y - G / 2, G, G, false);
+            ++overlay.glyphQuads;
+            ++resonanceMarks;
+        }
+    }
+    if (resonanceMarks > 0) {
+        overlay.glyphs.buildIndices(resonanceMarks);
+        overlay.drawGlyphs();
+    }
+}
+
+bool SpectrumGLPainter::drawCurve(const std::vector<float>& values, const std::vector<float>& positions,
                                   uint32_t colour, float lineWidth, bool unfiltered)
 {
     const size_t n = std::min(values.size(), positions.size());
     if (n < 2)
-        return;
+        return false;
     SmoothLineProgram* program = &curveLine;
     if (unfiltered) {
         if (!unfilteredLine) {
@@ -245,7 +368,7 @@ void SpectrumGLPainter::drawCurve(const std::vector<float>& values, const std::v
             batch.addPoint(positions[i] * ndcPerPixelX - 1.0, v, i == 0);
     }
     batch.draw();
-    drewCurve = drewCurve || !unfiltered;
+    return true;
 }
 
 void SpectrumGLPainter::buildFill(const std::vector<float>& values, const std::vector<float>& positions)
@@ -274,6 +397,8 @@ void SpectrumGLPainter::drawFill(const std::vector<float>& values, const std::ve
     if (values.size() < 2 || positions.size() < 2 || !fillSink)
         return;
     fillSink->setHorizontal(frequencyVertical);
+    const std::pair<int, int> offset = parent->lineOffset();
+    fillSink->setTexturedParam(float(frequencyVertical ? offset.first : offset.second));
     fillSink->bind(true);
     buildFill(values, positions);
     fillSink->setUniforms();

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL painter of a spectrum pane: tempered and decibel stripes, the current spectrum as a
-// curve and a filled area, the unfiltered and smoothed curves, the cursors with the pitch mark and
-// read-out (through its pane), and the overtone sliders and frequency filters. Everything is drawn
+// curve and a filled area, the unfiltered and smoothed curves, the resonance curve with its marks,
+// the long-term average spectra, the cursors with the pitch mark and read-out (through its pane),
+// and the overtone sliders and frequency filters. Everything is drawn
 // in the overlay pass. The spectrum model's front buffer is read without a lock: only the GUI
 // thread swaps it.
 // GUI thread inside the pane's paint, with the window's GL context current.
@@ -11,6 +12,7 @@
 #include "render/GridStripes.h"
 #include "render/LineSink.h"
 #include "render/SmoothLine.h"
+#include "views/FreqViewSession.h"
 #include "views/SlidersForeground.h"
 
 #include <memory>
@@ -18,7 +20,6 @@
 
 class DeviceContextQt;
 class FreqViewModelSpectrum;
-class FreqViewSession;
 class PolygonSink;
 struct SpectrumResult;
 
@@ -52,6 +53,11 @@ public:
     void prepareFill();
     // The fill polygon in the frequency-vertical layout (for checks): two vertices per bin.
     void buildFill(const std::vector<float>& values, const std::vector<float>& positions);
+    // The resonance level mapping across the frequency axis, in pane pixels (from the left when
+    // the frequency axis is vertical, else from the top).
+    double resonanceLevelPixel(double level) const;
+    // A frequency's distance in pixels from the low end of the frequency axis.
+    double frequencyFromLow(double frequency) const;
 
     GLPainterParent* parent;
     FreqViewSession* session;
@@ -65,8 +71,9 @@ public:
     float width = 100.0f;
     float height = 100.0f;
     float pixelRatio = 1.0f;
-    uint32_t spectrumColour = 0, unfilteredColour = 0, smoothedColour = 0;
-    float spectrumWidth = 1.0f, averageWidth = 1.0f, unfilteredWidth = 1.0f, smoothedWidth = 1.0f;
+    uint32_t spectrumColour = 0, unfilteredColour = 0, smoothedColour = 0, resonanceColour = 0;
+    float spectrumWidth = 1.0f, averageWidth = 1.0f, unfilteredWidth = 1.0f, smoothedWidth = 1.0f,
+          resonanceWidth = 1.0f;
     std::unique_ptr<PolygonSink> fillSink;
     SmoothLineProgram curveLine;
     std::unique_ptr<SmoothLineProgram> unfilteredLine;
@@ -78,6 +85,8 @@ public:
     bool drewCurve = false;
     bool drewFill = false;
     int fillKind = 0;
+    int averageCurves = 0;
+    int resonanceMarks = 0;
 
 private:
     struct BackgroundDrawer : SpectrumBackground::DrawingContext
@@ -88,10 +97,19 @@ private:
     {
         void draw(int indexCount) override;
     };
-    void drawCurve(const std::vector<float>& values, const std::vector<float>& positions, uint32_t colour,
+    // Draws the long-term averages that belong in this pane.
+    struct AverageDrawer : AverageSpectrumVisitor
+    {
+        SpectrumGLPainter* painter = nullptr;
+        void averageSpectrum(AverageSpectrum& average) override;
+    };
+    // False when there were fewer than two points to draw.
+    bool drawCurve(const std::vector<float>& values, const std::vector<float>& positions, uint32_t colour,
                    float lineWidth, bool unfiltered);
     void drawFill(const std::vector<float>& values, const std::vector<float>& positions);
+    void drawResonance();
 
     BackgroundDrawer backgroundDrawer;
     SliderDrawer sliderDrawer;
+    AverageDrawer averageDrawer;
 };

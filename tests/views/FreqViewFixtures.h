@@ -4,13 +4,16 @@
 // and a pitch track whose values the test sets.
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/database/FileMarker.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/LinLogConverter.h"
+#include "options/ResonanceNode.h"
 #include "options/SliderData.h"
+#include "render/DocumentHost.h"
 #include "views/FreqViewSession.h"
 
 #include <cmath>
@@ -58,7 +61,13 @@ public:
     const std::vector<float>& pitchValues() const override { return pitch; }
     const std::vector<float>& meanPitchValues() const override { return mean; }
     const std::vector<float>& continuityValues() const override { return continuity; }
+    const std::vector<double>* vibratoCycles() const override { return &cycles; }
+    FrameRange currentCycleFrames() const override { return currentCycle; }
+    int windowLength() const override { return window; }
 
+    std::vector<double> cycles;
+    FrameRange currentCycle;
+    int window = 0;
     std::vector<float> pitch;
     std::vector<float> mean;
     std::vector<float> continuity;
@@ -97,6 +106,20 @@ public:
     {
         timeZooms.push_back({delta, pixel, seconds});
     }
+    FrameRange ltasRange() const override { return ltas; }
+    void visitAverageSpectra(AverageSpectrumVisitor& visitor) override
+    {
+        for (AverageSpectrum& a : averages)
+            visitor.averageSpectrum(a);
+    }
+    FormantEstimator* formantEstimator() override { return estimator; }
+    render::RulerLists* frequencyRulers() override { return &rulers; }
+    const std::vector<Options::FilterParam>* resonanceFilters() override { return &resonances; }
+    bool vibratoReadoutActive() const override { return vibratoActive; }
+    FileMarkerData* fileMarkers() const override { return markers; }
+    const FrameNumberFormatter* timeFormat() const override { return format; }
+    void setContextPane(QObject* pane) override { contextPane = pane; }
+    int viewNumber() const override { return view; }
 
     struct TimeZoom
     {
@@ -118,6 +141,16 @@ public:
     int committedIndex = -1;
     LinLogConverter committed;
     std::vector<TimeZoom> timeZooms;
+    FrameRange ltas;
+    std::vector<AverageSpectrum> averages;
+    FormantEstimator* estimator = nullptr;
+    render::RulerLists rulers;
+    std::vector<Options::FilterParam> resonances;
+    bool vibratoActive = false;
+    int view = 0;
+    FileMarkerData* markers = nullptr;
+    const FrameNumberFormatter* format = nullptr;
+    QObject* contextPane = nullptr;
 };
 
 // A linear frequency scale of 0 .. top Hz over extent pixels.

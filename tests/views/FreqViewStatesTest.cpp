@@ -3,6 +3,7 @@
 #include "fakes/SliderEditDocument.h"
 #include "options/FilterOverlay.h"
 #include "options/FrequencyConverter.h"
+#include "views/AnalyzerDisplayModes.h"
 #include "views/FrequencyView.h"
 #include "views/states/FreqViewEditRules.h"
 #include "views/states/FreqViewStates.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 
 #include <cmath>
@@ -227,6 +229,75 @@ TEST_F(FreqViewStatesTest, ShiftPressExtendsTheSelectionFromThePlayCursor)
     EXPECT_NEAR(engine.selections.front().range.end, 5 * ViewFakes::SampleRate, 256);
     ViewFakes::release(&pane, {150, 60}, Qt::ShiftModifier);
     EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
+TEST_F(FreqViewStatesTest, ADraggedSelectionEdgeSnapsToANearbyMarker)
+{
+    // A marker from 4 s to 5 s: pixels 120 .. 150 of the pane's ten seconds.
+    FileMarkerData markers;
+    markers.addMarker(4.0, 5.0, 1.0 / ViewFakes::SampleRate, L"range", -1, 1);
+    markers.addMarker(9.5, 9.5, 1.0 / ViewFakes::SampleRate, L"point", -1, 1);
+    session.markers = &markers;
+    session.input.columnMapping = document.input.columnMapping;
+    session.input.shownColumns = {0, ViewFakes::FileFrames / 512};
+    session.input.shownHopSize = 512;
+    engine.appOptions.lockSelection2 = false;
+    drag({40, 10}, {{80, 10}, {122, 10}});
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_EQ(engine.selections.back().range.end, 4 * ViewFakes::SampleRate);
+    // Three pixels beyond the tolerance nothing snaps.
+    engine.selections.clear();
+    drag({40, 10}, {{80, 10}, {126, 10}});
+    ASSERT_FALSE(engine.selections.empty());
+    EXPECT_NEAR(engine.selections.back().range.end, 4.2 * ViewFakes::SampleRate, 256);
+}
+
+TEST_F(FreqViewStatesTest, BeginSelectionFromOutsideChoosesTheDragState)
+{
+    session.input.columnMapping = document.input.columnMapping;
+    session.input.setFileLength(ViewFakes::FileFrames);
+    pane.beginSelection({60, 10}, 0);
+    EXPECT_EQ(stateIndex(), EnterDragSelectIndex);
+    pane.controller.setState(WaitIndex);
+    pane.beginSelection({60, 10}, 2);
+    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    // Mode 1 from the idle state: the selection runs from the cursor to the point.
+    pane.controller.setState(WaitIndex);
+    document.timeRange.cursorFrame = ViewFakes::SampleRate;
+    engine.selections.clear();
+    pane.beginSelection({60, 10}, 1);
+    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    ASSERT_EQ(engine.selections.size(), 1u);
+    EXPECT_EQ(engine.selections[0].range.start, ViewFakes::SampleRate);
+    EXPECT_NEAR(engine.selections[0].range.end, 2 * ViewFakes::SampleRate, 1);
+    // Mode 1 outside the idle state changes nothing.
+    engine.selections.clear();
+    pane.beginSelection({90, 10}, 1);
+    EXPECT_TRUE(engine.selections.empty());
+    // A spectrum-only display has no time axis: the request is ignored.
+    pane.controller.setState(WaitIndex);
+    pane.analyzer = AnalyzerDisplayModes::spectrum();
+    pane.beginSelection({60, 10}, 0);
+    EXPECT_EQ(stateIndex(), WaitIndex);
+}
+
+TEST_F(FreqViewStatesTest, AContextMenuOnASliderLineRemembersTheLineAndThePane)
+{
+    auto open = [this](QPoint p) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, p);
+        pane.contextMenu(&e);
+    };
+    // The middle of the first overtone's line.
+    open({150, besideLabel(slider(), 1).y()});
+    EXPECT_EQ(pane.lastContextMenuKind, 10);
+    EXPECT_EQ(pane.hitSlider(), &slider());
+    EXPECT_EQ(session.contextPane, &pane);
+    // Away from the slider: the plain spectrogram menu, and the line is forgotten.
+    session.contextPane = nullptr;
+    open({20, 10});
+    EXPECT_EQ(pane.lastContextMenuKind, 2);
+    EXPECT_EQ(pane.hitSlider(), nullptr);
+    EXPECT_EQ(session.contextPane, nullptr);
 }
 
 TEST_F(FreqViewStatesTest, ADoubleClickSetsTheFundamentalOrDropsTheOvertones)

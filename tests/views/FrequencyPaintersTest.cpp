@@ -1,11 +1,15 @@
 #include "FreqViewFixtures.h"
 #include "../render/GLTestSupport.h"
 
+#include "Engine/formant/FormantEstimator.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "options/ColorTable.h"
 #include "options/FilterOverlay.h"
+#include "options/FontTable.h"
+#include "foundation/FrameNumberFormatter.h"
+#include "views/StatusbarHost.h"
 #include "render/DrawingContext.h"
 #include "render/PainterTextures.h"
 #include "render/ShaderProgramCache.h"
@@ -28,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -377,6 +382,128 @@ TEST_F(FrequencyPaneGL, PitchIsDrawnAsDotsWhenSlicesAreSkipped)
     }
 }
 
+TEST_F(FrequencyPaneGL, VibratoCyclesAreStripedAcrossTheTimeAxis)
+{
+    computeColumns();
+    Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    ColorTable::instance().setColor(17, 0xffffffffu);
+    // 100 slices over the pane: cycles at slices 25 and 75 lie at x 50 and 150.
+    session.track.pitch.assign(100, 0.0f);
+    session.track.continuity.assign(100, 0.0f);
+    session.track.cycles = {25.0, 75.0};
+    auto renderer = makeRenderer(false, 0);
+    for (bool shown : {true, false}) {
+        d.showVibratoCycles = shown;
+        gl.clear();
+        renderer->painter->paintContent();
+        renderer->painter->paintOverlay();
+        // Far from the tone the spectrogram is black: the inverting stripes show white there.
+        for (int x : {50, 150}) {
+            int brightest = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                brightest = std::max(brightest, pixelAt(gl, x + dx, 10).brightness());
+            EXPECT_EQ(brightest > 600, shown) << x;
+        }
+        EXPECT_LT(pixelAt(gl, 100, 10).brightness(), 100);
+    }
+}
+
+TEST_F(FrequencyPaneGL, WithoutASelectionTheCurrentVibratoCycleIsMarked)
+{
+    computeColumns();
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    const bool savedHighlight = options.vibratoDisplay.highlightCurrentCycle;
+    ColorTable::instance().setColor(5, 0xff00ff00u);
+    const int first = session.input.shownColumns.start;
+    session.track.currentCycle = {(first + 60) * Hop, (first + 120) * Hop};
+    session.vibratoActive = true;
+    auto renderer = makeRenderer(false, 0);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    auto greenNear = [&](int x) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Rgba p = pixelAt(gl, x + dx, 10);
+            if (p.g > 150 && p.r < 80 && p.b < 80)
+                return true;
+        }
+        return false;
+    };
+    for (bool highlight : {true, false}) {
+        options.vibratoDisplay.highlightCurrentCycle = highlight;
+        gl.clear();
+        renderer->painter->paintContent();
+        EXPECT_EQ(painter->currentCycleShown, highlight);
+        EXPECT_EQ(greenNear(60), highlight);
+        EXPECT_EQ(greenNear(120), highlight);
+        EXPECT_FALSE(greenNear(90));
+    }
+    // A selection wins over the cycle.
+    options.vibratoDisplay.highlightCurrentCycle = true;
+    session.selected = {(first + 20) * Hop, (first + 40) * Hop};
+    gl.clear();
+    renderer->painter->paintContent();
+    EXPECT_FALSE(painter->currentCycleShown);
+    EXPECT_TRUE(greenNear(20));
+    EXPECT_FALSE(greenNear(60));
+    options.vibratoDisplay.highlightCurrentCycle = savedHighlight;
+}
+
+TEST_F(FrequencyPaneGL, AnalysisWindowMarksFlankTheCursor)
+{
+    computeColumns();
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+    const bool savedCrosshair = options.showTimeRangeCrosshair;
+    d.displayPitch = 1;  // pitch on the spectrum only: nothing of it on the spectrogram
+    ColorTable::instance().setColor(4, 0xff0000ffu);
+    // Spectrum window 4096 frames, pitch window 1024, hop 256: 8 and 2 columns either side.
+    session.track.window = 1024;
+    auto renderer = makeRenderer(false, 0);
+    auto red = [&](int x, int y) {
+        const Rgba p = pixelAt(gl, x, y);
+        return p.r > 150 && p.g < 80 && p.b < 80;
+    };
+    for (bool shown : {true, false}) {
+        options.showTimeRangeCrosshair = shown;
+        renderer->cursorTimePixel = 100.0;
+        renderer->cursorFrequencyPixel = 60.0;
+        gl.clear();
+        renderer->painter->paintContent();
+        EXPECT_EQ(red(92, 55), shown);   // spectrum window, above the cursor row
+        EXPECT_EQ(red(108, 55), shown);
+        EXPECT_EQ(red(98, 65), shown);   // pitch window, below it
+        EXPECT_EQ(red(102, 65), shown);
+        EXPECT_FALSE(red(92, 65));
+        EXPECT_FALSE(red(100, 55));
+        EXPECT_FALSE(red(92, 40));
+    }
+    options.showTimeRangeCrosshair = savedCrosshair;
+}
+
+TEST_F(FrequencyPaneGL, ThePitchLineTakesThePanesLineOffset)
+{
+    computeColumns();
+    Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    d.displayPitch = 2;
+    session.track.pitch.assign(100, 440.0f);
+    session.track.continuity.assign(100, 0.0f);
+    session.track.mean.assign(100, 0.0f);
+    struct OffsetRenderer : FrequencyViewRenderer
+    {
+        using FrequencyViewRenderer::FrequencyViewRenderer;
+        std::pair<int, int> lineOffset() override { return {-7, -11}; }
+    };
+    OffsetRenderer renderer(&session, 0, false);
+    renderer.programCache = &cache;
+    renderer.resizeView(W, H, 1.0);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer.painter.get());
+    ASSERT_NE(painter, nullptr);
+    painter->pitchReady = true;
+    painter->paintUpdate(session.spectrogram.columnStore().takeForDisplay());
+    // Frequency runs vertically: the first value.
+    EXPECT_EQ(painter->pitchLine->texturedParam, -7.0f);
+}
+
 TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
 {
     FakeSession session;
@@ -533,6 +660,80 @@ TEST_F(ReadoutTest, IntensityAxisAndCursorExchange)
     EXPECT_LT(r.cursorTimePixel, 0.0);
 }
 
+TEST_F(ReadoutTest, StatusTimeUsesTheDocumentsTimeFormatAndTheStatusBarRereadsThePane)
+{
+    struct Host : StatusbarHost
+    {
+        void showStatusFrom(const StatusbarSource* source) override { last = source; }
+        const StatusbarSource* last = nullptr;
+    } host;
+    StatusbarHost::setInstance(&host);
+    FrameNumberFormatter format;
+    format.setType(FrameNumberFormatter::Minutes);
+    session.format = &format;
+    FrequencyViewRenderer r(&session, 0, false);
+    r.width = 300;
+    r.height = 300;
+    r.drawingContext.width = 300;
+    r.drawingContext.height = 300;
+    r.analyzer = AnalyzerDisplayModes::spectrogram();
+    r.timeAxis = LinearMapping::fromRanges(1.0, 4.0, 0.0, 300.0);
+    r.setCursorFromPixel(QPoint(150, 100), true, true, false);
+    EXPECT_EQ(host.last, &r);
+    EXPECT_EQ(r.statusInfo(), &session);
+    StatusRecord record;
+    r.fillStatus(record);
+    EXPECT_DOUBLE_EQ(record.time, 2.5);
+    EXPECT_EQ(record.timeText, QStringLiteral("0:02.50m"));
+    EXPECT_GT(record.frequency, 0.0);
+    EXPECT_TRUE(record.frequencyText.endsWith(QStringLiteral(" Hz")));
+    EXPECT_FALSE(record.noteLabel.isEmpty());
+    // Without a time format: seconds.
+    session.format = nullptr;
+    r.fillStatus(record);
+    EXPECT_EQ(record.timeText, QStringLiteral("2.50s"));
+    // A cleared cursor leaves the record alone and tells the status bar.
+    host.last = nullptr;
+    r.clearCursor(false);
+    EXPECT_EQ(host.last, &r);
+    StatusRecord empty;
+    r.fillStatus(empty);
+    EXPECT_LT(empty.time, 0.0);
+    StatusbarHost::setInstance(nullptr);
+}
+
+TEST_F(ReadoutTest, DragsSnapToMarkersOnlyAlongAHorizontalTimeAxis)
+{
+    // 48000 frames over 300 pixels; a marker over frames 16000 .. 32000 (pixels 100 .. 200) and
+    // a point marker at frame 40000 (pixel 250).
+    FileMarkerData markers;
+    markers.addMarker(1.0 / 3.0, 2.0 / 3.0, 1.0 / 48000, L"range", -1, 1);
+    markers.addMarker(40000.0 / 48000, 40000.0 / 48000, 1.0 / 48000, L"point", -1, 1);
+    session.markers = &markers;
+    session.input.shownColumns = {0, 100};
+    session.input.shownHopSize = 480;
+    session.input.columnMapping = LinearMapping::fromRanges(0.0, 48000.0, 0.0, 300.0);
+    FrequencyViewRenderer r(&session, 0, false);
+    r.drawingContext.frequencyVertical = true;
+    const std::pair<int, int> cases[] = {{102, 100}, {97, 100}, {104, 104}, {199, 200}, {150, 150}, {252, 250}, {30, 30}};
+    for (const auto& [x, expected] : cases) {
+        int t = x;
+        r.snapToMarker(t);
+        EXPECT_EQ(t, expected) << x;
+    }
+    // Markers outside the shown frames do not attract.
+    session.input.shownColumns = {0, 80};
+    int t = 252;
+    r.snapToMarker(t);
+    EXPECT_EQ(t, 252);
+    // Time running vertically: no snapping.
+    session.input.shownColumns = {0, 100};
+    r.drawingContext.frequencyVertical = false;
+    t = 102;
+    r.snapToMarker(t);
+    EXPECT_EQ(t, 102);
+}
+
 // ---- Spectrum painter
 
 TEST(SpectrumPainterTest, TypesChooseCurveAndFill)
@@ -631,6 +832,165 @@ TEST_F(SpectrumPaneGL, SpectrumPeakAndTypes)
         // -22 dB on an axis from -100 to -20 dB lies near the right edge.
         EXPECT_NEAR(bestX, (-22.0 + 100.0) / 80.0 * W, 4) << c.type;
     }
+}
+
+// A spectrum result of 2048 bins at -90 dB with a peak of three bins; smoothed values at a level.
+void fillAverage(SpectrumResult& r, int peakBin, float smoothedLevel)
+{
+    r.spectrum.assign(2048, -90.0f);
+    for (int k = peakBin - 1; k <= peakBin + 1; ++k)
+        r.spectrum[size_t(k)] = -22.0f;
+    r.display.assign(2048, smoothedLevel);
+    r.minimum = -90.0f;
+    r.maximum = -22.0f;
+    r.mapped = false;
+}
+
+TEST_F(SpectrumPaneGL, AverageSpectraOfThisViewAreDrawnInTheirColoursAndSmoothedLighter)
+{
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+    d.displaySpectrum = false;
+    d.normalizeSpectrum = false;
+    d.displayAverageSpectrum = true;
+    d.displaySmoothedAverageSpectra = true;
+    session.converters[1] = linearScale(2000.0, H);
+    session.input.colorMapTop = -20.0;
+    session.input.colorMapRange = 80.0;
+    session.view = 3;
+    BinToRowMap map;
+    map.init(H, Points / 2, SpectrumRate, session.converters[1], 0, 0);
+    // Ours in red (440 Hz), a pending one in green, another view's in blue, a global one in
+    // magenta (880 Hz); red in the low byte.
+    SpectrumResult results[4];
+    fillAverage(results[0], 40, -60.0f);
+    fillAverage(results[1], 120, -90.0f);
+    fillAverage(results[2], 120, -90.0f);
+    fillAverage(results[3], 80, -90.0f);
+    session.averages = {{false, false, 3, 0xff0000ffu, &results[0], &map},
+                        {true, false, 3, 0xff00ff00u, &results[1], &map},
+                        {false, false, 4, 0xffff0000u, &results[2], &map},
+                        {false, true, 9, 0xffff00ffu, &results[3], &map}};
+    auto renderer = makeRenderer(true, 1);
+    auto* painter = dynamic_cast<SpectrumGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    gl.clear();
+    painter->paintOverlay();
+    EXPECT_FALSE(painter->drewCurve);
+
+    // The colour whose pixel reaches furthest along the intensity axis in a row.
+    auto reach = [&](int y, auto isColour) {
+        for (int x = W - 1; x >= 0; --x)
+            if (isColour(pixelAt(gl, x, y)))
+                return x;
+        return -1;
+    };
+    auto red = [](const Rgba& p) { return p.r > 120 && p.g < 90 && p.b < 90; };
+    auto magenta = [](const Rgba& p) { return p.r > 120 && p.b > 120 && p.g < 90; };
+    const int row440 = H - session.converters[1].toPixel(440.0);
+    const int row880 = H - session.converters[1].toPixel(880.0);
+    const int row1320 = H - session.converters[1].toPixel(1320.0);
+    // -22 dB on an axis from -100 to -20 dB lies near the right edge.
+    const int peakX = int((-22.0 + 100.0) / 80.0 * W);
+    int best = 0;
+    for (int y = row440 - 1; y <= row440 + 1; ++y)
+        best = std::max(best, reach(y, red));
+    EXPECT_NEAR(best, peakX, 4);
+    best = 0;
+    for (int y = row880 - 1; y <= row880 + 1; ++y)
+        best = std::max(best, reach(y, magenta));
+    EXPECT_NEAR(best, peakX, 4);
+    // Nothing of the pending average nor of the other view's.
+    for (int y = row1320 - 2; y <= row1320 + 2; ++y)
+        for (int x = W / 2; x < W; ++x) {
+            const Rgba p = pixelAt(gl, x, y);
+            EXPECT_FALSE(p.g > 120 && p.r < 90) << x << "," << y;
+            EXPECT_FALSE(p.b > 120 && p.r < 90) << x << "," << y;
+        }
+    // Our smoothed curve at -60 dB, in red made 11 % lighter.
+    const QColor lighter = QColor(255, 0, 0).lighter(111);
+    const uint32_t lighterPacked = uint32_t(lighter.red()) | uint32_t(lighter.green()) << 8 | uint32_t(lighter.blue()) << 16;
+    const int smoothedX = int((-60.0 + 100.0) / 80.0 * W);
+    int nearest = 1000;
+    for (int x = smoothedX - 2; x <= smoothedX + 2; ++x)
+        nearest = std::min(nearest, distance(pixelAt(gl, x, 200), lighterPacked));
+    EXPECT_LT(nearest, 40);
+    EXPECT_EQ(painter->averageCurves, 4);  // two curves each of ours and the global one
+}
+
+TEST_F(SpectrumPaneGL, ResonanceCurvePeaksAtItsFormantAndMarksOnlyEnabledFilters)
+{
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+    Options::AnalyzerData savedData = options.analyzerData;
+    d.displaySpectrum = false;
+    d.resonanceCurve = true;
+    options.analyzerData.resonanceIntensityTop = 0.0;
+    options.analyzerData.resonanceIntensityRange = 60.0;
+    ColorTable::instance().setColor(21, 0xff00ff00u);
+    session.converters[1] = linearScale(2000.0, H);
+
+    FormantEstimator estimator;
+    estimator.prepare(48000.0, 4096);
+    Options::FilterParam formant;
+    formant.frequency = 1000.0;
+    formant.bandwidth = 100.0;
+    formant.gain = 1.0;
+    formant.enabled = true;
+    estimator.setInitialFormants({formant});
+    estimator.updateResponse();
+    session.estimator = &estimator;
+    Options::FilterParam disabled = formant;
+    disabled.frequency = 1500.0;
+    disabled.enabled = false;
+    session.resonances = {formant, disabled};
+    // Bound to the enabled filter, to the disabled one, and to no filter of the node.
+    render::Ruler bound;
+    bound.frequency = 1000.0;
+    bound.level = -30.0;
+    bound.filterIndex = 0;
+    render::Ruler boundToDisabled = bound;
+    boundToDisabled.frequency = 500.0;
+    boundToDisabled.filterIndex = 1;
+    render::Ruler outside = bound;
+    outside.frequency = 250.0;
+    outside.filterIndex = 5;
+    session.rulers.first = {bound, boundToDisabled};
+    session.rulers.second = {outside};
+
+    auto renderer = makeRenderer(true, 1);
+    auto* painter = dynamic_cast<SpectrumGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    gl.clear();
+    painter->paintOverlay();
+    options.analyzerData = savedData;
+
+    // The curve reaches the right edge (0 dB) at the row of its formant.
+    auto green = [](const Rgba& p) { return p.g > 120 && p.r < 90 && p.b < 90; };
+    int bestRow = -1;
+    int bestX = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = W - 1; x > bestX; --x)
+            if (green(pixelAt(gl, x, y))) {
+                bestX = x;
+                bestRow = y;
+                break;
+            }
+    EXPECT_NEAR(bestRow, H - session.converters[1].toPixel(1000.0), 2);
+    EXPECT_GE(bestX, W - 3);
+
+    // One mark, centred on (level -30 dB: the middle of the axis, the row of 1000 Hz).
+    EXPECT_EQ(painter->resonanceMarks, 1);
+    auto litAround = [&](int cx, int cy) {
+        int lit = 0;
+        for (int y = cy - 4; y <= cy + 4; ++y)
+            for (int x = cx - 4; x <= cx + 4; ++x)
+                lit += pixelAt(gl, x, y).brightness() > 60 && !green(pixelAt(gl, x, y));
+        return lit;
+    };
+    EXPECT_GT(litAround(W / 2, H - session.converters[1].toPixel(1000.0)), 0);
+    EXPECT_EQ(litAround(W / 2, H - session.converters[1].toPixel(500.0)), 0);
+    EXPECT_EQ(litAround(W / 2, H - session.converters[1].toPixel(250.0)), 0);
 }
 
 // ---- Slider and filter overlay
@@ -873,6 +1233,35 @@ TEST_F(FrequencyPaneTest, HarmonicLabelsStopAtTheSixteenthAndSkipQuietHarmonics)
     levels.resize(1000);
     pane.harmonicLabelPlaces(levels.data(), int(levels.size()), 100.0, 1.0, 4, 1, places);
     EXPECT_EQ(places.back().harmonic, 9);
+}
+
+TEST_F(FrequencyPaneTest, MarkerNotificationsFromAWorkerRepaintOnTheGuiThread)
+{
+    FrequencyViewSpectrogram pane(&document, &session, nullptr, 0);
+    const int before = pane.repaintRequests;
+    std::thread worker([&pane] { pane.onMarkersChanged(); });
+    worker.join();
+    EXPECT_EQ(pane.repaintRequests, before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.repaintRequests, before + 1);
+    pane.onMarkersChanged();
+    pane.onMarkerSelected(3, true);
+    EXPECT_EQ(pane.repaintRequests, before + 3);
+}
+
+TEST_F(FrequencyPaneTest, HarmonicLabelBoxHoldsATickAndALabelWithMargins)
+{
+    const QSize box = FrequencyViewSpectrum::harmonicLabelBox();
+    QFont font;
+    fontTableEntry(6).fillFont(font, 1.0, false);
+    const QFontMetrics metrics(font);
+    const int space = metrics.horizontalAdvance(QLatin1Char(' '));
+    ASSERT_GT(space, 0);
+    // Two spaces, the tick, the gap and "H1" across; two spaces, the tick, the gap and a line up.
+    EXPECT_GE(box.width(), 2 * space + metrics.boundingRect(QStringLiteral("H1")).width());
+    EXPECT_LE(box.width(), 2 * space + metrics.horizontalAdvance(QStringLiteral("\u2212H1")) + space);
+    EXPECT_GE(box.height(), 2 * space + metrics.boundingRect(QStringLiteral("H1")).height());
+    EXPECT_LE(box.height(), 2 * space + 2 * metrics.height() + space);
 }
 
 // A document with one ruler at 1000 Hz, 100 pixels along converter 0.

@@ -163,7 +163,8 @@ public:
         if (input && input->useHoverCursor)
             input->dragState = 3;
         this->view->setHover(p, false, false, false);
-        int f = this->view->snapFrame(t);
+        // The selection follows the snapped pointer, not the raw one.
+        int f = this->view->snapFrame(this->timeCoordinate(p));
         if constexpr (Modify) {
             if (modifiers & Qt::AltModifier) {
                 anchorFrame = anchorIsStart ? f - selectionLength : f + selectionLength;
