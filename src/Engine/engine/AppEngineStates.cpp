@@ -25,6 +25,10 @@
 
 namespace AppEngineStatesDetail {
 
+// Seconds of sound the playback ring holds: an edit, save or cache rebuild may hold the file
+// lock about that long without the sound running dry.
+constexpr int kReadAheadSeconds = 2;
+
 unsigned long long threadNumber()
 {
     return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId()));
@@ -551,7 +555,8 @@ void PlaybackFile::configureController(bool withJump)
 {
     FileManager* files = playing->fileManager();
     controller.sessionId = playing->windowSerialNumber();
-    controller.source = files;
+    // Only the read-ahead feeds the callback; it is made for the playing session at enter.
+    controller.source = readAhead && readAhead->wraps(files) ? readAhead.get() : nullptr;
     controller.setFormat(files->playbackFormat(), engine->deviceOptions().outputLatencyMs(), 0);
     controller.setFadeLength(fadeLengthFrames());
     if (withJump)
@@ -560,6 +565,15 @@ void PlaybackFile::configureController(bool withJump)
     controller.setSelection(playing->selection());
     controller.setFileLength(files->frameCount());
     controller.setLoop(engine->options().loopSelection);
+}
+
+std::unique_ptr<ReadAheadPlaybackSource> PlaybackFile::makeReadAhead(FileManager* files, int frame)
+{
+    auto ahead = std::make_unique<ReadAheadPlaybackSource>(files);
+    const int rate = std::max(static_cast<int>(files->playbackFormat().sampleRate), 1);
+    ahead->start(std::clamp(frame, 0, std::max(files->frameCount() - 1, 0)), files->playbackFormat().channels,
+                 AppEngineStatesDetail::kReadAheadSeconds * rate);
+    return ahead;
 }
 
 bool PlaybackFile::enter()
@@ -582,14 +596,22 @@ bool PlaybackFile::enter()
     fadeRunning = false;
     fadeOutFinished = false;
     stopping = false;
+    // The read-ahead starts where the controller will, with its first chunk read, before the
+    // player exists for it; the controller takes it under the player mutex, and the previous
+    // one (its reader ended at leave) goes only after that.
+    auto ahead = makeReadAhead(s->fileManager(), s->cursor());
+    std::unique_ptr<ReadAheadPlaybackSource> previous;
     active = true;
     {
         std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+        previous = std::move(readAhead);
+        readAhead = std::move(ahead);
         player->setSource(&controller);
         player->stopReason = PlayerStopNormal;
         configureController(true);
         controller.start(false);
     }
+    previous.reset();
     player->moreData.store(1);
     player->start(true);
     engine->runClock().restart();
@@ -607,6 +629,9 @@ void PlaybackFile::leave()
         std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
         playing = nullptr;
     }
+    // A fade-out still playing takes what the ring holds; nothing reads the file after this.
+    if (readAhead)
+        readAhead->stop();
     active = false;
     engine->stopClock().restart();
 }
@@ -674,12 +699,30 @@ void PlaybackFile::onPlaybackEvent(int code)
 {
     if (code == PlayerStopFormatChanged && playing && player) {
         endFrameValue = playing->fileManager()->frameCount();
+        if (!readAhead || !readAhead->wraps(playing->fileManager())) {
+            // Playback moved to another session: its own read-ahead, while the stream is down.
+            std::unique_ptr<ReadAheadPlaybackSource> previous;
+            {
+                std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+                previous = std::move(readAhead);
+            }
+            if (previous)
+                previous->stop();
+            auto ahead = makeReadAhead(playing->fileManager(), controller.position);
+            std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+            readAhead = std::move(ahead);
+            controller.source = readAhead.get();
+        }
         controller.resume();
         player->moreData.store(1);
         player->start(true);
         active = true;
         onFadeOutFinished();
         return;
+    }
+    if (code == PlayerStopDeviceLost && playing) {
+        logError("Playback stopped: the output device is gone");
+        showWarning(QStringLiteral("Playback stopped because the output device is no longer available."), false);
     }
     if (playing)
         playing->setCursor(std::min(controller.position, playing->fileManager()->frameCount()));
@@ -699,6 +742,12 @@ void PlaybackFile::setPlaybackVolume()
     controller.gain = engine->deviceOptions().playbackGain();
 }
 
+int PlaybackFile::playPosition()
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    return controller.position;
+}
+
 void PlaybackFile::setLoop(bool loop)
 {
     std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
@@ -711,8 +760,13 @@ bool PlaybackFile::tick()
 {
     if (!playing || !active || engine->isBusy())
         return false;
+    // The file manager and the session take locks of their own (the file lock is held across
+    // disk work by edits and analysis); they are asked outside the player mutex, which the
+    // audio callback needs for every block.
+    const int fileLength = playing->fileManager()->frameCount();
     int estimateFrame = 0;
     bool finished = false;
+    bool synchronize = false;
     {
         std::unique_lock<std::mutex> lock(engine->filePlaybackMutex());
         if (stopping)
@@ -726,29 +780,34 @@ bool PlaybackFile::tick()
                 positionEstimator.reset();
             else if (p > 0)
                 positionEstimator.add(seconds, p);
-            if (fadeOutFinished.exchange(false))
-                playing->freqViewModelInput().synchronizeReticule();
+            synchronize = fadeOutFinished.exchange(false);
             estimateFrame = positionEstimator.count >= 3
                                 ? static_cast<int>(positionEstimator.slope * seconds + positionEstimator.intercept)
                                 : p;
-            const int fileLength = playing->fileManager()->frameCount();
             if (estimateFrame >= fileLength)
                 estimateFrame = fileLength;
             else if (!playRange.isEmpty() && p < playRange.end && playRange.end - 1 < endFrameValue)
                 estimateFrame = std::min(estimateFrame, playRange.end - 1);
             else
                 estimateFrame = std::min(estimateFrame, endFrameValue);
-            playing->setCursor(std::max(0, estimateFrame));
             cursorMoved = false;
         }
+    }
+    if (!finished) {
+        if (synchronize)
+            playing->freqViewModelInput().synchronizeReticule();
+        playing->setCursor(std::max(0, estimateFrame));
     }
     if (!finished) {
         playing->updateViews(0);
         for (FileSession* s : engine->sessionList())
             if (s != playing)
                 s->updateViews(0);
-        if (player->moreData.load() != 0)
-            return true;
+        if (player->moreData.load() != 0) {
+            // A stream whose server stopped calling it never clears the more-data flag; asking
+            // the player lets it notice and report the lost device, which ends playback.
+            return player->isActive(true);
+        }
     }
     onPlaybackFinished(0);
     return false;
@@ -786,6 +845,10 @@ bool PlaybackFile::onSessionSwitch(PlaybackFormat previous)
     if (playing) {
         const PlaybackFormat& now = playing->fileManager()->playbackFormat();
         mustStop = !(now.sampleRate == previous.sampleRate && now.channels == previous.channels);
+        // The read-ahead of another session cannot be started from the audio thread: the
+        // stream ends and restarts as for another format, with the ring made on the GUI thread.
+        if (!readAhead || !readAhead->wraps(playing->fileManager()))
+            mustStop = true;
         configureController(false);
     }
     if (mustStop && player) {

@@ -7,6 +7,7 @@
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/playback/FadeController.h"
+#include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/viewmodel/ReadCaches.h"
 
 #include <atomic>
@@ -217,18 +218,27 @@ public:
     FileSession* playingSession() const { return playing; }
     bool isActive() const { return active; }
     int endFrame() const { return endFrameValue; }
+    // The fade controller's play position, read under the player mutex.
+    int playPosition();
 
 private:
     // Session, format, fade length, position, gain, selection, file length and loop of the fade
     // controller (the player mutex is held).
     void configureController(bool withJump);
     int fadeLengthFrames() const;
+    // A read-ahead of files from frame on, its first chunk read and its reader running.
+    static std::unique_ptr<ReadAheadPlaybackSource> makeReadAhead(FileManager* files, int frame);
 
     std::atomic<bool> cursorMoved{false};
     std::atomic<bool> fadeRunning{false};
     std::atomic<bool> fadeOutFinished{false};
     int endFrameValue = 0;
     FadeController controller;
+    // The controller's source: the audio callback copies from its ring, filled by a thread of
+    // its own from the playing session's file manager, so it never waits for the file lock
+    // (held by edits, saves and analysis) nor for the disk. Replaced at every enter while the
+    // player is stopped; its reader ends at leave.
+    std::unique_ptr<ReadAheadPlaybackSource> readAhead;
     WavePlaybackFadeBuffer fadeBuffer;
     FrameRange playRange;
     FileSession* playing = nullptr;

@@ -72,6 +72,7 @@ bool ReadAheadPlaybackSource::readChunk()
 {
     int from = 0;
     int frames = 0;
+    int tail = 0;
     unsigned readGeneration = 0;
     {
         std::lock_guard<std::mutex> lock(ringMutex);
@@ -91,6 +92,7 @@ bool ReadAheadPlaybackSource::readChunk()
         if (frames <= 0)
             return false;
         from = ringStart + ringFrames;
+        tail = (ringHead + ringFrames) % capacityFrames;
         readGeneration = generation;
     }
     // The source's read (disk, file lock) happens without the ring's lock.
@@ -98,16 +100,19 @@ bool ReadAheadPlaybackSource::readChunk()
     const bool more = source->readForPlayback(scratch.data(), frames * channels, position);
     const int end = more ? 0 : findDataEnd(from, frames);
 
-    std::lock_guard<std::mutex> lock(ringMutex);
-    if (readGeneration != generation || wantedFrame != -1)
-        return true; // the callback moved on while this was read
-    const int tail = (ringHead + ringFrames) % capacityFrames;
+    // The frames from tail on are free and stay free: the callback only consumes held frames,
+    // and only this thread moves the ring (after a jump). So the copy needs no lock either, and
+    // the callback never waits for more than the few stores that publish it.
     const int first = std::min(frames, capacityFrames - tail);
     std::memcpy(ring.data() + static_cast<size_t>(tail) * static_cast<size_t>(channels), scratch.data(),
                 sizeof(float) * static_cast<size_t>(first * channels));
     if (first < frames)
         std::memcpy(ring.data(), scratch.data() + static_cast<size_t>(first) * static_cast<size_t>(channels),
                     sizeof(float) * static_cast<size_t>((frames - first) * channels));
+
+    std::lock_guard<std::mutex> lock(ringMutex);
+    if (readGeneration != generation || wantedFrame != -1)
+        return true; // the callback moved on while this was read
     ringFrames += frames;
     endReached = !more;
     dataEnd = end;

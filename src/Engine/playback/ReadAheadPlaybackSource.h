@@ -25,11 +25,13 @@ public:
     void start(int position, int channels, int ringFrames);
     // GUI thread: ends the reader thread.
     void stop();
+    // Whether this reads ahead of that source.
+    bool wraps(const PlaybackDataSource* other) const { return source == other; }
 
     // Audio callback: copies what has been read ahead. A position the ring does not hold (a
     // jump, or the reader fell behind) gives silence for this block while the reader moves
-    // there. The only lock taken is held by the reader for copies into the ring, never across
-    // the source's reads.
+    // there. The only lock taken is held by the reader just to publish or move the ring's
+    // indices, never across the source's reads or a copy.
     bool readForPlayback(float* buffer, int sampleCount, int& position) override;
     // Pure computation in the file manager: passed on.
     void applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve) override;
@@ -66,7 +68,7 @@ private:
     std::vector<float> ring;
     std::vector<float> scratch;
 
-    // Guarded by ringMutex, which is never held across the source's reads.
+    // Guarded by ringMutex, which is never held across the source's reads or the copies.
     std::mutex ringMutex;
     int ringStart = 0;   // frame number of the oldest frame in the ring
     int ringFrames = 0;  // frames held

@@ -8,6 +8,7 @@
 #include "../devices/JackDummyServer.h"
 
 #include "Engine/audio/EngineListeners.h"
+#include "Engine/audio/PlayerBase.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
@@ -233,6 +234,39 @@ std::string fullDiskScenario()
     return {};
 }
 
+std::string playbackLossScenario()
+{
+    DeviceTestSupport::WarningCounter warnings;
+    EngineRig rig;
+    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("playbackLoss")));
+    if (!failure.empty())
+        return failure;
+    AppEngine& engine = *rig.engine;
+    engine.startRecording();
+    if (stateIndex(engine) != 1)
+        return "recording did not start";
+    FileSession* session = engine.currentFileSession();
+    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= 3 * kRate; }, 20000))
+        return "nothing was recorded";
+    engine.stopAll(true);
+    session->setCursor(0);
+    engine.togglePlayback(false);
+    if (stateIndex(engine) != 2)
+        return "playback did not start";
+    if (!tickUntil(engine, [&] { return session->cursor() >= kRate / 5; }, 10000))
+        return "playback did not get going";
+    JackTestEnvironment::killServer();
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 10000))
+        return "playback went on without its device; cursor at " + std::to_string(session->cursor());
+    if (warnings.texts.isEmpty())
+        return "the user was not told";
+    if (rig.app->endCodes.empty() || rig.app->endCodes.back() != PlayerStopDeviceLost)
+        return "playback did not end as a lost device";
+    if (session->cursor() >= session->fileManager()->frameCount() - kRate / 2)
+        return "playback reached the end although its device went away";
+    return {};
+}
+
 // Records, notes the recording's path and frame count, and is killed without any clean-up.
 void killedWhileRecording()
 {
@@ -274,6 +308,14 @@ TEST(EngineRecordingFaults, DeviceLossStopsTheRecordingWithAMessageAndKeepsEvery
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
     QDir(QDir(sharedFolder()).filePath(QStringLiteral("loss"))).removeRecursively();
+}
+
+TEST(EngineRecordingFaults, DeviceLossStopsPlaybackWithAMessage)
+{
+    sharedFolder();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runInChild(&playbackLossScenario), ::testing::ExitedWithCode(0), "");
+    QDir(QDir(sharedFolder()).filePath(QStringLiteral("playbackLoss"))).removeRecursively();
 }
 
 TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWasWritten)

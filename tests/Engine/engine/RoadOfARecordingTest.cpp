@@ -1,6 +1,6 @@
 // The road of one recording on the JACK dummy server: two seconds recorded into a new session
-// become one undoable "Record" command with a "take 1" marker; undone and redone; saved as WAV
-// with its markers in the database; and opened again with the markers back.
+// become one undoable "Record" command with a "take 1" marker; undone and redone; played to the
+// end; saved as WAV with its markers in the database; and opened again with the markers back.
 #include "fakes/EngineRig.h"
 
 #include "../devices/DeviceTestSupport.h"
@@ -8,6 +8,7 @@
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,47 @@ TEST_F(RoadOfARecording, RecordUndoRedoSaveAndReopen)
     history->redo();
     EXPECT_EQ(files->frameCount(), frames);
     EXPECT_TRUE(hasMarker(*session, L"take 1"));
+
+    // The redone take plays to its end while the redo's analysis still runs: the callback plays
+    // from the read-ahead and never waits for the file lock. The take comes back selected; the
+    // whole sound is played, once (the end of the sound ends playback, and the cursor goes back
+    // to its start).
+    engine.setLoopSelection(false);
+    session->setSelection(FrameRange{0, 0});
+    session->setCursor(0);
+    engine.togglePlayback(false);
+    ASSERT_EQ(engine.implementation()->currentStateIndex(), 2) << "playback did not start";
+    ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= kRate / 4; }, 5000)) << "playback did not get going";
+    // An edit (or an analysis) holding the file lock for a second on a thread of its own: the
+    // callback goes on playing what was read ahead meanwhile.
+    AppEngineStates::PlaybackFile* playback = engine.implementation()->playbackState();
+    std::atomic<bool> locked{false};
+    std::thread edit([files, &locked] {
+        std::lock_guard<std::recursive_mutex> lock(files->fileLock());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    while (!locked)
+        std::this_thread::yield();
+    const int before = playback->playPosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const int during = playback->playPosition();
+    edit.join();
+    EXPECT_GE(during - before, kRate / 4) << "playback stood still while the file was locked";
+    int furthest = 0;
+    ASSERT_TRUE(tickUntil(
+        engine,
+        [&] {
+            furthest = std::max(furthest, session->cursor());
+            return engine.isWaiting();
+        },
+        15000))
+        << "playback did not end; cursor at " << session->cursor() << " of " << frames;
+    ASSERT_FALSE(rig.app->endCodes.empty());
+    EXPECT_EQ(rig.app->endCodes.back(), 0) << "the end of the sound ended playback, not a lost device";
+    // The cursor is the ticks' estimate; a busy machine may leave a few ticks out near the end.
+    EXPECT_GE(furthest, frames - kRate / 4) << "the cursor went to the end of the sound";
+    EXPECT_EQ(files->frameCount(), frames);
 
     const QString path = dir.filePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(session->saveAs(path.toStdWString(), nullptr, true));
