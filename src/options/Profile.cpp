@@ -141,6 +141,11 @@ void Profile::releaseParts()
 
 void Profile::readFromNode(AdvXMLParser::Element* element)
 {
+    // A whole document read as a profile must be one: a settings document or an exported profile.
+    AdvXMLParser::NodeContainer* parent = element->getParent();
+    if (parent && parent->isNodeType(AdvXMLParser::DocumentNode) && element->getName() != elementName() &&
+        element->getName() != L"Profile")
+        throw InvalidXMLException(element, InvalidXMLException::Unexpected, std::wstring());
     readRoot(element, applyPartsWhileReading);
 }
 

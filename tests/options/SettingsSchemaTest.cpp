@@ -144,6 +144,25 @@ TEST(ProfileDocument, StoredDocumentsAreReadBackAsTheCurrentVersion)
     EXPECT_EQ(part.versionWhenRead, 2) << "a stated version is honoured";
 }
 
+TEST(ProfileDocument, OnlySettingsDocumentsAndProfilesAreRead)
+{
+    NumberPart part(L"P", 1);
+    Profile profile;
+    profile.registerPart(&part);
+    EXPECT_TRUE(profile.loadFromString(L"<Profile><P value=\"2\"/></Profile>"));
+    EXPECT_EQ(part.value, 2);
+    try {
+        profile.loadFromString(L"<Other><P value=\"3\"/></Other>");
+        ADD_FAILURE() << "a document of another kind was read";
+    } catch (const InvalidXMLException& error) {
+        EXPECT_NE(error.getMessage().find(L"Other"), std::wstring::npos) << SettingsSchemaTesting::narrow(error.getMessage());
+    }
+    EXPECT_EQ(part.value, 2) << "no part is touched";
+    EXPECT_THROW(profile.loadFromString(L"<Harmexa releaseVersion=\"8\"><P value=\"4\"/></Harmexa>"),
+                 InvalidXMLException);
+    EXPECT_EQ(part.value, 2);
+}
+
 TEST(ProfileDocument, WritingIntoAnElementWithChildrenLeavesItAlone)
 {
     Profile profile(false);
