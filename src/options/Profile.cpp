@@ -230,6 +230,8 @@ void Profile::storeParts(bool all, bool newDocument)
         if (ProfileDetail::present(old))
             old->removeFromParent();
         entry.part->writeToNode(root->addElement(key));
+        // The document now holds the part's element.
+        entry.present = true;
     }
 }
 

@@ -77,7 +77,8 @@ SettingsProfileBinding* CBrisantoGraphApp::profileBinding()
         AppEngine& engine = *m_engine;
         m_profileBinding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
             engine.options(), engine.implementation()->linLogConverter(), *objects,
-            [&engine](Profile& document) { BrisantoGraphAppSettingsDetail::registerAllUserSettings(engine, document); }});
+            [&engine](Profile& document) { BrisantoGraphAppSettingsDetail::registerAllUserSettings(engine, document); },
+            [this]() -> QMainWindow* { return m_mainWindow; }});
     }
     return m_profileBinding.get();
 }

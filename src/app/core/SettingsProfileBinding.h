@@ -11,6 +11,7 @@
 #include <memory>
 
 class LinLogConverter;
+class QMainWindow;
 class LoadableFromXML;
 class ProgramObjects;
 class SettingsSchema;
@@ -30,6 +31,9 @@ public:
         ProgramObjects& objects;
         // Registers every part of the user settings that a profile of all user settings holds.
         std::function<void(Profile&)> registerAllUserSettings;
+        // The main window whose docks and toolbars the outer window layout holds; null (or no
+        // function) while there is none, and then that layout is neither stored nor applied.
+        std::function<QMainWindow*()> mainWindow;
     };
 
     explicit SettingsProfileBinding(Live live);

@@ -11,7 +11,9 @@
 #include "options/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 
+#include <QDockWidget>
 #include <QFile>
+#include <QMainWindow>
 
 namespace SettingsProfileBindingTesting
 {
@@ -39,7 +41,7 @@ protected:
     ProgramObjects objects;
     Options::BrisantoGraphOptions options;
     LinLogConverter linLog;
-    SettingsProfileBinding binding{SettingsProfileBinding::Live{options, linLog, objects, {}}};
+    SettingsProfileBinding binding{SettingsProfileBinding::Live{options, linLog, objects, {}, {}}};
 };
 } // namespace SettingsProfileBindingTesting
 
@@ -164,4 +166,34 @@ TEST_F(Binding, ABrokenSettingsFileIsReportedAndKeepsTheProfiles)
     EXPECT_EQ(objects.settingsProfiles.profiles.size(), before);
     EXPECT_TRUE(objects.settingsProfiles.profiles.count(L"Tarmelin Log Layout"));
     EXPECT_EQ(objects.settingsProfiles.profiles.count(L"Mine"), 0u);
+}
+
+TEST_F(Binding, TheOuterWindowLayoutBringsBackTheDocks)
+{
+    QMainWindow window;
+    auto* dock = new QDockWidget(QStringLiteral("Markers"), &window);
+    dock->setObjectName(QStringLiteral("markerDock"));
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    SettingsProfileBinding withWindow{
+        SettingsProfileBinding::Live{options, linLog, objects, {}, [&window]() -> QMainWindow* { return &window; }}};
+    SettingsSchema profile;
+    profile.included = int64_t(1) << 15;
+    withWindow.capture(profile);
+    ASSERT_TRUE(profile.profile.isPartPresent(L"AuxWindowLayout"));
+    std::wstring text;
+    profile.saveToString(text, false);
+    EXPECT_NE(text.find(L"geometry=\"\""), std::wstring::npos) << "the geometry is left empty";
+
+    dock->hide();
+    ASSERT_TRUE(dock->isHidden());
+    withWindow.applyStoredSettings(profile);
+    EXPECT_FALSE(dock->isHidden());
+
+    // Without a main window nothing is stored and nothing applied.
+    SettingsSchema empty;
+    empty.included = int64_t(1) << 15;
+    binding.capture(empty);
+    std::wstring none;
+    empty.saveToString(none, false);
+    EXPECT_EQ(none.find(L"AuxWindowLayout2"), std::wstring::npos);
 }
