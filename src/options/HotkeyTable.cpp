@@ -6,6 +6,9 @@
 #include "options/CommandIds.h"
 #include "options/XmlFieldRules.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+
 #include <unordered_map>
 
 namespace HotkeyTableData {
@@ -284,7 +287,9 @@ void HotkeyTable::HotkeyTableInstance::readFromNode(AdvXMLParser::Element* node)
 
 void HotkeyTable::HotkeyTableInstance::writeToNode(AdvXMLParser::Element* node)
 {
-    const auto& exists = settingsProfileExists();
+    std::function<bool(const std::wstring&)> exists = settingsProfileExists();
+    if (!exists && settingsProfileManager)
+        exists = [](const std::wstring& name) { return settingsProfileManager->profiles.count(name) > 0; };
     for (int row = 0; row < RowCount; ++row) {
         bool anyKey = false;
         for (int column = 0; column < ColumnCount && !anyKey; ++column)
@@ -329,6 +334,17 @@ std::wstring HotkeyTable::HotkeyTableInstance::profileNameOfRow(int row) const
 {
     const auto found = profileNameByRow.find(row);
     return found == profileNameByRow.end() ? std::wstring() : found->second;
+}
+
+SettingsSchema* HotkeyTable::HotkeyTableInstance::profileOfRow(int row) const
+{
+    if (!settingsProfileManager)
+        return nullptr;
+    const std::wstring name = profileNameOfRow(row);
+    if (name.empty())
+        return nullptr;
+    auto found = settingsProfileManager->profiles.find(name);
+    return found == settingsProfileManager->profiles.end() ? nullptr : &found->second;
 }
 
 void HotkeyTable::HotkeyTableInstance::assignProfileRow(const std::wstring& name)
@@ -388,6 +404,45 @@ std::function<bool(const std::wstring&)>& HotkeyTable::settingsProfileExists()
 {
     static std::function<bool(const std::wstring&)> hook;
     return hook;
+}
+
+HotkeyTable::RowLabelSource& HotkeyTable::rowLabelSource()
+{
+    static RowLabelSource source;
+    return source;
+}
+
+QString HotkeyTable::rowDisplayName(int row)
+{
+    const RowLabelSource& source = rowLabelSource();
+    if (!source.menuTitle || !source.commandText || row < 0 || row >= RowCount)
+        return QString();
+    // Header rows of the menus, with the index of the menu whose title they take.
+    static const std::pair<int, int> headerMenus[] = {{0, 0},  {14, 1},  {39, 2},  {62, 3},  {76, 4},
+                                                      {92, 6}, {120, 7}, {129, 9}, {153, 10}};
+    for (const auto& [headerRow, menu] : headerMenus) {
+        if (headerRow == row)
+            return source.menuTitle(menu);
+    }
+    const QString text = source.commandText(instance().rowCommand[std::size_t(row)]);
+    if (!text.isEmpty())
+        return text;
+    static const std::pair<int, const char*> fallbacks[] = {
+        {11, QT_TRANSLATE_NOOP("HotkeyTable", "Screenshot Hotkey")},
+        {72, QT_TRANSLATE_NOOP("HotkeyTable", "Average Spectrum")},
+        {112, QT_TRANSLATE_NOOP("HotkeyTable", "Volume")},
+        {117, QT_TRANSLATE_NOOP("HotkeyTable", "Video")},
+        {135, QT_TRANSLATE_NOOP("HotkeyTable", "Display")},
+        {161, QT_TRANSLATE_NOOP("HotkeyTable", "Profiles")},
+    };
+    for (const auto& [fallbackRow, fallback] : fallbacks) {
+        if (fallbackRow == row)
+            return QCoreApplication::translate("HotkeyTable", fallback);
+    }
+    const QString unnamed =
+        QCoreApplication::translate("HotkeyTable", "*** unnamed action: %1").arg(QString::fromStdWString(rowName(row)));
+    qDebug().noquote() << unnamed;
+    return unnamed;
 }
 
 void HotkeySchema::readFromNode(AdvXMLParser::Element* node)

@@ -7,8 +7,10 @@
 
 #include "foundation/LoadableFromXML.h"
 #include "foundation/SchemaManager.h"
+#include "options/SettingsSchema.h"
 
 #include <QKeySequence>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -44,6 +46,9 @@ public:
         int firstFreeColumn(int row) const;
         int profileRow(const std::wstring& name) const;
         std::wstring profileNameOfRow(int row) const;
+        // The settings profile bound to a row; null when no name is bound to it, no settings-profile
+        // manager is set, or the manager has no profile of that name.
+        SettingsSchema* profileOfRow(int row) const;
         // Binds a name to the lowest free profile row; nothing when 13 names are bound already
         // or the name is bound.
         void assignProfileRow(const std::wstring& name);
@@ -73,8 +78,21 @@ public:
     static std::wstring rowName(int row);
 
     // Whether a settings profile of that name exists. The application sets it once the settings
-    // profiles are loaded; until then (null) a bound profile row is written while it is bound.
+    // profiles are loaded; until then (null) the settings-profile manager is asked when there is
+    // one, else a bound profile row is written while it is bound.
     static std::function<bool(const std::wstring&)>& settingsProfileExists();
+
+    // Where row labels come from: the main window's menu titles (by menu index) and its actions'
+    // texts (by command). Set while a main window exists; empty functions mean there is none.
+    struct RowLabelSource
+    {
+        std::function<QString(int)> menuTitle;
+        std::function<QString(int)> commandText;
+    };
+    static RowLabelSource& rowLabelSource();
+    // The label of a row for the hotkey editor: the menu title for a menu's header row, the
+    // action's text otherwise, a fixed fallback for a few rows; empty without a main window.
+    static QString rowDisplayName(int row);
 };
 
 // One named set of shortcuts, a profile of the hotkey profile manager.

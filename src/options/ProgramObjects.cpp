@@ -107,6 +107,8 @@ ProgramObjects::~ProgramObjects()
 {
     if (liveProgramObjects == this)
         liveProgramObjects = nullptr;
+    if (settingsProfileManager == &settingsProfiles)
+        settingsProfileManager = nullptr;
 }
 
 ProgramObjects* ProgramObjects::instance()
@@ -124,6 +126,7 @@ bool ProgramObjects::loadDefaultSettings()
     all = fontAndColorProfiles.loadFromFile(path.c_str(), fontAndColorProfiles.elementName().c_str()) && all;
     all = hotkeyProfiles.loadFromFile(path.c_str(), hotkeyProfiles.elementName().c_str()) && all;
     all = ipaChartProfiles.loadFromFile(path.c_str(), ipaChartProfiles.elementName().c_str()) && all;
+    all = settingsProfiles.loadFromFile(path.c_str(), settingsProfiles.elementName().c_str()) && all;
     all = toolbarProfiles.loadFromFile(path.c_str(), toolbarProfiles.elementName().c_str()) && all;
     return all;
 }

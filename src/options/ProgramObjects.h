@@ -10,6 +10,7 @@
 #include "options/ColorGradient.h"
 #include "options/FontAndColorScheme.h"
 #include "options/HotkeyTable.h"
+#include "options/SettingsSchema.h"
 #include "options/ToolbarTable.h"
 #include "options/VoiceRanges.h"
 #include "options/VowelChartData.h"
@@ -129,6 +130,7 @@ public:
     SchemaManager<FontAndColorSchema, IsNotCategorized, TranslateNames> fontAndColorProfiles;
     SchemaManager<HotkeySchema, IsNotCategorized, TranslateNames> hotkeyProfiles;
     SchemaManager<IPAChartData, IsCategorized, TranslateNames> ipaChartProfiles;
+    SettingsSchemaManager settingsProfiles;
     SchemaManager<ToolbarSchema, IsNotCategorized, TranslateNames> toolbarProfiles;
 
     Options::AmbitusData voiceRanges;

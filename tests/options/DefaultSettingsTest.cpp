@@ -127,6 +127,10 @@ TEST_F(DefaultSettings, EveryManagerLoadsItsFactoryProfilesReadOnly)
     EXPECT_TRUE(objects.ipaChartProfiles.profiles.count(L"de - male"));
     EXPECT_TRUE(objects.ipaChartProfiles.profiles.at(L"no vowels").vowels.empty());
     EXPECT_EQ(objects.ipaChartProfiles.categoryAtEnd, L"Special");
+    expectFactoryProfiles(objects.settingsProfiles, L"Standard",
+                          {L"Standard", L"Factory Settings", L"Tarmelin Log Layout", L"Tarmelin Lin Layout",
+                           L"Quickstart", L"Standard Frequency Range", L"Standard Time Zoom", L"1 Minimal Toolbar",
+                           L"2 Single Row Toolbar", L"3 Standard Toolbar", L"4 Full Toolbar"});
 }
 
 TEST_F(DefaultSettings, AnalysisPresetsHoldTheirValues)

@@ -1,5 +1,7 @@
 #include "Engine/engine/MainAppWindow.h"
 
+#include "options/HotkeyTable.h"
+
 #include <algorithm>
 
 namespace FileSessionManager {
@@ -41,6 +43,14 @@ void MainAppWindow::setInstance(MainAppWindow* window)
     g_mainAppWindow = window;
     if (window)
         window->addVolumeListener(window);
+    // The hotkey editor labels its rows from the main window's menus and actions.
+    HotkeyTable::RowLabelSource& labels = HotkeyTable::rowLabelSource();
+    if (window) {
+        labels.menuTitle = [](int menu) { return g_mainAppWindow ? g_mainAppWindow->menuTitle(menu) : QString(); };
+        labels.commandText = [](int command) { return g_mainAppWindow ? g_mainAppWindow->actionText(command) : QString(); };
+    } else {
+        labels = HotkeyTable::RowLabelSource();
+    }
 }
 
 void MainAppWindow::addVolumeListener(VolumeControlListener* listener)

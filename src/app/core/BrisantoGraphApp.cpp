@@ -5,6 +5,7 @@
 #include "app/core/MarkerFileOpener.h"
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
+#include "app/core/SettingsProfileBinding.h"
 #include "app/core/SoundFontLookup.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"

@@ -24,6 +24,8 @@ class LoadableFromXML;
 class MainWindow;
 class MarkerDB;
 class ProcessTable;
+class SettingsProfileBinding;
+class SettingsSchema;
 class StringTableQt;
 
 class CBrisantoGraphApp : public QApplication, public MainApp
@@ -55,6 +57,11 @@ public:
     void loadSettings();
     void saveUserSettings();
     Profile& userSettingsDocument() { return m_userSettings; }
+    // Lets a settings profile change the live settings: with type 2 the main options are reset
+    // first; with type 1 the docks are closed and the rulers deleted afterwards.
+    void applySettingsSchema(const SettingsSchema& profile);
+    // Stores the live settings of the profile's categories in it.
+    void captureSettingsSchema(SettingsSchema& profile);
 
     // ---- Services
     void applyLanguage(bool force);
@@ -118,6 +125,9 @@ public slots:
     void onPingProcessTableTimer();
 
 private:
+    // Made on first use, once the engine exists; null before.
+    SettingsProfileBinding* profileBinding();
+
     std::unique_ptr<StringTableQt> m_stringTable;
     Profile m_userSettings;
     MainWindow* m_mainWindow = nullptr;
@@ -125,6 +135,8 @@ private:
     std::unique_ptr<ProcessTable> m_processTable;
     std::unique_ptr<AppEngine> m_engine;
     std::unique_ptr<EngineViewAdapter> m_viewEngine;
+    // Refers to the engine's options: goes before the engine.
+    std::unique_ptr<SettingsProfileBinding> m_profileBinding;
     QTimer m_heartbeatTimer;
     QPointer<LanguageManager> m_languageManager;
     std::int64_t m_instanceId = 0;

@@ -2,7 +2,10 @@
 // registered parts (built-in defaults first, the user's file over them), the default slider
 // layout, and writing the user's file back.
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/MainWindow.h"
 #include "app/core/SettingsFiles.h"
+#include "app/core/SettingsProfileBinding.h"
+#include "app/window/WindowDocks.h"
 
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
@@ -17,13 +20,17 @@
 #include "options/LinLogConverter.h"
 #include "options/ProgramObjects.h"
 #include "options/SearchHistoryData.h"
+#include "options/SettingsSchema.h"
 #include "options/SliderData.h"
 
-void CBrisantoGraphApp::registerProfileParts(Profile& document)
+namespace BrisantoGraphAppSettingsDetail
 {
-    if (!m_engine || !m_engine->hasImplementation())
-        return;
-    Options::BrisantoGraphOptions& options = m_engine->options();
+// The parts of the user settings that a settings profile of all user settings holds: all but the
+// slider and ruler data, the search history, the dialogs' expansion state and the settings
+// profiles themselves.
+void registerAllUserSettings(AppEngine& engine, Profile& document)
+{
+    Options::BrisantoGraphOptions& options = engine.options();
     document.registerPart(&options);
     document.registerPart(&options.windowLayout);
     document.registerPart(&options.eggDisplay);
@@ -42,12 +49,69 @@ void CBrisantoGraphApp::registerProfileParts(Profile& document)
         document.registerPart(&objects->toolbarProfiles);
     }
     document.registerPart(&FrequencyConverter::instance());
-    document.registerPart(&m_engine->implementation()->linLogConverter());
-    document.registerPart(&m_engine->deviceOptions());
+    document.registerPart(&engine.implementation()->linLogConverter());
+    document.registerPart(&engine.deviceOptions());
     if (objects)
         document.registerPart(&objects->ipaChartProfiles);
+}
+} // namespace BrisantoGraphAppSettingsDetail
+
+void CBrisantoGraphApp::registerProfileParts(Profile& document)
+{
+    if (!m_engine || !m_engine->hasImplementation())
+        return;
+    BrisantoGraphAppSettingsDetail::registerAllUserSettings(*m_engine, document);
+    Options::BrisantoGraphOptions& options = m_engine->options();
     document.registerPart(&options.searchHistory());
     document.registerPart(&options.expansionState());
+    if (ProgramObjects* objects = ProgramObjects::instance())
+        document.registerPart(&objects->settingsProfiles);
+}
+
+SettingsProfileBinding* CBrisantoGraphApp::profileBinding()
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (!m_engine || !m_engine->hasImplementation() || !objects)
+        return nullptr;
+    if (!m_profileBinding) {
+        AppEngine& engine = *m_engine;
+        m_profileBinding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
+            engine.options(), engine.implementation()->linLogConverter(), *objects,
+            [&engine](Profile& document) { BrisantoGraphAppSettingsDetail::registerAllUserSettings(engine, document); },
+            [this]() -> QMainWindow* { return m_mainWindow; }});
+    }
+    return m_profileBinding.get();
+}
+
+void CBrisantoGraphApp::applySettingsSchema(const SettingsSchema& profile)
+{
+    SettingsProfileBinding* binding = profileBinding();
+    if (!binding)
+        return;
+    m_engine->setDeferUpdates(true);
+    if (profile.type == SettingsSchema::ResetType)
+        m_engine->options().setDefaults(true);
+    {
+        ScopedCLocale cLocale;
+        binding->applyStoredSettings(profile);
+    }
+    if (profile.includes(5) && m_mainWindow)
+        m_mainWindow->createToolBars();
+    if (profile.type == SettingsSchema::LayoutType && m_mainWindow) {
+        WindowDocks::closeAllDocks(m_mainWindow);
+        m_mainWindow->OnFreqscaleDeleteallrulers();
+    }
+    m_engine->requestUpdate(4, false);
+    m_engine->setDeferUpdates(false);
+}
+
+void CBrisantoGraphApp::captureSettingsSchema(SettingsSchema& profile)
+{
+    SettingsProfileBinding* binding = profileBinding();
+    if (!binding)
+        return;
+    ScopedCLocale cLocale;
+    binding->capture(profile);
 }
 
 void CBrisantoGraphApp::loadSettings()
@@ -64,6 +128,7 @@ void CBrisantoGraphApp::loadSettings()
         objects->hotkeyProfiles.defaultName = L"Standard";
         objects->ipaChartProfiles.defaultName = L"Standard";
         objects->toolbarProfiles.defaultName = L"Standard";
+        objects->settingsProfiles.defaultName = L"Standard";
     }
     userContentTranslationsFile = QStringLiteral("usercontentTranslations.queried.csv");
 
@@ -76,6 +141,10 @@ void CBrisantoGraphApp::loadSettings()
 
     // The managers' current profiles become the live records.
     if (objects) {
+        settingsProfileManager = &objects->settingsProfiles;
+        HotkeyTable::settingsProfileExists() = [](const std::wstring& name) {
+            return settingsProfileManager && settingsProfileManager->profiles.count(name) > 0;
+        };
         if (objects->colorGradientProfiles.currentSchema)
             m_engine->options().colorGradient() = *objects->colorGradientProfiles.currentSchema;
         if (objects->ambitusProfiles.currentSchema)

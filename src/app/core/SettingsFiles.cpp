@@ -102,8 +102,12 @@ bool saveUserSettings(const QString& path, Profile& document, std::wstring& tag)
         ScopedCLocale cLocale;
         if (tag.empty())
             tag = IO::newUuidString();
-        document.tag = tag;
-        document.saveToFile(path.toStdWString());
+        // A copy takes the live state of every registered part, so the document itself keeps
+        // what was read.
+        Profile copy(document, true);
+        copy.tag = tag;
+        copy.storeParts(true, false);
+        copy.saveToFile(path.toStdWString());
         return true;
     } catch (const NMException& error) {
         prompter().critical(nullptr, QStringLiteral("Unhandled Exception"), QString::fromStdWString(error.getMessage()));

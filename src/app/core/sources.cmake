@@ -14,6 +14,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MarkerFileOpener.cpp
   ${QD_APP_PART_DIR}/ProxyStyle.cpp
   ${QD_APP_PART_DIR}/SettingsFiles.cpp
+  ${QD_APP_PART_DIR}/SettingsProfileBinding.cpp
   ${QD_APP_PART_DIR}/SoundFontLookup.cpp
   ${QD_APP_PART_DIR}/StartUp.cpp
 )

@@ -7,5 +7,6 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/DocumentsTest.cpp
   ${QD_APP_TEST_DIR}/LanguageAndStyleTest.cpp
   ${QD_APP_TEST_DIR}/SettingsFilesTest.cpp
+  ${QD_APP_TEST_DIR}/SettingsProfileBindingTest.cpp
   ${QD_APP_TEST_DIR}/ProgramProcessTest.cpp
 )
