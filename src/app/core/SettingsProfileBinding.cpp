@@ -2,6 +2,7 @@
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "options/AnalyzerDisplayType.h"
 #include "options/AuxWindowLayout.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"

@@ -1,6 +1,7 @@
 // The main window's own editing and Window commands on real recordings: normalise, combine to
 // stereo, split stereo, paste of another recording's copy, tiling, a second window on a file and
 // the Window menu's list.
+#include "options/CommandIds.h"
 #include "../core/AppTestSupport.h"
 
 #include "Engine/commands/CommandHistory.h"
