@@ -116,6 +116,10 @@ void SessionEditor::cutSelection()
     if (s.isEmpty())
         return;
     m_session.stopAll();
+    // What is cut can be pasted again: the range becomes the session's copy (and the clipboard's
+    // sound) first. The copy keeps the range's pieces, which the removal leaves on disk, and is not
+    // part of the history, so the cut is still one undoable step.
+    copySelection(false, true);
     execute(std::make_unique<AudioFileCutCommand>(m_session, s.start, s.end));
 }
 

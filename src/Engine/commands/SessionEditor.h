@@ -85,6 +85,7 @@ public:
     // ---- Sound edits
     void deleteSelection();
     void deleteAll();
+    // The selection becomes the copy (also on the clipboard) and is then removed.
     void cutSelection();
     void cropToSelection();
     void silenceSelection();

@@ -75,8 +75,11 @@ bool CacheFileStore::decodeToCache(CacheFileRecord& record, WaveViewLoadListener
         return true;
     };
 
+    // The sound-file library reads these itself (MP3 through its mpg123 decoder), so they need no
+    // media converter.
     const QString suffix = QFileInfo(record.path).suffix();
-    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga") || suffix == QLatin1String("flac")) {
+    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga") || suffix == QLatin1String("flac")
+        || suffix == QLatin1String("mp3")) {
         int bits = 0;
         if (decodeWithSoundFileLibrary(record.path, target, progress, comment, &bits)) {
             record.decodedBitDepth = bits == 16 ? 16 : 0;

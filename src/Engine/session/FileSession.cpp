@@ -6,6 +6,7 @@
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/FileSessionCommandTarget.h"
 #include "Engine/commands/MarkerCommands.h"
+#include "Engine/database/CacheMediaDecoder.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
@@ -472,7 +473,10 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     FileMarkerDBXMLContent fileEnvelope(&fileMarkers);
     SliderData fileSliders;
     std::string embedded;
-    if (!s.fileManager->openForReading(path, true, nullptr, progress, &embedded))
+    // FLAC, Ogg and MP3 are not edited in place: they are decoded once into an uncompressed copy
+    // in the cache folder, which the file manager then opens as the session's source.
+    CacheMediaDecoder decoder(e->cacheFiles(), *s.cacheFileRecord);
+    if (!s.fileManager->openForReading(path, true, &decoder, progress, &embedded))
         return false;
     SettingsDocument fileDocument;
     fileDocument.addPart(&fileMarkers);

@@ -635,3 +635,50 @@ TEST_F(SessionEditorFixture, AFilterWithoutAFrequencyTakesThePitchOfTheSelection
 }
 
 } // namespace SessionEditorTestDetail
+
+namespace SessionEditorTestDetail {
+
+// Cut is copy and delete: the cut frames come back at a paste, in this session and in another one
+// through the system clipboard, and undo brings the original sound back step by step.
+TEST(SessionEditorClipboard, CutFramesArePastedAgainAndUndoRestoresTheSound)
+{
+    std::vector<float> ramp(4000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 8192.0f;
+    FakeCommandSession from(1, ramp);
+    FakeCommandSession into(1, std::vector<float>(3000, 0.25f));
+    ASSERT_TRUE(from.valid);
+    ASSERT_TRUE(into.valid);
+    from.systemClipboard = true;
+    const std::vector<float> cutFrames(ramp.begin() + 400, ramp.begin() + 1400);
+
+    SessionEditor editor(from);
+    from.windowSelection = FrameRange(400, 1400);
+    editor.cutSelection();
+    EXPECT_EQ(from.commands.size(), 1) << "the cut is one undoable step";
+    EXPECT_EQ(from.clipboardRange, FrameRange(400, 1400));
+    ASSERT_EQ(from.fm->frameCount(), 3000);
+    std::vector<float> afterCut = from.readAll();
+    EXPECT_EQ(afterCut[399], ramp[399]);
+    EXPECT_EQ(afterCut[400], ramp[1400]);
+
+    from.windowSelection = FrameRange();
+    from.cursorFrame = 2000;
+    editor.paste();
+    ASSERT_EQ(from.fm->frameCount(), 4000);
+    const std::vector<float> pasted = from.readAll();
+    EXPECT_EQ(std::vector<float>(pasted.begin() + 2000, pasted.begin() + 3000), cutFrames);
+
+    into.cursorFrame = 1000;
+    ASSERT_TRUE(SessionEditor(into).pasteFromClipboard());
+    ASSERT_EQ(into.fm->frameCount(), 4000);
+    const std::vector<float> elsewhere = into.readAll();
+    EXPECT_EQ(std::vector<float>(elsewhere.begin() + 1000, elsewhere.begin() + 2000), cutFrames);
+
+    editor.undo();
+    EXPECT_EQ(from.readAll(), afterCut);
+    editor.undo();
+    EXPECT_EQ(from.readAll(), ramp);
+}
+
+} // namespace SessionEditorTestDetail

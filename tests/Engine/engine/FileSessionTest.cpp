@@ -17,10 +17,14 @@
 
 #include <sndfile.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FileSessionTestDetail {
@@ -155,6 +159,114 @@ TEST_F(FileSessions, AnOpenFileIsFoundByItsPath)
     FileSessionOperations::MatchesFileName other(dir.filePath(QStringLiteral("other.wav")).toStdWString());
     EXPECT_FALSE(engine->anyFileSession(other));
     EXPECT_TRUE(engine->isFileOpen(path.toStdWString()));
+}
+
+// The tone's frequency from its zero crossings and its RMS level, over the middle of the sound
+// (the codecs' start and end are left out).
+std::pair<double, double> toneOf(FileSession& session)
+{
+    FileManager& fm = *session.fileManager();
+    std::vector<float> v(static_cast<size_t>(fm.frameCount()));
+    fm.readFrames(v.data(), 0, fm.frameCount(), false, false);
+    const size_t from = 2000;
+    const size_t to = v.size() - 2000;
+    int crossings = 0;
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        if ((v[i - 1] < 0.0f) != (v[i] < 0.0f))
+            ++crossings;
+        sum += static_cast<double>(v[i]) * v[i];
+    }
+    const double seconds = static_cast<double>(to - from) / fm.sampleRate();
+    return {crossings / (2.0 * seconds), std::sqrt(sum / static_cast<double>(to - from))};
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// FLAC, Ogg Vorbis and MP3 files the program saved open again: each is decoded into an
+// uncompressed copy in the cache folder, keeps its length, rate and channels, and its tone keeps
+// its pitch and level. The copies carry new names, so nothing saved along with them is reused.
+TEST_F(FileSessions, CompressedFilesTheProgramSavedOpenWithTheirSound)
+{
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(wav, std::string()));
+    const double level = 8000.0 / 32768.0 / std::sqrt(2.0);
+    const struct
+    {
+        const char* suffix;
+        int frameTolerance; // MP3 frames carry the encoder's padding
+        double levelTolerance;
+    } cases[] = {{"flac", 0, 0.001}, {"ogg", 0, 0.05}, {"mp3", 2 * 1152, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        FileSession* source = engine->createFileSession(true, nullptr, nullptr);
+        ASSERT_TRUE(source->openFile(wav.toStdWString(), nullptr));
+        const QString saved = dir.filePath(QStringLiteral("saved.") + QLatin1String(c.suffix));
+        ASSERT_TRUE(source->saveAs(saved.toStdWString(), nullptr, true));
+        engine->closeFileSession(source);
+        const QString fresh = dir.filePath(QStringLiteral("fresh.") + QLatin1String(c.suffix));
+        ASSERT_TRUE(QFile::copy(saved, fresh));
+
+        for (const QString& path : {saved, fresh}) {
+            SCOPED_TRACE(path.toStdString());
+            FileSession* opened = engine->createFileSession(true, nullptr, nullptr);
+            ASSERT_TRUE(opened->openFile(path.toStdWString(), nullptr));
+            FileManager& fm = *opened->fileManager();
+            EXPECT_NEAR(fm.frameCount(), kFrames, c.frameTolerance);
+            EXPECT_EQ(fm.sampleRate(), kRate);
+            EXPECT_EQ(fm.channelCount(), 1);
+            EXPECT_EQ(QString::fromStdWString(fm.path()), path) << "the session names the compressed file";
+            const auto [frequency, rms] = toneOf(*opened);
+            EXPECT_NEAR(frequency, 440.0, 4.0);
+            EXPECT_NEAR(rms, level, c.levelTolerance * level);
+            engine->closeFileSession(opened);
+        }
+    }
+}
+
+// A FLAC file that is cut short or not FLAC at all does not open; the file stays as it was and no
+// half-decoded copy is left in the cache folder.
+TEST_F(FileSessions, ABrokenFlacFileIsRefusedAndLeftAsItWas)
+{
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(wav, std::string()));
+    FileSession* source = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(source->openFile(wav.toStdWString(), nullptr));
+    const QString saved = dir.filePath(QStringLiteral("saved.flac"));
+    ASSERT_TRUE(source->saveAs(saved.toStdWString(), nullptr, true));
+    engine->closeFileSession(source);
+    QFile in(saved);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    ASSERT_GT(whole.size(), 4000);
+
+    const QString cacheFolder = impl().cacheFiles().cacheFolder();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"short.flac", whole.left(whole.size() / 2)}, {"garbage.flac", QByteArray(3000, 'x')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+        }
+        const QStringList cached = filesIn(cacheFolder);
+        FileSession* opened = engine->createFileSession(true, nullptr, nullptr);
+        EXPECT_FALSE(opened->openFile(path.toStdWString(), nullptr));
+        EXPECT_EQ(opened->fileManager()->frameCount(), 0);
+        engine->closeFileSession(opened);
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), c.bytes);
+        EXPECT_EQ(filesIn(cacheFolder), cached);
+    }
 }
 
 TEST_F(FileSessions, EmbeddedMarkersThatDifferFromTheDatabaseAskWhichToKeep)
