@@ -329,8 +329,12 @@ void FreqViewFrequencyScale::setExtent(int length)
     const LinLogConverter* converter = frequencyConverter();
     if (!converter)
         return;
-    valueMin = converter->fromPixel(converter->pixelStart());
-    valueMax = converter->fromPixel(converter->pixelEnd());
+    // A vertical axis runs flipped: its first pixel holds the top frequency. The scale always
+    // keeps its range from low to high.
+    const double first = converter->fromPixel(converter->pixelStart());
+    const double last = converter->fromPixel(converter->pixelEnd());
+    valueMin = std::min(first, last);
+    valueMax = std::max(first, last);
     lengthOverride = length;
     isLogarithmic = converter->scaleMode() != 0;
     startMargin = 0;

@@ -16,6 +16,7 @@
 #include "views/EggHistoryView.h"
 #include "views/FillerPanel.h"
 #include "views/FreqViewMarkerView.h"
+#include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
 #include "views/Keyboard.h"
 #include "views/ShortTermWaveView.h"
@@ -23,6 +24,7 @@
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
+#include "views/ValueScales.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
 #include "views/commands/DocumentSaveController.h"
@@ -462,6 +464,9 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
                                           PaneIds::TimeRulerTimeScale, true, true, [&] {
                                               return new TimeRulerTimeScale(s, host, ruler, PaneIds::TimeRulerTimeScale);
                                           });
+        placer.ensure<AmplitudeScale>(P[PaneIds::TimelineAmplitudeScale], bit(0x8000), PaneIds::TimelineAmplitudeScale,
+                                      true, true,
+                                      [&] { return new AmplitudeScale(s, host, PaneIds::TimelineAmplitudeScale); });
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimeRulerTimeScale]);
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimelineAmplitudeScale]);
@@ -488,6 +493,8 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
 
     const int kind = mode ? mode->displayType() : 2;
     auto replacePrimary = [&](bool spectrum) {
+        // The time scale keeps a pointer to the view it labels: it goes first.
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::FreqViewTimeScale]);
         if (primaryView) {
             OpenGLChildWindow* old = primaryView.data();
             primaryView.clear();
@@ -585,13 +592,41 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
             panel->setImage(f.vertical ? frameV : frameH);
     }
 
-    // 11. The waveform's time scale.
+    // 10. The frequency scales beside the spectrogram and beside or under the spectrum.
+    auto* frequencyScale0 = placer.ensure<FreqViewFrequencyScale>(
+        P[PaneIds::FrequencyScale0], bit(0x40), PaneIds::FrequencyScale0, true, true,
+        [&] { return new FreqViewFrequencyScale(s, 0, host, PaneIds::FrequencyScale0); });
+    if (frequencyScale0)
+        frequencyScale0->setExtent(tree.item(PaneIds::FrequencyScale0).rect.height());
+    auto* frequencyScale1 = placer.ensure<FreqViewFrequencyScale>(
+        P[PaneIds::FrequencyScale1], bit(0x40), PaneIds::FrequencyScale1, true, true,
+        [&] { return new FreqViewFrequencyScale(s, 1, host, PaneIds::FrequencyScale1); });
+    if (frequencyScale1)
+        frequencyScale1->setExtent(0);
+
+    // 11. The waveform's time and amplitude scales.
     if (wave) {
         placer.ensure<WaveViewTimeScale>(P[PaneIds::WaveTimeScale], true, PaneIds::WaveTimeScale, true, true,
                                          [&] { return new WaveViewTimeScale(s, host, wave, PaneIds::WaveTimeScale); });
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::WaveTimeScale]);
     }
+    placer.ensure<AmplitudeScale>(P[PaneIds::WaveAmplitudeScale], true, PaneIds::WaveAmplitudeScale, true, true,
+                                  [&] { return new AmplitudeScale(s, host, PaneIds::WaveAmplitudeScale); });
+
+    // 12. The spectrogram's time scale and the level scale.
+    if (FrequencyView* primary = primaryFrequencyView()) {
+        auto* existing = qobject_cast<FreqViewTimeScale*>(P[PaneIds::FreqViewTimeScale].data());
+        if (existing && existing->view != primary)
+            BrisantoGraphViewDetail::deletePane(P[PaneIds::FreqViewTimeScale]);
+        placer.ensure<FreqViewTimeScale>(P[PaneIds::FreqViewTimeScale], bit(0x4), PaneIds::FreqViewTimeScale, true,
+                                         true,
+                                         [&] { return new FreqViewTimeScale(s, primary, host, PaneIds::FreqViewTimeScale); });
+    } else {
+        BrisantoGraphViewDetail::deletePane(P[PaneIds::FreqViewTimeScale]);
+    }
+    placer.ensure<FreqViewIntensityScale>(P[PaneIds::IntensityScale], bit(0x20), PaneIds::IntensityScale, true, true,
+                                          [&] { return new FreqViewIntensityScale(s, host, PaneIds::IntensityScale); });
 
     // 13. The short-term column.
     placer.ensure<AudioStatusBarView>(P[PaneIds::AudioStatusBar], bit(0x2000), PaneIds::AudioStatusBar, false, false,
@@ -667,6 +702,18 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::VibratoTimeScale]);
     }
+
+    auto* rateScale = placer.ensure<VibratoRateScale>(P[PaneIds::VibratoRateScale], true, PaneIds::VibratoRateScale,
+                                                      true, true, [&] {
+                                                          return new VibratoRateScale(s, host, PaneIds::VibratoRateScale);
+                                                      });
+    auto* extentScale = placer.ensure<VibratoExtentScale>(
+        P[PaneIds::VibratoExtentScale], true, PaneIds::VibratoExtentScale, true, true,
+        [&] { return new VibratoExtentScale(s, host, PaneIds::VibratoExtentScale); });
+    if (rateScale)
+        rateScale->setExtent(tree.item(PaneIds::VibratoRateScale).rect.height());
+    if (extentScale)
+        extentScale->setExtent(tree.item(PaneIds::VibratoExtentScale).rect.height());
 
     // 17.
     placer.ensure<ColorLegend>(P[PaneIds::ColorLegend], bit(0x10000000), PaneIds::ColorLegend, false, true,

@@ -13,6 +13,8 @@
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
+#include "views/FreqViewScales.h"
+#include "views/ValueScales.h"
 #include "views/VibratoView.h"
 #include "views/document/FileSessionViewAdapter.h"
 
@@ -464,6 +466,108 @@ TEST_F(DocumentViewPaintTest, VibratoPanesDrawTheRealPitchCachesVibratoTrack)
     EXPECT_LE(cycle.start, 2 * Tone::kRate + Tone::kRate / 11);
     EXPECT_GE(cycle.end, 2 * Tone::kRate - Tone::kRate / 11);
     EXPECT_NEAR(cycle.length(), Tone::kRate / 5.5, Tone::kRate / 5.5 / 5);
+}
+
+// With every scale switched on, each scale pane exists at its layout rectangle and draws its
+// labels there; a new frequency range relabels the spectrogram's frequency scale.
+TEST_F(DocumentViewPaintTest, ScalePanesSitAtTheirRectanglesAndDrawTheirLabels)
+{
+    const QString path = dir.filePath(QStringLiteral("scales.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    const HitTestGrid& tree = view->layoutTree();
+
+    struct Expected
+    {
+        int id;
+        const char* name;
+        bool (*isClass)(QObject*);
+    };
+    const Expected scales[] = {
+        {PaneIds::FreqViewTimeScale, "spectrogram time", [](QObject* o) { return qobject_cast<FreqViewTimeScale*>(o) != nullptr; }},
+        {PaneIds::IntensityScale, "level", [](QObject* o) { return qobject_cast<FreqViewIntensityScale*>(o) != nullptr; }},
+        {PaneIds::FrequencyScale0, "spectrogram frequency", [](QObject* o) { return qobject_cast<FreqViewFrequencyScale*>(o) != nullptr; }},
+        {PaneIds::FrequencyScale1, "spectrum frequency", [](QObject* o) { return qobject_cast<FreqViewFrequencyScale*>(o) != nullptr; }},
+        {PaneIds::TimelineAmplitudeScale, "ruler amplitude", [](QObject* o) { return qobject_cast<AmplitudeScale*>(o) != nullptr; }},
+        {PaneIds::WaveAmplitudeScale, "waveform amplitude", [](QObject* o) { return qobject_cast<AmplitudeScale*>(o) != nullptr; }},
+        {PaneIds::VibratoRateScale, "vibrato rate", [](QObject* o) { return qobject_cast<VibratoRateScale*>(o) != nullptr; }},
+        {PaneIds::VibratoExtentScale, "vibrato extent", [](QObject* o) { return qobject_cast<VibratoExtentScale*>(o) != nullptr; }},
+    };
+    // Each scale with a rectangle is there, of its class, at that rectangle, and draws its labels
+    // (the spectrum's own frequency scale has one only while the spectrum lies under its column).
+    auto checkScales = [&](int absent) {
+        for (const Expected& e : scales) {
+            const GridRect r = tree.item(e.id).rect;
+            OpenGLChildWindow* pane = view->pane(e.id);
+            if (e.id == absent) {
+                EXPECT_TRUE(r.width() <= 0 || r.height() <= 0) << e.name;
+                EXPECT_EQ(pane, nullptr) << e.name;
+                continue;
+            }
+            if (r.width() <= 10 || r.height() <= 10 || !pane) {
+                ADD_FAILURE() << e.name << ": no pane at a usable rectangle (" << r.width() << "x" << r.height() << ")";
+                return QImage();
+            }
+            EXPECT_TRUE(e.isClass(pane)) << e.name;
+            EXPECT_EQ(pane->geometry, QRect(r.left, r.top, r.width(), r.height())) << e.name;
+        }
+        QImage frame;
+        for (int round = 0; round < 3; ++round) {
+            view->viewSession()->updateViews();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            frame = renderFrame(*window);
+        }
+        EXPECT_EQ(frame.size(), QSize(900, 600));
+        for (const Expected& e : scales) {
+            if (e.id != absent) {
+                EXPECT_GT(contentShare(frame, tree.item(e.id).rect), 0.02) << e.name;
+            }
+        }
+        return frame;
+    };
+    QImage frame = checkScales(PaneIds::FrequencyScale1);
+    ASSERT_FALSE(frame.isNull());
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+    EXPECT_EQ(qobject_cast<FreqViewTimeScale*>(view->pane(PaneIds::FreqViewTimeScale))->view,
+              view->primaryFrequencyView());
+    EXPECT_EQ(qobject_cast<FreqViewFrequencyScale*>(view->pane(PaneIds::FrequencyScale0))->converterIndex, 0);
+
+    options().windowLayout.spectrumFrequencyVertical = false;
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    ASSERT_FALSE(checkScales(-1).isNull());
+    EXPECT_EQ(qobject_cast<FreqViewFrequencyScale*>(view->pane(PaneIds::FrequencyScale1))->converterIndex, 1);
+
+    options().windowLayout.spectrumFrequencyVertical = true;
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    frame = checkScales(PaneIds::FrequencyScale1);
+    ASSERT_FALSE(frame.isNull());
+
+    // A narrower frequency range: the same scale, other labels.
+    const GridRect freq = tree.item(PaneIds::FrequencyScale0).rect;
+    const QImage before = frame.copy(freq.left, freq.top, freq.width(), freq.height());
+    auto* scale0 = qobject_cast<FreqViewFrequencyScale*>(view->pane(PaneIds::FrequencyScale0));
+    const double oldTop = scale0->valueMax;
+    view->session()->linLogConverter(0).setRange(100.0, 1500.0, false);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    ASSERT_EQ(view->pane(PaneIds::FrequencyScale0), scale0);
+    EXPECT_NE(scale0->valueMax, oldTop);
+    EXPECT_NEAR(scale0->valueMax, 1500.0, 1.0);
+    frame = renderFrame(*window);
+    const QImage after = frame.copy(freq.left, freq.top, freq.width(), freq.height());
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            changed += differs(before.pixel(x, y), after.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(changed, after.width() * after.height() / 100);
+    EXPECT_GT(contentShare(frame, freq), 0.02);
 }
 
 } // namespace DocumentTest
