@@ -14,6 +14,7 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/engine/RecorderFactory.h"
 #include "Engine/playback/SignalGenerator.h"
+#include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionBusyGuard.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -113,8 +114,18 @@ AppEngineImplementation::~AppEngineImplementation()
 // ---------------------------------------------------------------------------------------------
 // LTAS worker and session lookup
 
+bool AppEngineImplementation::vibratoReadoutActive() const
+{
+    // The read-outs exist only while the panel holds its adapter.
+    return analysisHost && analysisHost->existingAdapter()
+           && (analysisHost->analysisViewData().activeTypes & AnalysisViewData::VibratoBit) != 0;
+}
+
 void AppEngineImplementation::onLTASReady()
 {
+    // The views and the statistics panel read the finished averages from the ready list; marker
+    // averages of every file are kept (there is no engine-wide marker order to follow).
+    ltas.collectReady(nullptr);
     FileSessionOperations::LTASReadyCommand op;
     forEachFileSession(op, true);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class AnalysisViewHost;
 class AppEngine;
 class AppEngineState;
 class CacheFileStore;
@@ -93,6 +94,12 @@ public:
     CacheFileStore& cacheFiles() const { return *cacheFileStore; }
     bool clearCacheFiles();
     LTASManager& ltasManager() { return ltas; }
+    // The statistics panel's owner, registered by the window that shows the panel (null: none).
+    // The frequency panes ask it whether the vibrato read-out is on.
+    void setAnalysisViewHost(const AnalysisViewHost* host) { analysisHost = host; }
+    const AnalysisViewHost* analysisViewHost() const { return analysisHost; }
+    // True while the statistics panel is open with its vibrato read-out active.
+    bool vibratoReadoutActive() const;
     LevelHistory& levelHistory() { return levels; }
     AppEngineState* currentState() const { return state; }
     int currentStateIndex() const;
@@ -264,6 +271,7 @@ private:
     std::unique_ptr<CacheFileStore> cacheFileStore;
     LTASManager ltas;
     LevelHistory levels;
+    const AnalysisViewHost* analysisHost = nullptr;
 
     EngineListenerLists listeners;
     ListenerList<FileMarkerListener> fileMarkerListeners;

@@ -21,6 +21,7 @@ public:
     AnalysisViewHost& operator=(const AnalysisViewHost&) = delete;
 
     AnalysisViewData& analysisViewData() { return viewData; }
+    const AnalysisViewData& analysisViewData() const { return viewData; }
     AnalysisEngineSource* engineSource() const { return engine; }
     // The adapter, made on first use.
     AnalysisViewAdapter* analysisViewAdapter();

@@ -4,6 +4,7 @@
 #include "app/window/EngineMarkerPanelHost.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -60,6 +61,10 @@ WindowDocks::WindowDocks(MainWindowBase* window) : m_window(window)
 
 WindowDocks::~WindowDocks()
 {
+    if (AppEngine* engine = AppEngine::global())
+        if (AppEngineImplementation* impl = engine->implementation(); impl && m_analysisHost
+                                                                       && impl->analysisViewHost() == m_analysisHost.get())
+            impl->setAnalysisViewHost(nullptr);
     delete m_markerListPanel.data();
     delete m_analysisPanel.data();
 }
@@ -94,6 +99,8 @@ void WindowDocks::createDocks()
     if (AppEngine* engine = WindowDocksDetail::runningEngine()) {
         m_analysisSources = std::make_unique<EngineAnalysisSources>(engine);
         m_analysisHost = std::make_unique<AnalysisViewHost>(m_analysisSources.get());
+        if (AppEngineImplementation* impl = engine->implementation())
+            impl->setAnalysisViewHost(m_analysisHost.get());
         m_analysisPanel = new AnalysisViewFrame(m_analysisHost.get(), m_window);
         if (QAction* action = commandAction(m_window, L"ID_VIEW_ANALYSIS"))
             action->setCheckable(true);

@@ -1,6 +1,8 @@
 #include "views/document/FileSessionViewAdapter.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "views/SessionUpdateHub.h"
@@ -304,4 +306,58 @@ const VibratoTrack* FileSessionViewAdapter::vibratoTrack()
 FrameRange FileSessionViewAdapter::currentVibratoCycle() const
 {
     return PitchCacheVibratoTrack::currentCycle(session->pitchCache());
+}
+
+bool FileSessionViewAdapter::vibratoReadoutActive() const
+{
+    AppEngine* engine = session->appEngine();
+    AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
+    return impl && impl->vibratoReadoutActive();
+}
+
+void FileSessionViewAdapter::setContextPane(QObject* pane)
+{
+    if (controller)
+        controller->setContextPane(pane);
+}
+
+FrameRange FileSessionViewAdapter::ltasRange() const
+{
+    AppEngine* engine = session->appEngine();
+    if (!engine || !engine->hasImplementation())
+        return FrameRange();
+    LTASManager& ltas = engine->ltasManager();
+    QMutexLocker lock(&ltas.jobMutex());
+    const LTASJob* job = ltas.findJob(session->fileId(), 0, session->windowSerialNumber());
+    return job && !job->removed ? job->range : FrameRange();
+}
+
+void FileSessionViewAdapter::visitAverageSpectra(AverageSpectrumVisitor& visitor)
+{
+    AppEngine* engine = session->appEngine();
+    if (!engine || !engine->hasImplementation())
+        return;
+    LTASManager& ltas = engine->ltasManager();
+    // The worker empties and refills the ready list at the start of each pass: the whole walk
+    // holds its mutex, and each front buffer is taken under the model's own buffer mutex.
+    QMutexLocker lock(&ltas.jobMutex());
+    const int count = ltas.readyJobCount();
+    for (int i = 0; i < count; ++i) {
+        const LTASJobPtr& job = ltas.readyJob(i);
+        if (!job || !job->model)
+            continue;
+        FreqViewModelSpectrum& model = *job->model;
+        AverageSpectrum average;
+        // A job whose range moved or that was cancelled since its pass holds a stale result.
+        average.pending = job->needsCompute || job->removed;
+        average.global = job->markerId != 0;
+        average.viewNumber = job->windowSerial;
+        average.colour = static_cast<uint32_t>(job->colour);
+        {
+            QMutexLocker bufferLock(&model.bufferMutex);
+            average.result = model.frontBuffer();
+        }
+        average.map = &model.binMap;
+        visitor.averageSpectrum(average);
+    }
 }

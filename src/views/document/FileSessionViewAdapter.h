@@ -96,4 +96,11 @@ private:
     std::vector<FrequencyCursorListener*> frequencyCursorListeners;
     std::vector<ViewCursorListener*> viewCursorListeners;
     std::unique_ptr<PitchCacheVibratoTrack> vibratoSource;
+
+public:
+    // ---- Statistics read-outs, context pane and long-term averages (both pane interfaces)
+    bool vibratoReadoutActive() const override;
+    void setContextPane(QObject* pane) override;
+    FrameRange ltasRange() const override;
+    void visitAverageSpectra(AverageSpectrumVisitor& visitor) override;
 };
