@@ -7,6 +7,7 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "dialogs/files/FileProgressDialog.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "render/MdiPaneManager.h"
@@ -199,24 +200,40 @@ bool MainWindow::openFile(const QString& path, int index, int count)
     bool stop = false;
     DocumentView view = openDocumentView(false, QFileInfo(path).fileName(), nullptr);
     if (view) {
-        loaded = view.session->openFile(QDir::toNativeSeparators(path).toStdWString(), nullptr);
-        // A close asked for while the file loaded stops the batch without a message.
-        stop = m_closing;
+        // One dialog serves the whole batch.
+        if (!m_progressDialog)
+            m_progressDialog = new FileProgressDialog(FileProgressDialog::OpenFile, this, true);
+        QPointer<FileProgressDialog> dialog = m_progressDialog;
+        loaded = openFileWithProgress(*dialog, *view.session, QDir::toNativeSeparators(path));
+        // A cancel, or a close asked for while the file loaded, stops the batch without a message.
+        stop = (dialog && dialog->isCancelled()) || m_closing;
+        if ((index == count || stop) && m_progressDialog)
+            m_progressDialog->close();
         if (loaded) {
             setCurrentFile(path);
-        } else if (!stop) {
-            prompter().warning(this, QStringLiteral("Open Error"),
-                               tr("Could not open the file: %1").arg(QDir::toNativeSeparators(path)));
+        } else {
+            if (!stop)
+                prompter().warning(this, QStringLiteral("Open Error"),
+                                   tr("Could not open the file: %1").arg(QDir::toNativeSeparators(path)));
+            // A cancelled load leaves a document without its sound: it goes as a failed one does.
             closeDocumentView(view);
         }
     }
-    (void)index;
-    (void)count;
     m_paneLayout->resetPaneRect();
     refreshDocumentsLater();
     e->requestUpdate(3, false);
     e->notifyMarkersChanged();
+    if (index == count)
+        endProgress();
     return loaded && !stop;
+}
+
+void MainWindow::endProgress()
+{
+    if (!m_progressDialog)
+        return;
+    m_progressDialog->close();
+    delete m_progressDialog.data();
 }
 
 void MainWindow::setCurrentFile(const QString& path)

@@ -108,6 +108,7 @@ MainWindow::~MainWindow()
         FileSessionManager::MainAppWindow::setInstance(nullptr);
     if (DocumentMainWindow::instance() == this)
         DocumentMainWindow::setInstance(nullptr);
+    delete m_progressDialog.data();
     m_statusBar.reset();
     m_toolBarBuilder.reset();
     m_controls.reset();

@@ -7,6 +7,7 @@
 
 #include "app/core/MainWindowBase.h"
 #include "Engine/engine/MainAppWindow.h"
+#include "dialogs/files/FileProgressDialog.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -120,6 +121,8 @@ public:
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
     // missing file (silently), a failed load (after the "Open Error" warning) or a closing window.
     bool openFile(const QString& path, int index, int count);
+    // The progress dialog of the batch of files being opened, or null between batches.
+    FileProgressDialog* progressDialog() const { return m_progressDialog.data(); }
     DocumentView openDocumentView(bool newRecording, const QString& title, FileSession* session);
     bool closeDocumentView(DocumentView view);
     void setCurrentFile(const QString& path);
@@ -152,6 +155,8 @@ public:
     void ltasThreadFinished() override { emit ltasThreadHasFinished(); }
     QMenu* createTabMenu() override { return nullptr; }
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
+    // Closes and deletes the progress dialog of a batch of files.
+    void endProgress() override;
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
 
@@ -260,5 +265,6 @@ private:
     bool m_postStartHandled = false;
     bool m_startupComplete = false;
     bool m_opening = false;
+    QPointer<FileProgressDialog> m_progressDialog;
     bool m_closing = false;
 };

@@ -2,6 +2,8 @@
 
 #include "app/core/MainWindowBase.h"
 #include "app/window/ToolbarControls.h"
+#include "app/window/ProfileList.h"
+#include "app/core/BrisantoGraphApp.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
@@ -339,6 +342,8 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             combo->setMaxVisibleItems(30);
             profileCombo = combo;
             toolbar->addWidget(combo);
+            connect(combo, &QComboBox::activated, this, &WindowToolBars::OnSelectProfile);
+            OnUpdateSelectProfile();
         } else if (item == command(L"ID_CHANNEL_DISPLAY")) {
             auto* combo = new FontStyleComboBox(toolbar);
             combo->setToolTip(tr("Displayed Channel Format"));
@@ -558,4 +563,50 @@ void WindowToolBars::handleScreenChange()
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
         engine->requestUpdate(4, false);
     emit screenChanged();
+}
+
+void WindowToolBars::OnUpdateSelectProfile()
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (!profileCombo || !objects)
+        return;
+    const int remembered = profileCombo->currentIndex();
+    profileNames = ProfileList(profileCombo, objects->settingsProfiles).rowNames();
+    const QSignalBlocker blocker(profileCombo.data());
+    profileCombo->setCurrentIndex(remembered < 0 ? 0 : std::min(remembered, profileCombo->count() - 1));
+}
+
+void WindowToolBars::OnSelectProfile()
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    if (!profileCombo || !objects)
+        return;
+    bool manage = false;
+    int row = -1;
+    const SettingsSchema* profile =
+        ProfileList::schemaAtRow(profileNames, profileCombo, objects->settingsProfiles, manage, row);
+    if (manage) {
+        if (QAction* action = m_window->actionById(WindowToolBarsDetail::command(L"ID_TOOLS_MANAGEPROFILES")))
+            action->trigger();
+        if (profileCombo) {
+            const QSignalBlocker blocker(profileCombo.data());
+            profileCombo->setCurrentIndex(0);
+        }
+        OnUpdateSelectProfile();
+        return;
+    }
+    if (!profile)
+        return;
+    // Applying may rebuild the toolbars (and this combo with them), so the profile is copied
+    // first and the combo looked at again afterwards.
+    const SettingsSchema chosen = *profile;
+    QPointer<FontStyleComboBox> combo = profileCombo;
+    if (applyProfile)
+        applyProfile(chosen);
+    else if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->applySettingsSchema(chosen);
+    if (combo && combo == profileCombo) {
+        const QSignalBlocker blocker(combo.data());
+        combo->setCurrentIndex(row);
+    }
 }

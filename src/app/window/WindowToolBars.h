@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QProxyStyle>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class FontStyleComboBox;
@@ -21,6 +23,7 @@ class QScreen;
 class QSlider;
 class QToolBar;
 class QWidget;
+class SettingsSchema;
 class ToolbarControls;
 class ToolbarTable;
 class UndoRedoMenu;
@@ -69,6 +72,10 @@ public:
 
     const QList<QPointer<QToolBar>>& toolBars() const { return m_toolBars; }
     QPointer<FontStyleComboBox> profileCombo;
+    // The profile selector's row names from its last fill (row r is entry r - 1).
+    std::vector<std::wstring> profileNames;
+    // How a chosen profile reaches the live settings: the application's own apply by default.
+    std::function<void(const SettingsSchema&)> applyProfile;
     QPointer<QWidget> profileSpacer;
     QPointer<FontStyleComboBox> noteMinBox;
     QPointer<FontStyleComboBox> noteMaxBox;
@@ -82,7 +89,14 @@ public:
     QPointer<UndoRedoMenu> undoMenu;
     QPointer<UndoRedoMenu> redoMenu;
 
+    // Refills the profile selector from the settings profiles and keeps its row (the header row
+    // when it had none).
+    void OnUpdateSelectProfile();
+
 public slots:
+    // The selector's user activation: a profile row applies that profile and stays shown; "Manage
+    // Profiles" runs the manage command and shows the header row again; a header does nothing.
+    void OnSelectProfile();
     // The slider-count edit: the fixed slider set of the current slider data gets that many
     // sliders (truncated); a temporal set in use is switched to the fixed one first.
     void commitChangeNumSliders(double value);

@@ -4,10 +4,12 @@
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/storage/FileManager.h"
+#include "dialogs/files/FileProgressDialog.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -203,4 +205,46 @@ TEST(NewRecordingName, TwoProcessesStartedTogetherNeverGetTheSameName)
     }
     EXPECT_EQ(total, 50);
     EXPECT_EQ(int(names.size()), total) << "a name was given twice";
+}
+
+TEST_F(Documents, ABatchLoadsUnderOneProgressDialogAndACancelLeavesNoDocument)
+{
+    const QString first = path(QStringLiteral("take-one.wav"));
+    const QString second = path(QStringLiteral("take-two.wav"));
+    ASSERT_TRUE(AppTest::writeWav(first));
+    ASSERT_TRUE(AppTest::writeWav(second));
+
+    ASSERT_TRUE(window->openFile(first, 1, 3));
+    QPointer<FileProgressDialog> dialog = window->progressDialog();
+    ASSERT_FALSE(dialog.isNull()) << "the batch's dialog waits for its next files";
+    EXPECT_EQ(dialog->kind(), int(FileProgressDialog::OpenFile));
+    EXPECT_TRUE(dialog->headerLine().contains(QStringLiteral("take-one.wav"))) << dialog->headerLine().toStdString();
+
+    // The user cancels as soon as the next load starts its clock.
+    dialog->setClock([d = dialog.data()] {
+        emit d->canceled();
+        return 0.0;
+    });
+    EXPECT_FALSE(window->openFile(second, 2, 3));
+    EXPECT_EQ(engine->fileSessionCount(), 1) << "the cancelled file's document is closed";
+    EXPECT_EQ(openPathOf(engine->currentFileSession()), first.toStdWString());
+    EXPECT_TRUE(prompts.shown.empty()) << "a cancel is no error";
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isVisible());
+
+    window->endProgress();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(Documents, TheLastFileOfABatchOrAFailureTakesTheProgressDialogAway)
+{
+    const QString file = path(QStringLiteral("single.wav"));
+    const QString broken = path(QStringLiteral("broken.wav"));
+    ASSERT_TRUE(AppTest::writeWav(file));
+    ASSERT_TRUE(DocumentsTestDetail::writeGarbage(broken));
+    ASSERT_TRUE(window->openFile(file, 1, 1));
+    EXPECT_EQ(window->progressDialog(), nullptr);
+    EXPECT_FALSE(window->openFile(broken, 0, 0));
+    EXPECT_EQ(window->progressDialog(), nullptr);
+    EXPECT_EQ(engine->fileSessionCount(), 1) << "the failed file leaves no document";
 }

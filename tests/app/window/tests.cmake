@@ -2,6 +2,7 @@
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/CheckRulesTest.cpp
   ${QD_APP_TEST_DIR}/DocksTest.cpp
+  ${QD_APP_TEST_DIR}/ProfileSelectorTest.cpp
   ${QD_APP_TEST_DIR}/StatusBarTest.cpp
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
