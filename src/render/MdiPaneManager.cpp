@@ -1,5 +1,6 @@
 #include "render/MdiPaneManager.h"
 
+#include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/WindowLayout.h"
 #include "render/DocumentHost.h"
@@ -349,6 +350,38 @@ void MdiPaneManager::saveState(Options::WindowLayout& layout) const
     layout.activePaneIndex = static_cast<uint32_t>(activeGroup);
 }
 
+QStringList MdiPaneManager::storeSessionLayout(Options::WindowLayout& layout) const
+{
+    saveState(layout);
+    QStringList files;
+    // Per group: how many of its documents are listed, and the listed place of its current tab.
+    uint32_t listed[2] = {0, 0};
+    uint32_t current[2] = {0, 0};
+    for (size_t g = 0; g < groups.size() && g < 2; ++g) {
+        const PaneGroup& group = groups[g];
+        for (int i = 0; i < group.paneIds.size(); ++i) {
+            render::FileSession* session = sessions ? sessions->fileSessionByNumber(group.paneIds[i]) : nullptr;
+            const QString path = session ? session->filePath() : QString();
+            // A second view of a file reopens as one document; an unsaved one does not reopen.
+            if (path.isEmpty() || files.contains(path))
+                continue;
+            if (i == group.activeIndex)
+                current[g] = listed[g];
+            files.append(path);
+            ++listed[g];
+        }
+    }
+    layout.splitPaneIndex = listed[0];
+    layout.firstPaneActiveIndex = current[0];
+    layout.secondPaneActiveIndex = current[1];
+    // Two groups come back only when both keep a reopened document.
+    if (listed[0] == 0 || listed[1] == 0) {
+        layout.tilingMode = 0;
+        layout.activePaneIndex = 0;
+    }
+    return files;
+}
+
 void MdiPaneManager::restoreState(const Options::WindowLayout& layout, bool spectrogram)
 {
     rebuildFromSessions();
@@ -356,7 +389,21 @@ void MdiPaneManager::restoreState(const Options::WindowLayout& layout, bool spec
     updateAxisFlags(layout, spectrogram);
     const uint32_t mode = layout.tilingMode >= 3 ? 0 : layout.tilingMode;
     const qsizetype k = static_cast<qsizetype>(layout.splitPaneIndex);
-    if (mode != 0 && k < groups[0].paneIds.size()) {
+    const qsizetype count = groups[0].paneIds.size();
+    const bool fits = mode != 0 && k > 0 && k < count;
+    if (layout.tilingMode >= 3 || (mode != 0 && !fits)
+        || (fits && (layout.activePaneIndex > 1 || layout.firstPaneActiveIndex >= static_cast<uint32_t>(k)
+                     || layout.secondPaneActiveIndex >= static_cast<uint32_t>(count - k)))) {
+        logMessage(QStringLiteral("Stored document arrangement (tiling mode %1, split at %2, group %3, tabs %4 and %5) "
+                                  "does not fit the %6 open documents; the out-of-range parts take the default.")
+                       .arg(layout.tilingMode)
+                       .arg(layout.splitPaneIndex)
+                       .arg(layout.activePaneIndex)
+                       .arg(layout.firstPaneActiveIndex)
+                       .arg(layout.secondPaneActiveIndex)
+                       .arg(count));
+    }
+    if (mode != 0 && k < count) {
         PaneGroup& first = groups[0];
         PaneGroup& second = groups[1];
         second.paneIds.append(first.paneIds.mid(k));

@@ -76,6 +76,11 @@ public:
     void rebuildFromSessions();
     void updateAxisFlags(const Options::WindowLayout& layout, bool spectrogram);
     void saveState(Options::WindowLayout& layout) const;
+    // The open documents' files, group by group and tab by tab, each file once (documents never
+    // saved have no file and are left out), with the arrangement written into the layout over
+    // that list: reopening the files in this order and restoreState give back the same groups and
+    // current tabs.
+    QStringList storeSessionLayout(Options::WindowLayout& layout) const;
     void restoreState(const Options::WindowLayout& layout, bool spectrogram);
 
     render::FileSessionManagerBase* sessions = nullptr;

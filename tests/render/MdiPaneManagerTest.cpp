@@ -1,4 +1,5 @@
 #include "FakeDocuments.h"
+#include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/WindowLayout.h"
 #include "render/MdiPaneManager.h"
@@ -321,4 +322,114 @@ TEST_F(PaneManagerTest, SyncFromTabBarsTakesTheBarsOrder)
     manager.removeClosedPanes();
     EXPECT_EQ(ids(1), (std::vector<int32_t>{2}));
     EXPECT_EQ(manager.groups[1].activeIndex, 0);
+}
+
+namespace {
+// The files of a group's documents, in tab order.
+std::vector<QString> groupFiles(const MdiPaneManager& manager, const FakeSessions& sessions, int group)
+{
+    std::vector<QString> files;
+    for (int32_t id : manager.groups[static_cast<size_t>(group)].paneIds)
+        files.push_back(sessions.fileSessionByNumber(id)->filePath());
+    return files;
+}
+} // namespace
+
+TEST_F(PaneManagerTest, TwoTiledGroupsComeBackAfterReopeningTheStoredFiles)
+{
+    const QString a = QStringLiteral("/s/a.wav"), b = QStringLiteral("/s/b.wav"), d = QStringLiteral("/s/d.wav"),
+                  f = QStringLiteral("/s/f.wav");
+    // Document 3 was never saved and 5 is a second view of 2's file.
+    const QString paths[] = {a, b, QString(), d, b, f};
+    open(6);
+    for (int i = 0; i < 6; ++i)
+        sessions.list[static_cast<size_t>(i)]->path = paths[i];
+    // Tabs moved between the groups, so the tab order is not the order the documents opened in.
+    manager.tilingMode = 2;
+    manager.groups[0].paneIds = {4, 3, 1};
+    manager.groups[0].activeIndex = 2;
+    manager.groups[1].paneIds = {5, 6, 2};
+    manager.groups[1].activeIndex = 1;
+    manager.activeGroup = 1;
+
+    Options::WindowLayout layout;
+    const QStringList files = manager.storeSessionLayout(layout);
+    EXPECT_EQ(files, (QStringList{d, a, b, f}));
+
+    FakeSessions reopened;
+    for (int i = 0; i < files.size(); ++i)
+        reopened.open(11 + i)->path = files[i];
+    MdiPaneManager restored(&reopened);
+    restored.restoreState(layout, true);
+    EXPECT_EQ(restored.tilingMode, 2);
+    EXPECT_EQ(groupFiles(restored, reopened, 0), (std::vector<QString>{d, a}));
+    EXPECT_EQ(groupFiles(restored, reopened, 1), (std::vector<QString>{b, f}));
+    EXPECT_EQ(restored.activeGroup, 1);
+    EXPECT_EQ(reopened.fileSessionByNumber(restored.groups[0].visiblePane())->filePath(), a);
+    EXPECT_EQ(reopened.fileSessionByNumber(restored.groups[1].visiblePane())->filePath(), f);
+}
+
+TEST_F(PaneManagerTest, GroupWithoutReopenedFilesStoresOneGroup)
+{
+    open(3);
+    sessions.list[0]->path = QStringLiteral("/s/one.wav");
+    sessions.list[1]->path = QStringLiteral("/s/two.wav");
+    // The second group holds only the unsaved recording.
+    manager.setTilingMode(1);
+    ASSERT_EQ(ids(1), (std::vector<int32_t>{3}));
+    Options::WindowLayout layout;
+    EXPECT_EQ(manager.storeSessionLayout(layout), (QStringList{QStringLiteral("/s/one.wav"), QStringLiteral("/s/two.wav")}));
+    EXPECT_EQ(layout.tilingMode, 0u);
+    EXPECT_EQ(layout.activePaneIndex, 0u);
+    // The live arrangement is untouched.
+    EXPECT_EQ(manager.tilingMode, 1);
+}
+
+TEST_F(PaneManagerTest, StoredArrangementThatDoesNotFitIsLoggedAndTakesTheDefault)
+{
+    struct Case
+    {
+        uint32_t mode, split, group, firstActive, secondActive;
+        bool damaged;
+        std::vector<int32_t> first;
+        int expectedMode;
+    };
+    const Case cases[] = {
+        {2, 2, 1, 1, 0, false, {1, 2}, 2},
+        {0, 9, 7, 9, 9, false, {1, 2, 3, 4}, 0},
+        {7, 2, 1, 0, 0, true, {1, 2, 3, 4}, 0},
+        {2, 0, 1, 0, 0, true, {1, 2, 3, 4}, 0},
+        {1, 4, 1, 0, 0, true, {1, 2, 3, 4}, 0},
+        {1, 40000, 1, 0, 0, true, {1, 2, 3, 4}, 0},
+        {2, 2, 5, 0, 0, true, {1, 2}, 2},
+        {2, 2, 1, 2, 0, true, {1, 2}, 2},
+        {2, 2, 1, 0, 2, true, {1, 2}, 2},
+    };
+    Logger& log = Logger::instance();
+    const int previousLevel = log.level();
+    log.setLevel(LogMessage);
+    open(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " split " << c.split << " group " << c.group);
+        logMessage("before restoring the arrangement");
+        Options::WindowLayout layout;
+        layout.tilingMode = c.mode;
+        layout.splitPaneIndex = c.split;
+        layout.activePaneIndex = c.group;
+        layout.firstPaneActiveIndex = c.firstActive;
+        layout.secondPaneActiveIndex = c.secondActive;
+        manager.restoreState(layout, true);
+        const QString last = QString::fromStdWString(log.lastText());
+        EXPECT_EQ(last.startsWith(QStringLiteral("Stored document arrangement")), c.damaged) << last.toStdString();
+        EXPECT_EQ(ids(0), c.first);
+        EXPECT_EQ(manager.tilingMode, c.expectedMode);
+        EXPECT_LE(manager.activeGroup, c.expectedMode == 0 ? 0 : 1);
+        for (const PaneGroup& group : manager.groups) {
+            if (group.hasPanes()) {
+                EXPECT_GE(group.visiblePane(), 1);
+            }
+        }
+        EXPECT_EQ(manager.displayOrder.size(), 4u);
+    }
+    log.setLevel(previousLevel);
 }

@@ -9,7 +9,10 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "options/AnalyzerDisplayMode.h"
 #include "options/BrisantoGraphOptions.h"
+#include "render/MdiPaneManager.h"
+#include "render/MdiParentWidget.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -61,6 +64,17 @@ bool MainWindowRestore::restoreCrashedSession(const CrashedSession& session)
 void MainWindowRestore::warn(const QString& text)
 {
     prompter().warning(&m_window, QStringLiteral("Quorindel"), text);
+}
+
+void MainWindowRestore::applyStoredLayout()
+{
+    MdiParentWidget* container = m_window.documentContainer();
+    if (!m_engine || !container || !container->paneManager)
+        return;
+    Options::BrisantoGraphOptions& options = m_engine->options();
+    const AnalyzerDisplayMode* mode = options.displayMode();
+    container->paneManager->restoreState(options.windowLayout, !mode || mode->showsSpectrogram());
+    container->rebuildTabs(true);
 }
 
 bool MainWindowRestore::activateFile(const QString& path)
@@ -117,10 +131,20 @@ void MainWindowRestore::openStartDocuments(MainWindow& window)
 void MainWindowRestore::saveWindowState(MainWindow& window)
 {
     CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
-    AppEngine* engine = app ? app->engine() : nullptr;
+    saveWindowState(window, app ? app->engine() : nullptr);
+}
+
+void MainWindowRestore::saveWindowState(MainWindow& window, AppEngine* engine)
+{
     MainWindowRestoreDetail::CollectPaths paths;
     QString active;
     if (engine && engine->hasImplementation()) {
+        MdiParentWidget* container = window.documentContainer();
+        if (container && container->paneManager) {
+            // Tab order, so that reopening the list gives the groups back.
+            paths.paths = container->paneManager->storeSessionLayout(engine->options().windowLayout);
+        }
+        // A document no tab shows still reopens, after the arranged ones.
         engine->forEachFileSession(paths, false);
         if (FileSession* current = engine->currentFileSession())
             active = current->filePathText();

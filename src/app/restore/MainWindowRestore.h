@@ -18,6 +18,8 @@ public:
     void closeProgress() override;
     bool restoreCrashedSession(const CrashedSession& session) override;
     void warn(const QString& text) override;
+    // The pane and tab arrangement of the display options' window layout, over the reopened files.
+    void applyStoredLayout() override;
     bool activateFile(const QString& path) override;
     void refreshDocuments() override;
     bool hasOpenDocument() override;
@@ -27,8 +29,11 @@ public:
     // The documents of the first show (restore, command-line files or last session, an empty
     // document, recording at start), with the wait cursor.
     static void openStartDocuments(MainWindow& window);
-    // Writes the "mainwindow" group from the window and its open documents.
+    // Writes the "mainwindow" group from the window and its open documents (their files in tab
+    // order), and their pane and tab arrangement into the display options' window layout, which
+    // the settings file keeps at exit.
     static void saveWindowState(MainWindow& window);
+    static void saveWindowState(MainWindow& window, AppEngine* engine);
 
 private:
     MainWindow& m_window;
