@@ -282,6 +282,12 @@ TEST_F(DocumentViewPaintTest, OpenedToneDrawsItsLineInTheSpectrogramAndItsPeakIn
         arrived = !store.acceptedRing.range.isEmpty() && r->maximum > r->minimum;
     }
     ASSERT_TRUE(arrived) << "no spectrogram columns or spectrum within 30 s";
+    // The first results may still come from a pass made before the last layout; a few more
+    // rounds let the threads finish the passes already asked for.
+    for (int round = 0; round < 25; ++round) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     frame = renderFrame(*window);
     ASSERT_EQ(frame.size(), QSize(900, 600));
     if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
