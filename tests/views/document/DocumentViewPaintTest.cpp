@@ -510,19 +510,30 @@ TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
     EXPECT_NEAR(model->periodSamples(), rate / tone, 1.0);
 
     const HitTestGrid& tree = view->layoutTree();
-    auto near = [](QRgb pixel, uint32_t packed) {
-        const QColor want = fromColorRef(packed);
-        return std::abs(qRed(pixel) - want.red()) + std::abs(qGreen(pixel) - want.green()) +
-                   std::abs(qBlue(pixel) - want.blue()) < 60;
+    // The curve is anti-aliased: a pixel belongs to it when it lies on the way from the
+    // background to the curve colour, at least a third of the way.
+    auto onCurve = [](QRgb pixel, uint32_t packedBackground, uint32_t packedCurve) {
+        const QColor b = fromColorRef(packedBackground), c = fromColorRef(packedCurve);
+        const double d[3] = {double(c.red() - b.red()), double(c.green() - b.green()), double(c.blue() - b.blue())};
+        const double p[3] = {double(qRed(pixel) - b.red()), double(qGreen(pixel) - b.green()),
+                             double(qBlue(pixel) - b.blue())};
+        const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (length2 <= 0)
+            return false;
+        const double t = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length2;
+        double residual = 0;
+        for (int i = 0; i < 3; ++i)
+            residual += std::abs(p[i] - t * d[i]);
+        return t > 0.33 && residual < 40;
     };
-    // Per column of the pane, the mean row of the pixels in the curve colour (-1 where none).
-    auto traceOf = [&](const GridRect& r, uint32_t colour) {
+    // Per column of the pane, the mean row of the pixels of the curve (-1 where none).
+    auto traceOf = [&](const GridRect& r, const ShortTermWaveView& pane) {
         std::vector<double> rows;
         for (int x = r.left; x < r.right; ++x) {
             double sum = 0;
             int hits = 0;
             for (int y = r.top; y < r.bottom; ++y)
-                if (near(frame.pixel(x, y), colour)) {
+                if (onCurve(frame.pixel(x, y), pane.background, pane.curveColour)) {
                     sum += y;
                     ++hits;
                 }
@@ -534,8 +545,8 @@ TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
     const GridRect audio = tree.item(PaneIds::ShortTermAudio).rect;
     ASSERT_GT(audio.width(), 100);
     ASSERT_GT(audio.height(), 40);
-    ASSERT_FALSE(near(fromColorRef(audioView->background).rgb(), audioView->curveColour));
-    const std::vector<double> trace = traceOf(audio, audioView->curveColour);
+    ASSERT_NE(fromColorRef(audioView->background).rgb(), fromColorRef(audioView->curveColour).rgb());
+    const std::vector<double> trace = traceOf(audio, *audioView);
     const int drawn = int(std::count_if(trace.begin(), trace.end(), [](double y) { return y >= 0; }));
     EXPECT_GT(drawn, audio.width() * 8 / 10);
     // The normalised tone reaches close to both edges of the pane.
@@ -563,7 +574,7 @@ TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
 
     const GridRect egg = tree.item(PaneIds::ShortTermEgg).rect;
     ASSERT_GT(egg.width(), 100);
-    const std::vector<double> eggTrace = traceOf(egg, eggView->curveColour);
+    const std::vector<double> eggTrace = traceOf(egg, *eggView);
     const int eggDrawn = int(std::count_if(eggTrace.begin(), eggTrace.end(), [](double y) { return y >= 0; }));
     EXPECT_GT(eggDrawn, egg.width() * 8 / 10);
 }
