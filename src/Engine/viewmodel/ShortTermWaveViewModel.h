@@ -83,6 +83,8 @@ public:
     double periodSamples() const { return periodSamples_; }
     int displayStart() const { return displayStart_; }
     int displayLength() const { return displayLength_; }
+    // The EGG/audio delay in samples: the audio curve is read this far from the display start.
+    int delaySamples() const { return delaySamples_; }
     double closingInstant() const { return closingInstant_; }
     float openingInstant() const { return openingInstant_; }
     // False when the last analysed cycle had no opening instant.

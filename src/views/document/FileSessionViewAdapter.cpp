@@ -5,6 +5,7 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/PitchCacheVibratoTrack.h"
@@ -188,6 +189,42 @@ bool FileSessionViewAdapter::engineWaiting() const
 {
     AppEngine* engine = session->appEngine();
     return !engine || engine->isWaiting();
+}
+
+bool FileSessionViewAdapter::prepareShortTerm(int paneWidth, ShortTermPicture& picture)
+{
+    (void)paneWidth; // the panes place the curves in device coordinates, whatever their width
+    ShortTermWaveViewModel2* model = session->shortTermWaveViewModel();
+    if (!model)
+        return false;
+    model->update();
+    picture = ShortTermPicture();
+    picture.secondsPerFrame = session->frameDuration();
+    picture.channelDisplayMode = model->hasEggChannel() ? 0 : 1;
+    // The model's curves live in aligned storage; the panes read plain vectors. Copying into
+    // buffers kept here reallocates only when the model's buffer length grows.
+    auto copy = [](const FloatVector& from, std::vector<float>& to) { to.assign(from.begin(), from.end()); };
+    copy(model->audio(), shortTermAudio);
+    copy(model->audioDerivative(), shortTermAudioDerivative);
+    copy(model->eggColumn(), shortTermEgg);
+    copy(model->deggColumn(), shortTermDegg);
+    picture.audio = &shortTermAudio;
+    picture.audioDerivative = &shortTermAudioDerivative;
+    picture.egg = &shortTermEgg;
+    picture.degg = &shortTermDegg;
+    if (model->displayLength() <= 0 || model->periodSamples() <= 0.0)
+        return true; // no cycle found at this position: nothing to show
+    picture.shownSamples = model->displayLength();
+    picture.samplesPerWidth = model->periodSamples();
+    picture.displayOffset = model->displayOffset();
+    // The audio curve starts at the cycle window shifted by the EGG/audio delay.
+    picture.startIndex = std::clamp(model->displayStart() + model->delaySamples(), 0,
+                                    std::max(0, int(shortTermAudio.size()) - 1));
+    picture.deggMaximumPosition = model->closingPos();
+    picture.deggMinimumPosition = model->openingPos();
+    picture.deggBaseline = model->derivativeZero();
+    picture.contactQuotient = model->hasContactQuotient() ? model->contactQuotient() : 0.0;
+    return true;
 }
 
 void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int kind, double value)

@@ -61,6 +61,7 @@ public:
     int soundFrames() const override;
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
+    bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;
 
     // ---- FreqViewSession
     LinLogConverter& linLogConverter(int index) override;
@@ -92,6 +93,11 @@ private:
     std::unique_ptr<TimeRangeModel> rulerRange;
     int rulerColumns = 0;
     int waveColumns = 0;
+    // The short-term model's curves as the panes read them, refilled in place at every paint.
+    std::vector<float> shortTermAudio;
+    std::vector<float> shortTermAudioDerivative;
+    std::vector<float> shortTermEgg;
+    std::vector<float> shortTermDegg;
     std::unique_ptr<PitchCacheTrack> track;
     std::vector<FrequencyCursorListener*> frequencyCursorListeners;
     std::vector<ViewCursorListener*> viewCursorListeners;

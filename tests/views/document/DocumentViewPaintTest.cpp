@@ -8,12 +8,14 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/ColorTable.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/FreqViewScales.h"
+#include "views/ShortTermWaveView.h"
 #include "views/ValueScales.h"
 #include "views/VibratoView.h"
 #include "views/document/FileSessionViewAdapter.h"
@@ -574,6 +576,117 @@ TEST_F(DocumentViewPaintTest, ScalePanesSitAtTheirRectanglesAndDrawTheirLabels)
             changed += differs(before.pixel(x, y), after.pixel(x, y)) ? 1 : 0;
     EXPECT_GT(changed, after.width() * after.height() / 100);
     EXPECT_GT(contentShare(frame, freq), 0.02);
+}
+
+// A 200 Hz tone opened into a window that shows the short-term panes: once the cursor sits in the
+// recording and the update hub has moved the session's short-term model there, the audio pane
+// draws one period of the tone across its width (the trace crosses the middle twice, half a
+// pane apart) and the EGG pane draws the cycle curve.
+TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
+{
+    constexpr int rate = 44100;
+    constexpr double tone = 200.0;
+    const QString path = dir.filePath(QStringLiteral("tone200.wav"));
+    ASSERT_TRUE(writeTone(path, rate, 2 * rate, tone));
+    options().windowLayout.windowVisibility = 0x80 | 0x2000 | 0x4000;
+    options().eggDisplay.displayShortTermAudio = true;
+    options().eggDisplay.displayShortTermDAudio = false;
+    options().eggDisplay.displayShortTermEgg = true;
+    options().eggDisplay.displayShortTermDEgg = false;
+    options().eggDisplay.numPeriodsToDisplay = 1.0;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    ShortTermWaveViewModel2* model = session->shortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    auto* audioView = view->paneAs<ShortTermAudioView>(PaneIds::ShortTermAudio);
+    auto* eggView = view->paneAs<ShortTermEggView>(PaneIds::ShortTermEgg);
+    ASSERT_NE(audioView, nullptr);
+    ASSERT_NE(eggView, nullptr);
+
+    const int cursor = rate;
+    session->setCursor(cursor);
+    QImage frame;
+    for (int round = 0; round < 5; ++round) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        frame = renderFrame(*window);
+    }
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+    ASSERT_EQ(model->position(), cursor);
+    ASSERT_GT(model->displayLength(), 0);
+    EXPECT_NEAR(model->periodSamples(), rate / tone, 1.0);
+
+    const HitTestGrid& tree = view->layoutTree();
+    // The curve is anti-aliased: a pixel belongs to it when it lies on the way from the
+    // background to the curve colour, at least a third of the way.
+    auto onCurve = [](QRgb pixel, uint32_t packedBackground, uint32_t packedCurve) {
+        const QColor b = fromColorRef(packedBackground), c = fromColorRef(packedCurve);
+        const double d[3] = {double(c.red() - b.red()), double(c.green() - b.green()), double(c.blue() - b.blue())};
+        const double p[3] = {double(qRed(pixel) - b.red()), double(qGreen(pixel) - b.green()),
+                             double(qBlue(pixel) - b.blue())};
+        const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (length2 <= 0)
+            return false;
+        const double t = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length2;
+        double residual = 0;
+        for (int i = 0; i < 3; ++i)
+            residual += std::abs(p[i] - t * d[i]);
+        return t > 0.33 && residual < 40;
+    };
+    // Per column of the pane, the mean row of the pixels of the curve (-1 where none).
+    auto traceOf = [&](const GridRect& r, const ShortTermWaveView& pane) {
+        std::vector<double> rows;
+        for (int x = r.left; x < r.right; ++x) {
+            double sum = 0;
+            int hits = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                if (onCurve(frame.pixel(x, y), pane.background, pane.curveColour)) {
+                    sum += y;
+                    ++hits;
+                }
+            rows.push_back(hits ? sum / hits : -1.0);
+        }
+        return rows;
+    };
+
+    const GridRect audio = tree.item(PaneIds::ShortTermAudio).rect;
+    ASSERT_GT(audio.width(), 100);
+    ASSERT_GT(audio.height(), 40);
+    ASSERT_NE(fromColorRef(audioView->background).rgb(), fromColorRef(audioView->curveColour).rgb());
+    const std::vector<double> trace = traceOf(audio, *audioView);
+    const int drawn = int(std::count_if(trace.begin(), trace.end(), [](double y) { return y >= 0; }));
+    EXPECT_GT(drawn, audio.width() * 8 / 10);
+    // The normalised tone reaches close to both edges of the pane.
+    double top = audio.bottom, bottom = audio.top;
+    for (double y : trace)
+        if (y >= 0) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(bottom - top, audio.height() * 0.7);
+    // Crossings of the middle row (3 pixels of hysteresis), as columns.
+    const double middle = audio.top + audio.height() / 2.0;
+    std::vector<int> crossings;
+    int side = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i] < 0 || std::abs(trace[i] - middle) < 3)
+            continue;
+        const int now = trace[i] < middle ? 1 : -1;
+        if (side != 0 && now != side)
+            crossings.push_back(int(i));
+        side = now;
+    }
+    ASSERT_EQ(crossings.size(), 2u);
+    EXPECT_NEAR(crossings[1] - crossings[0], audio.width() / 2.0, audio.width() / 12.0);
+
+    const GridRect egg = tree.item(PaneIds::ShortTermEgg).rect;
+    ASSERT_GT(egg.width(), 100);
+    const std::vector<double> eggTrace = traceOf(egg, *eggView);
+    const int eggDrawn = int(std::count_if(eggTrace.begin(), eggTrace.end(), [](double y) { return y >= 0; }));
+    EXPECT_GT(eggDrawn, egg.width() * 8 / 10);
 }
 
 } // namespace DocumentTest
