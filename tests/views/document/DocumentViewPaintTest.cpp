@@ -333,7 +333,9 @@ TEST_F(DocumentViewPaintTest, OpenedToneDrawsItsLineInTheSpectrogramAndItsPeakIn
     int peakFirst = -1, peakLast = -1;
     for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y) {
         int x = spectrum.right - 1;
-        while (x > spectrum.left && qBlue(frame.pixel(x, y)) < 150)
+        // The fill and curve are blue; the grey and white harmonic labels beside the peak are not.
+        auto curve = [&](QRgb p) { return qBlue(p) >= 150 && qBlue(p) - qRed(p) >= 30; };
+        while (x > spectrum.left && !curve(frame.pixel(x, y)))
             --x;
         if (x > reach) {
             reach = x;
