@@ -243,6 +243,8 @@ TEST_F(FileSessions, ABrokenFlacFileIsRefusedAndLeftAsItWas)
     const QByteArray whole = in.readAll();
     ASSERT_GT(whole.size(), 4000);
 
+    // A cache folder of this test's own: parallel test processes share the default one.
+    impl().cacheFiles().setBaseFolder(dir.filePath(QStringLiteral("cache-base")));
     const QString cacheFolder = impl().cacheFiles().cacheFolder();
     const struct
     {
