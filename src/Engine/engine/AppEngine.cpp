@@ -30,6 +30,18 @@ AppEngine::~AppEngine()
     }
 }
 
+AppEngine* AppEngine::running()
+{
+    AppEngine* engine = global();
+    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+}
+
+FileSession* AppEngine::runningActiveSession()
+{
+    AppEngine* engine = running();
+    return engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+}
+
 AppEngine* AppEngine::global()
 {
     return g_globalEngine;

@@ -39,6 +39,10 @@ public:
 
     // The registered facade, or null.
     static AppEngine* global();
+    // The global engine while it has its implementation and is not shutting down; else null.
+    static AppEngine* running();
+    // The running engine's active session; null without one.
+    static FileSession* runningActiveSession();
     // Process-wide flag set by the application at start-up; a recording that stops while it is
     // set becomes an undoable take. Any thread.
     static void setEngineRunning(bool running);

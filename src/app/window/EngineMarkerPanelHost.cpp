@@ -23,8 +23,7 @@ namespace EngineMarkerPanelHostDetail {
 
 AppEngine* runningEngine()
 {
-    AppEngine* engine = AppEngine::global();
-    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+    return AppEngine::running();
 }
 
 } // namespace EngineMarkerPanelHostDetail

@@ -26,8 +26,7 @@ namespace ToolbarControlsDetail {
 
 AppEngine* runningEngine()
 {
-    AppEngine* engine = AppEngine::global();
-    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+    return AppEngine::running();
 }
 
 struct ChannelFormatText

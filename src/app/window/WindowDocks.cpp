@@ -21,8 +21,7 @@ namespace WindowDocksDetail {
 
 AppEngine* runningEngine()
 {
-    AppEngine* engine = AppEngine::global();
-    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+    return AppEngine::running();
 }
 
 QAction* commandAction(MainWindowBase* window, const wchar_t* identifier)

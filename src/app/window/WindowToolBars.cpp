@@ -61,14 +61,12 @@ int command(const wchar_t* identifier)
 
 AppEngine* runningEngine()
 {
-    AppEngine* engine = AppEngine::global();
-    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+    return AppEngine::running();
 }
 
 FileSession* activeSession()
 {
-    AppEngine* engine = runningEngine();
-    return engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    return AppEngine::runningActiveSession();
 }
 
 // The active recording's sliders, else the engine's default set.

@@ -25,14 +25,12 @@ namespace WindowUpdateRulesDetail {
 
 AppEngine* runningEngine()
 {
-    AppEngine* engine = AppEngine::global();
-    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+    return AppEngine::running();
 }
 
 FileSession* activeSession()
 {
-    AppEngine* engine = runningEngine();
-    return engine && engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+    return AppEngine::runningActiveSession();
 }
 
 // Whether the system clipboard holds sound, re-read only when the clipboard changes: asking the
