@@ -18,15 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace EngineViewAdapterDetail {
-
-long roundHalfAway(double v)
-{
-    return std::lround(v);
-}
-
-} // namespace EngineViewAdapterDetail
-
 // The panes' context menus go to the main window through the engine's application interface.
 class EngineViewAdapter::ContextMenus final : public render::MainApp
 {
@@ -209,7 +200,7 @@ void EngineViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds,
     FreqViewModelInput& input = view.analysisInput;
     const double d = 1.0 - delta * 0.1 / 120.0;
     const double spf = view.timeRange.secondsPerFrame > 0.0 ? view.timeRange.secondsPerFrame : 1.0;
-    const long f = EngineViewAdapterDetail::roundHalfAway(seconds / spf);
+    const long f = std::lround(seconds / spf);
     FileManager* file = s->fileManager();
     const long frames = file ? static_cast<long>(file->frameCount()) : 0;
     if (timeAxis) {
@@ -217,8 +208,8 @@ void EngineViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds,
             return;
         const FrameRange old = view.timeRange.range;
         const long oldWidth = std::max(1, old.end - old.start);
-        const long u = std::clamp<long>(EngineViewAdapterDetail::roundHalfAway(oldWidth * d), std::min(100L, frames), frames);
-        long start = f - EngineViewAdapterDetail::roundHalfAway(double(f - old.start) / double(oldWidth) * double(u));
+        const long u = std::clamp<long>(std::lround(oldWidth * d), std::min(100L, frames), frames);
+        long start = f - std::lround(double(f - old.start) / double(oldWidth) * double(u));
         if (start < 0)
             start = 0;
         FrameRange next(static_cast<int>(start), static_cast<int>(start + u));
@@ -238,7 +229,7 @@ void EngineViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds,
     if (d > 1.0 && width >= o.initialTimeRangeSeconds * rate && width >= 2 * frames)
         return;
     const int hop = std::max(input.hopSize, 1);
-    long newHop = std::max(1L, EngineViewAdapterDetail::roundHalfAway(hop * d));
+    long newHop = std::max(1L, std::lround(hop * d));
     if (newHop == hop)
         newHop = d < 1.0 ? std::max(1, hop - 1) : hop + 1;
     if (static_cast<long long>(columns) * newHop > 2147483646LL || columns <= 0)
