@@ -43,6 +43,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace MainWindowDetail {
 
@@ -177,6 +178,13 @@ void MainWindow::initAfterConstruction()
     m_stateTimer.setInterval(2000);
     m_stateTimer.setSingleShot(true);
     connect(&m_stateTimer, &QTimer::timeout, this, &MainWindow::saveWindowState);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
+        if (m_lastFrameTick.isValid() && m_lastFrameTick.elapsed() < 3 * m_tickTimer.interval())
+            return;
+        if (AppEngine* engine = engineWithImplementation())
+            engine->tick();
+    });
     m_deferredRefreshTimer.setInterval(25);
     m_deferredRefreshTimer.setSingleShot(true);
     connect(&m_deferredRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshDocuments);
@@ -369,8 +377,19 @@ void MainWindow::saveWindowState()
 
 void MainWindow::setContinuousRedraw(bool on)
 {
+    // Recording and playback tick after every frame the drawing window presents. A window that
+    // presents none (no OpenGL 3.3, not exposed, minimised) would leave the recorded sound in
+    // memory and playback without a cursor, so a timer at the screen's rate ticks whenever no
+    // frame did for three of its intervals.
     if (m_mdiWindow)
         m_mdiWindow->setContinuousRendering(on);
+    if (on) {
+        const double rate = screenRefreshRate();
+        m_lastFrameTick.invalidate();
+        m_tickTimer.start(static_cast<int>(std::lround(1000.0 / (rate > 1.0 ? rate : 60.0))));
+    } else {
+        m_tickTimer.stop();
+    }
 }
 
 QWindow* MainWindow::drawingWindow()
@@ -559,6 +578,12 @@ void MainWindow::createDocumentWindow()
     // A child of the main window's native window: the document area places it over itself in the
     // main window's coordinates.
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
+    // The engine's recording and playback ticks, run after every presented frame.
+    m_mdiWindow->continuousTick = [this] {
+        m_lastFrameTick.start();
+        if (AppEngine* engine = engineWithImplementation())
+            engine->tick();
+    };
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 

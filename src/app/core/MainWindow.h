@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -254,6 +255,10 @@ private:
     QTimer m_updateActionsTimer;
     QTimer m_focusTimer;
     QTimer m_stateTimer;
+    // Ticks recording and playback while the drawing window presents no frames, and when its
+    // last frame ticked.
+    QTimer m_tickTimer;
+    QElapsedTimer m_lastFrameTick;
     QKeySequence m_screenshotKey;
     QPointer<QDialog> m_setSelectionDialog;
     std::vector<QAction*> m_windowListActions;
