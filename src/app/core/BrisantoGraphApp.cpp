@@ -379,7 +379,8 @@ bool CBrisantoGraphApp::OpenDocumentFile(const QString& fileName)
 
 void CBrisantoGraphApp::onPostStartup()
 {
-    // Full screen and the taskbar pin come with the window-state code.
+    if (m_mainWindow)
+        m_mainWindow->postStartup();
 }
 
 void CBrisantoGraphApp::onPlayerThreadEnded(int sourceID)
@@ -408,7 +409,7 @@ void CBrisantoGraphApp::refreshViews(const char* reason, const char* sourceFile,
     (void)sourceFile;
     (void)sourceLine;
     if (m_mainWindow)
-        m_mainWindow->refreshDocumentsLater();
+        m_mainWindow->applyLayoutChange();
 }
 
 void CBrisantoGraphApp::newFileWindow()

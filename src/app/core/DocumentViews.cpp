@@ -270,6 +270,9 @@ void MainWindow::OnFileNew()
 
 void MainWindow::OnFileOpen()
 {
+    // Playback and recording stop before the dialog, not while the user is choosing.
+    if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
+        engine->stopAll(false);
     QSettings settings;
     showOpenDialog(settings.value(QStringLiteral("lastpath")).toString());
 }

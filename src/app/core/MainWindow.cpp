@@ -4,6 +4,8 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/EngineSessionList.h"
+#include "app/menus/DeviceChangeTimer.h"
+#include "app/menus/MainWindowListeners.h"
 #include "app/window/ActionIcons.h"
 #include "app/window/EngineMarkerPanelHost.h"
 #include "app/window/WindowCheckRules.h"
@@ -103,6 +105,10 @@ MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
 
 MainWindow::~MainWindow()
 {
+    // The engine's listener lists outlive the window; the window leaves them first.
+    m_listeners.reset();
+    if (SystemMonitor::client() == this)
+        SystemMonitor::setClient(nullptr);
     qApp->removeEventFilter(this);
     removeVolumeListener(this);
     if (FileSessionManager::MainAppWindow::instance() == this)
@@ -195,6 +201,7 @@ void MainWindow::initAfterConstruction()
     m_updateActionsTimer.setInterval(25);
     m_updateActionsTimer.setSingleShot(true);
     connect(&m_updateActionsTimer, &QTimer::timeout, this, [this]() { updateActions(); });
+    initNotifications();
 }
 
 void MainWindow::createActions()
@@ -658,6 +665,13 @@ void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         raise();
+    // The window manager may take the window out of full screen (or into it): the option and
+    // the bars follow.
+    if (event->type() == QEvent::WindowStateChange && m_mdiWidget && m_mdiWidget->layoutOptions &&
+        isFullScreen() != m_mdiWidget->layoutOptions->fullScreen) {
+        m_mdiWidget->layoutOptions->fullScreen = isFullScreen();
+        applyFullScreen();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -8,6 +8,7 @@
 #include "app/core/MainWindowBase.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
+#include "foundation/SystemMonitor.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -24,6 +25,9 @@
 #include <memory>
 
 class FileSession;
+class DeviceChangeTimer;
+class MainWindowListeners;
+class SettingsSchema;
 
 class EngineSessionList;
 class MdiChildWidget;
@@ -37,7 +41,10 @@ class ToolbarControls;
 class WindowToolBars;
 class ZoomActionProxy;
 
-class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow, public DocumentMainWindow
+class MainWindow : public MainWindowBase,
+                   public FileSessionManager::MainAppWindow,
+                   public DocumentMainWindow,
+                   public SystemMonitor::Client
 {
     Q_OBJECT
 
@@ -148,8 +155,10 @@ public:
     bool firstShowHandled() const { return m_firstShowHandled; }
 
     // ---- FileSessionManager::MainAppWindow
-    void startUpdateTimer() override {}
-    void stopUpdateTimer() override {}
+    // The level meter's restart timer: 100 ms, then the engine's state starts the meter again.
+    void startUpdateTimer() override;
+    void stopUpdateTimer() override;
+    bool levelMeterTimerActive() const { return m_levelMeterTimer.isActive(); }
     QWindow* drawingWindow() override;
     double screenRefreshRate() override;
     void updateActions(bool selectionEmpty) override;
@@ -202,6 +211,31 @@ public:
     WindowToolBars* toolBarBuilder() const { return m_toolBarBuilder.get(); }
     // Throws the toolbars away and builds them again from the current layout.
     void createToolBars();
+
+    // ---- Notifications, full screen and profile hotkeys (src/app/menus)
+    // A device came or went: one device handling 1.5 s after the last of a burst.
+    void onDevicesChanged() override;
+    // Suspend stops playback and recording and lets MIDI go; resume opens MIDI again.
+    void onPowerStateChanged(std::uint32_t state) override;
+    bool deviceChangePending() const;
+    // The options changed: update pass, shortcuts, language and volume sliders.
+    void handleOptionsChanged();
+    // Recording started or stopped.
+    void handleRecordingStatusChanged();
+    void updateGeneratorAndVowelChartActions();
+    // Markers changed or one was selected: the delete command's state follows.
+    void handleMarkerNotification();
+    // The window layout or the display mode changed: the documents are laid out anew.
+    void applyLayoutChange();
+    // Menu bar, status bar, tab bars and toolbars as the "fullScreen" option asks.
+    void applyFullScreen();
+    // After the first show: full screen when the option asks for it.
+    bool postStartup();
+    void OnViewFullscreen() override;
+    // A profile hotkey: applies the settings profile bound to that hotkey row, if it still exists.
+    void OnToolsSelectprofileCmd(int row);
+    // How a chosen profile is applied; tests replace it, unset the application applies it.
+    std::function<void(const SettingsSchema&)> applyProfile;
 
     // The two application event types of the deferred start-up.
     static int firstShowEventType();
@@ -272,4 +306,11 @@ private:
     bool m_opening = false;
     QPointer<FileProgressDialog> m_progressDialog;
     bool m_closing = false;
+    std::unique_ptr<MainWindowListeners> m_listeners;
+    std::unique_ptr<DeviceChangeTimer> m_deviceChangeTimer;
+    QTimer m_levelMeterTimer;
+    // Sets up the listeners, the device-change and level-meter timers; the end of the set-up.
+    void initNotifications();
+    // The window-level profile actions and their connections to the profile hotkeys.
+    void connectProfileRow(QAction* action, int row);
 };

@@ -5,6 +5,7 @@
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
+#include "options/SettingsSchema.h"
 
 #include <QAction>
 #include <QSettings>
@@ -29,5 +30,8 @@ void MainWindow::applyHotkeys()
     hooks.actionById = [this](int command) { return actionById(command); };
     if (const auto& exists = HotkeyTable::settingsProfileExists())
         hooks.profileKnown = exists;
+    else if (settingsProfileManager)
+        hooks.profileKnown = [](const std::wstring& name) { return settingsProfileManager->profiles.count(name) > 0; };
+    hooks.connectProfileRow = [this](QAction* action, int row) { connectProfileRow(action, row); };
     m_screenshotKey = HotkeyApplier::apply(HotkeyTable::instance(), hooks);
 }

@@ -185,3 +185,44 @@ TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoCutSaveAsFlacCloseAndReopenThroughTh
     EXPECT_EQ(reopened->fileManager()->frameCount(), 16000);
     EXPECT_NEAR(MenuEndToEndDetail::peak(reopened), 0.25f, 0.01f);
 }
+
+// The title bar shows the active recording's path, " *" while it has unsaved changes, and the
+// program's name.
+TEST_F(MenuEndToEnd, TitleNamesTheActiveDocumentWithItsChangeMarkAndSaveAllSeesAnInactiveDocumentsChanges)
+{
+    const QString take = dir.filePath(QStringLiteral("take.wav"));
+    const QString other = dir.filePath(QStringLiteral("other.wav"));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(take, 16000));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(other, 8000));
+    QAction* save = window->actionById(commandIndexOf(L"ID_FILE_SAVE"));
+    QAction* saveAll = window->actionById(commandIndexOf(L"ID_FILE_SAVEALL"));
+    ASSERT_TRUE(save && saveAll);
+
+    prompts.filesToOpen = {take};
+    trigger(L"ID_FILE_OPEN");
+    ASSERT_TRUE(engine->hasActiveFileSession());
+    FileSession* session = engine->currentFileSession();
+    window->refreshDocumentState();
+    EXPECT_EQ(window->windowTitle().toStdString(), (take + QStringLiteral(" - Quorindel")).toStdString());
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(saveAll->isEnabled());
+
+    session->setSelection(FrameRange(4000, 8000));
+    window->updateActions();
+    trigger(L"ID_EDIT_CUT");
+    ASSERT_EQ(session->fileManager()->frameCount(), 12000);
+    window->refreshDocumentState();
+    EXPECT_EQ(window->windowTitle().toStdString(), (take + QStringLiteral(" * - Quorindel")).toStdString());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(saveAll->isEnabled());
+
+    // The changed document is no longer the active one: nothing to save here, but Save All has.
+    prompts.filesToOpen = {other};
+    trigger(L"ID_FILE_OPEN");
+    ASSERT_NE(engine->currentFileSession(), session);
+    window->refreshDocumentState();
+    EXPECT_EQ(window->windowTitle().toStdString(), (other + QStringLiteral(" - Quorindel")).toStdString());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(saveAll->isEnabled());
+}

@@ -1,0 +1,48 @@
+#include "app/menus/MainWindowListeners.h"
+
+#include "app/core/MainWindow.h"
+
+#include "Engine/engine/AppEngine.h"
+
+MainWindowListeners::MainWindowListeners(MainWindow& window) : m_window(window)
+{
+    AppEngine* engine = AppEngine::global();
+    if (engine && engine->hasImplementation()) {
+        // Listed once even when the options listener's own registration found the record too.
+        engine->options().addOptionsChangeListener(this);
+        engine->addFileMarkerListener(this);
+        m_listening = true;
+    }
+}
+
+MainWindowListeners::~MainWindowListeners()
+{
+    AppEngine* engine = AppEngine::global();
+    if (m_listening && engine && engine->hasImplementation()) {
+        engine->removeFileMarkerListener(this);
+        engine->options().removeOptionsChangeListener(this);
+    }
+}
+
+void MainWindowListeners::onOptionsChanged()
+{
+    m_window.handleOptionsChanged();
+}
+
+void MainWindowListeners::onRecordingStatusChanged(bool recording)
+{
+    (void)recording;
+    m_window.handleRecordingStatusChanged();
+}
+
+void MainWindowListeners::onMarkersChanged()
+{
+    m_window.handleMarkerNotification();
+}
+
+void MainWindowListeners::onMarkerSelected(int64_t markerId, bool selected)
+{
+    (void)markerId;
+    (void)selected;
+    m_window.handleMarkerNotification();
+}

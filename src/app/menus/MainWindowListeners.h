@@ -1,0 +1,29 @@
+// The main window's ears on the engine: option changes, recording start and stop and marker
+// changes, each passed on to the window's own reaction. Made once the window is set up and
+// destroyed before the window, while the engine still exists. GUI thread only.
+#pragma once
+
+#include "Engine/audio/EngineListeners.h"
+#include "options/BrisantoGraphOptions.h"
+
+class MainWindow;
+
+class MainWindowListeners : public Options::OptionsChangeListener,
+                            public RecordingStatusListener,
+                            public FileMarkerListener
+{
+public:
+    explicit MainWindowListeners(MainWindow& window);
+    ~MainWindowListeners() override;
+    MainWindowListeners(const MainWindowListeners&) = delete;
+    MainWindowListeners& operator=(const MainWindowListeners&) = delete;
+
+    void onOptionsChanged() override;
+    void onRecordingStatusChanged(bool recording) override;
+    void onMarkersChanged() override;
+    void onMarkerSelected(int64_t markerId, bool selected) override;
+
+private:
+    MainWindow& m_window;
+    bool m_listening = false;
+};

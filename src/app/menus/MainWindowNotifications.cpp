@@ -1,0 +1,221 @@
+// The main window's reactions to the system's device and power notifications, to the engine's
+// option, recording and marker notifications, the level meter's restart timer, the layout
+// refresh, full screen and the profile hotkeys.
+#include "app/core/MainWindow.h"
+
+#include "app/core/BrisantoGraphApp.h"
+#include "app/menus/DeviceChangeTimer.h"
+#include "app/menus/MainWindowListeners.h"
+#include "app/window/ToolbarControls.h"
+#include "app/window/WindowDocks.h"
+#include "app/window/WindowStatusBar.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSessionOperations.h"
+#include "foundation/Log.h"
+#include "options/AnalyzerDisplayMode.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
+#include "options/HotkeyTable.h"
+#include "options/SettingsSchema.h"
+#include "render/MdiPaneManager.h"
+#include "render/MdiParentWidget.h"
+#include "views/commands/TQViewBase.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QMenuBar>
+
+namespace MainWindowNotificationsDetail {
+
+AppEngine* liveEngine()
+{
+    AppEngine* engine = AppEngine::global();
+    return engine && engine->hasImplementation() && !engine->isShuttingDown() ? engine : nullptr;
+}
+
+} // namespace MainWindowNotificationsDetail
+
+using MainWindowNotificationsDetail::liveEngine;
+
+void MainWindow::initNotifications()
+{
+    m_listeners = std::make_unique<MainWindowListeners>(*this);
+    m_deviceChangeTimer = std::make_unique<DeviceChangeTimer>([]() {
+        // The engine decides from the device list whether anything it uses changed.
+        if (AppEngine* engine = liveEngine())
+            engine->handleDeviceChange(false);
+    });
+    m_levelMeterTimer.setInterval(100);
+    m_levelMeterTimer.setSingleShot(true);
+    connect(&m_levelMeterTimer, &QTimer::timeout, this, []() {
+        if (AppEngine* engine = liveEngine())
+            engine->startLevelMeter();
+    });
+    SystemMonitor::setClient(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// System notifications
+
+void MainWindow::onDevicesChanged()
+{
+    if (m_deviceChangeTimer)
+        m_deviceChangeTimer->notify();
+}
+
+bool MainWindow::deviceChangePending() const
+{
+    return m_deviceChangeTimer && m_deviceChangeTimer->pending();
+}
+
+void MainWindow::onPowerStateChanged(std::uint32_t state)
+{
+    logPrintf(LogMessage, "Received power event %i:%s", int(state), SystemMonitor::powerStateName(state));
+    AppEngine* engine = liveEngine();
+    if (!engine)
+        return;
+    if (state == SystemMonitor::SUSPEND)
+        engine->onSuspend();
+    else if (state == SystemMonitor::RESUME)
+        engine->onResume();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine notifications
+
+void MainWindow::handleOptionsChanged()
+{
+    updateActions();
+    applyHotkeys();
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->applyLanguage(false);
+    if (m_controls)
+        m_controls->refreshVolumeSliders();
+}
+
+void MainWindow::handleRecordingStatusChanged()
+{
+    updateActions();
+    updateGeneratorAndVowelChartActions();
+}
+
+void MainWindow::updateGeneratorAndVowelChartActions()
+{
+    if (QAction* action = actionById(commandIndexOf(L"ID_SOUNDGENERATOR_STARTPLAYBACK")))
+        OnUpdateSoundgeneratorStartplayback(action);
+    if (QAction* action = actionById(commandIndexOf(L"ID_SOUNDGENERATOR_RECORD")))
+        OnUpdateSoundgeneratorRecord(action);
+    if (QAction* action = actionById(commandIndexOf(L"ID_VOWELCHART_ADDNODES")))
+        OnUpdateVowelchartAddnodes(action);
+    if (QAction* action = actionById(commandIndexOf(L"ID_VOWELCHART_DELETENODE")))
+        OnUpdateVowelchartDeletenode(action);
+}
+
+void MainWindow::handleMarkerNotification()
+{
+    TQViewBase* view = activeView();
+    QAction* action = actionById(commandIndexOf(L"ID_MARKER_DELETE"));
+    if (view && action)
+        view->OnUpdateMarkerDelete(action);
+}
+
+void MainWindow::startUpdateTimer()
+{
+    m_levelMeterTimer.start();
+}
+
+void MainWindow::stopUpdateTimer()
+{
+    m_levelMeterTimer.stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and full screen
+
+void MainWindow::applyLayoutChange()
+{
+    m_paneLayout->resetPaneRect();
+    if (AppEngine* engine = liveEngine()) {
+        Options::BrisantoGraphOptions& options = engine->options();
+        const AnalyzerDisplayMode* mode = options.displayMode();
+        m_paneLayout->updateAxisFlags(options.windowLayout, !mode || mode->showsSpectrogram());
+        FileSessionOperations::InvalidateViewLayout invalidate;
+        engine->forEachFileSession(invalidate, true);
+    }
+    if (m_mdiWidget) {
+        m_mdiWidget->rebuildTabs(false);
+        m_mdiWidget->updateContainerGeometry();
+    }
+}
+
+void MainWindow::applyFullScreen()
+{
+    Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
+    if (!layout)
+        return;
+    if (layout->fullScreen) {
+        if (m_statusBar)
+            m_statusBar->hideStatusBar();
+        menuBar()->hide();
+        if (m_mdiWidget)
+            m_mdiWidget->setTabBarsHidden(true);
+        // Full screen has no toolbars; they are built again on the way back.
+        createToolBars();
+        showFullScreen();
+        return;
+    }
+    // The status bar comes back only when it is switched on.
+    if (m_statusBar)
+        m_statusBar->createStatusBar();
+    menuBar()->show();
+    if (m_mdiWidget) {
+        m_mdiWidget->setTabBarsHidden(false);
+        m_mdiWidget->updateContainerGeometry();
+    }
+    createToolBars();
+    showNormal();
+}
+
+bool MainWindow::postStartup()
+{
+    const Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
+    if (layout && layout->fullScreen)
+        applyFullScreen();
+    // Pinning to a taskbar is not offered on this platform.
+    return true;
+}
+
+void MainWindow::OnViewFullscreen()
+{
+    Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
+    if (!layout)
+        return;
+    layout->fullScreen = !layout->fullScreen;
+    applyFullScreen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profile hotkeys
+
+void MainWindow::connectProfileRow(QAction* action, int row)
+{
+    // The action is offered by the window itself, so that its keys work wherever the focus is.
+    addAction(action);
+    disconnect(action, &QAction::triggered, this, nullptr);
+    connect(action, &QAction::triggered, this, [this, row]() { OnToolsSelectprofileCmd(row); });
+}
+
+void MainWindow::OnToolsSelectprofileCmd(int row)
+{
+    qDebug() << "MainWindow::OnToolsSelectprofileCmd" << row;
+    // The profile may have been deleted since the keys were given out.
+    const SettingsSchema* profile = HotkeyTable::instance().profileOfRow(row);
+    if (!profile)
+        return;
+    const SettingsSchema chosen = *profile;
+    if (applyProfile)
+        applyProfile(chosen);
+    else if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->applySettingsSchema(chosen);
+}
