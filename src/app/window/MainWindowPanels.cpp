@@ -8,6 +8,7 @@
 
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartViewFrame.h"
 
 #include <QAction>
 
@@ -38,6 +39,24 @@ void MainWindow::OnUpdateViewAnalysis(QAction* action)
 void MainWindow::OnUpdateViewVowelchart(QAction* action)
 {
     WindowDocks::updateDockAction(action, m_docks ? m_docks->vowelChartPanel() : nullptr);
+}
+
+void MainWindow::OnViewVowelchart()
+{
+    if (m_docks)
+        WindowDocks::toggleDock(m_docks->vowelChartPanel());
+}
+
+void MainWindow::OnViewHideVowelChart()
+{
+    if (m_docks && m_docks->vowelChartPanel())
+        m_docks->vowelChartPanel()->hide();
+}
+
+void MainWindow::OnViewHideMarkerlist()
+{
+    if (m_docks && m_docks->markerListPanel())
+        m_docks->markerListPanel()->hide();
 }
 
 void MainWindow::pitchCacheUpdateStarted()
