@@ -183,6 +183,11 @@ public:
     void OnViewVowelchart() override;
     void OnViewHideVowelChart() override;
     void OnViewHideMarkerlist() override;
+    // Volume steps: input by 5 percent points, playback by 5 hundredths of full scale.
+    void OnVolumeIncreaseinput() override;
+    void OnVolumeDecreaseinput() override;
+    void OnVolumeIncreaseoutput() override;
+    void OnVolumeDecreaseoutput() override;
     // The view and display commands that change a setting (src/app/window/ViewCommands).
 #define QD_DECLARE_VIEW_COMMAND(Name, identifier) void On##Name() override;
     QD_VIEW_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)

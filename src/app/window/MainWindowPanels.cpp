@@ -1,7 +1,8 @@
-// The main window's handlers of its docks, status bar and toolbar controls; the pieces
-// themselves live in the classes of this folder.
+// The main window's handlers of its docks, status bar, volume steps and toolbar controls; the
+// pieces themselves live in the classes of this folder.
 
 #include "app/core/MainWindow.h"
+#include "app/window/ToolbarControls.h"
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
 #include "app/window/WindowToolBars.h"
@@ -57,6 +58,30 @@ void MainWindow::OnViewHideMarkerlist()
 {
     if (m_docks && m_docks->markerListPanel())
         m_docks->markerListPanel()->hide();
+}
+
+void MainWindow::OnVolumeIncreaseinput()
+{
+    if (m_controls)
+        m_controls->changeInputVolumeBy(5);
+}
+
+void MainWindow::OnVolumeDecreaseinput()
+{
+    if (m_controls)
+        m_controls->changeInputVolumeBy(-5);
+}
+
+void MainWindow::OnVolumeIncreaseoutput()
+{
+    if (m_controls)
+        m_controls->changeOutputVolumeBy(5);
+}
+
+void MainWindow::OnVolumeDecreaseoutput()
+{
+    if (m_controls)
+        m_controls->changeOutputVolumeBy(-5);
 }
 
 void MainWindow::pitchCacheUpdateStarted()
