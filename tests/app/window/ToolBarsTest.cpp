@@ -494,3 +494,27 @@ TEST_F(ToolBars, TheDrawingWindowTakesTheNewPixelRatioOnAScreenOrDpiChange)
         EXPECT_DOUBLE_EQ(drawing->devicePixelRatio, screenRatio) << c.what;
     }
 }
+
+TEST_F(ToolBars, AFirstShowAtAnotherPixelRatioThanTheScalesKnowTakesTheScreenAgain)
+{
+    // The scales were last taken at ratio 2 (the window itself shows at 1) or at the window's own.
+    for (bool differs : {false, true}) {
+        TearDown();
+        SetUp();
+        const double ratio = differs ? 2.0 : 1.0;
+        ScreenScale::setMetricsSource([ratio]() { return std::optional<ScreenMetrics>(ScreenMetrics{96, 96, ratio}); });
+        ScreenScale::invalidate();
+        build({row({id(L"ID_FILE_OPEN")})});
+        ASSERT_EQ(toolbars().size(), 1);
+        QPointer<QToolBar> before = toolbars()[0];
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->firstShowHandled());
+        ASSERT_DOUBLE_EQ(window->devicePixelRatio(), 1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(before.isNull(), differs) << "ratio the scales know: " << ratio;
+        ScreenScale::setMetricsSource({});
+        ScreenScale::invalidate();
+    }
+}
