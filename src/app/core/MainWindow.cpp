@@ -7,6 +7,7 @@
 #include "app/menus/DeviceChangeTimer.h"
 #include "app/menus/MainWindowListeners.h"
 #include "app/window/ActionIcons.h"
+#include "app/window/ActionMenus.h"
 #include "app/window/EngineMarkerPanelHost.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/ToolbarControls.h"
@@ -27,6 +28,7 @@
 #include "options/HotkeyTable.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
+#include "foundation/ScreenScale.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
 #include "views/document/BrisantoGraphView.h"
@@ -163,6 +165,11 @@ void MainWindow::initAfterConstruction()
     m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());
     connect(m_toolBarBuilder.get(), &WindowToolBars::undoRequested, this, &MainWindow::DoUndo);
     connect(m_toolBarBuilder.get(), &WindowToolBars::redoRequested, this, &MainWindow::DoRedo);
+    // On another screen or at another DPI the panes are drawn at the new device pixel ratio.
+    connect(m_toolBarBuilder.get(), &WindowToolBars::screenChanged, this, [this]() {
+        if (m_mdiWindow)
+            m_mdiWindow->checkDevicePixelRatio();
+    });
     createToolBars();
     m_docks = std::make_unique<WindowDocks>(this);
     m_docks->createDocks();
@@ -208,6 +215,7 @@ void MainWindow::createActions()
 {
     MainWindowBase::createActions();
     ActionIcons::apply(*this);
+    ActionMenus::apply(*this);
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the data and image
@@ -599,6 +607,9 @@ void MainWindow::handleFirstShow()
     if (m_firstShowHandled)
         return;
     m_firstShowHandled = true;
+    // Shown on a screen other than the one the scales were last taken from.
+    if (m_toolBarBuilder && std::abs(devicePixelRatio() - ScreenScale::devicePixelRatio()) > 1e-12 * devicePixelRatio())
+        m_toolBarBuilder->handleScreenChange();
     createDocumentWindow();
     // The documents of crashed instances, else the command-line files, else the last session;
     // an empty document when none opened; recording at start when asked.
@@ -608,8 +619,10 @@ void MainWindow::handleFirstShow()
     m_startupComplete = true;
     if (m_docks && m_docks->markerHost())
         m_docks->markerHost()->setStartupCompleted(true);
-    if (m_toolBarBuilder)
+    if (m_toolBarBuilder) {
+        m_toolBarBuilder->OnProfileAppliedTimeout();
         m_toolBarBuilder->watchScreenDpi(this);
+    }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
 }
 
@@ -727,6 +740,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
+        // Any click ends the tip that a profile was applied.
+        if (m_toolBarBuilder && m_toolBarBuilder->profileTipShown())
+            QTimer::singleShot(0, m_toolBarBuilder.get(), &WindowToolBars::OnProfileAppliedTimeout);
         // A click outside a focused control ends editing in it.
         QWidget* focused = QApplication::focusWidget();
         auto* press = static_cast<QMouseEvent*>(event);

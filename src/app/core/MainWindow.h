@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "app/core/MainWindowBase.h"
+#include "app/window/ViewCommands.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
@@ -189,6 +190,18 @@ public:
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction* action) override;
     void OnUpdateViewVowelchart(QAction* action) override;
+    void OnViewVowelchart() override;
+    void OnViewHideVowelChart() override;
+    void OnViewHideMarkerlist() override;
+    // Volume steps: input by 5 percent points, playback by 5 hundredths of full scale.
+    void OnVolumeIncreaseinput() override;
+    void OnVolumeDecreaseinput() override;
+    void OnVolumeIncreaseoutput() override;
+    void OnVolumeDecreaseoutput() override;
+    // The view and display commands that change a setting (src/app/window/ViewCommands).
+#define QD_DECLARE_VIEW_COMMAND(Name, identifier) void On##Name() override;
+    QD_VIEW_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)
+#undef QD_DECLARE_VIEW_COMMAND
     void OnViewStatusbar() override;
     void OnUpdateViewStatusbar(QAction* action) override;
     void OnUpdateEditPaste(QAction* action) override;

@@ -1,13 +1,15 @@
-// The main window's handlers of its docks, status bar and toolbar controls; the pieces
-// themselves live in the classes of this folder.
+// The main window's handlers of its docks, status bar, volume steps and toolbar controls; the
+// pieces themselves live in the classes of this folder.
 
 #include "app/core/MainWindow.h"
+#include "app/window/ToolbarControls.h"
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
 #include "app/window/WindowToolBars.h"
 
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartViewFrame.h"
 
 #include <QAction>
 
@@ -38,6 +40,48 @@ void MainWindow::OnUpdateViewAnalysis(QAction* action)
 void MainWindow::OnUpdateViewVowelchart(QAction* action)
 {
     WindowDocks::updateDockAction(action, m_docks ? m_docks->vowelChartPanel() : nullptr);
+}
+
+void MainWindow::OnViewVowelchart()
+{
+    if (m_docks)
+        WindowDocks::toggleDock(m_docks->vowelChartPanel());
+}
+
+void MainWindow::OnViewHideVowelChart()
+{
+    if (m_docks && m_docks->vowelChartPanel())
+        m_docks->vowelChartPanel()->hide();
+}
+
+void MainWindow::OnViewHideMarkerlist()
+{
+    if (m_docks && m_docks->markerListPanel())
+        m_docks->markerListPanel()->hide();
+}
+
+void MainWindow::OnVolumeIncreaseinput()
+{
+    if (m_controls)
+        m_controls->changeInputVolumeBy(5);
+}
+
+void MainWindow::OnVolumeDecreaseinput()
+{
+    if (m_controls)
+        m_controls->changeInputVolumeBy(-5);
+}
+
+void MainWindow::OnVolumeIncreaseoutput()
+{
+    if (m_controls)
+        m_controls->changeOutputVolumeBy(5);
+}
+
+void MainWindow::OnVolumeDecreaseoutput()
+{
+    if (m_controls)
+        m_controls->changeOutputVolumeBy(-5);
 }
 
 void MainWindow::pitchCacheUpdateStarted()

@@ -10,10 +10,12 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
+#include "options/SearchHistoryData.h"
 #include "options/WindowLayout.h"
 #include "widgets/IconTiles.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 namespace WindowCheckRulesDetail {
 
@@ -44,6 +46,9 @@ const std::vector<WindowCheckRules::Rule>& table()
 {
     static const std::vector<WindowCheckRules::Rule> rules = {
         {L"ID_MARKER_SYNC_LTAS", [](const State& s) { return s.options.syncLTASwithSelection; }},
+        {L"ID_MARKERTYPE_AUTO", [](const State& s) { return (s.markerTypes & 4u) != 0; }},
+        {L"ID_MARKERTYPE_POINT", [](const State& s) { return (s.markerTypes & 2u) != 0; }},
+        {L"ID_MARKERTYPE_RANGE", [](const State& s) { return (s.markerTypes & 1u) != 0; }},
         {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", [](const State& s) { return visible(s, Layout::SpectrogramMarkersBit); }},
         {L"ID_MARKERS_SHOWMARKERSONTIMELINE", [](const State& s) { return visible(s, Layout::TimelineMarkersBit); }},
         {L"ID_RULERS_SYNC_ALL_WINDOWS", [](const State& s) { return s.options.syncRulersAcrossWindows; }},
@@ -124,17 +129,31 @@ const std::vector<WindowCheckRules::Rule>& WindowCheckRules::rules()
     return WindowCheckRulesDetail::table();
 }
 
+QString WindowCheckRules::showAllMarkersText(bool anyKindShown)
+{
+    return anyKindShown ? QCoreApplication::translate("MainWindow", "Hide all markers")
+                        : QCoreApplication::translate("MainWindow", "Show all markers");
+}
+
 bool WindowCheckRules::apply(int command, QAction* action, MainWindowBase& window)
 {
+    static const int showAllMarkers = commandIndexOf(L"ID_MARKERS_SHOWALLMARKERS");
     const std::vector<int>& rows = WindowCheckRulesDetail::rowOfCommand();
-    if (!action || command < 0 || command >= int(rows.size()) || rows[std::size_t(command)] < 0)
+    const bool textRule = command == showAllMarkers && command >= 0;
+    if (!action || command < 0 || command >= int(rows.size()) || (rows[std::size_t(command)] < 0 && !textRule))
         return false;
     AppEngine* engine = AppEngine::global();
     if (!engine || !engine->hasImplementation() || engine->isShuttingDown())
         return false;
     AppEngineImplementation* implementation = engine->implementation();
     const AppEngineState* current = engine->currentState();
-    const State state{engine->options(), current && current == implementation->recordingState()};
+    const State state{engine->options(), current && current == implementation->recordingState(),
+                      engine->options().searchHistory().types};
+    if (textRule) {
+        // Not a check mark: the entry names what pressing it will do.
+        action->setText(showAllMarkersText(engine->options().searchHistory().hasVisibleMarkerTypes()));
+        return true;
+    }
     const Rule& rule = rules()[std::size_t(rows[std::size_t(command)])];
     action->setCheckable(true);
     action->setChecked(rule.checked(state));

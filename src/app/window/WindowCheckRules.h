@@ -4,10 +4,12 @@
 // spectrogram and spectrum buttons (and of the LTAS marker, which shares the spectrum's) are
 // replaced only when the orientation they show differs from the setting. GUI thread only.
 
+#include <cstdint>
 #include <vector>
 
 class MainWindowBase;
 class QAction;
+class QString;
 
 namespace Options {
 class BrisantoGraphOptions;
@@ -21,6 +23,8 @@ public:
     {
         const Options::BrisantoGraphOptions& options;
         bool recording = false;
+        // The marker kinds shown: 4 automatic, 2 point, 1 range markers.
+        uint32_t markerTypes = 0;
     };
     struct Rule
     {
@@ -30,9 +34,13 @@ public:
 
     static const std::vector<Rule>& rules();
 
-    // Makes the action checkable and sets its check mark by the rule of the command. False, with
-    // the action untouched, for a command without a rule here or while no engine runs.
+    // Makes the action checkable and sets its check mark by the rule of the command; the show-all-
+    // markers action instead says what it will do. False, with the action untouched, for a command
+    // without a rule here or while no engine runs.
     bool apply(int command, QAction* action, MainWindowBase& window);
+
+    // The text of the show-all-markers action while some (or no) marker kind is shown.
+    static QString showAllMarkersText(bool anyKindShown);
 
     // The orientations the button icons show; the action set-up gives the vertical ones.
     bool spectrogramIconVertical() const { return m_spectrogramIconVertical; }

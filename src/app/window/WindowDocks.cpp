@@ -10,6 +10,7 @@
 #include "Engine/session/FileSessionOperations.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
@@ -65,12 +66,18 @@ WindowDocks::~WindowDocks()
                                                                        && impl->analysisViewHost() == m_analysisHost.get())
             impl->setAnalysisViewHost(nullptr);
     delete m_markerListPanel.data();
+    delete m_vowelChartPanel.data();
     delete m_analysisPanel.data();
 }
 
 AnalysisViewFrame* WindowDocks::analysisPanel() const
 {
     return m_analysisPanel.data();
+}
+
+IPAChartViewFrame* WindowDocks::vowelChartPanel() const
+{
+    return m_vowelChartPanel.data();
 }
 
 MarkerView* WindowDocks::markerListPanel() const
@@ -108,10 +115,15 @@ void WindowDocks::createDocks()
         note(m_analysisPanel);
     }
 
-    // The vowel chart and the other tool panels are not part of this program yet: their view
+    m_vowelChartPanel = new IPAChartViewFrame(m_window);
+    if (QAction* action = commandAction(m_window, L"ID_VIEW_VOWELCHART"))
+        action->setCheckable(true);
+    m_window->addDockWidget(Qt::RightDockWidgetArea, m_vowelChartPanel);
+    note(m_vowelChartPanel);
+
+    // The sound generator and the other tool windows are not part of this program yet: their view
     // commands stay disabled rather than doing nothing.
-    for (const wchar_t* identifier : {L"ID_VIEW_VOWELCHART", L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE",
-                                      L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
+    for (const wchar_t* identifier : {L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE", L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
         if (QAction* action = commandAction(m_window, identifier))
             action->setEnabled(false);
     }

@@ -1,10 +1,11 @@
 #pragma once
-// The main window's dock panels on its right side: the statistics panel and the list of files and
-// markers, created once and tabbed together on a first run (a saved window state places them
-// otherwise), plus an optional untitled placeholder dock that keeps a strip of the status bar
-// free. The statistics panel's visibility decides, 25 ms after it last changed, whether the
-// recordings compute their short-term spectrum. Panels of features this program does not carry
-// yet have no dock, and their view commands are disabled. GUI thread only.
+// The main window's dock panels on its right side: the statistics panel, the vowel chart and the
+// list of files and markers, created once and tabbed together on a first run (a saved window
+// state places them otherwise), plus an optional untitled placeholder dock that keeps a strip of
+// the status bar free. The statistics panel's visibility decides, 25 ms after it last changed,
+// whether the recordings compute their short-term spectrum. The vowel-chart dock is there without
+// its chart; tool windows this program does not carry yet have their view commands disabled.
+// GUI thread only.
 
 #include <QDockWidget>
 #include <QObject>
@@ -18,6 +19,7 @@ class AnalysisViewFrame;
 class AnalysisViewHost;
 class EngineAnalysisSources;
 class EngineMarkerPanelHost;
+class IPAChartViewFrame;
 class MainWindowBase;
 class MarkerView;
 class QAction;
@@ -62,7 +64,7 @@ public:
 
     AnalysisViewFrame* analysisPanel() const;
     MarkerView* markerListPanel() const;
-    QDockWidget* vowelChartPanel() const { return m_vowelChartPanel.data(); }
+    IPAChartViewFrame* vowelChartPanel() const;
     PlaceholderWidget* placeholderDock() const { return m_placeholderDock.data(); }
     EngineMarkerPanelHost* markerHost() const { return m_markerHost.get(); }
     AnalysisViewHost* analysisHost() const { return m_analysisHost.get(); }
@@ -82,7 +84,7 @@ private:
     std::unique_ptr<AnalysisViewHost> m_analysisHost;
     std::unique_ptr<EngineMarkerPanelHost> m_markerHost;
     QPointer<AnalysisViewFrame> m_analysisPanel;
-    QPointer<QDockWidget> m_vowelChartPanel;
+    QPointer<IPAChartViewFrame> m_vowelChartPanel;
     QPointer<MarkerView> m_markerListPanel;
     QPointer<PlaceholderWidget> m_placeholderDock;
     QTimer m_spectrumTimer;

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWhatsThis>
 #include <QWindow>
 
 #include <algorithm>
@@ -119,6 +120,8 @@ void ToolbuttonProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleO
 WindowToolBars::WindowToolBars(MainWindowBase* window, ToolbarControls* controls)
     : m_window(window), m_controls(controls)
 {
+    profileTipTimer.setInterval(2000);
+    connect(&profileTipTimer, &QTimer::timeout, this, &WindowToolBars::OnProfileAppliedTimeout);
 }
 
 WindowToolBars::~WindowToolBars()
@@ -452,6 +455,11 @@ void WindowToolBars::refreshUndoRedo()
     }
 }
 
+SliderData* WindowToolBars::currentSliderData()
+{
+    return WindowToolBarsDetail::currentSliderData();
+}
+
 void WindowToolBars::refreshNumSliders()
 {
     if (!numSlidersEdit)
@@ -558,9 +566,10 @@ void WindowToolBars::handleScreenChange()
 {
     ScreenScale::invalidate();
     createToolBars();
+    // The panes take the new pixel ratio before the views are brought up to date.
+    emit screenChanged();
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
         engine->requestUpdate(4, false);
-    emit screenChanged();
 }
 
 void WindowToolBars::OnUpdateSelectProfile()
@@ -607,4 +616,30 @@ void WindowToolBars::OnSelectProfile()
         const QSignalBlocker blocker(combo.data());
         combo->setCurrentIndex(row);
     }
+    // After the applied profile has been laid out, so that the tip sits under the selector.
+    if (profileCombo)
+        QTimer::singleShot(0, this, &WindowToolBars::OnProfileAppliedShowTip);
+}
+
+void WindowToolBars::OnProfileAppliedShowTip()
+{
+    if (!profileCombo)
+        return;
+    m_profileTipText = tr("The profile '%1' was applied.").arg(profileCombo->currentText().trimmed());
+    const QRect area = profileCombo->rect();
+    const QPoint below(area.center().x(), area.bottom() + profileCombo->fontMetrics().lineSpacing() / 3);
+    QWhatsThis::showText(profileCombo->mapToGlobal(below), m_profileTipText, m_window);
+    m_profileTipShown = true;
+    profileTipTimer.start();
+}
+
+void WindowToolBars::OnProfileAppliedTimeout()
+{
+    m_profileTipShown = false;
+    if (!profileCombo)
+        return;
+    profileTipTimer.stop();
+    const QSignalBlocker blocker(profileCombo.data());
+    profileCombo->setCurrentIndex(0);
+    QWhatsThis::hideText();
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -24,6 +26,7 @@ class QSlider;
 class QToolBar;
 class QWidget;
 class SettingsSchema;
+class SliderData;
 class ToolbarControls;
 class ToolbarTable;
 class UndoRedoMenu;
@@ -68,6 +71,9 @@ public:
     // state, and the undo and redo buttons with the step lists of the active recording. Nothing
     // for a control the layout left out; values are set without signals.
     void refreshNumSliders();
+    // The overtone sliders the window works on: the active recording's, else the engine's default
+    // set; null without a running engine.
+    static SliderData* currentSliderData();
     void refreshUndoRedo();
 
     const QList<QPointer<QToolBar>>& toolBars() const { return m_toolBars; }
@@ -93,6 +99,12 @@ public:
     // when it had none).
     void OnUpdateSelectProfile();
 
+    // Ends the tip that a profile was applied, every 2 s while started; its handler stops it.
+    QTimer profileTipTimer;
+    bool profileTipShown() const { return m_profileTipShown; }
+    // The text of the last tip shown.
+    const QString& profileTipText() const { return m_profileTipText; }
+
 public slots:
     // The selector's user activation: a profile row applies that profile and stays shown; "Manage
     // Profiles" runs the manage command and shows the header row again; a header does nothing.
@@ -100,12 +112,20 @@ public slots:
     // The slider-count edit: the fixed slider set of the current slider data gets that many
     // sliders (truncated); a temporal set in use is switched to the fixed one first.
     void commitChangeNumSliders(double value);
+    // Under the profile selector: "The profile '<name>' was applied.", for 2 s or until the next
+    // mouse press anywhere.
+    void OnProfileAppliedShowTip();
+    // Hides that tip and shows the selector's header row again.
+    void OnProfileAppliedTimeout();
+    // Takes the new screen's scales: toolbars rebuilt, the drawing window's pixel ratio renewed
+    // (screenChanged), an engine update.
+    void handleScreenChange();
 
 signals:
     // A button or a list entry asks for this many steps back (forward) in the active recording.
     void undoRequested(int steps);
     void redoRequested(int steps);
-    // After a rebuild for a changed screen DPI.
+    // After a rebuild for a changed screen or DPI, before the engine update.
     void screenChanged();
 
 private:
@@ -118,7 +138,6 @@ private:
     void addUndoRedoItem(QToolBar* toolbar, bool redo);
 
 private slots:
-    void handleScreenChange();
     void handleWindowScreenChange();
 
 private:
@@ -128,4 +147,6 @@ private:
     QList<QPointer<QToolBar>> m_toolBars;
     QList<QPointer<QWidget>> m_sliderItems;
     QPointer<QWidget> m_watched;
+    QString m_profileTipText;
+    bool m_profileTipShown = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/core/MainWindow.h"
 #include "app/window/ToolbarControls.h"
+#include "app/window/ViewCommands.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -93,15 +94,6 @@ void setEnabled(QAction* action, bool on)
         action->setEnabled(on);
 }
 
-// A shown vibrato view always draws at least one curve.
-void ensureVibratoCurve(Options::BrisantoGraphOptions& options)
-{
-    Options::VibratoDisplaySettings& vibrato = options.vibratoDisplay;
-    if (options.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit) && !vibrato.showRate &&
-        !vibrato.showExtent)
-        vibrato.setShowRate(true);
-}
-
 } // namespace WindowUpdateRulesDetail
 
 void MainWindow::OnUpdateEditPaste(QAction* action)
@@ -183,7 +175,7 @@ void MainWindow::OnVibratoRate()
     vibrato.setShowRate(!vibrato.showRate);
     if (!vibrato.showRate)
         vibrato.setShowExtent(true);
-    WindowUpdateRulesDetail::ensureVibratoCurve(engine->options());
+    ViewCommands::ensureVibratoCurve(engine->options());
     engine->requestUpdate(4, false);
 }
 
@@ -196,6 +188,6 @@ void MainWindow::OnVibratoExtent()
     vibrato.setShowExtent(!vibrato.showExtent);
     if (!vibrato.showExtent)
         vibrato.setShowRate(true);
-    WindowUpdateRulesDetail::ensureVibratoCurve(engine->options());
+    ViewCommands::ensureVibratoCurve(engine->options());
     engine->requestUpdate(4, false);
 }

@@ -11,6 +11,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
+#include "options/SearchHistoryData.h"
 #include "options/WindowLayout.h"
 #include "widgets/IconTiles.h"
 
@@ -42,10 +43,17 @@ std::function<void(BrisantoGraphOptions&, bool)> bit(uint32_t b)
     return [b](BrisantoGraphOptions& o, bool on) { o.windowLayout.setVisibilityBit(b, on); };
 }
 
+// One marker kind shown or hidden, the other two shown, so that a wrong bit shows up.
+std::function<void(BrisantoGraphOptions&, bool)> markerKind(uint32_t b)
+{
+    return [b](BrisantoGraphOptions& o, bool on) { o.searchHistory().types = on ? 7u : 7u & ~b; };
+}
+
 } // namespace CheckRulesTestDetail
 
 using CheckRules = CheckRulesTestDetail::CheckFixture;
 using CheckRulesTestDetail::bit;
+using CheckRulesTestDetail::markerKind;
 
 TEST_F(CheckRules, EachCheckMarkFollowsItsSettingBothWays)
 {
@@ -58,6 +66,9 @@ TEST_F(CheckRules, EachCheckMarkFollowsItsSettingBothWays)
     };
     const Case cases[] = {
         {L"ID_MARKER_SYNC_LTAS", [](BrisantoGraphOptions& o, bool on) { o.syncLTASwithSelection = on; }},
+        {L"ID_MARKERTYPE_AUTO", markerKind(4)},
+        {L"ID_MARKERTYPE_POINT", markerKind(2)},
+        {L"ID_MARKERTYPE_RANGE", markerKind(1)},
         {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", bit(0x20000)},
         {L"ID_MARKERS_SHOWMARKERSONTIMELINE", bit(0x40000)},
         {L"ID_RULERS_SYNC_ALL_WINDOWS", [](BrisantoGraphOptions& o, bool on) { o.syncRulersAcrossWindows = on; }},
@@ -221,5 +232,27 @@ TEST_F(CheckRules, PianoAndStaffViewMarksAskTheCurrentDisplayMode)
             EXPECT_EQ(expected, on) << "the spectrogram mode shows what its bit says";
             EXPECT_EQ(checked(c.identifier), expected) << QString::fromWCharArray(c.identifier).toStdString();
         }
+    }
+}
+
+TEST_F(CheckRules, ShowAllMarkersSaysWhatItWillDoAndIsNoCheckMark)
+{
+    SearchHistoryData& search = engine->options().searchHistory();
+    QAction* showAll = action(L"ID_MARKERS_SHOWALLMARKERS");
+    ASSERT_NE(showAll, nullptr);
+    struct Case
+    {
+        uint32_t types;
+        const char* text;
+    };
+    const Case cases[] = {{7u, "Hide all markers"}, {2u, "Hide all markers"}, {0u, "Show all markers"},
+                          {4u, "Hide all markers"}, {8u, "Show all markers"}};
+    for (const Case& c : cases) {
+        search.types = c.types;
+        window->updateActions();
+        EXPECT_EQ(showAll->text(), QString::fromLatin1(c.text)) << "kinds " << c.types;
+        EXPECT_FALSE(showAll->isCheckable()) << "kinds " << c.types;
+        // Beside it the point kind keeps its own mark.
+        EXPECT_EQ(action(L"ID_MARKERTYPE_POINT")->isChecked(), (c.types & 2u) != 0) << "kinds " << c.types;
     }
 }

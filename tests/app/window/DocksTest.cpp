@@ -1,6 +1,7 @@
-// The main window's docks: the statistics and files/markers panels on the right, tabbed on a first
-// run and left alone when a window state was saved, the optional placeholder dock, the toggling
-// commands, closing every dock, and the short-term spectrum following the statistics panel.
+// The main window's docks: the statistics, vowel-chart and files/markers panels on the right,
+// tabbed on a first run and left alone when a window state was saved, the optional placeholder
+// dock, the toggling commands, closing every dock, and the short-term spectrum following the
+// statistics panel.
 #include "../core/AppTestSupport.h"
 
 #include "app/window/EngineMarkerPanelHost.h"
@@ -11,6 +12,7 @@
 #include "Engine/session/FileSession.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
@@ -83,29 +85,35 @@ using DocksTestDetail::SavedState;
 TEST_F(FirstRun, PanelsSitOnTheRightTabbedOntoTheStatisticsPanel)
 {
     AnalysisViewFrame* statistics = docks().analysisPanel();
+    IPAChartViewFrame* vowels = docks().vowelChartPanel();
     MarkerView* markers = docks().markerListPanel();
     ASSERT_NE(statistics, nullptr);
+    ASSERT_NE(vowels, nullptr);
     ASSERT_NE(markers, nullptr);
     EXPECT_EQ(statistics->objectName(), QStringLiteral("AnalysisViewFrame"));
+    EXPECT_EQ(vowels->objectName(), QStringLiteral("IPAChartViewFrame"));
+    EXPECT_EQ(vowels->windowTitle(), QStringLiteral("Vowel Chart"));
     EXPECT_EQ(markers->objectName(), QStringLiteral("FileMarkerList"));
     EXPECT_EQ(markers->windowTitle(), QStringLiteral("Files / Markers"));
-    EXPECT_EQ(statistics->parentWidget(), window.get());
-    EXPECT_EQ(window->dockWidgetArea(statistics), Qt::RightDockWidgetArea);
-    EXPECT_EQ(window->dockWidgetArea(markers), Qt::RightDockWidgetArea);
-    EXPECT_EQ(window->tabifiedDockWidgets(statistics), QList<QDockWidget*>{markers});
+    for (QDockWidget* dock : std::initializer_list<QDockWidget*>{statistics, vowels, markers}) {
+        EXPECT_EQ(dock->parentWidget(), window.get()) << dock->objectName().toStdString();
+        EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea) << dock->objectName().toStdString();
+    }
+    // Tabbed in creation order onto the statistics panel.
+    EXPECT_EQ(window->tabifiedDockWidgets(statistics), (QList<QDockWidget*>{vowels, markers}));
     EXPECT_EQ(docks().placeholderDock(), nullptr);
-    EXPECT_EQ(docks().vowelChartPanel(), nullptr);
 }
 
 TEST_F(FirstRun, ViewCommandsOfPanelsThisProgramLacksAreDisabled)
 {
-    for (const wchar_t* identifier : {L"ID_VIEW_VOWELCHART", L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE"}) {
+    for (const wchar_t* identifier : {L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE"}) {
         ASSERT_NE(action(identifier), nullptr);
         EXPECT_FALSE(action(identifier)->isEnabled()) << QString::fromWCharArray(identifier).toStdString();
     }
-    EXPECT_TRUE(action(L"ID_VIEW_MARKERLIST")->isEnabled());
-    EXPECT_TRUE(action(L"ID_VIEW_ANALYSIS")->isCheckable());
-    EXPECT_TRUE(action(L"ID_VIEW_MARKERLIST")->isCheckable());
+    for (const wchar_t* identifier : {L"ID_VIEW_MARKERLIST", L"ID_VIEW_ANALYSIS", L"ID_VIEW_VOWELCHART"}) {
+        EXPECT_TRUE(action(identifier)->isEnabled()) << QString::fromWCharArray(identifier).toStdString();
+        EXPECT_TRUE(action(identifier)->isCheckable()) << QString::fromWCharArray(identifier).toStdString();
+    }
 }
 
 TEST_F(SavedState, DocksAreNeitherTabbedNorMoved)
@@ -155,13 +163,43 @@ TEST_F(FirstRun, ToggleCommandsShowAndHideThePanelsAndTheUpdateChecksFollow)
     EXPECT_FALSE(markers->isVisible());
 }
 
+TEST_F(FirstRun, TheVowelChartDockTogglesAndItsHideEntryOnlyHides)
+{
+    showWindow();
+    IPAChartViewFrame* vowels = docks().vowelChartPanel();
+    QAction* toggle = action(L"ID_VIEW_VOWELCHART");
+    window->OnViewVowelchart();
+    ASSERT_TRUE(vowels->isVisible());
+    EXPECT_FALSE(vowels->visibleRegion().isEmpty()) << "raised in front of its tab group";
+    window->updateActions();
+    EXPECT_TRUE(toggle->isChecked());
+
+    window->OnViewHideVowelChart();
+    EXPECT_FALSE(vowels->isVisible());
+    window->updateActions();
+    EXPECT_FALSE(toggle->isChecked());
+    window->OnViewHideVowelChart();
+    EXPECT_FALSE(vowels->isVisible()) << "hiding a hidden dock does not show it";
+
+    window->OnViewVowelchart();
+    EXPECT_TRUE(vowels->isVisible());
+    window->OnViewVowelchart();
+    EXPECT_FALSE(vowels->isVisible());
+
+    docks().markerListPanel()->show();
+    window->OnViewHideMarkerlist();
+    EXPECT_FALSE(docks().markerListPanel()->isVisible());
+}
+
 TEST_F(FirstRun, CloseAllDocksHidesEveryDockAndIgnoresAWindowWithout)
 {
     showWindow();
     docks().markerListPanel()->show();
+    docks().vowelChartPanel()->show();
     WindowDocks::closeAllDocks(window.get());
     EXPECT_FALSE(docks().analysisPanel()->isVisible());
     EXPECT_FALSE(docks().markerListPanel()->isVisible());
+    EXPECT_FALSE(docks().vowelChartPanel()->isVisible());
 
     QWidget plain;
     QWidget child(&plain);

@@ -1,5 +1,6 @@
 // The toolbar's profile selector: settings profiles under their category headers in order, the
-// current profile's row, and choosing a row applies that profile while a header row does nothing.
+// current profile's row, choosing a row applies that profile while a header row does nothing, and
+// the tip that reports an applied profile.
 #include "../core/AppTestSupport.h"
 
 #include "app/core/SettingsProfileBinding.h"
@@ -15,6 +16,10 @@
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 namespace ProfileSelectorTestDetail {
@@ -149,4 +154,80 @@ TEST_F(ProfileSelector, ManageProfilesShowsTheHeaderAgainWithFreshRows)
     emit combo->activated(combo->count() - 1);
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->count(), 12) << "the new profile is listed after managing";
+}
+
+namespace ProfileSelectorTestDetail {
+
+// The "What's This" tip window Qt shows for a text, while one is open.
+QWidget* openTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QWhatsThat") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+} // namespace ProfileSelectorTestDetail
+
+TEST_F(ProfileSelector, AnAppliedProfileIsReportedUnderTheSelectorForTwoSeconds)
+{
+    using ProfileSelectorTestDetail::openTip;
+    WindowToolBars* builder = window->toolBarBuilder();
+    builder->applyProfile = [](const SettingsSchema&) {};
+    FontStyleComboBox* combo = buildSelector();
+    ASSERT_NE(combo, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+
+    combo->setCurrentIndex(3);
+    emit combo->activated(3);
+    EXPECT_FALSE(builder->profileTipShown()) << "the tip waits for the next pass of the event loop";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(builder->profileTipShown());
+    EXPECT_EQ(builder->profileTipText(), QStringLiteral("The profile '%1' was applied.").arg(combo->itemText(3).trimmed()));
+    QWidget* tip = openTip();
+    ASSERT_NE(tip, nullptr);
+    // Under the selector, across its middle (Qt keeps the tip inside the screen, so it is centred
+    // on the selector only where the screen leaves room).
+    const QRect selector(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    EXPECT_LE(tip->geometry().left(), selector.center().x());
+    EXPECT_GE(tip->geometry().right(), selector.center().x());
+    EXPECT_GT(tip->geometry().top(), selector.bottom());
+    EXPECT_EQ(combo->currentIndex(), 3);
+    EXPECT_EQ(builder->profileTipTimer.interval(), 2000);
+    EXPECT_TRUE(builder->profileTipTimer.isActive());
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1500);
+    EXPECT_TRUE(builder->profileTipShown()) << "still shown after 1.5 s";
+    QTRY_VERIFY_WITH_TIMEOUT(!builder->profileTipShown(), 2000);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(openTip(), nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0) << "the selector shows its header again";
+    EXPECT_FALSE(builder->profileTipTimer.isActive()) << "the timeout stops its timer";
+}
+
+TEST_F(ProfileSelector, AMousePressAnywhereEndsTheTipAtOnce)
+{
+    using ProfileSelectorTestDetail::openTip;
+    WindowToolBars* builder = window->toolBarBuilder();
+    builder->applyProfile = [](const SettingsSchema&) {};
+    FontStyleComboBox* combo = buildSelector();
+    ASSERT_NE(combo, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    combo->setCurrentIndex(5);
+    emit combo->activated(5);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(builder->profileTipShown());
+
+    QTest::mousePress(window->menuBar(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(builder->profileTipShown());
+    EXPECT_EQ(openTip(), nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(builder->profileTipTimer.isActive());
 }

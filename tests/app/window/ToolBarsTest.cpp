@@ -1,7 +1,7 @@
 // Toolbars built from the toolbar layout on a real main window: separators never doubled, empty
 // rows skipped, the profile selector at the end of its row, no toolbars in full screen, the
 // frequency-scale boxes, controls replaced on every rebuild, and icon sizes that follow the
-// option and the screen's DPI.
+// option and the screen's DPI, and the drawing window's pixel ratio after a screen change.
 #include "../core/AppTestSupport.h"
 
 #include "app/window/ToolbarControls.h"
@@ -15,6 +15,7 @@
 #include "dialogs/scale/ScaleWidgetController.h"
 #include "foundation/ScreenScale.h"
 #include "options/LinLogConverter.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QListWidget>
 #include <algorithm>
+#include <functional>
 #include <QTest>
 #include <QToolButton>
 #include <QToolBar>
@@ -460,4 +462,59 @@ TEST_F(ToolBars, TheUpdatePassShowsTheScalesRangeInTheFrequencyBoxes)
     EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), converter.requiredMax());
     EXPECT_NE(builder->noteMinBox->currentIndex(), lowNote);
     EXPECT_NE(builder->noteMinBox->currentIndex(), builder->noteMaxBox->currentIndex());
+}
+
+TEST_F(ToolBars, TheDrawingWindowTakesTheNewPixelRatioOnAScreenOrDpiChange)
+{
+    build({row({id(L"ID_FILE_OPEN")})});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->firstShowHandled());
+    MultiOpenGLMdiParentWindow* drawing = window->glWindow();
+    ASSERT_NE(drawing, nullptr) << "the virtual display offers OpenGL 3.3";
+    QScreen* screen = window->windowHandle()->screen();
+    ASSERT_NE(screen, nullptr);
+    const double screenRatio = drawing->QWindow::devicePixelRatio();
+
+    // The ratio the panes were laid out for is that of the screen the window came from.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> signal;
+    };
+    const Case cases[] = {
+        {"DPI change", [screen]() { emit screen->logicalDotsPerInchChanged(96); }},
+        {"physical DPI change", [screen]() { emit screen->physicalDotsPerInchChanged(96); }},
+        {"move to another screen", [this, screen]() { emit window->windowHandle()->screenChanged(screen); }},
+    };
+    for (const Case& c : cases) {
+        drawing->devicePixelRatio = screenRatio * 2;
+        c.signal();
+        EXPECT_DOUBLE_EQ(drawing->devicePixelRatio, screenRatio) << c.what;
+    }
+}
+
+TEST_F(ToolBars, AFirstShowAtAnotherPixelRatioThanTheScalesKnowTakesTheScreenAgain)
+{
+    // The scales were last taken at ratio 2 (the window itself shows at 1) or at the window's own.
+    for (bool differs : {false, true}) {
+        TearDown();
+        SetUp();
+        const double ratio = differs ? 2.0 : 1.0;
+        ScreenScale::setMetricsSource([ratio]() { return std::optional<ScreenMetrics>(ScreenMetrics{96, 96, ratio}); });
+        ScreenScale::invalidate();
+        build({row({id(L"ID_FILE_OPEN")})});
+        ASSERT_EQ(toolbars().size(), 1);
+        QPointer<QToolBar> before = toolbars()[0];
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->firstShowHandled());
+        ASSERT_DOUBLE_EQ(window->devicePixelRatio(), 1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(before.isNull(), differs) << "ratio the scales know: " << ratio;
+        ScreenScale::setMetricsSource({});
+        ScreenScale::invalidate();
+    }
 }

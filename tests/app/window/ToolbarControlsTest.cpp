@@ -8,9 +8,12 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
 #include "options/WindowLayout.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/LevelMeterSlider.h"
+
+#include <QAction>
 
 #include <sndfile.h>
 
@@ -177,6 +180,31 @@ TEST_F(Controls, OutputVolumeStepsClampAndMoveTheMasterSlider)
     controls->changeOutputVolumeBy(10);
     EXPECT_FLOAT_EQ(engine->deviceOptions().playbackVolume(), 1.0f);
     EXPECT_EQ(slider->value(), 500);
+}
+
+TEST_F(Controls, TheVolumeCommandsStepByFiveInTheirDirection)
+{
+    window->connectActions();
+    FakeInputMixer mixer(*controls);
+    controls->setInputVolumeControl(&mixer);
+    auto trigger = [this](const wchar_t* identifier) {
+        QAction* action = window->actionById(commandIndexOf(identifier));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    };
+    engine->setPlaybackVolume(0.5f);
+    mixer.value = 50;
+    trigger(L"ID_VOLUME_INCREASEOUTPUT");
+    EXPECT_NEAR(engine->deviceOptions().playbackVolume(), 0.55f, 1e-6);
+    trigger(L"ID_VOLUME_DECREASEOUTPUT");
+    trigger(L"ID_VOLUME_DECREASEOUTPUT");
+    EXPECT_NEAR(engine->deviceOptions().playbackVolume(), 0.45f, 1e-6);
+    trigger(L"ID_VOLUME_INCREASEINPUT");
+    EXPECT_EQ(mixer.value, 55);
+    trigger(L"ID_VOLUME_DECREASEINPUT");
+    trigger(L"ID_VOLUME_DECREASEINPUT");
+    EXPECT_EQ(mixer.value, 45);
+    controls->setInputVolumeControl(nullptr);
 }
 
 TEST_F(Controls, BrightnessAndContrastSetTheColourMapAndFollowItBack)

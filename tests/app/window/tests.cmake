@@ -1,5 +1,6 @@
 # The main window's docks, status bar, toolbars and toolbar controls, on a real main window.
 list(APPEND QD_APP_TEST_SOURCES
+  ${QD_APP_TEST_DIR}/ActionMenusTest.cpp
   ${QD_APP_TEST_DIR}/CheckRulesTest.cpp
   ${QD_APP_TEST_DIR}/DocksTest.cpp
   ${QD_APP_TEST_DIR}/ProfileSelectorTest.cpp
@@ -7,6 +8,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
   ${QD_APP_TEST_DIR}/UpdateRulesTest.cpp
+  ${QD_APP_TEST_DIR}/ViewCommandsTest.cpp
   ${QD_APP_TEST_DIR}/ZoomActionProxyTest.cpp
 )
 find_package(Qt6 REQUIRED COMPONENTS Test)

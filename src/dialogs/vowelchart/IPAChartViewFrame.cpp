@@ -1,0 +1,7 @@
+#include "dialogs/vowelchart/IPAChartViewFrame.h"
+
+IPAChartViewFrame::IPAChartViewFrame(QWidget* parent) : QDockWidget(parent)
+{
+    setObjectName(QStringLiteral("IPAChartViewFrame"));
+    setWindowTitle(tr("Vowel Chart"));
+}
