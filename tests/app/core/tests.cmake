@@ -3,10 +3,12 @@
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/TestSettingsHome.cpp
   ${QD_APP_TEST_DIR}/CommandLayerTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/views/commands/fakes/FakeViewCommandContext.cpp
   ${QD_APP_TEST_DIR}/AppServicesTest.cpp
   ${QD_APP_TEST_DIR}/DocumentsTest.cpp
   ${QD_APP_TEST_DIR}/LanguageAndStyleTest.cpp
   ${QD_APP_TEST_DIR}/SettingsFilesTest.cpp
   ${QD_APP_TEST_DIR}/SettingsProfileBindingTest.cpp
+  ${QD_APP_TEST_DIR}/SessionProfileProxiesTest.cpp
   ${QD_APP_TEST_DIR}/ProgramProcessTest.cpp
 )
