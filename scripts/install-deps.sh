@@ -28,6 +28,8 @@ packages=(
   p7zip-full
   # virtual display, software OpenGL, locales, fonts
   xvfb xauth libgl1-mesa-dri locales fonts-dejavu-core fonts-liberation2 fonts-sil-doulos
+  # X client library of the program-level test that finds, grabs and closes the program's window
+  libxcb1-dev
   # General MIDI sound font of the piano playback (found at start-up, so nothing is downloaded)
   fluid-soundfont-gm
   # sample-rate conversion of recordings

@@ -261,6 +261,38 @@ TEST_F(DefaultSettings, GermanMaleVowelsAreListedInOrder)
     }
 }
 
+TEST_F(DefaultSettings, ListedVowelSetsHoldTheirValuesInOrder)
+{
+    struct Entry
+    {
+        const char* symbol;
+        float f1, f2;
+    };
+    const struct
+    {
+        const wchar_t* name;
+        std::vector<Entry> vowels;
+    } sets[] = {
+        {L"ja - female", {{"i", 315, 2943}, {"e", 603, 2321}, {"a", 790, 1377}, {"o", 614, 976}, {"u", 360, 1448}}},
+        {L"us - male",
+         {{"i", 342, 2322}, {"u", 378, 997}, {"U", 469, 1122}, {"ɪ", 427, 2034}, {"e", 476, 2089}, {"o", 497, 910},
+          {"ɛ", 580, 1799}, {"ɜ", 474, 1379}, {"ʌ", 623, 1200}, {"ɔ", 652, 997}, {"æ", 588, 1952}, {"ɑ", 768, 1333}}},
+    };
+    for (const auto& expected : sets) {
+        SCOPED_TRACE(narrow(expected.name));
+        ASSERT_TRUE(objects.ipaChartProfiles.profiles.count(expected.name));
+        const IPAChartData& set = objects.ipaChartProfiles.profiles.at(expected.name);
+        EXPECT_TRUE(set.readOnly);
+        EXPECT_TRUE(set.isDefault);
+        ASSERT_EQ(set.vowels.size(), expected.vowels.size());
+        for (std::size_t i = 0; i < expected.vowels.size(); ++i) {
+            EXPECT_EQ(set.vowels[i].symbol, QString::fromUtf8(expected.vowels[i].symbol)) << i;
+            EXPECT_FLOAT_EQ(set.vowels[i].f1, expected.vowels[i].f1) << i;
+            EXPECT_FLOAT_EQ(set.vowels[i].f2, expected.vowels[i].f2) << i;
+        }
+    }
+}
+
 TEST_F(DefaultSettings, VowelSetsHaveTheirCategoriesAndCounts)
 {
     const struct
@@ -272,7 +304,8 @@ TEST_F(DefaultSettings, VowelSetsHaveTheirCategoriesAndCounts)
         {L"de - male", L"German vowels", 16},         {L"de - female", L"German vowels", 16},
         {L"us - male", L"American vowels", 12},       {L"us - female", L"American vowels", 12},
         {L"us - children", L"American vowels", 12},   {L"us - Peterson & Barney", L"American vowels", 7},
-        {L"no vowels", L"Special", 0},                {L"experimental", L"Special", 28},
+        {L"ja - female", L"Japanese vowels", 5},      {L"no vowels", L"Special", 0},
+        {L"experimental", L"Special", 28},
     };
     for (const auto& set : sets) {
         SCOPED_TRACE(narrow(set.name));

@@ -2,6 +2,7 @@
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/session/FileSession.h"
 
 #include <atomic>
 
@@ -130,6 +131,11 @@ void AppEngine::forEachFileSession(FileSessionOperation& operation, bool current
 bool AppEngine::anyFileSession(FileSessionQueryOperation& query) { return impl->anyFileSession(query); }
 bool AppEngine::isFileOpen(const std::wstring& path) const { return impl->isFileOpen(path); }
 FileSession* AppEngine::fileSessionByKey(std::int64_t key) const { return impl->fileSessionByKey(key); }
+SliderData& AppEngine::currentSliderData() const
+{
+    FileSession* session = impl->hasActiveFileSession() ? impl->currentFileSession() : nullptr;
+    return session ? session->sliderData() : impl->defaultSliderData();
+}
 void AppEngine::setFileNumberForKey(int sessionNumber, std::int64_t key) { impl->setFileNumberForKey(sessionNumber, key); }
 
 void AppEngine::startRecording() { impl->startRecording(); }

@@ -25,6 +25,7 @@ class LTASManager;
 class MainApp;
 class MarkerDB;
 class RecordingStatusListener;
+class SliderData;
 namespace Options {
 class BrisantoGraphOptions;
 }
@@ -109,6 +110,8 @@ public:
     void forEachFileSession(FileSessionOperation& operation, bool currentFirst);
     bool anyFileSession(FileSessionQueryOperation& query);
     bool isFileOpen(const std::wstring& path) const;
+    // The active recording's sliders, else the engine's default set; needs the implementation.
+    SliderData& currentSliderData() const;
     FileSession* fileSessionByKey(std::int64_t key) const;
     void setFileNumberForKey(int sessionNumber, std::int64_t key);
 

@@ -13,7 +13,10 @@ void SettingsDocument::readFromNode(AdvXMLParser::Element* element)
 {
     found.clear();
     for (LoadableFromXML* part : parts) {
-        if (AdvXMLParser::Element* child = element->findChildElement(part->elementName())) {
+        // A missing element comes back as the null element, not as nullptr: such a part keeps
+        // what it holds (reading the null element would reset it to its defaults).
+        AdvXMLParser::Element* child = element->findChildElement(part->elementName());
+        if (child && !child->isNull()) {
             part->readFromNode(child);
             found.push_back(part);
         }

@@ -78,7 +78,7 @@ SettingsProfileBinding* CBrisantoGraphApp::profileBinding()
         m_profileBinding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
             engine.options(), engine.implementation()->linLogConverter(), *objects,
             [&engine](Profile& document) { BrisantoGraphAppSettingsDetail::registerAllUserSettings(engine, document); },
-            [this]() -> QMainWindow* { return m_mainWindow; }});
+            [this]() -> QMainWindow* { return m_mainWindow; }, &engine});
     }
     return m_profileBinding.get();
 }

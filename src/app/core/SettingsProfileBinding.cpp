@@ -1,4 +1,5 @@
 #include "app/core/SettingsProfileBinding.h"
+#include "app/core/SessionProfileProxies.h"
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
@@ -71,24 +72,32 @@ struct SettingsProfileBinding::Proxies
     std::unique_ptr<ProfileProxies::FontAndColorSchemeProxy> fontAndColorScheme;
     std::unique_ptr<ProfileProxies::CursorSettings> cursorSettings;
     std::unique_ptr<SettingsProfileBindingDetail::AuxWindowLayoutProxy> auxWindowLayout;
+    // Made once over the engine: they hold nothing of a profile.
+    std::unique_ptr<ProfileProxies::TimeZoom> timeZoom;
+    std::unique_ptr<ProfileProxies::SliderSettings> sliderSettings;
+    std::unique_ptr<ProfileProxies::SliderLayout> sliderLayout;
+    std::unique_ptr<ProfileProxies::RulerLayout> rulerLayout;
 };
 
 SettingsProfileBinding::SettingsProfileBinding(Live liveObjects)
     : live(std::move(liveObjects)), proxies(std::make_unique<Proxies>())
 {
     proxies->auxWindowLayout = std::make_unique<SettingsProfileBindingDetail::AuxWindowLayoutProxy>(live.mainWindow);
+    if (live.engine) {
+        proxies->timeZoom = std::make_unique<ProfileProxies::TimeZoom>(*live.engine);
+        proxies->sliderSettings = std::make_unique<ProfileProxies::SliderSettings>(*live.engine);
+        proxies->sliderLayout = std::make_unique<ProfileProxies::SliderLayout>(*live.engine);
+        proxies->rulerLayout = std::make_unique<ProfileProxies::RulerLayout>(*live.engine);
+    }
 }
 
 SettingsProfileBinding::~SettingsProfileBinding() = default;
 
 bool SettingsProfileBinding::isBound(int category)
 {
-    switch (category) {
-    case 0: case 2: case 3: case 4: case 5: case 7: case 12: case 13: case 15: case 16: case 17:
-        return true;
-    default:
-        return false;
-    }
+    // The keyboard shortcuts and the analysis view are not bound; all user settings are bound as
+    // the parts of the user settings, not as one object.
+    return category >= 0 && category < Profile::CategoryCount && category != 6 && category != 8 && category != 14;
 }
 
 void SettingsProfileBinding::makeProxies()
@@ -109,6 +118,7 @@ LoadableFromXML* SettingsProfileBinding::partFor(int category) const
     Options::BrisantoGraphOptions& options = live.options;
     switch (category) {
     case 0: return &live.linLog;
+    case 1: return proxies->timeZoom.get();
     case 2: return &options.analyzerDisplayType();
     case 3: return proxies->innerWindowLayout.get();
     case 4: return proxies->colorMap.get();
@@ -119,8 +129,9 @@ LoadableFromXML* SettingsProfileBinding::partFor(int category) const
     case 16: return &options.eggOptions;
     case 15: return proxies->auxWindowLayout.get();
     case 17: return proxies->cursorSettings.get();
-    // The time zoom and the slider and ruler parts need the open document, which is not bound
-    // here; their stored elements stay untouched.
+    case 9: return proxies->sliderSettings.get();
+    case 10: return proxies->sliderLayout.get();
+    case 11: return proxies->rulerLayout.get();
     default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppEngine;
 class LinLogConverter;
 class QMainWindow;
 class LoadableFromXML;
@@ -34,6 +35,9 @@ public:
         // The main window whose docks and toolbars the outer window layout holds; null (or no
         // function) while there is none, and then that layout is neither stored nor applied.
         std::function<QMainWindow*()> mainWindow;
+        // The engine whose active recording holds the time zoom and the slider layout (the
+        // engine's default layout without one); null: those categories are not bound.
+        AppEngine* engine = nullptr;
     };
 
     explicit SettingsProfileBinding(Live live);

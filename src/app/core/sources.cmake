@@ -13,6 +13,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindowBaseView.cpp
   ${QD_APP_PART_DIR}/MarkerFileOpener.cpp
   ${QD_APP_PART_DIR}/ProxyStyle.cpp
+  ${QD_APP_PART_DIR}/SessionProfileProxies.cpp
   ${QD_APP_PART_DIR}/SettingsFiles.cpp
   ${QD_APP_PART_DIR}/SettingsProfileBinding.cpp
   ${QD_APP_PART_DIR}/SoundFontLookup.cpp

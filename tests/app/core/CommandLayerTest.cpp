@@ -2,8 +2,11 @@
 // are connected, and the update pass in command order.
 #include "AppTestSupport.h"
 
+#include "../../views/commands/fakes/FakeViewCommandContext.h"
+#include "app/core/CommandTables.h"
 #include "app/core/MainWindowBase.h"
 #include "options/CommandIds.h"
+#include "views/commands/TQViewBase.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,11 +18,26 @@
 
 namespace CommandLayerTestDetail {
 
+// Records the update operations the window asks of its active document view.
+class RecordingView : public TQViewBase
+{
+public:
+    explicit RecordingView(ViewCommandContext& context) : TQViewBase(context) {}
+
+#define QD_RECORD_VIEW_UPDATE(index, Name, identifier)                                                                 \
+    void OnUpdate##Name(QAction*) override { updated.push_back(index); }
+    QD_VIEW_UPDATES(QD_RECORD_VIEW_UPDATE)
+#undef QD_RECORD_VIEW_UPDATE
+
+    std::vector<int> updated;
+};
+
 // Records every handler and update handler of the commands the window carries out itself.
 class RecordingWindow : public MainWindowBase
 {
 public:
-    TQViewBase* activeView() override { return nullptr; }
+    TQViewBase* activeView() override { return view; }
+    TQViewBase* view = nullptr;
 
 #define QD_RECORD_HANDLER(index, Name, identifier) void On##Name() override { handled.push_back(index); }
 #define QD_RECORD_HANDLER_WITH_UPDATE(index, Name, identifier)                                                         \
@@ -144,6 +162,30 @@ TEST(CommandLayer, UpdatePassWithoutViewCallsTheWindowUpdateHandlersInCommandOrd
     for (const auto& [index, action] : window.updateActionsSeen)
         EXPECT_EQ(action, window.actionById(index)) << index;
     EXPECT_TRUE(window.handled.empty()) << "an update pass carries out no command";
+}
+
+TEST(CommandLayer, UpdatePassAsksTheActiveViewForItsUpdatesInCommandOrder)
+{
+    FakeViewCommandContext context;
+    RecordingView view(context);
+    RecordingWindow window;
+    window.view = &view;
+    window.createActions();
+    window.updateActions();
+    std::vector<int> expected;
+#define QD_EXPECTED_VIEW_UPDATE(index, Name, identifier) expected.push_back(index);
+    QD_VIEW_UPDATES(QD_EXPECTED_VIEW_UPDATE)
+#undef QD_EXPECTED_VIEW_UPDATE
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+    EXPECT_EQ(view.updated, expected);
+    EXPECT_EQ(window.updated.size(), windowWithUpdate.size()) << "the window's own updates run as well";
+
+    // Without an active view only the window's own updates run.
+    window.view = nullptr;
+    view.updated.clear();
+    window.updateActions();
+    EXPECT_TRUE(view.updated.empty());
 }
 
 TEST(CommandLayer, MainWindowConnectsItsActionsOnlyAfterThePostStartEvent)

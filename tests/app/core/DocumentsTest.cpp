@@ -6,6 +6,7 @@
 #include "Engine/storage/FileManager.h"
 #include "dialogs/files/FileProgressDialog.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>

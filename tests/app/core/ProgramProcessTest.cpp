@@ -1,20 +1,28 @@
 // The built program run as a child process with its own configuration, data, cache and temporary
 // folders: the log header of a normal and of a crash start, and what a clean exit leaves behind.
 #include "AppTestSupport.h"
+#include "X11WindowProbe.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSharedMemory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ProgramProcessTestDetail {
 
@@ -91,6 +99,46 @@ bool tableNamesProcess(qint64 pid)
     memory.unlock();
     memory.detach();
     return found;
+}
+
+// Three seconds of a loud 1 kHz tone.
+bool writeTone(const QString& path)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples(std::size_t(3 * info.samplerate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short(16000.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / info.samplerate));
+    const sf_count_t written = sf_writef_short(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return written == sf_count_t(samples.size());
+}
+
+// The rows that hold a run of at least 200 warm pixels (the upper colours of the analysis colour
+// maps: much red, little blue). A steady tone draws a band of such rows across the spectrogram; the
+// window's chrome is grey, white or blue, its icons are far shorter, and a lone cursor line is one
+// row high.
+int warmRows(const QImage& image)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int run = 0;
+        int longest = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool warm = qRed(row[x]) >= 150 && qBlue(row[x]) <= 120;
+            run = warm ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= 200)
+            ++rows;
+    }
+    return rows;
 }
 
 } // namespace ProgramProcessTestDetail
@@ -176,4 +224,55 @@ TEST_F(ProgramProcess, InstallWritesTheSampleFilesAndEndsWithoutWindowOrEngine)
     // The list answers false when it is empty.
     EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
     EXPECT_TRUE(open.empty());
+}
+
+TEST_F(ProgramProcess, AWavGivenOnTheCommandLineIsShownUntilTheWindowIsClosed)
+{
+    X11WindowProbe display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !display.connected())
+        GTEST_SKIP() << "needs an X display (run the tests under xvfb-run)";
+    const QString wav = home.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(ProgramProcessTestDetail::writeTone(wav));
+
+    QProcessEnvironment env = AppTest::programEnvironment(home);
+    env.remove(QStringLiteral("QD_EXIT_AFTER_START"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(QD_PROGRAM_PATH), {wav});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    auto stop = qScopeGuard([&process] {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    });
+
+    // The window comes up and its document draws the tone as a band across the spectrogram.
+    std::uint32_t window = 0;
+    int band = 0;
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 90000 && process.state() == QProcess::Running) {
+        if (!window)
+            window = display.findWindow(process.processId());
+        if (window) {
+            shot = display.grab(window);
+            band = ProgramProcessTestDetail::warmRows(shot);
+            if (band >= 3)
+                break;
+        }
+        process.waitForFinished(500);
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << QString::fromUtf8(process.readAll()).toStdString();
+    ASSERT_NE(window, 0u) << "no shown window of the program";
+    ASSERT_GE(band, 3) << "the tone is not drawn; the last picture was " << shot.width() << "x" << shot.height();
+
+    // A close request ends the program normally.
+    ASSERT_TRUE(display.requestClose(window));
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on the close request";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAll()).toStdString();
 }

@@ -1,0 +1,99 @@
+#include "app/core/SessionProfileProxies.h"
+
+#include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlWriter.h"
+#include "options/SliderData.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace ProfileProxies
+{
+FileSession* TimeZoom::activeSession() const
+{
+    return engine.hasImplementation() && engine.hasActiveFileSession() ? engine.currentFileSession() : nullptr;
+}
+
+double TimeZoom::visibleSeconds() const
+{
+    FileSession* session = activeSession();
+    if (!session)
+        return 1.0;
+    const FreqViewModelInput& input = session->freqViewModelInput();
+    return input.timeRange[1] - input.timeRange[0];
+}
+
+void TimeZoom::writeToNode(AdvXMLParser::Element* node)
+{
+    setXmlDouble(node->getOrAddAttribute(L"desiredTimeRange"), visibleSeconds());
+}
+
+std::wstring TimeZoom::contentDescription() const
+{
+    // Not through the C library: the part texts must not take the user's decimal separator.
+    return (QString::number(visibleSeconds(), 'f', 1) + QLatin1Char('s')).toStdWString();
+}
+
+void TimeZoom::readFromNode(AdvXMLParser::Element* node)
+{
+    double seconds = 0.0;
+    readDoubleAttribute(seconds, node->findAttribute(L"desiredTimeRange"));
+    setDesiredTimeRange(seconds);
+}
+
+void TimeZoom::setDesiredTimeRange(double seconds)
+{
+    FileSession* session = activeSession();
+    if (seconds > 0.0 && session) {
+        FreqViewModelInput& input = session->freqViewModelInput();
+        if (input.secondsPerSample > 0.0) {
+            const long samples = std::lround(seconds / input.secondsPerSample);
+            int span = 0;
+            int hop = input.hopSize;
+            input.fitSpan(int(samples), span, hop);
+            const int cursor = session->cursor();
+            input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
+        }
+    }
+    if (engine.hasImplementation())
+        engine.updateViews();
+}
+
+void SliderSettings::readFromNode(AdvXMLParser::Element* node)
+{
+    SliderData& sliders = engine.currentSliderData();
+    bool temporal = sliders.temporal;
+    sliders.loadLabelSettings(node, true, temporal);
+    sliders.setTemporal(temporal);
+    sliders.markAllChanged();
+}
+
+void SliderSettings::writeToNode(AdvXMLParser::Element* node)
+{
+    engine.currentSliderData().saveLabelSettings(node, true);
+}
+
+void SliderLayout::readFromNode(AdvXMLParser::Element* node)
+{
+    engine.currentSliderData().loadFromElement(node, false, true, false);
+}
+
+void SliderLayout::writeToNode(AdvXMLParser::Element* node)
+{
+    engine.currentSliderData().saveToElement(node, false, true, false);
+}
+
+void RulerLayout::readFromNode(AdvXMLParser::Element* node)
+{
+    engine.currentSliderData().loadFromElement(node, false, false, true);
+}
+
+void RulerLayout::writeToNode(AdvXMLParser::Element* node)
+{
+    engine.currentSliderData().saveToElement(node, false, false, true);
+}
+} // namespace ProfileProxies
