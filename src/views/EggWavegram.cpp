@@ -76,7 +76,9 @@ void EggWavegram::warnOnce(int what, const char* message)
 void EggWavegram::initWavegramGL(ShaderProgramCache& cache, bool hardwareShadingOption)
 {
     cache_ = &cache;
-    compactVertices = isOpenGL33Available();
+    // Instanced drawing needs the 3.3 entry points of the window's own context, which may be
+    // older than what the probe context got.
+    compactVertices = isOpenGL33Available() && gl33Functions() != nullptr;
     vertexBuffer.create();
     indexBuffer.create();
     vertexArray.create();

@@ -66,8 +66,10 @@ void FreqViewSpectrogramUpdateThread::run()
                 return;
             }
             work.mergeFrom(pendingRequest);
-            if (pendingRequest.changeLevel <= 0)
+            if (pendingRequest.changeLevel <= 0) {
                 workConverter = requestConverter;
+                workHasConverter = sourceConverter != nullptr;
+            }
             pendingRequest.clearChanges();
         }
         bool more = computeChunk();
@@ -91,7 +93,8 @@ bool FreqViewSpectrogramUpdateThread::computeChunk()
 {
     {
         QMutexLocker lock(&model->mutex());
-        if (work.changeLevel < 1)
+        // Without a window scale (the EGG history) the store keeps the scale of its geometry.
+        if (work.changeLevel < 1 && workHasConverter)
             model->columnStore().setScale(workConverter);
         model->update(work, true);
     }

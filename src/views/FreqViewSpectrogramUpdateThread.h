@@ -48,6 +48,8 @@ protected:
 
     FreqViewModelInput work;
     LinLogConverter workConverter;
+    // Whether workConverter came from a window's frequency scale (the EGG thread has none).
+    bool workHasConverter = false;
     Owner* owner;
 
 private:

@@ -65,8 +65,23 @@ void TimeRulerEventManager::setFrequencyConverter(const LinLogConverter* convert
 
 void TimeRulerEventManager::setEggModels(FreqViewModelInput* eggInput_, FreqViewModelSpectrogram* eggModel_)
 {
+    // A thread computes into the model it was made over: it ends before that model may go.
+    if (eggModel_ != eggModel)
+        eggThread.reset();
     eggInput = eggInput_;
     eggModel = eggModel_;
+    updateEggThread();
+}
+
+void TimeRulerEventManager::updateEggThread()
+{
+    // The EGG-history thread lives exactly while a model and a listener both exist.
+    if (eggModel && eggHistoryWanted) {
+        if (!eggThread)
+            eggThread = std::make_unique<EggHistoryUpdateThread>(this, eggModel);
+    } else {
+        eggThread.reset();
+    }
 }
 
 void TimeRulerEventManager::addPlaybackCursorListener(PlaybackCursorListener* l) { addOnce(playbackCursorListeners, l); }
@@ -107,18 +122,14 @@ void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l)
 {
     addOnce(eggHistoryListeners, l);
     eggHistoryWanted = true;
-    if (eggModel && !eggThread)
-        eggThread = std::make_unique<EggHistoryUpdateThread>(this, eggModel);
-    else if (!eggModel)
-        eggThread.reset();
+    updateEggThread();
 }
 
 void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
 {
     removeFirst(eggHistoryListeners, l);
     eggHistoryWanted = !eggHistoryListeners.empty();
-    if (!eggHistoryWanted || !eggModel)
-        eggThread.reset();
+    updateEggThread();
 }
 
 bool TimeRulerEventManager::stopUpdateThreads()

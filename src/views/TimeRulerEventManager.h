@@ -119,6 +119,8 @@ public:
     TimeRulerEventManager& operator=(const TimeRulerEventManager&) = delete;
 
     void setFrequencyConverter(const LinLogConverter* converter);
+    // The EGG history's input and model (both null when it is switched off). A thread over an
+    // earlier model is stopped and deleted first; a new one is made when a listener is there.
     void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel);
     void setShortTermModel(ShortTermWaveViewModel2* model) { shortTermModel = model; }
 

@@ -211,12 +211,16 @@ TEST(TimeRulerEventManager, EggThreadLivesOnlyWithModelAndListener)
     f.manager.removeEggHistoryListener(&second);
     EXPECT_FALSE(f.manager.hasEggThread());
 
-    // The model switched off while a listener stays: adding again removes the thread.
+    // The model switched off while a listener stays: the thread goes with it at once (it must
+    // not outlive the model it computes into), and a model coming back brings a thread again.
     f.manager.addEggHistoryListener(&first);
     EXPECT_TRUE(f.manager.hasEggThread());
     f.manager.setEggModels(nullptr, nullptr);
+    EXPECT_FALSE(f.manager.hasEggThread());
     f.manager.addEggHistoryListener(&second);
     EXPECT_FALSE(f.manager.hasEggThread());
+    f.manager.setEggModels(&eggInput, &eggModel);
+    EXPECT_TRUE(f.manager.hasEggThread());
 
     // Columns reach each EGG listener once.
     f.manager.eggHistoryColumnsReady(FrameRange(0, 10));

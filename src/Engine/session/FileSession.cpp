@@ -16,6 +16,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SettingsDocument.h"
+#include "Engine/viewmodel/EggHistory.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
@@ -45,6 +46,58 @@ unsigned long long currentThreadNumber()
 std::wstring fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName().toStdWString();
+}
+
+// The EGG history's input takes the analyser's window as its hop and frame length and the
+// session's rate.
+void fitEggInputToAnalyzer(FreqViewModelInput& input, const EggHistoryAnalyzer& analyzer, unsigned rate)
+{
+    const int h = analyzer.hopSize();
+    if (h > 0) {
+        input.setHopSize(h);
+        input.setFrameSize(h, h / 2);
+    }
+    input.secondsPerSample = rate > 0 ? 1.0 / rate : 1.0;
+}
+
+// The EGG history laid out for `height` columns and the wavegram sizes of the EGG display
+// settings; unless forced, nothing happens when neither changed (a layout pass that keeps the
+// pane keeps its columns).
+void layOutEggHistory(FileSessionViewData& v, FileSessionImplementation& s, EggHistoryAnalyzer& analyzer, int height,
+                      bool force)
+{
+    height = std::clamp(height, 0, SpectrogramColumnStore::kMaxColumns);
+    const Options::EggDisplaySettings& display = s.options->eggDisplay;
+    SpectrogramColumnStore& store = v.eggSpectrogramModel->columnStore();
+    const SpectrogramStoreGeometry current = store.geometry();
+    const int oldLength = analyzer.columnLength();
+    const EggWindowModel& model = *analyzer.model();
+    const int wanted[2] = {model.outputEnabled(0) ? std::max(0, display.eggWavegramHeight) : 0,
+                           model.outputEnabled(1) ? std::max(0, display.dEggWavegramHeight) : 0};
+    const bool sizesChanged = wanted[0] != model.outputSize(0) || wanted[1] != model.outputSize(1);
+    if (!force && !sizesChanged && current.columnCount == height && current.fixedCount == oldLength &&
+        v.eggInput->width == height)
+        return;
+    // Geometry goes to the store only while the window's threads are stopped; the EGG thread
+    // also reads the analyser's outputs, which are sized again here.
+    if (v.updateHub)
+        v.updateHub->stopUpdateThreads();
+    analyzer.setOutputSizes(display.eggWavegramHeight, display.dEggWavegramHeight);
+    const int length = analyzer.columnLength();
+    v.eggInput->setWidth(height);
+    v.eggInput->invalidate(1);
+    v.eggInput->setDisplayMode(2, 0);
+    SpectrogramStoreGeometry geometry;
+    geometry.flag = false;
+    geometry.columnCount = height;
+    geometry.pixelRows = length;
+    geometry.binCount = 256;
+    geometry.sampleRate = s.samplingRate;
+    // One value per row: the record, then the wavegrams; the record doubles as the column's peaks.
+    geometry.fixedCount = length;
+    geometry.peakCount = EggHistoryAnalyzer::kRecordValues;
+    store.setGeometry(geometry);
+    v.eggSpectrogramModel->invalidateAll();
 }
 
 // The Gaussian kernel that smooths displayed spectra: radius Hz over the spectrum's bins, kept
@@ -293,6 +346,8 @@ FreqViewModelSpectrum& FileSession::spectrumModel() const { return view->spectru
 TimeRangeModel& FileSession::timeRangeModel() const { return view->timeRange; }
 ShortTermWaveViewModel2* FileSession::shortTermWaveViewModel() const { return view->shortTermModel.get(); }
 bool FileSession::hasShortTermWaveViewModel() const { return view->shortTermModel != nullptr; }
+FreqViewModelInput* FileSession::eggHistoryModel() const { return view->eggInput.get(); }
+FreqViewModelSpectrogram* FileSession::eggSpectrogramModel() const { return view->eggSpectrogramModel.get(); }
 ViewUpdateHub* FileSession::timeRulerEventManager() const { return view->updateHub.get(); }
 bool FileSession::isLayoutInitialised() const { return impl->layoutInitialised; }
 int FileSession::windowIndex() const { return view->windowIndex; }
@@ -997,16 +1052,75 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
         if (v.updateHub)
             v.updateHub->setShortTermModel(v.shortTermModel.get());
     }
+
+    if ((options.windowLayout.windowVisibility & 0x10000u) == 0) {
+        // The hub's EGG thread works on these models: it goes before them.
+        if (v.updateHub)
+            v.updateHub->setEggModels(nullptr, nullptr);
+        v.eggSpectrogramModel.reset();
+        v.eggInput.reset();
+    } else if (!v.eggSpectrogramModel || !v.eggInput) {
+        // The analyser may have been made for settings of an earlier EGG history.
+        EggHistoryAnalyzer* analyzer = eggAnalyzer();
+        if (impl->samplingRate > 0)
+            analyzer->initialize(static_cast<int>(impl->samplingRate), options.analyzerData, options.eggOptions,
+                                 options.eggDisplay);
+        v.eggInput = std::make_unique<FreqViewModelInput>();
+        v.eggSpectrogramModel = std::make_unique<FreqViewModelSpectrogram>();
+        v.eggSpectrogramModel->name = QStringLiteral("EGG");
+        v.eggSpectrogramModel->recordPeaks = true;
+        v.eggSpectrogramModel->setSource(impl->eggSource.get());
+        v.eggSpectrogramModel->setAnalyzer(analyzer);
+        v.eggInput->setCursorSample(0);
+        FileSessionDetail::fitEggInputToAnalyzer(*v.eggInput, *analyzer, impl->samplingRate);
+        if (v.updateHub)
+            v.updateHub->setEggModels(v.eggInput.get(), v.eggSpectrogramModel.get());
+    }
     if (v.updateHub)
         v.updateHub->setUpdatesEnabled(true);
+}
+
+EggHistoryAnalyzer* FileSession::eggAnalyzer()
+{
+    FileSessionImplementation& s = *impl;
+    if (!view->eggAnalyzer) {
+        view->eggAnalyzer = std::make_unique<EggHistoryAnalyzer>(
+            std::make_unique<ShortTermWavegramModel>(s.eggSource.get(), s.pitchCache.get()));
+        if (s.samplingRate > 0)
+            view->eggAnalyzer->initialize(static_cast<int>(s.samplingRate), s.options->analyzerData,
+                                          s.options->eggOptions, s.options->eggDisplay);
+    }
+    return view->eggAnalyzer.get();
 }
 
 void FileSession::refreshRateModels()
 {
     FileSessionImplementation& s = *impl;
-    if (view->shortTermModel && s.samplingRate > 0)
-        view->shortTermModel->initialise(static_cast<int>(s.samplingRate), s.options->analyzerData,
-                                         s.options->eggOptions, s.options->eggDisplay);
+    FileSessionViewData& v = *view;
+    if (s.samplingRate == 0)
+        return;
+    if (v.shortTermModel)
+        v.shortTermModel->initialise(static_cast<int>(s.samplingRate), s.options->analyzerData,
+                                     s.options->eggOptions, s.options->eggDisplay);
+    if (v.eggSpectrogramModel && v.eggInput) {
+        // The EGG thread reads the analyser; it is stopped before the analyser is sized again.
+        if (v.updateHub)
+            v.updateHub->stopUpdateThreads();
+        EggHistoryAnalyzer* analyzer = eggAnalyzer();
+        analyzer->initialize(static_cast<int>(s.samplingRate), s.options->analyzerData, s.options->eggOptions,
+                             s.options->eggDisplay);
+        // A new rate or pitch window changes the analysed window: the input's frames follow it,
+        // and the columns laid out for the old sizes are laid out again.
+        FileSessionDetail::fitEggInputToAnalyzer(*v.eggInput, *analyzer, s.samplingRate);
+        FileSessionDetail::layOutEggHistory(v, s, *analyzer, v.eggInput->width, true);
+    }
+}
+
+void FileSession::setEggViewHeight(int height)
+{
+    FileSessionViewData& v = *view;
+    if (v.eggInput && v.eggSpectrogramModel)
+        FileSessionDetail::layOutEggHistory(v, *impl, *eggAnalyzer(), height, false);
 }
 
 void FileSession::resetVisibleRange()

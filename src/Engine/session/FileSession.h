@@ -19,6 +19,7 @@
 class AppEngine;
 class CommandHistory;
 class Command;
+class EggHistoryAnalyzer;
 class FileManager;
 class FileMarkerData;
 class FileSessionImplementation;
@@ -123,6 +124,12 @@ public:
     // history; null otherwise.
     ShortTermWaveViewModel2* shortTermWaveViewModel() const;
     bool hasShortTermWaveViewModel() const;
+    // The EGG history's model input and column model while the window layout shows the EGG
+    // history; null otherwise.
+    FreqViewModelInput* eggHistoryModel() const;
+    FreqViewModelSpectrogram* eggSpectrogramModel() const;
+    // The EGG history's analyser, made on first use for the rate and the current settings.
+    EggHistoryAnalyzer* eggAnalyzer();
     ViewUpdateHub* timeRulerEventManager() const;
     bool isLayoutInitialised() const;
     // The value last given to setLayoutRect: where the window's time ruler sits (1 on top, 2 at
@@ -197,6 +204,10 @@ public:
     void resetVisibleRange();
     // The models that depend on the sampling rate take the rate and the current settings.
     void refreshRateModels();
+    // Sizes the EGG history for its pane: `height` columns along the time axis (the pane's extent
+    // there) and the two wavegram sizes of the EGG display settings down each column. Nothing
+    // without an EGG history; nothing when neither changed.
+    void setEggViewHeight(int height);
     void setFrequencyScale(const LinLogConverter& converter);
     void updateTimeFormat(int frames);
     // The per-tick view update of the window (the play-position hook when one is set).

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class EggHistoryAnalyzer;
 class FileSession;
 class MainView;
 class ShortTermWaveViewModel2;
@@ -61,6 +62,12 @@ public:
     std::unique_ptr<SpectralPeakFinder> peakFinder;
     // The model of the short-term waveform panes and the EGG history, while the layout shows one.
     std::unique_ptr<ShortTermWaveViewModel2> shortTermModel;
+    // The EGG history's input and column model while the layout shows the EGG history, and its
+    // analyser, made on first use. Declared before the update hub, whose EGG thread works on them
+    // and goes first.
+    std::unique_ptr<FreqViewModelInput> eggInput;
+    std::unique_ptr<FreqViewModelSpectrogram> eggSpectrogramModel;
+    std::unique_ptr<EggHistoryAnalyzer> eggAnalyzer;
     TimeRangeModel timeRange{&analysisInput};
     std::unique_ptr<ViewUpdateHub> updateHub;
     // Optional override of the per-tick view update (index -1: none).

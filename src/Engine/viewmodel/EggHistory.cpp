@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+void EggHistoryAnalyzer::initialize(int sampleRate, const Options::AnalyzerData& analyzer,
+                                    const Options::QMOptions& egg, const Options::EggDisplaySettings& display)
+{
+    model_->initialise(sampleRate, analyzer, egg, display);
+}
+
 void EggHistoryAnalyzer::setOutputSizes(int first, int second)
 {
     model_->setOutputSizes(model_->outputEnabled(0) ? first : 0, model_->outputEnabled(1) ? second : 0);

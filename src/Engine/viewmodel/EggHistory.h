@@ -12,6 +12,12 @@
 
 #include <memory>
 
+namespace Options {
+class AnalyzerData;
+class QMOptions;
+class EggDisplaySettings;
+} // namespace Options
+
 class EggFileManagerProxy : public WaveViewModelDataSource
 {
 public:
@@ -44,13 +50,20 @@ class EggWindowModel
 {
 public:
     virtual ~EggWindowModel() = default;
+    // Sizes everything for the rate and the analysis, EGG and EGG display settings.
+    virtual void initialise(int sampleRate, const Options::AnalyzerData& analyzer, const Options::QMOptions& egg,
+                            const Options::EggDisplaySettings& display) = 0;
+    // Frames of the window the model analyses (0 before initialise).
+    virtual int windowLength() const = 0;
     // Takes a window of frames (two interleaved channels, or one).
     virtual void loadWindow(const float* samples, int frames, int channels) = 0;
     // The frame the cycle is analysed at.
     virtual void setAnalysisPosition(int frame) = 0;
     // True when a cycle was found.
     virtual bool analyse() = 0;
-    // The main measurement and three further results of the last analysis.
+    // The main measurement and three further results of the last analysis: the contact quotient
+    // (0 without an opening instant), then the closing and opening instants as positions in the
+    // cycle, -1 at its start and 1 at its end (0 for an instant not found).
     virtual double mainMeasurement() const = 0;
     virtual void results(float out[3]) const = 0;
     // The two outputs (EGG and dEGG wavegram columns): enabled flag, values.
@@ -71,6 +84,11 @@ public:
     // minimum) in out[0..4), then the values of the model's enabled outputs; all zero when the
     // window holds no cycle. The request's range is the window's frames.
     void analyze(const float* samples, float* out, SpectrogramColumnRequest& request) override;
+    // The model's initialise, with the arguments unchanged (GUI thread, update threads stopped).
+    void initialize(int sampleRate, const Options::AnalyzerData& analyzer, const Options::QMOptions& egg,
+                    const Options::EggDisplaySettings& display);
+    // Frames per analysed window: the hop the EGG history's input starts with and its frame length.
+    int hopSize() const { return model_->windowLength(); }
     // Sizes the model's outputs (0 for an output that is not enabled).
     void setOutputSizes(int first, int second);
     // Values per column: the record and both outputs.

@@ -628,9 +628,11 @@ void ShortTermWavegramModel::loadWindow(const float* samples, int frames, int ch
 
 void ShortTermWavegramModel::results(float out[3]) const
 {
+    // The history draws these over the wavegram, whose column runs over the cycle exactly as
+    // the display coordinates do; 0 marks a missing value there.
     out[0] = hasContactQuotient_ ? contactQuotient_ : 0.0f;
-    out[1] = static_cast<float>(closingSlope_);
-    out[2] = static_cast<float>(openingSlope_);
+    out[1] = closingPos_;
+    out[2] = hasContactQuotient_ ? openingPos_ : 0.0f;
 }
 
 int ShortTermWavegramModel::outputSize(int which) const

@@ -206,7 +206,9 @@ public:
     const CycleAverage& deggAverage() const { return deggAverage_; }
 
     // EggWindowModel: the window's frames go through loadFrames (padded or cut to bufferLength);
-    // the record is f0, then contact quotient, closing and opening dEGG peak.
+    // the record is f0, then the contact quotient and the closing and opening instants where the
+    // wavegram column shows them (the dEGG maximum and minimum, -1 bottom to 1 top).
+    int windowLength() const override { return bufferLength_; }
     void loadWindow(const float* samples, int frames, int channels) override;
     void setAnalysisPosition(int frame) override { position_ = frame; }
     bool analyse() override { return analyseForWavegram(); }

@@ -673,6 +673,9 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
                                              return new WaveViewTimeScale(s, host, primaryEgg,
                                                                           PaneIds::EggHistoryTimeScale);
                                          });
+        // One analysis column per pixel of the wider EGG strip.
+        fileSession->setEggViewHeight(std::max(tree.item(PaneIds::SecondEggHistory).rect.width(),
+                                               tree.item(PaneIds::EggHistory).rect.width()));
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::EggHistoryTimeScale]);
     }

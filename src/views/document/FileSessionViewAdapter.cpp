@@ -5,6 +5,7 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
@@ -270,6 +271,23 @@ int FileSessionViewAdapter::soundFrames() const
 {
     FileManager* files = session->fileManager();
     return files ? files->frameCount() : 0;
+}
+
+SpectrogramColumnStore* FileSessionViewAdapter::eggHistoryStore()
+{
+    FreqViewModelSpectrogram* model = session->eggSpectrogramModel();
+    return model ? &model->columnStore() : nullptr;
+}
+
+FreqViewModelInput* FileSessionViewAdapter::eggHistoryInput()
+{
+    return session->eggHistoryModel();
+}
+
+bool FileSessionViewAdapter::channelsArePlainStereo() const
+{
+    FileManager* files = session->fileManager();
+    return files && files->channelFormat() == ChannelFormat::Stereo;
 }
 
 LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)

@@ -59,6 +59,9 @@ public:
     void requestEngineUpdate(int level) override;
     void updateViews() override;
     int soundFrames() const override;
+    SpectrogramColumnStore* eggHistoryStore() override;
+    FreqViewModelInput* eggHistoryInput() override;
+    bool channelsArePlainStereo() const override;
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;

@@ -10,7 +10,11 @@
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/EggHistory.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -72,6 +77,50 @@ std::vector<std::wstring> markerTexts(const FileSession& session)
         if (!m.text.empty())
             texts.push_back(m.text);
     return texts;
+}
+
+// A stereo float WAV: a voice of fundamental f0 on the left, its EGG on the right, egg(i) giving
+// frame i's EGG value.
+template <typename Egg>
+bool writeVoiceAndEgg(const QString& path, int rate, int frames, double f0, Egg egg)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> samples(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        samples[2 * static_cast<size_t>(i)] = 0.3f * static_cast<float>(std::sin(2 * M_PI * f0 * i / rate));
+        samples[2 * static_cast<size_t>(i) + 1] = static_cast<float>(egg(i));
+    }
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+// 0 -> 1 raised-cosine step of width w centred at c (phases in periods).
+double eggStep(double phase, double centre, double width)
+{
+    const double d = phase - centre;
+    if (d <= -width / 2)
+        return 0.0;
+    if (d >= width / 2)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+}
+
+// An EGG whose vocal folds close (steep rise) at phase `closing` and open (slower fall) at phase
+// `opening` of every period of f0.
+double eggOfCycle(int i, int rate, double f0, double closing, double opening)
+{
+    const double middle = std::fmod((opening + closing + 1.0) / 2.0, 1.0);
+    const double phase = std::fmod(i * f0 / rate - middle + 2.0, 1.0);
+    const double rise = std::fmod(closing - middle + 1.0, 1.0);
+    const double fall = rise + (opening - closing);
+    return 0.8 * eggStep(phase, rise, 0.06) * (1.0 - eggStep(phase, fall, 0.15)) - 0.2;
 }
 
 using FileSessions = EngineFixture;
@@ -452,6 +501,140 @@ TEST_F(FileSessions, ShortTermModelLivesWhileTheLayoutShowsAShortTermPaneOrTheEg
         s->setViewGeometry(true, 300, 200, true, 150, 180);
         EXPECT_EQ(s->hasShortTermWaveViewModel(), c.shown) << std::hex << c.bits;
         EXPECT_EQ(s->shortTermWaveViewModel() != nullptr, c.shown) << std::hex << c.bits;
+    }
+}
+
+TEST_F(FileSessions, EggHistoryModelLivesWhileTheLayoutShowsTheEggHistory)
+{
+    const QString path = dir.filePath(QStringLiteral("egg.wav"));
+    ASSERT_TRUE(writeVoiceAndEgg(path, 48000, 48000, 200.0, [](int i) { return eggOfCycle(i, 48000, 200.0, 0.2, 0.6); }));
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    Options::BrisantoGraphOptions& options = engine->options();
+    options.eggDisplay.eggWavegramHeight = 40;
+    options.eggDisplay.dEggWavegramHeight = 30;
+    const struct
+    {
+        uint32_t bits;
+        bool shown;
+    } cases[] = {{0x8, false}, {0x10000, true}, {0x10000 | 0x80, true}, {0x2000, false}, {0x10000, true}};
+    for (const auto& c : cases) {
+        options.windowLayout.windowVisibility = c.bits;
+        s->setViewGeometry(true, 300, 200, true, 150, 180);
+        ASSERT_EQ(s->eggSpectrogramModel() != nullptr, c.shown) << std::hex << c.bits;
+        ASSERT_EQ(s->eggHistoryModel() != nullptr, c.shown) << std::hex << c.bits;
+        if (!c.shown)
+            continue;
+        // The analysed window of the wavegram model is the input's hop and frame length.
+        const FreqViewModelInput& input = *s->eggHistoryModel();
+        const int window = s->eggAnalyzer()->hopSize();
+        EXPECT_GT(window, 0);
+        EXPECT_EQ(input.hopSize, window);
+        EXPECT_EQ(input.frameLength, window);
+        EXPECT_DOUBLE_EQ(input.secondsPerSample, 1.0 / 48000);
+        EXPECT_EQ(s->eggSpectrogramModel()->name, QStringLiteral("EGG"));
+
+        // The pane's width becomes the column count; each column holds the record and both
+        // wavegrams, the record also as the column's peaks.
+        s->setEggViewHeight(250);
+        EXPECT_EQ(input.width, 250);
+        const SpectrogramStoreGeometry g = s->eggSpectrogramModel()->columnStore().geometry();
+        EXPECT_EQ(g.columnCount, 250);
+        EXPECT_EQ(g.fixedCount, 4 + 40 + 30);
+        EXPECT_EQ(g.peakCount, 4);
+    }
+    // A session without an EGG history ignores the pane size.
+    options.windowLayout.windowVisibility = 0x8;
+    s->setViewGeometry(true, 300, 200, true, 150, 180);
+    s->setEggViewHeight(250);
+    EXPECT_EQ(s->eggSpectrogramModel(), nullptr);
+}
+
+// A generated voice and EGG recording, shown as sound left and EGG right, analysed by the
+// window's own EGG-history model: the column records carry the contact quotient of the
+// generated closing and opening instants, the instants where the wavegram column shows them,
+// and the EGG wavegram spans the normalised cycle. An EGG whose fall has no dEGG minimum (no
+// opening instant) gives columns without a contact quotient.
+TEST_F(FileSessions, EggHistoryColumnsCarryTheContactQuotientOfTheRecording)
+{
+    constexpr int rate = 48000;
+    constexpr int columns = 40;
+    struct Case
+    {
+        const char* name;
+        double f0;
+        double (*egg)(int);
+        double contactQuotient; // < 0: no opening instant
+    };
+    const Case cases[] = {
+        {"cq40", 200.0, [](int i) { return eggOfCycle(i, rate, 200.0, 0.2, 0.6); }, 0.4},
+        {"cq55", 150.0, [](int i) { return eggOfCycle(i, rate, 150.0, 0.3, 0.85); }, 0.55},
+        {"cq35", 310.0, [](int i) { return eggOfCycle(i, rate, 310.0, 0.1, 0.45); }, 0.35},
+        // A quick rise in uneven steps, then a fall that gets steeper to the period's end: its
+        // derivative only falls, so it has no minimum to take as the opening.
+        {"no-opening", rate / 132.0,
+         [](int i) {
+             const double rise[] = {0.0, 0.125, 0.5, 0.875, 1.0};
+             const int p = i % 132;
+             const double t = (p - 4) / 128.0;
+             return p < 4 ? rise[p] : 1.0 - t * t;
+         },
+         -1.0},
+    };
+    Options::BrisantoGraphOptions& options = engine->options();
+    options.windowLayout.windowVisibility = 0x10000;
+    options.eggDisplay.eggHistoryShowWavegram = true;
+    options.eggDisplay.eggHistoryShowDEggWavegram = true;
+    options.eggDisplay.eggWavegramHeight = 40;
+    options.eggDisplay.dEggWavegramHeight = 30;
+    // Unsmoothed, so that the fall without an opening keeps its shape.
+    options.eggOptions.smoothingRadius = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".wav"));
+        ASSERT_TRUE(writeVoiceAndEgg(path, rate, rate, c.f0, c.egg));
+        FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+        ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+        s->setChannelMode(static_cast<int>(ChannelFormat::AudioLeftEggRight));
+        s->setViewGeometry(true, 300, 200, true, 150, 180);
+        s->setEggViewHeight(columns);
+        ASSERT_NE(s->shortTermWaveViewModel(), nullptr);
+        EXPECT_TRUE(s->shortTermWaveViewModel()->hasEggChannel());
+
+        // The whole second over the pane's columns, as the update hub asks for it.
+        FreqViewModelInput& input = *s->eggHistoryModel();
+        FreqViewModelSpectrogram& model = *s->eggSpectrogramModel();
+        input.setFileLength(rate);
+        input.setHopSize(rate / columns);
+        ASSERT_TRUE(input.requestColumns(FrameRange(0, columns)));
+        {
+            QMutexLocker lock(&model.mutex());
+            model.update(input, true);
+        }
+        SpectrogramFrame& frame = model.columnStore().computeFrame();
+        ASSERT_EQ(frame.rowMap.columnLength(), 4 + 40 + 30);
+        // Columns whose window lies inside the recording.
+        for (int column = 3; column < columns - 3; ++column) {
+            float* peaks = nullptr;
+            const float* record = frame.columnData(column, &peaks);
+            ASSERT_NE(record, nullptr) << column;
+            ASSERT_NE(peaks, nullptr) << column;
+            EXPECT_TRUE(std::equal(record, record + 4, peaks)) << column;
+            ASSERT_GT(record[0], 0.0f) << "no cycle found in column " << column;
+            EXPECT_NEAR(record[2], -0.6, 1e-3) << column;
+            if (c.contactQuotient < 0) {
+                EXPECT_EQ(record[1], 0.0f) << column;
+                EXPECT_EQ(record[3], 0.0f) << column;
+                continue;
+            }
+            EXPECT_NEAR(record[1], c.contactQuotient, 0.02) << column;
+            EXPECT_NEAR(record[3], -0.6 + 2 * c.contactQuotient, 0.04) << column;
+            const float* egg = record + 4;
+            const auto [low, high] = std::minmax_element(egg, egg + 40);
+            EXPECT_NEAR(*low, 0.0f, 0.1f) << column;
+            EXPECT_NEAR(*high, 1.0f, 0.1f) << column;
+        }
+        engine->closeFileSession(s);
     }
 }
 

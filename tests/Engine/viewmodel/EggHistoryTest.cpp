@@ -12,6 +12,11 @@ namespace {
 class FakeWavegramModel : public EggWindowModel
 {
 public:
+    void initialise(int, const Options::AnalyzerData&, const Options::QMOptions&,
+                    const Options::EggDisplaySettings&) override
+    {
+    }
+    int windowLength() const override { return 100; }
     void loadWindow(const float* samples, int frames, int channels) override
     {
         found = false;

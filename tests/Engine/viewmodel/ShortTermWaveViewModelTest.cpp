@@ -231,8 +231,10 @@ TEST(ShortTermWavegramModel, FeedsTheEggHistoryAnalyzer)
     history.analyze(window.data(), out.data(), request);
     EXPECT_NEAR(out[0], 200.0, 2.0);
     EXPECT_NEAR(out[1], 0.45, 0.02);
-    EXPECT_GT(out[2], 0.0f);
-    EXPECT_LT(out[3], 0.0f);
+    // The closing instant sits 0.2 periods into the column, the opening instant a contact
+    // quotient later, both in the column's device units (-1 bottom, 1 top).
+    EXPECT_NEAR(out[2], -0.6, 1e-3);
+    EXPECT_NEAR(out[3], -0.6 + 2 * 0.45, 0.04);
     // The EGG wavegram column is the normalised cycle: it spans 0..1.
     float lo = 1e9f, hi = -1e9f;
     for (int i = 0; i < 40; ++i) {

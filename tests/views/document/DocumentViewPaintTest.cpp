@@ -6,6 +6,7 @@
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/readouts/fakes/VibratoToneSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
@@ -15,6 +16,8 @@
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/FreqViewScales.h"
+#include "options/ColorGradient.h"
+#include "views/EggHistoryView.h"
 #include "views/ShortTermWaveView.h"
 #include "views/ValueScales.h"
 #include "views/VibratoView.h"
@@ -689,6 +692,206 @@ TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
     const std::vector<double> eggTrace = traceOf(egg, *eggView);
     const int eggDrawn = int(std::count_if(eggTrace.begin(), eggTrace.end(), [](double y) { return y >= 0; }));
     EXPECT_GT(eggDrawn, egg.width() * 8 / 10);
+}
+
+// A stereo recording of a 200 Hz voice on the left and its EGG on the right: the folds close
+// (a steep rise) at 0.2 and open (a slower fall) at 0.6 of every period.
+bool writeVoiceAndEgg(const QString& path, int rate, int frames, double f0)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    auto step = [](double phase, double centre, double width) {
+        const double d = phase - centre;
+        return d <= -width / 2 ? 0.0 : d >= width / 2 ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+    };
+    std::vector<float> samples(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double phase = std::fmod(i * f0 / rate, 1.0);
+        samples[2 * size_t(i)] = 0.3f * static_cast<float>(std::sin(2 * M_PI * f0 * i / rate));
+        samples[2 * size_t(i) + 1] = static_cast<float>(0.8 * step(phase, 0.2, 0.06) * (1.0 - step(phase, 0.6, 0.15)) - 0.2);
+    }
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+// The recording opened, its channels shown as sound left and EGG right, and the EGG history laid
+// out with both wavegram strips: the window's EGG-history thread computes the columns, and the
+// panes draw them. In the EGG strip every column lights the contact phase of the cycle (from the
+// closing at a fifth of the height to the opening at three fifths) and stays dark in the open
+// phase; the dEGG strip is brightest at the closing and darkest at the opening; the contact
+// quotient and the dEGG maximum and minimum curves run along the rows of 0.4, the closing and
+// the opening.
+TEST_F(DocumentViewPaintTest, EggHistoryDrawsTheRecordingsWavegramAndCurves)
+{
+    constexpr int rate = 48000;
+    const QString path = dir.filePath(QStringLiteral("egg.wav"));
+    ASSERT_TRUE(writeVoiceAndEgg(path, rate, 2 * rate, 200.0));
+    options().windowLayout.windowVisibility = 0x80 | 0x10000;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    Options::EggDisplaySettings& display = options().eggDisplay;
+    display.eggHistoryShowWavegram = true;
+    display.eggHistoryShowDEggWavegram = true;
+    display.eggHistoryShowCQ = true;
+    display.eggHistoryShowMax = true;
+    display.eggHistoryShowMin = true;
+    // Plain colours, without the relief shading.
+    options().analyzerDisplayType().useSpectrogramShadeEffect = false;
+
+    manager = std::make_unique<MdiPaneManager>(&sessions);
+    window = std::make_unique<MultiOpenGLMdiParentWindow>(manager.get());
+    mainWindow = std::make_unique<GLMainWindow>(window.get());
+    installed = std::make_unique<InstalledMainWindow>(mainWindow.get());
+    window->resize(900, 600);
+    window->setPaintingEnabled(true);
+    window->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->isExposed() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->isExposed());
+    openDocument(900, 600);
+    FileSession* session = view->session();
+    ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
+    ASSERT_TRUE(session->setChannelMode(static_cast<int>(ChannelFormat::AudioLeftEggRight)));
+    sessions.session = view->viewSession();
+    session->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    manager->rebuildFromSessions();
+    ASSERT_NE(view->paneHost(), nullptr);
+
+    const HitTestGrid& tree = view->layoutTree();
+    const GridRect eggRect = tree.item(PaneIds::EggHistory).rect;
+    const GridRect deggRect = tree.item(PaneIds::SecondEggHistory).rect;
+    ASSERT_GT(eggRect.width(), 200);
+    ASSERT_GT(eggRect.height(), 40);
+    ASSERT_GT(deggRect.height(), 40);
+    auto* eggView = view->paneAs<EggHistoryView>(PaneIds::EggHistory);
+    ASSERT_NE(eggView, nullptr);
+    ASSERT_NE(session->eggSpectrogramModel(), nullptr);
+    // The analysis takes one column per pixel and one value per pixel row of each strip.
+    EXPECT_EQ(session->eggHistoryModel()->width, eggRect.width());
+    EXPECT_EQ(session->eggSpectrogramModel()->columnStore().geometry().fixedCount,
+              4 + eggRect.height() + deggRect.height());
+
+    // Colour maps of our own: the EGG from black to red, the dEGG from black to green.
+    std::map<std::wstring, ColorGradientModel> maps;
+    auto ramp = [](float GradientStop::*channel) {
+        ColorGradientModel model;
+        for (float pos : {0.0f, 1.0f}) {
+            GradientStop stop;
+            stop.pos = pos;
+            stop.*channel = pos;
+            model.stops.push_back(stop);
+        }
+        return model;
+    };
+    maps.emplace(display.EggColorMap2, ramp(&GradientStop::r));
+    maps.emplace(display.DEggColorMap, ramp(&GradientStop::g));
+    eggView->wavegram.findColorMap = [&maps](const std::wstring& name) -> const ColorGradientModel* {
+        const auto it = maps.find(name);
+        return it == maps.end() ? nullptr : &it->second;
+    };
+
+    SpectrogramColumnStore& store = session->eggSpectrogramModel()->columnStore();
+    QImage frame;
+    clock.restart();
+    bool arrived = false;
+    while (!arrived && clock.elapsed() < 60000) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        frame = renderFrame(*window);
+        arrived = store.acceptedRing.range.length() >= eggRect.width() * 9 / 10;
+    }
+    ASSERT_TRUE(arrived) << "no EGG-history columns within 60 s";
+    for (int round = 0; round < 5; ++round) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    frame = renderFrame(*window);
+    ASSERT_EQ(frame.size(), QSize(900, 600));
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+
+    // The row of a cycle position (0 bottom, 1 top) in a strip.
+    auto rowAt = [](const GridRect& r, double position) {
+        return r.bottom - 1 - static_cast<int>(std::lround(position * (r.height() - 1)));
+    };
+    // Columns of the strip's middle 80 %: the share whose pixel at a cycle position passes test.
+    auto share = [&](const GridRect& r, double position, auto test) {
+        int hits = 0, columns = 0;
+        const int y = rowAt(r, position);
+        for (int x = r.left + r.width() / 10; x < r.right - r.width() / 10; x += 3, ++columns)
+            hits += test(frame.pixel(x, y)) ? 1 : 0;
+        return columns ? double(hits) / columns : 0.0;
+    };
+    // The wavegram pixels carry no blue; the curves do.
+    auto red = [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 60 && qBlue(p) < 60; };
+    auto dark = [](QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60; };
+    // The EGG strip: contact (lit) between the closing (0.2) and the opening (0.6), open (dark)
+    // before and after; rows clear of the three curves.
+    EXPECT_GT(share(eggRect, 0.3, red), 0.9);
+    EXPECT_GT(share(eggRect, 0.5, red), 0.9);
+    EXPECT_GT(share(eggRect, 0.07, dark), 0.9);
+    EXPECT_GT(share(eggRect, 0.85, dark), 0.9);
+
+    // The dEGG strip: a flat derivative lies at a third of the map; the closing's rise is
+    // brighter, the opening's fall darker.
+    const int x = deggRect.left + deggRect.width() / 2;
+    const int flat = qGreen(frame.pixel(x, rowAt(deggRect, 0.9)));
+    EXPECT_NEAR(flat, 255 / 3, 30);
+    int brightest = 0, darkest = 255;
+    for (double position = 0.15; position <= 0.25; position += 0.01)
+        brightest = std::max(brightest, qGreen(frame.pixel(x, rowAt(deggRect, position))));
+    for (double position = 0.55; position <= 0.7; position += 0.01)
+        darkest = std::min(darkest, qGreen(frame.pixel(x, rowAt(deggRect, position))));
+    EXPECT_GT(brightest, flat + 60);
+    EXPECT_LT(darkest, flat - 30);
+
+    // The curves over the EGG strip, each within 3 rows of its value in most columns. The thin
+    // curves are anti-aliased over the blue-free wavegram: a pixel belongs to one when it carries
+    // at least a third of the curve's blue, with green and blue in the curve's proportion.
+    auto curveShare = [&](const GridRect& r, double position, uint32_t packed) {
+        const QColor want = fromColorRef(packed);
+        int hits = 0, columns = 0;
+        const int y = rowAt(r, position);
+        for (int cx = r.left + r.width() / 10; cx < r.right - r.width() / 10; cx += 3, ++columns)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QRgb p = frame.pixel(cx, y + dy);
+                if (3 * qBlue(p) >= want.blue() &&
+                    std::abs(qGreen(p) * want.blue() - qBlue(p) * want.green()) <= 20 * want.blue()) {
+                    ++hits;
+                    break;
+                }
+            }
+        return columns ? double(hits) / columns : 0.0;
+    };
+    ASSERT_GT(fromColorRef(eggView->minimumColour).blue(), 60);
+    ASSERT_GT(fromColorRef(eggView->maximumColour).blue(), 60);
+    ASSERT_GT(fromColorRef(eggView->cqColour).blue(), 60);
+    // The contact quotient from 0 at the bottom to 1 at 0.98 of the height.
+    EXPECT_GT(curveShare(eggRect, 0.4 * 0.98, eggView->cqColour), 0.8);
+    EXPECT_GT(curveShare(eggRect, 0.2, eggView->maximumColour), 0.8);
+    EXPECT_GT(curveShare(eggRect, 0.6, eggView->minimumColour), 0.8);
+    EXPECT_LT(curveShare(eggRect, 0.85, eggView->cqColour), 0.1);
+    EXPECT_LT(curveShare(eggRect, 0.07, eggView->maximumColour), 0.1);
+
+    // The layout without the EGG history drops the panes, the models and the thread.
+    options().windowLayout.windowVisibility = 0x80;
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    EXPECT_EQ(view->pane(PaneIds::EggHistory), nullptr);
+    EXPECT_EQ(session->eggSpectrogramModel(), nullptr);
+    EXPECT_EQ(session->eggHistoryModel(), nullptr);
+    TimeRulerEventManager* events = sessionEventManager(session->timeRulerEventManager());
+    ASSERT_NE(events, nullptr);
+    EXPECT_FALSE(events->hasEggThread());
 }
 
 } // namespace DocumentTest
