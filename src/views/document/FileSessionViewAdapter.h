@@ -109,4 +109,5 @@ public:
     void setContextPane(QObject* pane) override;
     FrameRange ltasRange() const override;
     void visitAverageSpectra(AverageSpectrumVisitor& visitor) override;
+    FileSessionViewData* viewData() override;
 };
