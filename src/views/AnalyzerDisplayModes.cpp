@@ -1,12 +1,22 @@
 #include "views/AnalyzerDisplayModes.h"
 
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/SpectrumPeakSnapper.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "foundation/StringTable.h"
+#include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
+#include "views/FreqViewSession.h"
+#include "views/FrequencyViewRenderer.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace AnalyzerDisplayModes {
 
@@ -385,6 +395,283 @@ void DisplaySpectrogramAndSpectrum::toggleSpectrumPiano(WindowLayout& layout) co
 void DisplaySpectrogramAndSpectrum::toggleSpectrumStaffView(WindowLayout& layout) const
 {
     toggleBit(layout, sharedAxisBit(layout, WindowLayout::StaffViewBit, WindowLayout::SpectrumStaffViewBit));
+}
+
+// ---- cursor read-out and peak snapping
+
+namespace {
+
+// The current spectrum of a spectrum model whose analyser is set up, when it holds the
+// analyser's bins; null otherwise. points receives the analyser's bin geometry.
+SpectrumResult* readoutCurrentSpectrum(FreqViewModelSpectrum* model, const FFTPointsBase** points)
+{
+    if (!model || !model->frameCache.analyzer)
+        return nullptr;
+    const FFTPointsBase* p = model->frameCache.analyzer->fftPoints();
+    if (!p || p->binCount <= 0 || p->binWidth <= 0.0)
+        return nullptr;
+    *points = p;
+    return model->frontBuffer();
+}
+
+// Not empty, with two different level limits and a sample range: a spectrum worth reading.
+bool readoutHasSpectrum(const SpectrumResult& r, const FFTPointsBase& points)
+{
+    return static_cast<int>(r.spectrum.size()) == points.binCount && r.minimum != r.maximum &&
+           !r.sampleRange.isEmpty();
+}
+
+// The curve kinds of the spectrum read-out.
+enum ReadoutKind { ReadoutSpectrum = 2, ReadoutAverage = 3, ReadoutSmoothed = 4, ReadoutSmoothedAverage = 5 };
+
+// The nearest point of the curves examined so far, in pane pixels.
+struct ReadoutNearest
+{
+    double distance = std::numeric_limits<double>::max();
+    int kind = 0;
+    double frequency = 0.0;
+    float level = 0.0f;
+    double levelPixel = 0.0;
+    int keyView = 0;
+    std::uint32_t keyColour = 0;
+};
+
+// Examines one curve of binCount values; only a strictly nearer point wins, so on ties the curve
+// examined first stays.
+void readoutExamine(const float* values, int binCount, const FFTPointsBase& points, const LinLogConverter& scale,
+                    const LinearMapping& levelAxis, double cursorFrequencyPixel, double cursorLevelPixel, int kind,
+                    int keyView, std::uint32_t keyColour, ReadoutNearest& nearest)
+{
+    if (!values || binCount != points.binCount)
+        return;
+    for (int k = 0; k < binCount; ++k) {
+        if (!std::isfinite(values[k]))
+            continue;
+        const double frequency = k * points.binWidth;
+        const double dx = scale.toPixelExact(frequency) - cursorFrequencyPixel;
+        const double levelPixel = levelAxis.toPixel(values[k]);
+        const double dy = levelPixel - cursorLevelPixel;
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        if (distance < nearest.distance) {
+            nearest = {distance, kind, frequency, values[k], levelPixel, keyView, keyColour};
+        }
+    }
+}
+
+// The level of a curve at a frequency (its nearest bin), or false when the curve cannot say.
+bool readoutLevelAt(const float* values, int binCount, const FFTPointsBase& points, double frequency, float* level)
+{
+    if (!values || binCount != points.binCount || binCount <= 0 || !(frequency >= 0.0))
+        return false;
+    const long bin = std::lround(frequency / points.binWidth);
+    if (bin < 0 || bin >= binCount || !std::isfinite(values[bin]))
+        return false;
+    *level = values[bin];
+    return true;
+}
+
+// The long-term averages of this document's view and the markers', ready to read.
+template <typename F>
+class ReadoutAverages final : public AverageSpectrumVisitor
+{
+public:
+    ReadoutAverages(int view, F each) : view(view), each(std::move(each)) {}
+    void averageSpectrum(AverageSpectrum& average) override
+    {
+        if (average.pending || !average.result || (!average.global && average.viewNumber != view))
+            return;
+        each(average);
+    }
+
+private:
+    int view;
+    F each;
+};
+
+template <typename F>
+void readoutVisitAverages(FreqViewSession* session, int view, F each)
+{
+    if (!session)
+        return;
+    ReadoutAverages<F> visitor(view, std::move(each));
+    session->visitAverageSpectra(visitor);
+}
+
+double readoutSnapToPeak(FileSessionViewData* viewData, double frequency)
+{
+    if (!viewData)
+        return frequency;
+    const FFTPointsBase* points = nullptr;
+    FreqViewModelSpectrum& model = viewData->spectrumModel;
+    SpectrumResult* r = readoutCurrentSpectrum(&model, &points);
+    if (!r || static_cast<int>(r->spectrum.size()) != points->binCount)
+        return frequency;
+    const SpectrumPeakSnapper snapper(*points, r->spectrum.data(), &model.scale);
+    double row = 0.0;
+    float level = 0.0f;
+    double snapped = frequency;
+    snapper.snap(model.binMap, &row, &snapped, &level, true);
+    return snapped;
+}
+
+} // namespace
+
+void DisplayNoAnalyzer::updateCursorReadout(CursorReadoutRequest& request) const
+{
+    if (request.valuesValid)
+        *request.valuesValid = false;
+    request.intensityMeaningful = false;
+    if (request.intensityValid)
+        *request.intensityValid = false;
+}
+
+void DisplaySpectrogram::updateCursorReadout(CursorReadoutRequest& request) const
+{
+    const FFTPointsBase* points = nullptr;
+    SpectrumResult* r = readoutCurrentSpectrum(request.spectrumModel, &points);
+    if (!r)
+        return;
+    if (request.valuesValid)
+        *request.valuesValid = true;
+    if (request.intensityValid)
+        *request.intensityValid = true;
+    const bool readable = readoutHasSpectrum(*r, *points) && request.cursorFrequency && *request.cursorFrequency > 0.0 &&
+                          static_cast<int>(request.spectrumModel->binMap.rowOfBin.size()) > 0;
+    if (!readable) {
+        if (request.intensityValid)
+            *request.intensityValid = false;
+        return;
+    }
+    const SpectrumPeakSnapper snapper(*points, r->spectrum.data(), &request.spectrumModel->scale);
+    double row = 0.0;
+    double frequency = *request.cursorFrequency;
+    float level = 0.0f;
+    snapper.snap(request.spectrumModel->binMap, &row, &frequency, &level, request.snapping);
+    if (request.cursorIntensity)
+        *request.cursorIntensity = level;
+    // With snapping on, the cursor moves onto the peak it reads.
+    if (request.snapping)
+        *request.cursorFrequency = frequency;
+}
+
+double DisplaySpectrogram::snapToSpectralPeak(FileSessionViewData* viewData, int, double frequency, int) const
+{
+    return readoutSnapToPeak(viewData, frequency);
+}
+
+void DisplaySpectrum::updateCursorReadout(CursorReadoutRequest& request) const
+{
+    if (request.valuesValid)
+        *request.valuesValid = true;
+    request.intensityMeaningful = true;
+    if (request.intensityValid)
+        *request.intensityValid = true;
+    const FFTPointsBase* points = nullptr;
+    SpectrumResult* r = readoutCurrentSpectrum(request.spectrumModel, &points);
+    if (!r || !request.intensityAxis || !request.cursorFrequencyPixel || !request.cursorTimePixel)
+        return;
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    const LinLogConverter& scale = request.spectrumModel->scale;
+    const double x = *request.cursorFrequencyPixel;
+    const double y = *request.cursorTimePixel;
+    ReadoutNearest nearest;
+    if (display.displaySpectrum)
+        readoutExamine(r->spectrum.data(), static_cast<int>(r->spectrum.size()), *points, scale, *request.intensityAxis,
+                       x, y, ReadoutSpectrum, 0, 0, nearest);
+    if (display.displaySmoothedCurve)
+        readoutExamine(r->display.data(), static_cast<int>(r->display.size()), *points, scale, *request.intensityAxis,
+                       x, y, ReadoutSmoothed, 0, 0, nearest);
+    const bool averages = display.displayAverageSpectrum || display.displaySmoothedAverageSpectra;
+    if (averages) {
+        const int view = request.viewNumber ? *request.viewNumber : 0;
+        readoutVisitAverages(request.session, view, [&](const AverageSpectrum& a) {
+            if (display.displayAverageSpectrum)
+                readoutExamine(a.result->spectrum.data(), static_cast<int>(a.result->spectrum.size()), *points, scale,
+                               *request.intensityAxis, x, y, ReadoutAverage, a.viewNumber, a.colour, nearest);
+            if (display.displaySmoothedAverageSpectra)
+                readoutExamine(a.result->display.data(), static_cast<int>(a.result->display.size()), *points, scale,
+                               *request.intensityAxis, x, y, ReadoutSmoothedAverage, a.viewNumber, a.colour, nearest);
+        });
+    }
+    if (nearest.kind != 0) {
+        if (request.cursorFrequency)
+            *request.cursorFrequency = nearest.frequency;
+        if (request.cursorIntensity)
+            *request.cursorIntensity = nearest.level;
+        *request.cursorTimePixel = nearest.levelPixel;
+        if (request.auxiliary) {
+            request.auxiliary[0] = nearest.kind;
+            request.auxiliary[1] = nearest.keyView;
+            request.auxiliary[2] = static_cast<double>(nearest.keyColour);
+        }
+    }
+    // Without averages on show, the pane labels its own curves.
+    if (!averages || !request.cursorLabel)
+        return;
+    switch (nearest.kind) {
+    case ReadoutSpectrum:
+        *request.cursorLabel = uiString(97);
+        break;
+    case ReadoutSmoothed:
+        *request.cursorLabel = uiString(98);
+        break;
+    case ReadoutAverage:
+        *request.cursorLabel = uiString(99);
+        break;
+    case ReadoutSmoothedAverage:
+        *request.cursorLabel = uiString(100);
+        break;
+    default:
+        request.cursorLabel->clear();
+        break;
+    }
+}
+
+bool DisplaySpectrum::trackCursorReadout(CursorReadoutRequest& request) const
+{
+    const FFTPointsBase* points = nullptr;
+    SpectrumResult* r = readoutCurrentSpectrum(request.spectrumModel, &points);
+    if (!r || !request.auxiliary || !request.cursorFrequency || !request.intensityAxis)
+        return false;
+    const int kind = static_cast<int>(request.auxiliary[0]);
+    const double frequency = *request.cursorFrequency;
+    float level = 0.0f;
+    bool found = false;
+    switch (kind) {
+    case ReadoutSpectrum:
+        found = readoutLevelAt(r->spectrum.data(), static_cast<int>(r->spectrum.size()), *points, frequency, &level);
+        break;
+    case ReadoutSmoothed:
+        found = readoutLevelAt(r->display.data(), static_cast<int>(r->display.size()), *points, frequency, &level);
+        break;
+    case ReadoutAverage:
+    case ReadoutSmoothedAverage: {
+        const int keyView = static_cast<int>(request.auxiliary[1]);
+        const auto keyColour = static_cast<std::uint32_t>(request.auxiliary[2]);
+        const int view = request.viewNumber ? *request.viewNumber : 0;
+        readoutVisitAverages(request.session, view, [&](const AverageSpectrum& a) {
+            if (found || a.viewNumber != keyView || a.colour != keyColour)
+                return;
+            const FloatVector& values = kind == ReadoutAverage ? a.result->spectrum : a.result->display;
+            found = readoutLevelAt(values.data(), static_cast<int>(values.size()), *points, frequency, &level);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+    if (!found)
+        return false;
+    if (request.cursorIntensity)
+        *request.cursorIntensity = level;
+    if (request.cursorTimePixel)
+        *request.cursorTimePixel = request.intensityAxis->toPixel(level);
+    return true;
+}
+
+double DisplaySpectrum::snapToSpectralPeak(FileSessionViewData* viewData, int, double frequency, int) const
+{
+    return readoutSnapToPeak(viewData, frequency);
 }
 
 // ---- instances

@@ -51,7 +51,8 @@ public:
     bool showsAnalyzer() const override { return false; }
     bool usesSpectrogramColumns(const FrameRange&) const override { return false; }
     bool isNoAnalyzer() const override { return true; }
-    void updateCursorReadout(CursorReadoutRequest&) const override {}
+    // No read-out: the request's three flags are cleared.
+    void updateCursorReadout(CursorReadoutRequest& request) const override;
     bool trackCursorReadout(CursorReadoutRequest&) const override { return false; }
     double snapToSpectralPeak(FileSessionViewData*, int, double frequency, int) const override { return frequency; }
     bool showsSpectrumPane() const override { return false; }
@@ -88,10 +89,14 @@ public:
     void toggleStaffView(Options::WindowLayout& layout) const override;
     void toggleSpectrumPiano(Options::WindowLayout& layout) const override;
     void toggleSpectrumStaffView(Options::WindowLayout& layout) const override;
-    void updateCursorReadout(CursorReadoutRequest&) const override {}
-    bool trackCursorReadout(CursorReadoutRequest&) const override { return false; }
+    // The point of the shown curves (spectrum, its smoothed curve, the long-term averages)
+    // nearest to the cursor gives frequency, level and label; the kind and the average's key go
+    // to the auxiliary values, for trackCursorReadout to follow the same curve.
+    void updateCursorReadout(CursorReadoutRequest& request) const override;
+    bool trackCursorReadout(CursorReadoutRequest& request) const override;
     bool cursorIgnoresTime() const override { return true; }
-    double snapToSpectralPeak(FileSessionViewData*, int, double frequency, int) const override { return frequency; }
+    double snapToSpectralPeak(FileSessionViewData* viewData, int position, double frequency,
+                              int otherPosition) const override;
     bool hasTimeAxis() const override { return !isSpectrumOnly(); }
     bool isSpectrumOnly() const override { return true; }
     bool allowsTimeZoom(double, double) const override { return false; }
@@ -113,9 +118,11 @@ public:
     bool isSpectrumStaffViewVisible(const Options::WindowLayout& layout) const override;
     void toggleSpectrumPiano(Options::WindowLayout& layout) const override;
     void toggleSpectrumStaffView(Options::WindowLayout& layout) const override;
-    void updateCursorReadout(CursorReadoutRequest&) const override {}
+    // The level of the current spectrum at the cursor frequency.
+    void updateCursorReadout(CursorReadoutRequest& request) const override;
     bool trackCursorReadout(CursorReadoutRequest&) const override { return false; }
-    double snapToSpectralPeak(FileSessionViewData*, int, double frequency, int) const override { return frequency; }
+    double snapToSpectralPeak(FileSessionViewData* viewData, int position, double frequency,
+                              int otherPosition) const override;
     bool showsSpectrumPane() const override { return false; }
     bool showsBothPanes() const override { return false; }
     bool showsSpectrogramPane() const override { return true; }

@@ -11,6 +11,7 @@
 class BinToRowMap;
 class QObject;
 class FileMarkerData;
+class FileSessionViewData;
 class FrameNumberFormatter;
 class FormantEstimator;
 class FreqViewModelInput;
@@ -121,6 +122,9 @@ public:
     // Hands every long-term average of the engine to the visitor, in the result list's order,
     // holding the list's mutex for the whole walk. The visitor decides which to draw.
     virtual void visitAverageSpectra(AverageSpectrumVisitor& visitor) { (void)visitor; }
+    // The window's view data (its spectrum model and analyser), for the display modes' peak
+    // snapping; null where there is no session behind the view.
+    virtual FileSessionViewData* viewData() { return nullptr; }
     // The resonance model of the tone generator (its curve: a level in dB per bin width).
     virtual FormantEstimator* formantEstimator() { return nullptr; }
     // The frequency rulers of this document (the engine's when they are shared).

@@ -3,6 +3,12 @@
 
 #include "views/AnalyzerDisplayModes.h"
 #include "views/CursorReadout.h"
+#include "views/FrequencyViewRenderer.h"
+
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/session/FileSessionViewData.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/AnalyzerDisplayType.h"
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -44,6 +50,69 @@ FreqViewModelInput model(int width, int hop, int start, int end)
     m.timeRange[1] = end;
     return m;
 }
+
+// A window's view data whose spectrum analyser runs at 8 kHz with 256 points (31.25 Hz per bin)
+// and whose current spectrum falls by 1 dB per bin either side of its peak at 1000 Hz (bin 32,
+// -10 dB); its smoothed curve lies at -80 dB but for a peak at 1500 Hz (bin 48) at -20 dB. The spectrum pane is 400 pixels for 0-4000 Hz (10 Hz per pixel)
+// and its level axis 100 pixels for -100..0 dB. The request's fields are the pane's cursor.
+struct ReadoutRig
+{
+    ReadoutRig()
+    {
+        viewData.spectrumAnalyzer.init(8000.0, 256, 256, 2, 0.0);
+        FreqViewModelSpectrum& m = viewData.spectrumModel;
+        m.frameCache.analyzer = &viewData.spectrumAnalyzer;
+        m.scale.setScaleMode(0, false);
+        m.scale.setRange(0.0, 4000.0, false);
+        m.scale.setViewExtent(400);
+        m.binMap.init(400, 128, 8000, m.scale, 0, 0);
+        SpectrumResult& r = *m.frontBuffer();
+        r.spectrum.resize(128);
+        for (int k = 0; k < 128; ++k)
+            r.spectrum[static_cast<size_t>(k)] = -10.0f - static_cast<float>(std::abs(k - 32));
+        r.display.assign(128, -80.0f);
+        r.display[48] = -20.0f;
+        r.minimum = -105.0f;
+        r.maximum = -10.0f;
+        r.sampleRange = FrameRange(0, 256);
+        levelAxis.valueSpan = 100.0;
+        levelAxis.centre = -50.0;
+        levelAxis.centrePixel = 50.0;
+        levelAxis.pixelsPerValue = levelAxis.valuesPerPixel = 1.0;
+        request.spectrumModel = &m;
+        request.intensityAxis = &levelAxis;
+        request.cursorFrequency = &frequency;
+        request.cursorIntensity = &intensity;
+        request.intensityValid = &intensityValid;
+        request.cursorTimePixel = &levelPixel;
+        request.cursorFrequencyPixel = &frequencyPixel;
+        request.valuesValid = &valuesValid;
+        request.auxiliary = auxiliary;
+        request.viewNumber = &viewNumber;
+        request.cursorLabel = &label;
+    }
+    // The cursor at a frequency and a level, as the pane hands it over.
+    CursorReadoutRequest& at(double hz, double db)
+    {
+        frequency = hz;
+        frequencyPixel = hz / 10.0;
+        levelPixel = levelAxis.toPixel(db);
+        return request;
+    }
+
+    FileSessionViewData viewData{nullptr};
+    LinearMapping levelAxis;
+    CursorReadoutRequest request;
+    double frequency = -1.0;
+    float intensity = 0.0f;
+    bool intensityValid = false;
+    double levelPixel = 0.0;
+    double frequencyPixel = 0.0;
+    bool valuesValid = true;
+    double auxiliary[3] = {0.0, 0.0, 0.0};
+    int viewNumber = 1;
+    QString label;
+};
 
 // One operation and its answer for N, S, G and B (as a number; bools as 0/1).
 struct Answer
@@ -192,8 +261,52 @@ TEST(DisplayModes, EveryOperationAnswersAsItsModeDemands)
          },
          {450, 500, 450, 450}},
         {"cursorIgnoresTime", [](const Mode& m) { return m.cursorIgnoresTime(); }, {0, 1, 0, 0}},
+        {"updateCursorReadout: values valid, level meaningful, level valid",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             m.updateCursorReadout(rig.at(1000.0, -10.0));
+             return rig.valuesValid * 100 + rig.request.intensityMeaningful * 10 + rig.intensityValid;
+         },
+         {0, 111, 101, 101}},
+        {"updateCursorReadout: level at the cursor's 1000 Hz",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             m.updateCursorReadout(rig.at(1000.0, -10.0));
+             return rig.intensity;
+         },
+         {0, -10, -10, -10}},
+        {"updateCursorReadout: level at 1200 Hz, far from the peak",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             m.updateCursorReadout(rig.at(1200.0, -16.0));
+             return rig.intensity;
+         },
+         {0, -16, -16, -16}},
+        {"updateCursorReadout over an empty spectrum: level valid",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             rig.viewData.spectrumModel.frontBuffer()->spectrum.clear();
+             m.updateCursorReadout(rig.at(1000.0, -10.0));
+             return rig.intensityValid;
+         },
+         {0, 1, 0, 0}},
+        {"trackCursorReadout along the chosen curve to 1031 Hz",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             m.updateCursorReadout(rig.at(1000.0, -10.0));
+             rig.at(1031.25, -10.0);
+             const bool tracked = m.trackCursorReadout(rig.request);
+             return tracked ? rig.intensity : 1.0;
+         },
+         {1, -11, 1, 1}},
         {"snapToSpectralPeak without view data",
          [](const Mode& m) { return m.snapToSpectralPeak(nullptr, 0, 440.0, 0); }, {440, 440, 440, 440}},
+        {"snapToSpectralPeak from 950 Hz over a peak at 1000 Hz",
+         [](const Mode& m) {
+             ReadoutRig rig;
+             return m.snapToSpectralPeak(&rig.viewData, 0, 950.0, 0);
+         },
+         {950, 1000, 1000, 1000}},
         {"hasTimeAxis", [](const Mode& m) { return m.hasTimeAxis(); }, {1, 0, 1, 1}},
         {"isSpectrumOnly", [](const Mode& m) { return m.isSpectrumOnly(); }, {0, 1, 0, 0}},
         {"allowsTimeZoom", [](const Mode& m) { return m.allowsTimeZoom(0.0, 1.0); }, {1, 0, 1, 1}},
@@ -206,6 +319,59 @@ TEST(DisplayModes, EveryOperationAnswersAsItsModeDemands)
     for (const Answer& a : answers)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_EQ(a.ask(*modes()[i]), a.expected[i]) << a.operation << " of mode " << i;
+}
+
+// The spectrum read-out takes the nearest point of the curves on show, labels it, and later
+// follows that curve alone.
+TEST(DisplayModes, SpectrumReadoutTakesTheNearestShownCurveAndFollowsIt)
+{
+    Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    const Options::AnalyzerDisplayType saved = display;
+    struct Case
+    {
+        const char* name;
+        bool smoothedShown;
+        double hz;
+        double db;
+        int kind;
+        double frequency;
+        float level;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"at the spectrum's peak", true, 1000.0, -10.0, 2, 1000.0, -10.0f, "Spectrum:"},
+        {"near the smoothed peak", true, 1510.0, -21.0, 4, 1500.0, -20.0f, "Spectrum (smoothed):"},
+        {"near the smoothed peak, smoothed curve hidden", false, 1510.0, -21.0, 2, 1500.0, -26.0f, "Spectrum:"},
+        // Both curves pass through -80 dB at 3187.5 Hz: the spectrum, examined first, keeps the tie.
+        {"on both curves at once", true, 3187.5, -80.0, 2, 3187.5, -80.0f, "Spectrum:"},
+    };
+    const Mode& mode = *AnalyzerDisplayModes::spectrum();
+    for (const Case& c : cases) {
+        display.displaySpectrum = true;
+        display.displaySmoothedCurve = c.smoothedShown;
+        display.displayAverageSpectrum = true;
+        ReadoutRig rig;
+        mode.updateCursorReadout(rig.at(c.hz, c.db));
+        EXPECT_EQ(rig.auxiliary[0], c.kind) << c.name;
+        EXPECT_DOUBLE_EQ(rig.frequency, c.frequency) << c.name;
+        EXPECT_FLOAT_EQ(rig.intensity, c.level) << c.name;
+        EXPECT_DOUBLE_EQ(rig.levelPixel, rig.levelAxis.toPixel(c.level)) << c.name;
+        EXPECT_EQ(rig.label, QString::fromLatin1(c.label)) << c.name;
+        // Tracking stays on the chosen curve: at 1500 Hz the smoothed curve reads -20 dB and the
+        // spectrum -26 dB.
+        rig.at(1500.0, -50.0);
+        ASSERT_TRUE(mode.trackCursorReadout(rig.request)) << c.name;
+        EXPECT_FLOAT_EQ(rig.intensity, c.kind == 4 ? -20.0f : -26.0f) << c.name;
+    }
+    // With no average on show the pane labels its curves itself: the label is left alone.
+    display.displayAverageSpectrum = false;
+    display.displaySmoothedAverageSpectra = false;
+    ReadoutRig rig;
+    rig.label = QStringLiteral("before");
+    mode.updateCursorReadout(rig.at(1000.0, -10.0));
+    EXPECT_EQ(rig.label, QStringLiteral("before"));
+    EXPECT_EQ(rig.auxiliary[0], 2.0);
+    display = saved;
 }
 
 TEST(DisplayModes, OutOfRangeValuesGiveNoAnalyzer)

@@ -148,6 +148,8 @@ double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
         const double weight = 1.0 - (i - 1) * 0.08333333333333333;
         const double position = std::round(i * f0 * binsPerHz);
         double e = -120.0;
+        if (power && position >= binCount)
+            e = floorDb;
         // Negative or non-finite frequencies (a wild interpolation) have no bin either.
         if (power && position >= 0.0 && position < binCount) {
             const int j = static_cast<int>(position);

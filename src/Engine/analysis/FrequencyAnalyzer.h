@@ -46,7 +46,10 @@ public:
     void measurePeaks();
     // Sum over the first `harmonics` harmonics of f0 of (1 - (i-1)/12) * (level in dB + 120), the
     // level taken at the bin nearest i * f0 and floored at floorDb; harmonics beyond the spectrum
-    // count as -120 dB (no contribution). 0 when harmonics <= 0.
+    // score floorDb too, like a harmonic that is not there. 0 when harmonics <= 0.
+    // (Were they to add nothing while a missing harmonic below the top adds floorDb + 120, a
+    // candidate would lose for every harmonic that passes the top: at 16 kHz a 1000 Hz tone lost
+    // to its octave below, whose twelve harmonics all fit.)
     // A harmonic's level counts only when its bin lies on a spectral peak (a local maximum within
     // peakToleranceBins that is the highest bin within half the harmonic spacing) at most
     // peakRangeDb below the strongest peak that measurePeaks found; otherwise it scores floorDb.

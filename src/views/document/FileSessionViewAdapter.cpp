@@ -387,6 +387,11 @@ FrameRange FileSessionViewAdapter::ltasRange() const
     return job && !job->removed ? job->range : FrameRange();
 }
 
+FileSessionViewData* FileSessionViewAdapter::viewData()
+{
+    return session->viewData();
+}
+
 void FileSessionViewAdapter::visitAverageSpectra(AverageSpectrumVisitor& visitor)
 {
     AppEngine* engine = session->appEngine();

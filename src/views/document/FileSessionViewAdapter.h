@@ -112,4 +112,5 @@ public:
     void setContextPane(QObject* pane) override;
     FrameRange ltasRange() const override;
     void visitAverageSpectra(AverageSpectrumVisitor& visitor) override;
+    FileSessionViewData* viewData() override;
 };

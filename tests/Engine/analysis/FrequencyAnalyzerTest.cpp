@@ -285,7 +285,7 @@ TEST(FrequencyAnalyzer, TransformGivesMagnitudesOrTheRawOutput)
 }
 
 // Each of the first twelve harmonics adds (1 - (i-1)/12) * (dB + 120), with levels floored at
-// -60 dB and harmonics beyond the spectrum adding nothing.
+// -60 dB; harmonics beyond the spectrum count at that floor, like absent ones.
 TEST(HarmonicSpectrum, ScoreWeighsTheLevelsAtTheHarmonics)
 {
     std::vector<float> power(64, 1e-12f);
@@ -306,13 +306,14 @@ TEST(HarmonicSpectrum, ScoreWeighsTheLevelsAtTheHarmonics)
         else if (i == 6)
             db = -30.0;
         if (i * 10 >= 64)
-            db = -120.0;
+            db = -60.0;
         expected += weight * (db + 120.0);
     }
     EXPECT_NEAR(spectrum.harmonicScore(100.0, 12), expected, 1e-3);
     EXPECT_EQ(spectrum.harmonicScore(100.0, 0), 0.0);
-    // Every harmonic of 700 Hz lies beyond the 64 bins.
-    EXPECT_EQ(spectrum.harmonicScore(700.0, 12), 0.0);
+    // Every harmonic of 700 Hz lies beyond the 64 bins: each scores the floor, 60 above -120.
+    EXPECT_NEAR(spectrum.harmonicScore(700.0, 12), 60.0 * 6.5, 1e-9);
+    // A negative frequency has no bins at all.
     EXPECT_EQ(spectrum.harmonicScore(-50.0, 12), 0.0);
 }
 

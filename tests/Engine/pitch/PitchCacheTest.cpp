@@ -210,6 +210,47 @@ TEST(PitchCache, GeneratedVibratoIsTrackedAndMeasured)
     EXPECT_GT(run[1], 3 * kRate);
 }
 
+// Steady tones across the default pitch range, pure and with harmonics, at both common rates:
+// every slice away from the edges reads the tone itself, never an octave below or above.
+TEST(PitchCache, SteadyTonesReadTheirOwnOctave)
+{
+    struct Case {
+        double hz;
+        int rate;
+        bool pure;
+    };
+    const Case cases[] = {
+        {1000.0, 44100, true}, {1000.0, 48000, true}, {1000.0, 44100, false}, {1000.0, 48000, false},
+        {440.0, 44100, true},  {440.0, 48000, true},  {880.0, 48000, true},   {1200.0, 44100, true},
+        {1300.0, 48000, true}, {150.0, 48000, false}, {700.0, 44100, false}, {1000.0, 16000, true}, {1000.0, 16000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << (c.pure ? " pure" : " harmonic"));
+        const int n = c.rate;
+        std::vector<float> samples = c.pure
+                                         ? analysisTestSignals::harmonicSeries(c.hz, c.rate, n, {{1, 0.5}})
+                                         : analysisTestSignals::harmonicSeries(c.hz, c.rate, n,
+                                                                               {{1, 0.4}, {2, 0.25}, {3, 0.12}});
+        GeneratedSound sound(std::move(samples), c.rate);
+        PitchCache cache(&sound, 2, nullptr);
+        ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
+        cache.recalculateAll(false);
+        ASSERT_TRUE(waitUntil([&] { return settled(cache); }));
+        int wrong = 0;
+        int checked = 0;
+        double firstWrong = 0.0;
+        for (int frame = c.rate / 10; frame < n - c.rate / 10; frame += 211) {
+            const double p = cache.pitchAt(frame);
+            ++checked;
+            if (!(std::fabs(cents(p, c.hz)) < 10.0)) {
+                if (wrong++ == 0)
+                    firstWrong = p;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << checked << ", first read " << firstWrong << " Hz";
+    }
+}
+
 TEST(PitchCache, SteadyToneHasNoCycles)
 {
     GeneratedSound sound(voice(2.0, [](double) { return 196.0; }), kRate);
