@@ -1,6 +1,7 @@
 #include "Engine/session/FileSessionViewData.h"
 
 #include "Engine/analysis/SpectralPeakFinder.h"
+#include "Engine/session/Animation.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 
 #include <algorithm>

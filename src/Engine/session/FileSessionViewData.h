@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class Animation;
 class FileSession;
 class MainView;
 class ShortTermWaveViewModel2;
@@ -63,6 +64,8 @@ public:
     std::unique_ptr<ShortTermWaveViewModel2> shortTermModel;
     TimeRangeModel timeRange{&analysisInput};
     std::unique_ptr<ViewUpdateHub> updateHub;
+    // The glide of the visible range (made by the session, which knows the engine).
+    std::unique_ptr<Animation> animation;
     // Optional override of the per-tick view update (index -1: none).
     std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
     int playPositionHookIndex = -1;
