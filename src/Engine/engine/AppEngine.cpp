@@ -152,6 +152,39 @@ void AppEngine::tick() { impl->tick(); }
 void AppEngine::updateViews() { impl->updateViews(); }
 bool AppEngine::allowsCursorMove() const { return impl->allowsCursorMove(); }
 void AppEngine::setLoopSelection(bool loop) { impl->setLoopSelection(loop); }
+void AppEngine::setCursorInState(int frame, bool scroll) { impl->setCursorInState(frame, scroll); }
+bool AppEngine::extendSelectionInState(int modifiers, int pixel, bool flag)
+{
+    return impl->extendSelectionInState(modifiers, pixel, flag);
+}
+
+void AppEngine::setCursor(int frame, bool clearSelection, bool seek) { impl->setCursor(frame, clearSelection, seek); }
+void AppEngine::setSelection(const FrameRange& range, int edgeCode, int margin, bool notify)
+{
+    impl->setSelection(range, edgeCode, margin, notify);
+}
+void AppEngine::clearSelection(bool notify) { impl->clearSelection(notify); }
+void AppEngine::selectSliderRange(const OvertoneSlider& slider) { impl->selectSliderRange(slider); }
+void AppEngine::goToBeginning(bool toFileStart)
+{
+    if (toFileStart)
+        impl->goToBeginning(true, false);
+    else if (AppEngineState* state = impl->currentState())
+        state->goToBeginning(true);
+}
+void AppEngine::scrollToCursor(bool flagA, bool flagB) { impl->scrollToCursor(flagA, flagB); }
+void AppEngine::zoomTimeAtPosition(int delta, int anchorColumn, double seconds, bool timeAxis)
+{
+    impl->zoomTimeAtPosition(delta, anchorColumn, seconds, timeAxis);
+}
+void AppEngine::scrollByWheel(int delta) { impl->scrollByWheel(delta); }
+void AppEngine::animateTimeRange(int start, int length, int target, bool resetSelection)
+{
+    impl->animateTimeRange(start, length, target, resetSelection);
+}
+void AppEngine::clearHoverPosition() { impl->clearHoverPosition(); }
+void AppEngine::setHoverFrame(int frame) { impl->setHoverFrame(frame); }
+bool AppEngine::setChannelDisplay(int mode) { return impl->setChannelDisplay(mode); }
 
 void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level, defer); }
 void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }

@@ -24,6 +24,8 @@ class InputLevelListener;
 class LTASManager;
 class MainApp;
 class MarkerDB;
+class OvertoneSlider;
+struct FrameRange;
 class RecordingStatusListener;
 class SliderData;
 namespace Options {
@@ -132,6 +134,23 @@ public:
     void updateViews();
     bool allowsCursorMove() const;
     void setLoopSelection(bool loop);
+    void setCursorInState(int frame, bool scroll);
+    bool extendSelectionInState(int modifiers, int pixel, bool flag);
+
+    // ---- Cursor, selection and views of the current session (more on the implementation)
+    void setCursor(int frame, bool clearSelection, bool seek);
+    void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify);
+    void clearSelection(bool notify);
+    void selectSliderRange(const OvertoneSlider& slider);
+    // With toFileStart to frame 0; otherwise as the current state's jump to the beginning.
+    void goToBeginning(bool toFileStart);
+    void scrollToCursor(bool flagA, bool flagB);
+    void zoomTimeAtPosition(int delta, int anchorColumn, double seconds, bool timeAxis);
+    void scrollByWheel(int delta);
+    void animateTimeRange(int start, int length, int target, bool resetSelection);
+    void clearHoverPosition();
+    void setHoverFrame(int frame);
+    bool setChannelDisplay(int mode);
 
     // ---- Updates and notifications
     void requestUpdate(int level, bool defer);

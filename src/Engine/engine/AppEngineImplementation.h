@@ -5,6 +5,7 @@
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/EngineListeners.h"
+#include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/ltas/LTASManager.h"
@@ -35,6 +36,7 @@ class PlayerBase;
 class RecorderBase;
 class SignalGenerator;
 class SliderData;
+class OvertoneSlider;
 namespace Options {
 class BrisantoGraphOptions;
 }
@@ -171,6 +173,51 @@ public:
     void updateViews();
     bool allowsCursorMove() const;
     void setCursorInState(int frame, bool scroll);
+    bool extendSelectionInState(int modifiers, int pixel, bool flag);
+
+    // ---- Cursor, selection and view navigation of the current session (nothing without one)
+    // The cursor; with clearSelection the selection goes and the listeners hear of it; seek
+    // moves the play position too.
+    void setCursor(int frame, bool clearSelection, bool seek);
+    // The same on a given window (an animation of a window that is not the current one).
+    void setCursorOf(FileSession& session, int frame, bool clearSelection, bool seek);
+    // At least 100 frames, ordered and clipped to the file; nothing for a range wholly before 0.
+    // edgeCode and margin go to the time ruler's marker pair.
+    void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify);
+    void selectAll();
+    void selectVisibleRange();
+    void selectSliderRange(const OvertoneSlider& slider);
+    void clearSelection(bool notify);
+    // To frame 0, or to the selection start when the selection is locked and useLock is set.
+    void goToBeginning(bool seek, bool useLock);
+    // To the end of the file, or to the end of a locked selection unless fileEnd is set.
+    void goToEnd(bool fileEnd);
+    void followRecordingPosition();
+    void showRecordingPosition();
+    void centerOnCursor();
+    void scrollToCursor(bool flagA, bool flagB);
+    // kind 0: a page forward, 3: a page back, 4: a step back, anything else a step forward;
+    // glides there, faster while commands keep coming during a glide.
+    void scrollStep(int kind);
+    void scrollForwardStep();
+    void scrollBackStep();
+    void scrollBackPage();
+    void scrollByWheel(int delta);
+    void zoomTimeAtPosition(int delta, int anchorColumn, double seconds, bool timeAxis);
+    // frame < 0: around the hover frame, else the cursor when shown, else the middle.
+    void zoomInAtHover(int frame);
+    void zoomOutAtHover(int frame);
+    void showWholeFile();
+    void zoomToSelection();
+    // Glides the visible range to [start, start + length) (start < 0: centred on the target;
+    // length <= 0: the current length) and the cursor to target.
+    void animateTimeRange(int start, int length, int target, bool resetSelection);
+    void clearHoverPosition();
+    void setHoverFrame(int frame) { hoverFrameValue = frame; }
+    int hoverFrame() const { return hoverFrameValue; }
+    bool setChannelDisplay(int mode);
+    // The range the frequency views of a window show (their requested columns in samples).
+    static FrameRange visibleRange(const FileSession& session);
     void setLoopSelection(bool loop);
 
     // ---- Updates and notifications
@@ -227,6 +274,13 @@ private:
     void runMarkerRefresh();
     void removeSession(FileSession* session);
     void relayout(const char* reason);
+    // The range moved: the views learn it at level 3 and are brought up to date.
+    void finishRangeChange(FileSession& session);
+    // The selection or cursor changed: listeners, views at level 4.
+    void finishSelectionChange(FileSession& session);
+    // Shows range on the frequency views of the window (fitted to the analysis grid).
+    void showSampleRange(FileSession& session, const FrameRange& range);
+    int fileFrames(const FileSession& session) const;
 
     AppEngine* facadeObject;
     MainApp* mainAppInterface = nullptr;
@@ -296,4 +350,5 @@ private:
     std::map<int, FileSession*> sessionsByNumber;
     std::map<std::int64_t, int> numbersByKey;
     bool activating = false;
+    int hoverFrameValue = -1;
 };

@@ -9,6 +9,7 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -82,6 +83,11 @@ bool AppEngineState::processViewUpdates()
 void AppEngineState::onDeviceListChanged()
 {
     engine->setRescanPending();
+}
+
+void AppEngineState::goToEnd(bool)
+{
+    engine->goToEnd(false);
 }
 
 int RecordingCursorEstimator::estimate(double ticks, int frames)
@@ -221,14 +227,26 @@ void Waiting::startAnimationTimer()
 void Waiting::setCursor(int frame, bool scroll)
 {
     (void)scroll;
-    if (FileSession* s = engine->currentFileSession())
-        s->setCursor(frame);
+    engine->setCursor(frame, false, false);
+}
+
+void Waiting::goToBeginning(bool)
+{
+    engine->goToBeginning(true, true);
 }
 
 bool Waiting::tick()
 {
-    // The sessions' range animations are the waiting state's only periodic work, and none runs.
-    return false;
+    // The sessions' range animations are the waiting state's only periodic work.
+    if (!engine->hasActiveFileSession())
+        return false;
+    bool running = false;
+    for (FileSession* s : engine->sessionsInWindowOrder()) {
+        Animation* animation = s->viewData()->animation.get();
+        if (animation && animation->isRunning())
+            running = animation->tick() || running;
+    }
+    return running;
 }
 
 void Waiting::onAudioData(const uint8_t* bytes, int byteCount, double)
@@ -398,6 +416,28 @@ void Recording::toggleRecording()
 bool Recording::isRecordingToneGenerator()
 {
     return engine->deviceOptions().isToneGeneratorInput();
+}
+
+void Recording::goToBeginning(bool)
+{
+    engine->showRecordingPosition();
+}
+
+void Recording::goToEnd(bool)
+{
+    engine->followRecordingPosition();
+}
+
+void Recording::onSelectionChanged()
+{
+    if (!recordSession || recordSession != engine->currentFileSession())
+        return;
+    FileSessionViewData& view = *recordSession->viewData();
+    const FrameRange shown = AppEngineImplementation::visibleRange(*recordSession);
+    view.analysisInput.synchronizeReticule();
+    // A cursor past the shown range brings the views along with it.
+    if (shown.end < view.timeRange.cursorFrame)
+        view.analysisInput.revealPosition(view.timeRange.cursorFrame);
 }
 
 void Recording::stopRecording()
@@ -690,9 +730,19 @@ void PlaybackFile::onSelectionChanged()
 
 void PlaybackFile::setCursor(int frame, bool scroll)
 {
-    (void)scroll;
-    if (FileSession* s = engine->currentFileSession())
-        s->setCursor(frame);
+    engine->setCursor(frame, false, scroll);
+}
+
+void PlaybackFile::goToBeginning(bool)
+{
+    engine->goToBeginning(true, true);
+}
+
+void PlaybackFile::setPlayRange(const FileSession* session, const FrameRange& range)
+{
+    std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+    if (playing && playing == session)
+        playRange = range;
 }
 
 void PlaybackFile::onPlaybackEvent(int code)

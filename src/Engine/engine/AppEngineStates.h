@@ -37,7 +37,8 @@ public:
     virtual bool processViewUpdates();
     virtual void leave() {}
     virtual void goToBeginning(bool updateViews) { (void)updateViews; }
-    virtual void goToEnd(bool updateViews) { (void)updateViews; }
+    // Cursor and view to the end of the file.
+    virtual void goToEnd(bool updateViews);
     virtual void togglePlayback(bool stop) { (void)stop; }
     virtual void toggleRecording() {}
     virtual void stopPlayingSelectedFrequencies() {}
@@ -114,6 +115,7 @@ public:
     void onDeviceListChanged() override;
     void startAnimationTimer() override;
     void setCursor(int frame, bool scroll) override;
+    void goToBeginning(bool updateViews) override;
     // Tickable: the view animations of the sessions.
     bool tick() override;
 
@@ -142,6 +144,11 @@ public:
     void toggleRecording() override;
     bool isRecordingToneGenerator() override;
     bool allowsCursorMove() override { return false; }
+    // The view to the recording position; the cursor stays the recording position.
+    void goToBeginning(bool updateViews) override;
+    // The view follows the recording position again.
+    void goToEnd(bool updateViews) override;
+    void onSelectionChanged() override;
     void stopRecording() override;
     void restart() override;
     void onRecordingLimitReached() override;
@@ -202,6 +209,7 @@ public:
     void seek(int frame, bool clearFollow) override;
     void onSelectionChanged() override;
     void setCursor(int frame, bool scroll) override;
+    void goToBeginning(bool updateViews) override;
     void onPlaybackEvent(int code) override;
     void restart() override;
     void setPlaybackVolume() override;
@@ -215,6 +223,8 @@ public:
     bool onSessionSwitch(PlaybackFormat previous) override;
 
     void setLoop(bool loop);
+    // The selection being played, while this state plays that session (player mutex taken).
+    void setPlayRange(const FileSession* session, const FrameRange& range);
     FileSession* playingSession() const { return playing; }
     bool isActive() const { return active; }
     int endFrame() const { return endFrameValue; }

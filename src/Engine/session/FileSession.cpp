@@ -1,6 +1,7 @@
 #include "Engine/session/FileSession.h"
 
 #include "Engine/analysis/GaussFilter.h"
+#include "Engine/session/Animation.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/commands/CommandHistory.h"
@@ -166,6 +167,7 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
     else
         impl = std::make_shared<FileSessionImplementation>(engine);
     view = std::make_unique<FileSessionViewData>(this);
+    view->animation = std::make_unique<Animation>(engine, this);
     const LinLogConverter& defaultScale = impl->engineImpl->linLogConverter();
     view->frequencyScales[0] = defaultScale;
     view->frequencyScales[1] = defaultScale;

@@ -2,6 +2,7 @@
 
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/viewmodel/EggHistory.h"
+#include "Engine/session/Animation.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 
 #include <algorithm>

@@ -20,6 +20,7 @@
 #include <vector>
 
 class EggHistoryAnalyzer;
+class Animation;
 class FileSession;
 class MainView;
 class ShortTermWaveViewModel2;
@@ -70,6 +71,8 @@ public:
     std::unique_ptr<EggHistoryAnalyzer> eggAnalyzer;
     TimeRangeModel timeRange{&analysisInput};
     std::unique_ptr<ViewUpdateHub> updateHub;
+    // The glide of the visible range (made by the session, which knows the engine).
+    std::unique_ptr<Animation> animation;
     // Optional override of the per-tick view update (index -1: none).
     std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
     int playPositionHookIndex = -1;

@@ -1,6 +1,7 @@
 # Sessions: one open file with its windows, the session-wide operations and a window's requests
 # to the engine's workers.
 list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/Animation.cpp
   ${QD_ENGINE_PART_DIR}/FileSession.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionImplementation.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionOperations.cpp
