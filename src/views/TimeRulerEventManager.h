@@ -19,6 +19,7 @@ class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class ShortTermWaveViewModel2;
 class LinLogConverter;
+class SelectionLTASRequest;
 
 class PlaybackCursorListener
 {
@@ -121,6 +122,10 @@ public:
     void setFrequencyConverter(const LinLogConverter* converter);
     void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel);
     void setShortTermModel(ShortTermWaveViewModel2* model) { shortTermModel = model; }
+    // The window's request of its selection's long-term average while the views follow it (null:
+    // they do not); not owned. Stronger updates hand it the selection.
+    void setLtasRequester(SelectionLTASRequest* requester) { ltasRequester = requester; }
+    SelectionLTASRequest* ltasRequest() const { return ltasRequester; }
 
     void addPlaybackCursorListener(PlaybackCursorListener* l);
     void removePlaybackCursorListener(PlaybackCursorListener* l);
@@ -185,6 +190,7 @@ private:
     FreqViewSpectrogramUpdateThread spectrogramThread;
     FreqViewSpectrumUpdateThread spectrumThread;
     ShortTermWaveViewModel2* shortTermModel = nullptr;
+    SelectionLTASRequest* ltasRequester = nullptr;
     FreqViewModelInput* eggInput = nullptr;
     FreqViewModelSpectrogram* eggModel = nullptr;
     std::unique_ptr<EggHistoryUpdateThread> eggThread;
