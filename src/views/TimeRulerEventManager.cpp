@@ -1,5 +1,6 @@
 #include "views/TimeRulerEventManager.h"
 
+#include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
@@ -213,6 +214,10 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 const int position = recording ? std::min(cursor, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, true);
             }
+            // With "syncLTASwithSelection" on, a changed selection queues a new average and an
+            // emptied one withdraws it; otherwise the request leaves its job alone.
+            if (ltasRequester)
+                ltasRequester->update(input->selection, false, true);
             if (eggHistoryWanted && eggThread && eggInput && shortTermModel && shortTermModel->hasEggChannel()) {
                 eggInput->setFileLength(fileLength);
                 eggInput->setVisibleRange(shown);

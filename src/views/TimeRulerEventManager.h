@@ -19,6 +19,7 @@ class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class ShortTermWaveViewModel2;
 class LinLogConverter;
+class SelectionLTASRequest;
 
 class PlaybackCursorListener
 {
@@ -123,6 +124,10 @@ public:
     // earlier model is stopped and deleted first; a new one is made when a listener is there.
     void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel);
     void setShortTermModel(ShortTermWaveViewModel2* model) { shortTermModel = model; }
+    // The window's request of its selection's long-term average while the views follow it (null:
+    // they do not); not owned. Stronger updates hand it the selection.
+    void setLtasRequester(SelectionLTASRequest* requester) { ltasRequester = requester; }
+    SelectionLTASRequest* ltasRequest() const { return ltasRequester; }
 
     void addPlaybackCursorListener(PlaybackCursorListener* l);
     void removePlaybackCursorListener(PlaybackCursorListener* l);
@@ -187,6 +192,7 @@ private:
     FreqViewSpectrogramUpdateThread spectrogramThread;
     FreqViewSpectrumUpdateThread spectrumThread;
     ShortTermWaveViewModel2* shortTermModel = nullptr;
+    SelectionLTASRequest* ltasRequester = nullptr;
     FreqViewModelInput* eggInput = nullptr;
     FreqViewModelSpectrogram* eggModel = nullptr;
     std::unique_ptr<EggHistoryUpdateThread> eggThread;

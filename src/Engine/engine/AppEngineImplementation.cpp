@@ -97,6 +97,10 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
 AppEngineImplementation::~AppEngineImplementation()
 {
     shutdown(false);
+    // The worker stops for good before the windows go: a window withdrawing its average would
+    // start it again, over the sound of windows still being taken down.
+    ltas.setClient(nullptr);
+    ltas.stopAndWait(true);
     // Windows first: their files and caches go before the engine parts they use.
     while (!sessions.empty())
         sessions.pop_back();
@@ -104,8 +108,6 @@ AppEngineImplementation::~AppEngineImplementation()
     sessionsByNumber.clear();
     current = nullptr;
     instanceLock.reset();
-    ltas.setClient(nullptr);
-    ltas.stopAndWait(true);
     if (EngineListenerLists::current() == &listeners)
         EngineListenerLists::install(nullptr);
     logMessage("AppEngine destroyed");
@@ -113,6 +115,11 @@ AppEngineImplementation::~AppEngineImplementation()
 
 // ---------------------------------------------------------------------------------------------
 // LTAS worker and session lookup
+
+bool AppEngineImplementation::analysisNeedsSpectrum() const
+{
+    return analysisHost && analysisHost->existingAdapter() && analysisHost->analysisViewData().needsSpectrum();
+}
 
 bool AppEngineImplementation::vibratoReadoutActive() const
 {

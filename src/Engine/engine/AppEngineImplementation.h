@@ -102,6 +102,8 @@ public:
     const AnalysisViewHost* analysisViewHost() const { return analysisHost; }
     // True while the statistics panel is open with its vibrato read-out active.
     bool vibratoReadoutActive() const;
+    // The open statistics panel analyses something that needs the short-term spectrum.
+    bool analysisNeedsSpectrum() const;
     LevelHistory& levelHistory() { return levels; }
     AppEngineState* currentState() const { return state; }
     int currentStateIndex() const;

@@ -16,12 +16,14 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
+#include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/session/SettingsDocument.h"
 #include "Engine/viewmodel/EggHistory.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
 #include "foundation/XmlParser.h"
+#include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 
@@ -401,6 +403,34 @@ void FileSession::setSelection(const FrameRange& range)
 void FileSession::setCursor(int frame)
 {
     view->timeRange.setCursor(frame);
+}
+
+// ---- Long-term average of the selection
+
+bool FileSession::requestLtas(bool clearIfUnchanged)
+{
+    AppEngineImplementation* engine = impl->engineImpl;
+    SelectionLTASRequest* request = view->ltasRequester(engine ? &engine->ltasManager() : nullptr);
+    if (!request || !request->update(selection(), true, clearIfUnchanged))
+        return false;
+    impl->options->analyzerDisplayType().setDisplayAverageSpectrum(true);
+    return true;
+}
+
+void FileSession::cancelLtasRequest()
+{
+    if (view->ltasRequest)
+        view->ltasRequest->cancel();
+}
+
+FrameRange FileSession::ltasRange() const
+{
+    return view->ltasRequest ? view->ltasRequest->queuedRange() : FrameRange();
+}
+
+FormantEstimator* FileSession::formantEstimator() const
+{
+    return view->formantEstimator.get();
 }
 
 // ---- Setters and clean state
@@ -957,6 +987,15 @@ void FileSession::initializeAnalyzer()
     FileSessionDetail::followAnalyzers(v, display.displaySpectrogramPeaks ? 2 * analysis.numSpectrogramPeaks : 0);
     const bool averaged = display.displayAverageSpectrum || display.displaySmoothedAverageSpectra;
     v.analysisInput.setLtasDuration(averaged ? static_cast<float>(analysis.ltasDuration) : 0.0f);
+    // View updates follow the selection with its long-term average while the spectrum pane shows
+    // averages or the statistics panel needs the spectrum; otherwise the average is withdrawn.
+    {
+        const AnalyzerDisplayMode* mode = s.options->displayMode();
+        const bool spectrumShown = mode && mode->showsSpectrumPane();
+        const bool statistics = s.engineImpl && s.engineImpl->analysisNeedsSpectrum();
+        v.linkLtasRequest((averaged && spectrumShown) || statistics,
+                          s.engineImpl ? &s.engineImpl->ltasManager() : nullptr);
+    }
     if (rate > 0)
         v.analysisInput.setFrameSize(analysis.transformSize(rate), analysis.numPointsPerTransform / 2);
     v.analysisInput.setScrollType(s.options->scrollType);

@@ -24,6 +24,7 @@ class FileManager;
 class FileMarkerData;
 class FileSessionImplementation;
 class FileSessionViewData;
+class FormantEstimator;
 class FrameNumberFormatter;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
@@ -123,6 +124,8 @@ public:
     // The short-term waveform model while the window layout shows a short-term pane or the EGG
     // history; null otherwise.
     ShortTermWaveViewModel2* shortTermWaveViewModel() const;
+    // The window's formant estimation; owned by the window, never null.
+    FormantEstimator* formantEstimator() const;
     bool hasShortTermWaveViewModel() const;
     // The EGG history's model input and column model while the window layout shows the EGG
     // history; null otherwise.
@@ -155,6 +158,16 @@ public:
     int cursor() const;
     void setSelection(const FrameRange& range);
     void setCursor(int frame);
+
+    // ---- Long-term average of the selection
+    // Asks for the average of the current selection whatever "syncLTASwithSelection" says; with
+    // clearIfUnchanged an unchanged selection withdraws the average instead. True when a job was
+    // queued for a new range; then the display shows average spectra.
+    bool requestLtas(bool clearIfUnchanged);
+    // Withdraws the window's average.
+    void cancelLtasRequest();
+    // The range of the window's queued average; empty when there is none.
+    FrameRange ltasRange() const;
 
     // ---- Setters and clean state
     void setMainView(MainView* view);

@@ -3,6 +3,9 @@
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/viewmodel/EggHistory.h"
 #include "Engine/session/Animation.h"
+#include "Engine/formant/FormantEstimator.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 
 #include <algorithm>
@@ -26,6 +29,26 @@ void removeFrom(std::vector<T*>& list, T* item)
 }
 } // namespace
 
+namespace FileSessionViewDataDetail {
+
+// The window as its selection's long-term-average request reads it. It answers from the view
+// data, not through the session's accessors, because the request withdraws its job while the
+// view data is being destroyed and the session no longer reaches it.
+class WindowLTASSession final : public LTASRequestSession
+{
+public:
+    explicit WindowLTASSession(FileSessionViewData& view) : view(view) {}
+    int64_t fileId() const override { return view.session->fileId(); }
+    int32_t windowNumber() const override { return view.windowSerialNumber; }
+    const Options::BrisantoGraphOptions& options() const override { return view.session->options(); }
+    LTASParamSource* ltasParamSource() override { return view.session; }
+
+private:
+    FileSessionViewData& view;
+};
+
+} // namespace FileSessionViewDataDetail
+
 int FileSessionViewData::nextSerialNumber()
 {
     return g_nextWindowSerialNumber++;
@@ -33,14 +56,43 @@ int FileSessionViewData::nextSerialNumber()
 
 FileSessionViewData::FileSessionViewData(FileSession* session)
     : session(session)
+    , formantEstimator(std::make_unique<FormantEstimator>())
     , windowSerialNumber(nextSerialNumber())
 {
 }
 
 FileSessionViewData::~FileSessionViewData()
 {
-    if (updateHub)
+    if (updateHub) {
         updateHub->stopUpdateThreads();
+        updateHub->setLtasRequest(nullptr);
+    }
+    // The request withdraws its job while the window's identity is still readable.
+    ltasRequest.reset();
+}
+
+SelectionLTASRequest* FileSessionViewData::ltasRequester(LTASJobQueue* worker)
+{
+    if (!ltasRequest && worker) {
+        if (!ltasRequestSession)
+            ltasRequestSession = std::make_unique<FileSessionViewDataDetail::WindowLTASSession>(*this);
+        ltasRequest = std::make_unique<SelectionLTASRequest>(worker, ltasRequestSession.get());
+    }
+    return ltasRequest.get();
+}
+
+void FileSessionViewData::linkLtasRequest(bool follow, LTASJobQueue* worker)
+{
+    SelectionLTASRequest* request = follow ? ltasRequester(worker) : ltasRequest.get();
+    if (follow) {
+        if (updateHub)
+            updateHub->setLtasRequest(request);
+        return;
+    }
+    if (updateHub)
+        updateHub->setLtasRequest(nullptr);
+    if (request)
+        request->cancel();
 }
 
 void FileSessionViewData::createUpdateHub()

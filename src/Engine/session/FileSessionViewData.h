@@ -22,7 +22,11 @@
 class EggHistoryAnalyzer;
 class Animation;
 class FileSession;
+class FormantEstimator;
+class LTASJobQueue;
+class LTASRequestSession;
 class MainView;
+class SelectionLTASRequest;
 class ShortTermWaveViewModel2;
 class SpectralPeakFinder;
 
@@ -47,6 +51,12 @@ public:
 
     // Makes the window's update hub (through the registered factory).
     void createUpdateHub();
+    // The window's request of its selection's long-term average, made on first use over the
+    // worker; null without a worker and none made before.
+    SelectionLTASRequest* ltasRequester(LTASJobQueue* worker);
+    // Links the request to the update hub so that view updates follow the selection, or unlinks
+    // it and withdraws its job.
+    void linkLtasRequest(bool follow, LTASJobQueue* worker);
 
     FileSession* session = nullptr;
     MainView* mainView = nullptr;
@@ -73,6 +83,12 @@ public:
     std::unique_ptr<ViewUpdateHub> updateHub;
     // The glide of the visible range (made by the session, which knows the engine).
     std::unique_ptr<Animation> animation;
+    // The request of the selection's long-term average (may be none) and the window as it sees
+    // it; both go before the hub, which may point at the request.
+    std::unique_ptr<LTASRequestSession> ltasRequestSession;
+    std::unique_ptr<SelectionLTASRequest> ltasRequest;
+    // The window's formant estimation (the resonance curve of the spectrum pane).
+    std::unique_ptr<FormantEstimator> formantEstimator;
     // Optional override of the per-tick view update (index -1: none).
     std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
     int playPositionHookIndex = -1;

@@ -14,6 +14,7 @@ class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class LinLogConverter;
+class SelectionLTASRequest;
 class ShortTermWaveViewModel2;
 
 class ViewUpdateHub
@@ -31,6 +32,9 @@ public:
     virtual void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) = 0;
     virtual void setShortTermModel(ShortTermWaveViewModel2* model) = 0;
     virtual void enableSpectrum(bool enable) = 0;
+    // GUI thread. Links the window's request of its selection's long-term average (null: unlinks
+    // it); while linked, stronger view updates hand it the selection. Not owned.
+    virtual void setLtasRequest(SelectionLTASRequest* request) { (void)request; }
     // GUI thread. Set once the window's models have their rate and pane geometry; until then
     // updateViews does nothing.
     virtual void setUpdatesEnabled(bool enabled) { (void)enabled; }

@@ -179,6 +179,14 @@ void ShortTermWaveViewModel2::setDelayMs(double ms)
     delaySamples_ = secondsPerSample_ > 0.0 ? static_cast<int>(std::round(ms / 1000.0 / secondsPerSample_)) : 0;
 }
 
+void ShortTermWaveViewModel2::setDisplayPeriods(double periods)
+{
+    if (!(periods > 0.0) || periods == displayPeriods_)
+        return;
+    displayPeriods_ = periods;
+    dirty_ = true;
+}
+
 void ShortTermWaveViewModel2::setPosition(int sample, bool keepAverage)
 {
     if (sample == position_)

@@ -66,7 +66,11 @@ public:
     virtual bool usesCycleAverage() const { return true; }
 
     void setDelayMs(double ms);
+    // The periods the display window spans (the panes' period zoom); a new value recomputes.
+    void setDisplayPeriods(double periods);
     void setPosition(int sample, bool keepAverage);
+    // The next update recomputes at the same position (a new delay or zoom from the panes).
+    void invalidate() { dirty_ = true; }
     void setFilterEgg(bool on) { filterEgg_ = on; }
     bool hasEggChannel() const;
     // Recomputes after the position changed; a failed analysis leaves displayLength at 0.
@@ -85,6 +89,7 @@ public:
     int displayLength() const { return displayLength_; }
     // The EGG/audio delay in samples: the audio curve is read this far from the display start.
     int delaySamples() const { return delaySamples_; }
+    double displayPeriods() const { return displayPeriods_; }
     double closingInstant() const { return closingInstant_; }
     float openingInstant() const { return openingInstant_; }
     // False when the last analysed cycle had no opening instant.

@@ -211,6 +211,11 @@ public:
     void OnUpdateEditSplitStereo(QAction* action) override;
     void OnUpdateEditfundamentalrangescheme(QAction* action) override;
     void OnUpdateMarkerSetLtas(QAction* action) override;
+    // The long-term average of the active document's selection: set, withdraw, and follow the
+    // selection (MainWindowAverageCommands.cpp).
+    void OnMarkerSetLtas() override;
+    void OnMarkerResetLtas() override;
+    void OnMarkerSyncLtas() override;
     void OnUpdateToolbarScalelinear(QAction* action) override;
     void OnUpdateToolbarScalelog(QAction* action) override;
     void OnUpdateVibratoRate(QAction* action) override;

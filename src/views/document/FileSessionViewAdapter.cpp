@@ -6,6 +6,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
@@ -228,6 +229,27 @@ bool FileSessionViewAdapter::prepareShortTerm(int paneWidth, ShortTermPicture& p
     return true;
 }
 
+void FileSessionViewAdapter::setShortTermDelayMs(double ms)
+{
+    if (ShortTermWaveViewModel2* model = session->shortTermWaveViewModel()) {
+        model->setDelayMs(ms);
+        model->invalidate();
+    }
+}
+
+void FileSessionViewAdapter::setShortTermPeriodZoom(double zoom)
+{
+    if (ShortTermWaveViewModel2* model = session->shortTermWaveViewModel()) {
+        model->setDisplayPeriods(zoom);
+        model->invalidate();
+    }
+}
+
+void FileSessionViewAdapter::invalidateTimeRange(int level)
+{
+    session->timeRangeModel().lowerChangeLevel(level);
+}
+
 void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int kind, double value)
 {
     const std::vector<ViewCursorListener*> listeners = viewCursorListeners;
@@ -417,7 +439,32 @@ void FileSessionViewAdapter::visitAverageSpectra(AverageSpectrumVisitor& visitor
             QMutexLocker bufferLock(&model.bufferMutex);
             average.result = model.frontBuffer();
         }
-        average.map = &model.binMap;
+        average.map = average.result ? averageMap(int(average.result->spectrum.size()), job->sampleRate) : nullptr;
         visitor.averageSpectrum(average);
     }
+}
+
+const BinToRowMap* FileSessionViewAdapter::averageMap(int bins, int rate)
+{
+    const FreqViewModelSpectrum& spectrum = session->spectrumModel();
+    if (bins <= 0 || rate <= 0 || spectrum.rows <= 0)
+        return nullptr;
+    if (bins == spectrum.binCount && rate == int(spectrum.sampleRate))
+        return &spectrum.binMap;
+    const LinLogConverter& scale = spectrum.scale;
+    const AverageMapGeometry now{spectrum.rows,        spectrum.fixedCount,  scale.scaleMode(), scale.scaledMin(),
+                                 scale.scaledMax(),    scale.pixelExtent(),  scale.flipped()};
+    if (!(now == averageGeometry)) {
+        averageMaps.clear();
+        averageGeometry = now;
+    }
+    auto [it, made] = averageMaps.try_emplace({bins, rate});
+    if (made)
+        it->second.init(spectrum.rows, bins, rate, scale, spectrum.fixedCount, 0);
+    return &it->second;
+}
+
+FormantEstimator* FileSessionViewAdapter::formantEstimator()
+{
+    return session->formantEstimator();
 }

@@ -5,12 +5,15 @@
 // keeps the document's shared cursor lists, so that the panes of one window follow each other.
 // Owned by the document view controller; GUI thread only.
 
+#include "Engine/dsp/BinToRowMap.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "views/FreqViewSession.h"
 #include "views/ViewSession.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BrisantoGraphView;
@@ -65,6 +68,9 @@ public:
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;
+    void setShortTermDelayMs(double ms) override;
+    void setShortTermPeriodZoom(double zoom) override;
+    void invalidateTimeRange(int level) override;
 
     // ---- FreqViewSession
     LinLogConverter& linLogConverter(int index) override;
@@ -113,4 +119,23 @@ public:
     FrameRange ltasRange() const override;
     void visitAverageSpectra(AverageSpectrumVisitor& visitor) override;
     FileSessionViewData* viewData() override;
+    FormantEstimator* formantEstimator() override;
+
+private:
+    // The bins of an average of `bins` values at `rate` along the spectrum pane: the spectrum
+    // model's own map when the sizes agree, else one kept per analysis size and rebuilt only when
+    // the pane's geometry changes.
+    const BinToRowMap* averageMap(int bins, int rate);
+
+    struct AverageMapGeometry
+    {
+        int rows = -1;
+        int fixedCount = 0;
+        int scaleMode = 0;
+        double scaledMin = 0, scaledMax = 0, pixelExtent = 0;
+        bool flipped = false;
+        bool operator==(const AverageMapGeometry&) const = default;
+    };
+    AverageMapGeometry averageGeometry;
+    std::map<std::pair<int, int>, BinToRowMap> averageMaps;
 };

@@ -3,6 +3,7 @@
 // content, and dragging the border above the ruler gives it the pixels it gained.
 #include "DocumentFixture.h"
 
+#include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/readouts/fakes/VibratoToneSession.h"
 #include "Engine/storage/FileManager.h"
@@ -28,6 +29,7 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QWheelEvent>
 
 #include <sndfile.h>
 
@@ -583,6 +585,57 @@ TEST_F(DocumentViewPaintTest, ScalePanesSitAtTheirRectanglesAndDrawTheirLabels)
     EXPECT_GT(contentShare(frame, freq), 0.02);
 }
 
+// Columns (from the rectangle's left edge) where a traced curve crosses the rectangle's middle row,
+// with 3 pixels of hysteresis; a column without the curve (-1) is skipped.
+std::vector<int> middleCrossings(const std::vector<double>& trace, const GridRect& r)
+{
+    const double middle = r.top + r.height() / 2.0;
+    std::vector<int> crossings;
+    int side = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i] < 0 || std::abs(trace[i] - middle) < 3)
+            continue;
+        const int now = trace[i] < middle ? 1 : -1;
+        if (side != 0 && now != side)
+            crossings.push_back(int(i));
+        side = now;
+    }
+    return crossings;
+}
+
+// Per column of a pane's rectangle, the mean row of the pixels of its curve (-1 where none). The
+// curve is anti-aliased: a pixel belongs to it when it lies on the way from the background to
+// the curve colour, at least a third of the way.
+std::vector<double> curveTrace(const QImage& frame, const GridRect& r, uint32_t packedBackground, uint32_t packedCurve)
+{
+    const QColor b = fromColorRef(packedBackground), c = fromColorRef(packedCurve);
+    const double d[3] = {double(c.red() - b.red()), double(c.green() - b.green()), double(c.blue() - b.blue())};
+    const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    auto onCurve = [&](QRgb pixel) {
+        const double p[3] = {double(qRed(pixel) - b.red()), double(qGreen(pixel) - b.green()),
+                             double(qBlue(pixel) - b.blue())};
+        if (length2 <= 0)
+            return false;
+        const double t = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length2;
+        double residual = 0;
+        for (int i = 0; i < 3; ++i)
+            residual += std::abs(p[i] - t * d[i]);
+        return t > 0.33 && residual < 40;
+    };
+    std::vector<double> rows;
+    for (int x = r.left; x < r.right; ++x) {
+        double sum = 0;
+        int hits = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            if (onCurve(frame.pixel(x, y))) {
+                sum += y;
+                ++hits;
+            }
+        rows.push_back(hits ? sum / hits : -1.0);
+    }
+    return rows;
+}
+
 // A 200 Hz tone opened into a window that shows the short-term panes: once the cursor sits in the
 // recording and the update hub has moved the session's short-term model there, the audio pane
 // draws one period of the tone across its width (the trace crosses the middle twice, half a
@@ -892,6 +945,288 @@ TEST_F(DocumentViewPaintTest, EggHistoryDrawsTheRecordingsWavegramAndCurves)
     TimeRulerEventManager* events = sessionEventManager(session->timeRulerEventManager());
     ASSERT_NE(events, nullptr);
     EXPECT_FALSE(events->hasEggThread());
+}
+
+// The short-term audio pane over a real session: a wheel notch widens the shown stretch to 1.1
+// periods of the 200 Hz tone, and a delay drag of 1.25 ms (a quarter period) shifts the traced
+// tone by a quarter of a period across the pane. Both reach the session's short-term model, which
+// recomputes at the same cursor.
+TEST_F(DocumentViewPaintTest, ShortTermZoomAndDelayRecomputeThePicture)
+{
+    constexpr int rate = 44100;
+    constexpr double tone = 200.0;
+    const QString path = dir.filePath(QStringLiteral("tone200.wav"));
+    ASSERT_TRUE(writeTone(path, rate, 2 * rate, tone));
+    options().windowLayout.windowVisibility = 0x80 | 0x2000;
+    options().eggDisplay.displayShortTermAudio = true;
+    options().eggDisplay.displayShortTermDAudio = false;
+    options().eggDisplay.numPeriodsToDisplay = 1.0;
+    options().eggDisplay.eggAudioDelay = 0.0;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    ShortTermWaveViewModel2* model = session->shortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    auto* pane = view->paneAs<ShortTermAudioView>(PaneIds::ShortTermAudio);
+    ASSERT_NE(pane, nullptr);
+    session->setCursor(rate);
+
+    const GridRect audio = view->layoutTree().item(PaneIds::ShortTermAudio).rect;
+    ASSERT_GT(audio.width(), 200);
+    QImage frame;
+    auto crossings = [&] {
+        for (int round = 0; round < 3; ++round) {
+            view->viewSession()->updateViews();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            frame = renderFrame(*window);
+        }
+        return middleCrossings(curveTrace(frame, audio, pane->background, pane->curveColour), audio);
+    };
+    const double width = audio.width();
+    const std::vector<int> before = crossings();
+    ASSERT_EQ(model->position(), rate);
+    ASSERT_GT(model->displayLength(), 0);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NEAR(before[1] - before[0], width / 2.0, width / 24.0);
+    const int lengthBefore = model->displayLength();
+
+    // One notch away from the user: 1.1 periods across the pane, half periods 1.1 times closer.
+    {
+        QWheelEvent event(QPointF(50, 20), QPointF(50, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &event);
+    }
+    EXPECT_NEAR(model->displayPeriods(), 1.1, 1e-12);
+    const std::vector<int> zoomed = crossings();
+    EXPECT_NEAR(model->displayLength(), lengthBefore * 1.1, 2.0);
+    ASSERT_GE(zoomed.size(), 2u);
+    EXPECT_NEAR(zoomed[1] - zoomed[0], width / 2.2, width / 24.0);
+
+    // Back to one period, then drag the pane a quarter of its width to the left: the audio is
+    // read a quarter period (1.25 ms) later, so its crossings move by a quarter period.
+    {
+        QWheelEvent event(QPointF(50, 20), QPointF(50, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &event);
+    }
+    EXPECT_DOUBLE_EQ(model->displayPeriods(), 1.0);
+    const std::vector<int> unzoomed = crossings();
+    ASSERT_EQ(unzoomed.size(), 2u);
+    const int from = pane->width() / 2;
+    const int by = int(std::lround(1.25 / (pane->picture.shownSamples * 1000.0 / rate) * pane->width()));
+    auto send = [&](QEvent::Type type, int x) {
+        const QPoint at(x, pane->height() / 2);
+        QMouseEvent event(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane, &event);
+    };
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, from - by);
+    send(QEvent::MouseButtonRelease, from - by);
+    EXPECT_NEAR(options().eggDisplay.eggAudioDelay, 1.25, 0.05);
+    EXPECT_NEAR(model->delaySamples(), 55, 2);
+    const std::vector<int> delayed = crossings();
+    ASSERT_GE(delayed.size(), 1u);
+    // The shift, folded into one half period (the crossings repeat every half period).
+    const double half = width / 2.0;
+    const double shift = std::fmod(std::fmod(delayed[0] - unzoomed[0], half) + half, half);
+    EXPECT_NEAR(shift, width / 4.0, width / 16.0);
+}
+
+// Runs the engine's long-term-average worker to its end and delivers its end notice, so that the
+// engine collects the finished averages and the windows take them.
+void finishAverages(AppEngine& engine)
+{
+    LTASManager& ltas = engine.ltasManager();
+    ASSERT_TRUE(ltas.wait(30000)) << "the average did not finish within 30 s";
+    QCoreApplication::processEvents();
+}
+
+// The window's own averages as the spectrum pane is handed them: the peak bin of each, or -1 for
+// one still pending.
+std::vector<double> ownAveragePeaks(FileSessionViewAdapter& adapter)
+{
+    struct Peaks final : AverageSpectrumVisitor
+    {
+        int window = 0;
+        std::vector<double> found;
+        void averageSpectrum(AverageSpectrum& a) override
+        {
+            if (a.global || a.viewNumber != window)
+                return;
+            if (a.pending || !a.result || a.result->spectrum.empty() || !a.map) {
+                found.push_back(-1.0);
+                return;
+            }
+            found.push_back(double(a.result->maximumIndex));
+        }
+    } peaks;
+    peaks.window = adapter.viewNumber();
+    adapter.visitAverageSpectra(peaks);
+    return peaks.found;
+}
+
+// A 1 kHz tone in a window whose views follow the selection with its long-term average: selecting
+// a stretch queues the average through the window's update, the engine's worker computes it, and
+// the spectrum pane draws it: its white curve (the tone's average lies far below the pane's
+// range except at the tone) reaches furthest at the 1 kHz row. A cleared selection withdraws it.
+TEST_F(DocumentViewPaintTest, SelectedStretchShowsItsAverageSpectrumOnTheSpectrumPane)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    options().syncLTASwithSelection = true;
+    options().drawTempered = false;
+    // The colour map's top lies above the tone's level, so the pane does not clip its peak.
+    options().analyzerData.colorMapTop = 10.0;
+    // Only the average draws on the spectrum pane: no short-term curve, pitch or labels.
+    Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+    display.displaySpectrum = false;
+    display.displayAverageSpectrum = true;
+    display.displaySmoothedAverageSpectra = false;
+    display.displayPitch = 0;
+    display.showMeanPitchLine = false;
+    display.resonanceCurve = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    FileSessionViewAdapter& adapter = *view->viewSession();
+    EXPECT_TRUE(session->ltasRange().isEmpty());
+
+    const GridRect spectrum = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
+    ASSERT_GT(spectrum.width(), 50);
+    const int toneRow = spectrum.bottom - 1 - session->linLogConverter(1).toPixel(kTone);
+    ASSERT_GT(toneRow, spectrum.top);
+    // Per row of the spectrum pane, the rightmost white pixel (-1: none).
+    auto whiteReach = [&](const QImage& frame) {
+        std::vector<int> reach;
+        for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y) {
+            int x = spectrum.right - 1;
+            auto white = [](QRgb p) { return std::min({qRed(p), qGreen(p), qBlue(p)}) >= 180; };
+            while (x >= spectrum.left && !white(frame.pixel(x, y)))
+                --x;
+            reach.push_back(x >= spectrum.left ? x : -1);
+        }
+        return reach;
+    };
+    // How far white reaches across the pane within three rows of the tone.
+    auto reachAtTone = [&](const std::vector<int>& reach) {
+        int furthest = -1;
+        for (int y = toneRow - 3; y <= toneRow + 3; ++y) {
+            const int i = y - (spectrum.top + 2);
+            if (i >= 0 && i < int(reach.size()))
+                furthest = std::max(furthest, reach[size_t(i)]);
+        }
+        return furthest;
+    };
+    auto render = [&] {
+        for (int round = 0; round < 3; ++round) {
+            view->viewSession()->updateViews();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return renderFrame(*window);
+    };
+    EXPECT_LT(reachAtTone(whiteReach(render())), spectrum.left + spectrum.width() / 4)
+        << "no average is drawn before one is asked for";
+
+    const FrameRange selected(kRate / 2, 2 * kRate);
+    session->setSelection(selected);
+    view->viewSession()->updateViews();
+    EXPECT_EQ(session->ltasRange(), selected) << "the window's update queued the average";
+    finishAverages(*engine);
+    if (HasFatalFailure())
+        return;
+
+    // The finished average is the window's own, with its peak in the 1 kHz bin.
+    const std::vector<double> peaks = ownAveragePeaks(adapter);
+    ASSERT_EQ(peaks.size(), 1u);
+    ASSERT_GE(peaks[0], 0.0) << "still pending";
+    double bins = 0;
+    {
+        LTASManager& ltas = engine->ltasManager();
+        QMutexLocker lock(&ltas.jobMutex());
+        const LTASJob* job = ltas.findJob(session->fileId(), 0, session->windowSerialNumber());
+        ASSERT_NE(job, nullptr);
+        ASSERT_NE(job->model, nullptr);
+        bins = double(job->model->frontBuffer()->spectrum.size());
+    }
+    ASSERT_GT(bins, 0);
+    EXPECT_NEAR(peaks[0] * kRate / (2.0 * bins), kTone, kRate / (2.0 * bins));
+
+    const QImage frame = render();
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+    const std::vector<int> after = whiteReach(frame);
+    const int reach = *std::max_element(after.begin(), after.end());
+    ASSERT_GT(reach, spectrum.left + spectrum.width() / 2);
+    ASSERT_LT(reach, spectrum.right - 1) << "the peak is cut off at the pane's edge";
+    int first = -1, last = -1;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] == reach) {
+            if (first < 0)
+                first = int(i);
+            last = int(i);
+        }
+    EXPECT_NEAR(spectrum.top + 2 + (first + last) / 2.0, toneRow, 2.0);
+
+    // An emptied selection withdraws the average; the pane no longer draws it.
+    session->setSelection(FrameRange(0, 0));
+    view->viewSession()->updateViews();
+    EXPECT_TRUE(session->ltasRange().isEmpty());
+    finishAverages(*engine);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(ownAveragePeaks(adapter).empty());
+    EXPECT_LT(reachAtTone(whiteReach(render())), spectrum.left + spectrum.width() / 4);
+}
+
+// Without "syncLTASwithSelection" a new selection queues nothing; the window's command asks for
+// the average of the selection anyway and switches the average display on, and asked again with
+// an unchanged selection and clearIfUnchanged it withdraws the average.
+TEST_F(DocumentViewPaintTest, AverageOfTheSelectionOnRequestWhenItDoesNotFollowTheSelection)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().syncLTASwithSelection = false;
+    options().analyzerDisplayType().displayAverageSpectrum = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+
+    const FrameRange selected(kRate, 2 * kRate);
+    session->setSelection(selected);
+    view->viewSession()->updateViews();
+    EXPECT_TRUE(session->ltasRange().isEmpty()) << "the views do not follow the selection";
+
+    EXPECT_TRUE(session->requestLtas(false));
+    EXPECT_EQ(session->ltasRange(), selected);
+    EXPECT_TRUE(options().analyzerDisplayType().displayAverageSpectrum);
+    EXPECT_FALSE(session->requestLtas(false)) << "nothing new for the same selection";
+    EXPECT_EQ(session->ltasRange(), selected);
+    finishAverages(*engine);
+    if (HasFatalFailure())
+        return;
+    const std::vector<double> peaks = ownAveragePeaks(*view->viewSession());
+    ASSERT_EQ(peaks.size(), 1u);
+    EXPECT_GE(peaks[0], 0.0);
+
+    EXPECT_FALSE(session->requestLtas(true));
+    EXPECT_TRUE(session->ltasRange().isEmpty()) << "asked again with clearIfUnchanged: withdrawn";
+    session->setSelection(FrameRange(0, kRate / 2));
+    EXPECT_TRUE(session->requestLtas(true));
+    EXPECT_EQ(session->ltasRange(), FrameRange(0, kRate / 2));
+    session->cancelLtasRequest();
+    EXPECT_TRUE(session->ltasRange().isEmpty());
+    finishAverages(*engine);
 }
 
 } // namespace DocumentTest

@@ -169,6 +169,8 @@ TEST_F(SessionFrequencyHooks, ContextPaneReachesTheDocumentController)
 TEST_F(SessionFrequencyHooks, FinishedAveragesReachThePainterWithTheirOwnerAndState)
 {
     const int window = adapter->viewNumber();
+    // The averages' bins are laid along the spectrum pane, which needs its geometry.
+    session->setViewGeometry(true, 400, 300, true, 200, 300);
     EXPECT_TRUE(adapter->ltasRange().isEmpty()) << "nothing requested yet";
     Recorder none;
     adapter->visitAverageSpectra(none);
