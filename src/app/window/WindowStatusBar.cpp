@@ -190,3 +190,8 @@ bool WindowStatusBar::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+void WindowStatusBar::setPlaceholderDock(PlaceholderWidget* dock)
+{
+    m_placeholderDock = dock;
+}

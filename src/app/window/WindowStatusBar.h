@@ -40,7 +40,7 @@ public:
     void toggleStatusBar();
     bool statusBarWanted() const;
     // The placeholder dock whose width a strip of the bar mirrors; set before the bar is built.
-    void setPlaceholderDock(PlaceholderWidget* dock) { m_placeholderDock = dock; }
+    void setPlaceholderDock(PlaceholderWidget* dock);
 
     // Empties the read-outs (the time only with includeTime) while the bar is shown.
     void clearStatus(bool includeTime);
