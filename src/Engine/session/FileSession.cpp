@@ -897,6 +897,12 @@ bool FileSession::setChannelMode(int mode)
     if (s.fileManager->channelFormat() == format)
         return false;
     s.fileManager->setChannelFormat(format);
+    // Another channel is analysed (or is the EGG) now: every window computes its columns again.
+    for (FileSession* window : s.windows) {
+        window->view->analysisInput.invalidate(1);
+        if (window->view->eggInput)
+            window->view->eggInput->invalidate(1);
+    }
     markChanged();
     return true;
 }

@@ -543,6 +543,13 @@ TEST_F(FileSessions, EggHistoryModelLivesWhileTheLayoutShowsTheEggHistory)
         EXPECT_EQ(g.fixedCount, 4 + 40 + 30);
         EXPECT_EQ(g.peakCount, 4);
     }
+    // Another channel layout makes the window compute its columns again.
+    s->freqViewModelInput().clearChanges();
+    s->eggHistoryModel()->clearChanges();
+    ASSERT_TRUE(s->setChannelMode(static_cast<int>(ChannelFormat::AudioRightEggLeft)));
+    EXPECT_LE(s->freqViewModelInput().changeLevel, 1);
+    EXPECT_LE(s->eggHistoryModel()->changeLevel, 1);
+
     // A session without an EGG history ignores the pane size.
     options.windowLayout.windowVisibility = 0x8;
     s->setViewGeometry(true, 300, 200, true, 150, 180);
