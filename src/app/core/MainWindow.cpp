@@ -376,6 +376,8 @@ void MainWindow::refreshDocuments()
         m_mdiWidget->updateContainerGeometry();
     }
     refreshDocumentState();
+    if (m_controls)
+        m_controls->refillChannelDisplay();
     if (!m_closing)
         m_stateTimer.start();
 }
@@ -502,7 +504,6 @@ void MainWindow::refreshDocumentState()
         text += QStringLiteral(" *");
     const QString product = QStringLiteral("Quorindel");
     setWindowTitle(text.isEmpty() ? product : text + QStringLiteral(" - ") + product);
-    fillWindowList();
 
     // Save, Save As, Save All and Close are offered only with a document; Save only for unsaved
     // changes, Save All for unsaved changes in any open document.
@@ -516,6 +517,8 @@ void MainWindow::refreshDocumentState()
         MainWindowTitle::AnyModified anyModified;
         saveAll->setEnabled(modified || (engine && engine->anyFileSession(anyModified)));
     }
+    updateActions();
+    fillWindowList();
 }
 
 void MainWindow::activateDocumentAt(const QPoint& globalPosition)

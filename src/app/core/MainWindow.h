@@ -252,6 +252,8 @@ public:
     void OnViewFullscreen() override;
     // A profile hotkey: applies the settings profile bound to that hotkey row, if it still exists.
     void OnToolsSelectprofileCmd(int row);
+    // Places a top-level widget so that its visible frame covers rect.
+    static void setWindowFrameRect(QWidget* widget, const QRect& rect);
     // How a chosen profile is applied; tests replace it, unset the application applies it.
     std::function<void(const SettingsSchema&)> applyProfile;
 
@@ -274,6 +276,8 @@ protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The listeners of the main window hear of every move.
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -2,6 +2,7 @@
 #include "app/core/MainWindow.h"
 #include "app/menus/HotkeyApplier.h"
 #include "app/menus/MenuSet.h"
+#include "app/window/WindowToolBars.h"
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
@@ -19,9 +20,18 @@ void MainWindow::createMenuBar()
 
 void MainWindow::retranslateMenus()
 {
+    if (m_toolBarBuilder) {
+        if (QAction* undo = m_toolBarBuilder->undoToolAction.data())
+            undo->setToolTip(tr("Undo"));
+        if (QAction* redo = m_toolBarBuilder->redoToolAction.data())
+            redo->setToolTip(tr("Redo"));
+    }
     MainWindowBase::retranslateMenus();
     if (QAction* about = actionById(commandIndexOf(L"ID_APP_ABOUT")))
         about->setText(tr("&About %1").arg(QStringLiteral("Quorindel")));
+    // The show-all-markers entry names what it will do, which the translation has just reset.
+    if (QAction* showAll = actionById(commandIndexOf(L"ID_MARKERS_SHOWALLMARKERS")))
+        OnUpdateMarkersShowallmarkers(showAll);
 }
 
 void MainWindow::applyHotkeys()

@@ -21,6 +21,7 @@
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
 #include "views/commands/TQViewBase.h"
+#include "widgets/UiUtilities.h"
 
 #include <QAction>
 #include <QDebug>
@@ -118,6 +119,18 @@ void MainWindow::handleMarkerNotification()
     QAction* action = actionById(commandIndexOf(L"ID_MARKER_DELETE"));
     if (view && action)
         view->OnUpdateMarkerDelete(action);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    MainWindowBase::moveEvent(event);
+    notifyMainWindowMoved();
+}
+
+void MainWindow::setWindowFrameRect(QWidget* widget, const QRect& rect)
+{
+    if (widget)
+        setVisibleFrameGeometry(widget, rect);
 }
 
 void MainWindow::startUpdateTimer()

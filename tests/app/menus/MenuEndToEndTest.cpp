@@ -4,6 +4,7 @@
 #include "../core/AppTestSupport.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/files/NormalizeDialog.h"
@@ -225,4 +226,55 @@ TEST_F(MenuEndToEnd, TitleNamesTheActiveDocumentWithItsChangeMarkAndSaveAllSeesA
     EXPECT_EQ(window->windowTitle().toStdString(), (other + QStringLiteral(" - Quorindel")).toStdString());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(saveAll->isEnabled());
+}
+
+TEST_F(MenuEndToEnd, ForwardedCommandsActOnTheActiveDocumentOnlyAndWithoutOneDoNothing)
+{
+    const QString take = dir.filePath(QStringLiteral("take.wav"));
+    const QString second = dir.filePath(QStringLiteral("other.wav"));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(take, 16000));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(second, 8000));
+    prompts.filesToOpen = {take, second};
+    trigger(L"ID_FILE_OPEN");
+    ASSERT_EQ(engine->fileSessionCount(), 2);
+    FileSession* active = engine->currentFileSession();
+    struct Other : FileSessionOperation
+    {
+        void apply(FileSession& s) override
+        {
+            if (&s != active)
+                found = &s;
+        }
+        FileSession* active = nullptr;
+        FileSession* found = nullptr;
+    } other;
+    other.active = active;
+    engine->forEachFileSession(other, true);
+    FileSession* inactive = other.found;
+    ASSERT_NE(inactive, nullptr);
+    ASSERT_EQ(active->fileManager()->frameCount(), 8000);
+    active->setSelection(FrameRange());
+    inactive->setSelection(FrameRange());
+    window->updateActions();
+
+    trigger(L"ID_EDIT_SELECT_ALL");
+    EXPECT_EQ(active->selection(), FrameRange(0, 8000));
+    EXPECT_TRUE(inactive->selection().isEmpty());
+
+    active->setSelection(FrameRange(1000, 3000));
+    window->updateActions();
+    trigger(L"ID_EDIT_CUT");
+    EXPECT_EQ(active->fileManager()->frameCount(), 6000);
+    EXPECT_EQ(inactive->fileManager()->frameCount(), 16000);
+
+    // With every document closed the same commands find no view and change nothing.
+    prompts.yesNoCancel = Prompter::Answer::No;
+    window->OnWindowCloseAll();
+    ASSERT_EQ(engine->fileSessionCount(), 0);
+    window->updateActions();
+    for (const wchar_t* id : {L"ID_EDIT_SELECT_ALL", L"ID_EDIT_CUT", L"ID_EDIT_UNDO", L"ID_EDIT_CROPTOSELECTION"})
+        trigger(id);
+    EXPECT_EQ(engine->fileSessionCount(), 0);
+    window->refreshDocumentState();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorindel"));
 }
