@@ -4,6 +4,8 @@
 // GUI thread only.
 
 #include "Engine/dsp/FrameRange.h"
+#include "options/RulerData.h"
+#include "render/RulerLists.h"
 
 #include <QPoint>
 #include <QRect>
@@ -38,26 +40,6 @@ namespace render {
 
 class MainView;
 
-// A reference frequency drawn as a translucent bar across the panes that show a frequency axis;
-// its truncated pixel position along each converter is cached for the views that snap to it.
-struct Ruler
-{
-    double frequency = 0.0;
-    std::array<int, 8> cachedPositions{};
-    // The level shown for a resonance ruler (dB) and the formant filter of the tone generator's
-    // current resonance node it stands for (-1: a ruler of its own).
-    double level = -10000.0;
-    int filterIndex = -1;
-};
-
-// The engine's rulers (tone generator settings): two lists drawn in two colours.
-struct RulerLists
-{
-    std::vector<Ruler> first;
-    std::vector<Ruler> second;
-    // The ruler a context menu was opened on (compared by identity only); none by default.
-    const Ruler* contextRuler = nullptr;
-};
 
 class FileSession
 {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -177,7 +178,7 @@ void MultiOpenGLWindow::paint()
     }
 
     render::RulerLists* rulers = session->rulerData();
-    if (!rulers || (rulers->first.empty() && rulers->second.empty()))
+    if (!rulers || rulers->isEmpty())
         return;
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
     rulerSink.bind(false);
@@ -204,16 +205,16 @@ void MultiOpenGLWindow::buildRulerOverlay(int originX, int originY, render::Rule
     for (OpenGLChildWindow* pane : rulerPanes) {
         const QRect r = pane->geometry.translated(-originX, -originY);
         const int k = pane->rulerConverterIndex();
-        const std::pair<std::vector<render::Ruler>*, uint32_t> lists[] = {{&rulers.first, colourA},
-                                                                        {&rulers.second, colourB}};
+        const std::pair<std::list<render::Ruler>*, uint32_t> lists[] = {{&rulers.numberedRulers, colourA},
+                                                                      {&rulers.freeRulers, colourB}};
         for (const auto& [list, colour] : lists) {
             for (render::Ruler& ruler : *list) {
                 double p = 0.0;
                 bool vertical = false;
-                if (!session->rulerPixel(k, ruler.frequency, p, vertical))
+                if (!session->rulerPixel(k, ruler.value, p, vertical))
                     continue;
-                if (k >= 0 && k < static_cast<int>(ruler.cachedPositions.size()))
-                    ruler.cachedPositions[static_cast<size_t>(k)] = static_cast<int>(p);
+                if (k >= 0 && k < static_cast<int>(std::size(ruler.pixelPosition)))
+                    ruler.pixelPosition[static_cast<size_t>(k)] = static_cast<int>(p);
                 if (vertical && p >= 0 && p <= r.height())
                     rulerSink.addRect(r.left(), static_cast<int>(r.top() + p - h), r.right(),
                                       static_cast<int>(r.top() + p + h), colour);

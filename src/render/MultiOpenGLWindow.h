@@ -9,6 +9,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/TexturedRectSink.h"
+#include "render/RulerLists.h"
 
 #include <QImage>
 #include <QObject>
@@ -27,7 +28,6 @@ class QPainter;
 
 namespace render {
 class FileSession;
-struct RulerLists;
 }
 
 class MultiOpenGLWindow : public QObject, public AppEngineListener

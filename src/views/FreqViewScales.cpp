@@ -289,7 +289,7 @@ void FreqViewFrequencyScale::contextMenu(QContextMenuEvent* event)
     if (rulers)
         rulers->contextRuler = near;
     if (render::MainApp* app = engine ? engine->mainAppWindow() : nullptr)
-        app->showContextMenu(contextMenuKind(), event->globalPos(), this, near && near->filterIndex < 0);
+        app->showContextMenu(contextMenuKind(), event->globalPos(), this, near && near->number < 0);
 }
 
 void FreqViewFrequencyScale::paintScale(QPainter& p)
@@ -297,16 +297,16 @@ void FreqViewFrequencyScale::paintScale(QPainter& p)
     ScaleWindow::paintScale(p);
     const LinLogConverter* converter = frequencyConverter();
     render::RulerLists* rulers = session ? session->rulerData() : nullptr;
-    if (isHorizontal || !converter || !rulers || (rulers->first.empty() && rulers->second.empty()))
+    if (isHorizontal || !converter || !rulers || rulers->isEmpty())
         return;
     p.save();
     p.setFont(labelFont);
     p.setPen(painter.tickPen);
     int n = 0;
-    for (const std::vector<render::Ruler>* list : {&rulers->first, &rulers->second}) {
+    for (const std::list<render::Ruler>* list : {&rulers->numberedRulers, &rulers->freeRulers}) {
         for (const render::Ruler& ruler : *list) {
             const QStaticText& label = RulerLabelCache::instance().label(++n);
-            const double y = converter->toPixelFlipped(ruler.frequency);
+            const double y = converter->toPixelFlipped(ruler.value);
             p.drawStaticText(QPointF(labelIndent, y), label);
         }
     }

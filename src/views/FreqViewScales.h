@@ -9,6 +9,7 @@
 #include "views/ScaleWindow.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeScaleBase.h"
+#include "render/RulerLists.h"
 
 #include <QFont>
 
@@ -18,9 +19,6 @@ namespace Options {
 class BrisantoGraphOptions;
 }
 
-namespace render {
-struct Ruler;
-}
 
 class FrequencyView;
 

@@ -4,6 +4,7 @@
 // document session implements it; tests give a small fake. GUI thread only.
 
 #include "Engine/dsp/FrameRange.h"
+#include "render/RulerLists.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,9 +29,6 @@ namespace Options {
 class FilterParam;
 }
 
-namespace render {
-struct RulerLists;
-}
 
 // The cursor of another pane of the same document moved (flags: bit 0 clears the frequency
 // cursor, bit 1 the time cursor, bit 2 carries a frequency, bit 3 a pixel, bit 4 an intensity).

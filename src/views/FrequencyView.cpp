@@ -341,12 +341,13 @@ void FrequencyView::paintOverlay(QPainter* p)
     if (!p || drawingContext.frequencyVertical || (sidePane && !sidePaneRulerLabels) || !document)
         return;
     render::RulerLists* rulers = document->rulerData();
-    if (!rulers || rulers->first.empty())
+    if (!rulers || rulers->numberedRulers.empty())
         return;
     p->save();
     p->setFont(rulerFont);
     p->setPen(rulerPen);
-    for (size_t i = 0; i < rulers->first.size(); ++i) {
+    size_t i = 0;
+    for (auto ruler = rulers->numberedRulers.begin(); ruler != rulers->numberedRulers.end(); ++ruler, ++i) {
         if (rulerLabels.size() <= i) {
             QStaticText label(QStringLiteral("<i>f</i><sub>R%1</sub>").arg(i + 1));
             label.setTextFormat(Qt::RichText);
@@ -356,7 +357,7 @@ void FrequencyView::paintOverlay(QPainter* p)
         }
         double pixel = 0.0;
         bool vertical = false;
-        if (!document->rulerPixel(rulerConverterIndex(), rulers->first[i].frequency, pixel, vertical))
+        if (!document->rulerPixel(rulerConverterIndex(), ruler->value, pixel, vertical))
             continue;
         const QStaticText& label = rulerLabels[i];
         const QSizeF size = label.size();

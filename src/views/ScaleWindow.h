@@ -10,6 +10,7 @@
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/StatusbarSource.h"
+#include "render/RulerLists.h"
 
 #include <QBasicTimer>
 #include <QPen>
@@ -21,11 +22,9 @@
 class QPainter;
 class ScaleWindow;
 class LinLogConverter;
-struct Ruler;
 
 namespace render {
 class FileSession;
-struct Ruler;
 }
 
 // What the document layout and the scales both answer.

@@ -320,13 +320,13 @@ void SpectrumGLPainter::drawResonance()
         return;
     const int G = overlay.glyphSize;
     const QPoint cell = overlay.glyphCell(SpectrumPainterDetail::ResonanceGlyph, 0);
-    for (const std::vector<render::Ruler>* list : {&rulers->first, &rulers->second}) {
+    for (const std::list<render::Ruler>* list : {&rulers->numberedRulers, &rulers->freeRulers}) {
         for (const render::Ruler& ruler : *list) {
-            if (ruler.filterIndex < 0 || size_t(ruler.filterIndex) >= filters->size()
-                || !(*filters)[size_t(ruler.filterIndex)].enabled)
+            if (ruler.number < 0 || size_t(ruler.number) >= filters->size()
+                || !(*filters)[size_t(ruler.number)].enabled)
                 continue;
-            const int level = int(std::lround(resonanceLevelPixel(ruler.level)));
-            const double along = frequencyFromLow(ruler.frequency);
+            const int level = int(std::lround(resonanceLevelPixel(ruler.intensity)));
+            const double along = frequencyFromLow(ruler.value);
             const int x = frequencyVertical ? level : int(std::lround(along));
             const int y = frequencyVertical ? int(std::lround(height - along)) : level;
             overlay.addGlyph(cell.x(), cell.y(), G, G, x - G / 2, y - G / 2, G, G, false);

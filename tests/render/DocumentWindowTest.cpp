@@ -550,16 +550,16 @@ TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
     pane->setGeometry(session->paneRect());
     pane->rulerConverter = 0;
     // At 0 and 100 pixels the bars lie on the pane's edges; 2000 Hz is outside.
-    session->rulers.first = {render::Ruler{0.0, {}}, render::Ruler{500.0, {}}, render::Ruler{2000.0, {}}};
-    session->rulers.second = {render::Ruler{1000.0, {}}};
-    session->rulers.first[2].cachedPositions[0] = -7;
+    session->rulers.numberedRulers = {render::Ruler{0.0f}, render::Ruler{500.0f}, render::Ruler{2000.0f}};
+    session->rulers.freeRulers = {render::Ruler{1000.0f}};
+    session->rulers.numberedRulers.back().pixelPosition[0] = -7;
 
     const QImage frame = renderFrame(window);
     ASSERT_EQ(document->rulerSink.vertices().size(), 12u);
     EXPECT_FALSE(document->rulersStale);
-    EXPECT_EQ(session->rulers.first[1].cachedPositions[0], 50);
-    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
-    EXPECT_EQ(session->rulers.second[0].cachedPositions[0], 100);
+    EXPECT_EQ(std::next(session->rulers.numberedRulers.begin())->pixelPosition[0], 50);
+    EXPECT_EQ(session->rulers.numberedRulers.back().pixelPosition[0], 200);
+    EXPECT_EQ(session->rulers.freeRulers.front().pixelPosition[0], 100);
     // Half-transparent "Resonance Line" over the black pane, across its whole width.
     const double h = ScreenScale().scaleY(0.5 * ColorTable::lineWidth(50));
     const int row = static_cast<int>(50 + h) > static_cast<int>(50 - h) ? static_cast<int>(50 - h)
@@ -572,7 +572,7 @@ TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
     // Horizontal axis: bars become columns; a cached overlay is not rebuilt until invalidated.
     session->rulersVertical = false;
     renderFrame(window);
-    EXPECT_EQ(session->rulers.first[2].cachedPositions[0], 200);
+    EXPECT_EQ(session->rulers.numberedRulers.back().pixelPosition[0], 200);
     const float firstX = document->rulerSink.vertices()[0].x;
     document->invalidateRulers();
     renderFrame(window);

@@ -110,20 +110,20 @@ TEST_F(ScaleTest, ARulerDraggedOffTheFrequencyScaleIsRemovedUnlessBound)
     FreqViewFrequencyScale scale(&document, 0, nullptr, 41);
     ASSERT_TRUE(scale.horizontal());
     scale.setGeometry(QRect(0, 0, 300, 30));
-    document.rulers.second.push_back({1000.0, {}});
-    document.rulers.second.back().cachedPositions[0] = 100;
+    document.rulers.freeRulers.push_back(render::Ruler{1000.0f});
+    document.rulers.freeRulers.back().pixelPosition[0] = 100;
 
     // Off the axis and back onto it: the ruler stays, on whole Hz.
     drag(scale, {101, 10}, {{150, 10}, {400, 10}, {173, 10}});
-    ASSERT_EQ(document.rulers.second.size(), 1u);
-    const double f = document.rulers.second[0].frequency;
+    ASSERT_EQ(document.rulers.freeRulers.size(), 1u);
+    const double f = document.rulers.freeRulers.front().value;
     EXPECT_DOUBLE_EQ(f, std::round(f));
     EXPECT_NEAR(f, 173 * 3000.0 / 280.0, 11.0);
-    EXPECT_EQ(document.rulers.second[0].cachedPositions[0], 173);
+    EXPECT_EQ(document.rulers.freeRulers.front().pixelPosition[0], 173);
     EXPECT_EQ(engine.toneGeneratorCommits, 1);
 
     drag(scale, {173, 10}, {{250, 10}, {400, 10}});
-    EXPECT_TRUE(document.rulers.second.empty());
+    EXPECT_TRUE(document.rulers.freeRulers.empty());
 
     // Hovering shows the frequency under the pointer in the status bar.
     ViewFakes::move(&scale, {140, 10});
@@ -135,21 +135,21 @@ TEST_F(ScaleTest, ARulerDraggedOffTheFrequencyScaleIsRemovedUnlessBound)
     // A ruler that stands for a formant filter is kept, and the filter follows it.
     engine.toneOptions.defaultNode.filters().resize(1);
     render::Ruler bound;
-    bound.frequency = 500.0;
-    bound.cachedPositions[0] = 50;
-    bound.filterIndex = 0;
-    document.rulers.first.push_back(bound);
+    bound.value = 500.0;
+    bound.pixelPosition[0] = 50;
+    bound.number = 0;
+    document.rulers.numberedRulers.push_back(bound);
     drag(scale, {50, 10}, {{20, 10}, {-40, 10}});
-    ASSERT_EQ(document.rulers.first.size(), 1u);
-    EXPECT_DOUBLE_EQ(engine.toneOptions.defaultNode.filters()[0].frequency, document.rulers.first[0].frequency);
+    ASSERT_EQ(document.rulers.numberedRulers.size(), 1u);
+    EXPECT_DOUBLE_EQ(engine.toneOptions.defaultNode.filters()[0].frequency, document.rulers.numberedRulers.front().value);
 }
 
 TEST_F(ScaleTest, VibratoScalesDragTheirRangeEvenOverARulerPixel)
 {
     options.vibratoDisplay.vibratoFreqMin = -5.0;
     options.vibratoDisplay.vibratoFreqMax = 10.0;
-    document.rulers.first.push_back({1000.0, {}});
-    document.rulers.first.back().cachedPositions[0] = 20;
+    document.rulers.numberedRulers.push_back(render::Ruler{1000.0f});
+    document.rulers.numberedRulers.back().pixelPosition[0] = 20;
     VibratoRateScale scale(&document, nullptr, 42);
     scale.setGeometry(QRect(0, 0, 40, 1000));
     scale.setExtent(1000);
@@ -157,8 +157,8 @@ TEST_F(ScaleTest, VibratoScalesDragTheirRangeEvenOverARulerPixel)
     drag(scale, {20, 20}, {{20, 22}, {20, 980}});
     EXPECT_DOUBLE_EQ(options.vibratoDisplay.vibratoFreqMin, 0.0);
     EXPECT_DOUBLE_EQ(options.vibratoDisplay.vibratoFreqMax, 0.0);
-    EXPECT_DOUBLE_EQ(document.rulers.first[0].frequency, 1000.0);
-    EXPECT_EQ(document.rulers.first[0].cachedPositions[0], 20);
+    EXPECT_DOUBLE_EQ(document.rulers.numberedRulers.front().value, 1000.0);
+    EXPECT_EQ(document.rulers.numberedRulers.front().pixelPosition[0], 20);
 }
 
 TEST_F(ScaleTest, AVibratoWheelKeepsTheValueUnderThePointer)
@@ -272,11 +272,11 @@ TEST_F(ScaleTest, TheFrequencyScaleMenuOffersToRemoveOnlyAFreeRulerNearThePointe
     FreqViewFrequencyScale scale(&document, 0, nullptr, 41);
     scale.setGeometry(QRect(0, 0, 300, 30));
     render::Ruler bound;
-    bound.cachedPositions[0] = 50;
-    bound.filterIndex = 0;
-    document.rulers.first.push_back(bound);
-    document.rulers.second.push_back({1000.0, {}});
-    document.rulers.second.back().cachedPositions[0] = 150;
+    bound.pixelPosition[0] = 50;
+    bound.number = 0;
+    document.rulers.numberedRulers.push_back(bound);
+    document.rulers.freeRulers.push_back(render::Ruler{1000.0f});
+    document.rulers.freeRulers.back().pixelPosition[0] = 150;
     auto open = [&scale](int x) {
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(x, 10), QPoint(x, 10));
         scale.contextMenu(&e);
@@ -288,7 +288,7 @@ TEST_F(ScaleTest, TheFrequencyScaleMenuOffersToRemoveOnlyAFreeRulerNearThePointe
     EXPECT_EQ(app.menus[0], std::make_pair(12, false));
     EXPECT_EQ(app.menus[1], std::make_pair(12, true));
     EXPECT_EQ(app.menus[2], std::make_pair(12, false));
-    EXPECT_EQ(document.rulers.contextRuler, &document.rulers.first[0]);
+    EXPECT_EQ(document.rulers.contextRuler, &document.rulers.numberedRulers.front());
     EXPECT_NEAR(engine.contextFrequency, 50 * 3000.0 / 280.0, 11.0);
 }
 
@@ -333,7 +333,7 @@ TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
         return image;
     };
     const QImage without = paint();
-    document.rulers.second.push_back({1500.0, {}});
+    document.rulers.freeRulers.push_back(render::Ruler{1500.0f});
     const QImage with = paint();
     const int row = int(std::lround(document.converter.toPixelFlipped(1500.0)));
     int changed = 0;

@@ -128,14 +128,14 @@ TEST_F(FreqViewStatesTest, CtrlOnASliderEdgeFallsThroughToTheSelection)
 
 TEST_F(FreqViewStatesTest, RulersAtEqualDistancePickTheLaterOne)
 {
-    document.rulers.first.push_back({1000.0, {}});
-    document.rulers.second.push_back({1040.0, {}});
-    document.rulers.first[0].cachedPositions[0] = 98;
-    document.rulers.second[0].cachedPositions[0] = 102;
+    document.rulers.numberedRulers.push_back(render::Ruler{1000.0f});
+    document.rulers.freeRulers.push_back(render::Ruler{1040.0f});
+    document.rulers.numberedRulers.front().pixelPosition[0] = 98;
+    document.rulers.freeRulers.front().pixelPosition[0] = 102;
     const FreqViewHit tie = hitAt({150, 100});
     EXPECT_EQ(tie.kind, FreqViewHitKind::Ruler);
-    EXPECT_EQ(tie.ruler, &document.rulers.second[0]);
-    EXPECT_EQ(hitAt({150, 99}).ruler, &document.rulers.first[0]);
+    EXPECT_EQ(tie.ruler, &document.rulers.freeRulers.front());
+    EXPECT_EQ(hitAt({150, 99}).ruler, &document.rulers.numberedRulers.front());
     // Rulers lie above the pane margin: one is grabbed at the very end of the time axis.
     EXPECT_EQ(hitAt({1, 99}).kind, FreqViewHitKind::Ruler);
     EXPECT_EQ(hitAt({150, 110}).kind, FreqViewHitKind::Nothing);
@@ -192,8 +192,8 @@ TEST_F(FreqViewStatesTest, TheTranscribeToggleReturnsToIdleWithoutASlider)
 TEST_F(FreqViewStatesTest, FiltersComeBeforeRulersAndRulersBeforeSliders)
 {
     ASSERT_EQ(hitAt({95, 160}).kind, FreqViewHitKind::Line);
-    document.rulers.second.push_back({400.0, {}});
-    document.rulers.second[0].cachedPositions[0] = 160;
+    document.rulers.freeRulers.push_back(render::Ruler{400.0f});
+    document.rulers.freeRulers.front().pixelPosition[0] = 160;
     EXPECT_EQ(hitAt({95, 160}).kind, FreqViewHitKind::Ruler);
     FrequencyFilter band;
     band.lowerFrequency = 100.0f;
@@ -207,8 +207,8 @@ TEST_F(FreqViewStatesTest, FiltersComeBeforeRulersAndRulersBeforeSliders)
 TEST_F(FreqViewStatesTest, HoveringARulerShowsOnlyTheFrequencyLine)
 {
     engine.appOptions.enableHoverCursor = true;
-    document.rulers.second.push_back({1000.0, {}});
-    document.rulers.second[0].cachedPositions[0] = 100;
+    document.rulers.freeRulers.push_back(render::Ruler{1000.0f});
+    document.rulers.freeRulers.front().pixelPosition[0] = 100;
     ViewFakes::move(&pane, {40, 101});
     EXPECT_EQ(pane.hoverItem.kind, FreqViewHitKind::Ruler);
     EXPECT_TRUE(pane.frequencyCursorOn);
@@ -560,12 +560,12 @@ TEST_F(FreqViewStatesTest, EnvelopeDragsScaleGainWithCtrlAndClampBandwidth)
     formant.bandwidth = 80.0;
     formant.gain = 2.0;
     render::Ruler ruler;
-    ruler.frequency = 1000.0;
-    ruler.cachedPositions[0] = 100;
-    ruler.filterIndex = 1;
+    ruler.value = 1000.0;
+    ruler.pixelPosition[0] = 100;
+    ruler.number = 1;
     // The level whose pixel lies in the middle of the pane's width.
-    ruler.level = pane.pixelToLevel(150.0);
-    document.rulers.first.push_back(ruler);
+    ruler.intensity = pane.pixelToLevel(150.0);
+    document.rulers.numberedRulers.push_back(ruler);
     ASSERT_EQ(hitAt({150, 100}).kind, FreqViewHitKind::ControlPoint);
 
     drag({150, 100}, {{200, 100}}, Qt::ControlModifier);
@@ -591,15 +591,15 @@ TEST_F(FreqViewStatesTest, ARulerDragMovesItsFormantFilter)
     Options::ToneGeneratorOptions& tones = engine.toneOptions;
     tones.defaultNode.filters().resize(1);
     render::Ruler ruler;
-    ruler.frequency = 1000.0;
-    ruler.cachedPositions[0] = 100;
-    ruler.filterIndex = 0;
-    ruler.level = pane.pixelToLevel(10.0);  // the control point lies far from the pointer
-    document.rulers.first.push_back(ruler);
+    ruler.value = 1000.0;
+    ruler.pixelPosition[0] = 100;
+    ruler.number = 0;
+    ruler.intensity = pane.pixelToLevel(10.0);  // the control point lies far from the pointer
+    document.rulers.numberedRulers.push_back(ruler);
     ASSERT_EQ(hitAt({150, 100}).kind, FreqViewHitKind::Ruler);
     drag({150, 100}, {{150, 80}});
-    EXPECT_DOUBLE_EQ(document.rulers.first[0].frequency, 1200.0);
-    EXPECT_EQ(document.rulers.first[0].cachedPositions[0], 80);
+    EXPECT_DOUBLE_EQ(document.rulers.numberedRulers.front().value, 1200.0);
+    EXPECT_EQ(document.rulers.numberedRulers.front().pixelPosition[0], 80);
     EXPECT_DOUBLE_EQ(tones.defaultNode.filters()[0].frequency, 1200.0);
     EXPECT_EQ(engine.toneGeneratorCommits, 1);
 }

@@ -946,17 +946,17 @@ TEST_F(SpectrumPaneGL, ResonanceCurvePeaksAtItsFormantAndMarksOnlyEnabledFilters
     session.resonances = {formant, disabled};
     // Bound to the enabled filter, to the disabled one, and to no filter of the node.
     render::Ruler bound;
-    bound.frequency = 1000.0;
-    bound.level = -30.0;
-    bound.filterIndex = 0;
+    bound.value = 1000.0;
+    bound.intensity = -30.0;
+    bound.number = 0;
     render::Ruler boundToDisabled = bound;
-    boundToDisabled.frequency = 500.0;
-    boundToDisabled.filterIndex = 1;
+    boundToDisabled.value = 500.0;
+    boundToDisabled.number = 1;
     render::Ruler outside = bound;
-    outside.frequency = 250.0;
-    outside.filterIndex = 5;
-    session.rulers.first = {bound, boundToDisabled};
-    session.rulers.second = {outside};
+    outside.value = 250.0;
+    outside.number = 5;
+    session.rulers.numberedRulers = {bound, boundToDisabled};
+    session.rulers.freeRulers = {outside};
 
     auto renderer = makeRenderer(true, 1);
     auto* painter = dynamic_cast<SpectrumGLPainter*>(renderer->painter.get());
@@ -1287,7 +1287,7 @@ struct RulerDocument final : render::FileSession
 TEST_F(FrequencyPaneTest, RulerLabelsSitRightOfTheirRulerAlongAHorizontalFrequencyAxis)
 {
     RulerDocument rulerDocument;
-    rulerDocument.rulers.first.push_back({1000.0, {}});
+    rulerDocument.rulers.numberedRulers.push_back(render::Ruler{1000.0f});
     FrequencyViewSpectrogram pane(&rulerDocument, &session, nullptr, 0);
     pane.resized(300, 200);
     pane.rulerPen.setColor(Qt::black);

@@ -464,6 +464,21 @@ const BinToRowMap* FileSessionViewAdapter::averageMap(int bins, int rate)
     return &it->second;
 }
 
+render::RulerLists* FileSessionViewAdapter::rulerData()
+{
+    return &session->sliderData().rulers;
+}
+
+bool FileSessionViewAdapter::rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const
+{
+    if (converter != 0 && converter != 1)
+        return false;
+    const LinLogConverter& scale = session->linLogConverter(converter);
+    vertical = scale.flipped();
+    pixel = scale.toPixelExact(frequency);
+    return true;
+}
+
 FormantEstimator* FileSessionViewAdapter::formantEstimator()
 {
     return session->formantEstimator();

@@ -50,6 +50,10 @@ public:
     SliderData* sliderData() const override;
     FileMarkerData* fileMarkers() const override;
     std::int64_t fileId() const override;
+    // The session's own frequency rulers (its slider record's), for both pane interfaces.
+    render::RulerLists* rulerData() override;
+    // Along frequency scale 0 or 1, unrounded; from the top on a vertical (flipped) axis.
+    bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const override;
     void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level) override;
 
     // ---- ViewSession
@@ -120,6 +124,7 @@ public:
     void visitAverageSpectra(AverageSpectrumVisitor& visitor) override;
     FileSessionViewData* viewData() override;
     FormantEstimator* formantEstimator() override;
+    render::RulerLists* frequencyRulers() override { return rulerData(); }
 
 private:
     // The bins of an average of `bins` values at `rate` along the spectrum pane: the spectrum

@@ -5,6 +5,7 @@
 #include "render/DocumentHost.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace FreqViewEditRules {
@@ -68,13 +69,13 @@ double envelopeGain(double startGain, int d)
 
 render::Ruler* nearestRuler(render::RulerLists& rulers, int position, int slot, double tolerance)
 {
-    if (slot < 0 || slot >= 8)
+    if (slot < 0 || slot >= int(std::size(render::Ruler().pixelPosition)))
         return nullptr;
     render::Ruler* best = nullptr;
     int bestDistance = 0;
-    for (std::vector<render::Ruler>* list : {&rulers.first, &rulers.second}) {
+    for (std::list<render::Ruler>* list : {&rulers.numberedRulers, &rulers.freeRulers}) {
         for (render::Ruler& ruler : *list) {
-            const int distance = std::abs(ruler.cachedPositions[size_t(slot)] - position);
+            const int distance = std::abs(ruler.pixelPosition[size_t(slot)] - position);
             if (!best || distance <= bestDistance) {
                 best = &ruler;
                 bestDistance = distance;

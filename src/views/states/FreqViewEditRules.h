@@ -4,14 +4,12 @@
 // filter strength snaps to neutral, how far an envelope drag may take a formant filter, and
 // which ruler lies nearest to the pointer. GUI thread only.
 
+#include "render/RulerLists.h"
+
 #include <functional>
 
 struct FilterControlLayout;
 
-namespace render {
-struct Ruler;
-struct RulerLists;
-}
 
 namespace FreqViewEditRules {
 

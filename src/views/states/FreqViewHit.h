@@ -4,12 +4,10 @@
 // are valid until the sliders, filters or rulers change. GUI thread only.
 
 #include "options/OvertoneSlider.h"
+#include "render/RulerLists.h"
 
 class FrequencyFilter;
 
-namespace render {
-struct Ruler;
-}
 
 namespace FreqViewHitKind {
 enum : int

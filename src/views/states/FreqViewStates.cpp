@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -110,12 +111,12 @@ Options::FilterParam* boundFilter(const render::Ruler* ruler)
 {
     render::AppEngine* engine = appEngine();
     Options::ToneGeneratorOptions* tones = engine ? engine->toneGeneratorOptions() : nullptr;
-    if (!ruler || !tones || ruler->filterIndex < 0)
+    if (!ruler || !tones || ruler->number < 0)
         return nullptr;
     std::vector<Options::FilterParam>& filters = tones->currentNode().filters();
-    if (size_t(ruler->filterIndex) >= filters.size())
+    if (size_t(ruler->number) >= filters.size())
         return nullptr;
-    return &filters[size_t(ruler->filterIndex)];
+    return &filters[size_t(ruler->number)];
 }
 
 void commitToneGenerator()
@@ -254,10 +255,10 @@ FreqViewHit FreqViewState::hitTest(int modifiers, const QPoint& point)
         if (render::Ruler* ruler = FreqViewEditRules::nearestRuler(*rulers, f, view->rulerConverterIndex(), px.hitTolerance)) {
             hit.ruler = ruler;
             hit.kind = FreqViewHitKind::Ruler;
-            if (ruler->filterIndex >= 0) {
-                hit.value = ruler->filterIndex;
+            if (ruler->number >= 0) {
+                hit.value = ruler->number;
                 const int across = view->drawingContext.frequencyVertical ? point.x() : point.y();
-                if (std::fabs(view->levelToPixel(ruler->level) - across) < px.nearTolerance)
+                if (std::fabs(view->levelToPixel(ruler->intensity) - across) < px.nearTolerance)
                     hit.kind = FreqViewHitKind::ControlPoint;
             }
             return finish();
@@ -1049,10 +1050,10 @@ bool FreqViewMoveRulerState::mouseMoved(int, const QPoint& point)
         return true;
     const int p = frequencyCoordinate(point);
     const double f = frequencyAt(point);
-    hit.ruler->frequency = f;
+    hit.ruler->value = static_cast<float>(f);
     const int slot = view->rulerConverterIndex();
-    if (slot >= 0 && size_t(slot) < hit.ruler->cachedPositions.size())
-        hit.ruler->cachedPositions[size_t(slot)] = p;
+    if (slot >= 0 && size_t(slot) < std::size(hit.ruler->pixelPosition))
+        hit.ruler->pixelPosition[size_t(slot)] = p;
     if (Options::FilterParam* filter = boundFilter(hit.ruler))
         filter->frequency = f;
     toneGeneratorChanged();
@@ -1070,7 +1071,7 @@ void MoveEnvelopeControlPoint::enter()
     const Options::FilterParam& source = filter ? *filter : ResonanceNode::defaultFilter();
     startBandwidth = float(source.bandwidth);
     startGain = float(source.gain);
-    tones->editedFilterIndex = ruler->filterIndex;
+    tones->editedFilterIndex = ruler->number;
 }
 
 void MoveEnvelopeControlPoint::exit(int)
@@ -1095,16 +1096,16 @@ bool MoveEnvelopeControlPoint::mouseMoved(int modifiers, const QPoint& point)
         if (filter)
             filter->bandwidth = FreqViewEditRules::envelopeBandwidth(startBandwidth, d);
     } else {
-        ruler->frequency = frequencyAt(point);
+        ruler->value = static_cast<float>(frequencyAt(point));
         const int slot = view->rulerConverterIndex();
-        if (slot >= 0 && size_t(slot) < ruler->cachedPositions.size())
-            ruler->cachedPositions[size_t(slot)] = frequencyCoordinate(point);
+        if (slot >= 0 && size_t(slot) < std::size(ruler->pixelPosition))
+            ruler->pixelPosition[size_t(slot)] = frequencyCoordinate(point);
         if (filter)
             filter->gain = FreqViewEditRules::envelopeGain(startGain, d);
     }
     if (filter) {
-        filter->frequency = ruler->frequency;
-        filter->setIntensity(ruler->level);
+        filter->frequency = ruler->value;
+        filter->setIntensity(ruler->intensity);
     }
     toneGeneratorChanged();
     return true;

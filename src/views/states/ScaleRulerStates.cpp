@@ -10,6 +10,7 @@
 #include "widgets/CursorManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace ScaleWindowStates {
@@ -50,16 +51,6 @@ RulerData* amplitudeRulers(ScaleWindow& scale)
     return rulers ? rulers->findNearestRuler(alongScale(scale, point), 0) : nullptr;
 }
 
-void removeFrequencyRuler(render::RulerLists& rulers, const render::Ruler* ruler)
-{
-    for (std::vector<render::Ruler>* list : {&rulers.first, &rulers.second}) {
-        const auto at = std::find_if(list->begin(), list->end(), [ruler](const render::Ruler& r) { return &r == ruler; });
-        if (at != list->end()) {
-            list->erase(at);
-            return;
-        }
-    }
-}
 
 } // namespace ScaleRulerHelpers
 
@@ -98,21 +89,21 @@ bool FreqScaleMoveRulerState::mouseMoved(int, const QPoint& point)
     render::Ruler* ruler = scale->activeRuler;
     const LinLogConverter* converter = scale->frequencyConverter();
     const int slot = scale->rulerSlot();
-    if (!ruler || !converter || slot < 0 || slot >= int(ruler->cachedPositions.size()))
+    if (!ruler || !converter || slot < 0 || slot >= int(std::size(ruler->pixelPosition)))
         return true;
     const int d = alongScale(*scale, point);
     const double f = scale->horizontal() ? converter->fromPixel(d - scale->startMargin) : converter->fromFlippedPixel(d);
     // Decided anew on every move: dragging back onto the axis keeps the ruler.
-    removeOnRelease = !scale->isInsideScale(point) && ruler->filterIndex < 0;
+    removeOnRelease = !scale->isInsideScale(point) && ruler->number < 0;
     const double h = std::round(f);
     scale->setDisplayedFrequency(h);
-    ruler->frequency = h;
-    ruler->cachedPositions[size_t(slot)] = d;
+    ruler->value = static_cast<float>(h);
+    ruler->pixelPosition[size_t(slot)] = d;
     render::AppEngine* engine = render::AppEngine::instance();
     if (Options::ToneGeneratorOptions* tones = engine ? engine->toneGeneratorOptions() : nullptr) {
         std::vector<Options::FilterParam>& filters = tones->currentNode().filters();
-        if (ruler->filterIndex >= 0 && size_t(ruler->filterIndex) < filters.size())
-            filters[size_t(ruler->filterIndex)].frequency = h;
+        if (ruler->number >= 0 && size_t(ruler->number) < filters.size())
+            filters[size_t(ruler->number)].frequency = h;
     }
     if (engine)
         engine->notifyToneGeneratorChanged();
@@ -123,7 +114,7 @@ void FreqScaleMoveRulerState::exit(int)
 {
     render::RulerLists* rulers = scale->session ? scale->session->rulerData() : nullptr;
     if (removeOnRelease && rulers && scale->activeRuler)
-        removeFrequencyRuler(*rulers, scale->activeRuler);
+        rulers->removeRuler(scale->activeRuler);
     removeOnRelease = false;
     scale->activeRuler = nullptr;
     if (render::AppEngine* engine = render::AppEngine::instance())

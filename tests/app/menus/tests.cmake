@@ -4,6 +4,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/HotkeyApplierTest.cpp
   ${QD_APP_TEST_DIR}/MainWindowDialogsTest.cpp
   ${QD_APP_TEST_DIR}/EditCommandsTest.cpp
+  ${QD_APP_TEST_DIR}/AverageCommandsTest.cpp
   ${QD_APP_TEST_DIR}/FileWindowCommandsTest.cpp
   ${QD_APP_TEST_DIR}/MenuEndToEndTest.cpp
   ${QD_APP_TEST_DIR}/NotificationsTest.cpp

@@ -3,6 +3,7 @@
 // content, and dragging the border above the ruler gives it the pixels it gained.
 #include "DocumentFixture.h"
 
+#include "Engine/formant/FormantEstimator.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/readouts/fakes/VibratoToneSession.h"
@@ -13,6 +14,9 @@
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/ColorTable.h"
+#include "options/ResonanceNode.h"
+#include "options/RulerData.h"
+#include "options/SliderData.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
@@ -1227,6 +1231,101 @@ TEST_F(DocumentViewPaintTest, AverageOfTheSelectionOnRequestWhenItDoesNotFollowT
     session->cancelLtasRequest();
     EXPECT_TRUE(session->ltasRange().isEmpty());
     finishAverages(*engine);
+}
+
+// The panes draw the document's own rulers and resonance model: a free ruler added to the
+// session's slider record lies across the spectrogram pane at its frequency (and the overlay
+// caches its pixel there), and the window's formant estimator, once it has a formant, draws the
+// resonance curve on the spectrum pane, furthest at the formant.
+TEST_F(DocumentViewPaintTest, TheSessionsRulersAndFormantEstimatorReachThePanes)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    options().drawTempered = false;
+    options().analyzerData.resonanceIntensityTop = 0.0;
+    options().analyzerData.resonanceIntensityRange = 60.0;
+    Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+    display.displaySpectrum = false;
+    display.displayPitch = 0;
+    display.showMeanPitchLine = false;
+    display.resonanceCurve = true;
+    const ColorTable::ColorTableInstance savedColours = ColorTable::instance();
+    struct RestoreColours
+    {
+        const ColorTable::ColorTableInstance& saved;
+        ~RestoreColours() { ColorTable::instance() = saved; }
+    } restoreColours{savedColours};
+    ColorTable::instance().setColor(21, 0xff00ff00u);  // the resonance curve in green
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    FileSessionViewAdapter& adapter = *view->viewSession();
+    RulerData& rulers = session->sliderData().rulers;
+    ASSERT_EQ(adapter.rulerData(), &rulers);
+    ASSERT_EQ(adapter.frequencyRulers(), &rulers);
+    ASSERT_EQ(adapter.formantEstimator(), session->formantEstimator());
+    ASSERT_NE(session->formantEstimator(), nullptr);
+
+    constexpr double rulerFrequency = 3000.0;
+    constexpr double formantFrequency = 2000.0;
+    rulers.addFreeRuler(float(rulerFrequency));
+    FormantEstimator& estimator = *session->formantEstimator();
+    estimator.prepare(kRate, 2048);
+    Options::FilterParam formant;
+    formant.frequency = formantFrequency;
+    formant.bandwidth = 100.0;
+    formant.gain = 1.0;
+    formant.enabled = true;
+    estimator.setInitialFormants({formant});
+    estimator.updateResponse();
+
+    if (MultiOpenGLWindow* host = view->paneHost())
+        host->invalidateRulers();
+    for (int round = 0; round < 3; ++round) {
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QImage frame = renderFrame(*window);
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+
+    // The ruler: a bar across the spectrogram pane at its frequency's row, nothing a few rows off.
+    const GridRect spectrogram = view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect;
+    const int rulerPixel = session->linLogConverter(0).toPixel(rulerFrequency);
+    const int rulerRow = spectrogram.bottom - 1 - rulerPixel;
+    ASSERT_GT(rulerRow, spectrogram.top + 8);
+    ASSERT_EQ(rulers.freeRulers.size(), 1u);
+    EXPECT_NEAR(rulers.freeRulers.front().pixelPosition[0], spectrogram.height() - 1 - rulerPixel, 2)
+        << "the overlay caches the ruler's pixel on the session's record";
+    int onBar = 0;
+    for (int i = 1; i <= 5; ++i) {
+        const int x = spectrogram.left + spectrogram.width() * i / 6;
+        bool lit = false;
+        for (int y = rulerRow - 2; y <= rulerRow + 2; ++y)
+            lit = lit || differs(frame.pixel(x, y), frame.pixel(x, rulerRow + 8));
+        onBar += lit ? 1 : 0;
+    }
+    EXPECT_EQ(onBar, 5);
+
+    // The resonance curve: green, reaching furthest right at the formant's row.
+    const GridRect spectrum = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
+    auto green = [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 90 && qBlue(p) < 90; };
+    int bestRow = -1, bestX = -1;
+    for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y)
+        for (int x = spectrum.right - 1; x > std::max(bestX, spectrum.left); --x)
+            if (green(frame.pixel(x, y))) {
+                bestX = x;
+                bestRow = y;
+                break;
+            }
+    ASSERT_GE(bestRow, 0) << "no resonance curve drawn";
+    EXPECT_NEAR(bestRow, spectrum.bottom - 1 - session->linLogConverter(1).toPixel(formantFrequency), 3.0);
 }
 
 } // namespace DocumentTest
