@@ -250,6 +250,13 @@ public:
     // After the first show: full screen when the option asks for it.
     bool postStartup();
     void OnViewFullscreen() override;
+    // The marker-kind filter: one kind bit (4 automatic, 2 point, 1 range) toggled, or all three
+    // cleared when any kind is shown and set otherwise.
+    void toggleMarkerType(unsigned bit);
+    void OnMarkertypeAuto() override;
+    void OnMarkertypePoint() override;
+    void OnMarkertypeRange() override;
+    void OnMarkersShowallmarkers() override;
     // A profile hotkey: applies the settings profile bound to that hotkey row, if it still exists.
     void OnToolsSelectprofileCmd(int row);
     // Places a top-level widget so that its visible frame covers rect.

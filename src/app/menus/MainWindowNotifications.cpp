@@ -17,6 +17,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
+#include "options/SearchHistoryData.h"
 #include "options/SettingsSchema.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
@@ -206,6 +207,62 @@ void MainWindow::OnViewFullscreen()
         return;
     layout->fullScreen = !layout->fullScreen;
     applyFullScreen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marker kinds shown
+
+namespace MainWindowNotificationsDetail {
+
+// Applies a change of the shown marker kinds: the checks follow, the views are redrawn when
+// markers appeared or all went, and every marker list hears of it.
+void afterMarkerKindsChanged(MainWindow& window, AppEngine& engine, bool shownBefore)
+{
+    window.updateActions();
+    if (engine.options().searchHistory().hasVisibleMarkerTypes() != shownBefore) {
+        logMessage(QStringLiteral("Changed marker visibility"));
+        engine.requestUpdate(3, false);
+    }
+    engine.notifyMarkersChanged();
+}
+
+} // namespace MainWindowNotificationsDetail
+
+void MainWindow::toggleMarkerType(unsigned bit)
+{
+    AppEngine* engine = liveEngine();
+    if (!engine)
+        return;
+    SearchHistoryData& history = engine->options().searchHistory();
+    const bool shownBefore = history.hasVisibleMarkerTypes();
+    history.setMarkerTypeBit(bit, (history.types & bit) == 0);
+    MainWindowNotificationsDetail::afterMarkerKindsChanged(*this, *engine, shownBefore);
+}
+
+void MainWindow::OnMarkertypeAuto()
+{
+    toggleMarkerType(4);
+}
+
+void MainWindow::OnMarkertypePoint()
+{
+    toggleMarkerType(2);
+}
+
+void MainWindow::OnMarkertypeRange()
+{
+    toggleMarkerType(1);
+}
+
+void MainWindow::OnMarkersShowallmarkers()
+{
+    AppEngine* engine = liveEngine();
+    if (!engine)
+        return;
+    SearchHistoryData& history = engine->options().searchHistory();
+    const bool shownBefore = history.hasVisibleMarkerTypes();
+    history.setMarkerTypeBit(7, !shownBefore);
+    MainWindowNotificationsDetail::afterMarkerKindsChanged(*this, *engine, shownBefore);
 }
 
 // ---------------------------------------------------------------------------------------------
