@@ -53,8 +53,9 @@ FreqViewModelInput model(int width, int hop, int start, int end)
 
 // A window's view data whose spectrum analyser runs at 8 kHz with 256 points (31.25 Hz per bin)
 // and whose current spectrum falls by 1 dB per bin either side of its peak at 1000 Hz (bin 32,
-// -10 dB); its smoothed curve lies at -80 dB but for a peak at 1500 Hz (bin 48) at -20 dB. The spectrum pane is 400 pixels for 0-4000 Hz (10 Hz per pixel)
-// and its level axis 100 pixels for -100..0 dB. The request's fields are the pane's cursor.
+// -10 dB); its smoothed curve lies at -80 dB but for a peak at 1500 Hz (bin 48) at -20 dB. The
+// spectrum pane is 400 pixels for 0-4000 Hz (10 Hz per pixel) and its level axis 100 pixels for
+// -100..0 dB. The request's fields are the pane's cursor.
 struct ReadoutRig
 {
     ReadoutRig()
