@@ -8,6 +8,7 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 
 #include "Engine/dsp/FrameRange.h"
@@ -326,6 +327,7 @@ TEST(DisplayModes, EveryOperationAnswersAsItsModeDemands)
 // follows that curve alone.
 TEST(DisplayModes, SpectrumReadoutTakesTheNearestShownCurveAndFollowsIt)
 {
+    StringTableQt strings;
     Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     const Options::AnalyzerDisplayType saved = display;
     struct Case
