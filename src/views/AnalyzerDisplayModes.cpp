@@ -535,7 +535,8 @@ void DisplaySpectrogram::updateCursorReadout(CursorReadoutRequest& request) cons
         *request.valuesValid = true;
     if (request.intensityValid)
         *request.intensityValid = true;
-    const bool readable = readoutHasSpectrum(*r, *points) && request.cursorFrequency && *request.cursorFrequency > 0.0 &&
+    const bool readable = readoutHasSpectrum(*r, *points) && request.cursorFrequency &&
+                          *request.cursorFrequency > 0.0 &&
                           static_cast<int>(request.spectrumModel->binMap.rowOfBin.size()) > 0;
     if (!readable) {
         if (request.intensityValid)

@@ -8,6 +8,7 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 
 #include "Engine/dsp/FrameRange.h"
@@ -53,8 +54,9 @@ FreqViewModelInput model(int width, int hop, int start, int end)
 
 // A window's view data whose spectrum analyser runs at 8 kHz with 256 points (31.25 Hz per bin)
 // and whose current spectrum falls by 1 dB per bin either side of its peak at 1000 Hz (bin 32,
-// -10 dB); its smoothed curve lies at -80 dB but for a peak at 1500 Hz (bin 48) at -20 dB. The spectrum pane is 400 pixels for 0-4000 Hz (10 Hz per pixel)
-// and its level axis 100 pixels for -100..0 dB. The request's fields are the pane's cursor.
+// -10 dB); its smoothed curve lies at -80 dB but for a peak at 1500 Hz (bin 48) at -20 dB. The
+// spectrum pane is 400 pixels for 0-4000 Hz (10 Hz per pixel) and its level axis 100 pixels for
+// -100..0 dB. The request's fields are the pane's cursor.
 struct ReadoutRig
 {
     ReadoutRig()
@@ -325,6 +327,7 @@ TEST(DisplayModes, EveryOperationAnswersAsItsModeDemands)
 // follows that curve alone.
 TEST(DisplayModes, SpectrumReadoutTakesTheNearestShownCurveAndFollowsIt)
 {
+    StringTableQt strings;
     Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     const Options::AnalyzerDisplayType saved = display;
     struct Case

@@ -1015,6 +1015,13 @@ void FileSession::initializeAnalyzer()
                                               v.spectrumAnalyzer.binsPerHz);
     v.spectrumModel.init(source, &v.spectrumAnalyzer, s.pitchCache.get(), display.normalizeSpectrum,
                          analysis.ltasDuration, 60, s.smoothingKernel.get());
+    // Without a rate the chain has nothing to analyse; the spectrum then takes the pitch track's.
+    if (rate > 0 && source) {
+        v.pitchChain.init(source, analysis);
+        v.spectrumModel.frameCache.setPitchChain(&v.pitchChain);
+    } else {
+        v.spectrumModel.frameCache.setPitchChain(nullptr);
+    }
     v.spectrogramModel.setSource(source);
     v.spectrogramModel.setAnalyzer(v.spectrogramAnalyzer.get());
     s.pitchCache->applySettings(analysis, s.options->vibratoDisplay, false);

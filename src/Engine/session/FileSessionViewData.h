@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/engine/UICursorListener.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -69,6 +70,9 @@ public:
     // rate and the analysis settings by initializeAnalyzer.
     std::unique_ptr<FrequencyAnalyzer> spectrogramAnalyzer = std::make_unique<FrequencyAnalyzer>();
     FrequencyAnalyzer spectrumAnalyzer;
+    // The pitch read-out of the cursor spectrum, analysed at the cursor itself; used on the
+    // spectrum update thread, set up by initializeAnalyzer while that thread is stopped.
+    PitchAnalysisChain pitchChain;
     // The spectrogram's peak search while the display type shows spectrogram peaks.
     std::unique_ptr<SpectralPeakFinder> peakFinder;
     // The model of the short-term waveform panes and the EGG history, while the layout shows one.

@@ -689,8 +689,9 @@ bool FreqViewMoveState::mouseMoved(int modifiers, const QPoint& point)
         const int mode = int(viewOptions().snapMode);
         const int time = timeCoordinate(point);
         const int across = frequencyCoordinate(point);
-        d = FreqViewEditRules::snappedLineFrequency(mode, altHeld(modifiers), d, [this, time, across](double f) {
-            return view->analyzer ? view->analyzer->snapToSpectralPeak(view->viewSession ? view->viewSession->viewData() : nullptr, time, f, across) : 0.0;
+        FileSessionViewData* viewData = view->viewSession ? view->viewSession->viewData() : nullptr;
+        d = FreqViewEditRules::snappedLineFrequency(mode, altHeld(modifiers), d, [this, viewData, time, across](double f) {
+            return view->analyzer ? view->analyzer->snapToSpectralPeak(viewData, time, f, across) : 0.0;
         });
     }
     if (std::fabs(double(hit.frequency()) - d) >= 1e-6) {

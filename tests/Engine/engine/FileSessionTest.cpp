@@ -39,7 +39,7 @@ using EngineFakes::EngineFixture;
 constexpr int kRate = 16000;
 constexpr int kFrames = 16000;
 
-bool writeWav(const QString& path, const std::string& comment)
+bool writeWav(const QString& path, const std::string& comment, double tone = 440.0)
 {
     SF_INFO info{};
     info.samplerate = kRate;
@@ -52,7 +52,7 @@ bool writeWav(const QString& path, const std::string& comment)
         sf_set_string(file, SF_STR_COMMENT, comment.c_str());
     std::vector<short> samples(kFrames);
     for (int i = 0; i < kFrames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate));
+        samples[static_cast<size_t>(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * tone * i / kRate));
     const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
     sf_close(file);
     return written == kFrames;
@@ -482,6 +482,25 @@ TEST_F(FileSessions, LaidOutPanesTakeTheAnalysersGeometryAndFollowNewAnalysisSet
     EXPECT_EQ(s->spectrogramModel().columnStore().geometry().binCount, 512);
     EXPECT_EQ(s->spectrumModel().binCount, 1024);
     EXPECT_EQ(s->spectrumModel().binMap.rows, 180);
+}
+
+// The cursor spectrum's pitch is analysed at the cursor by the window's own pitch chain, so it is
+// there at once, before the recording's pitch track is computed.
+TEST_F(FileSessions, TheCursorSpectrumCarriesThePitchAnalysedAtTheCursor)
+{
+    for (double tone : {220.0, 440.0, 1000.0}) {
+        const QString path = dir.filePath(QStringLiteral("tone%1.wav").arg(tone));
+        ASSERT_TRUE(writeWav(path, std::string(), tone));
+        FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+        ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+        s->setViewGeometry(true, 300, 200, true, 150, 180);
+        FileSessionViewData& v = *s->viewData();
+        EXPECT_EQ(s->spectrumModel().frameCache.pitchChain, &v.pitchChain);
+        s->spectrumModel().analyseAt(kFrames / 2, kFrames, false);
+        const SpectrumResult& r = s->spectrumModel().buffers[s->spectrumModel().backIndex];
+        ASSERT_GT(r.pitch, 0.0) << tone;
+        EXPECT_NEAR(1200.0 * std::log2(r.pitch / tone), 0.0, 10.0) << tone;
+    }
 }
 
 TEST_F(FileSessions, ShortTermModelLivesWhileTheLayoutShowsAShortTermPaneOrTheEggHistory)

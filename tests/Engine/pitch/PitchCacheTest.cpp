@@ -222,7 +222,9 @@ TEST(PitchCache, SteadyTonesReadTheirOwnOctave)
     const Case cases[] = {
         {1000.0, 44100, true}, {1000.0, 48000, true}, {1000.0, 44100, false}, {1000.0, 48000, false},
         {440.0, 44100, true},  {440.0, 48000, true},  {880.0, 48000, true},   {1200.0, 44100, true},
-        {1300.0, 48000, true}, {150.0, 48000, false}, {700.0, 44100, false}, {1000.0, 16000, true}, {1000.0, 16000, false},
+        {1300.0, 48000, true}, {150.0, 48000, false}, {700.0, 44100, false},
+        // At 16 kHz the upper harmonics of 1000 Hz lie past the top of the spectrum.
+        {1000.0, 16000, true}, {1000.0, 16000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate << (c.pure ? " pure" : " harmonic"));
