@@ -272,15 +272,11 @@ void AppEngineImplementation::scrollToCursor(bool flagA, bool flagB)
     if (!current)
         return;
     FileSessionViewData& view = *current->viewData();
-    view.timeRange.cursorCopy = -1;
-    if (!state || state->allowsCursorMove()) {
-        view.analysisInput.synchronizeReticule();
-    } else {
-        view.analysisInput.synchronizeReticule();
-        // While recording the views catch up with a cursor that ran past them.
-        if (visibleRange(*current).end < view.timeRange.cursorFrame)
-            view.analysisInput.revealPosition(view.timeRange.cursorFrame);
-    }
+    view.analysisInput.synchronizeReticule();
+    // While recording the views catch up with a cursor that ran past them.
+    const bool recordingCursor = state && !state->allowsCursorMove();
+    if (recordingCursor && visibleRange(*current).end < view.timeRange.cursorFrame)
+        view.analysisInput.revealPosition(view.timeRange.cursorFrame);
     updateViews();
 }
 
