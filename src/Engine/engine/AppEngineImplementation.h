@@ -280,8 +280,8 @@ private:
     void finishRangeChange(FileSession& session);
     // The selection or cursor changed: listeners, views at level 4.
     void finishSelectionChange(FileSession& session);
-    // Shows range on the frequency views of the window (fitted to the analysis grid).
-    void showSampleRange(FileSession& session, const FrameRange& range);
+    // Moves the frequency views of the window to start at a sample, keeping their columns.
+    void showColumnsFrom(FileSession& session, int firstSample);
     int fileFrames(const FileSession& session) const;
 
     AppEngine* facadeObject;

@@ -71,9 +71,16 @@ void AppEngineImplementation::finishSelectionChange(FileSession& session)
     updateViews();
 }
 
-void AppEngineImplementation::showSampleRange(FileSession& session, const FrameRange& range)
+void AppEngineImplementation::showColumnsFrom(FileSession& session, int firstSample)
 {
-    session.viewData()->analysisInput.setVisibleRange(range);
+    // Whole columns from the one holding firstSample, as many as now; a start before the file
+    // moves the range to the file start with its width unchanged.
+    FreqViewModelInput& input = session.viewData()->analysisInput;
+    const int hop = std::max(1, input.hopSize);
+    const int columns = input.requestedColumns.end - input.requestedColumns.start;
+    const int first = firstSample >= 0 ? firstSample / hop : -((-static_cast<std::int64_t>(firstSample) + hop - 1) / hop);
+    input.setTimeFromSamples(FrameRange(first * hop, (first + columns) * hop));
+    input.requestColumns(FrameRange(first, first + columns));
 }
 
 // ---- Cursor and selection
@@ -195,10 +202,9 @@ void AppEngineImplementation::goToBeginning(bool seek, bool useLock)
     FreqViewModelInput& input = view.analysisInput;
     const FrameRange selection = current->selection();
     const int target = optionsRecord->lockSelection2 && useLock && !selection.isEmpty() ? selection.start : 0;
-    const int width = visibleRange(*current).length();
     setCursorOf(*current, target, false, seek);
     input.followState = 0;
-    input.requestSampleRange(FrameRange(target, target + width));
+    showColumnsFrom(*current, target);
     input.synchronizeReticule();
     finishRangeChange(*current);
 }
@@ -213,7 +219,7 @@ void AppEngineImplementation::goToEnd(bool fileEnd)
     const bool locked = optionsRecord->lockSelection2 && !selection.isEmpty();
     const int target = locked && !fileEnd ? selection.end : fileFrames(*current);
     const int width = visibleRange(*current).length();
-    input.requestSampleRange(FrameRange(target - width, target));
+    showColumnsFrom(*current, target - width);
     view.timeRange.setCursor(target);
     if (!state || state->allowsCursorMove()) {
         input.synchronizeReticule();
@@ -266,15 +272,11 @@ void AppEngineImplementation::scrollToCursor(bool flagA, bool flagB)
     if (!current)
         return;
     FileSessionViewData& view = *current->viewData();
-    view.timeRange.cursorCopy = -1;
-    if (!state || state->allowsCursorMove()) {
-        view.analysisInput.synchronizeReticule();
-    } else {
-        view.analysisInput.synchronizeReticule();
-        // While recording the views catch up with a cursor that ran past them.
-        if (visibleRange(*current).end < view.timeRange.cursorFrame)
-            view.analysisInput.revealPosition(view.timeRange.cursorFrame);
-    }
+    view.analysisInput.synchronizeReticule();
+    // While recording the views catch up with a cursor that ran past them.
+    const bool recordingCursor = state && !state->allowsCursorMove();
+    if (recordingCursor && visibleRange(*current).end < view.timeRange.cursorFrame)
+        view.analysisInput.revealPosition(view.timeRange.cursorFrame);
     updateViews();
 }
 

@@ -157,6 +157,12 @@ bool Waiting::enter()
 void Waiting::leave()
 {
     engine->timer().stop();
+    // Nothing ticks a glide outside this state: one left running would later put the cursor
+    // back where it was before playback or recording moved it.
+    for (FileSession* s : engine->sessionsInWindowOrder()) {
+        if (Animation* animation = s->viewData()->animation.get())
+            animation->stop();
+    }
     if (engine->hasActiveFileSession()) {
         FileSessionOperations::ResetUseHoverCursor op;
         engine->forEachFileSession(op, true);

@@ -68,6 +68,13 @@ void Animation::start(int startFrame, int length, int cursor, bool follow)
     clock.restart();
 }
 
+void Animation::stop()
+{
+    cursorTarget = -1;
+    progressDone = 1.0;
+    acceleration = 1.0;
+}
+
 bool Animation::tick()
 {
     AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;

@@ -28,6 +28,8 @@ public:
     // The cursor the animation is heading for while it runs, else the window's cursor.
     int effectiveCursor() const;
     bool isRunning() const { return cursorTarget >= 0; }
+    // Ends a glide where it is, without moving the cursor.
+    void stop();
 
     // The ease-in-out curve: 0 at 0 and 1 at 1, slow at both ends.
     static double easing(double p);

@@ -86,6 +86,16 @@ void withEditor(FileSession* session, F f)
     f(editor);
 }
 
+// The engine that navigates the document, while the document is the engine's current one: the
+// engine's cursor, selection and view moves act on its current session.
+AppEngineImplementation* navigatingEngine(FileSession* session)
+{
+    AppEngine* engine = session ? session->appEngine() : nullptr;
+    if (!engine || !engine->hasImplementation() || engine->isShuttingDown() || engine->currentFileSession() != session)
+        return nullptr;
+    return engine->implementation();
+}
+
 } // namespace DocumentCommandContextDetail
 
 
@@ -342,40 +352,38 @@ void DocumentCommandContext::copySelection()
 
 void DocumentCommandContext::selectAll()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->setSelection(FrameRange(0, static_cast<std::int32_t>(fileFrameCount())));
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->selectAll();
 }
 
 void DocumentCommandContext::selectVisibleRange()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->setSelection(s->timeRangeModel().range);
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->selectVisibleRange();
 }
 
 void DocumentCommandContext::clearSelection()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->setSelection(FrameRange());
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->clearSelection(true);
 }
 
 void DocumentCommandContext::zoomToSelection()
 {
-    DocumentCommandContextDetail::notAvailable("zoomToSelection");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->zoomToSelection();
 }
 
 void DocumentCommandContext::zoomOutFully()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->resetVisibleRange();
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->showWholeFile();
 }
 
 void DocumentCommandContext::centerOnReticule()
 {
-    DocumentCommandContextDetail::notAvailable("centerOnReticule");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->centerOnCursor();
 }
 
 void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
@@ -403,8 +411,12 @@ void DocumentCommandContext::deleteAllFrequencyRulers()
 
 void DocumentCommandContext::selectSliderTimeRange(int slider)
 {
-    (void)slider;
-    DocumentCommandContextDetail::notAvailable("selectSliderTimeRange");
+    FileSession* s = fileSession();
+    AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(s);
+    if (!engine)
+        return;
+    if (const OvertoneSlider* line = s->sliderData().slider(slider))
+        engine->selectSliderRange(*line);
 }
 
 void DocumentCommandContext::playSelectedFrequencies()
@@ -429,36 +441,38 @@ void DocumentCommandContext::deselectAllTones()
 
 void DocumentCommandContext::goToBeginning()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->setCursor(0);
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->facade()->goToBeginning(true);
 }
 
 void DocumentCommandContext::goToEnd()
 {
-    FileSession* s = fileSession();
-    if (s)
-        s->setCursor(static_cast<int>(fileFrameCount()));
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->goToEnd(false);
 }
 
 void DocumentCommandContext::rewind()
 {
-    DocumentCommandContextDetail::notAvailable("rewind");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->scrollBackStep();
 }
 
 void DocumentCommandContext::rewindPage()
 {
-    DocumentCommandContextDetail::notAvailable("rewindPage");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->scrollBackPage();
 }
 
 void DocumentCommandContext::forward()
 {
-    DocumentCommandContextDetail::notAvailable("forward");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->scrollForwardStep();
 }
 
 void DocumentCommandContext::forwardPage()
 {
-    DocumentCommandContextDetail::notAvailable("forwardPage");
+    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->scrollStep(0);
 }
 
 void DocumentCommandContext::togglePlayback()

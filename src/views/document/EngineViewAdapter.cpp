@@ -59,6 +59,17 @@ Options::BrisantoGraphOptions* EngineViewAdapter::options() const
     return engine_ && engine_->hasImplementation() ? &engine_->options() : nullptr;
 }
 
+int EngineViewAdapter::hoverFrame() const
+{
+    return engine_ && engine_->hasImplementation() ? engine_->implementation()->hoverFrame() : -1;
+}
+
+void EngineViewAdapter::setHoverFrame(int frame)
+{
+    if (engine_ && engine_->hasImplementation())
+        engine_->setHoverFrame(frame);
+}
+
 render::MainApp* EngineViewAdapter::mainAppWindow() const
 {
     return engine_ && engine_->mainApp() ? menus_ : nullptr;
@@ -66,14 +77,8 @@ render::MainApp* EngineViewAdapter::mainAppWindow() const
 
 void EngineViewAdapter::clearHoverPosition()
 {
-    ::FileSession* s = session();
-    if (!s)
-        return;
-    FreqViewModelInput& input = s->viewData()->analysisInput;
-    const bool shown = input.hoverPixel >= 0 || input.hoverSample >= 0;
-    input.setHoverSample(-1);
-    if (shown)
-        updateViews();
+    if (session())
+        engine_->clearHoverPosition();
 }
 
 void EngineViewAdapter::updateViews()
@@ -82,176 +87,60 @@ void EngineViewAdapter::updateViews()
         engine_->updateViews();
 }
 
-void EngineViewAdapter::selectionNotified(::FileSession& s)
-{
-    engine_->implementation()->notifyCursorOrSelectionChanged(&s);
-    s.viewData()->analysisInput.invalidate(4);
-    engine_->updateViews();
-}
-
-void EngineViewAdapter::applySelection(::FileSession& s, const FrameRange& range, int edgeCode, int margin, bool notify)
-{
-    FileSessionViewData& view = *s.viewData();
-    view.timeRange.setMarkerPair(range, edgeCode, margin);
-    s.setSelection(range);
-    if (notify)
-        selectionNotified(s);
-}
-
 void EngineViewAdapter::setSelection(const FrameRange& requested, int edgeCode, int margin, bool notify)
 {
-    ::FileSession* s = session();
-    if (!s)
-        return;
-    // A selection is at least 100 frames wide, in the direction it was drawn.
-    int start = requested.start;
-    int end = requested.end;
-    if (std::abs(end - start) < 100)
-        end = end < start ? start - 100 : start + 100;
-    if (end < start)
-        std::swap(start, end);
-    start = std::max(start, 0);
-    FileManager* file = s->fileManager();
-    const int frames = file ? static_cast<int>(std::min<std::int64_t>(file->frameCount(), INT_MAX)) : 0;
-    end = std::min(end, frames);
-    if (end < start)
-        return;
-    applySelection(*s, FrameRange(start, end), edgeCode, margin, notify);
+    if (session())
+        engine_->setSelection(requested, edgeCode, margin, notify);
 }
 
 void EngineViewAdapter::setCursor(int frame, bool clearSelection, bool notify)
 {
-    ::FileSession* s = session();
-    if (!s)
+    if (!session())
         return;
-    FileSessionViewData& view = *s->viewData();
-    view.timeRange.setCursor(frame);
-    AppEngineState* state = engine_->currentState();
-    if (!state || state->allowsCursorMove()) {
-        view.analysisInput.synchronizeReticule();
-        view.analysisInput.setCursorSample(frame);
-    }
-    if (state)
-        state->seek(frame, notify);
-    if (clearSelection) {
-        applySelection(*s, FrameRange(0, 0), 0, 0, false);
-        selectionNotified(*s);
-    } else if (notify) {
+    engine_->setCursor(frame, clearSelection, notify);
+    if (!clearSelection && notify)
         engine_->updateViews();
-    }
 }
 
 void EngineViewAdapter::setCursorInState(int sample, bool flag)
 {
-    if (!session())
-        return;
-    if (AppEngineState* state = engine_->currentState())
-        state->setCursor(sample, flag);
+    if (session())
+        engine_->setCursorInState(sample, flag);
 }
 
 bool EngineViewAdapter::extendSelectionInState(int modifiers, int pixel, bool flag)
 {
-    (void)modifiers;
-    (void)pixel;
-    (void)flag;
-    AppEngineState* state = session() ? engine_->currentState() : nullptr;
-    return state && state->acceptsSelectionExtension();
+    return session() && engine_->extendSelectionInState(modifiers, pixel, flag);
 }
 
 void EngineViewAdapter::animateTimeRange(int start, int end, int frame, bool clearSelection)
 {
-    ::FileSession* s = session();
-    if (!s)
+    if (!session())
         return;
-    if (clearSelection)
-        applySelection(*s, FrameRange(0, 0), 0, 0, false);
-    FreqViewModelInput& input = s->viewData()->analysisInput;
-    // Without a range the view moves to show the frame, keeping its width.
-    if (start < 0 || end <= start) {
-        const int width = (input.shownColumns.end - input.shownColumns.start) * std::max(input.hopSize, 1);
-        start = std::max(0, frame - width / 2);
-        end = start + width;
-    }
-    input.jumpToSampleRange(FrameRange(start, end));
-    setCursor(frame, false, true);
+    // Without a range the views glide to show the frame in their middle, keeping their width.
+    if (start < 0 || end <= start)
+        engine_->animateTimeRange(-1, 0, frame, clearSelection);
+    else
+        engine_->animateTimeRange(start, end - start, frame, clearSelection);
 }
 
 void EngineViewAdapter::scrollToCursor(render::FileSession* viewSession)
 {
     (void)viewSession;
-    ::FileSession* s = session();
-    if (!s)
-        return;
-    FileSessionViewData& view = *s->viewData();
-    AppEngineState* state = engine_->currentState();
-    if (!state || state->allowsCursorMove())
-        view.analysisInput.synchronizeReticule();
-    else
-        view.analysisInput.revealPosition(view.timeRange.cursorFrame);
-    engine_->updateViews();
+    if (session())
+        engine_->scrollToCursor(false, false);
 }
 
 void EngineViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds, bool timeAxis)
 {
-    ::FileSession* s = session();
-    if (!s || delta == 0)
-        return;
-    FileSessionViewData& view = *s->viewData();
-    FreqViewModelInput& input = view.analysisInput;
-    const double d = 1.0 - delta * 0.1 / 120.0;
-    const double spf = view.timeRange.secondsPerFrame > 0.0 ? view.timeRange.secondsPerFrame : 1.0;
-    const long f = std::lround(seconds / spf);
-    FileManager* file = s->fileManager();
-    const long frames = file ? static_cast<long>(file->frameCount()) : 0;
-    if (timeAxis) {
-        if (frames <= 0)
-            return;
-        const FrameRange old = view.timeRange.range;
-        const long oldWidth = std::max(1, old.end - old.start);
-        const long u = std::clamp<long>(std::lround(oldWidth * d), std::min(100L, frames), frames);
-        long start = f - std::lround(double(f - old.start) / double(oldWidth) * double(u));
-        if (start < 0)
-            start = 0;
-        FrameRange next(static_cast<int>(start), static_cast<int>(start + u));
-        const long inputWidth = long(input.shownColumns.end - input.shownColumns.start) * std::max(input.hopSize, 1);
-        if (u < inputWidth) {
-            input.requestSampleRange(next);
-            next = FrameRange(input.requestedColumns.start * input.hopSize, input.requestedColumns.end * input.hopSize);
-        }
-        view.timeRange.setRange(next);
-        engine_->updateViews();
-        return;
-    }
-    const int columns = input.shownColumns.end - input.shownColumns.start;
-    const long width = long(columns) * std::max(input.hopSize, 1);
-    const Options::BrisantoGraphOptions& o = engine_->options();
-    const double rate = spf > 0.0 ? 1.0 / spf : 0.0;
-    if (d > 1.0 && width >= o.initialTimeRangeSeconds * rate && width >= 2 * frames)
-        return;
-    const int hop = std::max(input.hopSize, 1);
-    long newHop = std::max(1L, std::lround(hop * d));
-    if (newHop == hop)
-        newHop = d < 1.0 ? std::max(1, hop - 1) : hop + 1;
-    if (static_cast<long long>(columns) * newHop > 2147483646LL || columns <= 0)
-        return;
-    long start = f - newHop * pixel;
-    start = (start / newHop) * newHop;
-    input.setHopSize(static_cast<int>(newHop));
-    input.jumpToSampleRange(FrameRange(static_cast<int>(start), static_cast<int>(start + columns * newHop)));
-    engine_->updateViews();
+    if (session())
+        engine_->zoomTimeAtPosition(delta, pixel, seconds, timeAxis);
 }
 
 void EngineViewAdapter::scrollTimeByWheel(int delta)
 {
-    ::FileSession* s = session();
-    if (!s)
-        return;
-    FileSessionViewData& view = *s->viewData();
-    view.analysisInput.scrollBy(-delta / 120.0);
-    view.timeRange.lowerChangeLevel(2);
-    if (AppEngineState* state = engine_->currentState())
-        state->setCursor(view.analysisInput.requestedColumns.start * view.analysisInput.hopSize, true);
-    engine_->updateViews();
+    if (session())
+        engine_->scrollByWheel(delta);
 }
 
 void EngineViewAdapter::addFileMarkerListener(FileMarkerListener* listener)

@@ -18,7 +18,7 @@ public:
     EngineViewAdapter& operator=(const EngineViewAdapter&) = delete;
 
     // The frame stored by the last setHoverFrame (-1: none).
-    int hoverFrame() const { return hoverFrame_; }
+    int hoverFrame() const;
     double contextFrequency() const { return contextFrequency_; }
 
     render::FileSession* currentFileSession() const override;
@@ -26,7 +26,7 @@ public:
     render::MainApp* mainAppWindow() const override;
 
     void clearHoverPosition() override;
-    void setHoverFrame(int frame) override { hoverFrame_ = frame; }
+    void setHoverFrame(int frame) override;
     void updateViews() override;
     void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify) override;
     void setCursor(int frame, bool clearSelection, bool notify) override;
@@ -48,13 +48,9 @@ public:
 
 private:
     ::FileSession* session() const;
-    // The selection, its notification and the views' refresh.
-    void applySelection(::FileSession& s, const FrameRange& range, int edgeCode, int margin, bool notify);
-    void selectionNotified(::FileSession& s);
 
     class ContextMenus;
     ::AppEngine* engine_;
     ContextMenus* menus_;
-    int hoverFrame_ = -1;
     double contextFrequency_ = 0.0;
 };

@@ -217,6 +217,25 @@ TEST_F(Navigation, ScrollCommandsDuringAGlideAccelerateUpToTwentyFiveTimes)
     ASSERT_TRUE(finishGlide());
 }
 
+TEST_F(Navigation, LeavingTheWaitingStateEndsAGlideSoThatItCannotMoveTheCursorBackLater)
+{
+    impl().scrollForwardStep();
+    impl().scrollForwardStep();
+    ASSERT_TRUE(animation().isRunning());
+    AppEngineState* waiting = engine->currentState();
+    ASSERT_NE(waiting, nullptr);
+    // Playback starts (the waiting state is left) and moves the cursor; then it ends.
+    waiting->leave();
+    EXPECT_FALSE(animation().isRunning());
+    session->setCursor(90000);
+    ASSERT_TRUE(waiting->enter());
+    impl().scrollForwardStep();
+    EXPECT_DOUBLE_EQ(animation().acceleration, 1.0);
+    EXPECT_EQ(animation().effectiveCursor(), 90000);
+    ASSERT_TRUE(finishGlide());
+    EXPECT_EQ(session->viewData()->timeRange.cursorFrame, 90000);
+}
+
 TEST_F(Navigation, TheEasingCurveRisesFromZeroToOne)
 {
     struct Case

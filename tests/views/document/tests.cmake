@@ -6,6 +6,7 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/EngineViewAdapterTest.cpp
   ${QD_VIEWS_TEST_DIR}/HitTestGridTest.cpp
   ${QD_VIEWS_TEST_DIR}/LiveRecordingTest.cpp
+  ${QD_VIEWS_TEST_DIR}/NavigationCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionFrequencyHooksTest.cpp
 )
