@@ -14,6 +14,7 @@
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
+#include "options/SearchHistoryData.h"
 #include "options/SettingsSchema.h"
 #include "options/ToolbarTable.h"
 #include "render/MdiParentWidget.h"
@@ -392,4 +393,51 @@ TEST(MainWindowLanguage, ALanguageChangeRetranslatesEveryMenuTextTipAndTitleButT
     }
     EXPECT_EQ(window.actionById(commandIndexOf(L"ID_APP_ABOUT"))->text(), QStringLiteral("[MainWindow]&About Quorindel"));
     QCoreApplication::removeTranslator(&translator);
+}
+
+namespace NotificationsTestDetail {
+
+class MarkerNotices : public FileMarkerListener
+{
+public:
+    void onMarkersChanged() override { ++changes; }
+    int changes = 0;
+};
+
+} // namespace NotificationsTestDetail
+
+// The marker-kind commands toggle one kind each; show-all hides every kind while any is shown
+// and shows them all otherwise. Each change reaches the marker lists, and the checks and the
+// show-all text follow.
+TEST_F(MainWindowNotifications, MarkerKindCommandsToggleTheirKindAndShowAllSwitchesEveryKind)
+{
+    SearchHistoryData& history = engine->options().searchHistory();
+    history.types = 7;
+    NtDetail::MarkerNotices notices;
+    engine->addFileMarkerListener(&notices);
+    QAction* range = action(L"ID_MARKERTYPE_RANGE");
+    QAction* point = action(L"ID_MARKERTYPE_POINT");
+    QAction* automatic = action(L"ID_MARKERTYPE_AUTO");
+    QAction* showAll = action(L"ID_MARKERS_SHOWALLMARKERS");
+    ASSERT_TRUE(range && point && automatic && showAll);
+    window->connectActions();
+
+    struct Step
+    {
+        QAction* command;
+        uint32_t typesAfter;
+    };
+    const Step steps[] = {{range, 6}, {automatic, 2}, {range, 3}, {showAll, 0}, {point, 2}, {showAll, 0}, {showAll, 7}};
+    int expectedNotices = 0;
+    for (const Step& step : steps) {
+        step.command->trigger();
+        ++expectedNotices;
+        EXPECT_EQ(history.types & 7u, step.typesAfter) << step.command->text().toStdString();
+        EXPECT_EQ(notices.changes, expectedNotices);
+        EXPECT_EQ(range->isChecked(), (step.typesAfter & 1u) != 0);
+        EXPECT_EQ(point->isChecked(), (step.typesAfter & 2u) != 0);
+        EXPECT_EQ(automatic->isChecked(), (step.typesAfter & 4u) != 0);
+        EXPECT_EQ(showAll->text().contains(QStringLiteral("Hide")), step.typesAfter != 0) << showAll->text().toStdString();
+    }
+    engine->removeFileMarkerListener(&notices);
 }
