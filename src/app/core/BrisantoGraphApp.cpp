@@ -1,5 +1,6 @@
 #include "app/core/BrisantoGraphApp.h"
 
+#include "app/core/AppEngineOptionsAccess.h"
 #include "app/core/AppIdentity.h"
 #include "app/core/AppServices.h"
 #include "app/core/MarkerFileOpener.h"
@@ -145,6 +146,8 @@ CBrisantoGraphApp::~CBrisantoGraphApp()
     m_processTable.reset();
     // The engine uses the marker database to its end; the panes' view of it goes first.
     m_viewEngine.reset();
+    // Before the engine: a listener that dies with the engine or after it finds no record to leave.
+    m_engineOptionsAccess.reset();
     m_engine.reset();
     // A run that ended before its engine took the instance record (a command-line run, "/install")
     // closes the record itself, so that the next start does not take it for a crashed run.
@@ -200,6 +203,9 @@ int CBrisantoGraphApp::initialize()
     if (!skipEngine) {
         m_engine = std::make_unique<AppEngine>(false, true);
         m_engine->createImplementation(false, m_markerDatabase.get());
+        // From here on, before any window or dialog exists, every options-change listener lists
+        // itself in the engine's record.
+        m_engineOptionsAccess = std::make_unique<AppEngineOptionsAccess>(*m_engine);
         m_engine->setMainApp(this);
         // The panes reach the engine through this adapter for as long as the engine lives.
         m_viewEngine = std::make_unique<EngineViewAdapter>(m_engine.get());

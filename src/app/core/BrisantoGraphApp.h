@@ -18,6 +18,7 @@
 #include <string>
 
 class AppEngine;
+class AppEngineOptionsAccess;
 class EngineViewAdapter;
 class LanguageManager;
 class LoadableFromXML;
@@ -134,6 +135,8 @@ private:
     std::unique_ptr<MarkerDB> m_markerDatabase;
     std::unique_ptr<ProcessTable> m_processTable;
     std::unique_ptr<AppEngine> m_engine;
+    // Lets options-change listeners find the engine's record; lives only while the engine does.
+    std::unique_ptr<AppEngineOptionsAccess> m_engineOptionsAccess;
     std::unique_ptr<EngineViewAdapter> m_viewEngine;
     // Refers to the engine's options: goes before the engine.
     std::unique_ptr<SettingsProfileBinding> m_profileBinding;

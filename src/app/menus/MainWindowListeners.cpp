@@ -8,8 +8,6 @@ MainWindowListeners::MainWindowListeners(MainWindow& window) : m_window(window)
 {
     AppEngine* engine = AppEngine::global();
     if (engine && engine->hasImplementation()) {
-        // Listed once even when the options listener's own registration found the record too.
-        engine->options().addOptionsChangeListener(this);
         engine->addFileMarkerListener(this);
         m_listening = true;
     }
@@ -18,10 +16,8 @@ MainWindowListeners::MainWindowListeners(MainWindow& window) : m_window(window)
 MainWindowListeners::~MainWindowListeners()
 {
     AppEngine* engine = AppEngine::global();
-    if (m_listening && engine && engine->hasImplementation()) {
+    if (m_listening && engine && engine->hasImplementation())
         engine->removeFileMarkerListener(this);
-        engine->options().removeOptionsChangeListener(this);
-    }
 }
 
 void MainWindowListeners::onOptionsChanged()

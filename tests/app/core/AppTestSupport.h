@@ -3,6 +3,7 @@
 // database in a temporary folder.
 #pragma once
 
+#include "app/core/AppEngineOptionsAccess.h"
 #include "app/core/MainWindow.h"
 
 #include "Engine/database/MarkerDB.h"
@@ -185,6 +186,8 @@ protected:
         engine = std::make_unique<AppEngine>(false, true);
         ASSERT_EQ(AppEngine::global(), engine.get());
         engine->createImplementation(false, db.get());
+        // As the program does: from here on options-change listeners list themselves.
+        optionsAccess = std::make_unique<AppEngineOptionsAccess>(*engine);
         engine->setMainApp(&mainApp);
         engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
         window = std::make_unique<MainWindow>();
@@ -200,6 +203,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        optionsAccess.reset();
         engine.reset();
         db.reset();
     }
@@ -211,6 +215,7 @@ protected:
     QuietMainApp mainApp;
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<AppEngineOptionsAccess> optionsAccess;
     std::unique_ptr<MainWindow> window;
     std::vector<QPointer<FakeDocument>> documents;
 };

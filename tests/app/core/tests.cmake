@@ -12,6 +12,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/SessionProfileProxiesTest.cpp
   ${QD_APP_TEST_DIR}/ProgramProcessTest.cpp
   ${QD_APP_TEST_DIR}/X11WindowProbe.cpp
+  ${QD_APP_TEST_DIR}/OptionsListenersTest.cpp
 )
 # The program-level test finds, grabs and closes the program's window on the X display.
 list(APPEND QD_APP_TEST_DEPS xcb)

@@ -75,6 +75,7 @@ protected:
         ASSERT_TRUE(db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString()));
         engine = std::make_unique<AppEngine>(false, true);
         engine->createImplementation(false, db.get());
+        optionsAccess = std::make_unique<AppEngineOptionsAccess>(*engine);
         engine->setMainApp(&mainApp);
         engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
         window = std::make_unique<MainWindow>();
@@ -86,6 +87,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        optionsAccess.reset();
         engine.reset();
         db.reset();
         Options::DisplayModeProvider::install(previousProvider);
@@ -105,6 +107,7 @@ protected:
     AppTest::QuietMainApp mainApp;
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<AppEngineOptionsAccess> optionsAccess;
     std::unique_ptr<MainWindow> window;
 };
 
