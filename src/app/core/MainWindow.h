@@ -216,6 +216,15 @@ public:
     void OnMarkerSetLtas() override;
     void OnMarkerResetLtas() override;
     void OnMarkerSyncLtas() override;
+    // Cursor and view to the start or the end of the active recording; zoom in or out around the
+    // engine's anchor, or around the mouse pointer when it is over the documents
+    // (MainWindowNavigationCommands.cpp).
+    void OnToolsRewindStartOfFile() override;
+    void OnToolsForwardEndOfFile() override;
+    void OnToolsZoomin() override;
+    void OnToolsZoomout() override;
+    void OnZoominCurrent() override;
+    void OnZoomoutCurrent() override;
     void OnUpdateToolbarScalelinear(QAction* action) override;
     void OnUpdateToolbarScalelog(QAction* action) override;
     void OnUpdateVibratoRate(QAction* action) override;

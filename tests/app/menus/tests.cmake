@@ -5,6 +5,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/MainWindowDialogsTest.cpp
   ${QD_APP_TEST_DIR}/EditCommandsTest.cpp
   ${QD_APP_TEST_DIR}/AverageCommandsTest.cpp
+  ${QD_APP_TEST_DIR}/NavigationCommandsTest.cpp
   ${QD_APP_TEST_DIR}/FileWindowCommandsTest.cpp
   ${QD_APP_TEST_DIR}/MenuEndToEndTest.cpp
   ${QD_APP_TEST_DIR}/NotificationsTest.cpp
