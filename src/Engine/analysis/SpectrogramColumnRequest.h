@@ -16,6 +16,7 @@ struct SpectrogramColumnRequest
     std::int32_t column = 0;                    // column index
     std::int32_t start = 0;                     // frame range of the column, [start, end)
     std::int32_t end = 0;
+    std::int32_t valuesPerFrame = 1;            // interleaved values per frame of the window
     std::int32_t zeroHead = -1;                 // windowed samples before it are cleared; -1 none
     std::int32_t zeroTail = -1;                 // windowed samples from it on are cleared; -1 none
     SpectralPeakItem* peaks = nullptr;          // the finder's items (map's peakCount of them)

@@ -33,7 +33,7 @@ void EggHistoryAnalyzer::analyze(const float* samples, float* out, SpectrogramCo
         std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(length));
         return;
     }
-    model_->loadWindow(samples, frames, 2);
+    model_->loadWindow(samples, frames, request.valuesPerFrame);
     model_->setAnalysisPosition(static_cast<int>(std::round(request.start + (request.end - request.start) * 0.5)));
     if (!model_->analyse()) {
         std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(length));

@@ -2,14 +2,16 @@
 // The EGG history reuses the spectrogram machinery: its model is a spectrogram model whose
 // analyser hands each sample window to a short-term wavegram model and copies that model's
 // results into the column.
-// - EggFileManagerProxy: a data source in front of the file manager that always delivers both
-//   channels, so the analyser sees sound and EGG together.
+// - EggFileManagerProxy: a data source in front of the file manager that always delivers every
+//   channel of a frame, so the analyser sees sound and EGG together (a mono file's one channel is
+//   both).
 // - EggHistoryAnalyzer: the analyser of the EGG history model.
 // Both run on the EGG history update thread; the proxy's reads take the file manager's lock.
 
 #include "Engine/audio/Analyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Options {
@@ -26,7 +28,9 @@ public:
     int frameCount() override { return source_->frameCount(); }
     int mapFrame(int frame) override { return source_->mapFrame(frame); }
     int channelCount() override { return source_->channelCount(); }
-    int secondChannelCount() override { return 2; }
+    // The values per frame that readFrames delivers: a mono file has only one to give, and a
+    // reader that stepped by two would take its windows from the wrong frames.
+    int secondChannelCount() override { return std::clamp(source_->channelCount(), 1, 2); }
     ChannelFormat channelFormat() override { return source_->channelFormat(); }
     // Every channel of each frame, interleaved, whatever the caller asked.
     void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) override

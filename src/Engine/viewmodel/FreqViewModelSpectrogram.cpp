@@ -53,6 +53,8 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
         window = std::min(window, 2 * input.halfTransformSize);
     window = std::clamp(window, 0, kMaxWindow);
     const std::int32_t newHop = std::max(input.hopSize, 1);
+    // The source's channels can change after setSource (a file opened or restored into it).
+    const std::int32_t values = source_ ? std::clamp(source_->secondChannelCount(), 1, 2) : 1;
     currentRange = input.requestedColumns;
     limitRange = FrameRange(input.fileFirstColumn, input.fileColumns);
     // While recording the input's column range already ends at the recorded (analysable) length.
@@ -68,8 +70,10 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
     }
 
     // The sample buffer follows the geometry; it is replaced only when its size changes.
-    const bool geometryChanged = window != windowLength || newHop != hop || columnCount != maxColumns;
+    const bool geometryChanged =
+        window != windowLength || newHop != hop || columnCount != maxColumns || values != valuesPerFrame;
     if (input.analysisChanged || geometryChanged) {
+        valuesPerFrame = values;
         windowLength = window;
         halfWindow = window / 2;
         hop = newHop;
@@ -170,6 +174,7 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
             request.column = c;
             request.start = c * hop - halfWindow;
             request.end = request.start + windowLength;
+            request.valuesPerFrame = m;
             analyzer_->analyze(buffer + static_cast<std::size_t>(j) * step * m, out, request);
             // The EGG history keeps each column's result record beside it for its curves.
             if (recordPeaks && peaks)

@@ -101,6 +101,25 @@ bool writeVoiceAndEgg(const QString& path, int rate, int frames, double f0, Egg 
     return written == frames;
 }
 
+// A mono float WAV whose frame i holds value(i).
+template <typename Value>
+bool writeMonoWav(const QString& path, int rate, int frames, Value value)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<float>(value(i));
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
 // 0 -> 1 raised-cosine step of width w centred at c (phases in periods).
 double eggStep(double phase, double centre, double width)
 {
@@ -662,6 +681,62 @@ TEST_F(FileSessions, EggHistoryColumnsCarryTheContactQuotientOfTheRecording)
         }
         engine->closeFileSession(s);
     }
+}
+
+// A mono recording is its own EGG: the EGG history analyses its one channel, and each column
+// reads the frames at its own time. The EGG's contact quotient is 0.4 in the first half second
+// and 0.6 in the second, so a column that read another column's frames (or none) shows it.
+TEST_F(FileSessions, EggHistoryOfAMonoRecordingReadsEachColumnAtItsOwnTime)
+{
+    constexpr int rate = 48000;
+    constexpr int columns = 40;
+    const QString path = dir.filePath(QStringLiteral("mono-egg.wav"));
+    ASSERT_TRUE(writeMonoWav(path, rate, rate, [](int i) {
+        return i < rate / 2 ? eggOfCycle(i, rate, 200.0, 0.2, 0.6) : eggOfCycle(i, rate, 200.0, 0.2, 0.8);
+    }));
+    Options::BrisantoGraphOptions& options = engine->options();
+    options.windowLayout.windowVisibility = 0x10000;
+    options.eggDisplay.eggHistoryShowWavegram = true;
+    options.eggDisplay.eggHistoryShowDEggWavegram = true;
+    options.eggDisplay.eggWavegramHeight = 40;
+    options.eggDisplay.dEggWavegramHeight = 30;
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    s->setViewGeometry(true, 300, 200, true, 150, 180);
+    s->setEggViewHeight(columns);
+    ASSERT_NE(s->shortTermWaveViewModel(), nullptr);
+    EXPECT_TRUE(s->shortTermWaveViewModel()->hasEggChannel());
+    ASSERT_NE(s->eggSpectrogramModel(), nullptr);
+
+    FreqViewModelInput& input = *s->eggHistoryModel();
+    FreqViewModelSpectrogram& model = *s->eggSpectrogramModel();
+    const int window = s->eggAnalyzer()->hopSize();
+    const int hop = rate / columns;
+    input.setFileLength(rate);
+    input.setHopSize(hop);
+    ASSERT_TRUE(input.requestColumns(FrameRange(0, columns)));
+    {
+        QMutexLocker lock(&model.mutex());
+        model.update(input, true);
+    }
+    EXPECT_EQ(model.valuesPerFrame, 1);
+    SpectrogramFrame& frame = model.columnStore().computeFrame();
+    ASSERT_EQ(frame.rowMap.columnLength(), 4 + 40 + 30);
+    int checked = 0;
+    for (int column = 0; column < columns; ++column) {
+        // Columns whose window lies inside the recording and inside one half of it.
+        const int first = column * hop - window / 2;
+        const int end = first + window;
+        if (first < 0 || end > rate || (first < rate / 2 && end > rate / 2))
+            continue;
+        ++checked;
+        const float* record = frame.columnData(column, nullptr);
+        ASSERT_NE(record, nullptr) << column;
+        ASSERT_GT(record[0], 0.0f) << "no cycle found in column " << column;
+        EXPECT_NEAR(record[1], end <= rate / 2 ? 0.4 : 0.6, 0.02) << column;
+    }
+    EXPECT_GE(checked, columns / 2);
+    engine->closeFileSession(s);
 }
 
 } // namespace FileSessionTestDetail

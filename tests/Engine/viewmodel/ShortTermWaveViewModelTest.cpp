@@ -228,6 +228,7 @@ TEST(ShortTermWavegramModel, FeedsTheEggHistoryAnalyzer)
     SpectrogramColumnRequest request;
     request.start = 1000;
     request.end = 1000 + frames;
+    request.valuesPerFrame = 2; // sound and EGG interleaved
     history.analyze(window.data(), out.data(), request);
     EXPECT_NEAR(out[0], 200.0, 2.0);
     EXPECT_NEAR(out[1], 0.45, 0.02);
