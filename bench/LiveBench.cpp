@@ -1,10 +1,12 @@
-// The live display while recording: 60 s of generated 48 kHz 16-bit stereo singing arrive in
-// 10 ms blocks, the engine ticks at 60 Hz in real time, and a document window with spectrogram
-// and spectrum (the spectrogram pane 1920 pixels wide) keeps up through its update threads; the
-// GUI side takes every column and spectrum as the painters would. Measured: the CPU time of the
+// The live display while recording: 60 s of generated 48 kHz 16-bit stereo arrive in 10 ms
+// blocks (singing on the left, the singer's EGG on the right), the engine ticks at 60 Hz in real
+// time, and a document window with spectrogram, spectrum and EGG history (the spectrogram pane
+// 1920 pixels wide) keeps up through its update threads; the GUI side takes every spectrogram
+// and EGG-history column and every spectrum as the painters would. Measured: the CPU time of the
 // whole process (every thread) per second of sound. Beside it, in the same run, the bare
-// transforms of the same columns and spectra (window, FFTW transform of the analysers' lengths,
-// power), timed alone. Goal: the live run under a quarter of one core (0.25 s per s).
+// transforms of the same spectrogram columns and spectra (window, FFTW transform of the analysers'
+// lengths, power), timed alone; the EGG history has no transform to compare with and is counted
+// only in the live run. Goal: the live run under a quarter of one core (0.25 s per s).
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/database/MarkerDB.h"
@@ -100,7 +102,8 @@ public:
     bool active = false;
 };
 
-// A sung glide between 180 and 360 Hz with a 5.5 Hz vibrato and six overtones; both channels.
+// A sung glide between 180 and 360 Hz with a 5.5 Hz vibrato and six overtones on the left; on
+// the right the EGG of its cycles, the folds closing at 0.2 and opening at 0.6 of each period.
 class Singer
 {
 public:
@@ -114,41 +117,64 @@ public:
             double v = 0.0;
             for (int k = 1; k <= 7; ++k)
                 v += std::sin(k * phase) / k;
-            const auto s = static_cast<std::int16_t>(std::lround(6000.0 * v));
-            out[2 * i] = s;
-            out[2 * i + 1] = s;
+            out[2 * i] = static_cast<std::int16_t>(std::lround(6000.0 * v));
+            out[2 * i + 1] = static_cast<std::int16_t>(std::lround(20000.0 * egg(std::fmod(phase / (2.0 * M_PI), 1.0))));
         }
     }
 
 private:
+    static double step(double phase, double centre, double width)
+    {
+        const double d = phase - centre;
+        return d <= -width / 2 ? 0.0 : d >= width / 2 ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+    }
+    // A steep rise at the closing, a slower fall at the opening.
+    static double egg(double cycle) { return 0.8 * step(cycle, 0.2, 0.06) * (1.0 - step(cycle, 0.6, 0.15)) - 0.2; }
+
     long frame = 0;
     double phase = 0.0;
 };
 
-// Where the panes stand: columns taken from the store on the GUI thread after each notice,
-// spectra counted as the hub hands them over.
-class GuiSide final : public QObject, public FreqViewRangeThreadListener, public SpectrumUpdateUIListener
+// Where the panes stand: spectrogram and EGG-history columns taken from their stores on the GUI
+// thread after each notice, spectra counted as the hub hands them over.
+class GuiSide final : public QObject,
+                      public FreqViewRangeThreadListener,
+                      public SpectrumUpdateUIListener,
+                      public EggHistoryListener
 {
 public:
     explicit GuiSide(FileSession* session) : session(session) {}
     void spectrogramRangeComputed(const FrameRange&) override
     {
-        QMetaObject::invokeMethod(this, [this] { take(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { columns += take(session->spectrogramModel().columnStore()); },
+                                  Qt::QueuedConnection);
+    }
+    void eggHistoryRangeComputed(const FrameRange&) override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FreqViewModelSpectrogram* model = session->eggSpectrogramModel())
+                    eggColumns += take(model->columnStore());
+            },
+            Qt::QueuedConnection);
     }
     void spectrumUpdated() override { ++spectra; }
-    void take()
+    static long take(SpectrogramColumnStore& store)
     {
-        SpectrogramColumnStore& store = session->spectrogramModel().columnStore();
+        long taken = 0;
         do {
             SpectrogramFrame& f = store.takeForDisplay();
             if (f.blockCount > 0 || f.dirty)
                 store.acceptRingState(f);
             for (int b = 0; b < f.blockCount; ++b)
-                columns += std::max(0, f.blocks[static_cast<size_t>(b)].end - f.blocks[static_cast<size_t>(b)].start);
+                taken += std::max(0, f.blocks[static_cast<size_t>(b)].end - f.blocks[static_cast<size_t>(b)].start);
         } while (store.releaseDisplayed());
+        return taken;
     }
     FileSession* session;
     long columns = 0;
+    long eggColumns = 0;
     long spectra = 0;
 };
 
@@ -199,14 +225,15 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     DeviceOptionsManager& device = engine->deviceOptions();
     device.setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
     device.setInputSamplingRate(kRate);
-    device.setInputChannelFormat(ChannelFormat::Stereo);
+    device.setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
     device.setInputBitDepthType(BitDepthType::Int16);
     auto owned = std::make_unique<BenchRecorder>();
     BenchRecorder* recorder = owned.get();
     engine->implementation()->setRecorder(std::move(owned));
     engine->initialize();
     engine->options().analyzerDisplayMode = 3;
-    engine->options().windowLayout.windowVisibility = 0x8 | 0x80;
+    // Spectrogram, spectrum and EGG history.
+    engine->options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x10000;
 
     auto parent = std::make_unique<QWidget>();
     auto* view = new BrisantoGraphView(parent.get(), nullptr);
@@ -220,11 +247,16 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
         hub->addSpectrumUpdateUIListener(&gui);
         hub->spectrogramViewPresent = true;
         hub->spectrumViewPresent = true;
+        hub->addEggHistoryListener(&gui);
     }
 
     engine->startRecording();
     if (!hub || !recorder->client || engine->implementation()->currentStateIndex() != 1) {
         state.SkipWithError("recording did not start");
+        return;
+    }
+    if (!hub->hasEggThread()) {
+        state.SkipWithError("the EGG history is not running");
         return;
     }
     // The spectrogram pane takes the layout's width less the spectrum beside it: widen the
@@ -270,6 +302,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     hub->removeSpectrumUpdateUIListener(&gui);
     hub->removeFreqViewRangeThreadListener(&gui);
+    hub->removeEggHistoryListener(&gui);
 
     FileSessionViewData& v = *session->viewData();
     const int columnPoints = v.spectrogramAnalyzer->points();
@@ -282,6 +315,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     state.counters["columnPoints"] = columnPoints;
     state.counters["spectra"] = static_cast<double>(gui.spectra);
     state.counters["spectrumPoints"] = spectrumPoints;
+    state.counters["eggColumns"] = static_cast<double>(gui.eggColumns);
     state.counters["liveCpuPerSoundSecond"] = sound > 0.0 ? cpu / sound : 0.0;
     state.counters["bareCpuPerSoundSecond"] = sound > 0.0 ? bare / sound : 0.0;
 

@@ -1,15 +1,18 @@
 // A recording that grows block by block through the engine's recording state, with the engine
-// ticked at 60 Hz as the main window's presented frames would: the spectrogram columns and the
-// spectra computed on the update threads reach the GUI thread in order, and every column and
-// spectrum the GUI takes is whole (it shows the tone that was sounding at its own time).
+// ticked at 60 Hz as the main window's presented frames would: the spectrogram columns, the
+// spectra and the EGG-history columns computed on the update threads reach the GUI thread in
+// order, and every column and spectrum the GUI takes is whole (it shows the tone that was
+// sounding at its own time, or the contact quotient of the EGG that was recorded).
 #include "DocumentFixture.h"
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "views/TimeRulerEventManager.h"
 
@@ -43,9 +46,37 @@ double cents(double a, double b)
     return 1200.0 * std::log2(a / b);
 }
 
-// An input device that is a generator: while started, its own thread hands 10 ms blocks of the
-// glide (16-bit stereo, both channels alike) to the engine in real time, as a sound card's
-// callback would, and stops after kSeconds of sound.
+// The EGG of the voice's cycles: the folds close (a steep rise) at kClosing and open (a slower
+// fall) at kOpening of every period, so the contact quotient is their distance.
+constexpr double kClosing = 0.2;
+constexpr double kOpening = 0.6;
+constexpr double kContactQuotient = kOpening - kClosing;
+
+// 0 -> 1 raised-cosine step of `width` centred at `centre` (in periods).
+double eggStep(double phase, double centre, double width)
+{
+    const double d = phase - centre;
+    if (d <= -width / 2)
+        return 0.0;
+    if (d >= width / 2)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+}
+
+// The EGG at a position in the cycle (0 to 1); the cycle starts half-way through the open phase
+// so that both steps lie whole inside it.
+double eggAt(double cycle)
+{
+    const double middle = std::fmod((kOpening + kClosing + 1.0) / 2.0, 1.0);
+    const double phase = std::fmod(cycle - middle + 2.0, 1.0);
+    const double rise = std::fmod(kClosing - middle + 1.0, 1.0);
+    const double fall = rise + kContactQuotient;
+    return 0.8 * eggStep(phase, rise, 0.06) * (1.0 - eggStep(phase, fall, 0.15)) - 0.2;
+}
+
+// An input device that is a generator: while started, its own thread hands 10 ms blocks of
+// 16-bit stereo to the engine in real time, as a sound card's callback would, and stops after
+// kSeconds of sound: the glide sung on the left, the EGG of its cycles on the right.
 class GlideInput final : public RecorderBase
 {
 public:
@@ -84,9 +115,9 @@ private:
         while (running.load() && frame < static_cast<int>(kSeconds * kRate)) {
             for (int i = 0; i < kBlockFrames; ++i) {
                 phase += 2.0 * M_PI * toneAt(static_cast<double>(frame + i) / kRate) / kRate;
-                const auto v = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(phase)));
-                block[static_cast<size_t>(2 * i)] = v;
-                block[static_cast<size_t>(2 * i + 1)] = v;
+                block[static_cast<size_t>(2 * i)] = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(phase)));
+                const double cycle = std::fmod(phase / (2.0 * M_PI), 1.0);
+                block[static_cast<size_t>(2 * i + 1)] = static_cast<std::int16_t>(std::lround(20000.0 * eggAt(cycle)));
             }
             {
                 std::lock_guard<std::mutex> lock(clientMutex);
@@ -110,7 +141,11 @@ private:
 // Stands where the spectrogram and spectrum panes stand: the column notice comes on the
 // spectrogram thread and goes on queued, and on the GUI thread the columns are taken from the
 // store as the painter takes them; spectra are taken by the hub's hand-over on the GUI thread.
-class GuiSide final : public QObject, public FreqViewRangeThreadListener, public SpectrumUpdateUIListener
+// The EGG history's notices come on its own thread and its columns are taken the same way.
+class GuiSide final : public QObject,
+                      public FreqViewRangeThreadListener,
+                      public SpectrumUpdateUIListener,
+                      public EggHistoryListener
 {
 public:
     GuiSide(FileSession* session, TimeRulerEventManager* hub) : session(session), hub(hub) {}
@@ -120,6 +155,60 @@ public:
         ++notices;
         noticesOffGui += QThread::currentThread() != thread() ? 1 : 0;
         QMetaObject::invokeMethod(this, [this] { takeColumns(); }, Qt::QueuedConnection);
+    }
+
+    void eggHistoryRangeComputed(const FrameRange&) override
+    {
+        ++eggNotices;
+        eggNoticesOffGui += QThread::currentThread() != thread() ? 1 : 0;
+        QMetaObject::invokeMethod(this, [this] { takeEggColumns(); }, Qt::QueuedConnection);
+    }
+
+    void takeEggColumns()
+    {
+        ++eggTakes;
+        FreqViewModelSpectrogram* model = session->eggSpectrogramModel();
+        if (!model) {
+            ++faults.eggModelMissing;
+            return;
+        }
+        SpectrogramColumnStore& store = model->columnStore();
+        do {
+            SpectrogramFrame& f = store.takeForDisplay();
+            if (f.blockCount > 0 || f.dirty)
+                store.acceptRingState(f);
+            for (int b = 0; b < f.blockCount; ++b) {
+                const ColumnBlock& block = f.blocks[static_cast<size_t>(b)];
+                for (int c = block.start; c < block.end; ++c)
+                    checkEggColumn(f, c);
+            }
+        } while (store.releaseDisplayed());
+    }
+
+    // A column's record: cycle found, contact quotient, closing and opening positions in the
+    // cycle (-1 to 1). The recorded EGG closes at kClosing and opens at kOpening of each period.
+    void checkEggColumn(const SpectrogramFrame& f, int c)
+    {
+        const float* record = f.columnData(c);
+        if (!record || f.framesPerColumn <= 0)
+            return;
+        for (int i = 0; i < f.rowMap.columnLength(); ++i)
+            if (!std::isfinite(record[i])) {
+                ++faults.eggNotFinite;
+                return;
+            }
+        ++eggColumns;
+        if (c <= lastEggColumn && !f.dirty)
+            ++faults.eggColumnAgain;
+        if (c > lastEggColumn)
+            lastEggColumn = c;
+        if (record[0] <= 0.0f)
+            return;
+        ++eggCycles;
+        const bool wrong = std::fabs(record[1] - kContactQuotient) > 0.02 ||
+                           std::fabs(record[3] - record[2] - 2.0 * kContactQuotient) > 0.04;
+        if (wrong && faults.eggWrongContact++ == 0)
+            firstWrongEgg = {c, record[1], record[2], record[3], toneAt(static_cast<double>(c) * f.framesPerColumn / kRate)};
     }
 
     void spectrumUpdated() override
@@ -208,7 +297,18 @@ public:
         int columnNotFinite = 0;
         int columnWrongTone = 0;
         int columnAgain = 0;
+        int eggModelMissing = 0;
+        int eggNotFinite = 0;
+        int eggColumnAgain = 0;
+        int eggWrongContact = 0;
     } faults;
+    struct WrongEgg {
+        int column = 0;
+        double contactQuotient = 0.0;
+        double closing = 0.0;
+        double opening = 0.0;
+        double f0 = 0.0;
+    } firstWrongEgg;
     struct Wrong {
         int column = 0;
         double seen = 0.0;
@@ -229,24 +329,31 @@ public:
     int lastColumn = -1;
     int spectra = 0;
     FrameRange lastSpectrum{-1, -1};
+    std::atomic<int> eggNotices{0};
+    std::atomic<int> eggNoticesOffGui{0};
+    int eggTakes = 0;
+    int eggColumns = 0;
+    int eggCycles = 0;
+    int lastEggColumn = -1;
 };
 
 class LiveRecording : public DocumentTest::DocumentFixture
 {
 };
 
-TEST_F(LiveRecording, ColumnsAndSpectraOfAGrowingRecordingReachTheGuiInOrderAndWhole)
+TEST_F(LiveRecording, ColumnsSpectraAndEggCyclesOfAGrowingRecordingReachTheGuiInOrderAndWhole)
 {
     DeviceOptionsManager& device = engine->deviceOptions();
     device.setInputSamplingRate(kRate);
-    device.setInputChannelFormat(ChannelFormat::Stereo);
+    device.setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
     device.setInputBitDepthType(BitDepthType::Int16);
     auto owned = std::make_unique<GlideInput>();
     GlideInput* input = owned.get();
     engine->implementation()->setRecorder(std::move(owned));
     engine->initialize();
     options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    // Spectrogram, spectrum and the EGG history.
+    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x10000;
     // The colour map's top lies above the tone's level, so no column clips its peak.
     options().analyzerData.colorMapTop = 10.0;
     openDocument(900, 600);
@@ -263,10 +370,15 @@ TEST_F(LiveRecording, ColumnsAndSpectraOfAGrowingRecordingReachTheGuiInOrderAndW
     hub->addSpectrumUpdateUIListener(&gui);
     hub->spectrogramViewPresent = true;
     hub->spectrumViewPresent = true;
+    hub->addEggHistoryListener(&gui);
 
     engine->startRecording();
     ASSERT_EQ(engine->implementation()->currentStateIndex(), 1) << "recording did not start";
     ASSERT_EQ(engine->currentFileSession(), session) << "the empty window is the one recorded into";
+    ASSERT_NE(session->eggSpectrogramModel(), nullptr);
+    ASSERT_TRUE(hub->hasEggThread());
+    ASSERT_NE(session->shortTermWaveViewModel(), nullptr);
+    EXPECT_TRUE(session->shortTermWaveViewModel()->hasEggChannel());
 
     // Ticks at 60 Hz until the generator has delivered all of its sound, then a little longer.
     QElapsedTimer clock;
@@ -292,6 +404,7 @@ TEST_F(LiveRecording, ColumnsAndSpectraOfAGrowingRecordingReachTheGuiInOrderAndW
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     hub->removeSpectrumUpdateUIListener(&gui);
     hub->removeFreqViewRangeThreadListener(&gui);
+    hub->removeEggHistoryListener(&gui);
 
     EXPECT_GE(ticks, static_cast<int>(kSeconds * 60 * 0.9));
     // Columns came in many hand-overs as the sound grew, not in one at the end.
@@ -318,6 +431,22 @@ TEST_F(LiveRecording, ColumnsAndSpectraOfAGrowingRecordingReachTheGuiInOrderAndW
         << gui.firstWrongSpectrum.samples.end << ") peaks at " << gui.firstWrongSpectrum.seen << " Hz where "
         << gui.firstWrongSpectrum.expected << " Hz sounded (" << gui.firstWrongSpectrum.recorded << " recorded)";
     EXPECT_GT(gui.lastSpectrum.end, total - kRate / 2);
+
+    // The EGG history: notices on its own thread, columns taken on the GUI thread in many
+    // hand-overs, in order, each with a cycle whose contact quotient is the recorded one.
+    EXPECT_EQ(gui.faults.eggModelMissing, 0);
+    EXPECT_EQ(gui.eggNoticesOffGui.load(), gui.eggNotices.load());
+    EXPECT_GT(gui.eggTakes, 20);
+    EXPECT_EQ(gui.faults.eggNotFinite, 0);
+    EXPECT_EQ(gui.faults.eggColumnAgain, 0) << "an EGG-history column came twice or out of order";
+    EXPECT_GT(gui.eggCycles, 100);
+    EXPECT_GT(gui.eggCycles, gui.eggColumns * 9 / 10) << "columns without a cycle";
+    EXPECT_EQ(gui.faults.eggWrongContact, 0)
+        << "column " << gui.firstWrongEgg.column << " (" << gui.firstWrongEgg.f0 << " Hz) has the contact quotient "
+        << gui.firstWrongEgg.contactQuotient << ", closing " << gui.firstWrongEgg.closing << " and opening "
+        << gui.firstWrongEgg.opening << " where " << kContactQuotient << " was recorded";
+    const int eggHop = session->eggHistoryModel()->hopSize;
+    EXPECT_GT(gui.lastEggColumn * std::max(eggHop, 1), total - kRate / 2);
 }
 
 } // namespace LiveRecordingTest
