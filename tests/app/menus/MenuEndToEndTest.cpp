@@ -1,24 +1,30 @@
 // The main window with its real document views, driven through the menu's actions: open a WAV,
-// select, normalise through the dialog, undo, copy, cut and undo, save as FLAC, close, open again;
-// the recording changes and comes back, and the document's tab carries the unsaved-changes mark.
+// select, normalise through the dialog, undo, select a stretch by dragging over the painted
+// waveform, copy, cut and undo, save as FLAC, close, open again; the recording changes and comes
+// back, and the document's tab carries the unsaved-changes mark.
 #include "../core/AppTestSupport.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
+#include "views/document/EngineViewAdapter.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <sndfile.h>
 
@@ -62,6 +68,27 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// One painted frame of the drawing window, as the screen would get it.
+QImage renderFrame(MultiOpenGLMdiParentWindow& window)
+{
+    QImage frame;
+    window.grabTarget = &frame;
+    window.update();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+    window.grabTarget = nullptr;
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// A mouse event as the windowing system hands it to the drawing window.
+void sendMouse(MultiOpenGLMdiParentWindow& window, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(at), button, buttons, modifiers,
+                      QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(&window, &event);
+}
+
 class RealDocumentWindow : public ::testing::Test
 {
 protected:
@@ -77,6 +104,9 @@ protected:
         engine->createImplementation(false, db.get());
         optionsAccess = std::make_unique<AppEngineOptionsAccess>(*engine);
         engine->setMainApp(&mainApp);
+        // The panes reach the engine through this adapter, as in the running program.
+        viewEngine = std::make_unique<EngineViewAdapter>(engine.get());
+        render::AppEngine::setInstance(viewEngine.get());
         engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
         window = std::make_unique<MainWindow>();
         window->initAfterConstruction();
@@ -87,6 +117,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        viewEngine.reset();
         optionsAccess.reset();
         engine.reset();
         db.reset();
@@ -108,6 +139,7 @@ protected:
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;
     std::unique_ptr<AppEngineOptionsAccess> optionsAccess;
+    std::unique_ptr<EngineViewAdapter> viewEngine;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -115,15 +147,28 @@ protected:
 
 using MenuEndToEnd = MenuEndToEndDetail::RealDocumentWindow;
 
-TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoCutSaveAsFlacCloseAndReopenThroughTheMenuActions)
+TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoMouseSelectCutSaveAsFlacCloseAndReopenThroughTheMenuActions)
 {
+    // Shown, the window gets its drawing window, on which the document's panes paint and take
+    // the mouse.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->firstShowHandled());
+    MultiOpenGLMdiParentWindow* drawing = window->glWindow();
+    ASSERT_NE(drawing, nullptr) << "the virtual display offers OpenGL 3.3";
+
+    // The waveform pane (off by default) shows under the spectrogram.
+    engine->options().windowLayout.setVisibilityBit(Options::WindowLayout::WaveformBit, true);
+
     const QString file = dir.filePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(file, 16000));
     prompts.filesToOpen = {file};
     trigger(L"ID_FILE_OPEN");
     ASSERT_TRUE(engine->hasActiveFileSession());
     FileSession* session = engine->currentFileSession();
-    ASSERT_NE(dynamic_cast<BrisantoGraphView*>(session->mainView()), nullptr);
+    auto* view = dynamic_cast<BrisantoGraphView*>(session->mainView());
+    ASSERT_NE(view, nullptr);
     ASSERT_EQ(session->fileManager()->frameCount(), 16000);
     EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.25f, 0.01f);
 
@@ -150,12 +195,60 @@ TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoCutSaveAsFlacCloseAndReopenThroughTh
     EXPECT_NEAR(MenuEndToEndDetail::peak(session), 0.25f, 0.01f);
     EXPECT_EQ(session->fileManager()->frameCount(), 16000);
 
-    // Copy and cut a range and undo the cut; the copy's recording is the one later pastes take.
-    session->setSelection(FrameRange(4000, 8000));
+    // Paint the document, then drag over its waveform from 30 % to 55 % of the pane's width: the
+    // selection runs between the frames under the pressed and released columns. (Without a
+    // painted, laid-out drawing window the panes have no time mapping to take frames from.)
+    QImage frame;
+    for (int round = 0; round < 3; ++round) {
+        MenuEndToEndDetail::settle(30);
+        frame = MenuEndToEndDetail::renderFrame(*drawing);
+    }
+    ASSERT_FALSE(frame.isNull());
+    const GridRect wave = view->layoutTree().item(PaneIds::WaveView).rect;
+    ASSERT_GT(wave.width(), 200) << "the waveform pane shows; layout " << session->layoutRect().width() << "x"
+                                 << session->layoutRect().height();
+    ASSERT_GT(wave.height(), 10);
+    const FrameRange shown = session->timeRangeModel().range.isEmpty() ? FrameRange(0, 16000)
+                                                                        : session->timeRangeModel().range;
+    const double framesPerColumn = double(shown.end - shown.start) / wave.width();
+    ASSERT_GT(framesPerColumn, 0.0);
+    // A freshly opened second shows whole across the pane.
+    EXPECT_EQ(shown, FrameRange(0, 16000));
+    // A drag end takes the frame under its column (to within a column), or the 256-frame grid
+    // line it snaps to when one lies within two columns.
+    auto matchesColumn = [&](int frame, int column) {
+        const double f = shown.start + column * framesPerColumn;
+        const bool onGrid = frame % 256 == 0 && std::abs(frame - f) < 2.0 * framesPerColumn;
+        return std::abs(frame - f) <= framesPerColumn || onGrid;
+    };
+    const int fromColumn = wave.width() * 30 / 100;
+    const int toColumn = wave.width() * 55 / 100;
+    const int y = (wave.top + wave.bottom) / 2;
+    MenuEndToEndDetail::sendMouse(*drawing, QEvent::MouseMove, QPoint(wave.left + fromColumn, y), Qt::NoButton,
+                                  Qt::NoButton, Qt::NoModifier);
+    // The selection is locked by default, so the drag holds Ctrl as a user does to select.
+    MenuEndToEndDetail::sendMouse(*drawing, QEvent::MouseButtonPress, QPoint(wave.left + fromColumn, y),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    for (int step = 1; step <= 8; ++step) {
+        const int x = wave.left + fromColumn + (toColumn - fromColumn) * step / 8;
+        MenuEndToEndDetail::sendMouse(*drawing, QEvent::MouseMove, QPoint(x, y), Qt::NoButton, Qt::LeftButton,
+                                      Qt::ControlModifier);
+    }
+    MenuEndToEndDetail::sendMouse(*drawing, QEvent::MouseButtonRelease, QPoint(wave.left + toColumn, y),
+                                  Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    MenuEndToEndDetail::settle(30);
+    const FrameRange dragged = session->selection();
+    EXPECT_TRUE(matchesColumn(dragged.start, fromColumn)) << dragged.start << ".." << dragged.end;
+    EXPECT_TRUE(matchesColumn(dragged.end, toColumn)) << dragged.start << ".." << dragged.end;
+    ASSERT_GT(dragged.end - dragged.start, 2000);
+
+    // Copy and cut the dragged range and undo the cut; the copy's recording is the one later
+    // pastes take.
+    window->updateActions();
     trigger(L"ID_EDIT_COPY");
     EXPECT_EQ(engine->implementation()->copySourceSession(), session);
     trigger(L"ID_EDIT_CUT");
-    EXPECT_EQ(session->fileManager()->frameCount(), 12000);
+    EXPECT_EQ(session->fileManager()->frameCount(), 16000 - (dragged.end - dragged.start));
     trigger(L"ID_EDIT_UNDO");
     EXPECT_EQ(session->fileManager()->frameCount(), 16000);
 
