@@ -38,6 +38,17 @@ int scrollUnitColumns(const FreqViewModelInput& input)
     return std::max(1, roundAway(0.1 * (input.requestedColumns.end - input.requestedColumns.start)));
 }
 
+// The frame a zoom keeps in place: the one given, else the pending hover frame, else the cursor
+// while it is in view, else the middle of the view.
+int zoomAnchor(int frame, int hoverFrame, int cursor, const FrameRange& shown)
+{
+    if (frame >= 0)
+        return frame;
+    if (hoverFrame >= 0)
+        return hoverFrame;
+    return cursor >= shown.start && cursor < shown.end ? cursor : shown.start + shown.length() / 2;
+}
+
 } // namespace AppEngineNavigationDetail
 
 namespace NavDetail = AppEngineNavigationDetail;
@@ -406,14 +417,7 @@ void AppEngineImplementation::zoomInAtHover(int frame)
         return;
     FreqViewModelInput& input = current->viewData()->analysisInput;
     const FrameRange shown = visibleRange(*current);
-    int f = frame;
-    if (frame < 0) {
-        f = hoverFrameValue;
-        if (f < 0) {
-            const int cursor = current->viewData()->timeRange.cursorFrame;
-            f = cursor >= shown.start && cursor < shown.end ? cursor : shown.start + shown.length() / 2;
-        }
-    }
+    const int f = NavDetail::zoomAnchor(frame, hoverFrameValue, current->viewData()->timeRange.cursorFrame, shown);
     hoverFrameValue = -1;
     int span = 0;
     int hop = input.hopSize;
@@ -428,14 +432,7 @@ void AppEngineImplementation::zoomOutAtHover(int frame)
         return;
     FreqViewModelInput& input = current->viewData()->analysisInput;
     const FrameRange shown = visibleRange(*current);
-    int f = frame;
-    if (frame < 0) {
-        f = hoverFrameValue;
-        if (f < 0) {
-            const int cursor = current->viewData()->timeRange.cursorFrame;
-            f = cursor >= shown.start && cursor < shown.end ? cursor : shown.start + shown.length() / 2;
-        }
-    }
+    const int f = NavDetail::zoomAnchor(frame, hoverFrameValue, current->viewData()->timeRange.cursorFrame, shown);
     hoverFrameValue = -1;
     if (shown.length() >= fileFrames(*current))
         return;
