@@ -172,7 +172,14 @@ public:
             ++faults.eggModelMissing;
             return;
         }
-        SpectrogramColumnStore& store = model->columnStore();
+        takeColumns(model->columnStore(), [this](const SpectrogramFrame& f, int c) { checkEggColumn(f, c); });
+    }
+
+    // Takes what the store holds for display the way the painter does, handing each new column to
+    // check, until the store has nothing more.
+    template <typename Check>
+    static void takeColumns(SpectrogramColumnStore& store, Check check)
+    {
         do {
             SpectrogramFrame& f = store.takeForDisplay();
             if (f.blockCount > 0 || f.dirty)
@@ -180,7 +187,7 @@ public:
             for (int b = 0; b < f.blockCount; ++b) {
                 const ColumnBlock& block = f.blocks[static_cast<size_t>(b)];
                 for (int c = block.start; c < block.end; ++c)
-                    checkEggColumn(f, c);
+                    check(f, c);
             }
         } while (store.releaseDisplayed());
     }
@@ -247,17 +254,8 @@ public:
     void takeColumns()
     {
         ++takes;
-        SpectrogramColumnStore& store = session->spectrogramModel().columnStore();
-        do {
-            SpectrogramFrame& f = store.takeForDisplay();
-            if (f.blockCount > 0 || f.dirty)
-                store.acceptRingState(f);
-            for (int b = 0; b < f.blockCount; ++b) {
-                const ColumnBlock& block = f.blocks[static_cast<size_t>(b)];
-                for (int c = block.start; c < block.end; ++c)
-                    checkColumn(f, c);
-            }
-        } while (store.releaseDisplayed());
+        takeColumns(session->spectrogramModel().columnStore(),
+                    [this](const SpectrogramFrame& f, int c) { checkColumn(f, c); });
     }
 
     void checkColumn(const SpectrogramFrame& f, int c)
