@@ -210,6 +210,9 @@ public:
     void zoomInAtHover(int frame);
     void zoomOutAtHover(int frame);
     void showWholeFile();
+    // Shows about this many seconds of the current recording centred on its cursor, as near as
+    // the analysis grid allows; 0 or less, or no recording, leaves the range. Views update always.
+    void showSecondsAroundCursor(double seconds);
     void zoomToSelection();
     // Glides the visible range to [start, start + length) (start < 0: centred on the target;
     // length <= 0: the current length) and the cursor to target.

@@ -15,8 +15,8 @@
 #include "options/SliderData.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 namespace AppEngineNavigationDetail {
@@ -274,6 +274,22 @@ void AppEngineImplementation::centerOnCursor()
     input.fitSpan(visibleRange(*current).length(), span, hop);
     input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
     finishRangeChange(*current);
+}
+
+void AppEngineImplementation::showSecondsAroundCursor(double seconds)
+{
+    if (current && seconds > 0.0) {
+        FreqViewModelInput& input = current->viewData()->analysisInput;
+        if (input.secondsPerSample > 0.0) {
+            const long samples = std::lround(seconds / input.secondsPerSample);
+            int span = 0;
+            int hop = input.hopSize;
+            input.fitSpan(int(samples), span, hop);
+            const int cursor = current->cursor();
+            input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
+        }
+    }
+    updateViews();
 }
 
 void AppEngineImplementation::scrollToCursor(bool flagA, bool flagB)

@@ -1,6 +1,7 @@
 #include "app/core/SessionProfileProxies.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "foundation/XmlDocument.h"
@@ -47,20 +48,8 @@ void TimeZoom::readFromNode(AdvXMLParser::Element* node)
 
 void TimeZoom::setDesiredTimeRange(double seconds)
 {
-    FileSession* session = activeSession();
-    if (seconds > 0.0 && session) {
-        FreqViewModelInput& input = session->freqViewModelInput();
-        if (input.secondsPerSample > 0.0) {
-            const long samples = std::lround(seconds / input.secondsPerSample);
-            int span = 0;
-            int hop = input.hopSize;
-            input.fitSpan(int(samples), span, hop);
-            const int cursor = session->cursor();
-            input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
-        }
-    }
     if (engine.hasImplementation())
-        engine.updateViews();
+        engine.implementation()->showSecondsAroundCursor(activeSession() ? seconds : 0.0);
 }
 
 void SliderSettings::readFromNode(AdvXMLParser::Element* node)

@@ -388,8 +388,10 @@ void DocumentCommandContext::centerOnReticule()
 
 void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
 {
-    (void)seconds;
-    DocumentCommandContextDetail::notAvailable("setDesiredVisibleSeconds");
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    if (engine && engine->hasImplementation() && !engine->isShuttingDown())
+        engine->implementation()->showSecondsAroundCursor(seconds);
 }
 
 void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumHz)

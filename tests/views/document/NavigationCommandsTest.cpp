@@ -172,3 +172,19 @@ TEST_F(NavigationCommandsTest, JumpsZoomsAndSelectionsActOnTheDocument)
     ASSERT_TRUE(run(L"ID_SELECTVISIBLERANGE"));
     EXPECT_EQ(session->selection(), FrameRange(std::max(0, shown().start), std::min(shown().end, kFrames)));
 }
+
+// Resetting the window layout brings the time zoom back to ten seconds around the cursor (kept
+// within the file's start).
+TEST_F(NavigationCommandsTest, ResettingTheLayoutShowsTenSecondsAroundTheCursor)
+{
+    engine->setSelection(FrameRange(3 * kRate, 4 * kRate), 0, 0, false);
+    ASSERT_TRUE(run(L"ID_TOOLS_ZOOMTOSELECTION"));
+    ASSERT_LT(shown().length(), 2 * kRate);
+    session->setCursor(4 * kRate);
+    ASSERT_TRUE(run(L"ID_VIEW_RESETWINDOWLAYOUT"));
+    const FrameRange reset = shown();
+    const int hop = std::max(1, input().hopSize);
+    EXPECT_NEAR(reset.length(), 10 * kRate, 2 * hop);
+    // Centred on the cursor at 4 s, the span would begin a second before the file: it starts at 0.
+    EXPECT_NEAR(reset.start, 0, hop);
+}
