@@ -2,6 +2,7 @@
 
 #include "options/SliderData.h"
 #include "render/DocumentHost.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/FreqViewScales.h"
 #include "views/states/ScaleRulerStates.h"
 
@@ -18,6 +19,7 @@ VibratoScale::VibratoScale(ViewSession* s, int scaleKind, MultiOpenGLWindow* hos
     , kind(scaleKind)
 {
     painter.titleIndex = kind == 0 ? 13 : 14;
+    painter.labelPositions = &tickList;
     // The frequency scale's wait states; this scale has no rulers, so they never start a ruler drag.
     controller.registerState(2, new ScaleWindowStates::FreqScaleWaitState(this));
     controller.registerState(3, new ScaleWindowStates::FreqScaleMoveRulerState(this));
@@ -32,6 +34,19 @@ VibratoScale::~VibratoScale()
 {
     if (viewSession)
         viewSession->removeCursorListener(static_cast<ViewCursorListener*>(this));
+}
+
+bool VibratoScale::paintBitmap()
+{
+    const bool painted = ScaleWindow::paintBitmap();
+    if (painted && tickList != paintedTicks) {
+        paintedTicks = tickList;
+        // The vibrato panes of this frame were drawn with the old rows: one more frame shows the
+        // new ones (queued, since this runs inside a paint).
+        if (guardedHost && guardedHost->parentWindow)
+            guardedHost->parentWindow->requestUpdateFromThread();
+    }
+    return painted;
 }
 
 void VibratoScale::setExtent(int)

@@ -10,6 +10,8 @@
 #include "views/ScaleWindow.h"
 #include "views/ViewSession.h"
 
+#include <vector>
+
 class VibratoScale : public ScaleWindow, public ViewCursorListener
 {
     Q_OBJECT
@@ -38,9 +40,15 @@ public:
     double valuePerPixel() const;
     // The value at a distance from the axis start (the bottom of a vertical scale).
     double valueAtOffset(double offset) const;
+    // Paints the axis; when its labelled ticks moved, asks for one more frame, because the
+    // vibrato pane beside it draws its grid rows from them and is painted before the scales.
+    bool paintBitmap() override;
 
     ViewSession* viewSession;
     int kind;
+    // The pane rows of the labelled ticks, from the top, as last painted: the grid rows of the
+    // vibrato pane beside the scale.
+    std::vector<double> tickList;
     double hoverValue = -1.0;
     double dragMinimum = 0.0;
     double dragMaximum = 0.0;
@@ -49,6 +57,7 @@ public:
 private:
     void storeRange(double minimum, double maximum);
     void showValue(double value);
+    std::vector<double> paintedTicks;
 };
 
 class VibratoRateScale final : public VibratoScale

@@ -232,10 +232,15 @@ void VibratoView::addStripes(const VibratoTrack* track)
         }
     }
     if (gridRows) {
-        const float onePixel = float(2.0 / h);
+        // The scale counts its tick rows from the pane's top edge, device y grows upwards: the
+        // stripe of row r covers the device pixel row h - 1 - r, so each line meets its tick.
+        const double rows = h * ratio;
+        const float onePixel = float(2.0 / rows);
         for (double tick : *gridRows) {
             const double row = std::floor(tick * ratio);
-            const float y = float(row * 2.0 / (h * ratio) - 1.0);
+            if (row < 0.0 || row >= rows)
+                continue;
+            const float y = float(1.0 - (row + 1.0) * 2.0 / rows);
             sink.addQuad(-1.0f, 1.0f, y, y + onePixel, stripeColour);
         }
     }

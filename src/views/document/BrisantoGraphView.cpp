@@ -717,6 +717,12 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         rateScale->setExtent(tree.item(PaneIds::VibratoRateScale).rect.height());
     if (extentScale)
         extentScale->setExtent(tree.item(PaneIds::VibratoExtentScale).rect.height());
+    // Each vibrato pane draws its grid at the labelled ticks of the scale beside it; a pane whose
+    // scale went away must not keep reading the old list.
+    if (rate)
+        rate->gridRows = rateScale ? &rateScale->tickList : nullptr;
+    if (extent)
+        extent->gridRows = extentScale ? &extentScale->tickList : nullptr;
 
     // 17.
     placer.ensure<ColorLegend>(P[PaneIds::ColorLegend], bit(0x10000000), PaneIds::ColorLegend, false, true,

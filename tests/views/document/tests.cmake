@@ -10,3 +10,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionFrequencyHooksTest.cpp
 )
+
+# The vibrato panes' grid rows on a document window.
+list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/VibratoGridRowsTest.cpp)
