@@ -73,6 +73,8 @@ public:
     const LinLogConverter& frequencyScale() override;
     void prepareForPlayback() override;
     void takeLayoutScale(const LinLogConverter& scale) override;
+    bool midiExportRoundToPianoNotes() override;
+    std::uint32_t midiExportMode() override;
 
 private:
     FileSession& m_window;

@@ -75,6 +75,10 @@ public:
     // A layout file's frequency scale: both scales of the window take it, the spectrum follows
     // and the frequency view is computed again.
     virtual void takeLayoutScale(const LinLogConverter& scale) = 0;
+    // The MIDI export options: "midiExportRoundToPianoNotes" (no pitch bends) and "midiExport"
+    // (1: the selected overtones too).
+    virtual bool midiExportRoundToPianoNotes() = 0;
+    virtual std::uint32_t midiExportMode() = 0;
 };
 
 class SessionEditor
@@ -157,6 +161,16 @@ public:
     std::int32_t insertPosition();
     // Seconds to frames of the session, rounded half away from zero.
     std::int32_t framesOf(double seconds);
+
+    // ---- MIDI files of the sliders
+    // The file's notes become the temporal sliders over [0, its duration] as one undoable step,
+    // and the sound is extended to that duration when it is shorter. False, with the reason in
+    // error when given, when the file cannot be read, is malformed or holds no complete notes, or
+    // lasts longer than the sound can; nothing changes then.
+    bool importSlidersFromMidi(const std::wstring& path, std::wstring* error = nullptr);
+    // The sliders as a MIDI file, with the session's MIDI export options. Throws IOException when
+    // the file cannot be written.
+    void exportSlidersToMidi(const std::wstring& path);
 
 private:
     // The copied sliders and markers that the clip's comment carries, fitted to the clip's frames.

@@ -11,5 +11,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SliderCommands.cpp
   ${QD_ENGINE_PART_DIR}/SessionEditor.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionCommandTarget.cpp
+  ${QD_ENGINE_PART_DIR}/SessionEditorMidi.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)

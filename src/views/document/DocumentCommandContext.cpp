@@ -11,6 +11,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/Log.h"
+#include "foundation/NMException.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"
@@ -277,14 +278,23 @@ void DocumentCommandContext::saveSliderLayout(const QString& path)
 
 void DocumentCommandContext::importSlidersFromMidiFile(const QString& path)
 {
-    (void)path;
-    DocumentCommandContextDetail::notAvailable("importSlidersFromMidiFile");
+    FileSession* s = fileSession();
+    if (!s)
+        return;
+    FileManagerCommands::SessionEditor editor(s->editingSession());
+    std::wstring error;
+    // The command shows what it catches in a warning: a refused file must not pass in silence.
+    if (!editor.importSlidersFromMidi(path.toStdWString(), &error))
+        throw IOException(error);
 }
 
 void DocumentCommandContext::exportSlidersAsMidi(const QString& path)
 {
-    (void)path;
-    DocumentCommandContextDetail::notAvailable("exportSlidersAsMidi");
+    FileSession* s = fileSession();
+    if (!s)
+        return;
+    FileManagerCommands::SessionEditor editor(s->editingSession());
+    editor.exportSlidersToMidi(path.toStdWString());
 }
 
 void DocumentCommandContext::commitTransparencyChangeOnAllSessions()

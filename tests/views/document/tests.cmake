@@ -9,6 +9,7 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/NavigationCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionFrequencyHooksTest.cpp
+  ${QD_VIEWS_TEST_DIR}/SliderMidiCommandsTest.cpp
 )
 
 # The vibrato panes' grid rows on a document window.

@@ -183,6 +183,8 @@ public:
     const LinLogConverter& frequencyScale() override { return scale; }
     void prepareForPlayback() override { journal.push_back(L"prepare playback"); }
     void takeLayoutScale(const LinLogConverter& s) override { scale = s; }
+    bool midiExportRoundToPianoNotes() override { return roundToPianoNotes; }
+    std::uint32_t midiExportMode() override { return midiMode; }
 
     QTemporaryDir dir;
     FakeDeviceOptions options;
@@ -228,4 +230,6 @@ public:
     std::vector<unsigned> warnings;
     float pitchAtCursor = 0.0f;
     LinLogConverter scale;
+    bool roundToPianoNotes = false;
+    std::uint32_t midiMode = 1;
 };
