@@ -13,3 +13,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileSessionCommandTarget.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/SessionEditorSliders.cpp
+)

@@ -23,3 +23,6 @@ list(APPEND QD_ENGINE_TEST_SOURCES
 list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/FileSessionCommandTargetTest.cpp
 )
+list(APPEND QD_ENGINE_TEST_SOURCES
+  ${QD_ENGINE_TEST_DIR}/SessionEditorSlidersTest.cpp
+)

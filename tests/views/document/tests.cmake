@@ -10,3 +10,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionFrequencyHooksTest.cpp
 )
+list(APPEND QD_VIEWS_TEST_SOURCES
+  ${QD_VIEWS_TEST_DIR}/SliderCommandsTest.cpp
+)
