@@ -71,10 +71,13 @@ void SessionEditor::setSliderLabelFormatLocked(int sliderIndex, bool locked)
     OvertoneSlider* s = sliders.slider(sliderIndex);
     if (!s)
         return;
+    const std::uint32_t before = s->labelFlags;
     if (locked)
         sliders.applyLabelOverrides(s);
     else
         s->clearLabelOverrides();
+    if (s->labelFlags == before)
+        return;
     // The labels are built from the settings in force; the slider's lines are built again with them.
     sliders.refreshSliderLines(*s);
     s->dirty = true;

@@ -195,11 +195,14 @@ TEST_F(SessionEditorSliders, TheLabelFormatLockIsStoredAndReadBack)
     EXPECT_EQ(sliders.slider(1)->labelFlags, locked);
     EXPECT_FALSE(editor.sliderLabelFormatLocked(0));
 
-    // Nothing happens for an index without a slider.
+    // Nothing happens for an index without a slider, nor when the lock stays as it was.
     const int before = session.changes;
     editor.setSliderLabelFormatLocked(9, true);
     editor.setSliderLabelFormatLocked(-1, true);
+    editor.setSliderLabelFormatLocked(0, false);
+    editor.setSliderLabelFormatLocked(1, true);
     EXPECT_EQ(session.changes, before);
+    EXPECT_EQ(sliders.slider(1)->labelFlags, locked);
 }
 
 // Saved, changed and loaded again: the file's sliders come back as one step that undo takes back
