@@ -573,6 +573,7 @@ void SessionEditor::saveLayoutFile(const std::wstring& path)
 
 void SessionEditor::loadLayoutFile(const std::wstring& path)
 {
+    checkLayoutFileReadable(path);
     // Read into copies first: a file that is not a layout changes nothing.
     SliderData sliders(m_session.sliderData());
     LinLogConverter scale = m_session.frequencyScale();
@@ -581,8 +582,14 @@ void SessionEditor::loadLayoutFile(const std::wstring& path)
     if (!file.hasSliders)
         throw std::runtime_error("Unrecognized file type");
     sliders.setPlaySelectedFrequencies(false);
+    beginSliderChange();
     m_session.sliderData() = sliders;
     m_session.takeLayoutScale(scale);
+    SliderData& taken = m_session.sliderData();
+    for (OvertoneSlider& s : taken.activeSliders)
+        taken.refreshSliderLines(s);
+    taken.markAllChanged();
+    commitSliderChange(SliderCommand::LoadLayout);
     logPrintf(LogMessage, L"Loaded the layout file %s", path.c_str());
 }
 

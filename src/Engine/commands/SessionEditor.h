@@ -145,12 +145,22 @@ public:
     void loadSliderLayout(const SliderData* layout);
     // Temporal sliders on or off: toggle switches, otherwise fixed (on screen) means off.
     void setFixSlidersOnScreen(bool toggle, bool fixed);
+    // The slider's series turns over (its lowest undertone becomes the fundamental, or without
+    // undertones its top overtone does); without a slider (index below 0) every selected slider
+    // turns. One undoable step.
+    void useLowestUndertoneAsFundamental(int sliderIndex);
+    // Whether the slider keeps label settings of its own (false for an index without a slider).
+    bool sliderLabelFormatLocked(int sliderIndex);
+    // Locking copies the layout's current label settings into the slider; unlocking lets it
+    // follow the layout's again. Nothing for an index without a slider.
+    void setSliderLabelFormatLocked(int sliderIndex, bool locked);
 
     // ---- Layout files: the sliders and the window's first frequency scale.
     // Throws the writer's exception when the file cannot be written.
     void saveLayoutFile(const std::wstring& path);
     // Throws std::runtime_error "Unrecognized file type" for a settings file without sliders and
-    // the reader's exceptions for a file that cannot be read; nothing changes then.
+    // the reader's exceptions for a file that cannot be read; nothing changes then. A layout that
+    // was taken is one undoable step.
     void loadLayoutFile(const std::wstring& path);
     // A frequency filter around frequency; 0 takes the pitch of the selection, else the pitch at
     // the cursor, else 200 Hz. The caller then updates the filter preview.
@@ -177,6 +187,9 @@ private:
     void readClipboardSettings(AudioFileCopyCommand& copy, const std::string& comment, bool hadSound);
     void execute(std::unique_ptr<Command> command, bool alreadyDone = false);
     void modifyMarkers(std::int32_t kind, bool merge);
+    // Throws an IOException for a layout file that is missing, unreadable or far larger than any
+    // layout, before a byte of it is parsed.
+    static void checkLayoutFileReadable(const std::wstring& path);
 
     EditingSession& m_session;
 };

@@ -14,3 +14,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SessionEditorMidi.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)
+list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/SessionEditorSliders.cpp
+)

@@ -206,7 +206,7 @@ RulerData* DocumentCommandContext::frequencyRulers()
 
 void DocumentCommandContext::toggleFixSlidersOnScreen()
 {
-    DocumentCommandContextDetail::notAvailable("toggleFixSlidersOnScreen");
+    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.setFixSlidersOnScreen(true, false); });
 }
 
 void DocumentCommandContext::insertSliderAtSelection()
@@ -232,8 +232,7 @@ void DocumentCommandContext::sortSlidersAscending()
 
 void DocumentCommandContext::useLowestUndertoneAsFundamental(int slider)
 {
-    (void)slider;
-    DocumentCommandContextDetail::notAvailable("useLowestUndertoneAsFundamental");
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider](auto& e) { e.useLowestUndertoneAsFundamental(slider); });
 }
 
 void DocumentCommandContext::setSliderFrequency(int slider, double frequency)
@@ -248,32 +247,32 @@ void DocumentCommandContext::deleteSlider(int slider)
 
 bool DocumentCommandContext::sliderLabelFormatLocked(int slider)
 {
-    (void)slider;
-    return false;
+    bool locked = false;
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider, &locked](auto& e) { locked = e.sliderLabelFormatLocked(slider); });
+    return locked;
 }
 
 void DocumentCommandContext::unlockSliderLabelFormat(int slider)
 {
-    (void)slider;
-    DocumentCommandContextDetail::notAvailable("unlockSliderLabelFormat");
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider](auto& e) { e.setSliderLabelFormatLocked(slider, false); });
+    markSliderLabelsChanged(FrequencyViewRole::Primary);
 }
 
 void DocumentCommandContext::lockSliderLabelFormat(int slider)
 {
-    (void)slider;
-    DocumentCommandContextDetail::notAvailable("lockSliderLabelFormat");
+    DocumentCommandContextDetail::withEditor(fileSession(), [slider](auto& e) { e.setSliderLabelFormatLocked(slider, true); });
+    markSliderLabelsChanged(FrequencyViewRole::Primary);
 }
 
+// Both throw what the reading or writing throws; the command shows it.
 void DocumentCommandContext::loadSliderLayout(const QString& path)
 {
-    (void)path;
-    DocumentCommandContextDetail::notAvailable("loadSliderLayout");
+    DocumentCommandContextDetail::withEditor(fileSession(), [&path](auto& e) { e.loadLayoutFile(path.toStdWString()); });
 }
 
 void DocumentCommandContext::saveSliderLayout(const QString& path)
 {
-    (void)path;
-    DocumentCommandContextDetail::notAvailable("saveSliderLayout");
+    DocumentCommandContextDetail::withEditor(fileSession(), [&path](auto& e) { e.saveLayoutFile(path.toStdWString()); });
 }
 
 void DocumentCommandContext::importSlidersFromMidiFile(const QString& path)

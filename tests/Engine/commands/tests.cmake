@@ -25,4 +25,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
 )
 list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/SessionEditorMidiTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SessionEditorSlidersTest.cpp
 )

@@ -14,3 +14,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
 
 # The vibrato panes' grid rows on a document window.
 list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/VibratoGridRowsTest.cpp)
+list(APPEND QD_VIEWS_TEST_SOURCES
+  ${QD_VIEWS_TEST_DIR}/SliderCommandsTest.cpp
+)
