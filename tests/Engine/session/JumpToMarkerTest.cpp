@@ -250,3 +250,42 @@ TEST_F(JumpToMarker, EngineJumpsToTheActiveMarkerZoomedSelectedAndGliding)
     EXPECT_EQ(cursor(), 400000);
     EXPECT_EQ(session->fileMarkers().currentId, id);
 }
+
+TEST_F(JumpToMarker, AWindowThatIsNotCurrentJumpsOnItsOwnModels)
+{
+    FileSession* other = engine->createFileSession(false, session, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(engine->currentFileSession(), session);
+    FreqViewModelInput& otherInput = other->viewData()->analysisInput;
+    otherInput.setWidth(400);
+    otherInput.setHopSize(kHop);
+    otherInput.setFileLength(kFrames);
+    otherInput.requestSampleRange(kStartRange);
+    otherInput.commitRequestedRange();
+    other->setCursor(kStartCursor);
+
+    other->jumpToMarker(marker(200000, 208000, 31), false, true, false);
+    EXPECT_EQ(AppEngineImplementation::visibleRange(*other), FrameRange(184000, 224000));
+    EXPECT_EQ(other->viewData()->timeRange.cursorFrame, 200000);
+    EXPECT_EQ(other->selection(), FrameRange(200000, 208000));
+    // The current window keeps its view, cursor and (empty) selection.
+    EXPECT_EQ(shown(), kStartRange);
+    EXPECT_EQ(cursor(), kStartCursor);
+    EXPECT_TRUE(session->selection().isEmpty());
+
+    other->jumpToMarker(marker(400000, 408000, 32), true, false, true);
+    Animation& glide = *other->viewData()->animation;
+    ASSERT_TRUE(glide.isRunning());
+    EXPECT_FALSE(animation().isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    while (glide.isRunning() && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(glide.isRunning());
+    EXPECT_EQ(AppEngineImplementation::visibleRange(*other), FrameRange(399900, 408100));
+    EXPECT_EQ(other->viewData()->timeRange.cursorFrame, 400000);
+    EXPECT_EQ(shown(), kStartRange);
+    EXPECT_EQ(cursor(), kStartCursor);
+}
