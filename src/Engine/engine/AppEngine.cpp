@@ -182,6 +182,7 @@ void AppEngine::animateTimeRange(int start, int length, int target, bool resetSe
 {
     impl->animateTimeRange(start, length, target, resetSelection);
 }
+void AppEngine::jumpToActiveMarker() { impl->jumpToActiveMarker(); }
 void AppEngine::clearHoverPosition() { impl->clearHoverPosition(); }
 void AppEngine::setHoverFrame(int frame) { impl->setHoverFrame(frame); }
 bool AppEngine::setChannelDisplay(int mode) { return impl->setChannelDisplay(mode); }

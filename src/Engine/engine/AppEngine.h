@@ -148,6 +148,8 @@ public:
     void zoomTimeAtPosition(int delta, int anchorColumn, double seconds, bool timeAxis);
     void scrollByWheel(int delta);
     void animateTimeRange(int start, int length, int target, bool resetSelection);
+    // The current window glides to its file's active marker, zoomed to it, and selects it.
+    void jumpToActiveMarker();
     void clearHoverPosition();
     void setHoverFrame(int frame);
     bool setChannelDisplay(int mode);

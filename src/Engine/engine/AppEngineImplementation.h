@@ -217,6 +217,9 @@ public:
     // Glides the visible range to [start, start + length) (start < 0: centred on the target;
     // length <= 0: the current length) and the cursor to target.
     void animateTimeRange(int start, int length, int target, bool resetSelection);
+    // The current window glides to its file's active marker, zoomed to it, and selects it;
+    // nothing without an active marker.
+    void jumpToActiveMarker();
     void clearHoverPosition();
     void setHoverFrame(int frame) { hoverFrameValue = frame; }
     int hoverFrame() const { return hoverFrameValue; }

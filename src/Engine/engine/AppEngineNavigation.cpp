@@ -6,6 +6,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/database/FileMarker.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -502,6 +503,19 @@ void AppEngineImplementation::animateTimeRange(int start, int length, int target
     current->viewData()->animation->start(start, length, target, false);
     if (busy == 0 && state)
         state->startAnimationTimer();
+}
+
+void AppEngineImplementation::jumpToActiveMarker()
+{
+    if (!current)
+        return;
+    FileMarkerData& markers = current->fileMarkers();
+    const FileMarker* active = markers.currentId != 0 ? markers.findMarker(markers.currentId) : nullptr;
+    if (!active)
+        return;
+    // A copy: the jump makes the marker current again, and the list must not move under it.
+    const FileMarker marker = *active;
+    current->jumpToMarker(marker, true, true, true);
 }
 
 void AppEngineImplementation::clearHoverPosition()

@@ -21,6 +21,7 @@ class CommandHistory;
 class Command;
 class EggHistoryAnalyzer;
 class FileManager;
+class FileMarker;
 class FileMarkerData;
 class FileSessionImplementation;
 class FileSessionViewData;
@@ -228,6 +229,14 @@ public:
     void stopUpdateThreads();
     // Every other window of the file takes the first window's range, selection and cursor.
     void syncWindows();
+
+    // ---- Jumping to markers
+    // Makes the marker the current one of the file's list and brings it into view with a margin
+    // of 1/80 of its length (the file-description entry shows at most its first 30 s): with
+    // zoomToMarker the view becomes the marker, otherwise it moves only as far as needed. With
+    // selectRange a marker of non-zero length becomes the selection; with animate the view glides
+    // there, otherwise it jumps and the cursor goes to the marker's start.
+    void jumpToMarker(const FileMarker& marker, bool zoomToMarker, bool selectRange, bool animate);
 
 private:
     std::shared_ptr<FileSessionImplementation> impl;

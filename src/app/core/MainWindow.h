@@ -216,6 +216,9 @@ public:
     void OnMarkerSetLtas() override;
     void OnMarkerResetLtas() override;
     void OnMarkerSyncLtas() override;
+    // The active document glides to its file's current marker, zoomed and selected
+    // (MainWindowMarkerJumpCommands.cpp).
+    void OnMarkersZoomtocurrentmarker() override;
     // Cursor and view to the start or the end of the active recording; zoom in or out around the
     // engine's anchor, or around the mouse pointer when it is over the documents
     // (MainWindowNavigationCommands.cpp).

@@ -10,6 +10,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindowList.cpp
   ${QD_APP_PART_DIR}/MainWindowEditCommands.cpp
   ${QD_APP_PART_DIR}/MainWindowAverageCommands.cpp
+  ${QD_APP_PART_DIR}/MainWindowMarkerJumpCommands.cpp
   ${QD_APP_PART_DIR}/MainWindowNavigationCommands.cpp
   ${QD_APP_PART_DIR}/MainWindowWindowCommands.cpp
   ${QD_APP_PART_DIR}/MainWindowListeners.cpp

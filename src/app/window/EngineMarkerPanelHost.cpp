@@ -51,14 +51,7 @@ public:
     }
     void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate) override
     {
-        (void)animate;
-        const FrameRange range = marker.getRange();
-        FileManagerCommands::EditingSession& editing = session->editingSession();
-        if (fitRange && !range.isEmpty())
-            editing.setFirstWindowShownRange(range);
-        if (selectRange)
-            editing.setFirstWindowSelection(range);
-        editing.setCursor(range.start);
+        session->jumpToMarker(marker, fitRange, selectRange, animate);
     }
     bool closeDocument() override
     {

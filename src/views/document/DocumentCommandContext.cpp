@@ -182,7 +182,13 @@ int DocumentCommandContext::markerCount()
 
 void DocumentCommandContext::activateFirstMarker()
 {
-    DocumentCommandContextDetail::notAvailable("activateFirstMarker");
+    // The first entry is the file description: it becomes the active marker of the file and of
+    // the engine, and the marker panel shows it for editing.
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (!engine || s->fileMarkers().markers.empty())
+        return;
+    engine->selectMarker(s->fileMarkers().markers.front().id, nullptr, true, true);
 }
 
 SliderData* DocumentCommandContext::sliderData()

@@ -182,6 +182,11 @@ void FileSessionViewAdapter::notifyCursorListeners(const void* sender, int flags
     }
 }
 
+void FileSessionViewAdapter::jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate)
+{
+    session->jumpToMarker(marker, fitRange, selectRange, animate);
+}
+
 LinLogConverter* FileSessionViewAdapter::frequencyAxis(int index)
 {
     return index == 0 || index == 1 ? &session->linLogConverter(index) : nullptr;

@@ -55,6 +55,8 @@ public:
     // Along frequency scale 0 or 1, unrounded; from the top on a vertical (flipped) axis.
     bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const override;
     void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level) override;
+    // The window's session makes the marker current and brings it into view.
+    void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate) override;
 
     // ---- ViewSession
     LinLogConverter* frequencyAxis(int index) override;

@@ -16,4 +16,5 @@ list(APPEND QD_VIEWS_TEST_SOURCES
 list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/VibratoGridRowsTest.cpp)
 list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/SliderCommandsTest.cpp
+  ${QD_VIEWS_TEST_DIR}/MarkerJumpCommandsTest.cpp
 )
