@@ -539,8 +539,8 @@ void FrequencyViewSpectrum::paintOverlay(QPainter* p)
     if (!r || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
         || !(model->sampleRate > 0.0))
         return;
-    // Every frame only places the texts laid out once: nothing is measured, laid out or
-    // allocated here (the places' vector keeps its room for all sixteen).
+    // Every frame only places the texts laid out once: no text is measured or laid out and the
+    // labels allocate nothing (the places' vector keeps its room for all sixteen).
     const bool vertical = drawingContext.frequencyVertical;
     const QStaticText& tick = labels.tick(vertical);
     const QSizeF tickSize = tick.size();
