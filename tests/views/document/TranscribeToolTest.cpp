@@ -10,6 +10,7 @@
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"
 #include "views/commands/TQViewBase.h"
+#include "views/document/DocumentMainWindow.h"
 #include "views/document/EngineViewAdapter.h"
 #include "views/states/FreqViewStates.h"
 
@@ -49,6 +50,25 @@ bool writeTone(const QString& path)
     sf_close(file);
     return written == kFrames;
 }
+
+// A main window that only counts its update passes.
+class CountingMainWindow final : public DocumentMainWindow
+{
+public:
+    MultiOpenGLMdiParentWindow* glWindow() override { return nullptr; }
+    QWidget* mainWidget() override { return nullptr; }
+    bool activatePane(int) override { return true; }
+    void refreshActiveDocument() override {}
+    void updateActions() override { ++updatePasses; }
+    void refreshDocumentState() override {}
+    void startDeferredUpdateTimer() override {}
+    void startFollowUpTimer() override {}
+    void pitchCacheUpdateStarted() override {}
+    void pitchCacheUpdateFinished() override {}
+    void activateDocumentAt(const QPoint&) override {}
+    QRect dockedPanelsRect() override { return QRect(); }
+    int updatePasses = 0;
+};
 
 bool waitUntil(const std::function<bool()>& done, int ms = 30000)
 {
@@ -186,9 +206,13 @@ TEST_F(TranscribeToolTest, TheCommandArmsAndDisarmsTheSpectrogramsToolAndItsChec
             ASSERT_EQ(stateIndex(), active ? TranscribeToolIndex : EnterTranscribeToolIndex);
             ASSERT_TRUE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
             const size_t notes = sliders().activeSliders.size();
+            // Leaving by the mouse runs the main window's update pass, so the check goes at once.
+            CountingMainWindow mainWindow;
+            DocumentTest::InstalledMainWindow installed(&mainWindow);
             const QPointF p(at(0.5));
             QMouseEvent event(e.type, p, p, e.button, e.held, {});
             QCoreApplication::sendEvent(pane, &event);
+            EXPECT_GE(mainWindow.updatePasses, 1);
             EXPECT_EQ(stateIndex(), WaitIndex);
             EXPECT_FALSE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
             EXPECT_EQ(sliders().activeSliders.size(), notes);
