@@ -225,6 +225,9 @@ public:
     virtual MultiOpenGLWindow* glWindow() const = 0;
     // Width (side by side) or height of the panels along the frequency axis, device pixels.
     virtual int frequencyAxisPanelsSize(bool sideBySide) const = 0;
+    // The main window's update pass, so that the commands' enabled and checked states follow a
+    // change made in a pane.
+    virtual void updateCommandStates() {}
 };
 
 class FileSessionManagerBase

@@ -14,6 +14,7 @@
 #include "render/DocumentHost.h"
 #include "options/FilterOverlay.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/FrequencyViewHarmonicLabels.h"
 #include "views/ToneDispatcher.h"
 #include "views/ViewSession.h"
 #include "views/states/FreqViewStates.h"
@@ -53,6 +54,14 @@ FrequencyView::~FrequencyView()
     removeEventFilter(&controller);
 }
 
+void FrequencyView::customUIChanged()
+{
+    FrequencyViewRenderer::customUIChanged();
+    rulerLabelOffset = ScreenScale::instance().scaleXRounded(3.0);
+    fontTableEntry(6).fillFont(rulerFont, 1.0, false);
+    rulerPen.setColor(colourFromPacked(ColorTable::color(71)));
+}
+
 void FrequencyView::setHover(const QPoint& point, bool updateTime, bool updateValue, bool)
 {
     setCursorFromPixel(point, updateTime, updateValue, true);
@@ -65,7 +74,7 @@ void FrequencyView::snapPoint(QPoint& point) const
     point.setX(x);
 }
 
-bool FrequencyView::inTranscribeTool() const
+bool FrequencyView::isTranscribeToolActive() const
 {
     auto* state = dynamic_cast<FreqViewStates::FreqViewState*>(controller.currentState());
     return state && state->isTranscribing();
@@ -73,7 +82,7 @@ bool FrequencyView::inTranscribeTool() const
 
 void FrequencyView::toggleTranscribeTool()
 {
-    if (!inTranscribeTool()) {
+    if (!isTranscribeToolActive()) {
         if (session)
             session->setFixSlidersOnScreen(true);
         controller.setState(FreqViewStates::EnterTranscribeToolIndex);
@@ -460,6 +469,16 @@ FrequencyViewSpectrum::FrequencyViewSpectrum(render::FileSession* documentSessio
         manager->spectrumViewPresent = true;
         manager->addSpectrumUpdateUIListener(this);
     }
+    harmonicPlaces.reserve(MaxHarmonics);
+    HarmonicLabels::instance().prepare(false);
+    if (owner && owner->parentWindow)
+        HarmonicLabels::releaseWith(owner->parentWindow);
+}
+
+void FrequencyViewSpectrum::customUIChanged()
+{
+    FrequencyView::customUIChanged();
+    HarmonicLabels::instance().prepare(true);
 }
 
 FrequencyViewSpectrum::~FrequencyViewSpectrum()
@@ -472,20 +491,14 @@ FrequencyViewSpectrum::~FrequencyViewSpectrum()
 
 QSize FrequencyViewSpectrum::harmonicLabelBox()
 {
-    QFont font;
-    fontTableEntry(6).fillFont(font, 1.0, false);
-    const QFontMetrics metrics(font);
-    const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
-    const int gap = int(std::floor(0.4 * spaceWidth));
-    const QSize tick = metrics.boundingRect(QStringLiteral("\u2212")).size();
-    const QSize upright = metrics.boundingRect(QStringLiteral("\u2223")).size();
-    const QSize label = metrics.boundingRect(QStringLiteral("H1")).size();
-    return {2 * spaceWidth + tick.width() + label.width() + gap,
-            2 * spaceWidth + upright.height() + label.height() + gap};
+    HarmonicLabels& labels = HarmonicLabels::instance();
+    labels.prepare(false);
+    return labels.box();
 }
 
 void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz,
-                                                int spaceWidth, int gap, std::vector<HarmonicLabelPlace>& out) const
+                                                int spaceWidth, int gap, std::vector<HarmonicLabelPlace>& out,
+                                                QSize tickSize) const
 {
     out.clear();
     if (!(f0 > 0.0) || bins < 2)
@@ -503,10 +516,10 @@ void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, d
         HarmonicLabelPlace place{k, {}, {}};
         if (drawingContext.frequencyVertical) {
             place.tick = {spaceWidth + std::min(width, l), height - h};
-            place.label = {place.tick.x() + gap, height - h};
+            place.label = {place.tick.x() + tickSize.width() + gap, height - h};
         } else {
             place.tick = {h, l < 0 ? -spaceWidth : l - spaceWidth};
-            place.label = {h, place.tick.y() - gap};
+            place.label = {h, place.tick.y() - tickSize.height() - gap};
         }
         out.push_back(place);
     }
@@ -517,33 +530,40 @@ void FrequencyViewSpectrum::paintOverlay(QPainter* p)
     FrequencyView::paintOverlay(p);
     const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     FreqViewModelSpectrum* model = viewSession->spectrumModel();
-    if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model)
+    if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model || !HarmonicLabels::exists())
+        return;
+    const HarmonicLabels& labels = HarmonicLabels::instance();
+    if (!labels.prepared)
         return;
     SpectrumResult* r = model->frontBuffer();
     if (!r || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
         || !(model->sampleRate > 0.0))
         return;
-    const QFontMetrics metrics(rulerFont);
-    const int spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
-    const int gap = int(std::floor(0.4 * spaceWidth));
+    // Every frame only places the texts laid out once: no text is measured or laid out and the
+    // labels allocate nothing (the places' vector keeps its room for all sixteen).
+    const bool vertical = drawingContext.frequencyVertical;
+    const QStaticText& tick = labels.tick(vertical);
+    const QSizeF tickSize = tick.size();
     const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
-    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, spaceWidth, gap,
-                        harmonicPlaces);
-    const std::vector<HarmonicLabelPlace>& places = harmonicPlaces;
+    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, labels.spaceWidth,
+                        labels.gap, harmonicPlaces, tickSize.toSize());
+    if (harmonicPlaces.empty())
+        return;
     p->save();
-    p->setFont(rulerFont);
+    // The texts were laid out in this font; a painter in another one would lay them out again.
+    p->setFont(labels.font);
     p->setPen(rulerPen);
-    const QString tick = drawingContext.frequencyVertical ? QStringLiteral("\u2212") : QStringLiteral("\u2223");
-    for (const HarmonicLabelPlace& place : places) {
-        static const QString labels[MaxHarmonics] = {
-            QStringLiteral("H1"),  QStringLiteral("H2"),  QStringLiteral("H3"),  QStringLiteral("H4"),
-            QStringLiteral("H5"),  QStringLiteral("H6"),  QStringLiteral("H7"),  QStringLiteral("H8"),
-            QStringLiteral("H9"),  QStringLiteral("H10"), QStringLiteral("H11"), QStringLiteral("H12"),
-            QStringLiteral("H13"), QStringLiteral("H14"), QStringLiteral("H15"), QStringLiteral("H16")};
-        const QString& label = labels[place.harmonic - 1];
-        const QRect tickBox = metrics.boundingRect(tick);
-        p->drawText(place.tick - QPoint(tickBox.width() / 2, -metrics.ascent() / 2), tick);
-        p->drawText(place.label + QPoint(0, metrics.ascent() / 2), label);
+    for (const HarmonicLabelPlace& place : harmonicPlaces) {
+        const QStaticText& label = labels.label(place.harmonic);
+        const QSizeF labelSize = label.size();
+        if (vertical) {
+            p->drawStaticText(QPointF(place.tick.x(), place.tick.y() - tickSize.height() / 2.0), tick);
+            p->drawStaticText(QPointF(place.label.x(), place.label.y() - labelSize.height() / 2.0), label);
+        } else {
+            p->drawStaticText(QPointF(place.tick.x() - tickSize.width() / 2.0, place.tick.y() - tickSize.height()), tick);
+            p->drawStaticText(QPointF(place.label.x() - labelSize.width() / 2.0, place.label.y() - labelSize.height()),
+                              label);
+        }
     }
     p->restore();
 }

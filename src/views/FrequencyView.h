@@ -49,6 +49,8 @@ public:
     bool event(QEvent* event) override;
     // The ruler labels along a horizontal frequency axis.
     void paintOverlay(QPainter* painter) override;
+    // Fonts or colours changed: the renderer's own, then the ruler labels' font, pen and offset.
+    void customUIChanged() override;
 
     // ---- RangedViewBase
     void beginSelection(const QPoint& point, int mode) override;
@@ -67,7 +69,7 @@ public:
     // Arms the transcribe tool (temporal sliders, its own cursor) or, when armed or active,
     // returns to the idle state with the arrow.
     void toggleTranscribeTool();
-    bool inTranscribeTool() const;
+    bool isTranscribeToolActive() const;
     // The frequency scale of the pane with its current extent, kept in the slider mapper.
     void syncSliderMapper();
     // Where the filter bands and their controls lie in this pane.
@@ -209,12 +211,18 @@ public:
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
     void spectrumUpdated() override { invalidate(); }
+    // The ruler labels, then the harmonic labels from the process-wide prepared texts.
     void paintOverlay(QPainter* painter) override;
+    // The fonts changed: the harmonic labels are laid out again as well.
+    void customUIChanged() override;
     // The room the harmonic labels need beside a spectrum, in the font of the labels.
     static QSize harmonicLabelBox();
-    // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places.
+    // The harmonics of f0 that lie below the last bin and reach -100 dB, with their places. With
+    // a vertical frequency axis the tick's place is its left end at the harmonic's row and the
+    // label's its left end `gap` after a tick of width tickSize; with a horizontal one both places
+    // are bottom centres, the label `gap` above a tick of height tickSize.
     void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
-                             std::vector<HarmonicLabelPlace>& out) const;
+                             std::vector<HarmonicLabelPlace>& out, QSize tickSize = QSize(0, 0)) const;
 
-    std::vector<HarmonicLabelPlace> harmonicPlaces;  // reused every frame
+    std::vector<HarmonicLabelPlace> harmonicPlaces;  // room for every harmonic from the start
 };

@@ -172,7 +172,7 @@ TEST_F(FreqViewStatesTest, TheTranscribeToggleReturnsToIdleWithoutASlider)
 {
     pane.toggleTranscribeTool();
     EXPECT_EQ(stateIndex(), EnterTranscribeToolIndex);
-    EXPECT_TRUE(pane.inTranscribeTool());
+    EXPECT_TRUE(pane.isTranscribeToolActive());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
     ViewFakes::press(&pane, {100, 50});
@@ -183,7 +183,7 @@ TEST_F(FreqViewStatesTest, TheTranscribeToggleReturnsToIdleWithoutASlider)
     ViewFakes::move(&pane, {250, 50});
     pane.toggleTranscribeTool();
     EXPECT_EQ(stateIndex(), WaitIndex);
-    EXPECT_FALSE(pane.inTranscribeTool());
+    EXPECT_FALSE(pane.isTranscribeToolActive());
     EXPECT_EQ(document.sliderInsertions, 1);
     // The arrow: no override cursor is left.
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

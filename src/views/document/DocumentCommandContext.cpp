@@ -559,14 +559,15 @@ void DocumentCommandContext::markSliderLabelsChanged(FrequencyViewRole role)
 
 bool DocumentCommandContext::isTranscribing(FrequencyViewRole role)
 {
-    (void)role;
-    return false;
+    FrequencyView* target = role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView();
+    return target && target->isTranscribeToolActive();
 }
 
 void DocumentCommandContext::toggleTranscribeTool(FrequencyViewRole role)
 {
-    (void)role;
-    DocumentCommandContextDetail::notAvailable("toggleTranscribeTool");
+    FrequencyView* target = role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView();
+    if (target)
+        target->toggleTranscribeTool();
 }
 
 int DocumentCommandContext::contextSlider(FrequencyViewRole role)

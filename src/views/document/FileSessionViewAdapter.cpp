@@ -24,6 +24,11 @@ public:
     {
         return controller ? controller->noteAreaWidth(sideBySide) : 0;
     }
+    void updateCommandStates() override
+    {
+        if (controller)
+            controller->updateCommandStates();
+    }
 
     BrisantoGraphView* controller;
 };

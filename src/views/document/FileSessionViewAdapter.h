@@ -145,4 +145,11 @@ private:
     };
     AverageMapGeometry averageGeometry;
     std::map<std::pair<int, int>, BinToRowMap> averageMaps;
+
+public:
+    // ---- The note-transcription tool's slider edits (render::FileSession)
+    // Sliders that follow the recording in time (temporal) or stay fixed on screen.
+    void setFixSlidersOnScreen(bool temporal) override;
+    // An overtone slider over the selection at its pitch, as one undoable command.
+    void insertSliderAtSelection() override;
 };

@@ -7,6 +7,7 @@ list(APPEND QD_VIEWS_SOURCES
   ${QD_VIEWS_PART_DIR}/DocumentLayout.cpp
   ${QD_VIEWS_PART_DIR}/EngineViewAdapter.cpp
   ${QD_VIEWS_PART_DIR}/FileSessionViewAdapter.cpp
+  ${QD_VIEWS_PART_DIR}/FileSessionViewAdapterTranscribe.cpp
   ${QD_VIEWS_PART_DIR}/HitTestGrid.cpp
   ${QD_VIEWS_PART_DIR}/PitchCacheVibratoTrack.cpp
 )

@@ -579,16 +579,23 @@ bool EnterTranscribeTool::leftButtonPressed(int, const QPoint&)
 
 bool EnterTranscribeTool::leftButtonDoubleClicked(int, const QPoint&)
 {
-    controller->setState(WaitIndex);
-    CursorManager::setCursor(ArrowCursor);
+    leaveTool();
     return true;
 }
 
 bool EnterTranscribeTool::rightButtonReleased(int, const QPoint&)
 {
+    leaveTool();
+    return true;
+}
+
+void EnterTranscribeTool::leaveTool()
+{
     controller->setState(WaitIndex);
     CursorManager::setCursor(ArrowCursor);
-    return true;
+    // As when the drawing state ends: the tool's command is checked only while the tool runs.
+    if (render::MainView* main = view->session ? view->session->mainView() : nullptr)
+        main->updateCommandStates();
 }
 
 void TranscribeTool::startRange()
@@ -647,6 +654,9 @@ void TranscribeTool::exit(int nextIndex)
         engine->setCursor(lo, false, true);
     }
     view->invalidate();
+    // The tool's command is checked only while the tool runs.
+    if (render::MainView* main = view->session ? view->session->mainView() : nullptr)
+        main->updateCommandStates();
 }
 
 bool TraceSpectrum::mouseMoved(int, const QPoint& point)

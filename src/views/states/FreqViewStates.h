@@ -154,6 +154,9 @@ public:
     bool mouseMoved(int modifiers, const QPoint& point) override;
     bool keyEvent(int, int, int) override { return true; }
     bool isTranscribing() const override { return true; }
+
+private:
+    void leaveTool();
 };
 
 // Every press turns the range stretched since the previous press into a slider.

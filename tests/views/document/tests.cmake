@@ -17,4 +17,5 @@ list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/VibratoGridRowsTest.cpp)
 list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/SliderCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/MarkerJumpCommandsTest.cpp
+  ${QD_VIEWS_TEST_DIR}/TranscribeToolTest.cpp
 )
