@@ -43,10 +43,10 @@ constexpr int kFrames = 2 * kRate;
 constexpr int kColumns = 40;
 
 // A mono float WAV of equal sines at the given frequencies.
-bool writeTones(const QString& path, const std::vector<double>& tones)
+bool writeTones(const QString& path, const std::vector<double>& tones, int rate = kRate)
 {
     SF_INFO info{};
-    info.samplerate = kRate;
+    info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
@@ -56,7 +56,7 @@ bool writeTones(const QString& path, const std::vector<double>& tones)
     for (int i = 0; i < kFrames; ++i) {
         double v = 0.0;
         for (double f : tones)
-            v += 0.3 * std::sin(2.0 * M_PI * f * i / kRate);
+            v += 0.3 * std::sin(2.0 * M_PI * f * i / rate);
         samples[static_cast<size_t>(i)] = static_cast<float>(v);
     }
     const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
@@ -440,7 +440,8 @@ TEST_F(FilterPreviewPlayback, PlaybackThatWasRunningPlaysOnWhenThePreviewComesAn
 {
     AppEngine& engine = *rig.engine;
     const QString path = dir.filePath(QStringLiteral("tones.wav"));
-    ASSERT_TRUE(writeTones(path, {440.0, 1000.0}));
+    // At the device's rate (48 kHz), played in a loop.
+    ASSERT_TRUE(writeTones(path, {440.0, 1000.0}, 3 * kRate));
     FileSession* s = engine.createFileSession(true, nullptr, nullptr);
     ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
     s->setViewGeometry(true, kColumns, 200, true, 150, 180);
