@@ -87,8 +87,9 @@ public:
     }
     virtual const FrameNumberFormatter* timeFormat() const { return nullptr; }
     virtual SliderData* sliderData() const { return nullptr; }
-    // Moves the anchor of an active filter preview to the frame a drag ended on.
-    virtual void adjustDragAnchor(int frame) { (void)frame; }
+    // A drag that ends on the selection's start: the frame (in and out) moves past an active
+    // filter preview's fade-in.
+    virtual void adjustDragAnchor(int& frame) { (void)frame; }
     // The session's markers (null when it has none), its file id in the marker database and the
     // frames of its long-term-average request (empty when there is none).
     virtual FileMarkerData* fileMarkers() const { return nullptr; }

@@ -226,8 +226,7 @@ void FileSessionCommandTarget::onSlidersChangedByCommand()
 
 void FileSessionCommandTarget::updateFilterPreview()
 {
-    if (m_impl.previewCache)
-        m_impl.previewCache->invalidate();
+    m_window.updateFilterPreview();
 }
 
 void FileSessionCommandTarget::selectMarker(std::int64_t markerId, bool selectAfterAdd)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AppEngine;
@@ -241,4 +242,27 @@ public:
 private:
     std::shared_ptr<FileSessionImplementation> impl;
     std::unique_ptr<FileSessionViewData> view;
+
+public:
+    // ---- Frequency-filter preview (shared by the windows of the file)
+    // After a change of the sliders' frequency filters: builds, refilters or removes the filtered
+    // sound that every window of the file analyses. Stops playback and recording (and resumes
+    // them) around a change of the analysed source.
+    void updateFilterPreview();
+    // Hands the sliders' filters to the preview over the selection and recomputes; with keepPitch
+    // only the pitch of a changed filter range is computed again.
+    void applyFilterPreview(bool keepPitch);
+    // A drag anchor on the selection's start moves past the preview's fade-in, like the cursor.
+    void adjustDragAnchor(int& anchor) const;
+    // The sliders take the time range (seconds) with its key; a preview that takes the current
+    // selection as its new filter range recomputes the analysis there.
+    void updateAnalysisRange(std::pair<double, double> range, int a, int b);
+    bool hasFilterPreview() const;
+
+private:
+    void buildFilterPreview();
+    // Binds this window's spectrogram, spectrum and pitch chain to the source.
+    void bindAnalysisSource(WaveViewModelDataSource* source);
+    // The frames the preview moves a cursor or anchor on the selection's start; 0 when none.
+    int filterPreviewShift(int frame) const;
 };

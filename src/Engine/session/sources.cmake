@@ -11,5 +11,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/ViewUpdateHub.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionBusyGuard.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionMarkers.cpp
+  ${QD_ENGINE_PART_DIR}/FileSessionFilterPreview.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)

@@ -103,6 +103,12 @@ void StreamFilterCache::setFadeLength(int frames)
     fade_.build(std::clamp(frames, 0, M_));
 }
 
+int StreamFilterCache::delay()
+{
+    QMutexLocker lock(&mutex_);
+    return fade_.count;
+}
+
 void StreamFilterCache::readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel)
 {
     if (count <= 0)

@@ -49,6 +49,9 @@ public:
                    const FrameRange& range);
     void invalidate();
     void setFadeLength(int frames);
+    // The delay of the filtered sound behind the filter range's start: the gain is 0 there and
+    // reaches 1 only after the fade length.
+    int delay();
     // Whether the frame count is reported in whole filter steps (on after construction).
     void setRounding(bool on);
 

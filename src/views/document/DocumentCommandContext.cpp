@@ -142,7 +142,8 @@ void DocumentCommandContext::addFilter()
 
 void DocumentCommandContext::updateFilterPreview()
 {
-    DocumentCommandContextDetail::notAvailable("updateFilterPreview");
+    if (FileSession* s = fileSession())
+        s->updateFilterPreview();
 }
 
 void DocumentCommandContext::applyFilters()

@@ -166,6 +166,16 @@ SliderData* FileSessionViewAdapter::sliderData() const
     return &session->sliderData();
 }
 
+void FileSessionViewAdapter::adjustDragAnchor(int& frame)
+{
+    session->adjustDragAnchor(frame);
+}
+
+void FileSessionViewAdapter::updateFilterPreview()
+{
+    session->updateFilterPreview();
+}
+
 FileMarkerData* FileSessionViewAdapter::fileMarkers() const
 {
     return &session->fileMarkers();

@@ -48,6 +48,9 @@ public:
     const LinLogConverter* linLogConverter(int index) const override;
     const FrameNumberFormatter* timeFormat() const override;
     SliderData* sliderData() const override;
+    // The session's frequency-filter preview.
+    void adjustDragAnchor(int& frame) override;
+    void updateFilterPreview() override;
     FileMarkerData* fileMarkers() const override;
     std::int64_t fileId() const override;
     // The session's own frequency rulers (its slider record's), for both pane interfaces.

@@ -120,7 +120,7 @@ public:
     TimeRangeModel* waveViewRange() const override { return &waveRange; }
     FreqViewModelInput* freqViewModelInput() const override { return &input; }
     TimeRulerEventManager* timeRulerEventManager() const override { return &manager; }
-    void adjustDragAnchor(int frame) override { dragAnchors.push_back(frame); }
+    void adjustDragAnchor(int& frame) override { dragAnchors.push_back(frame); }
 
     mutable FreqViewModelInput input;
     mutable TimeRangeModel timeRange;
