@@ -9,4 +9,5 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/NavigationCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionCallbacksTest.cpp
   ${QD_VIEWS_TEST_DIR}/SessionFrequencyHooksTest.cpp
+  ${QD_VIEWS_TEST_DIR}/SharedRulerCommandsTest.cpp
 )
