@@ -27,9 +27,11 @@ class MarkerDB;
 class OvertoneSlider;
 struct FrameRange;
 class RecordingStatusListener;
+class RulerData;
 class SliderData;
 namespace Options {
 class BrisantoGraphOptions;
+class ToneGeneratorOptions;
 }
 
 class AppEngine
@@ -170,6 +172,17 @@ public:
     void openMidi(bool closeOutputFirst);
     void reopenInputMixer();
     void setPlaybackVolume(float volume);
+
+    // ---- Rulers shared across windows and the resonance display (need the implementation)
+    RulerData& globalRulerData() const;
+    // The global rulers while "syncRulersAcrossWindows" is on or without a window, else the
+    // window's own.
+    RulerData& rulerData(FileSession* session) const;
+    Options::ToneGeneratorOptions& toneGeneratorOptions() const;
+    void setSyncRulersAcrossWindows(bool on);
+    void resetRulers();
+    void setAnalyzerDisplayType(bool resonanceCurve);
+    void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
 
 private:
     std::unique_ptr<AppEngineImplementation> impl;

@@ -21,6 +21,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
+#include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
@@ -197,6 +198,11 @@ void AppEngineImplementation::applyOptions()
         createRecorder();
     }
     initializeAnalyzers();
+    // Every formant filter gets a resonance ruler while the curve is shown.
+    Options::AnalyzerDisplayType& display = o.analyzerDisplayType();
+    if (display.resonanceCurve)
+        display.resonanceLoadType = Options::AnalyzerDisplayType::ResonanceCurveLoadType;
+    syncToneGeneratorAndRulers();
 }
 
 std::int64_t AppEngineImplementation::openAppInstance(std::int64_t id)
@@ -241,6 +247,9 @@ void AppEngineImplementation::startShutdown()
     shutdownStarted = true;
     busy = 1;
     engineTimer.stop();
+    // The rulers the user saw last are the ones written with the settings.
+    if (!optionsRecord->syncRulersAcrossWindows && current)
+        takeRulersFromSession();
     detachPlayerListeners();
     if (!shutDown) {
         stopAll(true);
@@ -349,6 +358,8 @@ void AppEngineImplementation::onResume()
 
 void AppEngineImplementation::syncOptions()
 {
+    if (current && !optionsRecord->syncRulersAcrossWindows)
+        takeRulersFromSession();
     optionsRecord->logLevel = static_cast<uint32_t>(Logger::instance().level());
 }
 
@@ -503,6 +514,8 @@ void AppEngineImplementation::activateFileSession(FileSession* session, bool ext
     if (extraStep && session->mainView())
         session->mainView()->activateWindow();
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onActiveFileSessionChanged(session); });
+    syncToneGeneratorAndRulers();
+    notifyToneGeneratorChanged(nullptr, false);
     activating = false;
 }
 

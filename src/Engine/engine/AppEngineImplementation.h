@@ -10,6 +10,8 @@
 #include "Engine/engine/Timer.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/playback/LevelHistory.h"
+#include "options/RulerData.h"
+#include "options/ToneGeneratorOptions.h"
 
 #include <QElapsedTimer>
 
@@ -276,6 +278,30 @@ public:
     // The program that compares the device-list fingerprints; by default next to the executable.
     void setDeviceScannerPath(const QString& path) { scannerPath = path; }
 
+    // ---- Rulers shared across windows and the resonance display (AppEngineRulers.cpp)
+    // The rulers used instead of each window's own while "syncRulersAcrossWindows" is on.
+    RulerData& globalRulerData() { return globalRulers; }
+    // The engine's tone-generator settings: the resonance nodes whose formant filters the
+    // resonance curve and the resonance rulers show.
+    Options::ToneGeneratorOptions& toneGeneratorOptions() { return toneGeneratorSettings; }
+    // The frequency rulers in use for a window: the global ones while rulers are shared or
+    // without a window, else the window's own.
+    RulerData& rulerData(FileSession* session);
+    void setSyncRulersAcrossWindows(bool on);
+    // The current window's rulers become the global ones.
+    void takeRulersFromSession();
+    // Removes every frequency ruler in use and switches the resonance curve off.
+    void resetRulers();
+    // Shows or hides the resonance curve (nothing when it is already so).
+    void setAnalyzerDisplayType(bool resonanceCurve);
+    void syncToneGeneratorAndRulers();
+    // Prepares the windows' formant estimators for the resonance curve and rebuilds the
+    // resonance rulers from the current formant filters.
+    void syncResonanceDisplay();
+    // The resonance display follows the settings; every engine listener but the originator
+    // hears that the tone generator changed.
+    void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+
 private:
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
@@ -359,4 +385,7 @@ private:
     std::map<std::int64_t, int> numbersByKey;
     bool activating = false;
     int hoverFrameValue = -1;
+
+    RulerData globalRulers;
+    Options::ToneGeneratorOptions toneGeneratorSettings;
 };

@@ -172,3 +172,8 @@ void StopAllThreads::apply(FileSession& session)
 }
 
 } // namespace FileSessionOperations
+
+void FileSessionOperations::CommitRulerChange::apply(FileSession& session)
+{
+    session.sliderData().rulers = rulers;
+}

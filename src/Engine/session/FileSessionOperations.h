@@ -10,6 +10,7 @@ class FileMarkerData;
 class FileSession;
 class FreqViewRangeListener;
 class LinLogConverter;
+class RulerData;
 class SliderData;
 
 // One session of a run.
@@ -206,6 +207,16 @@ class StopAllThreads : public FileSessionOperation
 {
 public:
     void apply(FileSession& session) override;
+};
+
+// The window's frequency rulers become a copy of the given ones (the rulers shared across
+// windows).
+class CommitRulerChange : public FileSessionOperation
+{
+public:
+    explicit CommitRulerChange(const RulerData& rulers) : rulers(rulers) {}
+    void apply(FileSession& session) override;
+    const RulerData& rulers;
 };
 
 } // namespace FileSessionOperations

@@ -18,6 +18,7 @@
 #include "options/FrequencyConverter.h"
 #include "options/HotkeyTable.h"
 #include "options/LinLogConverter.h"
+#include "options/RulerData.h"
 #include "options/ProgramObjects.h"
 #include "options/SearchHistoryData.h"
 #include "options/SettingsSchema.h"
@@ -62,6 +63,8 @@ void CBrisantoGraphApp::registerProfileParts(Profile& document)
         return;
     BrisantoGraphAppSettingsDetail::registerAllUserSettings(*m_engine, document);
     Options::BrisantoGraphOptions& options = m_engine->options();
+    // The rulers shared by all windows, or those of the window that was current at the end.
+    document.registerPart(&m_engine->globalRulerData());
     document.registerPart(&options.searchHistory());
     document.registerPart(&options.expansionState());
     if (ProgramObjects* objects = ProgramObjects::instance())

@@ -202,20 +202,26 @@ const std::vector<ViewCommands::Rule>& table()
         {L"ID_DISPLAY_UNFILTERED_SPECTRUM", &toggleDisplay<&AD::unfilteredSpectrum>, 3},
         {L"ID_DISPLAY_SPECTROGRAM_PEAKS", &toggleDisplay<&AD::displaySpectrogramPeaks>, 3},
         {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES", &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, 3},
+        // Through the engine: the resonance rulers and the windows' formant estimators follow.
         {L"ID_DISPLAY_RESONANCE_CURVE",
          [](Context& c) {
-             AD& display = c.options.analyzerDisplayType();
-             display.setResonanceCurve(!display.resonanceCurve);
+             c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
          3},
         {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE",
          [](Context& c) {
-             AD& display = c.options.analyzerDisplayType();
-             display.setResonanceCurve(!display.resonanceCurve);
+             c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
          3},
+        // The engine takes the current window's rulers and hands them to every window.
+        {L"ID_RULERS_SYNC_ALL_WINDOWS",
+         [](Context& c) {
+             c.engine.setSyncRulersAcrossWindows(!c.options.syncRulersAcrossWindows);
+             return true;
+         },
+         0},
         {L"ID_SHOW_CURRENT_NOTE", &toggleDisplay<&AD::trackPitchNoteDispatch>, 2},
         {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", &toggleDisplay<&AD::harmonicsLabel>, 3},
         // Cursor information with nothing to write counts as not shown: the command then shows

@@ -62,6 +62,7 @@ class BrisantoGraphOptions;
     X(DisplaySpectrogramGeneratorResonances, ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES)                              \
     X(DisplayResonanceCurve, ID_DISPLAY_RESONANCE_CURVE)                                                               \
     X(VowelchartcontextDisplayResonanceCurve, ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE)                            \
+    X(RulersSyncAllWindows, ID_RULERS_SYNC_ALL_WINDOWS)                                                                \
     X(ShowCurrentNote, ID_SHOW_CURRENT_NOTE)                                                                           \
     X(SpectrumcontextLabelharmonics, ID_SPECTRUMCONTEXT_LABELHARMONICS)                                                \
     X(SpectrumcontextWritecursorinfo, ID_SPECTRUMCONTEXT_WRITECURSORINFO)                                              \

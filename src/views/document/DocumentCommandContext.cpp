@@ -17,6 +17,7 @@
 #include "views/FrequencyView.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/DocumentMainWindow.h"
+#include "views/document/EngineViewAdapter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -207,8 +208,13 @@ SliderData& DocumentCommandContext::defaultSliderData()
 
 RulerData* DocumentCommandContext::frequencyRulers()
 {
-    SliderData* sliders = sliderData();
-    return sliders ? &sliders->rulers : nullptr;
+    FileSession* s = fileSession();
+    if (!s)
+        return nullptr;
+    AppEngine* engine = s->appEngine();
+    if (engine && engine->hasImplementation())
+        return &engine->rulerData(s);
+    return &s->sliderData().rulers;
 }
 
 void DocumentCommandContext::toggleFixSlidersOnScreen()
@@ -339,6 +345,13 @@ void DocumentCommandContext::notifySlidersChanged()
 
 void DocumentCommandContext::notifyToneGeneratorChanged()
 {
+    // Through the engine, so that the resonance rulers and curve follow before the views redraw.
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation()) {
+        engine->notifyToneGeneratorChanged(nullptr, true);
+        return;
+    }
     if (EngineListenerLists* lists = EngineListenerLists::current())
         lists->appEngineListeners.dispatch([](AppEngineListener* l) { l->onToneGeneratorChanged(true); });
 }
@@ -423,6 +436,12 @@ void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumH
 
 void DocumentCommandContext::deleteAllFrequencyRulers()
 {
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation() && engine->currentFileSession() == s) {
+        engine->resetRulers();
+        return;
+    }
     if (RulerData* rulers = frequencyRulers())
         rulers->clear(true);
 }
@@ -614,4 +633,11 @@ void DocumentCommandContext::refreshTitleAndSaveActions()
 {
     if (DocumentMainWindow* window = DocumentMainWindow::instance())
         window->refreshDocumentState();
+}
+
+double DocumentCommandContext::contextFrequency()
+{
+    // The frequency scale leaves it with the panes' engine when its context menu opens.
+    const auto* adapter = dynamic_cast<const EngineViewAdapter*>(render::AppEngine::instance());
+    return adapter ? adapter->contextFrequency() : 0.0;
 }

@@ -79,7 +79,7 @@ public:
     void setFrequencyRange(double minimumHz, double maximumHz) override;
     void deleteAllFrequencyRulers() override;
     void selectSliderTimeRange(int slider) override;
-    double contextFrequency() override { return 0.0; }
+    double contextFrequency() override;
     void playSelectedFrequencies() override;
     void playSelectedFrequenciesOff() override;
     void stopPlayingSelectedFrequencies() override;

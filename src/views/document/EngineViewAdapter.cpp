@@ -203,3 +203,23 @@ void EngineViewAdapter::requestUpdate(int level, bool flag)
     if (engine_ && engine_->hasImplementation() && !engine_->isShuttingDown())
         engine_->requestUpdate(level, flag);
 }
+
+Options::ToneGeneratorOptions* EngineViewAdapter::toneGeneratorOptions() const
+{
+    return engine_ && engine_->hasImplementation() ? &engine_->toneGeneratorOptions() : nullptr;
+}
+
+void EngineViewAdapter::notifyToneGeneratorChanged()
+{
+    if (engine_ && engine_->hasImplementation() && !engine_->isShuttingDown())
+        engine_->notifyToneGeneratorChanged(nullptr, true);
+}
+
+void EngineViewAdapter::commitToneGeneratorDisplaySync(const void* originator, bool sync)
+{
+    // The end of a ruler or resonance drag: the resonance rulers and curve follow the filters.
+    // The generator's own display flag comes with the tone generator.
+    (void)originator, (void)sync;
+    if (engine_ && engine_->hasImplementation() && !engine_->isShuttingDown())
+        engine_->notifyToneGeneratorChanged(nullptr, false);
+}

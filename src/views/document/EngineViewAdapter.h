@@ -45,6 +45,9 @@ public:
     void setFrequencyRange(int converterIndex, const LinLogConverter& converter) override;
     void setContextFrequency(double frequency) override { contextFrequency_ = frequency; }
     void requestUpdate(int level, bool flag) override;
+    Options::ToneGeneratorOptions* toneGeneratorOptions() const override;
+    void notifyToneGeneratorChanged() override;
+    void commitToneGeneratorDisplaySync(const void* originator, bool sync) override;
 
 private:
     ::FileSession* session() const;

@@ -486,6 +486,10 @@ const BinToRowMap* FileSessionViewAdapter::averageMap(int bins, int rate)
 
 render::RulerLists* FileSessionViewAdapter::rulerData()
 {
+    // The engine decides whose rulers a window shows: its own, or those shared by all windows.
+    AppEngine* engine = session->appEngine();
+    if (engine && engine->hasImplementation())
+        return &engine->rulerData(session);
     return &session->sliderData().rulers;
 }
 

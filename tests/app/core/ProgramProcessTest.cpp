@@ -276,3 +276,35 @@ TEST_F(ProgramProcess, AWavGivenOnTheCommandLineIsShownUntilTheWindowIsClosed)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << QString::fromUtf8(process.readAll()).toStdString();
 }
+
+// The engine's rulers (those shared by all windows, or the current window's at exit) are a part
+// of the user's settings file: written at exit, read at the next start and written again.
+TEST_F(ProgramProcess, TheEnginesRulersGoThroughTheUserSettingsFile)
+{
+    ASSERT_EQ(run({}).exitCode, 0);
+    const QString path = dataFolder() + QStringLiteral("UserSettings.hx");
+    auto readText = [&path]() {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QString text = readText();
+    const QRegularExpression part(QStringLiteral("<RulerData\\s*/>|<RulerData>.*</RulerData>"),
+                                  QRegularExpression::DotMatchesEverythingOption
+                                      | QRegularExpression::InvertedGreedinessOption);
+    ASSERT_TRUE(part.match(text).hasMatch()) << "the part is written even without rulers\n" << text.toStdString();
+    text.replace(part, QStringLiteral("<RulerData><Ruler f=\"555\"/><Ruler f=\"1234.5\"/></RulerData>"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
+    ASSERT_EQ(run({}).exitCode, 0);
+    const QRegularExpressionMatch written = part.match(readText());
+    ASSERT_TRUE(written.hasMatch());
+    const QString rulers = written.captured(0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<Ruler f=\"555(\\.0*)?\"\\s*/>")).match(rulers).hasMatch())
+        << rulers.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<Ruler f=\"1234\\.50*\"\\s*/>")).match(rulers).hasMatch())
+        << rulers.toStdString();
+}

@@ -9,6 +9,9 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/formant/FormantEstimator.h"
+#include "Engine/session/FileSession.h"
+#include "options/RulerData.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
@@ -390,4 +393,30 @@ TEST(ViewCommandRules, EveryRuleNamesACommandOnceAndEveryHandledCommandHasItsRul
     const std::set<QString> handled = {QD_VIEW_DISPLAY_COMMANDS(QD_TEST_HANDLED)};
 #undef QD_TEST_HANDLED
     EXPECT_EQ(handled, ruled);
+}
+
+// "Sync rulers across all windows" switches the option through the engine, which takes the
+// current window's rulers when sharing starts; the resonance-curve command prepares the window's
+// formant estimator through the engine.
+TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
+{
+    FileSession* session = engine->currentFileSession();
+    options().syncRulersAcrossWindows = false;
+    engine->globalRulerData().clear(true);
+    engine->rulerData(session).clear(true);
+    engine->rulerData(session).addFreeRuler(777.0f);
+
+    EXPECT_EQ(press(L"ID_RULERS_SYNC_ALL_WINDOWS"), 0);
+    EXPECT_TRUE(options().syncRulersAcrossWindows);
+    ASSERT_EQ(engine->globalRulerData().freeRulers.size(), 1u);
+    EXPECT_EQ(engine->globalRulerData().freeRulers.front().value, 777.0f);
+    EXPECT_EQ(&engine->rulerData(session), &engine->globalRulerData());
+    press(L"ID_RULERS_SYNC_ALL_WINDOWS");
+    EXPECT_FALSE(options().syncRulersAcrossWindows);
+    EXPECT_NE(&engine->rulerData(session), &engine->globalRulerData());
+
+    options().analyzerDisplayType().setResonanceCurve(false);
+    EXPECT_EQ(press(L"ID_DISPLAY_RESONANCE_CURVE"), 3);
+    EXPECT_TRUE(options().analyzerDisplayType().resonanceCurve);
+    EXPECT_GT(session->formantEstimator()->binCount, 0) << "prepared for the window's rate";
 }

@@ -1266,7 +1266,8 @@ TEST_F(DocumentViewPaintTest, TheSessionsRulersAndFormantEstimatorReachThePanes)
         return;
     FileSession* session = view->session();
     FileSessionViewAdapter& adapter = *view->viewSession();
-    RulerData& rulers = session->sliderData().rulers;
+    // The engine hands the panes the rulers in use for this window.
+    RulerData& rulers = engine->rulerData(session);
     ASSERT_EQ(adapter.rulerData(), &rulers);
     ASSERT_EQ(adapter.frequencyRulers(), &rulers);
     ASSERT_EQ(adapter.formantEstimator(), session->formantEstimator());
@@ -1316,6 +1317,83 @@ TEST_F(DocumentViewPaintTest, TheSessionsRulersAndFormantEstimatorReachThePanes)
     // The resonance curve: green, reaching furthest right at the formant's row.
     const GridRect spectrum = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
     auto green = [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 90 && qBlue(p) < 90; };
+    int bestRow = -1, bestX = -1;
+    for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y)
+        for (int x = spectrum.right - 1; x > std::max(bestX, spectrum.left); --x)
+            if (green(frame.pixel(x, y))) {
+                bestX = x;
+                bestRow = y;
+                break;
+            }
+    ASSERT_GE(bestRow, 0) << "no resonance curve drawn";
+    EXPECT_NEAR(bestRow, spectrum.bottom - 1 - session->linLogConverter(1).toPixel(formantFrequency), 3.0);
+}
+
+// Showing the resonance curve through the engine, as the display command does, prepares the
+// window's formant estimator from the tone generator's formant filters: the spectrum pane draws
+// the curve with its peak at the filter's frequency.
+TEST_F(DocumentViewPaintTest, ShowingTheResonanceCurveThroughTheEngineDrawsTheFormantFiltersCurve)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    options().drawTempered = false;
+    options().analyzerData.resonanceIntensityTop = 0.0;
+    options().analyzerData.resonanceIntensityRange = 60.0;
+    Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+    display.displaySpectrum = false;
+    display.displayPitch = 0;
+    display.showMeanPitchLine = false;
+    display.setResonanceCurve(false);
+    constexpr double formantFrequency = 2500.0;
+    ResonanceNode node;
+    Options::FilterParam formant;
+    formant.frequency = formantFrequency;
+    formant.bandwidth = 120.0;
+    formant.enabled = true;
+    node.filters() = {formant};
+    options().setDefaultFormantNode(node);
+    const ColorTable::ColorTableInstance savedColours = ColorTable::instance();
+    struct RestoreColours
+    {
+        const ColorTable::ColorTableInstance& saved;
+        ~RestoreColours() { ColorTable::instance() = saved; }
+    } restoreColours{savedColours};
+    ColorTable::instance().setColor(21, 0xff00ff00u);  // the resonance curve in green
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    ASSERT_EQ(engine->currentFileSession(), session);
+    auto green = [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 90 && qBlue(p) < 90; };
+    const GridRect spectrum = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
+    auto greenPixels = [&](const QImage& frame) {
+        int count = 0;
+        for (int y = spectrum.top; y < spectrum.bottom; ++y)
+            for (int x = spectrum.left; x < spectrum.right; ++x)
+                count += green(frame.pixel(x, y)) ? 1 : 0;
+        return count;
+    };
+    auto settle = [&]() {
+        for (int round = 0; round < 3; ++round) {
+            view->viewSession()->updateViews();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    settle();
+    EXPECT_EQ(greenPixels(renderFrame(*window)), 0) << "no curve while it is hidden";
+    EXPECT_EQ(session->formantEstimator()->binCount, 0) << "nothing prepared while it is hidden";
+
+    engine->setAnalyzerDisplayType(true);
+    settle();
+    const QImage frame = renderFrame(*window);
+    if (const char* snapshot = std::getenv("QD_VIEW_SNAPSHOT"))
+        frame.save(QString::fromLocal8Bit(snapshot));
+    EXPECT_EQ(session->formantEstimator()->binCount, 1024) << "prepared for 16 kHz: 2048 points";
     int bestRow = -1, bestX = -1;
     for (int y = spectrum.top + 2; y < spectrum.bottom - 2; ++y)
         for (int x = spectrum.right - 1; x > std::max(bestX, spectrum.left); --x)

@@ -19,4 +19,5 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/MarkerJumpCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/TranscribeToolTest.cpp
   ${QD_VIEWS_TEST_DIR}/FilterPreviewCommandsTest.cpp
+  ${QD_VIEWS_TEST_DIR}/SharedRulerCommandsTest.cpp
 )
