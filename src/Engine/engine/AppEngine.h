@@ -171,6 +171,10 @@ public:
     void reopenInputMixer();
     void setPlaybackVolume(float volume);
 
+    // ---- Markers: to the next or previous marker of the active window (zoomed to it with zoom)
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
+
 private:
     std::unique_ptr<AppEngineImplementation> impl;
     bool registered = false;

@@ -276,6 +276,12 @@ public:
     // The program that compares the device-list fingerprints; by default next to the executable.
     void setDeviceScannerPath(const QString& path) { scannerPath = path; }
 
+    // The active window moves to the marker after (before) its cursor, or after (before) where
+    // its running glide ends; with zoom the view fits the marker and the marker is selected.
+    // Nothing happens when there is no such marker.
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
+
 private:
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
