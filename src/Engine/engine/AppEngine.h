@@ -184,6 +184,10 @@ public:
     void setAnalyzerDisplayType(bool resonanceCurve);
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
 
+    // ---- Markers: to the next or previous marker of the active window (zoomed to it with zoom)
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
+
 private:
     std::unique_ptr<AppEngineImplementation> impl;
     bool registered = false;

@@ -301,6 +301,11 @@ public:
     // The resonance display follows the settings; every engine listener but the originator
     // hears that the tone generator changed.
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+    // The active window moves to the marker after (before) its cursor, or after (before) where
+    // its running glide ends; with zoom the view fits the marker and the marker is selected.
+    // Nothing happens when there is no such marker.
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
 
 private:
     void commitIfAllowed();

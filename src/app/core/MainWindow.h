@@ -354,4 +354,12 @@ private:
     void initNotifications();
     // The window-level profile actions and their connections to the profile hotkeys.
     void connectProfileRow(QAction* action, int row);
+
+public:
+    // The active document steps to the marker before or after its cursor, brought into view or
+    // zoomed to it (MainWindowMarkerJumpCommands.cpp).
+    void OnMarkerPrevious() override;
+    void OnMarkerNext() override;
+    void OnMarkersZoomtopreviousmarker() override;
+    void OnMarkersZoomtonextmarker() override;
 };

@@ -10,4 +10,5 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/MenuEndToEndTest.cpp
   ${QD_APP_TEST_DIR}/NotificationsTest.cpp
   ${QD_APP_TEST_DIR}/MarkerZoomCommandTest.cpp
+  ${QD_APP_TEST_DIR}/MarkerStepCommandTest.cpp
 )
