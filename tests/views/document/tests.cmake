@@ -18,3 +18,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/SliderCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/MarkerJumpCommandsTest.cpp
 )
+
+# The slider and amplitude-scale context-menu commands.
+list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest.cpp)
