@@ -214,18 +214,18 @@ TEST_F(ContextSliderCommandsTest, TheSideSpectrumsContextSliderIsDeletedFromItsM
     // the pixel where their edges meet.
     sliders().slider(1)->relativeStart = 0.0;
     sliders().slider(1)->relativeEnd = 1.0;
-    QPoint point = onSlider(side, 2, 0.5);
+    QPoint point = onSlider(side, 1, 0.5);
     ASSERT_TRUE(side->drawingContext.frequencyVertical);
     point.setX(point.x() > side->drawingContext.width / 2 ? 10 : side->drawingContext.width - 10);
     ContextSliderCommandsTestDetail::sendContextMenu(side, point);
-    ASSERT_EQ(context.contextSlider(FrequencyViewRole::Secondary), 2);
+    ASSERT_EQ(context.contextSlider(FrequencyViewRole::Secondary), 1);
     EXPECT_EQ(context.contextSlider(FrequencyViewRole::Primary), -1);
     EXPECT_TRUE(context.contextPaneIsSecondaryFrequencyView());
     EXPECT_TRUE(state(L"ID_NOTESLIDERCONTEXT_DELETETHISNOTESLIDER").first);
     ASSERT_TRUE(run(L"ID_NOTESLIDERCONTEXT_DELETETHISNOTESLIDER"));
     ASSERT_EQ(sliders().numSliders, 2);
     EXPECT_FLOAT_EQ(sliders().slider(0)->fundamental, 200.0f);
-    EXPECT_FLOAT_EQ(sliders().slider(1)->fundamental, 400.0f);
+    EXPECT_FLOAT_EQ(sliders().slider(1)->fundamental, 600.0f);
 }
 
 TEST_F(ContextSliderCommandsTest, TheAmplitudeScalesNewRulerStandsAtTheMenusAmplitude)
