@@ -260,3 +260,25 @@ TEST_F(ContextSliderCommandsTest, TheAmplitudeScalesNewRulerStandsAtTheMenusAmpl
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(values, expected);
 }
+
+TEST_F(ContextSliderCommandsTest, TheLowestUndertoneRowTurnsTheContextSliderOver)
+{
+    openWithMode(2);
+    FrequencyView* pane = view->primaryFrequencyView();
+    ASSERT_NE(pane, nullptr);
+    OvertoneSlider* middle = sliders().slider(1);
+    middle->setNumOvertones(2);
+    sliders().refreshSliderLines(*middle);
+    ASSERT_GE(session->selection().start, session->selection().end);
+    EXPECT_FALSE(state(L"ID_SLIDERS_USELOWESTUNDERTONEASFUNDAMENTAL").first);
+
+    ContextSliderCommandsTestDetail::sendContextMenu(pane, onSlider(pane, 1, 0.7));
+    ASSERT_EQ(DocumentCommandContext(*view).contextSlider(FrequencyViewRole::Primary), 1);
+    EXPECT_TRUE(state(L"ID_SLIDERS_USELOWESTUNDERTONEASFUNDAMENTAL").first);
+    ASSERT_TRUE(run(L"ID_SLIDERS_USELOWESTUNDERTONEASFUNDAMENTAL"));
+    ASSERT_EQ(sliders().numSliders, 3);
+    EXPECT_FLOAT_EQ(sliders().slider(0)->fundamental, 200.0f);
+    EXPECT_FLOAT_EQ(sliders().slider(1)->fundamental, 1200.0f);
+    EXPECT_EQ(sliders().slider(1)->numUndertones, 2);
+    EXPECT_FLOAT_EQ(sliders().slider(2)->fundamental, 600.0f);
+}
