@@ -227,11 +227,13 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
     }
     int menuKind = spectrumLook() ? 1 : 2;
     hitInfo = SliderLineRef();
+    contextSliderCount = -1;
     if (SliderData* sliders = viewSession->sliderData()) {
         syncSliderMapper();
         const SliderLineRef hit = sliders->hitTest({p.x(), p.y()}, drawingContext);
         if (hit.slider && (hit.kind == 2 || hit.kind == 3 || (hit.kind >= 6 && hit.kind <= 8))) {
             hitInfo = hit;
+            contextSliderCount = sliders->numSliders;
             viewSession->setContextPane(this);
             menuKind = spectrumLook() ? 11 : 10;
         }
@@ -239,6 +241,22 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
     lastContextMenuKind = menuKind;
     if (app && app->mainAppWindow())
         app->mainAppWindow()->showContextMenu(menuKind, event->globalPos(), this, false);
+}
+
+SliderLineRef FrequencyView::contextSliderLine() const
+{
+    // The pointers of a slider-line reference hold only while the slider set is unchanged, so
+    // the reference is answered only while its slider is still the one at its index.
+    SliderData* sliders = hitInfo.slider ? viewSession->sliderData() : nullptr;
+    if (!sliders || sliders->numSliders != contextSliderCount || sliders->slider(hitInfo.sliderIndex) != hitInfo.slider)
+        return SliderLineRef();
+    return hitInfo;
+}
+
+int FrequencyView::contextSliderIndex() const
+{
+    const SliderLineRef line = contextSliderLine();
+    return line.slider ? line.sliderIndex : -1;
 }
 
 void FrequencyView::beginSelection(const QPoint& point, int mode)

@@ -123,6 +123,16 @@ public:
     // The slider line under the pointer at the last context-menu request (empty: none).
     SliderLineRef hitInfo;
     OvertoneSlider* hitSlider() const { return hitInfo.slider; }
+    // The slider line on which the last context menu was opened, or an empty reference once the
+    // slider set no longer holds that slider at its place (the reference would point elsewhere).
+    SliderLineRef contextSliderLine() const;
+    // The slider of contextSliderLine, or null.
+    OvertoneSlider* contextSlider() const { return contextSliderLine().slider; }
+    // Its index in the session's slider set, -1 for none.
+    int contextSliderIndex() const;
+    // The number of sliders when hitInfo was taken: a deletion moves the later sliders down
+    // without moving their storage, which a pointer comparison alone would not notice.
+    int contextSliderCount = -1;
     // What the pointer is over, as the last hit test of the idle state found it.
     FreqViewHit hoverItem;
     // The interaction states of this pane; they own nothing of it.

@@ -15,6 +15,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"
+#include "views/ValueScales.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/document/EngineViewAdapter.h"
@@ -592,14 +593,17 @@ void DocumentCommandContext::toggleTranscribeTool(FrequencyViewRole role)
 
 int DocumentCommandContext::contextSlider(FrequencyViewRole role)
 {
-    (void)role;
-    return -1;
+    const FrequencyView* target = role == FrequencyViewRole::Primary ? view.primaryFrequencyView() : view.secondaryFrequencyView();
+    return target ? target->contextSliderIndex() : -1;
 }
 
 bool DocumentCommandContext::waveAmplitudeScaleContextAmplitude(double& amplitude)
 {
-    (void)amplitude;
-    return false;
+    const AmplitudeScale* scale = view.paneAs<AmplitudeScale>(PaneIds::WaveAmplitudeScale);
+    if (!scale)
+        return false;
+    amplitude = scale->contextValue;
+    return true;
 }
 
 bool DocumentCommandContext::hasMainWindow()

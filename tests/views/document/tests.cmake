@@ -21,3 +21,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/FilterPreviewCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/SharedRulerCommandsTest.cpp
 )
+
+# The slider and amplitude-scale context-menu commands.
+list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest.cpp)
