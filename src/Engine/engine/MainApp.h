@@ -46,6 +46,8 @@ public:
     virtual void restoreWindowState(void* windowLayout) = 0;
     virtual bool showPaneContextMenu(int kind, const QPoint& point, void* pane, bool showDeleteRuler) = 0;
     virtual bool showWidgetContextMenu(int kind, const QPoint& point, QWidget* widget, bool showDeleteRuler) = 0;
+    // The pane on which the last pane context menu was opened (null when none).
+    virtual const void* contextMenuPane() const { return nullptr; }
     virtual std::wstring applicationFolder() = 0;
     // GUI thread. On while recording or playing: every presented frame of the main window's
     // drawing window runs AppEngine::tick and asks for the next frame.

@@ -73,7 +73,7 @@ public:
     // Opens a page of the web help (for example "index.html"); false when it could not be opened.
     bool openHelpPage(const QString& page);
     // The pane of the last pane context menu (a document compares it with its own panes).
-    const void* contextMenuPane() const { return m_contextMenuPane; }
+    const void* contextMenuPane() const override { return m_contextMenuPane; }
     LanguageManager* languageManager() const;
 
     // ---- MainApp

@@ -6,6 +6,7 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainApp.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/storage/FileManager.h"
@@ -604,6 +605,15 @@ bool DocumentCommandContext::waveAmplitudeScaleContextAmplitude(double& amplitud
         return false;
     amplitude = scale->contextValue;
     return true;
+}
+
+bool DocumentCommandContext::timelineAmplitudeScaleIsMainWindowContextPane()
+{
+    const OpenGLChildWindow* scale = view.pane(PaneIds::TimelineAmplitudeScale);
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    const ::MainApp* app = engine ? engine->mainApp() : nullptr;
+    return scale && app && app->contextMenuPane() == scale;
 }
 
 bool DocumentCommandContext::hasMainWindow()

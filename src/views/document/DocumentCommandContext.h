@@ -108,7 +108,7 @@ public:
     int contextSlider(FrequencyViewRole role) override;
     bool waveAmplitudeScaleContextAmplitude(double& amplitude) override;
     bool hasMainWindow() override;
-    bool timelineAmplitudeScaleIsMainWindowContextPane() override { return false; }
+    bool timelineAmplitudeScaleIsMainWindowContextPane() override;
     void refreshCommands() override;
     void sliderChangeCommitted(bool showSliders) override;
     void commitChangesAndUpdateViews(bool force) override;

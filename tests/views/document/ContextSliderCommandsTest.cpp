@@ -11,6 +11,7 @@
 #include "views/ValueScales.h"
 #include "views/commands/TQViewBase.h"
 #include "views/document/DocumentCommandContext.h"
+#include "views/document/EngineViewAdapter.h"
 
 #include <sndfile.h>
 
@@ -281,4 +282,83 @@ TEST_F(ContextSliderCommandsTest, TheLowestUndertoneRowTurnsTheContextSliderOver
     EXPECT_FLOAT_EQ(sliders().slider(1)->fundamental, 1200.0f);
     EXPECT_EQ(sliders().slider(1)->numUndertones, 2);
     EXPECT_FLOAT_EQ(sliders().slider(2)->fundamental, 600.0f);
+}
+
+namespace ContextSliderCommandsTestDetail {
+
+// A main window for the commands that need one.
+class PlainMainWindow final : public DocumentMainWindow
+{
+public:
+    MultiOpenGLMdiParentWindow* glWindow() override { return nullptr; }
+    QWidget* mainWidget() override { return nullptr; }
+    bool activatePane(int) override { return true; }
+    void refreshActiveDocument() override {}
+    void updateActions() override {}
+    void refreshDocumentState() override {}
+    void startDeferredUpdateTimer() override {}
+    void startFollowUpTimer() override {}
+    void pitchCacheUpdateStarted() override {}
+    void pitchCacheUpdateFinished() override {}
+    void activateDocumentAt(const QPoint&) override {}
+    QRect dockedPanelsRect() override { return QRect(); }
+};
+
+// The application side of pane context menus: remembers the pane a menu was opened on.
+class MenuRecordingApp final : public MainApp
+{
+public:
+    void refreshViews(const char*, const char*, int) override {}
+    void newFileWindow() override {}
+    void notifyPlayerThreadEnded(int) override {}
+    bool openMarkerFile(FileMarker*, bool&) override { return false; }
+    bool confirmRequest(MarkerConflictRequest&) override { return false; }
+    void applyHotkeys() override {}
+    void saveWindowState(void*) override {}
+    void restoreWindowState(void*) override {}
+    bool showPaneContextMenu(int, const QPoint&, void* pane, bool) override
+    {
+        menuPane = pane;
+        return true;
+    }
+    bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
+    std::wstring applicationFolder() override { return std::wstring(); }
+    void setContinuousRedraw(bool) override {}
+    const void* contextMenuPane() const override { return menuPane; }
+    const void* menuPane = nullptr;
+};
+
+} // namespace ContextSliderCommandsTestDetail
+
+// "Hide amplitude scale" hides the timeline amplitude scale only when the main window's context
+// menu was opened on that scale.
+TEST_F(ContextSliderCommandsTest, HidingTheAmplitudeScaleNeedsItsOwnContextMenu)
+{
+    ContextSliderCommandsTestDetail::PlainMainWindow mainWindow;
+    DocumentTest::InstalledMainWindow installed(&mainWindow);
+    ContextSliderCommandsTestDetail::MenuRecordingApp menus;
+    engine->setMainApp(&menus);
+    options().windowLayout.windowVisibility |= 0x8000;
+    openWithMode(2);
+    // The panes reach the application through the engine's view adapter, as in the program.
+    EngineViewAdapter adapter(engine.get());
+    render::AppEngine::setInstance(&adapter);
+    auto* timelineScale = view->paneAs<AmplitudeScale>(PaneIds::TimelineAmplitudeScale);
+    auto* waveScale = view->paneAs<AmplitudeScale>(PaneIds::WaveAmplitudeScale);
+    ASSERT_NE(timelineScale, nullptr);
+    ASSERT_NE(waveScale, nullptr);
+
+    // No menu yet, then a menu on another pane: the scale stays.
+    ASSERT_TRUE(run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE"));
+    EXPECT_TRUE(options().windowLayout.windowVisibility & 0x8000);
+    ContextSliderCommandsTestDetail::sendContextMenu(waveScale, QPoint(2, 2));
+    ASSERT_EQ(menus.menuPane, static_cast<const void*>(static_cast<OpenGLChildWindow*>(waveScale)));
+    ASSERT_TRUE(run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE"));
+    EXPECT_TRUE(options().windowLayout.windowVisibility & 0x8000);
+
+    // A menu on the timeline amplitude scale itself: hidden.
+    ContextSliderCommandsTestDetail::sendContextMenu(timelineScale, QPoint(2, 2));
+    ASSERT_TRUE(run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE"));
+    EXPECT_FALSE(options().windowLayout.windowVisibility & 0x8000);
+    engine->setMainApp(&app);
 }
