@@ -126,16 +126,7 @@ AudioFileSpectralFilterCommand::AudioFileSpectralFilterCommand(CommandSession& s
 bool AudioFileSpectralFilterCommand::transformRange(SoundFile& file, int channels)
 {
     SpectralFilter filter(m_fileManager->sampleRate(), 4096);
-    std::vector<SpectralFilterBand> bands;
-    for (const FrequencyFilter& f : filters.filters) {
-        if (!f.enabled)
-            continue;
-        SpectralFilterBand band;
-        band.lowerFrequency = std::min(f.lowerFrequency, f.upperFrequency);
-        band.upperFrequency = std::max(f.lowerFrequency, f.upperFrequency);
-        band.strength = f.strength;
-        bands.push_back(band);
-    }
+    const std::vector<SpectralFilterBand> bands = activeFilterBands(filters);
     StreamFilterCache cache(m_fileManager, &filter, BlockFrames, channels == 2);
     cache.setRounding(false);
     cache.setFilter(bands, filters.inclusive, filters.useCurve, m_range);

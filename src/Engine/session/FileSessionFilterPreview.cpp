@@ -27,23 +27,6 @@ constexpr int kPreviewTransformLength = 4096;
 // The preview keeps a minute of filtered sound.
 constexpr int kPreviewCacheSeconds = 60;
 
-// The bands that count: the solo band alone, else every enabled one; edges in ascending order.
-std::vector<SpectralFilterBand> activePreviewBands(const FrequencyFilterData& filters)
-{
-    std::vector<SpectralFilterBand> bands;
-    for (const FrequencyFilter& f : filters.filters) {
-        const bool counts = filters.soloFilter ? &f == filters.soloFilter : f.enabled;
-        if (!counts)
-            continue;
-        SpectralFilterBand band;
-        band.lowerFrequency = std::min(f.lowerFrequency, f.upperFrequency);
-        band.upperFrequency = std::max(f.lowerFrequency, f.upperFrequency);
-        band.strength = f.strength;
-        bands.push_back(band);
-    }
-    return bands;
-}
-
 // Stops playback or recording without a fade for as long as the analysed source changes, and
 // starts the same again afterwards. Waiting (with its level meter) is left as it is: it reads no
 // sound of the file.
@@ -120,7 +103,7 @@ void FileSession::applyFilterPreview(bool keepPitch)
         w->view->spectrumModel.clear();
     }
     const FrequencyFilterData& filters = s.sliders.filters;
-    s.previewCache->setFilter(FileSessionFilterPreviewDetail::activePreviewBands(filters), filters.inclusive,
+    s.previewCache->setFilter(activeFilterBands(filters), filters.inclusive,
                               filters.useCurve, selection());
     // On the selection's start the filtered sound is still faded out; the cursor goes to where it
     // is heard (and analysed) in full.

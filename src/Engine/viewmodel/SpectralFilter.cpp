@@ -1,5 +1,7 @@
 #include "Engine/viewmodel/SpectralFilter.h"
 
+#include "options/FrequencyFilterData.h"
+
 #include "Engine/dsp/FFT.h"
 #include "kit/KitArith.h"
 #include "kit/KitWindows.h"
@@ -119,4 +121,20 @@ int SpectralFilter::filterBuffer(const float* input, float* out, int count, bool
         count -= h;
     }
     return count;
+}
+
+std::vector<SpectralFilterBand> activeFilterBands(const FrequencyFilterData& filters)
+{
+    std::vector<SpectralFilterBand> bands;
+    for (const FrequencyFilter& f : filters.filters) {
+        const bool counts = filters.soloFilter ? &f == filters.soloFilter : f.enabled;
+        if (!counts)
+            continue;
+        SpectralFilterBand band;
+        band.lowerFrequency = std::min(f.lowerFrequency, f.upperFrequency);
+        band.upperFrequency = std::max(f.lowerFrequency, f.upperFrequency);
+        band.strength = f.strength;
+        bands.push_back(band);
+    }
+    return bands;
 }

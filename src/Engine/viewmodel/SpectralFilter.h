@@ -13,6 +13,7 @@
 #include <vector>
 
 class FFT_s;
+class FrequencyFilterData;
 
 // One active band of the frequency filters, in Hz; strength is its gain inside the band.
 struct SpectralFilterBand
@@ -21,6 +22,10 @@ struct SpectralFilterBand
     double upperFrequency = 0.0;
     float strength = 0.0f;
 };
+
+// The bands a slider layout's filters apply: the selected (solo) filter alone when there is one,
+// else every enabled filter; each band's edges in ascending order.
+std::vector<SpectralFilterBand> activeFilterBands(const FrequencyFilterData& filters);
 
 class SpectralFilter
 {
