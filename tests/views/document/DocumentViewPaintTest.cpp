@@ -51,19 +51,7 @@ constexpr double kTone = 1000.0;
 
 bool writeTone(const QString& path, int rate = kRate, int frames = kFrames, double tone = kTone)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(12000.0 * std::sin(2.0 * M_PI * tone * i / rate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return written == frames;
+    return DocumentTest::writeSineWav(path, rate, frames, tone, 12000.0);
 }
 
 // The one document's session as the main OpenGL window asks for it.

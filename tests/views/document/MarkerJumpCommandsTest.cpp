@@ -26,19 +26,7 @@ constexpr int kVowelFrames = 8 * kVowelRate;
 
 bool writeVowel(const QString& path)
 {
-    SF_INFO info{};
-    info.samplerate = kVowelRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(kVowelFrames);
-    for (int i = 0; i < kVowelFrames; ++i)
-        samples[size_t(i)] = static_cast<short>(6000.0 * std::sin(2.0 * M_PI * 330.0 * i / kVowelRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), kVowelFrames);
-    sf_close(file);
-    return written == kVowelFrames;
+    return DocumentTest::writeSineWav(path, kVowelRate, kVowelFrames, 330.0, 6000.0);
 }
 
 class SelectionRecorder final : public FileMarkerListener

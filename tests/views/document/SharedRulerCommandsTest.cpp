@@ -20,19 +20,7 @@ namespace SharedRulerCommandsTestDetail {
 
 bool writeSine(const QString& path, int rate, double frequency)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(static_cast<size_t>(rate));
-    for (int i = 0; i < rate; ++i)
-        samples[size_t(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * frequency * i / rate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), rate);
-    sf_close(file);
-    return written == rate;
+    return DocumentTest::writeSineWav(path, rate, rate, frequency, 8000.0);
 }
 
 std::vector<float> freeValues(const render::RulerLists* rulers)

@@ -27,17 +27,7 @@ constexpr int kQuietFrames = 2 * kQuietRate;
 
 bool writeSilence(const QString& path)
 {
-    SF_INFO info{};
-    info.samplerate = kQuietRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const std::vector<short> samples(kQuietFrames, 0);
-    const sf_count_t written = sf_writef_short(file, samples.data(), kQuietFrames);
-    sf_close(file);
-    return written == kQuietFrames;
+    return DocumentTest::writeSineWav(path, kQuietRate, kQuietFrames, 0.0, 0.0);
 }
 
 } // namespace SliderMidiCommandsTestDetail

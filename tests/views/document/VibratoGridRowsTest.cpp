@@ -26,19 +26,7 @@ constexpr int kRate = 16000;
 // Two seconds of a steady 220 Hz tone.
 bool writeSteadyTone(const QString& path)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(static_cast<size_t>(2 * kRate));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(12000.0 * std::sin(2.0 * M_PI * 220.0 * double(i) / kRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
-    return written == sf_count_t(samples.size());
+    return DocumentTest::writeSineWav(path, kRate, 2 * kRate, 220.0, 12000.0);
 }
 
 class GridDocuments final : public render::FileSessionManagerBase
