@@ -41,21 +41,7 @@ constexpr int kFrames = 16000;
 
 bool writeWav(const QString& path, const std::string& comment, double tone = 440.0)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    if (!comment.empty())
-        sf_set_string(file, SF_STR_COMMENT, comment.c_str());
-    std::vector<short> samples(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * tone * i / kRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
-    sf_close(file);
-    return written == kFrames;
+    return EngineFakes::writeSineWav(path, kRate, kFrames, tone, 8000.0, comment);
 }
 
 // The settings document a sound file carries: its markers under an envelope with the tag.

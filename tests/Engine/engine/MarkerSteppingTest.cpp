@@ -31,19 +31,7 @@ const FrameRange kSteppingMarks[3] = {FrameRange(16000, 24000), FrameRange(48000
 
 bool writeSteppingTone(const QString& path)
 {
-    SF_INFO info{};
-    info.samplerate = kSteppingRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(kSteppingFrames);
-    for (int i = 0; i < kSteppingFrames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(5000.0 * std::sin(2.0 * M_PI * 330.0 * i / kSteppingRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), kSteppingFrames);
-    sf_close(file);
-    return written == kSteppingFrames;
+    return EngineFakes::writeSineWav(path, kSteppingRate, kSteppingFrames, 330.0, 5000.0);
 }
 
 class MarkerStepping : public EngineFakes::EngineFixture

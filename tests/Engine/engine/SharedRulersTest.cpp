@@ -22,20 +22,7 @@ namespace SharedRulersTestDetail {
 
 bool writeSine(const QString& path, int rate, double frequency)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const int frames = rate;
-    std::vector<short> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * frequency * i / rate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return written == frames;
+    return EngineFakes::writeSineWav(path, rate, rate, frequency, 8000.0);
 }
 
 std::vector<float> freeValues(const RulerData& rulers)

@@ -33,19 +33,7 @@ constexpr int kStartCursor = 30000;
 
 bool writeTenMinutes(const QString& path)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(kFrames);
-    for (int i = 0; i < kFrames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<short>(5000.0 * std::sin(2.0 * M_PI * 196.0 * i / kRate));
-    const sf_count_t written = sf_writef_short(file, samples.data(), kFrames);
-    sf_close(file);
-    return written == kFrames;
+    return EngineFakes::writeSineWav(path, kRate, kFrames, 196.0, 5000.0);
 }
 
 class JumpToMarker : public EngineFakes::EngineFixture
