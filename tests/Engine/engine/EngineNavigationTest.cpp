@@ -2,6 +2,7 @@
 // zooms, wheel and animated scrolls with their acceleration, the glide of the time range (its
 // curve, a target length of 0, landing exactly on the target) and the selection moves.
 #include "fakes/EngineFixture.h"
+#include "fakes/GlideWait.h"
 
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/Animation.h"
@@ -72,16 +73,7 @@ protected:
     }
 
     // Lets the engine timer tick the glide until it ends (at most 3 s).
-    bool finishGlide()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (animation().isRunning() && clock.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return !animation().isRunning();
-    }
+    bool finishGlide() { return EngineFakes::finishGlide(*session); }
 
     FileSession* session = nullptr;
 };

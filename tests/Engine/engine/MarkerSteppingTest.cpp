@@ -3,6 +3,7 @@
 // with zoom the view fits the marker and selects it; while a glide runs the step counts from
 // where the glide ends.
 #include "fakes/EngineFixture.h"
+#include "fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
 #include "Engine/session/Animation.h"
@@ -82,16 +83,7 @@ protected:
         return -1;
     }
 
-    bool finishGlide()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (animation().isRunning() && clock.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return !animation().isRunning();
-    }
+    bool finishGlide() { return EngineFakes::finishGlide(*session); }
 
     FileSession* session = nullptr;
     std::int64_t ids[3] = {0, 0, 0};

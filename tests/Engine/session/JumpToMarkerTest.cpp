@@ -3,6 +3,7 @@
 // it alone, the selection follows on request, the glide ends on the target with the cursor on the
 // marker, and the engine's jump to the active marker does nothing without one.
 #include "../engine/fakes/EngineFixture.h"
+#include "../engine/fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -84,16 +85,7 @@ protected:
     }
 
     // Lets the engine timer tick the glide until it ends (at most 3 s).
-    bool finishGlide()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (animation().isRunning() && clock.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return !animation().isRunning();
-    }
+    bool finishGlide() { return EngineFakes::finishGlide(*session); }
 
     FileSession* session = nullptr;
 };

@@ -2,6 +2,7 @@
 // brings the marker after or before the cursor into view at the view's width, "Zoom to
 // next/previous marker" zooms to it and selects it; past the last marker nothing moves.
 #include "../core/AppTestSupport.h"
+#include "../../Engine/engine/fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -18,14 +19,7 @@ namespace MarkerStepCommandTestDetail {
 
 bool stepGlideDone(FileSession& session)
 {
-    Animation& animation = *session.viewData()->animation;
-    QElapsedTimer clock;
-    clock.start();
-    while (animation.isRunning() && clock.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return !animation.isRunning();
+    return EngineFakes::finishGlide(session);
 }
 
 } // namespace MarkerStepCommandTestDetail

@@ -2,6 +2,7 @@
 // active recording glides to its current marker, zoomed to it and selected; without a current
 // marker nothing moves; the marker panel's jump moves the recording's views and cursor.
 #include "../core/AppTestSupport.h"
+#include "../../Engine/engine/fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -19,14 +20,7 @@ namespace MarkerZoomCommandTestDetail {
 
 bool finishGlide(FileSession& session)
 {
-    Animation& animation = *session.viewData()->animation;
-    QElapsedTimer clock;
-    clock.start();
-    while (animation.isRunning() && clock.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return !animation.isRunning();
+    return EngineFakes::finishGlide(session);
 }
 
 // 100 columns of 10 samples from frame 0, the cursor at 500, nothing selected.

@@ -3,6 +3,7 @@
 // jump, zoom to selection, zoom out fully, centre on the cursor and the selection commands act
 // on the document's views.
 #include "DocumentFixture.h"
+#include "../../Engine/engine/fakes/GlideWait.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/Animation.h"
@@ -69,17 +70,7 @@ protected:
         session->setCursor(kRate);
     }
 
-    bool finishGlide()
-    {
-        Animation& animation = *session->viewData()->animation;
-        QElapsedTimer clock;
-        clock.start();
-        while (animation.isRunning() && clock.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return !animation.isRunning();
-    }
+    bool finishGlide() { return EngineFakes::finishGlide(*session); }
 
     FileSession* session = nullptr;
 };
