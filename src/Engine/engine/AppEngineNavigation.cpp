@@ -34,6 +34,18 @@ int roundAway(double value)
 }
 
 // A tenth of the shown columns, at least one column.
+// Shows about `samples` frames centred on the session's cursor, as near as the analysis grid
+// allows.
+void showSpanAroundCursor(FileSession& session, int samples)
+{
+    FreqViewModelInput& input = session.viewData()->analysisInput;
+    int span = 0;
+    int hop = input.hopSize;
+    input.fitSpan(samples, span, hop);
+    const int cursor = session.cursor();
+    input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
+}
+
 int scrollUnitColumns(const FreqViewModelInput& input)
 {
     return std::max(1, roundAway(0.1 * (input.requestedColumns.end - input.requestedColumns.start)));
@@ -268,27 +280,16 @@ void AppEngineImplementation::centerOnCursor()
 {
     if (!current)
         return;
-    FreqViewModelInput& input = current->viewData()->analysisInput;
-    const int cursor = current->cursor();
-    int span = 0;
-    int hop = input.hopSize;
-    input.fitSpan(visibleRange(*current).length(), span, hop);
-    input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
+    AppEngineNavigationDetail::showSpanAroundCursor(*current, visibleRange(*current).length());
     finishRangeChange(*current);
 }
 
 void AppEngineImplementation::showSecondsAroundCursor(double seconds)
 {
     if (current && seconds > 0.0) {
-        FreqViewModelInput& input = current->viewData()->analysisInput;
-        if (input.secondsPerSample > 0.0) {
-            const long samples = std::lround(seconds / input.secondsPerSample);
-            int span = 0;
-            int hop = input.hopSize;
-            input.fitSpan(int(samples), span, hop);
-            const int cursor = current->cursor();
-            input.setVisibleRange(FrameRange(cursor - span / 2, cursor + span / 2));
-        }
+        const double secondsPerSample = current->viewData()->analysisInput.secondsPerSample;
+        if (secondsPerSample > 0.0)
+            AppEngineNavigationDetail::showSpanAroundCursor(*current, int(std::lround(seconds / secondsPerSample)));
     }
     updateViews();
 }
