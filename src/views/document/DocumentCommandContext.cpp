@@ -35,6 +35,12 @@ void notAvailable(const char* operation)
     logPrintf(2, "DocumentCommandContext: the engine offers no '%s' yet", operation);
 }
 
+// The engine of the document's recording, else the program's.
+AppEngine* documentEngine(FileSession* session)
+{
+    return session ? session->appEngine() : AppEngine::global();
+}
+
 } // namespace DocumentCommandContextDetail
 
 
@@ -203,8 +209,7 @@ SliderData* DocumentCommandContext::sliderData()
 
 SliderData& DocumentCommandContext::defaultSliderData()
 {
-    FileSession* s = fileSession();
-    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
     return engine->implementation()->defaultSliderData();
 }
 
@@ -419,8 +424,7 @@ void DocumentCommandContext::centerOnReticule()
 
 void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
 {
-    FileSession* s = fileSession();
-    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
     if (engine && engine->hasImplementation() && !engine->isShuttingDown())
         engine->implementation()->showSecondsAroundCursor(seconds);
 }
@@ -610,8 +614,7 @@ bool DocumentCommandContext::waveAmplitudeScaleContextAmplitude(double& amplitud
 bool DocumentCommandContext::timelineAmplitudeScaleIsMainWindowContextPane()
 {
     const OpenGLChildWindow* scale = view.pane(PaneIds::TimelineAmplitudeScale);
-    FileSession* s = fileSession();
-    AppEngine* engine = s ? s->appEngine() : AppEngine::global();
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
     const ::MainApp* app = engine ? engine->mainApp() : nullptr;
     return scale && app && app->contextMenuPane() == scale;
 }
