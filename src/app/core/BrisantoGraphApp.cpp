@@ -17,6 +17,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
