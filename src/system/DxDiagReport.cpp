@@ -34,11 +34,12 @@ const SectionRules& sectionRules()
     return rules;
 }
 
-// Removes both files however the run ends.
+// Removes both files however the run ends. The reduced report is named after the raw one, so
+// that the pair is recognisable in the temporary folder.
 struct TemporaryFiles
 {
     QString raw = IO::tempFileNameQ();
-    QString reduced = IO::tempFileNameQ();
+    QString reduced = raw.isEmpty() ? QString() : IO::tempFileName(raw + QStringLiteral("-reduced-XXXXXX"));
     ~TemporaryFiles()
     {
         for (const QString& path : {raw, reduced}) {

@@ -83,12 +83,14 @@ void SystemBusWatcher::takeSleepDelay()
             m_delayFailureLogged = true;
             return;
         }
-        m_sleepDelay = reply.value();
+        if (!m_sleeping)
+            m_sleepDelay = reply.value();
     });
 }
 
 void SystemBusWatcher::onPrepareForSleep(bool start)
 {
+    m_sleeping = start;
     if (start) {
         SystemBusWatcherDetail::notifyPower(SystemMonitor::SUSPEND);
         // Audio has stopped: the machine may sleep now.

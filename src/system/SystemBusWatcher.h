@@ -31,6 +31,8 @@ private:
     QString m_connectionName;
     bool m_connected = false;
     bool m_delayRequested = false;
+    // Between PrepareForSleep(true) and (false): a lock answered now would only hold sleep up.
+    bool m_sleeping = false;
     bool m_delayFailureLogged = false;
     QDBusUnixFileDescriptor m_sleepDelay;
 };

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,13 @@
 
 namespace DxDiagReportTestDetail {
 
-DxDiagSource cannedSource(const QByteArray& xml)
+// Writes the canned report and notes the raw file's path.
+DxDiagSource cannedSource(const QByteArray& xml, QString* rawPath = nullptr)
 {
-    return [xml](const QString& rawPath) {
-        QFile file(rawPath);
+    return [xml, rawPath](const QString& path) {
+        if (rawPath)
+            *rawPath = path;
+        QFile file(path);
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(xml) == xml.size();
     };
 }
@@ -35,9 +39,13 @@ QString report(const DxDiagSource& source)
     return text;
 }
 
-QStringList temporaryFiles()
+// The files of the run whose raw report had this path: the raw report and the reduced one named
+// after it. Other tests may use the temporary folder at the same time.
+QStringList filesOfRun(const QString& rawPath)
 {
-    return QDir(QString::fromStdWString(IO::tempFolder())).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(rawPath.isEmpty());
+    const QFileInfo raw(rawPath);
+    return raw.dir().entryList({raw.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
 }
 
 // The names of the element's child elements, in order.
@@ -87,9 +95,15 @@ namespace DxdDetail = DxDiagReportTestDetail;
 
 TEST(DxDiagReport, TheReducerKeepsTheThreeSectionsInSourceOrderWithoutAccelerationTables)
 {
-    const QStringList before = DxdDetail::temporaryFiles();
-    const QString text = DxdDetail::report(DxdDetail::cannedSource(DxdDetail::canned));
-    EXPECT_EQ(DxdDetail::temporaryFiles(), before) << "both temporary files are removed";
+    QString raw;
+    int filesDuringRun = 0;
+    const DxDiagSource canned = DxdDetail::cannedSource(DxdDetail::canned, &raw);
+    const QString text = DxdDetail::report([&](const QString& path) {
+        filesDuringRun = int(DxdDetail::filesOfRun(path).size());
+        return canned(path);
+    });
+    EXPECT_EQ(filesDuringRun, 2) << "the raw and the reduced report";
+    EXPECT_EQ(DxdDetail::filesOfRun(raw), QStringList()) << "both temporary files are removed";
 
     const auto document = DxdDetail::parsedResult(text);
     AdvXMLParser::Element* root = document->getRootElement();
@@ -114,18 +128,23 @@ TEST(DxDiagReport, AReportThatFailsIsLoggedAsNotRunAndLeavesNoTemporaryFile)
     Logger& log = Logger::instance();
     const int savedLevel = log.level();
     log.setLevel(LogMessage);
-    const QStringList before = DxdDetail::temporaryFiles();
+    QString raw;
     const std::pair<const char*, DxDiagSource> cases[] = {
-        {"malformed", DxdDetail::cannedSource("<DxDiag><SystemInformation><Broken></DxDiag>")},
-        {"empty", DxdDetail::cannedSource("")},
-        {"not written", [](const QString&) { return false; }},
+        {"malformed", DxdDetail::cannedSource("<DxDiag><SystemInformation><Broken></DxDiag>", &raw)},
+        {"empty", DxdDetail::cannedSource("", &raw)},
+        {"not written",
+         [&raw](const QString& path) {
+             raw = path;
+             return false;
+         }},
     };
     for (const auto& [name, source] : cases) {
         EXPECT_EQ(DxdDetail::report(source), QStringLiteral("dxdiag failed to run")) << name;
+        EXPECT_EQ(DxdDetail::filesOfRun(raw), QStringList()) << name;
         // The background run writes its own entry.
         runDxDiagInBackground(source);
         EXPECT_EQ(log.lastText(), L"dxdiag failed to run") << name;
-        EXPECT_EQ(DxdDetail::temporaryFiles(), before) << name;
+        EXPECT_EQ(DxdDetail::filesOfRun(raw), QStringList()) << name;
     }
     log.setLevel(savedLevel);
 }
