@@ -149,6 +149,10 @@ void SaveProfileDialog::setProfileName(const QString& name)
 void SaveProfileDialog::fillTypeList()
 {
     ProfileTypeList::fill(m_properties, ProfileExchange::saveDialogTypes(), workingSchema);
+    // Every type shows without scrolling.
+    if (m_properties->count() > 0)
+        m_properties->setMinimumHeight(m_properties->count() * (m_properties->sizeHintForRow(0) + 1) +
+                                       2 * m_properties->frameWidth());
 }
 
 void SaveProfileDialog::showSchema(SettingsSchema& record)
