@@ -252,7 +252,12 @@ ProfileManagerDlg::ProfileManagerDlg(ProfileDialogHost& host, QWidget* parent)
     adjustSize();
 }
 
-ProfileManagerDlg::~ProfileManagerDlg() = default;
+ProfileManagerDlg::~ProfileManagerDlg()
+{
+    // The profile list goes before the controls do; their last focus changes must not reach it.
+    m_descriptionCtrl->removeEventFilter(this);
+    m_categoryCtrl->removeEventFilter(this);
+}
 
 SettingsSchema* ProfileManagerDlg::writableProfile() const
 {
