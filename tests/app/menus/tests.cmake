@@ -11,4 +11,5 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/NotificationsTest.cpp
   ${QD_APP_TEST_DIR}/MarkerZoomCommandTest.cpp
   ${QD_APP_TEST_DIR}/MarkerStepCommandTest.cpp
+  ${QD_APP_TEST_DIR}/ToolCommandsTest.cpp
 )
