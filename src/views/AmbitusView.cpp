@@ -15,10 +15,12 @@
 #include "views/document/DocumentMainWindow.h"
 #include "widgets/CursorManager.h"
 #include "widgets/HXSlider.h"
+#include "widgets/TopLevelDialogStack.h"
 #include "widgets/TopLevelWidgetContainer.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -194,18 +196,14 @@ void AmbitusView::showToolbar()
     std::vector<TopLevelWidgetContainer*> shown{comboContainer.data()};
     if (data && data->displayNoteLines)
         shown.push_back(sliderContainer.data());
-    ProgramObjects* objects = ProgramObjects::instance();
     for (TopLevelWidgetContainer* container : shown) {
         container->show();
         container->raise();
-        // Under the program's floating dialogs, which stay on top.
-        if (objects)
-            for (QObject* dialog : objects->modelessDialogs())
-                if (auto* widget = qobject_cast<QWidget*>(dialog))
-                    container->stackUnder(widget);
+        // Under the program's floating tool windows, which stay on top.
+        for (QDialog* dialog : TopLevelDialogStack::dialogs())
+            container->stackUnder(dialog);
     }
-    if (objects)
-        objects->raiseModelessDialogs();
+    TopLevelDialogStack::raiseAll();
 }
 
 void AmbitusView::hideToolbar()

@@ -226,12 +226,23 @@ void MainWindow::createActions()
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the data and image
-    // export dialogs, the sound generator and the web-link download.
-    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND",
-                              L"ID_FILE_OPEN_VIDEOLINK"}) {
+    // export dialogs, the sound generator, the web-link download, the settings pages, the
+    // toolbar editor, the About box, the support request, the update check and the vowel chart's
+    // path and vowel editing.
+    for (const wchar_t* id :
+         {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND", L"ID_FILE_OPEN_VIDEOLINK",
+          L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
+          L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
+          L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
+          L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT", L"ID_HELP_SENDSUPPORTREQUEST",
+          L"ID_HELP_CHECKFORNEWVERSION", L"ID_VOWELCHART_ADDNODES", L"ID_VOWELCHART_DELETENODE",
+          L"ID_VOWELCHARTCONTEXT_EDITVOWELPOSITIONS"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);
     }
+    // Without a support page there is nothing to open.
+    if (QAction* action = actionById(commandIndexOf(L"ID_HELP_SUPPORT_WEBSITE")))
+        action->setEnabled(!supportWebsiteAddress().isEmpty());
 }
 
 void MainWindow::updateByRule(int command, QAction* action)

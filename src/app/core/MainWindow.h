@@ -371,4 +371,23 @@ public:
     void OnMarkerNext() override;
     void OnMarkersZoomtopreviousmarker() override;
     void OnMarkersZoomtonextmarker() override;
+
+    // Markers, sliders, tools and help that the window carries out itself
+    // (MainWindowToolCommands.cpp).
+    void OnMarkerEditcurrent() override;
+    void OnMarkerSearch() override;
+    void OnMarkercontextDelete() override;
+    void OnMarkercontextExploreFolder() override;
+    void OnMarkersRemoveMissingFiles() override;
+    void OnSlidersSelectall() override;
+    void OnSlidersPianoSetsSlider() override;
+    void OnToolsStartanalyzer() override;
+    void OnSoundgeneratorRecord() override;
+    void OnHelpShowWelcomeDialog() override;
+    void OnHelpSupportWebsite() override;
+    // The maker's support page (translatable); empty while there is none, and the command is
+    // then disabled.
+    static QString supportWebsiteAddress();
+    // A modal Yes/No question over a list of items, No the default; true only for Yes.
+    static bool confirmWithList(QWidget* parent, const QString& title, const QString& text, const QStringList& items);
 };
