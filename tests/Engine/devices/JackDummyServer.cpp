@@ -140,7 +140,10 @@ public:
     {
         if (fd >= 0)
             return;
-        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
+        // Beside JACK's own sockets, where every process of the user looks, whatever its
+        // temporary folder.
+        const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
         fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return; // no lock: the tests still run, only less safely in parallel
@@ -176,6 +179,14 @@ bool ensureServer(QString* message)
 {
     if (!server() && startError().isEmpty()) {
         userLock().acquire();
+        // Clients set up before this server existed (PortAudio or RtAudio made by an earlier
+        // test, which spoke to whatever server was the default then) go first: the device tests
+        // talk to their own server only.
+        PortAudioSystem::terminate();
+        {
+            RtAudioHolder none;
+            acquireRtAudio(none, 0, true);
+        }
         auto candidate = std::make_unique<JackDummyServer>();
         if (candidate->start(48000, 512)) {
             server() = std::move(candidate);
