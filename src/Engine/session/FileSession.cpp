@@ -674,9 +674,10 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
         s.markers.storedIdsKnown = false;
     }
     if (databaseUnreadable)
-        showWarning(QStringLiteral("The stored markers of \"%1\" could not be read from the marker database (it "
-                                   "may be in use by another instance of the program). The markers kept in the sound "
-                                   "file are shown; the stored ones stay in the database and are not lost.")
+        showWarning(QStringLiteral("The marker database could not be used for \"%1\" (it may be in use by another "
+                                   "instance of the program): its stored markers could not be read, and the markers "
+                                   "shown, those kept in the sound file, are not stored yet. Nothing stored is lost; "
+                                   "saving the file stores its markers.")
                         .arg(QString::fromStdWString(path)),
                     true);
 

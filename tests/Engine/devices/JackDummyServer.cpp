@@ -140,10 +140,7 @@ public:
     {
         if (fd >= 0)
             return;
-        // Beside JACK's own sockets, where every process of the user looks, whatever its
-        // temporary folder.
-        const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
+        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
         fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return; // no lock: the tests still run, only less safely in parallel
@@ -179,11 +176,13 @@ bool ensureServer(QString* message)
 {
     if (!server() && startError().isEmpty()) {
         userLock().acquire();
-        // Clients set up before this server existed (PortAudio or RtAudio made by an earlier
-        // test, which spoke to whatever server was the default then) go first: the device tests
-        // talk to their own server only.
-        PortAudioSystem::terminate();
-        {
+        // Clients set up before this process ran any server (PortAudio or RtAudio made by an
+        // earlier test, which spoke to whatever server was the default then) go first: the
+        // device tests talk to their own server only.
+        static bool firstServer = true;
+        if (firstServer) {
+            firstServer = false;
+            PortAudioSystem::terminate();
             RtAudioHolder none;
             acquireRtAudio(none, 0, true);
         }
@@ -222,6 +221,10 @@ void shutdown()
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
     server().reset();
+    // Until this process starts a server again, its clients find none: the next process that
+    // takes the lock may start one under the name this one used.
+    const QByteArray nowhere = QStringLiteral("qdtest-%1-none-%2").arg(getuid()).arg(getpid()).toUtf8();
+    setenv("JACK_DEFAULT_SERVER", nowhere.constData(), 1);
     userLock().release();
 }
 
