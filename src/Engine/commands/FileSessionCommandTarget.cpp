@@ -125,6 +125,7 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
 
     m_impl.markers.unchanged = false;
     m_impl.refreshMarkerRanges();
+    m_impl.mirrorMarkers();
     if (m_impl.engine)
         m_impl.engine->notifyMarkersChanged();
 

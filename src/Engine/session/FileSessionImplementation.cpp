@@ -115,3 +115,10 @@ void FileSessionImplementation::refreshMarkerRanges()
         if (m.color != kMarkerCodeDescription && m.range.start < m.range.end)
             markerRanges.push_back(m.range);
 }
+
+void FileSessionImplementation::mirrorMarkers()
+{
+    MarkerDB* db = engineImpl ? engineImpl->markerDB() : nullptr;
+    if (db && fileId != 0)
+        db->saveTempMarkers(fileId, markers);
+}

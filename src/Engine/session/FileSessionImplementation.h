@@ -51,6 +51,19 @@ public:
 
     // Rebuilds markerRanges from the markers.
     void refreshMarkerRanges();
+    // Mirrors the markers, saved or not, into the marker database's search rows of this run, so
+    // that a search finds them; after every change of the list.
+    void mirrorMarkers();
+
+    // The envelope of the settings copy in the sound file: the database's copy carries the same
+    // tag as long as the sound file is not written again.
+    struct EmbeddedStamp
+    {
+        std::wstring tag;
+        std::wstring computer;
+        std::wstring user;
+        std::int64_t saveTime = 0;
+    };
 
     AppEngine* engine = nullptr;
     AppEngineImplementation* engineImpl = nullptr;
@@ -78,6 +91,7 @@ public:
     std::vector<FrameRange> markerRanges;
     std::int64_t fileId = 0;
     std::int64_t sessionRecordId = 0;
+    EmbeddedStamp embeddedStamp;
     FrameNumberFormatter timeFormatter;
     double secondsPerFrame = 0.0;
     std::vector<FileSession*> windows;
