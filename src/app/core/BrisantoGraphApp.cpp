@@ -17,6 +17,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -28,6 +29,7 @@
 #include "render/AxisPainter.h"
 #include "views/document/EngineViewAdapter.h"
 #include "render/MultiOpenGLWindow.h"
+#include "tonegen/ToneGeneratorSound.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -198,6 +200,8 @@ int CBrisantoGraphApp::initialize()
 
     std::setlocale(LC_ALL, "");
     setFileManagerCreator(&BrisantoGraphAppDetail::fileManagerCreator);
+    // The engine's insert command and players reach the tone generator through this factory.
+    setGeneratedSoundFactory(&toneGeneratorSoundFactory());
     AppEngine::setEngineRunning(true);
 
     if (!skipEngine) {
