@@ -2,6 +2,7 @@
 
 #include "Engine/analysis/ArrayUtilities.h"
 #include "Engine/random/RandomGenerator.h"
+#include "foundation/Log.h"
 #include "kit/KitArith.h"
 #include "kit/KitMath.h"
 #include "kit/KitStats.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 
@@ -53,6 +55,30 @@ float peakOf(const float* block, int32_t n)
     float high = 0.0f;
     qdk::minMax_32f(block, len(n), &low, &high);
     return std::max(std::fabs(low), std::fabs(high));
+}
+
+// Whether every number the graph is built from can make a sound. Profiles read from files are
+// already held within their editors' ranges; this catches what reaches a generator otherwise.
+bool isRenderable(const Options::ToneGeneratorOptions& p, double seconds)
+{
+    const auto finite = [](std::initializer_list<double> values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    };
+    if (!finite({seconds, p.fundamentalFrom, p.fundamentalTo, p.clickTempo, p.breathiness, p.addFactor, p.lacunarity,
+                 p.harmonicAmplitudeDelta, p.fromMagnitude, p.normalizationInterval, p.transitionFraction}))
+        return false;
+    if (seconds < 0.0 || !(p.fundamentalFrom > 0.0) || !(p.fundamentalTo > 0.0) || p.normalizationInterval < 0.0)
+        return false;
+    for (const auto& [group, noise] : p.noiseParams)
+        if (noise.enabled && !finite({noise.frequency, noise.amplitude, noise.lacunarity, noise.dbDelta}))
+            return false;
+    for (const auto& [group, sine] : p.sineWaveParams)
+        if (sine.enabled && !finite({sine.frequency, sine.amplitude}))
+            return false;
+    for (const auto& [group, gradient] : p.gradientParams)
+        if (gradient.enabled && !finite({gradient.from, gradient.to, gradient.stepSize}))
+            return false;
+    return true;
 }
 
 } // namespace SoundGeneratorDetail
@@ -296,6 +322,17 @@ void SoundGenerator::prepare(double seconds)
     if (recordFundamental)
         fundamentalTrace.assign(size, 0.0);
 
+    if (!isRenderable(profile, seconds)) {
+        // Nothing sensible can be built: the tone is empty and ends at once.
+        logPrintf(LogWarning, "Sound generator: the profile holds values that make no sound; nothing is rendered");
+        setDuration(0.0);
+        totalLength = remaining = 0;
+        partialCount = 0;
+        amplitudes.clear();
+        phases.clear();
+        spacing = makeSpacingPolicy(profile.overtoneSpacingType, profile.addFactor, profile.lacunarity, frequencyBlock);
+        return;
+    }
     setDuration(seconds);
 
     for (auto& [group, parameters] : profile.noiseParams) {

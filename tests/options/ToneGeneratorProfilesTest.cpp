@@ -31,8 +31,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(objects.loadDefaultSettings());
-        list = objects.toneGeneratorProfiles;
+        ASSERT_TRUE(factory.loadFromFile(ProgramObjects::defaultSettingsPath().toStdWString().c_str(),
+                                         factory.elementName().c_str()));
+        list = factory;
     }
 
     std::wstring path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdWString(); }
@@ -48,7 +49,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    ProgramObjects objects;
+    ToneGeneratorSchemaManager factory; // the presets of the embedded defaults
     ToneGeneratorSchemaManager list;
 };
 
@@ -132,7 +133,7 @@ TEST_F(ToneGeneratorProfileList, UserProfilesAndTheLiveProfileRoundTripThroughTh
         document.saveToFile(file);
     }
 
-    ToneGeneratorSchemaManager reloaded = objects.toneGeneratorProfiles;
+    ToneGeneratorSchemaManager reloaded = factory;
     ToneGeneratorOptions liveAgain;
     {
         Profile document;

@@ -36,6 +36,14 @@ float peakOf(const std::vector<float>& v, std::size_t from = 0, std::size_t to =
     return peak;
 }
 
+// The factory presets of the embedded default settings.
+ToneGeneratorSchemaManager factoryPresets()
+{
+    ToneGeneratorSchemaManager presets;
+    presets.loadFromFile(ProgramObjects::defaultSettingsPath().toStdWString().c_str(), presets.elementName().c_str());
+    return presets;
+}
+
 double standardDeviation(const std::vector<float>& v)
 {
     const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
@@ -64,9 +72,9 @@ TEST(SoundGeneratorSpectrum, PartialsFollowTheTiltLaw)
 
 TEST(SoundGeneratorSpectrum, TheSineWavePresetIsOneSineAtFullLevel)
 {
-    ProgramObjects objects;
-    ASSERT_TRUE(objects.loadDefaultSettings());
-    const ToneGeneratorOptions& preset = objects.toneGeneratorProfiles.profiles.at(L"01 Sine Wave");
+    const ToneGeneratorSchemaManager presets = factoryPresets();
+    ASSERT_TRUE(presets.profiles.count(L"01 Sine Wave"));
+    const ToneGeneratorOptions& preset = presets.profiles.at(L"01 Sine Wave");
     const std::vector<float> tone = renderTone(preset, 44100.0);
     ASSERT_EQ(tone.size(), 3u * 44100u);
     EXPECT_NEAR(peakOf(tone), 1.0f, 1e-6f); // levelled after the (absent) resonance filter
@@ -418,6 +426,20 @@ TEST(SoundGeneratorFaults, UnusualProfilesRenderWhatTheyCan)
         ASSERT_TRUE(allFinite(tone)) << variant;
         EXPECT_NEAR(amplitudeAt(tone, 2000, 8192, 44100.0, 200.0), fundamental, 1e-4) << variant;
     }
+
+    // Numbers no file can hold but a caller might pass: the generator builds no tone at all.
+    for (int variant = 0; variant < 3; ++variant) {
+        ToneGeneratorOptions impossible = plain;
+        if (variant == 0) {
+            impossible.fundamentalFrom = std::nan("");
+        } else if (variant == 1) {
+            impossible.fundamentalTo = -5.0;
+        } else {
+            impossible.sineWaveParam(0).enabled = true;
+            impossible.sineWaveParam(0).amplitude = INFINITY;
+        }
+        EXPECT_TRUE(renderTone(impossible, 44100.0).empty()) << variant;
+    }
 }
 
 TEST(SoundGeneratorPitch, ALiveFundamentalChangeGlidesToTheNewPitch)
@@ -446,9 +468,9 @@ TEST(SoundGeneratorPitch, ALiveFundamentalChangeGlidesToTheNewPitch)
 
 TEST(SoundGeneratorPresets, EveryPresetRendersWithItsResonancePath)
 {
-    ProgramObjects objects;
-    ASSERT_TRUE(objects.loadDefaultSettings());
-    for (const auto& [name, preset] : objects.toneGeneratorProfiles.profiles) {
+    const ToneGeneratorSchemaManager presets = factoryPresets();
+    ASSERT_EQ(presets.profiles.size(), 14u);
+    for (const auto& [name, preset] : presets.profiles) {
         ToneGeneratorOptions shortened = preset;
         shortened.duration = std::min(preset.duration, 2.0);
         const std::vector<float> tone = renderTone(shortened, 44100.0);
