@@ -99,8 +99,8 @@ public:
     SoundGenerator(const SoundGenerator&) = delete;
     SoundGenerator& operator=(const SoundGenerator&) = delete;
 
-    // Discards the graph and empties the blocks (their storage stays); phases and partial states
-    // are kept.
+    // Discards the graph, the noise sources and the partial states and empties the blocks (their
+    // storage stays); the phases and the random generator are kept.
     void reset();
     // Takes a copy of the profile (custom steps normalised); sampleRate 0 means the profile's own.
     // Builds nothing.
