@@ -19,6 +19,7 @@
 #include "Engine/database/ProcessTable.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -32,6 +33,7 @@
 #include "render/MultiOpenGLWindow.h"
 #include "system/SystemInfoLog.h"
 #include "system/SystemInfoReport.h"
+#include "tonegen/ToneGeneratorSound.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -200,6 +202,8 @@ int CBrisantoGraphApp::initialize()
 
     std::setlocale(LC_ALL, "");
     setFileManagerCreator(&BrisantoGraphAppDetail::fileManagerCreator);
+    // The engine's insert command and players reach the tone generator through this factory.
+    setGeneratedSoundFactory(&toneGeneratorSoundFactory());
     AppEngine::setEngineRunning(true);
 
     if (!skipEngine) {

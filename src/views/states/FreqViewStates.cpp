@@ -1082,14 +1082,14 @@ void MoveEnvelopeControlPoint::enter()
     const Options::FilterParam& source = filter ? *filter : ResonanceNode::defaultFilter();
     startBandwidth = float(source.bandwidth);
     startGain = float(source.gain);
-    tones->editedFilterIndex = ruler->number;
+    tones->selectedFilterIndex = ruler->number;
 }
 
 void MoveEnvelopeControlPoint::exit(int)
 {
     if (render::AppEngine* engine = appEngine())
         if (Options::ToneGeneratorOptions* tones = engine->toneGeneratorOptions())
-            tones->editedFilterIndex = -1;
+            tones->selectedFilterIndex = -1;
     commitToneGenerator();
 }
 
