@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -96,4 +97,16 @@ Prompter::Answer Prompter::askOkCancel(QWidget* parent, const QString& title, co
     const auto button = QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                                                  QMessageBox::NoButton);
     return button == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+Prompter::Answer Prompter::askQuestionOkCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    // Without this the box makes its first button the default one when it is shown.
+    for (QAbstractButton* button : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(false);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }

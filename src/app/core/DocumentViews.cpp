@@ -247,6 +247,7 @@ void MainWindow::setCurrentFile(const QString& path)
     while (recent.size() > 10)
         recent.removeLast();
     settings.setValue(QStringLiteral("recentFileList"), recent);
+    updateRecentFileActions();
 }
 
 void MainWindow::showOpenDialog(const QString& folder)

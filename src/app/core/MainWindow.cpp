@@ -31,6 +31,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/BrisantoGraphView.h"
 
 #include <QAbstractButton>
@@ -139,6 +140,7 @@ void MainWindow::initAfterConstruction()
     Options::WindowLayout* layout = engine ? &engine->options().windowLayout : &standaloneLayout;
     m_mdiWidget = new MdiParentWidget(m_paneLayout.get(), layout, this);
     m_documentHost = &m_mdiWidget->view;
+    m_mdiWidget->setMainAppWindow(this);
 
     connect(m_mdiWidget, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
     connect(m_mdiWidget, &MdiParentWidget::requestFileSessionClose, this, [this](int number) {
@@ -218,10 +220,15 @@ void MainWindow::createActions()
     ActionMenus::apply(*this);
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
-    // Commands whose windows the program does not have yet stay disabled: the data and image
-    // export dialogs, the sound generator and the web-link download.
-    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND",
-                              L"ID_FILE_OPEN_VIDEOLINK"}) {
+    // Commands whose windows the program does not have yet stay disabled rather than doing
+    // nothing: the data and image export dialogs, the sound generator, the web-link download,
+    // the about box, the update check, the settings window with its pages and the toolbar
+    // editor.
+    for (const wchar_t* id :
+         {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND", L"ID_FILE_OPEN_VIDEOLINK",
+          L"ID_APP_ABOUT", L"ID_HELP_CHECKFORNEWVERSION", L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE",
+          L"ID_OPTIONS_ANALYZER", L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE",
+          L"ID_OPTIONS_SLIDERS", L"ID_TOOLS_CUSTOMIZE_TOOLBARS"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);
     }
@@ -272,7 +279,20 @@ void MainWindow::updateActions()
         OnUpdateViewMarkerlist(action);
     if (m_controls)
         m_controls->refillChannelDisplay();
+    // The record command has no update handler of its own; its check shows the recording state.
+    if (m_checkRules)
+        m_checkRules->apply(commandIndexOf(L"ID_TOOLS_STARTANALYZER"), actionById(commandIndexOf(L"ID_TOOLS_STARTANALYZER")),
+                            *this);
     MainWindowBase::updateActions();
+}
+
+void MainWindow::OnToolsStartanalyzer()
+{
+    if (!activeDocumentView())
+        OnFileNew();
+    if (TQViewBase* view = activeView())
+        view->OnStartAnalyzer();
+    updateActions();
 }
 
 void MainWindow::updateActions(bool selectionEmpty)
@@ -596,6 +616,8 @@ void MainWindow::createDocumentWindow()
     // A child of the main window's native window: the document area places it over itself in the
     // main window's coordinates.
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
+    // Files dropped on the documents open as those dropped on the window do.
+    m_mdiWindow->setMainAppWindow(this);
     // The engine's recording and playback ticks, run after every presented frame.
     m_mdiWindow->continuousTick = [this] {
         m_lastFrameTick.start();

@@ -319,7 +319,7 @@ void FileFormatDialog::accept()
         return;
     }
     const QString changes = changeList(current, target);
-    if (prompter().askOkCancel(this, tr("Convert File Format"),
+    if (prompter().askQuestionOkCancel(this, tr("Convert File Format"),
                                tr("Convert audio file to new format with following changes:") + QStringLiteral("<br/>") +
                                    changes) != Prompter::Answer::Ok)
         return;

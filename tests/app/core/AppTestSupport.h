@@ -75,9 +75,20 @@ public:
         shown.push_back({QStringLiteral("question"), title, text});
         return answer;
     }
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString& folder, const QString&) override
     {
+        openFolders.push_back(folder);
         return filesToOpen;
+    }
+    Answer askOkCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("okCancel"), title, text});
+        return okCancel;
+    }
+    Answer askQuestionOkCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("questionOkCancel"), title, text});
+        return okCancel;
     }
     QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
                                       QString*) override
@@ -100,6 +111,9 @@ public:
 
     std::vector<Shown> shown;
     QStringList filesToOpen;
+    // The folder each open-file dialog started in.
+    QStringList openFolders;
+    Answer okCancel = Answer::Cancel;
     bool answer = true;
     std::function<int(QDialog&)> answerDialog;
     // The save-as dialog's answer (empty: cancelled) and the answer to save-changes questions.

@@ -38,7 +38,13 @@ public:
     {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
     }
+    void addPlaybackCursorListener(PlaybackCursorListener* l) override { cursorListeners.push_back(l); }
+    void removePlaybackCursorListener(PlaybackCursorListener* l) override
+    {
+        cursorListeners.erase(std::remove(cursorListeners.begin(), cursorListeners.end(), l), cursorListeners.end());
+    }
     std::vector<FreqViewRangeListener*> listeners;
+    std::vector<PlaybackCursorListener*> cursorListeners;
 };
 
 std::unique_ptr<ViewUpdateHub> makeRecordingHub(FileSession*, FreqViewModelInput*, FreqViewModelSpectrogram*,
