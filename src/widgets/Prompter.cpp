@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -102,11 +103,18 @@ Prompter::Answer Prompter::askOkCancel(QWidget* parent, const QString& title, co
 Prompter::Answer Prompter::askQuestionOkCancel(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    // Without this the box makes its first button the default one when it is shown.
-    for (QAbstractButton* button : box.buttons())
-        if (auto* push = qobject_cast<QPushButton*>(button))
-            push->setAutoDefault(false);
-    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
     box.setEscapeButton(QMessageBox::Cancel);
+    const auto clearDefault = [&box]() {
+        for (QAbstractButton* button : box.buttons()) {
+            if (auto* push = qobject_cast<QPushButton*>(button)) {
+                push->setAutoDefault(false);
+                push->setDefault(false);
+            }
+        }
+    };
+    clearDefault();
+    // The box's button row makes its first accepting button the default one when it is shown:
+    // that is undone as soon as the box is up.
+    QTimer::singleShot(0, &box, clearDefault);
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }

@@ -270,7 +270,7 @@ public:
     void handleOptionsChanged();
     // Recording started or stopped.
     void handleRecordingStatusChanged();
-    // The update pass 25 ms from now; requests within that time give one pass.
+    // The update pass within 25 ms; requests within that time give one pass.
     void requestUpdatePass();
     // Another document became the active one: it is brought in front and the window follows it.
     void handleActiveDocumentChanged(FileSession* session);

@@ -106,7 +106,10 @@ void MainWindow::handleRecordingStatusChanged()
 
 void MainWindow::requestUpdatePass()
 {
-    m_updateActionsTimer.start();
+    // Not restarted by later requests: a steady stream of them (a drag, a glide) still gets a
+    // pass every 25 ms.
+    if (!m_updateActionsTimer.isActive())
+        m_updateActionsTimer.start();
 }
 
 void MainWindow::handleActiveDocumentChanged(FileSession* session)

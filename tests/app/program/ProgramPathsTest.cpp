@@ -21,6 +21,8 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "views/RangedViewBase.h"
 #include "views/document/BrisantoGraphView.h"
 #include "widgets/CheckableItemList.h"
 #include "widgets/FontStyleComboBox.h"
@@ -41,6 +43,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -91,6 +94,15 @@ using ProgramPathsDetail::frames;
 class ProgramPaths : public ProgramTest
 {
 protected:
+    // The last frame the time ruler shows (it shows the whole recording).
+    double timeRulerEnd() const
+    {
+        BrisantoGraphView* view = activeDocument();
+        auto* ruler = view ? qobject_cast<RangedViewBase*>(view->pane(PaneIds::TimeRuler)) : nullptr;
+        const WaveViewModelOutput* overview = ruler && ruler->session ? ruler->session->timeRulerWaveModel() : nullptr;
+        return overview ? overview->visible.end * overview->framesPerColumn : -1.0;
+    }
+
     bool recording() const
     {
         AppEngineImplementation* impl = engine().implementation();
@@ -164,6 +176,19 @@ std::pair<QString, sf_count_t> longestRecording(const QString& folder)
             longest = {path, n};
     }
     return longest;
+}
+
+// Pixels of the upper colours of the colour map (much red, little blue) in one column: a tone
+// shows a few of them, silence none.
+int warmPixelsInColumn(const QImage& image, int x)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb c = image.pixel(std::clamp(x, 0, image.width() - 1), y);
+        if (qRed(c) >= 150 && qBlue(c) <= 120 && qGreen(c) <= 120)
+            ++count;
+    }
+    return count;
 }
 
 // Pixels that are neither the grey of an empty document area nor black: something is drawn.
@@ -246,6 +271,9 @@ TEST_F(ProgramPaths, ARecordingKilledWithSigkillComesBackAsTheOneDocumentInFront
     ASSERT_NE(view, nullptr);
     EXPECT_GT(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.width(), 100);
     EXPECT_GT(ProgramPathsDetail::drawnPixels(grabDocuments()), 1000);
+    // A recording never saved is no recent file.
+    for (QAction* recent : window().recentFileActions())
+        EXPECT_FALSE(recent->isVisible()) << recent->data().toString().toStdString();
 }
 
 // A Shift+click selects, and the Edit menu's commands follow at once, before any other command;
@@ -460,26 +488,8 @@ TEST_F(ProgramPaths, InsertedSilenceShowsAtOnceAndAConversionKeepsTheExactLength
         return chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Insert silence"));
     };
 
-    // Nothing inserted: no undo step, and the document stays unmodified.
-    ASSERT_TRUE(insertSilence(0));
-    settle(200);
-    EXPECT_EQ(frames(session), 132300);
-    EXPECT_FALSE(action(L"ID_EDIT_UNDO")->isEnabled());
-    EXPECT_FALSE(view->isModified());
-
-    // 1.25 s at the cursor (the start): the views take the new length with no click.
-    const QImage before = grabDocuments();
-    ASSERT_TRUE(insertSilence(1250));
-    ASSERT_TRUE(waitFor([session]() { return frames(session) == 187425; }, 5000)) << frames(session);
-    settle(300);
-    EXPECT_NE(grabDocuments(), before) << "the panes are drawn again at once";
-    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Zoom out fully")));
-    EXPECT_TRUE(waitFor([session]() { return session->timeRangeModel().range == FrameRange(0, 187425); }, 5000))
-        << session->timeRangeModel().range.start << ".." << session->timeRangeModel().range.end;
-    EXPECT_EQ(session->freqViewModelInput().fileLength, 187425);
-    EXPECT_TRUE(action(L"ID_EDIT_UNDO")->isEnabled());
-
-    // File > Loaded File Format: 48 kHz, confirmed in the question box.
+    // File > Loaded File Format: 48 kHz, confirmed in the question box; the new document holds
+    // exactly the three seconds.
     prompts->okCancel = Prompter::Answer::Ok;
     prompts->answerDialog = [](QDialog& dialog) {
         auto* format = dynamic_cast<FileFormatDialog*>(&dialog);
@@ -492,17 +502,52 @@ TEST_F(ProgramPaths, InsertedSilenceShowsAtOnceAndAConversionKeepsTheExactLength
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Loaded File Format")));
     ASSERT_TRUE(waitFor([&]() { return activeSession() != session && frames(activeSession()) > 0; }, 30000));
     FileSession* converted = activeSession();
-    EXPECT_EQ(frames(converted), 204000) << "4.25 s at 48 kHz";
+    EXPECT_EQ(frames(converted), 144000) << "3 s at 48 kHz";
     EXPECT_EQ(converted->fileManager()->sampleRate(), 48000);
     bool asked = false;
     for (const AppTest::Shown& shown : prompts->shown)
         asked = asked || (shown.kind == QStringLiteral("questionOkCancel") && shown.title == QStringLiteral("Convert File Format"));
     EXPECT_TRUE(asked) << "the conversion is confirmed in a question box";
     // Drawn and whole, with no click.
-    settle(500);
-    EXPECT_TRUE(waitFor([converted]() { return converted->timeRangeModel().range.end > 0; }, 5000));
-    EXPECT_EQ(converted->freqViewModelInput().fileLength, 204000);
-    EXPECT_GT(ProgramPathsDetail::drawnPixels(grabDocuments()), 1000);
+    EXPECT_TRUE(waitFor([converted]() { return converted->timeRangeModel().range == FrameRange(0, 144000); }, 5000))
+        << converted->timeRangeModel().range.start << ".." << converted->timeRangeModel().range.end;
+    EXPECT_EQ(converted->freqViewModelInput().fileLength, 144000);
+    const QPoint middle = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.5);
+    ASSERT_FALSE(middle.isNull()) << describePanes();
+    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), middle.x()) > 3; }, 5000))
+        << "the converted tone is drawn";
+    EXPECT_NEAR(timeRulerEnd(), 144000, 144000 / 200) << describePanes();
+
+    // Back to the three seconds at 44.1 kHz, by its tab.
+    MyTabBar& tabs = window().documentContainer()->firstBar;
+    for (int i = 0; i < tabs.count(); ++i)
+        if (tabs.tabData(i).toInt() == session->windowSerialNumber())
+            QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(i).center());
+    ASSERT_TRUE(waitFor([&]() { return activeSession() == session; }, 5000));
+    view = activeDocument();
+
+    // Nothing inserted: no undo step, and the document stays unmodified.
+    ASSERT_TRUE(insertSilence(0));
+    settle(200);
+    EXPECT_EQ(frames(session), 132300);
+    EXPECT_FALSE(action(L"ID_EDIT_UNDO")->isEnabled());
+    EXPECT_FALSE(view->isModified());
+
+    // 1.25 s at the cursor (the start): the views take the new length with no click. Before, the
+    // spectrogram shows the tone at 0.5 s; after, silence; the time ruler spans 4.25 s.
+    const QPoint early = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.5);
+    ASSERT_FALSE(early.isNull()) << describePanes();
+    EXPECT_GT(ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()), 3);
+    ASSERT_TRUE(insertSilence(1250));
+    ASSERT_TRUE(waitFor([session]() { return frames(session) == 187425; }, 5000)) << frames(session);
+    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()) == 0; }, 3000))
+        << "the spectrogram is drawn again at once";
+    EXPECT_NEAR(timeRulerEnd(), 187425, 187425 / 200) << describePanes();
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Zoom out fully")));
+    EXPECT_TRUE(waitFor([session]() { return session->timeRangeModel().range == FrameRange(0, 187425); }, 5000))
+        << session->timeRangeModel().range.start << ".." << session->timeRangeModel().range.end;
+    EXPECT_EQ(session->freqViewModelInput().fileLength, 187425);
+    EXPECT_TRUE(action(L"ID_EDIT_UNDO")->isEnabled());
 }
 
 // The commands whose windows are not there yet are greyed out in their menus and do nothing when
@@ -556,6 +601,9 @@ TEST_F(ProgramPaths, TheOpenDialogStartsInTheLastFolderAndTheRecentFilesOpenAgai
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Open Local File")));
     ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 66150; }));
     ASSERT_EQ(prompts->openFolders.size(), 2);
+    // The first time in the user's documents (not the program's folder), then where the last
+    // file came from.
+    EXPECT_EQ(prompts->openFolders[0], QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_EQ(QDir(prompts->openFolders[1]).canonicalPath(), QDir(testFile(QStringLiteral("takes"))).canonicalPath());
 
     // Newest first: "1 two.wav", "2 one.wav".
@@ -613,7 +661,9 @@ TEST_F(ProgramPaths, ADocumentTabsContextMenuClosesTheOtherTabs)
         else
             menu->close();
     });
-    QTest::mouseClick(&tabs, Qt::RightButton, Qt::NoModifier, tabs.tabRect(tabs.currentIndex()).center());
+    // Through the window, as the window system delivers a right click: it asks for the menu.
+    QTest::mouseClick(window().windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      tabs.mapTo(&window(), tabs.tabRect(tabs.currentIndex()).center()));
     ASSERT_TRUE(waitFor([&entries]() { return !entries.isEmpty(); }, 5000)) << "no context menu";
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Save"), QStringLiteral("Close"), QStringLiteral("Close other tabs"),
                                     QStringLiteral("Show in Explorer"), QStringLiteral("-"), QStringLiteral("Tile stacked"),
@@ -679,8 +729,8 @@ TEST_F(ProgramPaths, TheMarkerSearchHistoryStaysOnTheScreen)
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(waitFor([search]() { return search->isVisible(); }, 3000));
     QTest::mouseClick(search, Qt::LeftButton);
+    // A new search text opens the history shortly after the typing.
     QTest::keyClicks(search, QStringLiteral("vibrato"));
-    QTest::keyClick(search, Qt::Key_Return);
     SearchListBox* history = search->popupList();
     ASSERT_TRUE(waitFor([history]() { return history->isVisible(); }, 3000));
     const QRect shown = history->frameGeometry();

@@ -17,8 +17,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -159,20 +157,7 @@ protected:
 
     ::testing::AssertionResult chooseJackDevice() { return ProgramHome::chooseJackDevice(home); }
 
-    // Instance ids come from each user's own database but meet in the one table of running
-    // instances of the user: program instances of other tests running meanwhile (with ids 1, 2,
-    // ...) would make this test's crashed instance look alive. A random start keeps them apart.
-    ::testing::AssertionResult moveInstanceIds()
-    {
-        Database db(databasePath(), true);
-        if (!db.isOpen())
-            return ::testing::AssertionFailure() << "no database after the first start";
-        const sqlite3_int64 base = 1000000000 + QRandomGenerator::global()->bounded(1000000000);
-        if (!db.query("INSERT INTO app_instances (process_id) VALUES (?);", {}, &base) ||
-            !db.query("DELETE FROM app_instances WHERE process_id=?;", {}, &base))
-            return ::testing::AssertionFailure() << "the instance ids could not be moved";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult moveInstanceIds() { return ProgramHome::moveInstanceIds(home); }
 
     // The longest sound file among the session's temporary files (path and frames).
     std::pair<QString, sf_count_t> recordFile() const
