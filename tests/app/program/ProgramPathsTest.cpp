@@ -24,6 +24,8 @@
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "views/RangedViewBase.h"
 #include "views/document/BrisantoGraphView.h"
+#include "app/window/ToolbarControls.h"
+#include "Engine/audio/AudioFormat.h"
 #include "widgets/CheckableItemList.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SearchBoxEdit.h"
@@ -94,6 +96,57 @@ using ProgramPathsDetail::frames;
 class ProgramPaths : public ProgramTest
 {
 protected:
+    // Chooses the Statistics dock's tab and turns the read-outs on as a user does, each on its
+    // page with its box (read-out name, box); the dock's output.
+    QTextEdit* openStatistics(const std::vector<std::pair<QString, QString>>& readouts)
+    {
+        QTextEdit* result = nullptr;
+        QTabBar* dockTabs = nullptr;
+        int statisticsTab = -1;
+        for (QTabBar* bar : window().findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == QStringLiteral("Statistics") && bar->isVisible()) {
+                    dockTabs = bar;
+                    statisticsTab = i;
+                }
+        EXPECT_NE(dockTabs, nullptr) << "the docks share one tabbed area at the first start";
+        if (!dockTabs)
+            return result;
+        QTest::mouseClick(dockTabs, Qt::LeftButton, Qt::NoModifier, dockTabs->tabRect(statisticsTab).center());
+        auto* dock = window().findChild<AnalysisViewFrame*>();
+        EXPECT_NE(dock, nullptr);
+        if (!dock)
+            return result;
+        AnalysisViewDialog& panel = dock->dialog();
+        EXPECT_TRUE(waitFor([&panel]() { return panel.isVisible() && !panel.visibleRegion().isEmpty(); }, 3000));
+        auto* types = panel.findChild<CheckableItemList*>(QStringLiteral("m_checkableItemList"));
+        EXPECT_NE(types, nullptr);
+        if (!types)
+            return result;
+        if (!types->isExpanded())
+            QTest::mouseClick(types->expandButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([types]() { return types->list()->isVisible(); }, 2000));
+        for (const auto& [name, box] : readouts) {
+            QListWidget* list = types->list();
+            const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1) << name.toStdString();
+            if (found.size() != 1)
+                continue;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found[0]).center());
+            auto* enable = panel.findChild<QCheckBox*>(box);
+            EXPECT_NE(enable, nullptr) << box.toStdString();
+            if (!enable)
+                continue;
+            EXPECT_TRUE(waitFor([enable]() { return enable->isVisible(); }, 2000)) << box.toStdString();
+            if (!enable->isChecked())
+                QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+            EXPECT_TRUE(enable->isChecked()) << box.toStdString();
+        }
+        result = panel.findChild<QTextEdit*>(QStringLiteral("m_analysisOutput"));
+        EXPECT_NE(result, nullptr);
+        return result;
+    }
+
     // The last frame the time ruler shows (it shows the whole recording).
     double timeRulerEnd() const
     {
@@ -380,6 +433,44 @@ TEST_F(ProgramPaths, TheWindowMenuAndTheTabsBringTheActiveDocumentToTheFront)
 
 namespace ProgramPathsDetail {
 
+double eggStep(double phase, double at, double width)
+{
+    double d = phase - at;
+    d -= std::floor(d + 0.5);
+    if (d <= -width / 2)
+        return 0.0;
+    if (d >= width / 2)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+}
+
+// A stereo 16-bit WAV: a sine at f0 on the left, on the right an EGG whose contact rises steeply
+// at the closing phase and falls more slowly at the opening phase of each cycle.
+bool writeEggFile(const QString& path, double seconds, int rate, double f0, double closing, double opening)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const auto frames = static_cast<sf_count_t>(std::llround(seconds * rate));
+    std::vector<short> samples(2 * static_cast<size_t>(frames));
+    const double middle = std::fmod((opening + closing + 1.0) / 2.0, 1.0);
+    const double rise = std::fmod(closing - middle + 1.0, 1.0);
+    const double fall = rise + (opening - closing);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        const double phase = std::fmod(i * f0 / rate - middle + 2.0, 1.0);
+        const double contact = eggStep(phase, rise, 0.06) * (1.0 - eggStep(phase, fall, 0.15));
+        samples[2 * size_t(i)] = short(std::lround(9000.0 * std::sin(2 * M_PI * f0 * i / rate)));
+        samples[2 * size_t(i) + 1] = short(std::lround(26000.0 * (0.8 * contact - 0.2)));
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
 // The first number after label in text (e.g. "Vibrato Rate: 5.0 Hz" → 5.0); NaN without one.
 double numberAfter(const QString& text, const QString& label)
 {
@@ -403,42 +494,9 @@ TEST_F(ProgramPaths, TheStatisticsDockShowsPitchAndVibratoAtTheCursorAndFollowsI
     }
     using ProgramPathsDetail::numberAfter;
     ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 3 * ProgramHome::JackRate; }));
-    // The dock's tab in the tabbed dock area.
-    QTabBar* dockTabs = nullptr;
-    int statisticsTab = -1;
-    for (QTabBar* bar : window().findChildren<QTabBar*>())
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == QStringLiteral("Statistics") && bar->isVisible()) {
-                dockTabs = bar;
-                statisticsTab = i;
-            }
-    ASSERT_NE(dockTabs, nullptr) << "the docks share one tabbed area at the first start";
-    QTest::mouseClick(dockTabs, Qt::LeftButton, Qt::NoModifier, dockTabs->tabRect(statisticsTab).center());
-    auto* dock = window().findChild<AnalysisViewFrame*>();
-    ASSERT_NE(dock, nullptr);
-    AnalysisViewDialog& panel = dock->dialog();
-    ASSERT_TRUE(waitFor([&panel]() { return panel.isVisible() && !panel.visibleRegion().isEmpty(); }, 3000));
-
-    // The user turns on the pitch and vibrato read-outs: each on its page, with its box.
-    CheckableItemList* types = panel.findChild<CheckableItemList*>(QStringLiteral("m_checkableItemList"));
-    ASSERT_NE(types, nullptr);
-    if (!types->isExpanded())
-        QTest::mouseClick(types->expandButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([types]() { return types->list()->isVisible(); }, 2000));
-    for (const auto& [name, box] : {std::pair{QStringLiteral("Pitch"), QStringLiteral("m_enablePitchAnalysis")},
-                                    std::pair{QStringLiteral("Vibrato"), QStringLiteral("m_enableVibratoAnalysis")}}) {
-        QListWidget* list = types->list();
-        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found[0]).center());
-        auto* enable = panel.findChild<QCheckBox*>(box);
-        ASSERT_NE(enable, nullptr);
-        ASSERT_TRUE(waitFor([enable]() { return enable->isVisible(); }, 2000)) << box.toStdString();
-        if (!enable->isChecked())
-            QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
-        EXPECT_TRUE(enable->isChecked()) << box.toStdString();
-    }
-    auto* output = panel.findChild<QTextEdit*>(QStringLiteral("m_analysisOutput"));
+    QTextEdit* output = nullptr;
+    ASSERT_NO_FATAL_FAILURE(output = openStatistics({{QStringLiteral("Pitch"), QStringLiteral("m_enablePitchAnalysis")},
+                                                     {QStringLiteral("Vibrato"), QStringLiteral("m_enableVibratoAnalysis")}}));
     ASSERT_NE(output, nullptr);
     auto text = [output]() { return output->toPlainText(); };
     auto timeShown = [&]() { return numberAfter(text(), QStringLiteral("Time Position:")); };
@@ -461,6 +519,44 @@ TEST_F(ProgramPaths, TheStatisticsDockShowsPitchAndVibratoAtTheCursorAndFollowsI
     pressKey(Qt::Key_Space);
     EXPECT_TRUE(waitFor([&]() { return timeShown() > 0.6; }, 10000)) << text().toStdString();
     pressKey(Qt::Key_Space);
+}
+
+// The EGG read-out of the Statistics dock reads the contact quotient of the cycle at the cursor
+// of a recording whose right channel carries the EGG.
+TEST_F(ProgramPaths, TheStatisticsDockReadsTheContactQuotientOfAnEggRecording)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(ProgramPathsDetail::writeEggFile(testFile(QStringLiteral("egg.wav")), 2.0, ProgramHome::JackRate,
+                                                     220.0, 0.3, 0.85));
+        runInsideProgram({testFile(QStringLiteral("egg.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 2 * ProgramHome::JackRate; }));
+    // The short-term audio and EGG panes, and the right channel shown as EGG.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Short-term Audio / EGG")));
+    FontStyleComboBox* channels = window().toolbarControls()->channelDisplayCombo;
+    ASSERT_NE(channels, nullptr);
+    ASSERT_TRUE(waitFor([channels]() { return channels->findData(int(ChannelFormat::AudioLeftEggRight), ToolbarControls::ChannelFormatRole) >= 0; }, 5000));
+    channels->setFocus();
+    for (int step = 0; step < channels->count() &&
+                       channels->currentData(ToolbarControls::ChannelFormatRole).toInt() != int(ChannelFormat::AudioLeftEggRight);
+         ++step)
+        QTest::keyClick(channels, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([this]() { return activeSession()->fileManager()->channelFormat() == ChannelFormat::AudioLeftEggRight; }, 5000));
+
+    QTextEdit* output = nullptr;
+    ASSERT_NO_FATAL_FAILURE(output = openStatistics({{QStringLiteral("EGG"), QStringLiteral("m_enableEggAnalysis")}}));
+    ASSERT_NE(output, nullptr);
+    // The cycle's measures are read out (how exactly the analysis places its instants is the
+    // short-term model's own business).
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0));
+    EXPECT_TRUE(waitFor([output]() {
+        const double quotient = ProgramPathsDetail::numberAfter(output->toPlainText(), QStringLiteral("Contact Quotient:"));
+        return quotient > 0.3 && quotient < 0.7;
+    }, 10000)) << output->toPlainText().toStdString();
+    EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("dEGG Max:"))) << output->toPlainText().toStdString();
+    EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("dEGG Min:"))) << output->toPlainText().toStdString();
+    EXPECT_FALSE(output->toPlainText().contains(QStringLiteral("No valid EGG data"))) << output->toPlainText().toStdString();
 }
 
 // Inserting silence repaints and lengthens the views at once, nothing is inserted for 0 s, and a
