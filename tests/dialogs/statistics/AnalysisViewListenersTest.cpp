@@ -89,6 +89,14 @@ TEST(StatisticsPanelListeners, FollowTheActiveWindowAndPassHoverPositions)
         hubOf(second).listeners.front()->freqViewPositionChanged(0.5, 8000);
         EXPECT_TRUE(adapter->context().dirty) << "a new hover position asks for a new document";
 
+        // A cursor moved by a click or by playback: the read-outs follow the window's cursor.
+        EXPECT_TRUE(hubOf(first).cursorListeners.empty());
+        ASSERT_EQ(hubOf(second).cursorListeners.size(), 1u);
+        adapter->context().dirty = false;
+        second->setCursor(4800);
+        hubOf(second).cursorListeners.front()->playbackCursorChanged();
+        EXPECT_TRUE(adapter->context().dirty) << "a moved cursor asks for a new document";
+
         AnalysisSessionSource* secondSource = sources.existingSessionSourceFor(second);
         engine.closeFileSession(second);
         EXPECT_NE(adapter->currentSession(), secondSource) << "a closing window is forgotten";
