@@ -1,7 +1,7 @@
 // The main window's ears on the engine: option changes, recording start and stop, marker
 // changes, the active document and its cursor and selection, each passed on to the window's own
-// reaction. Made once the window is set up and
-// destroyed before the window, while the engine still exists. GUI thread only.
+// reaction. Made once the window is set up and destroyed before the window, while the engine
+// still exists. GUI thread only.
 #pragma once
 
 #include "Engine/audio/EngineListeners.h"

@@ -1,6 +1,7 @@
 // Carries the document window's frequency-view notifications (range, hover position, finished
-// averages) and its cursor moves (clicks, playback) to the statistics adapter: listens to the active window's update hub and moves to the
-// next window when the active one changes. Owned by the panel. GUI thread only.
+// averages) and its cursor moves (clicks, playback) to the statistics adapter: listens to the
+// active window's update hub and moves to the next window when the active one changes. Owned by
+// the panel. GUI thread only.
 #pragma once
 
 #include "Engine/audio/EngineListeners.h"
