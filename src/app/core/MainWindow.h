@@ -11,6 +11,7 @@
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
 #include "render/DocumentHost.h"
+#include "system/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -382,6 +383,8 @@ private:
     bool m_closing = false;
     std::unique_ptr<MainWindowListeners> m_listeners;
     std::unique_ptr<DeviceChangeTimer> m_deviceChangeTimer;
+    // udev and the system bus; after the timer, so that it goes first.
+    std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
     QTimer m_levelMeterTimer;
     // Sets up the listeners, the device-change and level-meter timers; the end of the set-up.
     void initNotifications();
