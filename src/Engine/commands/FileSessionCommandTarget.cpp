@@ -119,8 +119,13 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
         FreqViewModelInput& input = w->freqViewModelInput();
         input.setFileLength(n);
         input.invalidate(1);
-        if (w->mainView())
-            w->mainView()->documentStateChanged();
+        if (MainView* view = w->mainView()) {
+            view->documentStateChanged();
+            // The panes' overviews (the time ruler's whole recording, the waveform's columns) are
+            // taken from the changed sound and the window is drawn again, without waiting for the
+            // user to touch it.
+            view->commitChangesAndUpdateViews(true);
+        }
     }
     if (m_impl.recordingCache)
         m_impl.recordingCache->discardUnlessEndsAt(n);
@@ -128,8 +133,10 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
     m_impl.markers.unchanged = false;
     m_impl.refreshMarkerRanges();
     m_impl.mirrorMarkers();
-    if (m_impl.engine)
+    if (m_impl.engine) {
+        m_impl.engine->updateViews();
         m_impl.engine->notifyMarkersChanged();
+    }
 
     logPrintf(LogMessage, L"onModifyDataThroughCommand new file size: %s s / %i frames",
               commandSecondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);

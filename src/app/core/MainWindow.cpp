@@ -33,6 +33,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/BrisantoGraphView.h"
 #include "dialogs/profiles/ProfileManagerDlg.h"
 #include "dialogs/profiles/SaveProfileDialog.h"
@@ -146,6 +147,7 @@ void MainWindow::initAfterConstruction()
     Options::WindowLayout* layout = engine ? &engine->options().windowLayout : &standaloneLayout;
     m_mdiWidget = new MdiParentWidget(m_paneLayout.get(), layout, this);
     m_documentHost = &m_mdiWidget->view;
+    m_mdiWidget->setMainAppWindow(this);
 
     connect(m_mdiWidget, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
     connect(m_mdiWidget, &MdiParentWidget::requestFileSessionClose, this, [this](int number) {
@@ -290,7 +292,20 @@ void MainWindow::updateActions()
         OnUpdateViewMarkerlist(action);
     if (m_controls)
         m_controls->refillChannelDisplay();
+    // The record command has no update handler of its own; its check shows the recording state.
+    if (m_checkRules)
+        m_checkRules->apply(commandIndexOf(L"ID_TOOLS_STARTANALYZER"), actionById(commandIndexOf(L"ID_TOOLS_STARTANALYZER")),
+                            *this);
     MainWindowBase::updateActions();
+}
+
+void MainWindow::OnToolsStartanalyzer()
+{
+    if (!activeDocumentView())
+        OnFileNew();
+    if (TQViewBase* view = activeView())
+        view->OnStartAnalyzer();
+    updateActions();
 }
 
 void MainWindow::updateActions(bool selectionEmpty)
@@ -653,6 +668,8 @@ void MainWindow::createDocumentWindow()
     // A child of the main window's native window: the document area places it over itself in the
     // main window's coordinates.
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
+    // Files dropped on the documents open as those dropped on the window do.
+    m_mdiWindow->setMainAppWindow(this);
     // The engine's recording and playback ticks, run after every presented frame.
     m_mdiWindow->continuousTick = [this] {
         m_lastFrameTick.start();

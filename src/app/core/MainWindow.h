@@ -10,6 +10,7 @@
 #include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
+#include "render/DocumentHost.h"
 #include "system/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
@@ -46,7 +47,8 @@ class ZoomActionProxy;
 class MainWindow : public MainWindowBase,
                    public FileSessionManager::MainAppWindow,
                    public DocumentMainWindow,
-                   public SystemMonitor::Client
+                   public SystemMonitor::Client,
+                   public render::MainAppWindow
 {
     Q_OBJECT
 
@@ -105,6 +107,14 @@ public:
     void createWindowListActions() override;
     void addWindowListActions(QMenu* menu) override;
     const std::vector<QAction*>& windowListActions() const { return m_windowListActions; }
+    // The File menu's recent files: ten entries "&<n> <file name>" filled from the settings
+    // store's "recentFileList"; choosing one opens it, and a file that no longer opens leaves
+    // the list.
+    void createRecentFileActions() override;
+    void addRecentFileActions(QMenu* menu) override;
+    void updateRecentFileActions();
+    void openRecentFile(QAction* entry);
+    const std::vector<QAction*>& recentFileActions() const { return m_recentFileActions; }
     void connectActions() override;
     void updateActions() override;
     TQViewBase* activeView() override;
@@ -112,6 +122,9 @@ public:
     DocumentView activeDocumentView();
     void OnFileNew() override;
     void OnFileOpen() override;
+    // Record: starts a recording into the active document (a new one when none is open, or
+    // when the active one already holds sound), or stops the running recording.
+    void OnToolsStartanalyzer() override;
     void OnToggleLanguage() override;
     void OnHelpReloadTranslation() override;
     void OnHelpFinder() override;
@@ -166,7 +179,8 @@ public:
     double screenRefreshRate() override;
     void updateActions(bool selectionEmpty) override;
     void ltasThreadFinished() override { emit ltasThreadHasFinished(); }
-    QMenu* createTabMenu() override { return nullptr; }
+    // The context menu of a document tab: save, close, close the others, show the file, tiling.
+    QMenu* createTabMenu() override;
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
     // Closes and deletes the progress dialog of a batch of files.
     void endProgress() override;
@@ -185,6 +199,10 @@ public:
     void pitchCacheUpdateFinished() override;
     void activateDocumentAt(const QPoint& globalPosition) override;
     QRect dockedPanelsRect() override { return QRect(); }
+
+    // ---- render::MainAppWindow: the document area's drops and tab menu
+    bool openDroppedFile(const QString& path, int index, int count) override { return openFile(path, index, count); }
+    void showDocumentContextMenu(const QPoint& globalPosition) override;
 
     // ---- Docks, status bar, toolbars and their controls (built in src/app/window)
     void OnViewMarkerlist() override;
@@ -254,6 +272,12 @@ public:
     void handleOptionsChanged();
     // Recording started or stopped.
     void handleRecordingStatusChanged();
+    // The update pass within 25 ms; requests within that time give one pass.
+    void requestUpdatePass();
+    // Another document became the active one: it is brought in front and the window follows it.
+    void handleActiveDocumentChanged(FileSession* session);
+    // Every menu runs the update pass as it opens.
+    void prepareMenu(QMenu* menu) override;
     void updateGeneratorAndVowelChartActions();
     // Markers changed or one was selected: the delete command's state follows.
     void handleMarkerNotification();
@@ -344,6 +368,9 @@ private:
     QKeySequence m_screenshotKey;
     QPointer<QDialog> m_setSelectionDialog;
     std::vector<QAction*> m_windowListActions;
+    std::vector<QAction*> m_recentFileActions;
+    QPointer<QAction> m_closeOtherTabsAction;
+    QPointer<QAction> m_showInExplorerAction;
     void fillWindowList();
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;

@@ -189,7 +189,9 @@ void WindowDocks::applySpectrumDecision()
 {
     bool enable = false;
     if (m_analysisPanel && m_analysisHost) {
-        const bool shown = m_analysisPanel->isVisible() && !m_analysisPanel->visibleRegion().isEmpty();
+        // The panel learns whether it is on the screen (a tab in front, a dock opened or closed):
+        // one that just became visible asks for its read-outs.
+        const bool shown = m_analysisPanel->updateVisibility();
         enable = shown && m_analysisHost->analysisViewData().needsSpectrum();
     }
     m_lastSpectrumDecision = enable ? 1 : 0;
