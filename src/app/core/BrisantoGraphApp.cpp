@@ -7,7 +7,6 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SettingsProfileBinding.h"
-#include "app/core/SoundFontLookup.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
 #include "app/cmdline/SampleFiles.h"
@@ -17,6 +16,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/midi/SoundFontLookup.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -261,8 +261,10 @@ int CBrisantoGraphApp::initialize()
             QFontDatabase::addApplicationFont(path);
     }
 
+    // Only where the sound font lies; its contents are checked when the synthesiser loads it.
+    SoundFontLookup::locateSoundFont(dataFolder);
     if (ProgramObjects* objects = ProgramObjects::instance())
-        objects->soundFontPath = SoundFontLookup::find(dataFolder);
+        objects->soundFontPath = SoundFontLookup::soundFontPath();
 
     clearCacheOnBuildChange();
 
