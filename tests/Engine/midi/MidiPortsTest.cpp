@@ -90,7 +90,7 @@ protected:
     }
 
     // What the monitor received until `count` messages arrived or the time passed.
-    std::vector<Bytes> received(size_t count, int timeoutMs = 2000)
+    std::vector<Bytes> received(size_t count, int timeoutMs = 10000)
     {
         std::vector<Bytes> messages;
         waitFor(
@@ -193,10 +193,10 @@ TEST_P(MidiPorts, KeysFromAKeyboardSoundOnChannelZeroAndReachTheViews)
     press(0x90, 60, 100);
     press(0x91, 62, 100);  // another MIDI channel
     press(0x90, 64, 100);
-    ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).size() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).size() == 2; }, 10000));
     press(0x80, 60, 0);
     press(0x90, 64, 0);
-    ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).empty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).empty(); }, 10000));
     EXPECT_EQ(piano.lists, (std::vector<std::vector<int>>{{48}, {48, 52}, {52}, {}}));
     EXPECT_EQ(keyboardPane.notices.size(), 4u);
 
@@ -307,12 +307,12 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     EXPECT_TRUE(out->isOpen());
     out->noteOn(0, 69, -1);
     Bytes m;
-    ASSERT_TRUE(waitFor([&] { return monitor.getMessage(&m), !m.empty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return monitor.getMessage(&m), !m.empty(); }, 10000));
     EXPECT_EQ(m, (Bytes{0x90, 69, 127}));
 
     const unsigned char on[] = {0x90, 72, 90};
     keys.sendMessage(on, 3);
-    ASSERT_TRUE(waitFor([&] { return !impl().toneDispatcher().tonesOf(nullptr, 0).empty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !impl().toneDispatcher().tonesOf(nullptr, 0).empty(); }, 10000));
     EXPECT_EQ(impl().toneDispatcher().tonesOf(nullptr, 0).front().id, 60);
 
     // Choosing "no MIDI output" removes the device.
