@@ -9,36 +9,35 @@
 
 #include <RtMidi.h>
 
-#include <sys/eventfd.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace MidiInputDetail {
 
-// How many messages may wait for the GUI thread; beyond that they are dropped and counted.
-constexpr std::size_t kMaxPending = 8192;
-
-// Where the library's callback delivers. It outlives every relay: RtMidi may still be inside a
-// callback while a port closes, and then finds no relay here.
+// Where the library's callback delivers: the write end of the open relay's pipe. It outlives every
+// relay, since RtMidi may still be inside a callback while a port closes; closing takes the pipe
+// away and then waits for a callback that is under way (one write) to leave. Constant-initialised,
+// so it exists before any thread, and only its atomics are ever touched.
 struct Inbox
 {
-    std::mutex lock;
-    MidiInputRelay* relay = nullptr;
+    std::atomic<int> writeFd{-1};
+    std::atomic<int> inside{0};
+    std::atomic<unsigned> dropped{0};
 };
 
-Inbox& inbox()
-{
-    static Inbox* shared = new Inbox; // never destroyed: late callbacks at exit still find it
-    return *shared;
-}
+constinit Inbox sharedInbox;
 
-void onMessage(double, std::vector<unsigned char>* message, void* userData)
+void onMessage(double, std::vector<unsigned char>* message, void*)
 {
-    auto* box = static_cast<Inbox*>(userData);
-    if (!box || !message)
+    if (!message)
         return;
-    std::lock_guard<std::mutex> guard(box->lock);
-    if (box->relay)
-        box->relay->post(message->data(), message->size());
+    sharedInbox.inside.fetch_add(1);
+    const int fd = sharedInbox.writeFd.load();
+    if (fd >= 0)
+        MidiInputRelay::post(fd, message->data(), message->size());
+    sharedInbox.inside.fetch_sub(1);
 }
 
 void onError(RtMidiError::Type type, const std::string& text, void*)
@@ -46,56 +45,49 @@ void onError(RtMidiError::Type type, const std::string& text, void*)
     logPrintf(LogMessage, "RtMidi %i: %s", static_cast<int>(type), text.c_str());
 }
 
+constexpr std::size_t MessageBytes = 3;
+
 } // namespace MidiInputDetail
 
 MidiInputRelay::MidiInputRelay(ToneDispatcher* toneDispatcher)
     : dispatcher(toneDispatcher)
 {
-    queue.reserve(1024);
-    delivering.reserve(1024);
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) {
-        logError("MIDI input: eventfd failed; MIDI input unavailable.");
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        logError("MIDI input: no pipe; MIDI input unavailable.");
         return;
     }
-    notifier = std::make_unique<QSocketNotifier>(wakeFd, QSocketNotifier::Read);
-    connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
-        std::uint64_t count = 0;
-        if (::read(wakeFd, &count, sizeof count) < 0) {
-            // EAGAIN: another wake-up was read already; the queue is drained below anyway.
-        }
-        deliverPending();
-    });
+    readFd = fds[0];
+    writeFd = fds[1];
+    notifier = std::make_unique<QSocketNotifier>(readFd, QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, [this] { deliverPending(); });
 }
 
 MidiInputRelay::~MidiInputRelay()
 {
     close();
     notifier.reset();
-    if (wakeFd >= 0)
-        ::close(wakeFd);
+    for (int fd : {readFd, writeFd})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool MidiInputRelay::open(const std::wstring& portName)
 {
     close();
     RtMidiIn* in = RtMidiPorts::midiInInstance();
-    if (!in || wakeFd < 0)
+    if (!in || writeFd < 0)
         return false;
     const int index = RtMidiPorts::inputPortIndex(portName);
     if (index < 0) {
         logPrintf(LogError, L"openMidi: no MIDI input port '%s'", portName.c_str());
         return false;
     }
-    MidiInputDetail::Inbox& box = MidiInputDetail::inbox();
-    {
-        std::lock_guard<std::mutex> guard(box.lock);
-        box.relay = this;
-    }
+    MidiInputDetail::sharedInbox.writeFd.store(writeFd);
     try {
         // With an error callback the library reports through it instead of throwing.
         in->setErrorCallback(&MidiInputDetail::onError, nullptr);
-        in->setCallback(&MidiInputDetail::onMessage, &box);
+        in->setCallback(&MidiInputDetail::onMessage, nullptr);
         in->openPort(static_cast<unsigned>(index), "RtMidi Input");
         portOpen = in->isPortOpen();
     } catch (const std::exception& e) {
@@ -109,15 +101,12 @@ bool MidiInputRelay::open(const std::wstring& portName)
 
 void MidiInputRelay::close()
 {
-    MidiInputDetail::Inbox& box = MidiInputDetail::inbox();
-    bool mine = false;
-    {
-        std::lock_guard<std::mutex> guard(box.lock);
-        mine = box.relay == this;
-        if (mine)
-            box.relay = nullptr;
-    }
-    if (mine) {
+    MidiInputDetail::Inbox& box = MidiInputDetail::sharedInbox;
+    int mine = writeFd;
+    if (mine >= 0 && box.writeFd.compare_exchange_strong(mine, -1)) {
+        // A callback that took this pipe before it was taken away finishes its write first.
+        while (box.inside.load() != 0)
+            std::this_thread::yield();
         if (RtMidiIn* in = RtMidiPorts::midiInInstance()) {
             try {
                 in->closePort();
@@ -132,45 +121,39 @@ void MidiInputRelay::close()
 
 void MidiInputRelay::post(const unsigned char* bytes, std::size_t count)
 {
-    if (!bytes || count < 3)
+    post(writeFd, bytes, count);
+}
+
+void MidiInputRelay::post(int fd, const unsigned char* bytes, std::size_t count)
+{
+    if (fd < 0 || !bytes || count < MidiInputDetail::MessageBytes)
         return;
-    const std::uint8_t status = bytes[0];
-    if (status != 0x90 && status != 0x80)
+    if (bytes[0] != 0x90 && bytes[0] != 0x80)
         return;
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        if (queue.size() >= MidiInputDetail::kMaxPending) {
-            ++dropped;
-            return;
-        }
-        wake = queue.empty();
-        queue.push_back({status, bytes[1], bytes[2]});
-    }
-    if (wake && wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        if (::write(wakeFd, &one, sizeof one) < 0) {
-            // EAGAIN only when the counter is full, and then the GUI thread is woken already.
-        }
-    }
+    if (::write(fd, bytes, MidiInputDetail::MessageBytes) != static_cast<ssize_t>(MidiInputDetail::MessageBytes))
+        MidiInputDetail::sharedInbox.dropped.fetch_add(1);
 }
 
 int MidiInputRelay::deliverPending()
 {
-    std::size_t lost = 0;
-    {
-        std::lock_guard<std::mutex> guard(queueLock);
-        delivering.swap(queue);
-        lost = dropped;
-        dropped = 0;
+    if (const unsigned lost = MidiInputDetail::sharedInbox.dropped.exchange(0))
+        logPrintf(LogWarning, "MIDI input: %u messages dropped (the program did not keep up).", lost);
+    if (readFd < 0)
+        return 0;
+    int count = 0;
+    // A batch at a time, whole messages only, as they were written; a flood is taken in parts
+    // (the notifier fires again while the pipe holds more), so the GUI thread stays responsive.
+    std::uint8_t batch[MidiInputDetail::MessageBytes * 128];
+    for (int round = 0; round < 64; ++round) {
+        const ssize_t n = ::read(readFd, batch, sizeof batch);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i + 2 < n; i += 3, ++count)
+            if (dispatcher)
+                applyMessage(*dispatcher, batch[i], batch[i + 1], batch[i + 2]);
+        if (n < static_cast<ssize_t>(sizeof batch))
+            break;
     }
-    if (lost > 0)
-        logPrintf(LogWarning, "MIDI input: %zu messages dropped (the program did not keep up).", lost);
-    const int count = static_cast<int>(delivering.size());
-    for (const Message& m : delivering)
-        if (dispatcher)
-            applyMessage(*dispatcher, m.status, m.note, m.velocity);
-    delivering.clear();
     return count;
 }
 

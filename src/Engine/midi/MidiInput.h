@@ -1,16 +1,16 @@
-// Keys played on a MIDI keyboard. RtMidi calls in on its own input thread; there the message is
-// only queued, and the GUI thread turns note-on and note-off messages of the first MIDI channel
-// into tones of tone channel 0, so that the dispatcher, the views and the players are never
-// touched from two threads.
+// Keys played on a MIDI keyboard. RtMidi calls in on its own input thread (under JACK, the
+// real-time process thread); there the three bytes of a note message are only written into a
+// pipe, and the GUI thread reads them and turns note-on and note-off messages of the first MIDI
+// channel into tones of tone channel 0. So the dispatcher, the views and the players are never
+// touched from two threads, and the input thread neither locks nor allocates.
 #pragma once
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 class QSocketNotifier;
 class ToneDispatcher;
@@ -30,9 +30,12 @@ public:
     void close();
     bool isOpen() const { return portOpen; }
 
-    // Input thread: queues one message as the library delivered it. Messages shorter than three
-    // bytes and everything but note-on and note-off are dropped here.
+    // Any thread: queues one message as the library delivered it. Messages shorter than three
+    // bytes and everything but note-on and note-off are dropped here, and so is a message that
+    // finds the pipe full (counted, and logged when the GUI thread catches up).
     void post(const unsigned char* bytes, std::size_t count);
+    // The same into a pipe's write end (the library's callback).
+    static void post(int fd, const unsigned char* bytes, std::size_t count);
     // GUI thread: applies what was queued (the relay does this by itself when the event loop
     // runs); answers how many messages were applied.
     int deliverPending();
@@ -42,20 +45,10 @@ public:
     static void applyMessage(ToneDispatcher& dispatcher, std::uint8_t status, std::uint8_t note, std::uint8_t velocity);
 
 private:
-    struct Message
-    {
-        std::uint8_t status;
-        std::uint8_t note;
-        std::uint8_t velocity;
-    };
-
     ToneDispatcher* dispatcher;
     bool portOpen = false;
-    // Wakes the GUI thread; written by the input thread, read by the notifier.
-    int wakeFd = -1;
+    // Three bytes a message; writes of up to PIPE_BUF bytes are never split or interleaved.
+    int readFd = -1;
+    int writeFd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
-    std::mutex queueLock;
-    std::vector<Message> queue;
-    std::vector<Message> delivering;
-    std::size_t dropped = 0;
 };

@@ -20,6 +20,7 @@
 #include <RtMidi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -220,7 +221,8 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
     struct Counter : MidiInputSource
     {
         using MidiInputSource::MidiInputSource;
-        int added = 0, removed = 0;
+        int added = 0;
+        std::atomic<int> removed{0};  // the keyboard's thread reads it to stay a few notes ahead
         void tonesChanged(ToneSelectionOwner*, int channel, int change) override
         {
             if (channel == 0 && change == ToneDispatcher::ChangeAdded)
@@ -233,8 +235,12 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
     ASSERT_TRUE(relay.open(keyboardName));
 
     constexpr int pairs = 500;
+    // At most 16 notes ahead of the GUI thread: JACK drops what does not fit into one period's
+    // MIDI buffer, which a burst after a stalled period on a busy machine could overfill.
     std::thread player([&] {
         for (int i = 0; i < pairs; ++i) {
+            while (i - counter.removed.load() > 16)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             const auto note = static_cast<unsigned char>(36 + i % 48);
             press(0x90, note, 100);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -248,13 +254,13 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
             // Counted selections go through the MidiInputSource counter too (channel 1).
             dispatcher.selectTone(nullptr, 1, SelectedTone::fromNote(1000 + round % 7, 50), round % 2 == 0, false);
             ++round;
-            return counter.removed >= pairs;
+            return counter.removed.load() >= pairs;
         },
         20000);
     player.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(counter.added, pairs);
-    EXPECT_EQ(counter.removed, pairs);
+    EXPECT_EQ(counter.removed.load(), pairs);
     EXPECT_TRUE(dispatcher.tonesOf(nullptr, 0).empty());
     EXPECT_TRUE(piano.lists.back().empty());
     EXPECT_GT(round, 10);
