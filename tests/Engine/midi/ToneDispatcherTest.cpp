@@ -241,6 +241,34 @@ TEST_F(ToneDispatch, TheRelayQueuesOnlyFullNoteMessagesAndDeliversThemInOrder)
     EXPECT_EQ(keys.lists, (std::vector<std::vector<int>>{{48}, {}, {48}}));
 }
 
+// A keyboard faster than the GUI thread: what fits waits whole and in order, the rest is dropped,
+// the GUI thread takes the backlog in parts, and later messages get through again.
+TEST_F(ToneDispatch, AFloodIsCutAtTheQueueAndTakenInParts)
+{
+    MidiInputRelay relay(&dispatcher);
+    const unsigned char on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+    constexpr int posted = 40000;
+    for (int i = 0; i < posted; ++i)
+        relay.post(i % 2 == 0 ? on : off, 3);
+    int delivered = 0, parts = 0;
+    for (int n = relay.deliverPending(); n > 0; n = relay.deliverPending(), ++parts) {
+        EXPECT_LE(n, 8192);
+        delivered += n;
+    }
+    EXPECT_GT(parts, 1);
+    EXPECT_GT(delivered, 1000);
+    EXPECT_LT(delivered, posted);
+    // Each message alternately adds and removes middle C: a torn or reordered one would not.
+    ASSERT_EQ(keys.lists.size(), static_cast<std::size_t>(delivered));
+    for (std::size_t i = 0; i < keys.lists.size(); ++i)
+        ASSERT_EQ(keys.lists[i], i % 2 == 0 ? std::vector<int>{48} : std::vector<int>{}) << i;
+
+    relay.post(on, 3);
+    relay.post(off, 3);
+    EXPECT_EQ(relay.deliverPending(), 2);
+    EXPECT_TRUE(dispatcher.tonesOf(nullptr, 0).empty());
+}
+
 // ---- The tone record
 
 TEST(SelectedTone, NotesFrequenciesAndBends)
