@@ -235,11 +235,12 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
     ASSERT_TRUE(relay.open(keyboardName));
 
     constexpr int pairs = 500;
+    std::atomic<bool> givenUp{false};  // notes lost on the way must fail the test, not hang it
     // At most 16 notes ahead of the GUI thread: JACK drops what does not fit into one period's
     // MIDI buffer, which a burst after a stalled period on a busy machine could overfill.
     std::thread player([&] {
         for (int i = 0; i < pairs; ++i) {
-            while (i - counter.removed.load() > 16)
+            while (i - counter.removed.load() > 16 && !givenUp.load())
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             const auto note = static_cast<unsigned char>(36 + i % 48);
             press(0x90, note, 100);
@@ -257,6 +258,7 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
             return counter.removed.load() >= pairs;
         },
         20000);
+    givenUp = true;
     player.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(counter.added, pairs);
