@@ -321,6 +321,8 @@ void FileSession::activate()
               static_cast<long long>(impl->fileId), windowSerialNumber());
     impl->lastActivatedWindow = this;
     view->inactive = false;
+    if (impl->engineImpl)
+        impl->takeToneSelection(impl->engineImpl->toneDispatcher());
 }
 
 // ---- LTASParamSource

@@ -122,3 +122,15 @@ void FileSessionImplementation::mirrorMarkers()
     if (db && fileId != 0)
         db->saveTempMarkers(fileId, markers);
 }
+
+bool FileSessionImplementation::takeToneSelection(ToneDispatcher& dispatcher)
+{
+    ToneList& sliderTones = tones[1];
+    ToneList lines;
+    sliders.collectSelectedTones(lines);
+    sliderTones.clear();
+    for (const SelectedTone& tone : lines)
+        insertSortedTone(sliderTones, tone);
+    activate(dispatcher);
+    return !sliderTones.empty();
+}

@@ -7,7 +7,6 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SettingsProfileBinding.h"
-#include "app/core/SoundFontLookup.h"
 #include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
@@ -20,6 +19,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
+#include "Engine/midi/SoundFontLookup.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -269,8 +269,10 @@ int CBrisantoGraphApp::initialize()
             QFontDatabase::addApplicationFont(path);
     }
 
+    // Only where the sound font lies; its contents are checked when the synthesiser loads it.
+    SoundFontLookup::locateSoundFont(dataFolder);
     if (ProgramObjects* objects = ProgramObjects::instance())
-        objects->soundFontPath = SoundFontLookup::find(dataFolder);
+        objects->soundFontPath = SoundFontLookup::soundFontPath();
 
     clearCacheOnBuildChange();
 

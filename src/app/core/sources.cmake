@@ -16,7 +16,6 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/SessionProfileProxies.cpp
   ${QD_APP_PART_DIR}/SettingsFiles.cpp
   ${QD_APP_PART_DIR}/SettingsProfileBinding.cpp
-  ${QD_APP_PART_DIR}/SoundFontLookup.cpp
   ${QD_APP_PART_DIR}/StartUp.cpp
   ${QD_APP_PART_DIR}/AppEngineOptionsAccess.cpp
 )

@@ -63,7 +63,8 @@ public:
 
     // ---- ViewSession
     LinLogConverter* frequencyAxis(int index) override;
-    ToneDispatcher* toneDispatcher() override { return nullptr; }
+    ToneDispatcher* toneDispatcher() override;
+    ToneSelectionOwner* toneSelectionOwner() override;
     bool engineWaiting() const override;
     void notifyViewRangeListeners(const void* sender, int kind, double value) override;
     void addCursorListener(ViewCursorListener* listener) override;
