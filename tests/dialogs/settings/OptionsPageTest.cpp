@@ -3,7 +3,9 @@
 #include "fakes/SettingsFixture.h"
 
 #include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/VideoSettingsPage.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -96,6 +98,21 @@ TEST(OptionsPage, TitleLanguageAndPadding)
     QCoreApplication::sendEvent(&page, &change);
     QCoreApplication::sendEvent(&page, &change);
     EXPECT_EQ(language.count(), 2);
+}
+
+// The video page is a form only: none of its controls is wired to the page.
+TEST(OptionsPage, TheVideoPagesControlsMarkNothingModified)
+{
+    VideoSettingsPage page;
+    page.setChangeTracking(true);
+    QSignalSpy modified(&page, &OptionsPage::modified);
+    const QList<QAbstractButton*> buttons = page.findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 5);
+    for (QAbstractButton* button : buttons)
+        button->click();
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_FALSE(page.isModified());
+    EXPECT_FALSE(page.applyTimer.isActive());
 }
 
 } // namespace OptionsPageTestDetail
