@@ -331,8 +331,9 @@ TEST(KitStats, ExtremesMatchARunningExtremeAtEveryLengthAndPosition)
             for (int i = 0; i < n; ++i)
                 if (i != at)
                     expectedLow = std::min(expectedLow, x[static_cast<std::size_t>(i)]);
-            if (n > 1)
+            if (n > 1) {
                 EXPECT_EQ(lo, expectedLow) << n << " " << at;
+            }
         }
     }
 }
