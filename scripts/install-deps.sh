@@ -34,6 +34,8 @@ packages=(
   fluid-soundfont-gm
   # sample-rate conversion of recordings
   libsamplerate0-dev
+  # sound cards plugged in or out (udev monitor); the tests' private system bus (dbus-daemon)
+  libudev-dev dbus
 )
 
 SUDO=""

@@ -8,6 +8,7 @@
 #include "app/core/MainWindow.h"
 #include "app/core/SettingsProfileBinding.h"
 #include "app/core/SoundFontLookup.h"
+#include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
 #include "app/cmdline/SampleFiles.h"
@@ -16,6 +17,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
@@ -28,6 +30,8 @@
 #include "render/AxisPainter.h"
 #include "views/document/EngineViewAdapter.h"
 #include "render/MultiOpenGLWindow.h"
+#include "system/SystemInfoLog.h"
+#include "system/SystemInfoReport.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -42,8 +46,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QUrl>
-
-#include <sndfile.h>
 
 #include <clocale>
 #include <cstdio>
@@ -239,9 +241,11 @@ int CBrisantoGraphApp::initialize()
         if (safeMode) {
             logMessage("skipping log sysinfo");
         } else {
-            char version[128] = {};
-            sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
-            logMessage(QStringLiteral("\nlibsndfile version: %1\n").arg(QString::fromLatin1(version)));
+            // What support needs to know about the machine; the diagnostics report follows as an
+            // entry of its own once the window is up, unless "dxdiag" asks for it in the block.
+            includeDxDiagInReport = CommandLineFlags::instance().synchronousGraphicsReport;
+            SystemInfoReport::instance().collect();
+            SystemInfo::logSystemInfo(m_engine->deviceOptions().recordingTempFolder().c_str());
         }
     }
 
@@ -387,6 +391,8 @@ void CBrisantoGraphApp::onPostStartup()
 {
     if (m_mainWindow)
         m_mainWindow->postStartup();
+    if (m_engine && m_engine->hasImplementation() && !m_engine->options().safeMode())
+        SystemInfoReport::instance().runLaterDiagnostics();
 }
 
 void CBrisantoGraphApp::onPlayerThreadEnded(int sourceID)

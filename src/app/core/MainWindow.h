@@ -10,6 +10,7 @@
 #include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
+#include "system/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -374,6 +375,8 @@ private:
     std::unique_ptr<MainWindowListeners> m_listeners;
     std::unique_ptr<SettingsCommands> m_settingsCommands;
     std::unique_ptr<DeviceChangeTimer> m_deviceChangeTimer;
+    // udev and the system bus; after the timer, so that it goes first.
+    std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
     QTimer m_levelMeterTimer;
     // Sets up the listeners, the device-change and level-meter timers; the end of the set-up.
     void initNotifications();

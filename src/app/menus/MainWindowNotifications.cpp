@@ -21,6 +21,7 @@
 #include "options/SettingsSchema.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
+#include "system/TaskbarPin.h"
 #include "views/commands/TQViewBase.h"
 #include "widgets/UiUtilities.h"
 
@@ -55,6 +56,8 @@ void MainWindow::initNotifications()
             engine->startLevelMeter();
     });
     SystemMonitor::setClient(this);
+    // From here on sound cards coming and going and the machine's sleep reach the window.
+    media::createSystemMessageWindow(m_systemMessageWindow);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +199,7 @@ bool MainWindow::postStartup()
     const Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
     if (layout && layout->fullScreen)
         applyFullScreen();
-    // Pinning to a taskbar is not offered on this platform.
+    requestTaskbarPin();
     return true;
 }
 
