@@ -10,6 +10,7 @@
 #include "app/window/ActionMenus.h"
 #include "app/window/AppProfileDialogHost.h"
 #include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/SettingsCommands.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowDocks.h"
@@ -111,10 +112,13 @@ MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
     });
     firstShowEventType();
     postStartEventType();
+    m_settingsCommands = std::make_unique<SettingsCommands>(*this);
 }
 
 MainWindow::~MainWindow()
 {
+    // The settings window goes while the engine and the services it asks of this window exist.
+    m_settingsCommands.reset();
     // The engine's listener lists outlive the window; the window leaves them first.
     m_listeners.reset();
     if (SystemMonitor::client() == this)
@@ -245,6 +249,9 @@ void MainWindow::createActions()
     // Without a support page there is nothing to open.
     if (QAction* action = actionById(commandIndexOf(L"ID_HELP_SUPPORT_WEBSITE")))
         action->setEnabled(!supportWebsiteAddress().isEmpty());
+    // The settings commands are offered as far as the settings window has their pages.
+    if (m_settingsCommands)
+        m_settingsCommands->applyAvailability();
 }
 
 void MainWindow::updateByRule(int command, QAction* action)

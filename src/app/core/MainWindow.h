@@ -35,6 +35,8 @@ class SettingsSchema;
 class EngineSessionList;
 class MdiChildWidget;
 class MdiPaneManager;
+class OptionsSheet;
+class SettingsCommands;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
 class WindowCheckRules;
@@ -140,6 +142,22 @@ public:
     void OnFileSaveall() override;
     virtual void OnToolsSaveprofiles();
     void OnToolsManageprofiles() override;
+
+    // ---- Settings window (src/app/window/SettingsCommands)
+    // Opens the one settings sheet at a start page (0: the page shown last), or brings the open
+    // one to the front on its current page.
+    void showOptionsSheet(int startPage);
+    OptionsSheet* optionsSheet() const;
+    void OnToolsOptions() override;
+    void OnOptionsAudio() override;
+    void OnOptionsDevice() override;
+    void OnOptionsAnalyzer() override;
+    void OnOptionsAnalyzerview() override;
+    void OnOptionsColormap() override;
+    void OnOptionsScale() override;
+    void OnOptionsSliders() override;
+    void OnEditfundamentalrangescheme() override;
+    void OnVowelchartcontextEditfrequencyranges() override;
 
     // ---- Documents
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
@@ -382,6 +400,7 @@ private:
     QPointer<FileProgressDialog> m_progressDialog;
     bool m_closing = false;
     std::unique_ptr<MainWindowListeners> m_listeners;
+    std::unique_ptr<SettingsCommands> m_settingsCommands;
     std::unique_ptr<DeviceChangeTimer> m_deviceChangeTimer;
     // udev and the system bus; after the timer, so that it goes first.
     std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
