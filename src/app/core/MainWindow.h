@@ -427,7 +427,6 @@ public:
     void OnMarkersRemoveMissingFiles() override;
     void OnSlidersSelectall() override;
     void OnSlidersPianoSetsSlider() override;
-    void OnToolsStartanalyzer() override;
     void OnSoundgeneratorRecord() override;
     void OnHelpShowWelcomeDialog() override;
     void OnHelpSupportWebsite() override;

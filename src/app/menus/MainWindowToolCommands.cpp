@@ -1,6 +1,6 @@
 // The marker, slider, tool and help commands that the main window carries out itself: editing
 // the current marker, the marker list's search, delete and show-folder, removing the entries of
-// files that are gone, selecting every slider, starting the analyser, recording the generator,
+// files that are gone, selecting every slider, recording the generator,
 // the window-layout dialog and the support page.
 #include "app/core/MainWindow.h"
 
@@ -17,7 +17,6 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "options/SliderData.h"
-#include "views/commands/TQViewBase.h"
 #include "widgets/Prompter.h"
 #include "widgets/SearchBoxEdit.h"
 
@@ -147,14 +146,6 @@ void MainWindow::OnSlidersPianoSetsSlider()
 {
     if (AppEngine* engine = toolCommandEngine())
         engine->options().pianoSetsActiveSlider = !engine->options().pianoSetsActiveSlider;
-}
-
-void MainWindow::OnToolsStartanalyzer()
-{
-    if (!activeView())
-        OnFileNew();
-    if (TQViewBase* view = activeView())
-        view->OnStartAnalyzer();
 }
 
 void MainWindow::OnSoundgeneratorRecord()
