@@ -658,8 +658,7 @@ TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
     {
         const char* menu;
         const char* entry;
-    } unbuilt[] = {{"Help", "About Quorindel"}, {"Help", "Check for Updates"}, {"Tools", "Settings"},
-                   {"Tools", "Customize Toolbars"}};
+    } unbuilt[] = {{"Help", "About Quorindel"}, {"Help", "Check for Updates"}, {"Tools", "Customize Toolbars"}};
     for (const auto& c : unbuilt) {
         SCOPED_TRACE(c.entry);
         ASSERT_TRUE(lookIntoMenu(QString::fromLatin1(c.menu)));
@@ -672,9 +671,10 @@ TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
         EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
         EXPECT_TRUE(prompts->shown.empty());
     }
-    // The settings pages' keys as well.
-    for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER"})
+    // The keys of settings pages the window does not have yet as well; those it has are offered.
+    for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE"})
         EXPECT_FALSE(action(page)->isEnabled());
+    EXPECT_TRUE(action(L"ID_OPTIONS_ANALYZER")->isEnabled());
 }
 
 // The open dialog starts where the user last opened a file; the File menu lists the recent files
