@@ -224,6 +224,12 @@ void VibratoSettingsDialog::readValues()
     }
 }
 
+void VibratoSettingsDialog::updateFromSettings()
+{
+    readValues();
+    syncViewCheckBoxes(false);
+}
+
 bool VibratoSettingsDialog::changedSinceRead(const NumericEditWidget* edit) const
 {
     return shown.value(edit, edit->value()) != edit->value();
