@@ -1,6 +1,9 @@
 #include "dialogs/settings/AnalyzerViewSettingsParent.h"
 
 #include "dialogs/settings/AnalyzerOutputOptionsDialog.h"
+#include "dialogs/settings/EggSettingsDialog.h"
+#include "dialogs/settings/SpectrogramPeaksSettings.h"
+#include "dialogs/settings/VibratoSettingsDialog.h"
 #include "Engine/engine/AppEngine.h"
 #include "options/BrisantoGraphOptions.h"
 
@@ -46,6 +49,15 @@ void Ui::AnalyzerViewSettingsParent::setupUi(QWidget* page)
     m_acousticSettings = new AnalyzerOutputOptionsDialog(nullptr);
     m_acousticSettings->setObjectName(QStringLiteral("m_acousticSettings"));
     m_tabWidget->addTab(m_acousticSettings, tr("Acoustic"));
+    m_peakSettings = new ::SpectrogramPeaksSettings(nullptr);
+    m_peakSettings->setObjectName(QStringLiteral("m_peakSettings"));
+    m_tabWidget->addTab(m_peakSettings, tr("Peaks"));
+    m_vibratoSettings = new ::VibratoSettingsDialog(nullptr);
+    m_vibratoSettings->setObjectName(QStringLiteral("m_vibratoSettings"));
+    m_tabWidget->addTab(m_vibratoSettings, tr("Vibrato"));
+    m_eggSettings = new ::EggSettingsDialog(nullptr);
+    m_eggSettings->setObjectName(QStringLiteral("m_eggSettings"));
+    m_tabWidget->addTab(m_eggSettings, tr("EGG"));
 }
 
 AnalyzerViewSettingsParent::AnalyzerViewSettingsParent(QWidget* parent) : OptionsPage(parent)

@@ -1,5 +1,5 @@
 #pragma once
-// The "Analyzer View" page: a tab widget of settings pages, "Acoustic" first. Change tracking and
+// The "Analyzer View" page: a tab widget of settings pages, "Acoustic", "Peaks", "Vibrato" and "EGG". Change tracking and
 // reloads reach every tab; each tab applies itself on its own timer, and the page applies all of
 // them when the sheet closes. The current tab is remembered in "activeAnalyzerViewTab".
 // GUI thread only.
@@ -9,6 +9,9 @@
 #include <QString>
 
 class AnalyzerOutputOptionsDialog;
+class EggSettingsDialog;
+class SpectrogramPeaksSettings;
+class VibratoSettingsDialog;
 class QLabel;
 class QTabWidget;
 
@@ -20,7 +23,10 @@ struct AnalyzerViewSettingsParent
 
     QLabel* m_titleLabel = nullptr;
     QTabWidget* m_tabWidget = nullptr;
-    AnalyzerOutputOptionsDialog* m_acousticSettings = nullptr;
+    ::AnalyzerOutputOptionsDialog* m_acousticSettings = nullptr;
+    ::SpectrogramPeaksSettings* m_peakSettings = nullptr;
+    ::VibratoSettingsDialog* m_vibratoSettings = nullptr;
+    ::EggSettingsDialog* m_eggSettings = nullptr;
 };
 
 } // namespace Ui

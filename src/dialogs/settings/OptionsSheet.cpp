@@ -5,7 +5,9 @@
 #include "dialogs/settings/NavigationOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsSelectorWnd.h"
+#include "dialogs/settings/ScaleOptionsDialog.h"
 #include "dialogs/settings/SettingsPageHost.h"
+#include "dialogs/settings/SliderOptionsDialog.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -90,8 +92,8 @@ const std::array<PageRow, 12>& pageRows()
         row<AnalyzerInputOptionsDialog>(3, 2, "analyzer_opt", "main_analyzer_settings"),
         row<AnalyzerViewSettingsParent>(AnalyzerViewId, 3, "analyzer_view", "main_analyzer_output"),
         notBuilt(5, 10, "colorscheme", "main_colormap_editor"),
-        notBuilt(6, 4, "scale", "main_scale_settings"),
-        notBuilt(7, 5, "notes", "main_note_sliders"),
+        row<ScaleOptionsDialog>(6, 4, "scale", "main_scale_settings"),
+        row<SliderOptionsDialog>(7, 5, "notes", "main_note_sliders"),
         notBuilt(10, 8, "ambitus", "main_ambitus"),
         row<NavigationOptionsDialog>(13, 11, "navigation", "main_navigation"),
         notBuilt(8, 6, "keyboard", "main_keyboard_shortcuts"),

@@ -9,5 +9,10 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/VideoSettingsPage.cpp
   ${QD_DIALOGS_PART_DIR}/AnalyzerInputOptionsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/AnalyzerOutputOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/SpectrogramPeaksSettings.cpp
+  ${QD_DIALOGS_PART_DIR}/VibratoSettingsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/EggSettingsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/AnalyzerViewSettingsParent.cpp
+  ${QD_DIALOGS_PART_DIR}/SliderOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/ScaleOptionsDialog.cpp
 )

@@ -53,7 +53,6 @@ protected:
 
 TEST_F(AcousticTab, TheParentHostsTheTabAndPassesItsCallsOn)
 {
-    ASSERT_EQ(parent->m_tabWidget->count(), 1);
     EXPECT_EQ(parent->m_tabWidget->tabText(0), QStringLiteral("Acoustic"));
     EXPECT_EQ(parent->helpTopic(), QStringLiteral("main_analyzer_output"));
     EXPECT_TRUE(tab->changeTracking());
@@ -64,8 +63,6 @@ TEST_F(AcousticTab, TheParentHostsTheTabAndPassesItsCallsOn)
     tab->m_normalizeSpectrumButton->click();
     parent->OnOK();
     EXPECT_EQ(display().normalizeSpectrum, tab->m_normalizeSpectrumButton->isChecked()) << "the parent applies its tabs";
-    parent->showVibratoTab();
-    EXPECT_EQ(parent->m_tabWidget->currentIndex(), 0) << "no vibrato tab yet";
 }
 
 // Each case: a starting state, a click, and what the options and the tab show at once.

@@ -42,12 +42,14 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries[0].title, QStringLiteral("Analyzer Settings"));
     EXPECT_EQ(entries[1].title, QStringLiteral("Analyzer View"));
-    EXPECT_EQ(entries[2].title, QStringLiteral("Pointer & Selection"));
-    EXPECT_EQ(entries[2].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
-    EXPECT_EQ(entries[2].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
+    EXPECT_EQ(entries[2].title, QStringLiteral("Frequency Scale"));
+    EXPECT_EQ(entries[3].title, QStringLiteral("Overtone Sliders"));
+    EXPECT_EQ(entries[4].title, QStringLiteral("Pointer & Selection"));
+    EXPECT_EQ(entries[4].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
+    EXPECT_EQ(entries[4].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -69,8 +71,10 @@ TEST_F(Sheet, StartIdsChooseThePage)
         {0, 9, 0},  // a remembered index the sheet does not have
         {3, 0, 0},  // "Analyzer Settings"
         {4, 2, 1},  // "Analyzer View"
-        {13, 0, 2}, // "Pointer & Selection"
-        {14, 0, 1}, // the analysis-view page, on its vibrato tab when it has one
+        {6, 0, 2},  // "Frequency Scale"
+        {7, 0, 3},  // "Overtone Sliders"
+        {13, 0, 4}, // "Pointer & Selection"
+        {14, 0, 1}, // the analysis-view page, on its vibrato tab
         {1, 2, 0},  // a page the program does not have yet: the first page
         {12, 2, 0}, // the vowel-chart options of the advanced page, which does not exist yet
         {99, 2, 0}, // an unknown id
@@ -88,8 +92,9 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto sheet = open(3);
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
-    const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html", "main_navigation.html"};
-    for (int row = 0; row < 3; ++row) {
+    const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html",
+                                  "main_scale_settings.html", "main_note_sliders.html", "main_navigation.html"};
+    for (int row = 0; row < 5; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);
         help->click();

@@ -9,6 +9,8 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/NavigationOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerInputOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewOptionsTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/AnalyzerViewTabsTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/SliderAndScalePagesTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerApplyWhileRecordingTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineFakes.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineRig.cpp

@@ -1,0 +1,75 @@
+#pragma once
+// Small builders shared by the settings pages' forms: named controls with texts translated in the
+// form's context, and the running engine when there is one. GUI thread only.
+
+#include "Engine/engine/AppEngine.h"
+#include "widgets/ColorPanelButtons.h"
+#include "widgets/NumericEdit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace PageWidgets {
+
+// The engine with its implementation, or null (a page built before the engine or after it).
+inline AppEngine* engine()
+{
+    AppEngine* e = AppEngine::global();
+    return e && e->hasImplementation() ? e : nullptr;
+}
+
+inline void requestUpdate(int level)
+{
+    if (AppEngine* e = engine())
+        e->requestUpdate(level, false);
+}
+
+template <class Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+inline QCheckBox* checkBox(const char* context, QWidget* parent, const char* name, const char* text)
+{
+    return named(new QCheckBox(QCoreApplication::translate(context, text), parent), name);
+}
+
+inline QRadioButton* radio(const char* context, QWidget* parent, const char* name, const char* text)
+{
+    return named(new QRadioButton(QCoreApplication::translate(context, text), parent), name);
+}
+
+inline QLabel* label(const char* context, QWidget* parent, const char* name, const char* text)
+{
+    return named(new QLabel(QCoreApplication::translate(context, text), parent), name);
+}
+
+inline QPushButton* button(const char* context, QWidget* parent, const char* name, const char* text)
+{
+    return named(new QPushButton(QCoreApplication::translate(context, text), parent), name);
+}
+
+inline NumericEditWidget* edit(QWidget* parent, const char* name)
+{
+    return named(new NumericEditWidget(parent), name);
+}
+
+inline ColorPanelButton2* swatch(QWidget* parent, const char* name)
+{
+    return named(new ColorPanelButton2(parent), name);
+}
+
+inline void setQuietly(QAbstractButton* button, bool checked)
+{
+    const QSignalBlocker blocker(button);
+    button->setChecked(checked);
+}
+
+} // namespace PageWidgets
