@@ -64,7 +64,7 @@ bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, con
             dup2(devNull, STDERR_FILENO);
         }
         execlp("jackd", "jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-d", "dummy", "-r",
-               rate.constData(), "-p", period.constData(), static_cast<char*>(nullptr));
+               rate.constData(), "-p", period.constData(), "-C", "4", "-P", "2", static_cast<char*>(nullptr));
         _exit(127);
     }
     return true;

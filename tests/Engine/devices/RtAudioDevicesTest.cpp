@@ -93,7 +93,7 @@ TEST_F(RtAudioDevices, JackApiListsTheServerAsAnInputAtItsRate)
     EXPECT_EQ(jack->defaultSamplingRate(), 48000);
     EXPECT_EQ(jack->rtAudioInfo.name, "system");
     EXPECT_EQ(jack->rtAudioInfo.id, jack->rtAudioId);
-    EXPECT_EQ(jack->rtAudioInfo.inputChannels, 2u); // the dummy driver's capture ports
+    EXPECT_EQ(jack->rtAudioInfo.inputChannels, 4u); // the dummy driver's capture ports
     EXPECT_EQ(jack->rtAudioInfo.preferredSampleRate, 48000u);
     EXPECT_NE(std::find(jack->rtAudioInfo.sampleRates.begin(), jack->rtAudioInfo.sampleRates.end(), 48000u),
               jack->rtAudioInfo.sampleRates.end());
