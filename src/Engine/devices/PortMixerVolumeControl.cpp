@@ -54,7 +54,7 @@ void PortMixerVolumeControl::close()
     mixer = nullptr;
 }
 
-PortMixerInputVolumeControl::PortMixerInputVolumeControl(DeviceOptionsManager* options, VolumeControlListener* l)
+PortMixerInputVolumeControl::PortMixerInputVolumeControl(DeviceOptionsManagerBase* options, VolumeControlListener* l)
     : deviceOptions(options), listener(l)
 {
 }
@@ -100,7 +100,7 @@ void PortMixerInputVolumeControl::mixerVolumeChanged(void* user)
         control->listener->outputVolumeChanged();
 }
 
-std::unique_ptr<PortMixerVolumeControl> createInputVolumeControl(DeviceOptionsManager* deviceOptions, bool enabled,
+std::unique_ptr<PortMixerVolumeControl> createInputVolumeControl(DeviceOptionsManagerBase* deviceOptions, bool enabled,
                                                                  VolumeControlListener* listener)
 {
     if (!enabled)

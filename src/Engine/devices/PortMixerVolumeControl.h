@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class DeviceOptionsManager;
+class DeviceOptionsManagerBase;
 class VolumeControlListener;
 struct DeviceMixer;
 
@@ -30,7 +30,7 @@ class PortMixerInputVolumeControl : public PortMixerVolumeControl
 {
 public:
     // deviceOptions and listener are not owned; listener may be null.
-    PortMixerInputVolumeControl(DeviceOptionsManager* deviceOptions, VolumeControlListener* listener);
+    PortMixerInputVolumeControl(DeviceOptionsManagerBase* deviceOptions, VolumeControlListener* listener);
 
     void MixerInit() override;
     int volumePercent() override;
@@ -40,11 +40,11 @@ private:
     // The mixer's change notification (GUI thread).
     static void mixerVolumeChanged(void* control);
 
-    DeviceOptionsManager* deviceOptions = nullptr;
+    DeviceOptionsManagerBase* deviceOptions = nullptr;
     bool input = true;
     VolumeControlListener* listener = nullptr;
 };
 
 // Null when not enabled; otherwise a control without a mixer yet (MixerInit binds it).
-std::unique_ptr<PortMixerVolumeControl> createInputVolumeControl(DeviceOptionsManager* deviceOptions, bool enabled,
+std::unique_ptr<PortMixerVolumeControl> createInputVolumeControl(DeviceOptionsManagerBase* deviceOptions, bool enabled,
                                                                  VolumeControlListener* listener);

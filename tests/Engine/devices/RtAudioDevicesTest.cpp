@@ -249,7 +249,7 @@ TEST_F(RtAudioDevices, DeviceReportHasASectionPerRtAudioApi)
                                                   "\nDevice Name = system\n"
                                                   "Device ID = ");
         const QString jackDetails = QStringLiteral("Output Channels = 2\n"
-                                                   "Input Channels = 2\n"
+                                                   "Input Channels = 4\n"
                                                    "Duplex Channels = 2\n"
                                                    "This is the default output device.\n"
                                                    "This is the default input device.\n"

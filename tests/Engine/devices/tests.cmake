@@ -6,6 +6,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/DeviceEnumerationTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceLossTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceOptionsTest.cpp
+  ${QD_ENGINE_TEST_DIR}/InputVolumeTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioPlayerTest.cpp
   ${QD_ENGINE_TEST_DIR}/PortAudioRecorderTest.cpp
   ${QD_ENGINE_TEST_DIR}/RtAudioDevicesTest.cpp
