@@ -38,7 +38,15 @@ packages=(
   libsamplerate0-dev
   # sound cards plugged in or out (udev monitor); the tests' private system bus (dbus-daemon)
   libudev-dev dbus
+  # the input-volume tests: a private PulseAudio server whose "pulse" ALSA control has a capture
+  # volume, and pactl to move it as another program would
+  libasound2-plugins pulseaudio-utils
 )
+
+# PulseAudio's own server, unless PipeWire's stands in for it (the two conflict).
+if ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q "install ok installed"; then
+  packages+=(pulseaudio)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -20,6 +20,7 @@ enum PlayerOutputKind : int {
     PlayerOutputTestSignal = 2,
     PlayerOutputSynthesizer = 3, // the software synthesiser's output
     PlayerOutputNull = 4,
+    PlayerOutputSoundGenerator = 5, // the tone generator's sound
 };
 
 // Stop reasons handed to the source when the stream finishes.

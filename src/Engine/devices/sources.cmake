@@ -10,13 +10,17 @@ if(NOT TARGET PkgConfig::ALSA)
 endif()
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/DeviceEnumeration.cpp
+  ${QD_ENGINE_PART_DIR}/DeviceMixer.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsXml.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioPlayer.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioRecorder.cpp
+  ${QD_ENGINE_PART_DIR}/PortMixerVolumeControl.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioSystem.cpp
   ${QD_ENGINE_PART_DIR}/RtAudioEnumeration.cpp
+  ${QD_ENGINE_PART_DIR}/RtAudioRecorder.cpp
   ${QD_ENGINE_PART_DIR}/RtAudioSystem.cpp
+  ${QD_ENGINE_PART_DIR}/ToneGeneratorRecorder.cpp
 )
 # qd_system: the shared installation-prefix folder.
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_system)

@@ -207,4 +207,5 @@ void AppEngine::selectInputDevice(int index) { impl->selectInputDevice(index); }
 void AppEngine::reopenMidi() { impl->reopenMidi(); }
 void AppEngine::openMidi(bool closeOutputFirst) { impl->openMidi(closeOutputFirst); }
 void AppEngine::reopenInputMixer() { impl->reopenInputMixer(); }
+PortMixerVolumeControl* AppEngine::inputVolumeControl() const { return impl->inputVolumeControl(); }
 void AppEngine::setPlaybackVolume(float volume) { impl->setPlaybackVolume(volume); }

@@ -13,6 +13,7 @@ class AppEngineListener;
 class AppEngineState;
 class CacheFileStore;
 class DeviceChangeListener;
+class PortMixerVolumeControl;
 class DeviceOptionsManager;
 class FileMarker;
 class FileMarkerListener;
@@ -174,6 +175,8 @@ public:
     void reopenMidi();
     void openMidi(bool closeOutputFirst);
     void reopenInputMixer();
+    // The input device's volume control; null before reopenInputMixer. GUI thread.
+    PortMixerVolumeControl* inputVolumeControl() const;
     void setPlaybackVolume(float volume);
 
     // ---- Rulers shared across windows and the resonance display (need the implementation)

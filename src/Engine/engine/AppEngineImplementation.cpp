@@ -13,11 +13,18 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/engine/RecorderFactory.h"
+#include "Engine/devices/PortMixerVolumeControl.h"
+#include "Engine/devices/ToneGeneratorRecorder.h"
+#include "Engine/engine/MainAppWindow.h"
+#include "Engine/engine/SleepBlocker.h"
 #include "Engine/midi/FSMidiOutDevice.h"
+#include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/midi/MidiInput.h"
 #include "Engine/midi/RtMidiOutDevice.h"
 #include "Engine/midi/RtMidiPorts.h"
 #include "Engine/playback/SignalGenerator.h"
+#include "Engine/playback/SoundGeneratorPlayer2.h"
+#include "Engine/playback/WavePlayerAdapter.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionBusyGuard.h"
@@ -99,6 +106,8 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
     stopClockTimer.start();
     runClockTimer.start();
     ltas.setClient(this);
+    pianoPlayer = std::make_unique<PianoMidiPlayer>(nullptr);
+    midiTonePlayer = std::make_unique<MidiTonePlayer2>(nullptr);
 }
 
 AppEngineImplementation::~AppEngineImplementation()
@@ -329,7 +338,25 @@ void AppEngineImplementation::shutdown(bool logging)
         logMessage("AppEngine: stopped tone generator");
         logMessage("AppEngine: stopped tone generator player");
     }
-    midiOut.reset();
+    if (inputVolume)
+        inputVolume->close();
+    if (sleepBlocker) {
+        sleepBlocker->allowSleep();
+        sleepBlocker->tick();
+    }
+    for (int channel = 0; channel < ToneDispatcher::ChannelCount; ++channel)
+        tones.setPlayer(channel, nullptr);
+    tones.setObserver(nullptr);
+    detachPlayerListeners();
+    waveAdapterB.reset();
+    toneOutputB.reset();
+    waveAdapterA.reset();
+    toneOutputA.reset();
+    toneDispatchOutputs = {};
+    if (soundGeneratorPlayer)
+        soundGeneratorPlayer->stop(false);
+    soundGeneratorPlayer.reset();
+    closeMidiOutput();
     if (recorderObject)
         recorderObject->setClient(nullptr);
     recorderObject.reset();
@@ -716,6 +743,18 @@ void AppEngineImplementation::switchState(int index)
             previous->enter();
     }
     switching = false;
+    updateSleepBlocker();
+}
+
+void AppEngineImplementation::updateSleepBlocker()
+{
+    if (!sleepBlocker)
+        sleepBlocker = std::make_unique<SleepBlocker>();
+    const bool running = state && (state == recording || state == playback);
+    if (running && optionsRecord->disableSleepWhileRecording)
+        sleepBlocker->keepAwake();
+    else
+        sleepBlocker->allowSleep();
 }
 
 void AppEngineImplementation::enterState(AppEngineState* target)
@@ -1063,6 +1102,8 @@ void AppEngineImplementation::rescanDevices()
     logMessage("enumerate valid settings");
     if (recorderObject && !d.inputDevices().empty())
         d.ensureWorkingInputFormat(*recorderObject);
+    if (inputVolume)
+        inputVolume->MixerInit();
     logMessage("notify listeners");
     listeners.notifyDeviceChange(true, false);
     logMessage("finished rescanDevices");
@@ -1075,9 +1116,62 @@ void AppEngineImplementation::createPlayers()
         filePlayback->stop(true);
         filePlayback.reset();
     }
+    // The dispatcher lets go of the players before they go.
+    tones.setPlayer(0, pianoPlayer.get());
+    tones.setPlayer(1, nullptr);
+    toneDispatchOutputs = {};
+    waveAdapterA.reset();
+    toneOutputA.reset();
+    soundGeneratorPlayer.reset();
+    createToneOutputA();
     filePlayback = createPlayer(deviceOptionsRecord.get(), &filePlaybackLock, PlayerOutputFile, 0);
     if (filePlayback)
         filePlayback->notifyOnFinish = true;
+}
+
+void AppEngineImplementation::createToneOutputA()
+{
+    toneOutputA = createPlayer(deviceOptionsRecord.get(), &toneOutputLockA, PlayerOutputTone, 0);
+    waveAdapterA = std::make_unique<WavePlayerAdapter>(toneOutputA.get(), &toneOutputLockA, 44100);
+    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()))
+        toneOutputA->setListener(listener);
+    tones.setPlayer(1, waveAdapterA.get());
+    tones.setObserver(&toneSourceFollower);
+}
+
+SoundGeneratorPlayer2& AppEngineImplementation::soundGenerator()
+{
+    if (!soundGeneratorPlayer) {
+        soundGeneratorPlayer = std::make_unique<SoundGeneratorPlayer2>(deviceOptionsRecord.get(), toneGeneratorSettings);
+        if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && soundGeneratorPlayer->player())
+            soundGeneratorPlayer->player()->setListener(listener);
+    }
+    return *soundGeneratorPlayer;
+}
+
+void AppEngineImplementation::recordToneOutput(PlayerBase* player)
+{
+    if (auto* recorder = dynamic_cast<ToneGeneratorRecorder*>(recorderObject.get()))
+        recorder->attachSource(player);
+}
+
+PlayerBase* AppEngineImplementation::toneDispatchOutput(int channel) const
+{
+    return channel == 0 || channel == 1 ? toneDispatchOutputs[static_cast<size_t>(channel)] : nullptr;
+}
+
+void AppEngineImplementation::ToneSourceFollower::onToneSourceChanged(int channel)
+{
+    engine.recordToneOutput(engine.toneDispatchOutput(channel));
+}
+
+void AppEngineImplementation::ToneSourceFollower::onToneSelectionChanged(int channel, bool listEmpty)
+{
+    (void)channel;
+    // A tone the tone generator plays: record the generator while it sounds.
+    if (!listEmpty && engine.soundGeneratorPlayer && engine.soundGeneratorPlayer->player() &&
+        engine.soundGeneratorPlayer->player()->isActive(true))
+        engine.recordToneOutput(engine.soundGeneratorPlayer->player());
 }
 
 void AppEngineImplementation::createRecorder()
@@ -1091,9 +1185,17 @@ void AppEngineImplementation::createRecorder()
     recorderObject = ::createRecorder(*deviceOptionsRecord, *optionsRecord, true);
     if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
         deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
-    // The tone-generator recorder records what the synthesiser renders.
-    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
-        midiOut->setOutputTap(listener);
+    // The tone-generator recorder hears every output that sounds tones or generated sound.
+    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get())) {
+        if (toneOutputA)
+            toneOutputA->setListener(listener);
+        if (toneOutputB)
+            toneOutputB->setListener(listener);
+        if (midiOut)
+            midiOut->setOutputTap(listener);
+        if (soundGeneratorPlayer && soundGeneratorPlayer->player())
+            soundGeneratorPlayer->player()->setListener(listener);
+    }
 }
 
 void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
@@ -1107,8 +1209,14 @@ void AppEngineImplementation::detachPlayerListeners()
 {
     if (testSignalPlayer)
         testSignalPlayer->setListener(nullptr);
+    if (toneOutputA)
+        toneOutputA->setListener(nullptr);
+    if (toneOutputB)
+        toneOutputB->setListener(nullptr);
     if (midiOut)
         midiOut->setOutputTap(nullptr);
+    if (soundGeneratorPlayer && soundGeneratorPlayer->player())
+        soundGeneratorPlayer->player()->setListener(nullptr);
 }
 
 void AppEngineImplementation::openMidi(bool closeOutputFirst)
@@ -1117,8 +1225,10 @@ void AppEngineImplementation::openMidi(bool closeOutputFirst)
     if (closeOutputFirst)
         closeMidiOutput();
     tones.stopSelection(true);
+    toneDispatchOutputs = {};
     try {
         openMidiOutput();
+        routeToneChannels();
         updateMidiTransposition();
         if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
             midiOut->setOutputTap(listener);
@@ -1138,6 +1248,55 @@ void AppEngineImplementation::openMidi(bool closeOutputFirst)
     }
 }
 
+void AppEngineImplementation::routeToneChannels()
+{
+    const DeviceOptionsManager& d = *deviceOptionsRecord;
+    const int rate = d.waveGeneratorSamplingRate();
+    const int latency = d.waveGeneratorLatencyMs();
+    if (!waveAdapterA)
+        createToneOutputA();
+    waveAdapterA->setFormat(rate, latency, optionsRecord->playSlidersInStereo ? 2 : 1);
+    auto* synthesizer = dynamic_cast<FSMidiOutDevice*>(midiOut.get());
+    PlayerBase* synthesizerOutput = synthesizer ? synthesizer->outputPlayer() : nullptr;
+    const int keys = d.midiOutInstrument();
+    const int sliders = d.tonePlayerInstrument();
+    if (keys < 0 && sliders < 0) {
+        // Both channels through audio: the keys get an output of their own.
+        if (!waveAdapterB) {
+            toneOutputB.reset();
+            toneOutputB = createPlayer(deviceOptionsRecord.get(), &toneOutputLockB, PlayerOutputTone, 0);
+            waveAdapterB = std::make_unique<WavePlayerAdapter>(toneOutputB.get(), &toneOutputLockB, 44100);
+            if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()))
+                toneOutputB->setListener(listener);
+        }
+        waveAdapterB->setFormat(rate, latency, 1);
+        tones.setPlayer(0, waveAdapterB.get());
+        tones.setPlayer(1, waveAdapterA.get());
+        toneDispatchOutputs = {toneOutputB.get(), toneOutputA.get()};
+        return;
+    }
+    if (keys < 0) {
+        waveAdapterA->setFormat(rate, latency, 1);
+        tones.setPlayer(0, waveAdapterA.get());
+        toneDispatchOutputs[0] = toneOutputA.get();
+    } else {
+        tones.setPlayer(0, pianoPlayer.get());
+        pianoPlayer->setProgram(keys);
+        toneDispatchOutputs[0] = synthesizerOutput;
+    }
+    if (sliders < 0) {
+        tones.setPlayer(1, waveAdapterA.get());
+        toneDispatchOutputs[1] = toneOutputA.get();
+    } else {
+        tones.setPlayer(1, midiTonePlayer.get());
+        midiTonePlayer->setProgram(sliders);
+        toneDispatchOutputs[1] = synthesizerOutput;
+    }
+    // After the dispatcher has let go of it.
+    waveAdapterB.reset();
+    toneOutputB.reset();
+}
+
 void AppEngineImplementation::openMidiOutput()
 {
     const DeviceOptionsManager& d = *deviceOptionsRecord;
@@ -1155,6 +1314,8 @@ void AppEngineImplementation::openMidiOutput()
             midiOut = std::make_unique<FSMidiOutDevice>(deviceOptionsRecord.get());
         else
             midiOut = std::make_unique<RtMidiOutDevice>();
+        pianoPlayer->setDevice(midiOut.get());
+        midiTonePlayer->setDevice(midiOut.get());
     }
     if (midiOut->portCount() == 0)
         return;
@@ -1167,6 +1328,10 @@ void AppEngineImplementation::openMidiOutput()
 
 void AppEngineImplementation::closeMidiOutput()
 {
+    if (pianoPlayer)
+        pianoPlayer->setDevice(nullptr);
+    if (midiTonePlayer)
+        midiTonePlayer->setDevice(nullptr);
     midiOut.reset();
 }
 
@@ -1208,6 +1373,10 @@ void AppEngineImplementation::selectInputDevice(int index)
     } else if (recorderObject) {
         d.ensureWorkingInputFormat(*recorderObject);
     }
+    if (inputVolume) {
+        inputVolume->close();
+        inputVolume->MixerInit();
+    }
     listeners.notifyDeviceChange(true, false);
     if (reopen)
         openMidi(false);
@@ -1228,7 +1397,12 @@ void AppEngineImplementation::applyDeviceFormat(DeviceOptionsManager& other)
 
 void AppEngineImplementation::reopenInputMixer()
 {
-    logDebug("reopenInputMixer: the input mixer is not available");
+    FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance();
+    if (!window)
+        return;
+    inputVolume = createInputVolumeControl(deviceOptionsRecord.get(), true, window);
+    if (inputVolume)
+        inputVolume->MixerInit();
 }
 
 void AppEngineImplementation::setPlaybackVolume(float volume)
@@ -1236,12 +1410,18 @@ void AppEngineImplementation::setPlaybackVolume(float volume)
     deviceOptionsRecord->setPlaybackVolume(volume);
     playback->setPlaybackVolume();
     updateOutputVolume();
+    if (soundGeneratorPlayer)
+        soundGeneratorPlayer->setVolume(volume);
 }
 
 void AppEngineImplementation::updateOutputVolume()
 {
     const DeviceOptionsManager& d = *deviceOptionsRecord;
     const double v = d.midiVelocity() / 127.0 * d.playbackVolume();
+    if (waveAdapterA)
+        waveAdapterA->setGain(static_cast<float>(v));
+    if (waveAdapterB)
+        waveAdapterB->setGain(static_cast<float>(v));
     if (midiOut)
         midiOut->setDefaultVelocity(static_cast<int>(std::clamp(std::lround(v * 4.0 * 127.0), 0L, 127L)));
 }

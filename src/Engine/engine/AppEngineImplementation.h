@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,12 @@ class MarkerDB;
 class PlayerBase;
 class RecorderBase;
 class SignalGenerator;
+class SoundGeneratorPlayer2;
+class PortMixerVolumeControl;
+class SleepBlocker;
+class WavePlayerAdapter;
+class PianoMidiPlayer;
+class MidiTonePlayer2;
 class SliderData;
 class OvertoneSlider;
 namespace Options {
@@ -258,6 +265,20 @@ public:
     void handleDeviceChange(bool manual);
     void rescanDevices();
     void createPlayers();
+    // Which player sounds each tone channel, from the instruments of the device options.
+    void routeToneChannels();
+    // The display stays awake while recording or playing (when the options ask for it).
+    void updateSleepBlocker();
+    // The input device's volume control, null before the main window opened it.
+    PortMixerVolumeControl* inputVolumeControl() const { return inputVolume.get(); }
+    void createToneOutputA();
+    // The tone generator's player, made on first use for the engine's tone-generator settings.
+    SoundGeneratorPlayer2& soundGenerator();
+    // Lets the tone-generator recorder (when it is the recorder) record this player.
+    void recordToneOutput(PlayerBase* player);
+    // The player of a tone-dispatch channel (0 or 1), or null.
+    PlayerBase* toneDispatchOutput(int channel) const;
+    WavePlayerAdapter* waveTonePlayer(int output) const { return output == 0 ? waveAdapterA.get() : waveAdapterB.get(); }
     void createRecorder();
     void detachPlayerListeners();
     void openMidi(bool closeOutputFirst);
@@ -364,6 +385,34 @@ private:
     ToneDispatcher tones;
     std::unique_ptr<MidiOutDevice> midiOut;
     std::unique_ptr<MidiInputRelay> midiIn;
+    // Tone outputs A (slider tones, and keys when they play through audio) and B (keys, while
+    // neither channel uses a MIDI instrument), each with its wave tone player; the adapters go
+    // before their players.
+    std::unique_ptr<PlayerBase> toneOutputA;
+    std::unique_ptr<PlayerBase> toneOutputB;
+    std::unique_ptr<WavePlayerAdapter> waveAdapterA;
+    std::unique_ptr<WavePlayerAdapter> waveAdapterB;
+    std::unique_ptr<PianoMidiPlayer> pianoPlayer;
+    std::unique_ptr<MidiTonePlayer2> midiTonePlayer;
+    // The players that sound tone channels 0 and 1 (not owned): what the tone-generator recorder
+    // records while those channels play.
+    std::array<PlayerBase*, 2> toneDispatchOutputs{};
+    // The tone generator's player, made when the tone generator first plays.
+    std::unique_ptr<SoundGeneratorPlayer2> soundGeneratorPlayer;
+    // Passes the dispatcher's changes of the sounding channel on to the tone-generator recorder.
+    class ToneSourceFollower : public ToneDispatcher::Observer
+    {
+    public:
+        explicit ToneSourceFollower(AppEngineImplementation& engine) : engine(engine) {}
+        void onToneSourceChanged(int channel) override;
+        void onToneSelectionChanged(int channel, bool listEmpty) override;
+
+    private:
+        AppEngineImplementation& engine;
+    };
+    ToneSourceFollower toneSourceFollower{*this};
+    std::unique_ptr<PortMixerVolumeControl> inputVolume;
+    std::unique_ptr<SleepBlocker> sleepBlocker;
     int lastApi = 4;
     bool rescanPending = false;
     QString scannerPath;

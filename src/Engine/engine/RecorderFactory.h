@@ -9,8 +9,8 @@ namespace Options {
 class BrisantoGraphOptions;
 }
 
-// The recorder for the device options' audio API and, with useSelectedDevice, the API of the
-// selected input. PortAudio devices record through PortAudio; inputs whose recorder is not
-// available here (logged) record through PortAudio as well.
+// The recorder for the selected input: the tone generator's recorder when the input is the tone
+// generator, else the recorder of the device options' audio API or, with useSelectedDevice, of
+// the selected input's back end (RtAudio or PortAudio).
 std::unique_ptr<RecorderBase> createRecorder(DeviceOptionsManager& deviceOptions, Options::BrisantoGraphOptions& options,
                                              bool useSelectedDevice);

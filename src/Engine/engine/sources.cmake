@@ -8,6 +8,10 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AppEngineStates.cpp
   ${QD_ENGINE_PART_DIR}/MainAppWindow.cpp
   ${QD_ENGINE_PART_DIR}/RecorderFactory.cpp
+  ${QD_ENGINE_PART_DIR}/SleepBlocker.cpp
   ${QD_ENGINE_PART_DIR}/Timer.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp
 )
+# The sleep blocker asks the desktop's screen saver over D-Bus.
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::DBus)

@@ -15,3 +15,9 @@ public:
     // Sound again a tone that is already in the list (a key struck a second time). GUI thread.
     virtual void retrigger(const SelectedTone& tone) { (void)tone; }
 };
+
+#include <atomic>
+
+// Set by the views while the user drags a tone or a slider, around their notifyTonesMoved: the
+// wave tone player then glides to the new frequencies instead of striking them anew.
+extern std::atomic<bool> toneGlideActive;

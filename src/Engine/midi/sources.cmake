@@ -12,6 +12,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/MidiFile.cpp
   ${QD_ENGINE_PART_DIR}/MidiInput.cpp
   ${QD_ENGINE_PART_DIR}/MidiOutDevice.cpp
+  ${QD_ENGINE_PART_DIR}/MidiTonePlayers.cpp
   ${QD_ENGINE_PART_DIR}/RtMidiOutDevice.cpp
   ${QD_ENGINE_PART_DIR}/RtMidiPorts.cpp
   ${QD_ENGINE_PART_DIR}/SliderMidiFile.cpp

@@ -174,6 +174,8 @@ void MainWindow::initAfterConstruction()
     m_zoomProxy = std::make_unique<ZoomActionProxy>([this]() { OnZoominCurrent(); }, [this]() { OnZoomoutCurrent(); });
     m_zoomProxy->install(actionById(commandIndexOf(L"ID_TOOLS_ZOOMIN")), actionById(commandIndexOf(L"ID_TOOLS_ZOOMOUT")));
     m_controls = std::make_unique<ToolbarControls>();
+    m_inputVolume = std::make_unique<EngineInputVolumeControl>();
+    m_controls->setInputVolumeControl(m_inputVolume.get());
     connect(this, &MainWindow::volumeHasChanged, m_controls.get(), &ToolbarControls::refreshVolumeSliders);
     m_toolBarBuilder = std::make_unique<WindowToolBars>(this, m_controls.get());
     connect(m_toolBarBuilder.get(), &WindowToolBars::undoRequested, this, &MainWindow::DoUndo);

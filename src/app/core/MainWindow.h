@@ -43,6 +43,7 @@ class WindowCheckRules;
 class WindowDocks;
 class WindowStatusBar;
 class ToolbarControls;
+class EngineInputVolumeControl;
 class WindowToolBars;
 class ZoomActionProxy;
 
@@ -369,6 +370,8 @@ private:
     std::unique_ptr<WindowDocks> m_docks;
     std::unique_ptr<WindowStatusBar> m_statusBar;
     std::unique_ptr<ToolbarControls> m_controls;
+    // The input-volume slider's way to the engine's mixer control.
+    std::unique_ptr<EngineInputVolumeControl> m_inputVolume;
     std::unique_ptr<WindowToolBars> m_toolBarBuilder;
     std::unique_ptr<ZoomActionProxy> m_zoomProxy;
     std::unique_ptr<WindowCheckRules> m_checkRules;

@@ -5,6 +5,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortMixerVolumeControl.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"
@@ -87,6 +88,20 @@ Options::BrisantoGraphOptions* ToolbarControls::options() const
 {
     AppEngine* engine = AppEngine::global();
     return engine && engine->hasImplementation() ? &engine->options() : nullptr;
+}
+
+int EngineInputVolumeControl::volume() const
+{
+    AppEngine* engine = ToolbarControlsDetail::runningEngine();
+    PortMixerVolumeControl* control = engine ? engine->inputVolumeControl() : nullptr;
+    return control && control->isOpen() ? control->volumePercent() : -1;
+}
+
+void EngineInputVolumeControl::setVolume(int volume)
+{
+    AppEngine* engine = ToolbarControlsDetail::runningEngine();
+    if (PortMixerVolumeControl* control = engine ? engine->inputVolumeControl() : nullptr)
+        control->setVolumePercent(volume);
 }
 
 void ToolbarControls::setInputVolumeControl(InputVolumeControl* control)

@@ -29,6 +29,15 @@ public:
     virtual void setVolume(int volume) = 0;
 };
 
+// The engine's control of the selected input's mixer, looked up on every use (the engine replaces
+// it when the devices change): -1 while there is none or the device has no mixer.
+class EngineInputVolumeControl : public InputVolumeControl
+{
+public:
+    int volume() const override;
+    void setVolume(int volume) override;
+};
+
 class ToolbarControls : public QObject, public Options::OutputZoomListener, public DeviceChangeListener
 {
     Q_OBJECT

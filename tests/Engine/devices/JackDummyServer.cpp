@@ -66,7 +66,8 @@ bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, con
         // A client that misses its cycles on a loaded machine (or under a sanitizer) is waited for
         // up to 4 s instead of being thrown out after the default half second.
         execlp("jackd", "jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-t", "4000", "-d",
-               "dummy", "-r", rate.constData(), "-p", period.constData(), static_cast<char*>(nullptr));
+               "dummy", "-r", rate.constData(), "-p", period.constData(), "-C", "4", "-P", "2",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     return true;

@@ -15,7 +15,7 @@ public:
     JackDummyServer(const JackDummyServer&) = delete;
     JackDummyServer& operator=(const JackDummyServer&) = delete;
 
-    // Starts jackd and waits until clients can connect; points this process's JACK clients
+    // Starts jackd (four capture ports, two playback ports) and waits until clients can connect; points this process's JACK clients
     // (PortAudio's JACK host API) at it. False, with error() set, when it did not come up.
     bool start(int sampleRate, int periodFrames);
     // Stops the server and waits for it to exit. Terminate PortAudio before calling this.

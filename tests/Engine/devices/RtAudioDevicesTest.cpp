@@ -93,7 +93,7 @@ TEST_F(RtAudioDevices, JackApiListsTheServerAsAnInputAtItsRate)
     EXPECT_EQ(jack->defaultSamplingRate(), 48000);
     EXPECT_EQ(jack->rtAudioInfo.name, "system");
     EXPECT_EQ(jack->rtAudioInfo.id, jack->rtAudioId);
-    EXPECT_EQ(jack->rtAudioInfo.inputChannels, 2u); // the dummy driver's capture ports
+    EXPECT_EQ(jack->rtAudioInfo.inputChannels, 4u); // the dummy driver's capture ports
     EXPECT_EQ(jack->rtAudioInfo.preferredSampleRate, 48000u);
     EXPECT_NE(std::find(jack->rtAudioInfo.sampleRates.begin(), jack->rtAudioInfo.sampleRates.end(), 48000u),
               jack->rtAudioInfo.sampleRates.end());
@@ -249,7 +249,7 @@ TEST_F(RtAudioDevices, DeviceReportHasASectionPerRtAudioApi)
                                                   "\nDevice Name = system\n"
                                                   "Device ID = ");
         const QString jackDetails = QStringLiteral("Output Channels = 2\n"
-                                                   "Input Channels = 2\n"
+                                                   "Input Channels = 4\n"
                                                    "Duplex Channels = 2\n"
                                                    "This is the default output device.\n"
                                                    "This is the default input device.\n"

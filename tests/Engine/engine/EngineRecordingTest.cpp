@@ -121,7 +121,12 @@ TEST_F(EngineRecording, RecordingStatusListenersHearStartAndStop)
     tickFor(engine, 200);
     engine.toggleRecording(true);
     engine.stopAll(true);
-    EXPECT_EQ(status.events, (std::vector<bool>{true, false}));
+    // The toggle moves to the tone generator's input and records from it: every start is
+    // followed by its stop, and the last word is a stop.
+    ASSERT_GE(status.events.size(), 2u);
+    for (size_t i = 0; i < status.events.size(); ++i)
+        EXPECT_EQ(status.events[i], i % 2 == 0) << i;
+    EXPECT_FALSE(status.events.back());
 }
 
 TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)

@@ -27,8 +27,8 @@
 
 namespace SessionMarkerStoreTestDetail {
 
-constexpr int kRate = 16000;
-constexpr int kFrames = 3 * kRate;
+constexpr int kStoreRate = 16000;
+constexpr int kStoreFrames = 3 * kStoreRate;
 
 class Warnings : public AppUiHooks
 {
@@ -49,7 +49,7 @@ protected:
     QString makeSound(const QString& name)
     {
         const QString path = dir.filePath(name);
-        EXPECT_TRUE(EngineFakes::writeSineWav(path, kRate, kFrames, 220.0, 6000.0));
+        EXPECT_TRUE(EngineFakes::writeSineWav(path, kStoreRate, kStoreFrames, 220.0, 6000.0));
         return path;
     }
 
@@ -92,7 +92,7 @@ protected:
     std::vector<FileMarker> storedMarkers(const QString& path)
     {
         FileMarkerData stored;
-        const std::int64_t id = db->openFile(path.toStdWString(), kRate, kFrames, nullptr, false);
+        const std::int64_t id = db->openFile(path.toStdWString(), kStoreRate, kStoreFrames, nullptr, false);
         if (id > 0)
             db->getFileMarkers(id, stored);
         return stored.markers;
@@ -118,8 +118,8 @@ protected:
 } // namespace SessionMarkerStoreTestDetail
 
 using SessionMarkerStoreTestDetail::SessionMarkerStore;
-using SessionMarkerStoreTestDetail::kFrames;
-using SessionMarkerStoreTestDetail::kRate;
+using SessionMarkerStoreTestDetail::kStoreFrames;
+using SessionMarkerStoreTestDetail::kStoreRate;
 
 // 100 markers (far more settings than a sound file's comment holds) survive a save, a reopen of a
 // copy of the file with the database deleted, a rename and a drag that change only their own
@@ -214,8 +214,8 @@ TEST_F(SessionMarkerStore, SearchFindsMarkersOfOpenUnsavedRecordingsAndOfClosedF
     for (const FileMarker& m : found.markers) {
         texts.push_back(m.text);
         const FileMarkerData::FileInfo& info = found.fileInfo(m.fileId);
-        EXPECT_DOUBLE_EQ(info.secondsPerFrame, 1.0 / kRate) << m.text;
-        EXPECT_EQ(info.frameCount, kFrames) << m.text;
+        EXPECT_DOUBLE_EQ(info.secondsPerFrame, 1.0 / kStoreRate) << m.text;
+        EXPECT_EQ(info.frameCount, kStoreFrames) << m.text;
     }
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"vibrato unsaved", L"vibrato stored"}));
 
@@ -263,11 +263,11 @@ TEST_F(SessionMarkerStore, ABusyDatabaseAtOpenAndSaveLosesNoStoredMarker)
     // Markers another instance stored afterwards: only the database has them.
     {
         FileMarkerData more(db.get());
-        std::int64_t id = db->openFile(path.toStdWString(), kRate, kFrames, nullptr, false);
+        std::int64_t id = db->openFile(path.toStdWString(), kStoreRate, kStoreFrames, nullptr, false);
         ASSERT_EQ(db->getFileMarkers(id, more), 31);
         more.markers.push_back(FileMarker(FrameRange(40000, 41000), id, db->newTempMarkerId(), L"only stored",
                                           0x102030, MarkerKindRange, false));
-        ASSERT_TRUE(db->updateFileInfo(id, path.toStdWString(), kRate, kFrames, L"", more));
+        ASSERT_TRUE(db->updateFileInfo(id, path.toStdWString(), kStoreRate, kStoreFrames, L"", more));
         db->deactivateFile(id);
     }
 
@@ -312,7 +312,7 @@ TEST_F(SessionMarkerStore, SaveAsOfAFileAnotherProgramShortenedSaysSoAndWritesTh
     addMarker(*s, 100, 200, L"still here");
     {
         QFile f(path);
-        ASSERT_TRUE(f.resize(QFileInfo(path).size() - kFrames));
+        ASSERT_TRUE(f.resize(QFileInfo(path).size() - kStoreFrames));
     }
     SessionMarkerStoreTestDetail::Warnings warnings;
     const QString other = dir.filePath(QStringLiteral("whole.wav"));
@@ -322,6 +322,6 @@ TEST_F(SessionMarkerStore, SaveAsOfAFileAnotherProgramShortenedSaysSoAndWritesTh
     SNDFILE* saved = sf_open(other.toUtf8().constData(), SFM_READ, &info);
     ASSERT_NE(saved, nullptr);
     sf_close(saved);
-    EXPECT_EQ(info.frames, kFrames);
+    EXPECT_EQ(info.frames, kStoreFrames);
     engine->closeFileSession(s);
 }

@@ -304,9 +304,20 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(out->isOpen());
     out->noteOn(0, 69, -1);
+    // Opening set the instruments first: the keys' program on channel 0, the tones' on theirs.
     Bytes m;
-    ASSERT_TRUE(waitFor([&] { return monitor.getMessage(&m), !m.empty(); }, 10000));
+    std::vector<Bytes> programs;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            monitor.getMessage(&m);
+            if (!m.empty() && (m[0] & 0xF0) == 0xC0)
+                programs.push_back(m);
+            return !m.empty() && (m[0] & 0xF0) != 0xC0;
+        },
+        10000));
     EXPECT_EQ(m, (Bytes{0x90, 69, 127}));
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.front(), (Bytes{0xC0, static_cast<unsigned char>(d.midiOutInstrument())}));
 
     const unsigned char on[] = {0x90, 72, 90};
     keys.sendMessage(on, 3);

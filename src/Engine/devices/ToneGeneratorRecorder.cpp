@@ -1,0 +1,100 @@
+#include "Engine/devices/ToneGeneratorRecorder.h"
+
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "foundation/Log.h"
+
+#include <algorithm>
+
+ToneGeneratorRecorder::ToneGeneratorRecorder(DeviceOptionsManager* options) : deviceOptions(options)
+{
+    // Sized here, so that the audio thread never allocates.
+    buffer.assign(2 * kChunkFrames, 0.0f);
+}
+
+ToneGeneratorRecorder::~ToneGeneratorRecorder()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    recording.store(false);
+}
+
+bool ToneGeneratorRecorder::acceptsApi(int)
+{
+    return false;
+}
+
+bool ToneGeneratorRecorder::isFormatSupported(const RecordingFormat& format)
+{
+    return deviceOptions && format.sampleRate == deviceOptions->waveGeneratorSamplingRate();
+}
+
+bool ToneGeneratorRecorder::start()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (RecorderClient* c = client.load()) {
+        const AudioFormat format = c->audioFormat();
+        streamChannels.store(std::clamp(format.streamChannelCount(), 1, 2));
+        bytesPerFrame = format.streamBytesPerFrame();
+        if (!quiet) {
+            const QByteArray name = deviceOptions ? deviceOptions->inputDeviceName().toUtf8() : QByteArray();
+            const double latency = deviceOptions ? deviceOptions->inputLatencyMs() / 1000.0 : 0.0;
+            logPrintf(LogMessage, "starting recording on '%s' with %i Hz, sampleformat %lu, %i channels, latency %.3f",
+                      name.constData(), format.sampleRate, static_cast<unsigned long>(format.portAudioSampleFormat()),
+                      streamChannels.load(), latency);
+        }
+    }
+    recording.store(true);
+    return true;
+}
+
+void ToneGeneratorRecorder::stop(bool restart)
+{
+    if (restart) {
+        start();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    recording.store(false);
+}
+
+void ToneGeneratorRecorder::attachSource(PlayerBase* player)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    source.store(player);
+}
+
+void ToneGeneratorRecorder::onPlayerData(PlayerBase* player, const float* samples, unsigned sampleCount,
+                                         unsigned frameCount)
+{
+    RecorderClient* c = client.load();
+    if (!c || !recording.load() || player != source.load() || frameCount == 0)
+        return;
+    const bool stereoPlayer = sampleCount != frameCount;
+    const int channels = streamChannels.load();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+    if (channels == 1 && !stereoPlayer) {
+        c->onAudioData(bytes, static_cast<int>(sampleCount * sizeof(float)), 0.0);
+        return;
+    }
+    if (channels == 2 && stereoPlayer) {
+        c->onAudioData(bytes, static_cast<int>(sampleCount * sizeof(float)), 0.0);
+        return;
+    }
+    for (unsigned done = 0; done < frameCount;) {
+        const unsigned n = std::min<unsigned>(frameCount - done, kChunkFrames);
+        if (channels == 1) {
+            // A stereo player recorded in mono: the mean of both channels.
+            const float* in = samples + 2 * done;
+            for (unsigned i = 0; i < n; ++i)
+                buffer[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
+            c->onAudioData(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<int>(n * sizeof(float)), 0.0);
+        } else {
+            // A mono player recorded in stereo: the same sample on both sides.
+            const float* in = samples + done;
+            for (unsigned i = 0; i < n; ++i)
+                buffer[2 * i] = buffer[2 * i + 1] = in[i];
+            c->onAudioData(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<int>(2 * n * sizeof(float)),
+                           0.0);
+        }
+        done += n;
+    }
+}
