@@ -10,4 +10,8 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/AnalyzerInputOptionsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/AnalyzerOutputOptionsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/AnalyzerViewSettingsParent.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeOtherOptionsCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeOtherDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeHotkeysCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeHotkeysDialog.cpp
 )

@@ -3,6 +3,8 @@
 #include "foundation/StringTable.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -204,6 +206,18 @@ void CustomizeUIPropertyCtrl::addBinding(std::unique_ptr<IAbstractPropertyDataBi
 void CustomizeUIPropertyCtrl::clearBindings()
 {
     bindings.clear();
+}
+
+void CustomizeUIPropertyCtrl::removeBinding(IAbstractPropertyDataBinding* binding)
+{
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [binding](const auto& owned) { return owned.get() == binding; }),
+                   bindings.end());
+}
+
+void CustomizeUIPropertyCtrl::removePropertyTag(QtProperty* property)
+{
+    tags.erase(property);
 }
 
 void CustomizeUIPropertyCtrl::registerPropertyId(QtProperty* property)

@@ -137,6 +137,8 @@ public:
     // Takes ownership of a binding of the current content.
     void addBinding(std::unique_ptr<IAbstractPropertyDataBinding> binding);
     void clearBindings();
+    // Deletes one binding of the list.
+    void removeBinding(IAbstractPropertyDataBinding* binding);
     const std::vector<std::unique_ptr<IAbstractPropertyDataBinding>>& dataBindings() const { return bindings; }
 
     void registerPropertyId(QtProperty* property);
@@ -148,6 +150,7 @@ public:
     std::pair<int, int> propertyTag(QtProperty* property) const;
     bool hasPropertyTag(QtProperty* property) const;
     void clearPropertyTags();
+    void removePropertyTag(QtProperty* property);
 
     // The property that holds this one among its direct sub-properties; null at top level.
     QtProperty* parentProperty(QtProperty* property) const;
