@@ -2,6 +2,7 @@
 
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
 #include "dialogs/settings/AnalyzerViewSettingsParent.h"
+#include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
 #include "dialogs/settings/CustomizeHotkeysDialog.h"
 #include "dialogs/settings/CustomizeOtherDialog.h"
 #include "dialogs/settings/NavigationOptionsDialog.h"
@@ -97,7 +98,7 @@ const std::array<PageRow, 12>& pageRows()
         notBuilt(10, 8, "ambitus", "main_ambitus"),
         row<NavigationOptionsDialog>(13, 11, "navigation", "main_navigation"),
         row<CustomizeHotkeysDialog>(8, 6, "keyboard", "main_keyboard_shortcuts"),
-        notBuilt(9, 7, "fonts", "main_fonts_and_colors"),
+        row<CustomizeFontsAndColorsDialog>(9, 7, "fonts", "main_fonts_and_colors"),
         row<CustomizeOtherDialog>(AdvancedId, 9, "advanced_settings", "main_advanced_settings"),
     }};
     return rows;

@@ -42,12 +42,13 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[0].title, QStringLiteral("Analyzer Settings"));
     EXPECT_EQ(entries[1].title, QStringLiteral("Analyzer View"));
     EXPECT_EQ(entries[2].title, QStringLiteral("Pointer & Selection"));
     EXPECT_EQ(entries[3].title, QStringLiteral("Keyboard Shortcuts"));
-    EXPECT_EQ(entries[4].title, QStringLiteral("Advanced Settings"));
+    EXPECT_EQ(entries[4].title, QStringLiteral("Fonts and Colors"));
+    EXPECT_EQ(entries[5].title, QStringLiteral("Advanced Settings"));
     EXPECT_EQ(entries[2].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
     EXPECT_EQ(entries[2].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
@@ -75,8 +76,9 @@ TEST_F(Sheet, StartIdsChooseThePage)
         {14, 0, 1}, // the analysis-view page, on its vibrato tab when it has one
         {1, 2, 0},  // a page the program does not have yet: the first page
         {8, 0, 3},  // "Keyboard Shortcuts"
-        {11, 0, 4}, // "Advanced Settings"
-        {12, 2, 4}, // the vowel-chart options of the advanced page
+        {9, 0, 4},  // "Fonts and Colors"
+        {11, 0, 5}, // "Advanced Settings"
+        {12, 2, 5}, // the vowel-chart options of the advanced page
         {99, 2, 0}, // an unknown id
     };
     for (const auto& c : cases) {
@@ -93,8 +95,9 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
     const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html", "main_navigation.html",
-                                  "main_keyboard_shortcuts.html", "main_advanced_settings.html"};
-    for (int row = 0; row < 5; ++row) {
+                                  "main_keyboard_shortcuts.html", "main_fonts_and_colors.html",
+                                  "main_advanced_settings.html"};
+    for (int row = 0; row < 6; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);
         help->click();

@@ -9,6 +9,8 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/NavigationOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/CustomizeOtherTest.cpp
   ${QD_DIALOGS_TEST_DIR}/CustomizeHotkeysTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeFontsAndColorsTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeAmbitusDataTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerInputOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerApplyWhileRecordingTest.cpp
