@@ -107,8 +107,9 @@ TEST_F(FontsAndColors, EditingTheFactoryProfileMakesACopyAndApplyPutsItInForce)
 
     SettingsFakes::fire(page.applyTimer);
     EXPECT_EQ(objects.fontAndColorProfiles.currentName, L"Standard1");
-    if (options().colorGradient().linkedColors.color(entry) == ColorTable::UnsetColor)
-        EXPECT_EQ(ColorTable::color(entry), 0x00563412u);
+    if (options().colorGradient().linkedColors.color(entry) == ColorTable::UnsetColor) {
+        EXPECT_EQ(ColorTable::qColor(entry).rgb(), QColor(0x12, 0x34, 0x56).rgb());
+    }
     EXPECT_DOUBLE_EQ(fontTableEntry(5).size, 17.0);
 
     // With nothing unapplied the page follows the program's profiles again.
