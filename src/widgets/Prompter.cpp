@@ -1,6 +1,7 @@
 #include "widgets/Prompter.h"
 
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -50,6 +51,15 @@ QStringList Prompter::getOpenFileNames(QWidget* parent, const QString& caption, 
 QColor Prompter::getColor(QWidget* parent, const QColor& initial, const QString& title)
 {
     return QColorDialog::getColor(initial, parent, title);
+}
+
+QFont Prompter::getFont(QWidget* parent, const QFont& initial, const QString& title, bool* ok)
+{
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, initial, parent, title);
+    if (ok)
+        *ok = chosen;
+    return chosen ? font : initial;
 }
 
 int Prompter::runDialog(QDialog& dialog)

@@ -4,6 +4,7 @@
 // which shows the real Qt dialogs.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,9 @@ public:
     // GUI thread. A modal colour dialog preset to initial; an invalid colour means cancelled.
     // The default shows Qt's colour dialog.
     virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
+    // GUI thread. A modal font dialog preset to initial; *ok tells whether the user chose a font
+    // (the initial font comes back otherwise). The default shows Qt's font dialog.
+    virtual QFont getFont(QWidget* parent, const QFont& initial, const QString& title, bool* ok);
     // GUI thread. Runs a modal dialog the caller built and returns its result code
     // (QDialog::Accepted or Rejected). By default the dialog's own exec; tests answer in its place.
     virtual int runDialog(QDialog& dialog);

@@ -125,6 +125,9 @@ public:
     int outputLatencyMs() const { return m_outputLatency; }
     int waveGeneratorSamplingRate() const { return m_waveGeneratorSamplingRate; }
     int waveGeneratorLatencyMs() const { return m_waveGeneratorLatency; }
+    void setInputLatencyMs(int ms) { m_inputLatency = ms; }
+    void setOutputLatencyMs(int ms) { m_outputLatency = ms; }
+    void setWaveGeneratorLatencyMs(int ms) { m_waveGeneratorLatency = ms; }
     int midiVelocity() const { return m_midiVelocity; }
     float midiVelocityFraction() const;
     int midiOutInstrument() const { return m_midiOutInstrument; }

@@ -80,6 +80,9 @@ public:
     // The menus without the entries this window does not offer; the About text names the program.
     void createMenuBar() override;
     void retranslateMenus() override;
+    // The texts the shortcut editor labels its lines and groups with, without mnemonics.
+    QString actionText(int commandId) override;
+    QString menuTitle(int menuIndex) override;
     // Shows the set-selection tool window; a second call only activates the open one.
     void OnEditSetselection() override;
     QDialog* setSelectionDialog() const { return m_setSelectionDialog.data(); }

@@ -31,9 +31,9 @@ QKeySequence HotkeyApplier::apply(const HotkeyTable::HotkeyTableInstance& table,
         QList<QKeySequence> sequences;
         for (int column = 0; column < HotkeyTable::ColumnCount && (profileRow || !inProfileRange); ++column) {
             const QKeySequence& key = table.key(row, column);
-            if (key.isEmpty())
-                break;
-            sequences << key;
+            // Keys may sit in any slot: an emptied slot in the middle hides none after it.
+            if (!key.isEmpty())
+                sequences << key;
         }
         // Exactly the row's keys: a key removed from the row leaves the action at once, or two
         // actions would share it and Qt would fire neither.

@@ -9,6 +9,7 @@
 #include "options/SettingsSchema.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSettings>
 
 void MainWindow::createMenuBar()
@@ -32,6 +33,18 @@ void MainWindow::retranslateMenus()
     // The show-all-markers entry names what it will do, which the translation has just reset.
     if (QAction* showAll = actionById(commandIndexOf(L"ID_MARKERS_SHOWALLMARKERS")))
         OnUpdateMarkersShowallmarkers(showAll);
+}
+
+QString MainWindow::actionText(int commandId)
+{
+    QAction* action = actionById(commandId);
+    return action ? HotkeyApplier::plainText(action->text()) : QString();
+}
+
+QString MainWindow::menuTitle(int menuIndex)
+{
+    QMenu* menu = m_menus ? m_menus->menuBarMenu(menuIndex) : nullptr;
+    return menu ? HotkeyApplier::plainText(menu->title()) : QString();
 }
 
 void MainWindow::applyHotkeys()

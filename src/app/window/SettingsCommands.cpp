@@ -1,14 +1,20 @@
 #include "app/window/SettingsCommands.h"
 
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
+#include "app/window/WindowDocks.h"
 
 #include "dialogs/settings/OptionsSheet.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/readouts/AnalysisViewAdapter.h"
+#include "Engine/readouts/AnalysisViewHost.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 const SettingsCommands::Command SettingsCommands::commands[10] = {
     {L"ID_TOOLS_OPTIONS", OptionsSheet::RememberedPage},
@@ -83,6 +89,51 @@ void SettingsCommands::saveUserSettings()
 {
     if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
         app->saveUserSettings();
+}
+
+void SettingsCommands::rebuildToolbars()
+{
+    m_window.createToolBars();
+}
+
+void SettingsCommands::rebuildMenus()
+{
+    // Context-menu titles are read when a menu opens; the texts are set again.
+    m_window.retranslateMenus();
+}
+
+void SettingsCommands::applyAnalysisUpdateRate()
+{
+    if (WindowDocks* docks = m_window.docks())
+        if (AnalysisViewHost* host = docks->analysisHost())
+            if (AnalysisViewAdapter* adapter = host->existingAdapter())
+                adapter->applyUpdateRate();
+}
+
+void SettingsCommands::showFolder(const QString& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+int SettingsCommands::currentLanguage()
+{
+    LanguageManager* languages = LanguageManager::instance();
+    return languages ? languages->language() : 0;
+}
+
+QString SettingsCommands::languageName(int kind)
+{
+    LanguageManager* languages = LanguageManager::instance();
+    return languages ? languages->displayName(kind) : QString::number(kind);
+}
+
+void SettingsCommands::setLanguage(int kind)
+{
+    LanguageManager* languages = LanguageManager::instance();
+    if (!languages)
+        return;
+    languages->setLanguage(kind);
+    languages->saveSetting();
 }
 
 // ---- The main window's settings commands

@@ -37,6 +37,13 @@ public:
     QAction* actionById(const QString& commandId) override;
     void openHelpPage(const QString& page) override;
     void saveUserSettings() override;
+    void rebuildToolbars() override;
+    void rebuildMenus() override;
+    void applyAnalysisUpdateRate() override;
+    void showFolder(const QString& folder) override;
+    int currentLanguage() override;
+    QString languageName(int kind) override;
+    void setLanguage(int kind) override;
 
 private:
     MainWindow& m_window;

@@ -2,6 +2,9 @@
 
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
 #include "dialogs/settings/AnalyzerViewSettingsParent.h"
+#include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
+#include "dialogs/settings/CustomizeHotkeysDialog.h"
+#include "dialogs/settings/CustomizeOtherDialog.h"
 #include "dialogs/settings/NavigationOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsSelectorWnd.h"
@@ -96,9 +99,9 @@ const std::array<PageRow, 12>& pageRows()
         row<SliderOptionsDialog>(7, 5, "notes", "main_note_sliders"),
         notBuilt(10, 8, "ambitus", "main_ambitus"),
         row<NavigationOptionsDialog>(13, 11, "navigation", "main_navigation"),
-        notBuilt(8, 6, "keyboard", "main_keyboard_shortcuts"),
-        notBuilt(9, 7, "fonts", "main_fonts_and_colors"),
-        notBuilt(AdvancedId, 9, "advanced_settings", "main_advanced_settings"),
+        row<CustomizeHotkeysDialog>(8, 6, "keyboard", "main_keyboard_shortcuts"),
+        row<CustomizeFontsAndColorsDialog>(9, 7, "fonts", "main_fonts_and_colors"),
+        row<CustomizeOtherDialog>(AdvancedId, 9, "advanced_settings", "main_advanced_settings"),
     }};
     return rows;
 }

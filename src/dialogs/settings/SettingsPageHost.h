@@ -21,6 +21,19 @@ public:
     virtual void openHelpPage(const QString& page) = 0;
     // Writes the user's settings file now.
     virtual void saveUserSettings() = 0;
+    // The toolbars are built again from the options (icon size, floatability).
+    virtual void rebuildToolbars() = 0;
+    // The menus are built again and take their translated texts (context-menu titles changed).
+    virtual void rebuildMenus() = 0;
+    // The statistics panel takes its update rate from the options.
+    virtual void applyAnalysisUpdateRate() = 0;
+    // Opens the folder itself in the file manager.
+    virtual void showFolder(const QString& folder) = 0;
+    // The user-interface language: the kind in force, the display name of a kind, and a switch
+    // to another kind (stored for the next start and told to the engine).
+    virtual int currentLanguage() = 0;
+    virtual QString languageName(int kind) = 0;
+    virtual void setLanguage(int kind) = 0;
 
     // The installed host (not owned) or null.
     static SettingsPageHost* installed();

@@ -15,4 +15,11 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/AnalyzerViewSettingsParent.cpp
   ${QD_DIALOGS_PART_DIR}/SliderOptionsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/ScaleOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeOtherOptionsCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeOtherDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeHotkeysCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeHotkeysDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeFontsAndColorsCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeFontsAndColorsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeAmbitusDataCtrl.cpp
 )

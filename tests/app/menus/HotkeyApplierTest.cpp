@@ -45,7 +45,7 @@ TEST(HotkeyApplier, RowsGiveTheirKeysToTheirCommandsActions)
     ASSERT_GE(exitRow, 0);
     table.key(exitRow, 0) = QKeySequence(QStringLiteral("Ctrl+Q"));
     table.key(exitRow, 1) = QKeySequence(QStringLiteral("Alt+F4"));
-    table.key(exitRow, 3) = QKeySequence(QStringLiteral("F12")); // after a gap: not collected
+    table.key(exitRow, 3) = QKeySequence(QStringLiteral("F12")); // after a gap: still the row's key
     table.key(11, 0) = QKeySequence(QStringLiteral("Ctrl+Shift+S"));
 
     HotkeyApplier::Hooks hooks;
@@ -53,13 +53,18 @@ TEST(HotkeyApplier, RowsGiveTheirKeysToTheirCommandsActions)
     const QKeySequence screenshot = HotkeyApplier::apply(table, hooks);
 
     QAction* exit = actions.byId(commandIndexOf(L"ID_APP_EXIT"));
-    EXPECT_EQ(exit->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4")}));
+    EXPECT_EQ(exit->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4"), QKeySequence("F12")}));
     EXPECT_EQ(exit->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(screenshot, QKeySequence("Ctrl+Shift+S"));
 
     // The action holds exactly the row's keys: emptying the row takes them away at once.
+    // A cleared first slot hides none of the keys after it.
     table.key(exitRow, 0) = QKeySequence();
+    HotkeyApplier::apply(table, hooks);
+    EXPECT_EQ(exit->shortcuts(), (QList<QKeySequence>{QKeySequence("Alt+F4"), QKeySequence("F12")}));
     table.key(exitRow, 1) = QKeySequence();
+    table.key(exitRow, 3) = QKeySequence();
     HotkeyApplier::apply(table, hooks);
     EXPECT_TRUE(exit->shortcuts().isEmpty());
 }

@@ -6,6 +6,8 @@
 #include "app/window/WindowDocks.h"
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/settings/SettingsPageHost.h"
+#include "app/menus/HotkeyApplier.h"
+#include "options/HotkeyTable.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "options/CommandIds.h"
 
@@ -72,12 +74,28 @@ TEST_F(SettingsMenuCommands, CommandsOfPagesTheSheetDoesNotHaveYetAreDisabled)
         {L"ID_TOOLS_OPTIONS", true},       {L"ID_OPTIONS_ANALYZER", true},  {L"ID_OPTIONS_ANALYZERVIEW", true},
         {L"ID_OPTIONS_AUDIO", false},      {L"ID_OPTIONS_DEVICE", false},   {L"ID_OPTIONS_COLORMAP", false},
         {L"ID_OPTIONS_SCALE", true},       {L"ID_OPTIONS_SLIDERS", true},  {L"ID_EDITFUNDAMENTALRANGESCHEME", false},
-        {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", false},
+        {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", true},
     };
     for (const auto& c : cases) {
         ASSERT_NE(action(c.command), nullptr);
         EXPECT_EQ(action(c.command)->isEnabled(), c.enabled) << QString::fromWCharArray(c.command).toStdString();
     }
+}
+
+// The shortcut editor names its groups and lines after the window's menus and actions.
+TEST_F(SettingsMenuCommands, ShortcutLinesAreLabelledLikeTheMenus)
+{
+    const int newCommand = commandIndexOf(L"ID_FILE_NEW");
+    int newRow = -1;
+    for (int row = 0; row < HotkeyTable::RowCount && newRow < 0; ++row)
+        if (HotkeyTable::instance().rowCommand[size_t(row)] == newCommand)
+            newRow = row;
+    ASSERT_GE(newRow, 0);
+    const QString expected = HotkeyApplier::plainText(action(L"ID_FILE_NEW")->text());
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(HotkeyTable::rowDisplayName(newRow), expected);
+    EXPECT_FALSE(HotkeyTable::rowDisplayName(0).isEmpty()) << "the first menu's title";
+    EXPECT_FALSE(HotkeyTable::rowDisplayName(0).contains(QLatin1Char('&')));
 }
 
 TEST_F(SettingsMenuCommands, TheStatisticsPanelOpensTheVibratoSettings)

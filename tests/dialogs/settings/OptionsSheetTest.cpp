@@ -42,18 +42,21 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 8);
     EXPECT_EQ(entries[0].title, QStringLiteral("Analyzer Settings"));
     EXPECT_EQ(entries[1].title, QStringLiteral("Analyzer View"));
     EXPECT_EQ(entries[2].title, QStringLiteral("Frequency Scale"));
     EXPECT_EQ(entries[3].title, QStringLiteral("Overtone Sliders"));
     EXPECT_EQ(entries[4].title, QStringLiteral("Pointer & Selection"));
+    EXPECT_EQ(entries[5].title, QStringLiteral("Keyboard Shortcuts"));
+    EXPECT_EQ(entries[6].title, QStringLiteral("Fonts and Colors"));
+    EXPECT_EQ(entries[7].title, QStringLiteral("Advanced Settings"));
     EXPECT_EQ(entries[4].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
     EXPECT_EQ(entries[4].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(sheet->devicePages().size(), 1u) << "the analysis page hears of device changes";
+    EXPECT_EQ(sheet->devicePages().size(), 2u) << "the analysis and advanced pages hear of device changes";
     EXPECT_TRUE(objects.modelessDialogs().contains(sheet.get()));
     sheet.reset();
     EXPECT_FALSE(objects.modelessDialogs().contains(nullptr));
@@ -76,7 +79,10 @@ TEST_F(Sheet, StartIdsChooseThePage)
         {13, 0, 4}, // "Pointer & Selection"
         {14, 0, 1}, // the analysis-view page, on its vibrato tab
         {1, 2, 0},  // a page the program does not have yet: the first page
-        {12, 2, 0}, // the vowel-chart options of the advanced page, which does not exist yet
+        {8, 0, 5},  // "Keyboard Shortcuts"
+        {9, 0, 6},  // "Fonts and Colors"
+        {11, 0, 7}, // "Advanced Settings"
+        {12, 2, 7}, // the vowel-chart options of the advanced page
         {99, 2, 0}, // an unknown id
     };
     for (const auto& c : cases) {
@@ -93,8 +99,10 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
     const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html",
-                                  "main_scale_settings.html", "main_note_sliders.html", "main_navigation.html"};
-    for (int row = 0; row < 5; ++row) {
+                                  "main_scale_settings.html",    "main_note_sliders.html",
+                                  "main_navigation.html",        "main_keyboard_shortcuts.html",
+                                  "main_fonts_and_colors.html",  "main_advanced_settings.html"};
+    for (int row = 0; row < 8; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);
         help->click();

@@ -7,6 +7,10 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/OptionsSelectorTest.cpp
   ${QD_DIALOGS_TEST_DIR}/OptionsSheetTest.cpp
   ${QD_DIALOGS_TEST_DIR}/NavigationOptionsTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeOtherTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeHotkeysTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeFontsAndColorsTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeAmbitusDataTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerInputOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewTabsTest.cpp

@@ -49,7 +49,7 @@ public:
         return false;
     }
     bool confirmRequest(MarkerConflictRequest&) override { return true; }
-    void applyHotkeys() override {}
+    void applyHotkeys() override { ++hotkeyApplications; }
     void saveWindowState(void*) override {}
     void restoreWindowState(void*) override {}
     bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
@@ -58,6 +58,7 @@ public:
     void setContinuousRedraw(bool) override {}
 
     AppEngine* engine;
+    int hotkeyApplications = 0;
 };
 
 // Options listeners find the engine's record through this while it is installed.
@@ -79,7 +80,24 @@ public:
     QAction* actionById(const QString&) override { return nullptr; }
     void openHelpPage(const QString& page) override { helpPages << page; }
     void saveUserSettings() override { ++settingsSaves; }
+    void rebuildToolbars() override { ++toolbarRebuilds; }
+    void rebuildMenus() override { ++menuRebuilds; }
+    void applyAnalysisUpdateRate() override { ++rateApplications; }
+    void showFolder(const QString& folder) override { shownFolders << folder; }
+    int currentLanguage() override { return language; }
+    QString languageName(int kind) override { return QStringLiteral("Language %1").arg(kind); }
+    void setLanguage(int kind) override
+    {
+        language = kind;
+        ++languageSwitches;
+    }
 
+    int toolbarRebuilds = 0;
+    int menuRebuilds = 0;
+    int rateApplications = 0;
+    QStringList shownFolders;
+    int language = 1;
+    int languageSwitches = 0;
     int updatePasses = 0;
     int settingsSaves = 0;
     QStringList helpPages;

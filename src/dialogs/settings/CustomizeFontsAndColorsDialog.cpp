@@ -1,0 +1,287 @@
+#include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
+
+#include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
+#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/AppEngine.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ColorGradient.h"
+#include "options/ExpansionState.h"
+#include "options/ProgramObjects.h"
+#include "widgets/Prompter.h"
+#include "widgets/SaveSchemaDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace CustomizeFontsAndColorsDialogDetail {
+
+const wchar_t* const expansionNode = L"FontsAndColors";
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CustomizeFontsAndColorsCtrlForm", text);
+}
+
+FontAndColorProfileManager emptyManager;
+
+const FontAndColorProfileManager& globalManager()
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    return objects ? objects->fontAndColorProfiles : emptyManager;
+}
+
+Options::ExpansionState::Node* expansionState()
+{
+    AppEngine* engine = AppEngine::global();
+    if (!engine || !engine->hasImplementation())
+        return nullptr;
+    return &engine->options().expansionState().node(expansionNode);
+}
+
+} // namespace CustomizeFontsAndColorsDialogDetail
+
+void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
+{
+    using CustomizeFontsAndColorsDialogDetail::tr;
+    page->setObjectName(QStringLiteral("CustomizeFontsAndColorsCtrlForm"));
+    page->resize(373, 268);
+    page->setWindowTitle(tr("Fonts and Colors"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    frame = new QFrame(page);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFrameShadow(QFrame::Raised);
+    auto* column = new QVBoxLayout(frame);
+    column->setSpacing(0);
+    column->setContentsMargins(column->contentsMargins().left(), 0, 0, 0);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(0);
+    heading->setContentsMargins(0, 0, 0, 12);
+    m_titleLabel = new QLabel(tr("Fonts and Colors"), frame);
+    heading->addWidget(m_titleLabel);
+    column->addLayout(heading);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_propertyControl = new CustomizeFontsAndColorsCtrl(frame);
+    m_propertyControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_propertyControl, 1);
+    profilePanel = new QWidget(frame);
+    auto* panel = new QVBoxLayout(profilePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(6);
+    auto* profileBox = new QVBoxLayout;
+    profileBox->setSpacing(0);
+    label = new QLabel(tr("Profile:"), profilePanel);
+    schemeListCombo = new FontStyleComboBox(profilePanel);
+    profileBox->addWidget(label);
+    profileBox->addWidget(schemeListCombo);
+    panel->addLayout(profileBox);
+    renameCopyButton = new QPushButton(tr("Rename / Copy"), profilePanel);
+    deleteButton = new QPushButton(tr("Delete"), profilePanel);
+    isReadOnlyCheckBox = new QCheckBox(tr("Read-only"), profilePanel);
+    panel->addWidget(renameCopyButton);
+    panel->addWidget(deleteButton);
+    panel->addWidget(isReadOnlyCheckBox);
+    panel->addStretch(1);
+    row->addWidget(profilePanel);
+    column->addLayout(row, 1);
+    outer->addWidget(frame);
+}
+
+CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
+    : OptionsPage(parent)
+    , SchemaEditorBase(CustomizeFontsAndColorsDialogDetail::globalManager(), false)
+{
+    setupUi(this);
+    setWindowTitle(QCoreApplication::translate("CustomizeFontsAndColorsDialog", "Fonts and Colors"));
+    combo = schemeListCombo;
+    SchemaEditorBase::deleteButton = Ui::CustomizeFontsAndColorsCtrlForm::deleteButton;
+    saveButton = renameCopyButton;
+    readOnlyCheckBox = isReadOnlyCheckBox;
+    setTitleLabel(m_titleLabel);
+    m_propertyControl->setClient(this);
+    // The grid's rows are the same for every profile: built once, refreshed for each one shown.
+    m_propertyControl->setSchema(manager.currentSchema ? *manager.currentSchema : FontAndColorSchema());
+    fillSchemaCombo(true);
+    connect(Ui::CustomizeFontsAndColorsCtrlForm::deleteButton, &QPushButton::clicked, this,
+            &CustomizeFontsAndColorsDialog::OnBnClickedDeleteScheme);
+    connect(renameCopyButton, &QPushButton::clicked, this, &CustomizeFontsAndColorsDialog::OnBnClickedSaveScheme);
+    connect(isReadOnlyCheckBox, &QCheckBox::toggled, this, &CustomizeFontsAndColorsDialog::OnBnClickedReadOnly);
+    connect(schemeListCombo, &QComboBox::currentIndexChanged, this, &CustomizeFontsAndColorsDialog::OnCbnSelchangeScheme);
+    restoreExpansionState();
+    clearModified();
+    m_propertyControl->expansionStateValid = true;
+}
+
+CustomizeFontsAndColorsDialog::~CustomizeFontsAndColorsDialog()
+{
+    m_propertyControl->setClient(nullptr);
+}
+
+void CustomizeFontsAndColorsDialog::restoreExpansionState()
+{
+    if (Options::ExpansionState::Node* node = CustomizeFontsAndColorsDialogDetail::expansionState())
+        m_propertyControl->restoreExpansionState(*node);
+}
+
+void CustomizeFontsAndColorsDialog::saveExpansionState()
+{
+    if (Options::ExpansionState::Node* node = CustomizeFontsAndColorsDialogDetail::expansionState())
+        m_propertyControl->saveExpansionState(*node);
+}
+
+void CustomizeFontsAndColorsDialog::showSchema(FontAndColorSchema& record)
+{
+    if (m_propertyControl->expansionStateValid)
+        saveExpansionState();
+    m_propertyControl->updateFromSchema(record);
+    restoreExpansionState();
+}
+
+void CustomizeFontsAndColorsDialog::updateDialog()
+{
+    SetModified();
+}
+
+void CustomizeFontsAndColorsDialog::rebuildLater()
+{
+    if (rebuildPending)
+        return;
+    rebuildPending = true;
+    // Shown from the event loop: the row whose notice is running stays untouched until it returns.
+    QTimer::singleShot(0, this, [this]() {
+        rebuildPending = false;
+        onSchemaComboChanged(true);
+    });
+}
+
+void CustomizeFontsAndColorsDialog::OnPropertyChanged(QtProperty*, const QVariant&)
+{
+    FontAndColorSchema edited;
+    m_propertyControl->getSchema(edited);
+    FontAndColorSchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    if (current->readOnly || current->isDefault) {
+        if (manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false)) {
+            fillSchemaCombo(false);
+            rebuildLater();
+        }
+    } else {
+        current->colors = edited.colors;
+        current->fonts = edited.fonts;
+        current->readOnly = false;
+        current->isDefault = false;
+    }
+    SetModified();
+}
+
+void CustomizeFontsAndColorsDialog::OnCbnSelchangeScheme()
+{
+    onSchemaComboChanged(false);
+}
+
+void CustomizeFontsAndColorsDialog::OnBnClickedSaveScheme()
+{
+    using CustomizeFontsAndColorsDialogDetail::tr;
+    FontAndColorSchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    const bool allowRename = !current->readOnly && !current->isDefault;
+    const QString title = tr("Rename / Copy Profile");
+    SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr, nullptr,
+                            nullptr, &title);
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return;
+    const std::wstring name = dialog.schemaName().trimmed().toStdWString();
+    if (name.empty())
+        return;
+    bool done = false;
+    if (dialog.saveAction == 1 && allowRename)
+        done = manager.renameCurrentSchema(name);
+    else if (dialog.saveAction == 2)
+        done = manager.addSchema(name, *manager.currentSchema, false);
+    if (!done)
+        return;
+    refreshPending = true;
+    fillSchemaCombo(true);
+}
+
+void CustomizeFontsAndColorsDialog::OnBnClickedDeleteScheme()
+{
+    FontAndColorSchema* current = manager.currentSchema;
+    if (!current || current->readOnly || current->isDefault)
+        return;
+    if (!prompter().question(QApplication::activeWindow(), QObject::tr("Confirm Deletion"),
+                             QObject::tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
+        return;
+    if (manager.deleteCurrentSchema(false)) {
+        refreshPending = true;
+        fillSchemaCombo(true);
+    }
+}
+
+void CustomizeFontsAndColorsDialog::OnBnClickedReadOnly()
+{
+    FontAndColorSchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    current->readOnly = isReadOnlyCheckBox->isChecked() || current->isDefault;
+    Ui::CustomizeFontsAndColorsCtrlForm::deleteButton->setEnabled(!current->readOnly);
+    fillSchemaCombo(false);
+    onSchemaComboChanged(false);
+    SetModified();
+}
+
+void CustomizeFontsAndColorsDialog::updateFromSettings()
+{
+    // Swatches elsewhere store into the program's profiles; a page without unapplied edits takes
+    // them over, so its next apply does not put the old colours back.
+    if (isModified())
+        return;
+    manager = CustomizeFontsAndColorsDialogDetail::globalManager();
+    refreshPending = true;
+    fillSchemaCombo(true);
+}
+
+void CustomizeFontsAndColorsDialog::OnOK()
+{
+    applyTimer.stop();
+    if (isModified()) {
+        if (ProgramObjects* objects = ProgramObjects::instance()) {
+            objects->fontAndColorProfiles = manager;
+            if (const FontAndColorSchema* current = objects->fontAndColorProfiles.currentSchema) {
+                AppEngine* engine = AppEngine::global();
+                if (engine && engine->hasImplementation())
+                    applyFontAndColorSchema(*current, engine->options().colorGradient().linkedColors);
+                else
+                    applyFontAndColorSchema(*current, ColorTable::ColorTableInstance(true, false));
+            }
+        }
+        if (EngineListenerLists* lists = EngineListenerLists::current())
+            lists->notifyCustomUIChanged();
+        if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
+            engine->requestUpdate(3, false);
+    }
+    saveExpansionState();
+    clearModified();
+}
+
+void CustomizeFontsAndColorsDialog::OnCancel()
+{
+    saveExpansionState();
+}
+
+void CustomizeFontsAndColorsDialog::resizeEvent(QResizeEvent* event)
+{
+    OptionsPage::resizeEvent(event);
+    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
+}

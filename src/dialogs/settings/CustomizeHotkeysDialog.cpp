@@ -1,0 +1,294 @@
+#include "dialogs/settings/CustomizeHotkeysDialog.h"
+
+#include "dialogs/settings/CustomizeHotkeysCtrl.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainApp.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ExpansionState.h"
+#include "options/ProgramObjects.h"
+#include "widgets/Prompter.h"
+#include "widgets/SaveSchemaDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace CustomizeHotkeysDialogDetail {
+
+const wchar_t* const expansionNode = L"Hotkeys";
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CustomizeHotkeysDialog", text);
+}
+
+HotkeyProfileManager emptyManager;
+
+const HotkeyProfileManager& globalManager()
+{
+    ProgramObjects* objects = ProgramObjects::instance();
+    return objects ? objects->hotkeyProfiles : emptyManager;
+}
+
+Options::ExpansionState::Node* expansionState()
+{
+    AppEngine* engine = AppEngine::global();
+    if (!engine || !engine->hasImplementation())
+        return nullptr;
+    return &engine->options().expansionState().node(expansionNode);
+}
+
+} // namespace CustomizeHotkeysDialogDetail
+
+void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
+{
+    using CustomizeHotkeysDialogDetail::tr;
+    page->setObjectName(QStringLiteral("CustomizeHotkeysDialog"));
+    page->resize(478, 377);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    page->setWindowTitle(tr("Keyboard Shortcuts"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    frame = new QFrame(page);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 12);
+    m_titleLabel = new QLabel(tr("Keyboard Shortcuts"), frame);
+    heading->addWidget(m_titleLabel);
+    column->addLayout(heading);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_propertyControl = new CustomizeHotkeysCtrl(frame);
+    m_propertyControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(m_propertyControl, 1);
+
+    profilePanel = new QWidget(frame);
+    auto* panel = new QVBoxLayout(profilePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(6);
+    label = new QLabel(tr("Profile:"), profilePanel);
+    schemeListCombo = new FontStyleComboBox(profilePanel);
+    renameCopyButton = new QPushButton(tr("Rename / Copy"), profilePanel);
+    deleteButton = new QPushButton(tr("Delete"), profilePanel);
+    isReadOnlyCheckBox = new QCheckBox(tr("Read-only"), profilePanel);
+    panel->addWidget(label);
+    panel->addWidget(schemeListCombo);
+    panel->addWidget(renameCopyButton);
+    panel->addWidget(deleteButton);
+    panel->addWidget(isReadOnlyCheckBox);
+    panel->addSpacing(20);
+    groupBox = new QGroupBox(tr("Hotkey"), profilePanel);
+    auto* keys = new QVBoxLayout(groupBox);
+    keys->setContentsMargins(6, keys->contentsMargins().top(), 6, 10);
+    keys->setSpacing(6);
+    addKeyButton = new QPushButton(tr("Add Key"), groupBox);
+    clearKeyButton = new QPushButton(tr("Clear Key"), groupBox);
+    keys->addWidget(addKeyButton);
+    keys->addWidget(clearKeyButton);
+    panel->addWidget(groupBox);
+    panel->addStretch(1);
+    row->addWidget(profilePanel);
+    column->addLayout(row, 1);
+    outer->addWidget(frame);
+}
+
+CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)
+    : OptionsPage(parent)
+    , SchemaEditorBase(CustomizeHotkeysDialogDetail::globalManager(), false)
+{
+    setupUi(this);
+    combo = schemeListCombo;
+    SchemaEditorBase::deleteButton = Ui::CustomizeHotkeysDialog::deleteButton;
+    saveButton = renameCopyButton;
+    readOnlyCheckBox = isReadOnlyCheckBox;
+    setTitleLabel(m_titleLabel);
+    m_propertyControl->setClient(this);
+    fillSchemaCombo(true);
+    restoreExpansionState();
+    connect(renameCopyButton, &QPushButton::clicked, this, &CustomizeHotkeysDialog::OnBnClickedSaveScheme);
+    connect(Ui::CustomizeHotkeysDialog::deleteButton, &QPushButton::clicked, this,
+            &CustomizeHotkeysDialog::OnBnClickedDeleteScheme);
+    connect(isReadOnlyCheckBox, &QCheckBox::toggled, this, &CustomizeHotkeysDialog::OnBnClickedReadOnly);
+    connect(schemeListCombo, &QComboBox::currentIndexChanged, this, &CustomizeHotkeysDialog::OnCbnSelchangeScheme);
+    connect(addKeyButton, &QPushButton::clicked, this, &CustomizeHotkeysDialog::OnBnClickedAddKey);
+    connect(clearKeyButton, &QPushButton::clicked, this, &CustomizeHotkeysDialog::OnBnClickedClearhotkey);
+    clearModified();
+    m_propertyControl->expansionStateValid = true;
+}
+
+CustomizeHotkeysDialog::~CustomizeHotkeysDialog()
+{
+    m_propertyControl->setClient(nullptr);
+}
+
+void CustomizeHotkeysDialog::restoreExpansionState()
+{
+    if (Options::ExpansionState::Node* node = CustomizeHotkeysDialogDetail::expansionState())
+        m_propertyControl->restoreExpansionState(*node);
+}
+
+void CustomizeHotkeysDialog::saveExpansionState()
+{
+    if (Options::ExpansionState::Node* node = CustomizeHotkeysDialogDetail::expansionState())
+        m_propertyControl->saveExpansionState(*node);
+}
+
+void CustomizeHotkeysDialog::showSchema(HotkeySchema& record)
+{
+    if (m_propertyControl->expansionStateValid)
+        saveExpansionState();
+    m_propertyControl->setHotkeySchema(record);
+    restoreExpansionState();
+}
+
+void CustomizeHotkeysDialog::updateDialog()
+{
+    SetModified();
+}
+
+void CustomizeHotkeysDialog::rebuildLater()
+{
+    if (rebuildPending)
+        return;
+    rebuildPending = true;
+    // The grid is rebuilt from the event loop: the line whose notice is running must outlive it.
+    QTimer::singleShot(0, this, [this]() {
+        rebuildPending = false;
+        onSchemaComboChanged(true);
+    });
+}
+
+void CustomizeHotkeysDialog::OnPropertyChanged(QtProperty*, const QVariant&)
+{
+    HotkeySchema edited;
+    m_propertyControl->storeHotkeySchema(edited);
+    HotkeySchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    if (current->readOnly || current->isDefault) {
+        const std::wstring name = manager.makeUniqueName(manager.currentName);
+        if (manager.addSchema(name, edited, false)) {
+            fillSchemaCombo(false);
+            rebuildLater();
+        }
+    } else {
+        current->table = edited.table;
+        current->readOnly = false;
+        current->isDefault = false;
+    }
+    SetModified();
+}
+
+void CustomizeHotkeysDialog::OnCbnSelchangeScheme()
+{
+    onSchemaComboChanged(false);
+}
+
+void CustomizeHotkeysDialog::OnBnClickedSaveScheme()
+{
+    using CustomizeHotkeysDialogDetail::tr;
+    HotkeySchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    const bool allowRename = !current->readOnly && !current->isDefault;
+    const QString title = tr("Rename / Copy Profile");
+    SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr, nullptr,
+                            nullptr, &title);
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return;
+    const std::wstring name = dialog.schemaName().trimmed().toStdWString();
+    if (name.empty())
+        return;
+    bool done = false;
+    if (dialog.saveAction == 1 && allowRename)
+        done = manager.renameCurrentSchema(name);
+    else if (dialog.saveAction == 2)
+        done = manager.addSchema(name, *manager.currentSchema, false);
+    if (!done)
+        return;
+    refreshPending = true;
+    fillSchemaCombo(true);
+}
+
+void CustomizeHotkeysDialog::OnBnClickedDeleteScheme()
+{
+    using CustomizeHotkeysDialogDetail::tr;
+    HotkeySchema* current = manager.currentSchema;
+    if (!current || current->readOnly || current->isDefault)
+        return;
+    if (!prompter().question(QApplication::activeWindow(), tr("Confirm Deletion"),
+                             tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
+        return;
+    if (manager.deleteCurrentSchema(false)) {
+        refreshPending = true;
+        fillSchemaCombo(true);
+    }
+}
+
+void CustomizeHotkeysDialog::OnBnClickedReadOnly()
+{
+    HotkeySchema* current = manager.currentSchema;
+    if (!current)
+        return;
+    current->readOnly = isReadOnlyCheckBox->isChecked() || current->isDefault;
+    Ui::CustomizeHotkeysDialog::deleteButton->setEnabled(!current->readOnly);
+    fillSchemaCombo(false);
+    onSchemaComboChanged(false);
+    SetModified();
+}
+
+void CustomizeHotkeysDialog::OnBnClickedAddKey()
+{
+    m_propertyControl->addKey();
+}
+
+void CustomizeHotkeysDialog::OnBnClickedClearhotkey()
+{
+    m_propertyControl->clearKey();
+}
+
+void CustomizeHotkeysDialog::updateFromSettings()
+{
+    if (isModified())
+        return;
+    manager = CustomizeHotkeysDialogDetail::globalManager();
+    refreshPending = true;
+    fillSchemaCombo(true);
+}
+
+void CustomizeHotkeysDialog::OnOK()
+{
+    applyTimer.stop();
+    if (isModified()) {
+        if (ProgramObjects* objects = ProgramObjects::instance()) {
+            objects->hotkeyProfiles = manager;
+            if (HotkeySchema* current = manager.currentSchema)
+                HotkeyTable::instance() = current->table;
+        }
+        if (AppEngine* engine = AppEngine::global())
+            if (MainApp* app = engine->mainApp())
+                app->applyHotkeys();
+    }
+    saveExpansionState();
+    clearModified();
+}
+
+void CustomizeHotkeysDialog::OnCancel()
+{
+    saveExpansionState();
+}
+
+void CustomizeHotkeysDialog::resizeEvent(QResizeEvent* event)
+{
+    OptionsPage::resizeEvent(event);
+    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
+}
