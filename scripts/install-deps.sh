@@ -38,6 +38,8 @@ packages=(
   libsamplerate0-dev
   # sound cards plugged in or out (udev monitor); the tests' private system bus (dbus-daemon)
   libudev-dev dbus
+  # spreadsheet export (libxlsxwriter); the tests read workbooks back (minizip, openpyxl)
+  libxlsxwriter-dev libminizip-dev python3-openpyxl
 )
 
 SUDO=""
