@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -237,6 +238,21 @@ TEST_F(ExportDataProcessorTest, PitchSheetHoldsTheVoicedCurveWithItsChart)
     const QStringList charts = book.chartsOf("Pitch");
     ASSERT_EQ(charts.size(), 1);
     EXPECT_TRUE(charts[0].contains(QStringLiteral("'Pitch'!$B$6:")));
+
+    // A spreadsheet reader other than ours opens it too.
+    QProcess python;
+    // The Debian interpreter, which python3-openpyxl belongs to.
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\n"
+                                 "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                 "ws = wb['Pitch']\n"
+                                 "print(wb.sheetnames[0], ws['A2'].value, ws['B5'].value)"),
+                  dir.filePath(QStringLiteral("rec/take1.wav.xlsx"))});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              QStringLiteral("Pitch Recording: Pitch (Hz)"));
 }
 
 } // namespace ExportDataProcessorTestDetail
