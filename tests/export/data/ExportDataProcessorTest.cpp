@@ -21,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <vector>
 
@@ -173,6 +177,51 @@ TEST_F(ExportDataProcessorTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWri
         EXPECT_EQ(error.message(), QStringLiteral("The target file '%1' could not be created.")
                                        .arg(dir.filePath(QStringLiteral("blocker/out/take1.wav-1.000.xlsx"))));
     }
+}
+
+TEST_F(ExportDataProcessorTest, ASoundFileThatDoesNotFitIsReportedAndRemoved)
+{
+    // Let the pitch workers finish first: the child process has only this thread.
+    PitchCache* cache = session->pitchCache();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(cache->pendingJobCount() == 0 && !cache->isUpdateRunning() && cache->sliceCount() > 0)) {
+        ASSERT_LT(timer.elapsed(), 60000);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    options.useLongTermContent = true;
+    options.longTermContent = 0;
+    options.longTermRange = 2;
+    options.saveAudio = true;
+    const QString wav = dir.filePath(QStringLiteral("rec/take1.wav.wav"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A full disk, as the kernel reports it to a process over its file-size limit.
+        alarm(30);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{12000, 12000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 3;
+        try {
+            ExportDataProcessor processor(options, session);
+            processor.run();
+            code = 1;
+        } catch (const HXException& error) {
+            code = error.message() == QStringLiteral("The audio file '%1' could not be written.").arg(wav) ? 0 : 2;
+        } catch (...) {
+            code = 4;
+        }
+        if (QFile::exists(wav))
+            code = 5;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no error, 2 wrong text, 4 other error, 5 half file left";
+    EXPECT_FALSE(QFile::exists(wav));
 }
 
 TEST(ExportPitchPoints, VoicedStretchesAreSeparatedByAZeroPoint)
