@@ -55,6 +55,13 @@ public:
     // GUI thread. A modal colour dialog preset to initial; an invalid colour means cancelled.
     // The default shows Qt's colour dialog.
     virtual QColor getColor(QWidget* parent, const QColor& initial, const QString& title);
+    // GUI thread. A folder dialog showing folders only; empty when cancelled. By default the real
+    // dialog.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder);
+    // GUI thread. A save-file dialog that does not ask about an existing file; empty when
+    // cancelled. By default the real dialog.
+    virtual QString getSaveFileNameWithoutConfirmation(QWidget* parent, const QString& caption, const QString& folder,
+                                                       const QString& filter);
     // GUI thread. Runs a modal dialog the caller built and returns its result code
     // (QDialog::Accepted or Rejected). By default the dialog's own exec; tests answer in its place.
     virtual int runDialog(QDialog& dialog);
