@@ -224,6 +224,31 @@ TEST_F(ExportDataProcessorTest, ASoundFileThatDoesNotFitIsReportedAndRemoved)
     EXPECT_FALSE(QFile::exists(wav));
 }
 
+TEST_F(ExportDataProcessorTest, TheEngineExportsTheCurrentSessionAndReportsFailures)
+{
+    Options::ExportDataOptions& stored = engine->exportDataOptions();
+    stored.useLongTermContent = false;
+    stored.shortTermContent = Options::ExportDataOptions::ShortTermMarkerList;
+    int runs = 0;
+    AppEngine::setDataExportRunner([&](const Options::ExportDataOptions& o, FileSession& s) {
+        ++runs;
+        EXPECT_EQ(&o, &stored);
+        EXPECT_EQ(&s, session);
+        ExportDataProcessor(o, &s).run();
+    });
+    engine->exportData();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"))));
+
+    AppEngine::setDataExportRunner([](const Options::ExportDataOptions&, FileSession&) {
+        throw HXException(QStringLiteral("The target file 'x' could not be created."));
+    });
+    EXPECT_NO_THROW(engine->exportData());
+    AppEngine::setDataExportRunner([](const Options::ExportDataOptions&, FileSession&) { throw 7; });
+    EXPECT_NO_THROW(engine->exportData());
+    AppEngine::setDataExportRunner(nullptr);
+}
+
 TEST(ExportPitchPoints, VoicedStretchesAreSeparatedByAZeroPoint)
 {
     using Point = std::pair<int, double>;
