@@ -41,6 +41,8 @@ packages=(
   # the input-volume tests: a private PulseAudio server whose "pulse" ALSA control has a capture
   # volume, and pactl to move it as another program would
   libasound2-plugins pulseaudio-utils
+  # spreadsheet export (libxlsxwriter); the tests read workbooks back (minizip, openpyxl)
+  libxlsxwriter-dev libminizip-dev python3-openpyxl
 )
 
 # PulseAudio's own server, unless PipeWire's stands in for it (the two conflict).

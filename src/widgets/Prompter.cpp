@@ -128,3 +128,14 @@ Prompter::Answer Prompter::askQuestionOkCancel(QWidget* parent, const QString& t
     QTimer::singleShot(0, &box, clearDefault);
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
+
+QString Prompter::getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+}
+
+QString Prompter::getSaveFileNameWithoutConfirmation(QWidget* parent, const QString& caption, const QString& folder,
+                                                     const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}

@@ -59,6 +59,13 @@ public:
     // GUI thread. A modal font dialog preset to initial; *ok tells whether the user chose a font
     // (the initial font comes back otherwise). The default shows Qt's font dialog.
     virtual QFont getFont(QWidget* parent, const QFont& initial, const QString& title, bool* ok);
+    // GUI thread. A folder dialog showing folders only; empty when cancelled. By default the real
+    // dialog.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& folder);
+    // GUI thread. A save-file dialog that does not ask about an existing file; empty when
+    // cancelled. By default the real dialog.
+    virtual QString getSaveFileNameWithoutConfirmation(QWidget* parent, const QString& caption, const QString& folder,
+                                                       const QString& filter);
     // GUI thread. Runs a modal dialog the caller built and returns its result code
     // (QDialog::Accepted or Rejected). By default the dialog's own exec; tests answer in its place.
     virtual int runDialog(QDialog& dialog);

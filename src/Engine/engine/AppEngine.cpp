@@ -3,15 +3,26 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
+#include "foundation/Log.h"
+#include "options/ExportOptions.h"
+
+#include <QString>
 
 #include <atomic>
 
 namespace {
 AppEngine* g_globalEngine = nullptr;
 std::atomic<bool> g_engineRunning{false};
+AppEngine::DataExportRunner& dataExportRunner()
+{
+    static AppEngine::DataExportRunner runner;
+    return runner;
+}
 } // namespace
 
 AppEngine::AppEngine(bool create, bool registerAsGlobal)
+    : dataExport(std::make_unique<Options::ExportDataOptions>()),
+      imageExport(std::make_unique<Options::ImageExportOptions>())
 {
     if (registerAsGlobal && !g_globalEngine) {
         g_globalEngine = this;
@@ -209,3 +220,35 @@ void AppEngine::openMidi(bool closeOutputFirst) { impl->openMidi(closeOutputFirs
 void AppEngine::reopenInputMixer() { impl->reopenInputMixer(); }
 PortMixerVolumeControl* AppEngine::inputVolumeControl() const { return impl->inputVolumeControl(); }
 void AppEngine::setPlaybackVolume(float volume) { impl->setPlaybackVolume(volume); }
+
+// ---- Data export
+
+void AppEngine::setDataExportRunner(DataExportRunner runner)
+{
+    dataExportRunner() = std::move(runner);
+}
+
+Options::ExportDataOptions& AppEngine::exportDataOptions() const
+{
+    return *dataExport;
+}
+
+Options::ImageExportOptions& AppEngine::imageExportOptions() const
+{
+    return *imageExport;
+}
+
+void AppEngine::exportData()
+{
+    FileSession* session = impl ? currentFileSession() : nullptr;
+    const DataExportRunner& runner = dataExportRunner();
+    if (!session || !runner)
+        return;
+    try {
+        runner(*dataExport, *session);
+    } catch (const std::exception& error) {
+        showWarning(QString::fromUtf8(error.what()), true);
+    } catch (...) {
+        logError("error closing workbook");
+    }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ class SliderData;
 class ToneDispatcher;
 namespace Options {
 class BrisantoGraphOptions;
+class ExportDataOptions;
+class ImageExportOptions;
 class ToneGeneratorOptions;
 }
 
@@ -190,11 +193,25 @@ public:
     void setAnalyzerDisplayType(bool resonanceCurve);
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
 
+    // ---- Data export
+    // Writes the export of one session; the application installs it at start-up (the processor
+    // lives above the engine). It may throw; exportData reports what it throws.
+    using DataExportRunner = std::function<void(const Options::ExportDataOptions& options, FileSession& session)>;
+    static void setDataExportRunner(DataExportRunner runner);
+    // Exports the current session with the engine's data export options; nothing without a
+    // current session or a runner. A failure is logged and shown; it never leaves this call.
+    void exportData();
+    // The engine's export records, loaded and saved with the settings documents.
+    Options::ExportDataOptions& exportDataOptions() const;
+    Options::ImageExportOptions& imageExportOptions() const;
+
     // ---- Markers: to the next or previous marker of the active window (zoomed to it with zoom)
     void goToNextMarker(bool zoom);
     void goToPreviousMarker(bool zoom);
 
 private:
     std::unique_ptr<AppEngineImplementation> impl;
+    std::unique_ptr<Options::ExportDataOptions> dataExport;
+    std::unique_ptr<Options::ImageExportOptions> imageExport;
     bool registered = false;
 };

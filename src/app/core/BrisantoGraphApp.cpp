@@ -20,6 +20,9 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/midi/SoundFontLookup.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/readouts/AnalysisViewHost.h"
+#include "export/data/ExportDataProcessor.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -53,6 +56,22 @@
 #include <cstdio>
 
 namespace BrisantoGraphAppDetail {
+
+// The engine runs the data export through this: one processor per export, with the statistics
+// panel's read-outs when the panel exists.
+void installDataExportRunner(AppEngine& engine)
+{
+    AppEngine::setDataExportRunner([&engine](const Options::ExportDataOptions& options, FileSession& session) {
+        ExportDataProcessor processor(options, &session);
+        if (AppEngineImplementation* impl = engine.implementation()) {
+            // The host is handed to the engine read-only; its adapter is made on first use.
+            if (auto* host = const_cast<AnalysisViewHost*>(impl->analysisViewHost()))
+                processor.setAnalysis(host->analysisViewAdapter(), &host->analysisViewData());
+        }
+        processor.setShowInFileManager(engine.options().showExportedFilesInExplorer);
+        processor.run();
+    });
+}
 
 CBrisantoGraphApp* liveApplication = nullptr;
 
@@ -209,6 +228,7 @@ int CBrisantoGraphApp::initialize()
     if (!skipEngine) {
         m_engine = std::make_unique<AppEngine>(false, true);
         m_engine->createImplementation(false, m_markerDatabase.get());
+        BrisantoGraphAppDetail::installDataExportRunner(*m_engine);
         // From here on, before any window or dialog exists, every options-change listener lists
         // itself in the engine's record.
         m_engineOptionsAccess = std::make_unique<AppEngineOptionsAccess>(*m_engine);

@@ -15,6 +15,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "options/ExpansionState.h"
+#include "options/ExportOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/HotkeyTable.h"
 #include "options/LinLogConverter.h"
@@ -55,6 +56,8 @@ void registerAllUserSettings(AppEngine& engine, Profile& document)
     document.registerPart(&engine.deviceOptions());
     // The engine's current generator profile, a "ToneGeneratorOptions" directly under the root.
     document.registerPart(&engine.toneGeneratorOptions());
+    document.registerPart(&engine.exportDataOptions());
+    document.registerPart(&engine.imageExportOptions());
     if (objects) {
         document.registerPart(&objects->toneGeneratorProfiles);
         document.registerPart(&objects->ipaChartProfiles);

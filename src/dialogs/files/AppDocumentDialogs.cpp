@@ -2,7 +2,15 @@
 
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
+#include "Engine/engine/AppEngine.h"
+#include "options/ExportOptions.h"
 #include "widgets/Prompter.h"
+
+bool AppDocumentDialogs::exportDataReady()
+{
+    AppEngine* engine = AppEngine::running();
+    return engine && engine->exportDataOptions().isValid();
+}
 
 bool AppDocumentDialogs::available(Dialog dialog) const
 {

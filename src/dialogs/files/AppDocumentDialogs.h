@@ -13,7 +13,8 @@ public:
     void showInsertSilenceDialog(QWidget* parent, FileSession* session) override;
     std::optional<double> askSliderFrequency(QWidget* parent, FileSession* session, int slider) override;
     std::optional<QString> askMidiExportFile(QWidget* parent, FileSession* session) override;
-    bool exportDataReady() override { return false; }
+    // Whether the engine's stored export settings can run without asking (the data hotkey).
+    bool exportDataReady() override;
     void showExportDataDialog(QWidget* parent) override { (void)parent; }
     std::unique_ptr<SaveProgress> beginSaveProgress(QWidget* parent, bool newName, const QString& fileName) override;
 };

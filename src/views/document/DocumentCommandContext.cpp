@@ -543,7 +543,9 @@ void DocumentCommandContext::setLoopSelection(bool loop)
 
 void DocumentCommandContext::exportData()
 {
-    DocumentCommandContextDetail::notAvailable("exportData");
+    FileSession* s = fileSession();
+    if (s && s->appEngine())
+        s->appEngine()->exportData();
 }
 
 void DocumentCommandContext::beep()

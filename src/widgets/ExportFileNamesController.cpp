@@ -1,0 +1,203 @@
+#include "widgets/ExportFileNamesController.h"
+
+#include "export/data/ExportSessionNames.h"
+#include "options/ExportOptions.h"
+#include "widgets/Prompter.h"
+#include "widgets/RecentList.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+ExportFileNamesController::ExportFileNamesController(QObject* parent, QComboBox* folder, QAbstractButton* browse,
+                                                     QAbstractButton* useFolder, QLineEdit* name,
+                                                     QAbstractButton* saveAs, QAbstractButton* useName,
+                                                     ExportFileNames* record, RecentList* recent,
+                                                     const QString& extension, const QStringList& accepted,
+                                                     const QString& filter)
+    : QObject(parent), folderCombo(folder), browseButton(browse), useFolderBox(useFolder), nameEdit(name),
+      saveAsButton(saveAs), useNameBox(useName), names(record), recentFolders(recent), defaultExtension(extension),
+      acceptedExtensions(accepted), fileFilter(filter)
+{
+    names->defaultExtension = defaultExtension;
+    names->acceptedExtensions = acceptedExtensions;
+}
+
+QWidget* ExportFileNamesController::parentWidget() const
+{
+    return qobject_cast<QWidget*>(parent());
+}
+
+void ExportFileNamesController::connectControls()
+{
+    if (QLineEdit* edit = folderCombo->lineEdit()) {
+        connect(edit, &QLineEdit::textChanged, this, &ExportFileNamesController::onFolderEdited);
+        connect(edit, &QLineEdit::editingFinished, this, &ExportFileNamesController::onFolderEditFinished);
+    }
+    connect(nameEdit, &QLineEdit::textChanged, this, &ExportFileNamesController::onNameEdited);
+    connect(nameEdit, &QLineEdit::editingFinished, this, &ExportFileNamesController::onNameEditFinished);
+    connect(browseButton, &QAbstractButton::clicked, this, &ExportFileNamesController::browse);
+    connect(saveAsButton, &QAbstractButton::clicked, this, &ExportFileNamesController::saveAs);
+    connect(useNameBox, &QAbstractButton::clicked, this, &ExportFileNamesController::onNameBoxClicked);
+    connect(useFolderBox, &QAbstractButton::clicked, this, &ExportFileNamesController::onFolderBoxClicked);
+    useNameBox->setChecked(names->useRecordingFilename);
+    useFolderBox->setChecked(names->useRecordingFolder);
+}
+
+void ExportFileNamesController::fillFolderCombo()
+{
+    const QSignalBlocker blocker(folderCombo);
+    folderCombo->addItems(recentFolders->entries());
+}
+
+void ExportFileNamesController::rememberFolder()
+{
+    recentFolders->addToRecentList(QDir::toNativeSeparators(folderCombo->currentText()));
+}
+
+void ExportFileNamesController::updateFileNameEdit(FileSession* session)
+{
+    if (!session)
+        return;
+    updating = true;
+    const QString name = ExportSessionNames::sessionFileName(session, names->baseNameWithExtension(),
+                                                             useNameBox->isChecked(), defaultExtension);
+    {
+        const QSignalBlocker blocker(nameEdit);
+        nameEdit->setText(name);
+    }
+    updating = false;
+}
+
+void ExportFileNamesController::updateFolderCombo(FileSession* session)
+{
+    if (!session)
+        return;
+    updating = true;
+    const QString folder = ExportSessionNames::sessionFolder(session, names->exportPath, useFolderBox->isChecked());
+    {
+        const QSignalBlocker blocker(folderCombo);
+        const QSignalBlocker editBlocker(folderCombo->lineEdit());
+        folderCombo->setCurrentText(folder);
+    }
+    updating = false;
+}
+
+void ExportFileNamesController::onNameEdited()
+{
+    if (updating)
+        return;
+    const QSignalBlocker blocker(useNameBox);
+    useNameBox->setChecked(false);
+    names->useRecordingFilename = false;
+}
+
+void ExportFileNamesController::onFolderEdited()
+{
+    if (updating)
+        return;
+    const QSignalBlocker blocker(useFolderBox);
+    useFolderBox->setChecked(false);
+    names->useRecordingFolder = false;
+}
+
+void ExportFileNamesController::onNameEditFinished()
+{
+    names->setBaseName(nameEdit->text());
+    synchroniseNameField();
+    emit fileNameChanged(false);
+}
+
+void ExportFileNamesController::onFolderEditFinished()
+{
+    names->setExportPath(folderCombo->currentText());
+    emit outputFolderChanged(false);
+}
+
+void ExportFileNamesController::onNameBoxClicked()
+{
+    names->useRecordingFilename = useNameBox->isChecked();
+    emit fileNameChanged(true);
+}
+
+void ExportFileNamesController::onFolderBoxClicked()
+{
+    names->useRecordingFolder = useFolderBox->isChecked();
+    emit outputFolderChanged(true);
+}
+
+void ExportFileNamesController::synchroniseNameField()
+{
+    const QString text = names->baseNameWithExtension();
+    if (text != nameEdit->text()) {
+        const QSignalBlocker blocker(nameEdit);
+        nameEdit->setText(text);
+    }
+}
+
+void ExportFileNamesController::browse()
+{
+    const QString current = folderCombo->currentText();
+    const QString chosen = prompter().getExistingDirectory(parentWidget(), tr("Select Folder"), current);
+    if (chosen.isEmpty() || chosen == current)
+        return;
+    folderCombo->setCurrentText(QDir::toNativeSeparators(chosen));
+    names->setExportPath(chosen);
+    names->useRecordingFolder = false;
+    {
+        const QSignalBlocker blocker(useFolderBox);
+        useFolderBox->setChecked(false);
+    }
+    emit outputFolderChanged(false);
+}
+
+void ExportFileNamesController::saveAs()
+{
+    // The export itself decides about an existing file: no overwrite question here.
+    const QString chosen =
+        prompter().getSaveFileNameWithoutConfirmation(parentWidget(), tr("Save As"), folderCombo->currentText(),
+                                                      fileFilter);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    nameEdit->setText(info.fileName());
+    folderCombo->setCurrentText(QDir::toNativeSeparators(info.absolutePath()));
+    {
+        const QSignalBlocker nameBlocker(useNameBox);
+        const QSignalBlocker folderBlocker(useFolderBox);
+        useNameBox->setChecked(false);
+        useFolderBox->setChecked(false);
+    }
+    names->setBaseName(info.fileName());
+    names->setExportPath(folderCombo->currentText());
+    names->useRecordingFilename = false;
+    names->useRecordingFolder = false;
+    emit fileNameChanged(false);
+    emit outputFolderChanged(false);
+}
+
+bool ExportFileNamesController::checkOutputLocation(const QString& noFolderMessage, const QString& noNameMessage)
+{
+    const QString folder = folderCombo->currentText();
+    if (folder.isEmpty()) {
+        prompter().warning(parentWidget(), tr("Error"), noFolderMessage);
+        return false;
+    }
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && info.isDir() && info.isWritable()) {
+        if (nameEdit->text().isEmpty()) {
+            prompter().warning(parentWidget(), tr("Error"), noNameMessage);
+            return false;
+        }
+        synchroniseNameField();
+        return true;
+    }
+    prompter().warning(parentWidget(), tr("Error"),
+                       tr("The output folder cannot be created or is not writable:\n%1").arg(folder));
+    return false;
+}
