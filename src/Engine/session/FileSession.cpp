@@ -1199,8 +1199,12 @@ void FileSession::resetVisibleRange()
 
 void FileSession::setFrequencyScale(const LinLogConverter& converter)
 {
-    view->frequencyScales[0] = converter;
-    view->frequencyScales[1] = converter;
+    // The range and mode are shared; each pane keeps its extent and orientation. The spectrum
+    // thread maps through the model's bins, which follow the new scale.
+    stopUpdateThreads();
+    view->frequencyScales[0].assignKeepingView(converter);
+    view->frequencyScales[1].assignKeepingView(converter);
+    view->spectrumModel.setScale(view->frequencyScales[1]);
     view->analysisInput.invalidate(0);
 }
 

@@ -21,6 +21,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 class Analyzer;
@@ -43,8 +44,9 @@ public:
 
     // Update thread, under mutex(): takes the input's geometry and ranges and computes the
     // changed columns into the store's compute frame; with resetAfter the pending update state
-    // is cleared.
-    void update(const FreqViewModelInput& input, bool resetAfter);
+    // is cleared. False when an abort stopped it: nothing of it is shown, and the next update
+    // computes everything.
+    bool update(const FreqViewModelInput& input, bool resetAfter);
     // The data source the columns are read from (not owned).
     void setSource(WaveViewModelDataSource* source);
     // The analyser that computes one column from a sample window (not owned).
@@ -53,6 +55,11 @@ public:
     bool isEnabled() const { return enabled_; }
     // The selection in columns relative to the current start.
     void setSelectionColumns(bool enabled, const FrameRange& selection, int hop);
+
+    // Any thread: an update under way stops after the column it is computing and leaves the
+    // model to recompute everything next time. Cleared by the caller once the update has ended.
+    void requestAbort(bool abort) { abort_.store(abort, std::memory_order_relaxed); }
+    bool abortRequested() const { return abort_.load(std::memory_order_relaxed); }
 
     QMutex& mutex() { return mutex_; }
     SpectrogramColumnStore& columnStore() { return store_; }
@@ -75,8 +82,9 @@ public:
     bool recordPeaks = false;
 
 private:
-    // Reads the samples of columns [c0, c1) into the buffer and computes them.
-    void computeRange(SpectrogramFrame& f, const FrameRange& columns);
+    // Reads the samples of columns [c0, c1) into the buffer and computes them; false when an
+    // abort stopped it.
+    bool computeRange(SpectrogramFrame& f, const FrameRange& columns);
 
     WaveViewModelDataSource* source_ = nullptr;
     Analyzer* analyzer_ = nullptr;
@@ -85,4 +93,5 @@ private:
     bool enabled_ = true;
     SelectionColumns selection_;
     QMutex mutex_;
+    std::atomic<bool> abort_{false};
 };

@@ -175,6 +175,9 @@ bool BrisantoGraphView::eventFilter(QObject* watched, QEvent* event)
 
 BrisantoGraphView::~BrisantoGraphView()
 {
+    // The window's update threads compute into models and call panes that go below.
+    if (fileSession)
+        fileSession->stopUpdateThreads();
     if (host && host->parentWindow && host->parentWindow->context()) {
         host->parentWindow->makeCurrent();
         if (qobject_cast<KeyboardView*>(panes[PaneIds::Keyboard0].data()))

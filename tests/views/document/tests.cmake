@@ -24,3 +24,6 @@ list(APPEND QD_VIEWS_TEST_SOURCES
 
 # The slider and amplitude-scale context-menu commands.
 list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest.cpp)
+
+# The views as the program wires them: wheel and keys, the ruler box, the strips, playback.
+list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp)

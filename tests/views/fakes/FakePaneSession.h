@@ -84,6 +84,10 @@ struct FakePaneSession : ViewSession
     bool hasVibrato = false;
     FreqViewModelInput* freqViewModelInput() const override { return &freqInput; }
     const VibratoTrack* vibratoTrack() override { return hasVibrato ? &vibrato : nullptr; }
+    FrameRange currentVibratoCycle() const override { return currentCycle; }
+    bool vibratoReadoutActive() const override { return vibratoReadout; }
+    FrameRange currentCycle;
+    bool vibratoReadout = false;
     SpectrogramColumnStore eggStore;
     FreqViewModelInput eggInput;
     bool plainStereo = false;

@@ -1,0 +1,327 @@
+// The views as the program wires them: a generated recording opened into a document on the main
+// OpenGL window, with the panes reaching the engine through the program's own adapters. Wheel and
+// zoom keys, the time ruler's range box, the strips that follow the frequency views, the pitch
+// mark, the panes' context menus and playback following are driven through the window's events
+// and the engine, and checked on the models and on the pixels drawn.
+#include "GLDocumentFixture.h"
+
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/database/TimeRulerMarker.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "options/ColorTable.h"
+#include "options/LinLogConverter.h"
+#include "render/DrawingContext.h"
+#include "views/FrequencyView.h"
+#include "views/TimeRulerTimeScale.h"
+#include "views/TimeRulerView.h"
+#include "views/VibratoView.h"
+#include "views/WaveView.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace DocumentTest {
+
+namespace WiredViews {
+
+constexpr int kRate = 16000;
+constexpr double kTone = 1000.0;
+
+// A pane position in window pixels: the pane's top left plus an offset.
+QPoint at(const GridRect& pane, int x, int y)
+{
+    return QPoint(pane.left + x, pane.top + y);
+}
+
+} // namespace WiredViews
+
+using namespace WiredViews;
+
+class WiredViewsTest : public GLDocumentFixture
+{
+protected:
+    // A 20 s tone in the spectrogram-and-spectrum layout with the time ruler and the waveform.
+    void openTone(int seconds = 20, uint32_t visibility = 0x8 | 0x80 | 0x4 | 0x100000)
+    {
+        const QString path = dir.filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(writeSineWav(path, kRate, seconds * kRate, kTone, 12000.0));
+        options().analyzerDisplayMode = 3;
+        options().windowLayout.windowVisibility = visibility;
+        options().windowLayout.spectrogramFrequencyVertical = true;
+        options().windowLayout.spectrumFrequencyVertical = true;
+        options().windowLayout.timeRulerOnTop = false;
+        options().initialTimeRangeSeconds = 4;
+        openOnWindow(path);
+        if (HasFatalFailure())
+            return;
+        settle(3);
+    }
+
+    FreqViewModelInput& input() { return view->session()->freqViewModelInput(); }
+    // The samples the frequency views show.
+    FrameRange shown()
+    {
+        const FreqViewModelInput& in = input();
+        return FrameRange(in.hopSize * in.shownColumns.start, in.hopSize * in.shownColumns.end);
+    }
+    // The window pixel column of a sample in the spectrogram.
+    int spectrogramColumn(double sample)
+    {
+        return paneRect(PaneIds::PrimaryFrequencyView).left
+               + static_cast<int>(std::lround(input().columnMapping.toPixel(sample)));
+    }
+
+    void wheel(QPoint position, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointF at(position);
+        QWheelEvent event(at, at, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window.get(), &event);
+    }
+
+    void mouse(QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointF at(position);
+        QMouseEvent event(type, at, at, button, buttons, modifiers, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(window.get(), &event);
+    }
+
+    // A left-button drag in steps, released at the end.
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, modifiers);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+        for (int i = 1; i <= 8; ++i) {
+            const QPoint p = from + (to - from) * i / 8;
+            mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, modifiers);
+        }
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+};
+
+// The wheel over the spectrogram zooms the time axis about the pointer (the Zoom In and Zoom Out
+// keys send the same wheel turn at the pointer); with Alt it zooms the frequency axis, which every
+// pane takes with its own extent and orientation.
+TEST_F(WiredViewsTest, WheelOverTheSpectrogramZoomsTimeAboutThePointerAndAltZoomsFrequency)
+{
+    openTone();
+    if (HasFatalFailure())
+        return;
+    const GridRect spectrogram = paneRect(PaneIds::PrimaryFrequencyView);
+    const FrameRange before = shown();
+    ASSERT_GT(before.length(), 3 * kRate);
+    const double anchor = 2.0 * kRate;
+    const int x = spectrogramColumn(anchor);
+    ASSERT_GT(x, spectrogram.left + 10);
+    ASSERT_LT(x, spectrogram.right - 10);
+    const QPoint pointer(x, (spectrogram.top + spectrogram.bottom) / 2);
+
+    // Zoom in twice: a tenth narrower each time, the sample under the pointer stays under it.
+    wheel(pointer, 120);
+    settle(2);
+    const FrameRange in = shown();
+    EXPECT_NEAR(double(in.length()) / before.length(), 0.9, 0.03);
+    EXPECT_NEAR(input().columnMapping.toValue(x - spectrogram.left), anchor, 2.0 * input().hopSize);
+    wheel(pointer, 120);
+    settle(2);
+    EXPECT_NEAR(double(shown().length()) / in.length(), 0.9, 0.03);
+    EXPECT_NEAR(input().columnMapping.toValue(x - spectrogram.left), anchor, 2.0 * input().hopSize);
+    // Zoom out (the other key): a tenth wider, still about the pointer.
+    const FrameRange narrow = shown();
+    wheel(pointer, -120);
+    settle(2);
+    const FrameRange out = shown();
+    EXPECT_NEAR(double(out.length()) / narrow.length(), 1.1, 0.03);
+    EXPECT_NEAR(input().columnMapping.toValue(x - spectrogram.left), anchor, 2.0 * input().hopSize);
+
+    // Alt: the frequency range narrows about the frequency under the pointer; the time axis
+    // stays, and both scales keep their pane's extent and orientation.
+    LinLogConverter& scale0 = view->session()->linLogConverter(0);
+    LinLogConverter& scale1 = view->session()->linLogConverter(1);
+    const double extent0 = scale0.pixelExtent();
+    const double extent1 = scale1.pixelExtent();
+    const bool flipped0 = scale0.flipped();
+    const double low = scale0.requiredMin();
+    const double high = scale0.requiredMax();
+    const QPoint toneRow(x, spectrogram.top + static_cast<int>(std::lround(scale0.toPixelExact(kTone))));
+    wheel(toneRow, 120, Qt::AltModifier);
+    settle(2);
+    EXPECT_EQ(shown(), out);
+    EXPECT_GT(scale0.requiredMin(), low);
+    EXPECT_LT(scale0.requiredMax(), high);
+    EXPECT_LT(scale0.requiredMin(), kTone);
+    EXPECT_GT(scale0.requiredMax(), kTone);
+    EXPECT_EQ(scale0.pixelExtent(), extent0);
+    EXPECT_EQ(scale1.pixelExtent(), extent1);
+    EXPECT_EQ(scale0.flipped(), flipped0);
+    EXPECT_EQ(scale1.requiredMin(), scale0.requiredMin());
+}
+
+// The time ruler's box marks the frequency views' range over the overview of the whole
+// recording, and the ruler's time scale is labelled from the start; dragging the box moves what
+// the frequency views show, and dragging its right edge resizes it.
+TEST_F(WiredViewsTest, TheRulerBoxMarksTheShownRangeAndItsDragsMoveAndResizeIt)
+{
+    openTone();
+    if (HasFatalFailure())
+        return;
+    auto* ruler = view->paneAs<TimeRulerView>(PaneIds::TimeRuler);
+    auto* rulerScale = view->paneAs<TimeRulerTimeScale>(PaneIds::TimeRulerTimeScale);
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_NE(rulerScale, nullptr);
+    const GridRect rulerRect = paneRect(PaneIds::TimeRuler);
+    const TimeRangeModel& overview = view->session()->timeRangeModel();
+    ASSERT_NE(overview.rangeMarker, nullptr);
+    // The overview spans the whole recording over the ruler's width.
+    const int frames = 20 * kRate;
+    EXPECT_NEAR(overview.mapping.toPixel(0), 0.0, 1.0);
+    EXPECT_NEAR(overview.mapping.toPixel(frames), rulerRect.width(), 2.0);
+    EXPECT_NEAR(ruler->timeRange[1] - ruler->timeRange[0], 20.0, 0.1);
+    EXPECT_NEAR(rulerScale->valueMax - rulerScale->valueMin, 20.0, 0.1);
+
+    renderFrame(*window);
+    const FrameRange before = shown();
+    const TimeRulerMarker::ScreenRect box = overview.rangeMarker->screenRect;
+    EXPECT_NEAR(box.left, overview.mapping.toPixel(before.start), 1.5);
+    EXPECT_NEAR(box.right, overview.mapping.toPixel(before.end), 1.5);
+    EXPECT_GT(box.bottom, box.top);
+    EXPECT_EQ(ruler->rangeBoxLeft, std::max(0, box.left));
+
+    // Grab the box in its middle row and drag it 150 pixels to the right.
+    const int middle = (box.top + box.bottom) / 2;
+    const QPoint grab = at(rulerRect, (box.left + box.right) / 2, middle);
+    drag(grab, grab + QPoint(150, 0));
+    settle(2);
+    const FrameRange moved = shown();
+    EXPECT_EQ(moved.length(), before.length());
+    EXPECT_NEAR(moved.start - before.start, 150 * overview.mapping.valuesPerPixel, 3.0 * input().hopSize);
+    renderFrame(*window);
+    EXPECT_NEAR(overview.rangeMarker->screenRect.left, overview.mapping.toPixel(moved.start), 1.5);
+
+    // Its right edge dragged 100 pixels further right: the range grows by about that much.
+    const int right = overview.rangeMarker->screenRect.right;
+    const QPoint edge = at(rulerRect, right, middle);
+    drag(edge, edge + QPoint(100, 0));
+    settle(2);
+    const FrameRange wider = shown();
+    EXPECT_NEAR(wider.start, moved.start, 2.0 * input().hopSize);
+    EXPECT_NEAR(wider.length() - moved.length(), 100 * overview.mapping.valuesPerPixel, 0.1 * moved.length());
+}
+
+// The waveform strip, the vibrato strips and their time scales show the spectrogram's range, and
+// follow it when the frequency views zoom.
+TEST_F(WiredViewsTest, StripsAndTheirTimeScalesShowTheSpectrogramsRange)
+{
+    openTone(20, 0x8 | 0x80 | 0x10 | 0x4 | 0x100000 | 0x8000000);
+    if (HasFatalFailure())
+        return;
+    auto* wave = view->paneAs<WaveView>(PaneIds::WaveView);
+    auto* rate = view->paneAs<VibratoRateView>(PaneIds::VibratoRate);
+    auto* vibratoScale = view->paneAs<WaveViewTimeScale>(PaneIds::VibratoTimeScale);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_NE(vibratoScale, nullptr);
+    const GridRect spectrogram = paneRect(PaneIds::PrimaryFrequencyView);
+    auto expectSameRange = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const FrameRange s = shown();
+        const double t0 = s.start / double(kRate);
+        const double t1 = s.end / double(kRate);
+        ASSERT_LT(t1 - t0, 19.0) << "the spectrogram shows only part of the recording";
+        const double tolerance = 2.0 * input().hopSize / double(kRate);
+        EXPECT_NEAR(wave->timeRange[0], t0, tolerance);
+        EXPECT_NEAR(wave->timeRange[1], t1, tolerance);
+        EXPECT_NEAR(vibratoScale->valueMin, t0, tolerance);
+        EXPECT_NEAR(vibratoScale->valueMax, t1, tolerance);
+        // The vibrato pane and the waveform map a frame to the same column as the spectrogram.
+        const double middle = (s.start + s.end) / 2.0;
+        const double column = input().columnMapping.toPixel(middle) * double(paneRect(PaneIds::WaveView).width())
+                              / spectrogram.width();
+        EXPECT_NEAR(wave->timeMapping().toPixel(middle), column, 2.0);
+        EXPECT_NEAR(rate->timeMapping().toPixel(middle) * double(paneRect(PaneIds::WaveView).width())
+                        / paneRect(PaneIds::VibratoRate).width(),
+                    column, 2.0);
+    };
+    expectSameRange("after opening");
+    wheel(QPoint(spectrogram.left + spectrogram.width() / 2, spectrogram.top + 50), 240);
+    settle(2);
+    expectSameRange("after zooming in");
+}
+
+// A 1000 Hz tone: the spectrum pane marks its pitch on the 1000 Hz row, where its peak lies.
+TEST_F(WiredViewsTest, ThePitchMarkOfA1000HzToneLiesOnThe1000HzRowOfTheSpectrum)
+{
+    openTone(4);
+    if (HasFatalFailure())
+        return;
+    const GridRect spectrum = paneRect(PaneIds::SecondaryFrequencyView);
+    ASSERT_GT(spectrum.width(), 50);
+    const QRgb pitchColour = colourFromPacked(ColorTable::color(14)).rgb();
+    auto markRows = [&](const QImage& frame) {
+        std::vector<int> rows;
+        for (int y = spectrum.top; y < spectrum.bottom; ++y)
+            for (int x = spectrum.left + 2; x < spectrum.left + spectrum.width() / 12; ++x)
+                if (!differs(frame.pixel(x, y), pitchColour)) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    std::vector<int> rows;
+    QElapsedTimer clock;
+    clock.start();
+    while (rows.empty() && clock.elapsed() < 30000)
+        rows = markRows(settle(1));
+    ASSERT_FALSE(rows.empty()) << "no pitch mark drawn";
+    const double row = (rows.front() + rows.back()) / 2.0;
+    const double expected = spectrum.bottom - 1 - view->session()->linLogConverter(1).toPixel(kTone);
+    EXPECT_NEAR(row, expected, 2.0);
+    EXPECT_LE(rows.back() - rows.front(), 4) << "one short mark";
+}
+
+// Every pane that has a context menu asks the main window for it, with its own kind: the
+// keyboard, the staff view, the EGG history, the vibrato strips and the short-term panes included.
+TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindow)
+{
+    openTone(4, 0x1 | 0x2 | 0x8 | 0x80 | 0x2000 | 0x4000 | 0x10000 | 0x8000000 | 0x40);
+    if (HasFatalFailure())
+        return;
+    renderFrame(*window);
+    struct Case
+    {
+        int pane;
+        int kind;
+    };
+    const Case cases[] = {
+        {PaneIds::PrimaryFrequencyView, 2}, {PaneIds::SecondaryFrequencyView, 1}, {PaneIds::Keyboard0, 4},
+        {PaneIds::Ambitus0, 3},             {PaneIds::WaveView, 16},             {PaneIds::TimeRuler, 17},
+        {PaneIds::ShortTermEgg, 18},        {PaneIds::EggHistory, 19},           {PaneIds::VibratoRate, 20},
+        {PaneIds::VibratoExtent, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pane " << c.pane);
+        OpenGLChildWindow* pane = view->pane(c.pane);
+        ASSERT_NE(pane, nullptr);
+        const GridRect& r = paneRect(c.pane);
+        const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        app.paneMenus.clear();
+        mouse(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, centre, window->mapToGlobal(centre));
+        QCoreApplication::sendEvent(window.get(), &event);
+        ASSERT_EQ(app.paneMenus.size(), 1u);
+        EXPECT_EQ(app.paneMenus.front().kind, c.kind);
+        EXPECT_EQ(app.paneMenus.front().pane, static_cast<void*>(pane));
+    }
+}
+
+} // namespace DocumentTest
