@@ -5,6 +5,10 @@
 // and the engine, and checked on the models and on the pixels drawn.
 #include "GLDocumentFixture.h"
 
+#include "../../Engine/devices/JackDummyServer.h"
+
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/database/TimeRulerMarker.h"
 #include "Engine/storage/FileManager.h"
@@ -26,7 +30,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -51,21 +57,24 @@ class WiredViewsTest : public GLDocumentFixture
 {
 protected:
     // A 20 s tone in the spectrogram-and-spectrum layout with the time ruler and the waveform.
-    void openTone(int seconds = 20, uint32_t visibility = 0x8 | 0x80 | 0x4 | 0x100000)
+    void openTone(int seconds = 20, uint32_t visibility = 0x8 | 0x80 | 0x4 | 0x100000, int rate = kRate)
     {
         const QString path = dir.filePath(QStringLiteral("tone.wav"));
-        ASSERT_TRUE(writeSineWav(path, kRate, seconds * kRate, kTone, 12000.0));
+        ASSERT_TRUE(writeSineWav(path, rate, seconds * rate, kTone, 12000.0));
         options().analyzerDisplayMode = 3;
         options().windowLayout.windowVisibility = visibility;
         options().windowLayout.spectrogramFrequencyVertical = true;
         options().windowLayout.spectrumFrequencyVertical = true;
         options().windowLayout.timeRulerOnTop = false;
-        options().initialTimeRangeSeconds = 4;
+        options().initialTimeRangeSeconds = initialSeconds;
         openOnWindow(path);
         if (HasFatalFailure())
             return;
         settle(3);
     }
+
+    // The frequency views' range when a file opens.
+    int initialSeconds = 4;
 
     FreqViewModelInput& input() { return view->session()->freqViewModelInput(); }
     // The samples the frequency views show.
@@ -322,6 +331,125 @@ TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindow)
         EXPECT_EQ(app.paneMenus.front().kind, c.kind);
         EXPECT_EQ(app.paneMenus.front().pane, static_cast<void*>(pane));
     }
+}
+
+// Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames
+// tick it.
+class WiredPlaybackTest : public WiredViewsTest
+{
+public:
+    static void TearDownTestSuite() { JackTestEnvironment::shutdown(); }
+
+protected:
+    // The engine plays through the dummy server's output, as the user would have chosen it.
+    void playOnJack()
+    {
+        QString message;
+        ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+        DeviceOptionsManager& devices = engine->deviceOptions();
+        devices.enumerateDevices(true);
+        const QString jack = QStringLiteral("JACK Audio Connection Kit: system");
+        for (size_t i = 0; i < devices.outputDevices().size(); ++i)
+            if (devices.outputDevices()[i]->name == jack)
+                devices.selectOutputDevice(static_cast<int>(i));
+        ASSERT_TRUE(devices.outputDevice() && devices.outputDevice()->name == jack) << "no JACK output";
+        options().enableLevelMeter = false;
+        engine->applyOptions();
+        engine->initialize();
+        ASSERT_NE(engine->implementation()->filePlayer(), nullptr);
+    }
+};
+
+// While a recording plays, the spectrogram holds still until the play position reaches its
+// middle and then scrolls with it; the playback line stands at the play position; the ruler box,
+// the waveform strip and the vibrato strip show the spectrogram's range at every step.
+TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFollowAtEveryStep)
+{
+    constexpr int rate = 48000;
+    playOnJack();
+    if (HasFatalFailure())
+        return;
+    initialSeconds = 2;
+    openTone(10, 0x8 | 0x80 | 0x10 | 0x4 | 0x100000 | 0x8000000, rate);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    auto* wave = view->paneAs<WaveView>(PaneIds::WaveView);
+    auto* vibratoScale = view->paneAs<WaveViewTimeScale>(PaneIds::VibratoTimeScale);
+    auto* vibrato = view->paneAs<VibratoRateView>(PaneIds::VibratoRate);
+    FrequencyView* spectrogram = view->primaryFrequencyView();
+    ASSERT_NE(vibrato, nullptr);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(vibratoScale, nullptr);
+    ASSERT_NE(spectrogram, nullptr);
+    const TimeRangeModel& overview = session->timeRangeModel();
+    const FrameRange start = shown();
+    ASSERT_LT(start.length(), 3 * rate);
+
+    engine->startPlayback(0);
+    ASSERT_EQ(engine->implementation()->currentStateIndex(), 2) << "playback did not start";
+    auto due = std::chrono::steady_clock::now();
+    QElapsedTimer clock;
+    clock.start();
+    int checks = 0;
+    int scrolled = 0;
+    int lines = 0;
+    for (int tick = 0; clock.elapsed() < 4000; ++tick) {
+        engine->tick();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        due += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(due);
+        if (tick % 10 != 0)
+            continue;
+        const QImage frame = renderFrame(*window);
+        const FrameRange s = shown();
+        const int cursor = session->cursor();
+        SCOPED_TRACE(testing::Message() << "tick " << tick << ", play position " << cursor << ", shown " << s.start
+                                        << " .. " << s.end);
+        const double tolerance = 2.0 * input().hopSize / rate;
+        EXPECT_NEAR(wave->timeRange[0], s.start / double(rate), tolerance);
+        EXPECT_NEAR(wave->timeRange[1], s.end / double(rate), tolerance);
+        EXPECT_NEAR(vibratoScale->valueMin, s.start / double(rate), tolerance);
+        EXPECT_NEAR(vibratoScale->valueMax, s.end / double(rate), tolerance);
+        // While following, the box keeps its offset from the playback pixel (within a pixel or two).
+        EXPECT_NEAR(overview.rangeMarker->screenRect.left, overview.mapping.toPixel(s.start), 2.5);
+        EXPECT_NEAR(overview.rangeMarker->screenRect.right, overview.mapping.toPixel(s.end), 2.5);
+        // The strips draw their playback line at the play position's column.
+        const double stripColumn = double(cursor - s.start) / s.length() * paneRect(PaneIds::WaveView).width();
+        EXPECT_NEAR(wave->cursorColumn, stripColumn, 2.0);
+        EXPECT_NEAR(vibrato->playCursorPixel, stripColumn, 2.0);
+        // The play position stays in view, from its middle on once it got there.
+        EXPECT_GE(cursor, s.start);
+        EXPECT_LT(cursor, s.end + input().hopSize);
+        if (s.start > 0) {
+            ++scrolled;
+            EXPECT_NEAR(cursor, (s.start + s.end) / 2.0, 0.2 * s.length());
+        }
+        // The playback line at the play position's column.
+        const int column = cursor / input().hopSize - input().shownColumns.start;
+        if (column < input().shownColumns.length() - 3) {
+            EXPECT_EQ(spectrogram->playbackColumn, column);
+            // Drawn across the spectrogram in the playback line's colour.
+            const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
+            const int x = pane.left + column * pane.width() / std::max(1, input().shownColumns.length());
+            const QRgb colour = colourFromPacked(ColorTable::color(3)).rgb();
+            int lit = 0;
+            for (int y = pane.top; y < pane.bottom; ++y)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (!differs(frame.pixel(x + dx, y), colour)) {
+                        ++lit;
+                        break;
+                    }
+            // (The tempered stripes it crosses blend with its thin line.)
+            EXPECT_GT(lit, pane.height() / 2) << "column " << x;
+            lines += lit > pane.height() / 2 ? 1 : 0;
+        }
+        ++checks;
+    }
+    engine->stopAll(true);
+    EXPECT_GT(checks, 12);
+    EXPECT_GT(scrolled, 3) << "the spectrogram never scrolled";
+    EXPECT_GT(lines, 6) << "no playback line";
 }
 
 } // namespace DocumentTest

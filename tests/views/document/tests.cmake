@@ -26,4 +26,8 @@ list(APPEND QD_VIEWS_TEST_SOURCES
 list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest.cpp)
 
 # The views as the program wires them: wheel and keys, the ruler box, the strips, playback.
-list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp)
+# Playback plays on the JACK dummy server of the engine's device tests (its source built in here).
+list(APPEND QD_VIEWS_TEST_SOURCES
+  ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
+)
