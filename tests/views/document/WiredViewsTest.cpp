@@ -333,6 +333,131 @@ TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindow)
     }
 }
 
+namespace WiredViews {
+
+// The centre of the lit band (brighter than the tempered stripes) along a line of pixels, or -1
+// when none or more than one short band is lit.
+double litBandCentre(const QImage& frame, QPoint from, QPoint step, int count)
+{
+    int first = -1, last = -1, lit = 0;
+    for (int i = 0; i < count; ++i) {
+        const QPoint p = from + step * i;
+        const QRgb c = frame.pixel(p);
+        if (std::max({qRed(c), qGreen(c), qBlue(c)}) > 100) {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++lit;
+        }
+    }
+    if (first < 0 || lit != last - first + 1 || lit > 30)
+        return -1.0;
+    return (first + last) / 2.0;
+}
+
+} // namespace WiredViews
+
+// Turning the spectrogram and the spectrum horizontal draws the same picture turned: the tone's
+// band runs down the spectrogram at the tone's column and the spectrum peaks there; turning them
+// back draws it along the tone's row again.
+TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
+{
+    options().analyzerDisplayType().displayPitch = 0;
+    options().analyzerDisplayType().showMeanPitchLine = false;
+    options().analyzerData.colorMapTop = 10.0;
+    openTone(4, 0x8);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    // Waits for the panes to draw the band at the tone in every probe line of the spectrogram.
+    auto waitForBand = [&](bool vertical) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<double> centres;
+        while (clock.elapsed() < 30000) {
+            const QImage frame = settle(1);
+            const GridRect r = paneRect(PaneIds::PrimaryFrequencyView);
+            centres.clear();
+            for (int i = 1; i <= 5; ++i) {
+                if (vertical)
+                    centres.push_back(litBandCentre(frame, QPoint(r.left + r.width() * i / 6, r.top), QPoint(0, 1),
+                                                    r.height()));
+                else
+                    centres.push_back(litBandCentre(frame, QPoint(r.left, r.top + r.height() * i / 6), QPoint(1, 0),
+                                                    r.width()));
+            }
+            if (std::none_of(centres.begin(), centres.end(), [](double c) { return c < 0; }))
+                return std::make_pair(frame, centres);
+        }
+        return std::make_pair(QImage(), centres);
+    };
+    auto turn = [&](bool vertical) {
+        options().windowLayout.setSpectrogramFrequencyVertical(vertical);
+        options().windowLayout.setSpectrumFrequencyVertical(vertical);
+        engine->implementation()->requestUpdate(3, false);
+        // The main window lays its documents out again.
+        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    };
+    // The spectrum's furthest reach along its intensity axis lies at the tone.
+    auto spectrumPeak = [&](const QImage& frame, bool vertical) {
+        const GridRect r = paneRect(PaneIds::SecondaryFrequencyView);
+        auto curve = [](QRgb p) { return qBlue(p) >= 150 && qBlue(p) - qRed(p) >= 30; };
+        int best = -1;
+        double at = -1.0;
+        const int along = vertical ? r.height() : r.width();
+        for (int i = 2; i < along - 2; ++i) {
+            int reach = 0;
+            if (vertical) {
+                int x = r.right - 1;
+                while (x > r.left && !curve(frame.pixel(x, r.top + i)))
+                    --x;
+                reach = x - r.left;
+            } else {
+                int y = r.top;
+                while (y < r.bottom - 1 && !curve(frame.pixel(r.left + i, y)))
+                    ++y;
+                reach = r.bottom - y;
+            }
+            if (reach > best) {
+                best = reach;
+                at = i;
+            }
+        }
+        return at;
+    };
+
+    auto [upright, rows] = waitForBand(true);
+    ASSERT_FALSE(upright.isNull()) << "no band in the vertical spectrogram";
+    const GridRect tall = paneRect(PaneIds::PrimaryFrequencyView);
+    const double row = tall.height() - 1 - session->linLogConverter(0).toPixel(kTone);
+    for (double c : rows)
+        EXPECT_NEAR(c, row, 2.0);
+
+    turn(false);
+    if (HasFatalFailure())
+        return;
+    auto [turned, columns] = waitForBand(false);
+    ASSERT_FALSE(turned.isNull()) << "no band in the horizontal spectrogram";
+    const GridRect wide = paneRect(PaneIds::PrimaryFrequencyView);
+    const double column = session->linLogConverter(0).toPixel(kTone);
+    for (double c : columns)
+        EXPECT_NEAR(c, column, 2.0);
+    EXPECT_GT(wide.width(), wide.height()) << "the frequency axis runs along the pane's width";
+    EXPECT_NEAR(spectrumPeak(turned, false), session->linLogConverter(1).toPixel(kTone), 3.0);
+
+    turn(true);
+    if (HasFatalFailure())
+        return;
+    auto [back, rowsAgain] = waitForBand(true);
+    ASSERT_FALSE(back.isNull()) << "no band after turning back";
+    const GridRect again = paneRect(PaneIds::PrimaryFrequencyView);
+    const double rowAgain = again.height() - 1 - session->linLogConverter(0).toPixel(kTone);
+    for (double c : rowsAgain)
+        EXPECT_NEAR(c, rowAgain, 2.0);
+    const GridRect spectrum = paneRect(PaneIds::SecondaryFrequencyView);
+    EXPECT_NEAR(spectrumPeak(back, true), spectrum.height() - 1 - session->linLogConverter(1).toPixel(kTone), 3.0);
+}
+
 // Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames
 // tick it.
 class WiredPlaybackTest : public WiredViewsTest
