@@ -81,11 +81,11 @@ public:
     virtual TimeRulerEventManager* timeRulerEvents() { return timeRulerEventManager(); }
 
     // The EGG history: the column store of its spectrogram model and its model input (null
-    // without an EGG history), whether the recording's channels are shown as plain stereo (no
-    // EGG channel), and the recording's length in frames.
+    // without an EGG history), whether the recording lacks an EGG channel (its channels are
+    // shown as mono or stereo sound), and the recording's length in frames.
     virtual SpectrogramColumnStore* eggHistoryStore() = 0;
     virtual FreqViewModelInput* eggHistoryInput() = 0;
-    virtual bool channelsArePlainStereo() const = 0;
+    virtual bool lacksEggChannel() const = 0;
     virtual int soundFrames() const = 0;
 
     // The pitch cache's vibrato track (null without one), the vibrato cycle under the hover

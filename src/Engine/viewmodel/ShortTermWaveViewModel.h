@@ -72,6 +72,7 @@ public:
     // The next update recomputes at the same position (a new delay or zoom from the panes).
     void invalidate() { dirty_ = true; }
     void setFilterEgg(bool on) { filterEgg_ = on; }
+    // The recording has an EGG channel (one of the audio and EGG layouts).
     bool hasEggChannel() const;
     // Recomputes after the position changed; a failed analysis leaves displayLength at 0.
     void update();

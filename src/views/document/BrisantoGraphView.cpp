@@ -315,6 +315,8 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     in.contactQuotientVertical = contactQuotientSizer.thickness(false);
     vibratoScaleSizer.setHorizontal(false);
     in.vibratoScaleVertical = vibratoScaleSizer.thickness(false);
+    // A strip's scale shows its title (up to three lines) and two labelled ticks below it.
+    in.minimumStripHeight = 5 * vibratoScaleSizer.fontHeight;
     ScaleWindowSizeCalculator legendSizer(5);
     in.legendLabelWidth = legendSizer.painter.labelWidth(false);
     in.ambitusThickness0 = ambitusSizer0 ? ambitusSizer0->thickness() : 0;

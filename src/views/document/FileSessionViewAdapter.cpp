@@ -381,10 +381,13 @@ FreqViewModelInput* FileSessionViewAdapter::eggHistoryInput()
     return session->eggHistoryModel();
 }
 
-bool FileSessionViewAdapter::channelsArePlainStereo() const
+bool FileSessionViewAdapter::lacksEggChannel() const
 {
     FileManager* files = session->fileManager();
-    return files && files->channelFormat() == ChannelFormat::Stereo;
+    if (!files)
+        return false;
+    const ChannelFormat format = files->channelFormat();
+    return format != ChannelFormat::AudioLeftEggRight && format != ChannelFormat::AudioRightEggLeft;
 }
 
 LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)

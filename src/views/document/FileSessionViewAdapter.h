@@ -79,7 +79,7 @@ public:
     int soundFrames() const override;
     SpectrogramColumnStore* eggHistoryStore() override;
     FreqViewModelInput* eggHistoryInput() override;
-    bool channelsArePlainStereo() const override;
+    bool lacksEggChannel() const override;
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;

@@ -13,13 +13,18 @@
 #include "Engine/database/TimeRulerMarker.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "foundation/StringTable.h"
 #include "options/ColorTable.h"
+#include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "render/DrawingContext.h"
 #include "views/FrequencyView.h"
 #include "views/TimeRulerTimeScale.h"
+#include "views/ValueScales.h"
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
@@ -57,7 +62,8 @@ class WiredViewsTest : public GLDocumentFixture
 {
 protected:
     // A 20 s tone in the spectrogram-and-spectrum layout with the time ruler and the waveform.
-    void openTone(int seconds = 20, uint32_t visibility = 0x8 | 0x80 | 0x4 | 0x100000, int rate = kRate)
+    void openTone(int seconds = 20, uint32_t visibility = 0x8 | 0x80 | 0x4 | 0x100000, int rate = kRate,
+                  QSize size = QSize(900, 600))
     {
         const QString path = dir.filePath(QStringLiteral("tone.wav"));
         ASSERT_TRUE(writeSineWav(path, rate, seconds * rate, kTone, 12000.0));
@@ -67,7 +73,7 @@ protected:
         options().windowLayout.spectrumFrequencyVertical = true;
         options().windowLayout.timeRulerOnTop = false;
         options().initialTimeRangeSeconds = initialSeconds;
-        openOnWindow(path);
+        openOnWindow(path, size);
         if (HasFatalFailure())
             return;
         settle(3);
@@ -456,6 +462,83 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
         EXPECT_NEAR(c, rowAgain, 2.0);
     const GridRect spectrum = paneRect(PaneIds::SecondaryFrequencyView);
     EXPECT_NEAR(spectrumPeak(back, true), spectrum.height() - 1 - session->linLogConverter(1).toPixel(kTone), 3.0);
+}
+
+// A recording of no frames: the spectrogram shows no columns, and the grid of tempered notes lies
+// on the notes of the pane's own frequency scale across the whole pane.
+TEST_F(WiredViewsTest, AnEmptyRecordingDrawsTheNoteGridOfThePanesScale)
+{
+    const QString path = dir.filePath(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(writeSineWav(path, kRate, 0, kTone, 0.0));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().drawTempered = true;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    const QImage frame = settle(5);
+    const GridRect r = paneRect(PaneIds::PrimaryFrequencyView);
+    const LinLogConverter& scale = view->session()->linLogConverter(0);
+    const QRgb background = backgroundOf(frame, r);
+    const int x = (r.left + r.right) / 2;
+    std::vector<int> stripes;
+    for (int y = r.top; y < r.bottom; ++y)
+        if (differs(frame.pixel(x, y), background))
+            stripes.push_back(y);
+    ASSERT_GT(stripes.size(), 10u) << "no note grid";
+    EXPECT_LT(stripes.front(), r.top + r.height() / 2) << "the grid covers the whole pane";
+    // Each grid row lies on a tempered note of the pane's scale.
+    const FrequencyConverter& notes = FrequencyConverter::instance();
+    std::vector<int> noteRows;
+    for (int n = notes.noteIndexOf(scale.requiredMin(), false); n <= notes.noteIndexOf(scale.requiredMax(), false); ++n)
+        noteRows.push_back(r.top + static_cast<int>(std::floor(scale.toPixelExact(notes.noteFrequency(n)))));
+    for (int y : stripes) {
+        const auto nearest = std::min_element(noteRows.begin(), noteRows.end(),
+                                              [y](int a, int b) { return std::abs(a - y) < std::abs(b - y); });
+        ASSERT_NE(nearest, noteRows.end());
+        EXPECT_LE(std::abs(*nearest - y), 2) << "row " << y;
+    }
+}
+
+// With every timeline strip shown, each strip gets room for its scale's title and labelled ticks,
+// and the vibrato scales label their axes. A mono recording has no EGG channel: its EGG history
+// shows the hint to choose an audio and EGG channel layout, and computes nothing.
+TEST_F(WiredViewsTest, EveryStripHasRoomForItsScaleAndAMonoRecordingHasNoEggHistory)
+{
+    StringTableQt strings;
+    openTone(4, 0x8 | 0x40 | 0x80 | 0x10 | 0x10000 | 0x8000000, kRate, QSize(1000, 900));
+    if (HasFatalFailure())
+        return;
+    const int font = view->vibratoScaleSizer.fontHeight;
+    ASSERT_GT(font, 5);
+    for (int id : {PaneIds::WaveView, PaneIds::EggHistory, PaneIds::SecondEggHistory, PaneIds::VibratoRate,
+                   PaneIds::VibratoExtent}) {
+        SCOPED_TRACE(testing::Message() << "pane " << id);
+        ASSERT_NE(view->pane(id), nullptr);
+        EXPECT_GE(paneRect(id).height(), 5 * font);
+    }
+    EXPECT_GT(paneRect(PaneIds::PrimaryFrequencyView).height(), 100) << "the frequency views keep their room";
+
+    window->textLayers[2].clear();
+    settle(3);
+    auto* rateScale = view->paneAs<VibratoRateScale>(PaneIds::VibratoRateScale);
+    auto* extentScale = view->paneAs<VibratoExtentScale>(PaneIds::VibratoExtentScale);
+    ASSERT_NE(rateScale, nullptr);
+    ASSERT_NE(extentScale, nullptr);
+    EXPECT_GE(rateScale->tickList.size(), 2u) << "the rate scale labels its axis";
+    EXPECT_GE(extentScale->tickList.size(), 2u) << "the extent scale labels its axis";
+
+    FileSession* session = view->session();
+    ASSERT_NE(session->shortTermWaveViewModel(), nullptr);
+    EXPECT_FALSE(session->shortTermWaveViewModel()->hasEggChannel());
+    const auto& texts = window->textLayers[2];
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TextLayerEntry& e) { return e.text == uiString(215); }))
+        << "no channel hint in the EGG history";
+    ASSERT_NE(session->eggSpectrogramModel(), nullptr);
+    EXPECT_TRUE(session->eggSpectrogramModel()->columnStore().acceptedRing.range.isEmpty())
+        << "EGG-history columns were computed from a recording without an EGG";
 }
 
 // Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames

@@ -90,11 +90,11 @@ struct FakePaneSession : ViewSession
     bool vibratoReadout = false;
     SpectrogramColumnStore eggStore;
     FreqViewModelInput eggInput;
-    bool plainStereo = false;
+    bool noEggChannel = false;
 
     SpectrogramColumnStore* eggHistoryStore() override { return &eggStore; }
     FreqViewModelInput* eggHistoryInput() override { return &eggInput; }
-    bool channelsArePlainStereo() const override { return plainStereo; }
+    bool lacksEggChannel() const override { return noEggChannel; }
     int soundFrames() const override { return 48000; }
 
     bool prepareShortTerm(int, ShortTermPicture& out) override
