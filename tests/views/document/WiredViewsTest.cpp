@@ -7,6 +7,7 @@
 
 #include "../../Engine/devices/JackDummyServer.h"
 
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -28,6 +29,7 @@
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
+#include "views/commands/TQViewBase.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -539,6 +541,76 @@ TEST_F(WiredViewsTest, EveryStripHasRoomForItsScaleAndAMonoRecordingHasNoEggHist
     ASSERT_NE(session->eggSpectrogramModel(), nullptr);
     EXPECT_TRUE(session->eggSpectrogramModel()->columnStore().acceptedRing.range.isEmpty())
         << "EGG-history columns were computed from a recording without an EGG";
+}
+
+// Ctrl+drag selects in the spectrogram and in the time ruler (a plain drag moves the cursor while
+// the selection is locked); the selection is drawn in every time pane, Select All draws it across
+// them, and Delete removes exactly the selected frames.
+TEST_F(WiredViewsTest, DragSelectionsAreDrawnInEveryTimePaneAndDeleteRemovesThem)
+{
+    openTone();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(options().lockSelection2);
+    FileSession* session = view->session();
+    const GridRect spectrogram = paneRect(PaneIds::PrimaryFrequencyView);
+    const GridRect wave = paneRect(PaneIds::WaveView);
+    const GridRect ruler = paneRect(PaneIds::TimeRuler);
+    const QRgb selected = colourFromPacked(ColorTable::color(9)).rgb();
+    const double tolerance = 3.0 * input().columnMapping.valuesPerPixel + 256;
+
+    // In the spectrogram, from a quarter to three quarters of its width.
+    const int y = (spectrogram.top + spectrogram.bottom) / 2;
+    const int x1 = spectrogram.left + spectrogram.width() / 4;
+    const int x2 = spectrogram.left + spectrogram.width() * 3 / 4;
+    const double f1 = input().columnMapping.toValue(x1 - spectrogram.left);
+    const double f2 = input().columnMapping.toValue(x2 - spectrogram.left);
+    drag(QPoint(x1, y), QPoint(x2, y), Qt::ControlModifier);
+    QImage frame = settle(2);
+    FrameRange s = session->selection();
+    EXPECT_NEAR(s.start, f1, tolerance);
+    EXPECT_NEAR(s.end, f2, tolerance);
+    // Drawn in the spectrogram, the waveform strip and the ruler, and not outside.
+    auto columnOf = [&](const GridRect& pane, double frame, const LinearMapping& m) {
+        return pane.left + static_cast<int>(std::lround(m.toPixel(frame)));
+    };
+    const int inside = (x1 + x2) / 2;
+    const int outside = spectrogram.left + spectrogram.width() / 8;
+    EXPECT_TRUE(differs(frame.pixel(inside, spectrogram.top + 5), frame.pixel(outside, spectrogram.top + 5)));
+    // The waveform strip lies under the spectrogram's columns.
+    const int waveInside = wave.left + (inside - spectrogram.left) * wave.width() / spectrogram.width();
+    EXPECT_FALSE(differs(frame.pixel(waveInside, wave.top + 2), selected));
+    EXPECT_TRUE(differs(frame.pixel(wave.left + 2, wave.top + 2), selected));
+    const TimeRangeModel& overview = session->timeRangeModel();
+    EXPECT_FALSE(differs(frame.pixel(columnOf(ruler, (s.start + s.end) / 2.0, overview.mapping), ruler.top + 3), selected));
+    EXPECT_TRUE(differs(frame.pixel(ruler.right - 5, ruler.top + 3), selected));
+
+    // In the ruler, over a stretch the frequency views do not show (away from the box's middle row).
+    const int r1 = ruler.left + ruler.width() * 3 / 5;
+    const int r2 = ruler.left + ruler.width() * 4 / 5;
+    drag(QPoint(r1, ruler.top + 3), QPoint(r2, ruler.top + 3), Qt::ControlModifier);
+    frame = settle(2);
+    s = session->selection();
+    EXPECT_NEAR(s.start, overview.mapping.toValue(r1 - ruler.left), 3.0 * overview.mapping.valuesPerPixel + 256);
+    EXPECT_NEAR(s.end, overview.mapping.toValue(r2 - ruler.left), 3.0 * overview.mapping.valuesPerPixel + 256);
+    EXPECT_FALSE(differs(frame.pixel((r1 + r2) / 2, ruler.top + 3), selected));
+
+    // Select All: every time pane in the selected background.
+    view->commandInterface()->OnEditSelectAll();
+    frame = settle(2);
+    EXPECT_EQ(session->selection(), FrameRange(0, 20 * kRate));
+    EXPECT_FALSE(differs(frame.pixel(outside, spectrogram.top + 5), frame.pixel(inside, spectrogram.top + 5)));
+    EXPECT_FALSE(differs(frame.pixel(wave.left + 2, wave.top + 2), selected));
+    EXPECT_FALSE(differs(frame.pixel(ruler.right - 5, ruler.top + 3), selected));
+
+    // A new drag selection, deleted: the recording loses exactly its frames.
+    drag(QPoint(x1, y), QPoint(x2, y), Qt::ControlModifier);
+    settle(1);
+    s = session->selection();
+    ASSERT_GT(s.length(), kRate / 2);
+    const int before = session->fileManager()->frameCount();
+    FileManagerCommands::SessionEditor(session->editingSession()).deleteSelection();
+    EXPECT_EQ(session->fileManager()->frameCount(), before - s.length());
 }
 
 // Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames
