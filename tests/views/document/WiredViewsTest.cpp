@@ -8,6 +8,7 @@
 #include "../../Engine/devices/JackDummyServer.h"
 
 #include "Engine/commands/SessionEditor.h"
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -24,6 +25,7 @@
 #include "options/LinLogConverter.h"
 #include "render/DrawingContext.h"
 #include "views/FrequencyView.h"
+#include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/ValueScales.h"
 #include "views/TimeRulerView.h"
@@ -32,9 +34,12 @@
 #include "views/commands/TQViewBase.h"
 
 #include <QContextMenuEvent>
+#include <QtMath>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -611,6 +616,77 @@ TEST_F(WiredViewsTest, DragSelectionsAreDrawnInEveryTimePaneAndDeleteRemovesThem
     const int before = session->fileManager()->frameCount();
     FileManagerCommands::SessionEditor(session->editingSession()).deleteSelection();
     EXPECT_EQ(session->fileManager()->frameCount(), before - s.length());
+}
+
+namespace WiredViews {
+
+// A stereo 16-bit WAV: a 200 Hz voice on the left, the EGG of its cycles on the right.
+bool writeVoiceAndEgg(const QString& path, int rate, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double phase = std::fmod(200.0 * i / rate, 1.0);
+        samples[2 * size_t(i)] = static_cast<short>(9000.0 * std::sin(2.0 * M_PI * phase));
+        samples[2 * size_t(i) + 1] = static_cast<short>(phase > 0.2 && phase < 0.6 ? 9000 : -9000);
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+} // namespace WiredViews
+
+// Windows closed while their update threads still analyse the recording (spectrogram, spectrum
+// and EGG history), fifty times: every thread ends before the panes and models it uses go (run
+// under the thread and address sanitizers).
+TEST_F(WiredViewsTest, ClosingWindowsWhileTheirFileIsAnalysedLeavesNothingRunning)
+{
+    const QString path = dir.filePath(QStringLiteral("voice-egg.wav"));
+    ASSERT_TRUE(writeVoiceAndEgg(path, kRate, 20 * kRate));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x10000 | 0x8000000;
+    // The channel layout marks the recording changed; the windows close without asking.
+    options().closeFilesWithoutConfirmation = true;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        FileSession* session = view->session();
+        ASSERT_TRUE(session->setChannelMode(static_cast<int>(ChannelFormat::AudioLeftEggRight)));
+        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+        manager->rebuildFromSessions();
+        // The threads get their requests and start; some rounds close at once, others after a
+        // frame and a few results.
+        view->viewSession()->updateViews();
+        if (round % 2 == 1) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            renderFrame(*window);
+            view->viewSession()->updateViews();
+        }
+        TimeRulerEventManager* hub = view->viewSession()->timeRulerEventManager();
+        ASSERT_NE(hub, nullptr);
+        EXPECT_TRUE(hub->hasEggThread());
+        BrisantoGraphView* closing = view;
+        view = nullptr;
+        sessions.session = nullptr;
+        ASSERT_TRUE(closing->closeWindow());
+        manager->rebuildFromSessions();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (round == 49)
+            break;
+        openDocument(900, 600);
+        ASSERT_TRUE(view->session()->openFile(path.toStdWString(), nullptr));
+        sessions.session = view->viewSession();
+        view->session()->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
+    }
 }
 
 // Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames
