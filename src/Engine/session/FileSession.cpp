@@ -773,6 +773,8 @@ void FileSession::addRecordedSamples(const float* samples, int frames, std::int3
 bool FileSession::prepareRecordingTempFile()
 {
     FileSessionImplementation& s = *impl;
+    // The record file's format sets the channel count the window's EGG thread reads unlocked.
+    stopUpdateThreads();
     s.fileManager->formatFromOpenFile();
     view->analysisInput.setReticuleSyncMode(0);
     s.fileManager->ensureRecordFile();
