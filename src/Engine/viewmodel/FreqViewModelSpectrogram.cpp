@@ -78,7 +78,7 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
         halfWindow = window / 2;
         hop = newHop;
         maxColumns = columnCount;
-        const std::int64_t limit = kMaxBufferFloats / valuesPerFrame;
+        const std::int64_t limit = std::max<std::int64_t>(kMaxReadFloats / valuesPerFrame, window + halfWindow);
         std::int64_t cols = std::max(columnCount, 1);
         if (hop < window)
             cols = std::clamp<std::int64_t>((limit - window - halfWindow) / hop + 1, 1, cols);

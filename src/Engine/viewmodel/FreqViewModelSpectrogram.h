@@ -10,9 +10,9 @@
 //
 // Memory: the sample buffer holds the windows of at most maxColumns columns
 // (window + hop × (columns - 1) + window / 2 samples, or window × columns when the hop is not
-// shorter than the window) times the values per frame, capped at kMaxBufferFloats (16 MB): wider
-// views are computed in several reads. It is replaced only when its size changes. 2000 columns at
-// hop 256 with a 4096 window take 2.1 MB. The column store states its own bound.
+// shorter than the window) times the values per frame, read at most kMaxReadFloats (512 kB) at a
+// time: wider views are computed in several reads. It is replaced only when its size changes.
+// 488 columns at hop 256 with a 4096 window take 512 kB. The column store states its own bound.
 
 #include "Engine/viewmodel/RangeModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
@@ -36,7 +36,9 @@ class FreqViewModelSpectrogram : public FreqViewModelBase
 {
 public:
     static constexpr std::int32_t kMaxWindow = 1 << 16;
-    static constexpr std::int64_t kMaxBufferFloats = std::int64_t(4) << 20;
+    // One read of samples (window, hops and half window, times the values per frame) stays below
+    // this: an abort is looked at between reads, so a stop never waits for a long read.
+    static constexpr std::int64_t kMaxReadFloats = std::int64_t(1) << 17;
 
     FreqViewModelSpectrogram();
     FreqViewModelSpectrogram(const FreqViewModelSpectrogram&) = delete;
