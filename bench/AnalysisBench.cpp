@@ -1,5 +1,6 @@
-// Throughput of the analysis hot paths beside the bare kit transforms they are built on:
-// - spectrum frames of 4096 points (window, transform, power, decibels) against the transform alone;
+// Throughput of the analysis hot paths beside references:
+// - spectrum frames of 4096 points (window, transform, power, decibels) against the same work as
+//   plain loops around a measured FFTW plan, and against the kit transform alone;
 // - pitch blocks over one minute of 44.1 kHz sound at 100 blocks per second (the pitch cache's
 //   rate) against the transforms each block needs (one 8192-point spectrum transform and the
 //   2048-point forward and inverse transforms of the autocorrelation).
@@ -8,9 +9,13 @@
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/dsp/FFT.h"
+#include "Engine/dsp/WindowFunctions.h"
 #include "options/AnalyzerData.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cfloat>
 
 #include <cmath>
 #include <memory>
@@ -89,6 +94,37 @@ void BM_SpectrumFrame_BareKitTransform(benchmark::State& state)
     state.SetLabel("frames");
 }
 BENCHMARK(BM_SpectrumFrame_BareKitTransform)->Arg(4096);
+
+// The same frame as plain loops: window, a measured FFTW plan, power, decibels with the analyser's
+// calibration offset.
+void BM_SpectrumFrame_PlainFftw(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    FloatVector window(static_cast<size_t>(points));
+    windowFunction(6, window);
+    const double offset = FrequencyAnalyzer::modelDecibelOffset(6, points, points);
+    float* in = fftwf_alloc_real(static_cast<size_t>(points));
+    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(points / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(points, in, spectrum, FFTW_MEASURE);
+    std::vector<float> out(static_cast<size_t>(points / 2));
+    const float* frame = minuteOfVoice().data();
+    for (auto _ : state) {
+        for (int i = 0; i < points; ++i)
+            in[i] = frame[i] * window[static_cast<size_t>(i)];
+        fftwf_execute(plan);
+        for (int k = 0; k < points / 2; ++k) {
+            const float p = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
+            out[static_cast<size_t>(k)] = 4.3429448f * std::log(std::max(p, FLT_MIN)) + static_cast<float>(offset);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(spectrum);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+BENCHMARK(BM_SpectrumFrame_PlainFftw)->Arg(4096);
 
 // One iteration is the whole minute: the reported time is the time for the minute, items are blocks.
 void BM_PitchMinute_PitchAnalysisChain(benchmark::State& state)

@@ -1,10 +1,12 @@
 // The long-term average spectrum of a 60 s selection through the worker (read, window, transform,
-// power and running average of every slice) beside the bare transforms of the same slices; and one
+// power and running average of every slice) beside the same work as plain loops around the kit
+// transform (and the bare transforms alone); and one
 // formant estimate of a spectrum (candidate search and least-squares fit) beside the one transform
 // its frame takes.
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/dsp/FFT.h"
+#include "Engine/dsp/WindowFunctions.h"
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/ltas/LTASManager.h"
 #include "kit/AlignedAllocator.h"
@@ -140,6 +142,41 @@ void BM_LtasMinute_BareTransforms(benchmark::State& state)
     state.SetLabel("slices");
 }
 BENCHMARK(BM_LtasMinute_BareTransforms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The worker's work as plain loops: read, window, transform, power, and the running sum of the
+// power of every bin over all slices, divided by the slice count at the end.
+void BM_LtasMinute_PlainLoops(benchmark::State& state)
+{
+    Session session;
+    const SliceGrid grid(session.settings);
+    std::unique_ptr<FFT_s> fft(createFFT_s(grid.points, 0, false));
+    FloatVector window(static_cast<size_t>(grid.frame));
+    windowFunction(static_cast<int>(session.settings.windowFunction2), window);
+    FloatVector frame(static_cast<size_t>(grid.points) + 2);
+    FloatVector spectrum(static_cast<size_t>(grid.points) + 2);
+    std::vector<double> average(static_cast<size_t>(grid.points / 2));
+    for (auto _ : state) {
+        std::fill(average.begin(), average.end(), 0.0);
+        for (int i = 1; i <= grid.count; ++i) {
+            session.source.readFrames(frame.data(), i * grid.hop - grid.frame, grid.frame, true, false);
+            for (int j = 0; j < grid.frame; ++j)
+                frame[static_cast<size_t>(j)] *= window[static_cast<size_t>(j)];
+            std::fill(frame.begin() + grid.frame, frame.end(), 0.0f);
+            fft->forward(frame.data(), spectrum.data());
+            for (int k = 0; k < grid.points / 2; ++k) {
+                const float re = spectrum[static_cast<size_t>(2 * k)];
+                const float im = spectrum[static_cast<size_t>(2 * k + 1)];
+                average[static_cast<size_t>(k)] += re * re + im * im;
+            }
+        }
+        for (double& a : average)
+            a /= grid.count;
+        benchmark::DoNotOptimize(average.data());
+    }
+    state.SetItemsProcessed(state.iterations() * grid.count);
+    state.SetLabel("slices");
+}
+BENCHMARK(BM_LtasMinute_PlainLoops)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The fit prints its tables; they go to /dev/null while the benchmark runs.
 class QuietStdout

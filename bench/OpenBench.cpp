@@ -1,11 +1,17 @@
-// Opening an hour of 48 kHz 16-bit mono sound into a session until its waveform summary and its
-// pitch track are ready (wall time and the process's peak memory), beside libsndfile reading the
-// whole file in the same run. The file is made once, in a temporary folder.
+// Opening an hour of 48 kHz 16-bit mono sound into a session, beside libsndfile reading the whole
+// file in the same run. Counters: firstPictureMs (the file open and the waveform columns of a
+// 1920-pixel view of the whole hour ready), completeMs (also the whole pitch track and the
+// spectrogram columns of that view), peakMB (the process's peak memory). The file is made once,
+// in a temporary folder. Run it under `taskset -c 0,1` as well for two cores.
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/ReadCaches.h"
 #include "Engine/viewmodel/WaveViewData.h"
 
 #include <QCoreApplication>
@@ -15,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -25,6 +32,7 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kSeconds = 3600;
+constexpr int kViewColumns = 1920;
 
 void ensureApplication()
 {
@@ -89,19 +97,61 @@ void BM_OpenHourIntoSession(benchmark::State& state)
         state.SkipWithError("the hour-long file could not be written");
         return;
     }
+    using Clock = std::chrono::steady_clock;
+    double firstPicture = 0.0;
+    double complete = 0.0;
     for (auto _ : state) {
         QTemporaryDir work;
         AppEngine engine(false, false);
         engine.createImplementation(false, nullptr);
         engine.deviceOptions().setRecordingTempFolder(work.filePath(QStringLiteral("temp/")).toStdWString());
+        const Clock::time_point start = Clock::now();
         FileSession* session = engine.createFileSession(true, nullptr, nullptr);
         if (!session->openFile(file.path.toStdWString(), nullptr)) {
             state.SkipWithError("the file did not open");
             return;
         }
+        // The waveform of the whole hour, one column per pixel.
+        std::vector<SummaryColumn> columns(kViewColumns);
+        const double framesPerColumn = static_cast<double>(kRate) * kSeconds / kViewColumns;
+        session->waveViewData()->summaryColumns(framesPerColumn, FrameRange(0, kViewColumns), 0, columns.data(), 0,
+                                                kViewColumns);
+        benchmark::DoNotOptimize(columns.data());
+        firstPicture += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+        // The spectrogram columns of the same view, as the view's update thread computes them.
+        FrequencyAnalyzer analyzer;
+        analyzer.init(kRate, 4096, 4096, 2, 0.0);
+        analyzer.setDisplayRange(0.0, 100.0);
+        FreqViewModelSpectrogram model;
+        SpectrogramStoreGeometry g;
+        g.columnCount = kViewColumns;
+        g.pixelRows = 512;
+        g.binCount = 2048;
+        g.sampleRate = kRate;
+        g.scale.setScaleMode(0, false);
+        g.scale.setRange(0.0, 5000.0, false);
+        g.scale.setViewExtent(512);
+        model.columnStore().setGeometry(g);
+        model.setSource(session->recordingCache());
+        model.setAnalyzer(&analyzer);
+        FreqViewModelInput input;
+        input.width = kViewColumns;
+        input.hopSize = static_cast<int>(framesPerColumn);
+        input.setFrameSize(4096, 2048);
+        input.setFileLength(kRate * kSeconds);
+        input.requestColumns({0, kViewColumns});
+        input.rangeRestart = true;
+        {
+            QMutexLocker lock(&model.mutex());
+            model.update(input, true);
+        }
         session->pitchCache()->waitForUpdate();
-        benchmark::DoNotOptimize(session->waveViewData());
+        complete += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["firstPictureMs"] = firstPicture / n;
+    state.counters["completeMs"] = complete / n;
     state.counters["peakMB"] = peakMegabytes();
 }
 BENCHMARK(BM_OpenHourIntoSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

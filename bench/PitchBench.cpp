@@ -2,7 +2,8 @@
 // them, breath noise and pauses) with the default settings, on one worker and on all of them,
 // beside the bare transforms of the same slices (one spectrum transform of the analyser's length
 // and the forward and inverse transforms of the filter's autocorrelation per slice).
-// Counters: realTimeFactor (seconds of sound per second), grossErrors (share of truly voiced
+// Counters: realTimeFactor (seconds of sound per second), cpuMsPerTrack (process CPU time per
+// minute of sound, all threads), grossErrors (share of truly voiced
 // slices estimated unvoiced or more than 50 cents off), falseVoiced (share of unvoiced slices
 // given a pitch).
 
@@ -17,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <memory>
@@ -101,6 +104,15 @@ public:
     int sampleRate() override { return kRate; }
 };
 
+// CPU seconds of the whole process so far (all threads): with other work on the machine, the
+// CPU a track costs is steadier than its wall time.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Slices whose analysis frame lies wholly inside sung (or wholly outside sung) sound are scored.
 void score(const PitchCache& cache, double* gross, double* falseVoiced)
 {
@@ -144,16 +156,20 @@ void BM_PitchTrack_Cache(benchmark::State& state)
     minuteOfSinging();
     double gross = 0.0;
     double falseVoiced = 0.0;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         PitchCache cache(&source, workers, nullptr);
         cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
         cache.recalculateAll(false);
         cache.waitForUpdate();
+        cpu += processCpuSeconds() - cpuBefore;
         state.PauseTiming();
         score(cache, &gross, &falseVoiced);
         state.ResumeTiming();
     }
     state.counters["workers"] = workers;
+    state.counters["cpuMsPerTrack"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["grossErrors"] = gross;
     state.counters["falseVoiced"] = falseVoiced;
@@ -179,7 +195,9 @@ void BM_PitchTrack_BareTransforms(benchmark::State& state)
     FloatVector spectrum(static_cast<size_t>(points) + 2);
     FloatVector padded(static_cast<size_t>(2 * filterLength) + 2);
     FloatVector transformed(static_cast<size_t>(2 * filterLength) + 2);
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         for (int k = 0; k < slices; ++k) {
             source.readFrames(frame.data(), k * h - n, n, true, false);
             spectrumFft->forward(frame.data(), spectrum.data());
@@ -188,7 +206,9 @@ void BM_PitchTrack_BareTransforms(benchmark::State& state)
             correlationFft->inverse(transformed.data(), padded.data());
             benchmark::DoNotOptimize(padded.data());
         }
+        cpu += processCpuSeconds() - cpuBefore;
     }
+    state.counters["cpuMsPerTrack"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * slices);
 }

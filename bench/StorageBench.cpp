@@ -6,6 +6,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/storage/FileManager.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,11 @@ void BM_AppendHour_PlainSndfile(benchmark::State& bs)
     State& s = state();
     s.plainPath = s.dir.path() + "/plain.wav";
     for (auto _ : bs) {
+        // Opened for reading and writing like the record file, which would append to what an
+        // earlier repetition wrote: every repetition starts from no file.
+        bs.PauseTiming();
+        QFile::remove(s.plainPath);
+        bs.ResumeTiming();
         SF_INFO info{};
         info.samplerate = kRate;
         info.channels = 2;

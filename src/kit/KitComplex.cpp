@@ -1,12 +1,16 @@
 #include "kit/KitComplex.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace qdk {
 
 // Complex values are read as interleaved (re, im) scalars, which is their guaranteed layout;
 // plain scalar loops vectorise where std::complex arithmetic would not.
 namespace cplx {
+
+template <class T, class F>
+void powerBlocks(const T *s, T *dst, int len, F f);
 
 template <class T, class C>
 Status power(const C *src, T *dst, int len)
@@ -15,10 +19,27 @@ Status power(const C *src, T *dst, int len)
         return StsNullPtrErr;
     if (len < 1)
         return StsSizeErr;
-    const T *s = reinterpret_cast<const T *>(src);
-    for (int i = 0; i < len; ++i)
-        dst[i] = s[2 * i] * s[2 * i] + s[2 * i + 1] * s[2 * i + 1];
+    powerBlocks(reinterpret_cast<const T *>(src), dst, len, [](T p) { return p; });
     return StsNoErr;
+}
+
+// |z|^2 of each value, passed through f, in blocks through a local buffer: the transforms write
+// the power over their own output (dst is the start of src), which a plain loop could not
+// vectorise. Block b writes values [b * kBlock, (b + 1) * kBlock) only after reading its inputs
+// from 2 * b * kBlock on, so no block overwrites what a later one reads.
+template <class T, class F>
+void powerBlocks(const T *s, T *dst, int len, F f)
+{
+    constexpr int kBlock = 256;
+    T buffer[kBlock];
+    for (int start = 0; start < len; start += kBlock) {
+        const int n = len - start < kBlock ? len - start : kBlock;
+        const T *in = s + 2 * static_cast<std::ptrdiff_t>(start);
+        for (int i = 0; i < n; ++i)
+            buffer[i] = f(in[2 * i] * in[2 * i] + in[2 * i + 1] * in[2 * i + 1]);
+        for (int i = 0; i < n; ++i)
+            dst[start + i] = buffer[i];
+    }
 }
 
 template <class T, class C>
@@ -77,6 +98,15 @@ Status complexToReal(const C *src, T *re, T *im, int len)
 
 Status powerSpectr_32fc(const Complex32f *src, float *dst, int len) { return cplx::power<float>(src, dst, len); }
 Status powerSpectr_64fc(const Complex64f *src, double *dst, int len) { return cplx::power<double>(src, dst, len); }
+Status powerSpectrFloor_32fc(const Complex32f *src, float *dst, int len, float level)
+{
+    if (!src || !dst)
+        return StsNullPtrErr;
+    if (len < 1)
+        return StsSizeErr;
+    cplx::powerBlocks(reinterpret_cast<const float *>(src), dst, len, [level](float p) { return p < level ? level : p; });
+    return StsNoErr;
+}
 Status magnitude_32fc(const Complex32f *src, float *dst, int len) { return cplx::magnitude<float>(src, dst, len); }
 Status magnitude_64fc(const Complex64f *src, double *dst, int len) { return cplx::magnitude<double>(src, dst, len); }
 Status realToCplx_32f(const float *re, const float *im, Complex32f *dst, int len) { return cplx::realToComplex(re, im, dst, len); }

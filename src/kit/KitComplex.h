@@ -5,9 +5,12 @@
 
 namespace qdk {
 
-// dst[i] = re^2 + im^2 of src[i].
+// dst[i] = re^2 + im^2 of src[i]; dst may be the start of src.
 Status powerSpectr_32fc(const Complex32f *src, float *dst, int len);
 Status powerSpectr_64fc(const Complex64f *src, double *dst, int len);
+// dst[i] = max(re^2 + im^2 of src[i], level): the power spectrum with its floor in one pass.
+// dst may be the start of src (the power written over the transform's own output).
+Status powerSpectrFloor_32fc(const Complex32f *src, float *dst, int len, float level);
 
 // dst[i] = sqrt(re^2 + im^2) of src[i].
 Status magnitude_32fc(const Complex32f *src, float *dst, int len);

@@ -43,15 +43,32 @@ Acc dot(const T *a, const T *b, int len)
     return s;
 }
 
+// Extremes in eight independent lanes, like the sums above: each lane keeps the first of equal
+// values as a single running extreme would, and the loop becomes vector compares.
+template <class T, class Better>
+T extreme(const T *src, int len, Better better)
+{
+    T lane[8];
+    for (T &l : lane)
+        l = src[0];
+    int i = 0;
+    for (; i + 8 <= len; i += 8)
+        for (int k = 0; k < 8; ++k)
+            lane[k] = better(src[i + k], lane[k]) ? src[i + k] : lane[k];
+    T m = lane[0];
+    for (int k = 1; k < 8; ++k)
+        m = better(lane[k], m) ? lane[k] : m;
+    for (; i < len; ++i)
+        m = better(src[i], m) ? src[i] : m;
+    return m;
+}
+
 template <class T>
 Status minimum(const T *src, int len, T *result)
 {
     if (Status s = check(len, src, result))
         return s;
-    T m = src[0];
-    for (int i = 1; i < len; ++i)
-        m = src[i] < m ? src[i] : m;
-    *result = m;
+    *result = extreme(src, len, [](T a, T b) { return a < b; });
     return StsNoErr;
 }
 
@@ -60,10 +77,7 @@ Status maximum(const T *src, int len, T *result)
 {
     if (Status s = check(len, src, result))
         return s;
-    T m = src[0];
-    for (int i = 1; i < len; ++i)
-        m = src[i] > m ? src[i] : m;
-    *result = m;
+    *result = extreme(src, len, [](T a, T b) { return a > b; });
     return StsNoErr;
 }
 
@@ -106,13 +120,8 @@ Status minMax(const T *src, int len, T *mn, T *mx)
 {
     if (Status s = check(len, src, mn, mx))
         return s;
-    T lo = src[0], hi = src[0];
-    for (int i = 1; i < len; ++i) {
-        lo = src[i] < lo ? src[i] : lo;
-        hi = src[i] > hi ? src[i] : hi;
-    }
-    *mn = lo;
-    *mx = hi;
+    *mn = extreme(src, len, [](T a, T b) { return a < b; });
+    *mx = extreme(src, len, [](T a, T b) { return a > b; });
     return StsNoErr;
 }
 

@@ -366,9 +366,23 @@ void HotkeyTable::HotkeyTableInstance::removeProfileName(const std::wstring& nam
     const auto found = profileRowByName.find(name);
     if (found == profileRowByName.end())
         return;
-    profileRowUsed[std::size_t(found->second)] = false;
-    profileNameByRow.erase(found->second);
+    const int row = found->second;
+    for (int column = 0; column < ColumnCount; ++column)
+        key(row, column) = QKeySequence();
+    profileRowUsed[std::size_t(row)] = false;
+    profileNameByRow.erase(row);
     profileRowByName.erase(found);
+}
+
+void HotkeyTable::HotkeyTableInstance::renameProfileName(const std::wstring& oldName, const std::wstring& newName)
+{
+    const auto found = profileRowByName.find(oldName);
+    if (found == profileRowByName.end() || oldName == newName || profileRowByName.count(newName))
+        return;
+    const int row = found->second;
+    profileRowByName.erase(found);
+    profileRowByName[newName] = row;
+    profileNameByRow[row] = newName;
 }
 
 void HotkeyTable::HotkeyTableInstance::removeKeySequenceEverywhere(const QKeySequence& sequence)

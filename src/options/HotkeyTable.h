@@ -52,8 +52,11 @@ public:
         // Binds a name to the lowest free profile row; nothing when 13 names are bound already
         // or the name is bound.
         void assignProfileRow(const std::wstring& name);
-        // Unbinds a name; the row keeps its keys for the next name bound to it.
+        // Unbinds a name and empties its row, so that no later profile inherits the old keys.
         void removeProfileName(const std::wstring& name);
+        // Binds the row of oldName to newName, keys and all; nothing when oldName has no row or
+        // newName has one already.
+        void renameProfileName(const std::wstring& oldName, const std::wstring& newName);
         // Empties every key sequence equal to the given one, so that one key drives one row.
         void removeKeySequenceEverywhere(const QKeySequence& sequence);
 

@@ -1,9 +1,11 @@
 #include "options/Profile.h"
 
+#include "foundation/IO.h"
 #include "foundation/SchemaManager.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ProfileDetail
@@ -237,6 +239,12 @@ void Profile::storeParts(bool all, bool newDocument)
 
 void Profile::writeRootFields(AdvXMLParser::Element* root) const
 {
+    writeRootAttributes(root);
+    writeContentDescriptions(root);
+}
+
+void Profile::writeRootAttributes(AdvXMLParser::Element* root) const
+{
     if (!name.empty())
         setAttributeString(root->getOrAddAttribute(L"name"), name);
     if (!tag.empty())
@@ -247,6 +255,10 @@ void Profile::writeRootFields(AdvXMLParser::Element* root) const
         setAttributeString(root->getOrAddAttribute(L"description"), description);
     if (included != 0)
         setXmlInt64(root->getOrAddAttribute(L"included"), included);
+}
+
+void Profile::writeContentDescriptions(AdvXMLParser::Element* root) const
+{
     AdvXMLParser::Element* old = root->findChildElement(L"ContentDescription");
     if (ProfileDetail::present(old))
         old->removeFromParent();
@@ -291,4 +303,37 @@ void Profile::saveToString(std::wstring& out, bool withVersion, const wchar_t* r
     if (document)
         writeRootFields(document->getRootElement());
     LoadableFromXML::saveToString(out, withVersion, rootName, recordName);
+}
+
+void Profile::exchangeText(std::wstring& out) const
+{
+    ScopedCLocale section;
+    // A fresh root: attributes that a stored or imported document carried (an old name, a
+    // cleared category) must not reach the file.
+    AdvXMLParser::Document file(elementName());
+    AdvXMLParser::Element* root = file.getRootElement();
+    writeRootAttributes(root);
+    setXmlInt(root->getOrAddAttribute(L"releaseVersion"), kSettingsReleaseVersion);
+    setXmlInt(root->getOrAddAttribute(L"build"), kSettingsBuild);
+    if (document) {
+        // The parts in element-name order, whatever order an imported document had.
+        std::vector<const AdvXMLParser::Element*> parts;
+        for (const auto& child : document->getRootElement()->getChildren()) {
+            if (child->isNodeType(AdvXMLParser::ElementNode) && child->getName() != L"ContentDescription")
+                parts.push_back(static_cast<const AdvXMLParser::Element*>(child.get()));
+        }
+        std::stable_sort(parts.begin(), parts.end(), [](const auto* a, const auto* b) { return a->getName() < b->getName(); });
+        for (const AdvXMLParser::Element* element : parts)
+            ProfileDetail::copyElementContent(element, root->addElement(element->getName()));
+    }
+    writeContentDescriptions(root);
+    out = AdvXMLParser::writeToString(file);
+}
+
+void Profile::saveExchangeFile(const std::wstring& path) const
+{
+    std::wstring text;
+    exchangeText(text);
+    IO::makeParentFolder(path);
+    IO::writeTextFile(path, text);
 }

@@ -63,6 +63,13 @@ public:
     // The document's XML text with the root fields (and the version attributes when asked);
     // empty without a document.
     void toXmlText(std::wstring& out, bool withVersion);
+    // The profile exchange file: a root with the non-empty header fields and the version
+    // attributes, the stored part elements in the document's order, then the non-empty content
+    // texts. A profile without a document gives the root alone.
+    void exchangeText(std::wstring& out) const;
+    // Writes exchangeText to path as a whole (UTF-8 with byte-order mark; missing folders are
+    // made). Throws IOException; a failed write leaves no partial file.
+    void saveExchangeFile(const std::wstring& path) const;
 
     bool hasDocument() const { return document != nullptr; }
     // The root element of the document, null without one.
@@ -94,6 +101,8 @@ private:
 
     void readRoot(AdvXMLParser::Element* element, bool applyParts);
     void writeRootFields(AdvXMLParser::Element* root) const;
+    void writeRootAttributes(AdvXMLParser::Element* root) const;
+    void writeContentDescriptions(AdvXMLParser::Element* root) const;
 
     std::unique_ptr<AdvXMLParser::Document> document;
     std::map<std::wstring, PartEntry> parts;

@@ -21,12 +21,27 @@ std::atomic<bool> softwareForced{false};
 std::unique_ptr<QOpenGLFunctions> plainFunctions;
 std::unique_ptr<QOpenGLFunctions_3_3_Core> functions33;
 
-bool addStage(QOpenGLShaderProgram* program, int id, int stage)
+QString stageSource(int id, int stage)
 {
     QString source = shaderSource(id);
     if (!isOpenGL33Available())
         downgradeShaderSource(source, stage);
-    return program->addShaderFromSourceCode(stage == 0 ? QOpenGLShader::Vertex : QOpenGLShader::Fragment, source);
+    return source;
+}
+
+bool addStage(QOpenGLShaderProgram* program, int id, int stage)
+{
+    return program->addShaderFromSourceCode(stage == 0 ? QOpenGLShader::Vertex : QOpenGLShader::Fragment,
+                                            stageSource(id, stage));
+}
+
+// The cache's programs are linked from Qt's on-disk cache of program binaries when the driver
+// offers them: compiling every shader again cost a noticeable part of each start's first paint.
+// The sources are compiled (and a failure reported) at link time.
+bool addCacheableStage(QOpenGLShaderProgram* program, int id, int stage)
+{
+    return program->addCacheableShaderFromSourceCode(stage == 0 ? QOpenGLShader::Vertex : QOpenGLShader::Fragment,
+                                                     stageSource(id, stage));
 }
 
 } // namespace ShaderCacheDetail
@@ -52,17 +67,18 @@ QOpenGLShaderProgram* ShaderProgramCache::program(int vertexId, int fragmentId)
         QOpenGLShaderProgram* p = entry.program.get();
         ++compiled_;
         entry.failed = true;
-        if (!ShaderCacheDetail::addStage(p, vertexId, 0)) {
+        if (!ShaderCacheDetail::addCacheableStage(p, vertexId, 0)) {
             logPrintf(1, "failed to compile vertex shader %i", vertexId);
             logPrintf(1, "error init line vshader: %s", p->log().toUtf8().constData());
             return failureProgram();
         }
-        if (!ShaderCacheDetail::addStage(p, fragmentId, 1)) {
+        if (!ShaderCacheDetail::addCacheableStage(p, fragmentId, 1)) {
             logPrintf(1, "failed to compile fragment shader %i", fragmentId);
             logPrintf(1, "error init line fshader: %s", p->log().toUtf8().constData());
             return failureProgram();
         }
         if (!p->link()) {
+            logPrintf(1, "failed to compile or link shaders %i and %i", vertexId, fragmentId);
             logPrintf(1, "error link line shader: %s", p->log().toUtf8().constData());
             return failureProgram();
         }

@@ -3,7 +3,12 @@
 // it keeps its own copy of the manager, fills a combo box with the profiles (grouped under
 // category header rows for a categorised manager, factory profiles first), and reacts to the
 // combo's current row by making that profile current and showing it. The owner supplies how a
-// profile is shown and wires the combo's signal to onSchemaComboChanged. GUI thread only.
+// profile is shown and wires the combo's signal to onSchemaComboChanged. It also runs the save and
+// rename-or-copy dialogs on its copy. GUI thread only.
+
+#include "foundation/LoadableFromXML.h"
+#include "widgets/Prompter.h"
+#include "widgets/SaveSchemaDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace SchemaEditorRoles {
@@ -157,6 +163,95 @@ public:
         }
     }
 
+    // The save dialog for a record the owner has edited: overwrites the current profile in place
+    // (when allowed and chosen) or stores the record under the entered name. Answers whether
+    // "set as new Vowel Chart Profile" was checked (only when offered).
+    bool saveSchema(T& record, bool offerVowelChartDefault, const QString& note)
+    {
+        const T* current = manager.currentSchema;
+        const bool mayOverwrite = current && !current->readOnly && !current->isDefault;
+        const std::wstring proposed = mayOverwrite ? manager.currentName : manager.makeUniqueName(manager.currentName);
+        SchemaBase* exported = nullptr;
+        if constexpr (std::is_base_of_v<SchemaBase, T>)
+            exported = &record;
+        SaveSchemaDialog dialog(proposed.c_str(), record.description.c_str(), record.category.c_str(), mayOverwrite,
+                                false, true, offerVowelChartDefault, dialogParent(), exported, &categoryTexts,
+                                note.isEmpty() ? nullptr : &note);
+        if (prompter().runDialog(dialog) != QDialog::Accepted)
+            return false;
+        const std::wstring name = dialog.schemaName().toStdWString();
+        if (name == proposed && mayOverwrite && dialog.overwriteExisting()) {
+            *manager.currentSchema = record;
+        } else if (!manager.addSchema(name, record, dialog.overwriteExisting())) {
+            return false;
+        }
+        takeDialogTexts(dialog);
+        refreshPending = true;
+        fillSchemaCombo(false);
+        return offerVowelChartDefault && dialog.setAsDefaultVowelChartProfile();
+    }
+
+    // The rename-or-copy dialog for the current profile; renaming is offered only for a profile
+    // that is neither read-only nor a factory profile. Answers the action carried out: 0 none,
+    // 1 renamed, 2 copied.
+    int renameOrCopySchema()
+    {
+        const T* current = manager.currentSchema;
+        if (!current)
+            return 0;
+        const bool allowRename = !current->readOnly && !current->isDefault;
+        const std::wstring category = categoryOf(*current);
+        SaveSchemaDialog dialog(manager.currentName.c_str(), current->description.c_str(), category.c_str(), false,
+                                allowRename, true, false, dialogParent(), nullptr, &categoryTexts, nullptr);
+        dialog.setDialogTitle(false);
+        if (prompter().runDialog(dialog) != QDialog::Accepted)
+            return 0;
+        const std::wstring name = dialog.schemaName().toStdWString();
+        const int action = dialog.saveAction;
+        bool done = false;
+        if (action == 1)
+            done = manager.renameCurrentSchema(name);
+        else if (action == 2)
+            done = manager.addSchema(name, *manager.currentSchema, false);
+        if (!done)
+            return 0;
+        takeDialogTexts(dialog);
+        refreshPending = true;
+        fillSchemaCombo(true);
+        return action;
+    }
+
+    // The category a profile is listed under: its own, else (for settings profiles) the summary
+    // of its stored types, else the translated "uncategorized". The selector, every profile list
+    // and the category fields of the profile dialogs use this one rule.
+    static std::wstring categoryOf(const T& record)
+    {
+        std::wstring text;
+        if constexpr (requires { record.categoryText(); })
+            text = record.categoryText();
+        else
+            text = record.category;
+        return text.empty() ? uncategorizedText() : text;
+    }
+
+    // The own category to keep for a text the user confirmed: none when it is blank or names
+    // what the profile is listed under without one anyway.
+    static std::wstring storedCategory(const T& record, const QString& text)
+    {
+        const std::wstring trimmed = text.trimmed().toStdWString();
+        std::wstring derived;
+        if constexpr (requires { T::includedSummary(record.included); })
+            derived = T::includedSummary(record.included);
+        if (derived.empty())
+            derived = uncategorizedText();
+        return trimmed == derived ? std::wstring() : trimmed;
+    }
+
+    static std::wstring uncategorizedText()
+    {
+        return QCoreApplication::translate("SchemaEditorBase", "uncategorized").toStdWString();
+    }
+
     // The owner refreshes what depends on the current profile.
     virtual void updateDialog() = 0;
     // The owner shows a profile (the manager copy's current one).
@@ -205,12 +300,14 @@ private:
         return it != manager.displayNames.end() ? it->second : name;
     }
 
-    std::wstring categoryOf(const T& record) const
+    QWidget* dialogParent() const { return combo ? combo->window() : nullptr; }
+
+    void takeDialogTexts(const SaveSchemaDialog& dialog)
     {
-        if (!record.category.empty())
-            return record.category;
-        const std::wstring text = QCoreApplication::translate("SchemaEditorBase", "uncategorized").toStdWString();
-        return text.empty() ? manager.uncategorizedLabel : text;
+        if (T* current = manager.currentSchema) {
+            current->description = dialog.description().toStdWString();
+            current->category = storedCategory(*current, dialog.category());
+        }
     }
 
     bool hidden(const std::wstring& name) const { return !listHidden && manager.hiddenNames.count(name) > 0; }

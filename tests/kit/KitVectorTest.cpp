@@ -1,6 +1,7 @@
 // Vector operations of the kit and the two implementations of the vector-operations layer.
 #include "kit/AlignedAllocator.h"
 #include "kit/KitArith.h"
+#include "kit/KitComplex.h"
 #include "kit/KitCore.h"
 #include "kit/KitMath.h"
 #include "kit/KitMemory.h"
@@ -308,4 +309,58 @@ TEST(KitCore, VersionRecordNamesTheKitAndItsFftBackend)
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v->name, "qd_kit");
     EXPECT_NE(std::string(v->version).find("fftw-3"), std::string::npos) << v->version;
+}
+
+// The extremes come from vector lanes; every length and position must give what one running
+// extreme gives.
+TEST(KitStats, ExtremesMatchARunningExtremeAtEveryLengthAndPosition)
+{
+    for (int n : {1, 2, 7, 8, 9, 15, 16, 17, 100, 1025}) {
+        for (int at = 0; at < n; at += std::max(1, n / 7)) {
+            auto x = uniformValues<float>(n, -1.0, 1.0, static_cast<unsigned>(n * 31 + at));
+            x[static_cast<std::size_t>(at)] = 5.0f;
+            float mx = 0.0f, mn = 0.0f, lo = 0.0f, hi = 0.0f;
+            ASSERT_EQ(qdk::max_32f(x.data(), n, &mx), qdk::StsNoErr);
+            ASSERT_EQ(qdk::minMax_32f(x.data(), n, &lo, &hi), qdk::StsNoErr);
+            x[static_cast<std::size_t>(at)] = -5.0f;
+            ASSERT_EQ(qdk::min_32f(x.data(), n, &mn), qdk::StsNoErr);
+            EXPECT_EQ(mx, 5.0f) << n << " " << at;
+            EXPECT_EQ(hi, 5.0f) << n << " " << at;
+            EXPECT_EQ(mn, -5.0f) << n << " " << at;
+            float expectedLow = std::numeric_limits<float>::infinity();
+            for (int i = 0; i < n; ++i)
+                if (i != at)
+                    expectedLow = std::min(expectedLow, x[static_cast<std::size_t>(i)]);
+            if (n > 1) {
+                EXPECT_EQ(lo, expectedLow) << n << " " << at;
+            }
+        }
+    }
+}
+
+// The power with its floor, written over the transform's own output or into another array, for
+// lengths around the kernel's block size.
+TEST(KitComplex, PowerWithFloorInPlaceMatchesTheDefinition)
+{
+    for (int n : {1, 5, 255, 256, 257, 700, 2048}) {
+        auto ccs = uniformValues<float>(2 * n, -2.0, 2.0, static_cast<unsigned>(n));
+        ccs[0] = 0.0f;
+        ccs[1] = 0.0f; // a zero bin takes the floor
+        std::vector<float> expected(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const float re = ccs[static_cast<std::size_t>(2 * k)], im = ccs[static_cast<std::size_t>(2 * k + 1)];
+            expected[static_cast<std::size_t>(k)] = std::max(re * re + im * im, 1e-20f);
+        }
+        AlignedVector<float> out(static_cast<std::size_t>(n) + 1, -7.0f);
+        ASSERT_EQ(qdk::powerSpectrFloor_32fc(reinterpret_cast<const qdk::Complex32f *>(ccs.data()), out.data(), n, 1e-20f),
+                  qdk::StsNoErr);
+        ASSERT_EQ(qdk::powerSpectrFloor_32fc(reinterpret_cast<const qdk::Complex32f *>(ccs.data()), ccs.data(), n, 1e-20f),
+                  qdk::StsNoErr);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(out[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)]) << n << " " << k;
+            EXPECT_EQ(ccs[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)]) << n << " " << k;
+        }
+        EXPECT_EQ(out[static_cast<std::size_t>(n)], -7.0f); // nothing written past the end
+    }
+    EXPECT_EQ(qdk::powerSpectrFloor_32fc(nullptr, nullptr, 4, 0.0f), qdk::StsNullPtrErr);
 }

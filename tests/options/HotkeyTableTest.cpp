@@ -150,15 +150,26 @@ TEST(HotkeyTable, ProfileNamesTakeTheThirteenProfileRowsInOrder)
     EXPECT_EQ(table.profileRow(L"P13"), HotkeyTable::NoProfileRow);
     EXPECT_EQ(table.profileRow(L"unknown"), 176);
 
-    // An unbound row keeps its keys for the next name bound to it.
+    // An unbound row loses its keys: the next name bound to it starts without a shortcut.
     table.removeProfileName(L"P3");
     EXPECT_EQ(table.profileRow(L"P3"), 176);
     EXPECT_FALSE(table.profileRowUsed[165]);
-    EXPECT_EQ(table.key(165, 0), keys("Ctrl+Alt+3"));
+    EXPECT_TRUE(table.key(165, 0).isEmpty());
     table.assignProfileRow(L"Late");
     EXPECT_EQ(table.profileRow(L"Late"), 165);
+    EXPECT_TRUE(table.key(165, 0).isEmpty());
     table.assignProfileRow(L"Later");
     EXPECT_EQ(table.profileRow(L"Later"), 176);
+
+    // A renamed profile takes its row and keys along; a name that has a row already keeps its own.
+    table.renameProfileName(L"P4", L"Renamed");
+    EXPECT_EQ(table.profileRow(L"P4"), 176);
+    EXPECT_EQ(table.profileRow(L"Renamed"), 166);
+    EXPECT_EQ(table.profileNameOfRow(166), L"Renamed");
+    EXPECT_EQ(table.key(166, 0), keys("Ctrl+Alt+4"));
+    table.renameProfileName(L"P5", L"Renamed");
+    EXPECT_EQ(table.profileRow(L"P5"), 167);
+    EXPECT_EQ(table.profileRow(L"Renamed"), 166);
 }
 
 TEST(HotkeyTable, ProfileRowsAreWrittenOnlyForExistingProfiles)

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <map>
+#include <set>
 #include <string>
 
 namespace SettingsSchemaTesting
@@ -354,6 +357,18 @@ TEST_F(FactorySettingsProfiles, LayoutProfilesCarryTheirTypeCategoryAndScales)
                 << SettingsSchemaTesting::narrow(name);
         }
     }
+}
+
+TEST_F(FactorySettingsProfiles, EachCarriesAFixedTagOfItsOwn)
+{
+    // The tag is what an imported file is recognised by, so it must be there and unique.
+    const QRegularExpression braced(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+    std::set<std::wstring> tags;
+    for (const auto& [name, schema] : objects.settingsProfiles.profiles) {
+        EXPECT_TRUE(braced.match(QString::fromStdWString(schema.tag)).hasMatch()) << SettingsSchemaTesting::narrow(name);
+        EXPECT_TRUE(tags.insert(schema.tag).second) << SettingsSchemaTesting::narrow(name);
+    }
+    EXPECT_EQ(tags.size(), 11u);
 }
 
 TEST_F(FactorySettingsProfiles, HotkeyRowsFindTheirProfilesThroughTheManager)

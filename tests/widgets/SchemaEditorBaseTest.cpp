@@ -1,11 +1,19 @@
 // The profile-list editor: category order with the "at end" category, factory profiles first,
 // controls by protection, and the floating container keeping its widget at its size.
+#include "options/SettingsSchema.h"
 #include "options/VoiceRanges.h"
 #include "widgets/FontStyleComboBox.h"
+#include "widgets/Prompter.h"
+#include "widgets/SaveSchemaDialog.h"
 #include "widgets/SchemaEditorBase.h"
 #include "widgets/TopLevelWidgetContainer.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -109,6 +117,140 @@ TEST(SchemaEditorBaseTest, ChoosingARowShowsItsProfileAndSetsTheControlsByProtec
         EXPECT_FALSE(readOnly.isChecked());
     }
     EXPECT_EQ(editor.manager.currentName, L"c1");
+}
+
+// Answers the save and rename-or-copy dialogs: notes what they offered, then fills them in.
+class SaveDialogAnswers final : public Prompter
+{
+public:
+    SaveDialogAnswers() { setPrompter(this); }
+    ~SaveDialogAnswers() override { setPrompter(nullptr); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    int runDialog(QDialog& dialog) override
+    {
+        auto& save = dynamic_cast<SaveSchemaDialog&>(dialog);
+        const SaveSchemaDialogForm& form = save.form();
+        offeredName = form.m_schemaName->text();
+        offeredCategory = form.m_category->currentText();
+        overwriteOffered = !form.m_overwriteExistingControl->isHidden();
+        renameOffered = !form.m_groupBox->isHidden();
+        title = save.windowTitle();
+        if (!accept)
+            return QDialog::Rejected;
+        form.m_schemaName->setText(name);
+        form.m_schemaDescription->setText(description);
+        form.m_category->setEditText(category);
+        form.m_overwriteExistingControl->setChecked(overwrite);
+        if (copy)
+            form.m_copyAction->click();
+        return QDialog::Accepted;
+    }
+
+    bool accept = true;
+    QString name, description, category;
+    bool overwrite = true;
+    bool copy = false;
+    QString offeredName, offeredCategory, title;
+    bool overwriteOffered = false, renameOffered = false;
+};
+
+TEST(SchemaEditorBaseTest, SavingOverwritesAWritableProfileInPlaceOrStoresANumberedCopy)
+{
+    struct Case
+    {
+        const wchar_t* current;
+        bool overwrite;
+        const wchar_t* proposed;
+        const wchar_t* stored;
+    };
+    // a2 exists, so the copies of a1 and of the factory b9 get the next free numbers.
+    const Case cases[] = {
+        {L"a1", true, L"a1", L"a1"},
+        {L"a1", false, L"a1", L"a3"},
+        {L"b9", true, L"b10", L"b10"},
+    };
+    for (const Case& c : cases) {
+        SaveDialogAnswers answers;
+        RecordingEditor editor(table());
+        editor.manager.selectSchema(c.current);
+        editor.fillSchemaCombo(false);
+        Options::AmbitusData edited = editor.manager.profiles.at(c.current);
+        edited.description = L"edited";
+        answers.name = QString::fromWCharArray(c.proposed);
+        answers.description = QStringLiteral("typed");
+        answers.category = QStringLiteral("New group");
+        answers.overwrite = c.overwrite;
+        const std::size_t before = editor.manager.profiles.size();
+        EXPECT_FALSE(editor.saveSchema(edited, false, QString()));
+        const std::string label = QString::fromWCharArray(c.stored).toStdString();
+        EXPECT_EQ(answers.offeredName.toStdWString(), c.proposed) << label;
+        EXPECT_EQ(answers.overwriteOffered, std::wstring(c.current) == L"a1") << label;
+        EXPECT_FALSE(answers.renameOffered);
+        EXPECT_EQ(editor.manager.currentName, c.stored) << label;
+        EXPECT_EQ(editor.manager.profiles.size(), before + (std::wstring(c.current) == c.stored ? 0 : 1)) << label;
+        const Options::AmbitusData& stored = editor.manager.profiles.at(c.stored);
+        EXPECT_EQ(stored.description, L"typed") << label;
+        EXPECT_EQ(stored.category, L"New group") << label;
+        EXPECT_FALSE(stored.readOnly) << label;
+        EXPECT_TRUE(editor.manager.profiles.at(L"b9").isDefault) << "the factory profile stays as it was";
+        EXPECT_EQ(editor.manager.profiles.at(L"b9").description, L"b9");
+        EXPECT_GE(editor.rows().indexOf(QStringLiteral("  ") + QString::fromWCharArray(c.stored)), 0) << label;
+    }
+}
+
+TEST(SchemaEditorBaseTest, RenameOrCopyOffersRenamingOnlyForWritableProfiles)
+{
+    SaveDialogAnswers answers;
+    RecordingEditor editor(table());
+    editor.manager.profiles.at(L"a1").category.clear();
+    editor.manager.selectSchema(L"a1");
+    editor.fillSchemaCombo(false);
+    answers.name = QStringLiteral("z1");
+    answers.description = QStringLiteral("renamed");
+    // The category field proposes where the profile is listed; confirming that stores no own one.
+    answers.category = QStringLiteral("uncategorized");
+    EXPECT_EQ(editor.renameOrCopySchema(), 1);
+    EXPECT_TRUE(answers.renameOffered);
+    EXPECT_EQ(answers.offeredCategory, QStringLiteral("uncategorized"));
+    EXPECT_EQ(answers.title, QStringLiteral("Rename / Copy Profile"));
+    EXPECT_FALSE(editor.manager.profiles.count(L"a1"));
+    ASSERT_EQ(editor.manager.currentName, L"z1");
+    EXPECT_TRUE(editor.manager.profiles.at(L"z1").category.empty());
+    EXPECT_EQ(editor.manager.profiles.at(L"z1").description, L"renamed");
+    EXPECT_EQ(editor.shown.back(), L"renamed") << "the renamed profile is shown";
+
+    // A factory profile can only be copied; an empty name or a cancel changes nothing.
+    editor.manager.selectSchema(L"b9");
+    answers.name = QStringLiteral("b9");
+    answers.category = QStringLiteral("B");
+    EXPECT_EQ(editor.renameOrCopySchema(), 2);
+    EXPECT_FALSE(answers.renameOffered);
+    EXPECT_EQ(editor.manager.currentName, L"b10");
+    EXPECT_EQ(editor.manager.profiles.at(L"b10").category, L"B");
+    const std::size_t count = editor.manager.profiles.size();
+    answers.name.clear();
+    EXPECT_EQ(editor.renameOrCopySchema(), 0);
+    answers.accept = false;
+    answers.name = QStringLiteral("x");
+    EXPECT_EQ(editor.renameOrCopySchema(), 0);
+    EXPECT_EQ(editor.manager.profiles.size(), count);
+}
+
+TEST(SchemaEditorBaseTest, SettingsProfilesAreListedUnderOwnDerivedOrNoCategory)
+{
+    using Editor = SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>;
+    SettingsSchema profile;
+    EXPECT_EQ(Editor::categoryOf(profile), L"uncategorized");
+    profile.included = (int64_t(1) << 0) | (int64_t(1) << 1);
+    EXPECT_EQ(Editor::categoryOf(profile), SettingsSchema::includedSummary(profile.included));
+    EXPECT_EQ(Editor::storedCategory(profile, QString::fromStdWString(SettingsSchema::includedSummary(profile.included))),
+              L"");
+    profile.category = L"Mine";
+    EXPECT_EQ(Editor::categoryOf(profile), L"Mine");
+    EXPECT_EQ(Editor::storedCategory(profile, QStringLiteral(" Ours ")), L"Ours");
+    EXPECT_EQ(Editor::storedCategory(profile, QStringLiteral("   ")), L"");
 }
 
 TEST(TopLevelWidgetContainerTest, HoldsItsWidgetAtItsOwnSizeWithoutTakingFocus)

@@ -83,6 +83,8 @@ void HarmonicSpectrum::reset()
     dBOffset = 0.0f;
     floorDb = -60.0;
     strongestPeak = 0.0f;
+    provider = nullptr;
+    stale = false;
 }
 
 void HarmonicSpectrum::setGeometry(int points, double rate, float* powerBuffer)
@@ -99,14 +101,35 @@ void HarmonicSpectrum::setDecibelOffset(float offset)
 
 void HarmonicSpectrum::measurePeaks()
 {
-    strongestPeak = 0.0f;
-    if (!power)
-        return;
-    // Bin 0 is left out: a DC offset is no partial.
-    for (int k = 1; k + 1 < binCount; ++k) {
-        if (power[k] > power[k - 1] && power[k] >= power[k + 1] && power[k] > strongestPeak)
-            strongestPeak = power[k];
+    if (stale && provider) {
+        stale = false;
+        provider->providePower();
     }
+    strongestPeak = 0.0f;
+    if (!power || binCount < 3)
+        return;
+    // The strongest local maximum (power[k] > power[k - 1], power[k] >= power[k + 1]) of bins
+    // 1 .. binCount - 2; bin 0 is left out, as a DC offset is no partial. A test of every bin
+    // is a branch per bin that no predictor gets right; instead: the falling flank after bin 0
+    // holds no maximum, and the first bin with the largest value of the rest rises from its left
+    // neighbour and is not below its right one, so it is the strongest maximum, unless it is the
+    // last bin and the Nyquist bin is higher still.
+    const int last = binCount - 2;
+    int first = 1;
+    while (first <= last && power[first] <= power[first - 1])
+        ++first;
+    if (first > last)
+        return;
+    float largest = 0.0f;
+    qdk::max_32f(power + first, last - first + 1, &largest);
+    if (power[last] == largest && power[last + 1] > largest) {
+        for (int k = first; k < last; ++k) {
+            if (power[k] > power[k - 1] && power[k] >= power[k + 1] && power[k] > strongestPeak)
+                strongestPeak = power[k];
+        }
+        return;
+    }
+    strongestPeak = largest > 0.0f ? largest : 0.0f;
 }
 
 bool HarmonicSpectrum::onPeak(int j, int radius) const
@@ -304,14 +327,18 @@ void FrequencyAnalyzer::windowFrame(const float* samples)
     qdk::mul_32f(window_.data(), samples, input_.data(), frameLength_);
 }
 
-// Zero padding, then the transform into the spectrum buffer with the power of bins 0 .. n/2 - 1
-// replacing its first values.
+// Zero padding, then the transform into the spectrum buffer with the power of bins 0 .. n/2 - 1,
+// floored at FLT_MIN so that its logarithm is finite, replacing its first values (one pass over
+// the transform's output).
 void FrequencyAnalyzer::transformPower()
 {
     if (points_ > frameLength_)
         qdk::zero_32f(input_.data() + frameLength_, points_ - frameLength_);
-    if (converter_.fft)
-        converter_.fft->powerSpectrumInPlace(input_.data(), converter_.spectrum.data());
+    if (!converter_.fft)
+        return;
+    float* spectrum = converter_.spectrum.data();
+    converter_.fft->forward(input_.data(), spectrum);
+    qdk::powerSpectrFloor_32fc(reinterpret_cast<const qdk::Complex32f*>(spectrum), spectrum, binCount, FLT_MIN);
 }
 
 void FrequencyAnalyzer::spectrumDecibels(const float* samples, float* out)
@@ -320,8 +347,7 @@ void FrequencyAnalyzer::spectrumDecibels(const float* samples, float* out)
         return;
     windowFrame(samples);
     transformPower();
-    qdk::threshold_LT_32f(converter_.spectrum.data(), out, binCount, FLT_MIN);
-    qdk::ln_32f(out, out, binCount);
+    qdk::ln_32f(converter_.spectrum.data(), out, binCount);
     qdk::mulC_32f_I(frequencyAnalyzerDetail::kTenOverLn10f, out, binCount);
     qdk::addC_32f_I(static_cast<float>(converter_.dBOffset), out, binCount);
 }
@@ -332,7 +358,7 @@ void FrequencyAnalyzer::powerSpectrum(const float* samples, float* out)
         return;
     windowFrame(samples);
     transformPower();
-    qdk::threshold_LT_32f(converter_.spectrum.data(), out, binCount, FLT_MIN);
+    qdk::copy_32f(converter_.spectrum.data(), out, binCount);
 }
 
 void FrequencyAnalyzer::analyzePower(const float* samples)
@@ -341,7 +367,6 @@ void FrequencyAnalyzer::analyzePower(const float* samples)
         return;
     windowFrame(samples);
     transformPower();
-    qdk::threshold_LT_32f_I(converter_.spectrum.data(), binCount, FLT_MIN);
 }
 
 void FrequencyAnalyzer::toDecibels(float* values, int count, bool normalized)
@@ -398,7 +423,6 @@ void FrequencyAnalyzer::analyzeFrame(const float* samples, float* out, Spectrogr
     }
 
     transformPower();
-    qdk::threshold_LT_32f_I(converter_.spectrum.data(), binCount, FLT_MIN);
 
     const BinToRowMap* map = request.map;
     if (!map)

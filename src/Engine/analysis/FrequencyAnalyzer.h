@@ -38,11 +38,29 @@ protected:
 class HarmonicSpectrum
 {
 public:
+    // Fills `power` for the frame at hand when the filter first needs it.
+    class Provider
+    {
+    public:
+        virtual void providePower() = 0;
+
+    protected:
+        ~Provider() = default;
+    };
+
     void reset();
+    // The spectrum of the frame at hand is not computed yet: measurePeaks has the provider
+    // compute it. Most frames need no spectrum (one candidate, no harmonic choice).
+    void markStale(Provider* p)
+    {
+        provider = p;
+        stale = p != nullptr;
+    }
+    void markCurrent() { stale = false; }
     void setGeometry(int points, double rate, float* power);
     void setDecibelOffset(float offset);
-    // Finds the strongest spectral peak of the spectrum as it stands now; call it once per frame
-    // before scoring that frame.
+    // Computes the frame's spectrum when it is stale, then finds its strongest spectral peak;
+    // call it once per frame before scoring that frame.
     void measurePeaks();
     // Sum over the first `harmonics` harmonics of f0 of (1 - (i-1)/12) * (level in dB + 120), the
     // level taken at the bin nearest i * f0 and floored at floorDb; harmonics beyond the spectrum
@@ -69,6 +87,8 @@ public:
     int peakToleranceBins = 2;
     // Power of the strongest local maximum above bin 0 at the last measurePeaks; 0 before.
     float strongestPeak = 0.0f;
+    Provider* provider = nullptr;
+    bool stale = false;
 };
 
 // The analyser's transform, spectrum buffer and intensity scaling.

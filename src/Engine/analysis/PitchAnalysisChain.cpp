@@ -20,7 +20,6 @@ void FrequencyAndPitchAnalyzer::init(double rate, int points, int framesPerBuffe
 
 void FrequencyAndPitchAnalyzer::analyzePitch(const float* frame, PitchEstimate* result, float reference)
 {
-    analyzePower(frame);
     if (!pitchFilter_)
         return;
     // A filter block longer than the frame would read past the caller's buffer.
@@ -28,7 +27,19 @@ void FrequencyAndPitchAnalyzer::analyzePitch(const float* frame, PitchEstimate* 
         result->frequency = 0.0;
         return;
     }
+    HarmonicSpectrum* spectrum = harmonicSpectrum();
+    pendingFrame_ = frame;
+    spectrum->markStale(this);
     pitchFilter_->process(frame + pitchOffset_, result, reference);
+    // The frame is the caller's: nothing may transform it once this returns.
+    spectrum->markCurrent();
+    pendingFrame_ = nullptr;
+}
+
+void FrequencyAndPitchAnalyzer::providePower()
+{
+    if (pendingFrame_)
+        analyzePower(pendingFrame_);
 }
 
 PitchAnalysisChain::PitchAnalysisChain()

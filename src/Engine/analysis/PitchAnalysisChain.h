@@ -14,7 +14,7 @@
 
 class WaveViewModelDataSource;
 
-class FrequencyAndPitchAnalyzer : public FrequencyAnalyzer
+class FrequencyAndPitchAnalyzer : public FrequencyAnalyzer, private HarmonicSpectrum::Provider
 {
 public:
     // The filter is not owned. init hands it this analyser's harmonic spectrum, so a filter that
@@ -22,15 +22,19 @@ public:
     explicit FrequencyAndPitchAnalyzer(PitchFilterBase* filter = nullptr);
 
     void init(double rate, int points, int framesPerBuffer, int windowKind, double dBOffset) override;
-    // Power spectrum of the frame (so the harmonic spectrum shows it), then the filter on the
-    // frame's middle. Without a filter the result is left unchanged; a filter whose block is
-    // longer than the frame is not run and the result says no pitch.
+    // The filter on the frame's middle, with the power spectrum of the frame computed when the
+    // filter's harmonic choice asks for it (the transform is most of a frame's cost, and frames
+    // with a single candidate need none). Without a filter the result is left unchanged; a
+    // filter whose block is longer than the frame is not run and the result says no pitch.
     void analyzePitch(const float* frame, PitchEstimate* result, float reference);
 
     int pitchOffset() const { return pitchOffset_; }
     PitchFilterBase* pitchFilter() const { return pitchFilter_; }
 
 private:
+    void providePower() override;
+
+    const float* pendingFrame_ = nullptr;
     std::int32_t pitchOffset_ = 0;
     PitchFilterBase* pitchFilter_ = nullptr;
 };

@@ -70,6 +70,7 @@ void Tartini3::configure(int sampleRate, int n, double lowestFrequency, double h
     minimumIntensity_ = -135.0;
     input_.resize(static_cast<size_t>(n));
     nsdf_.resize(static_cast<size_t>(n));
+    norms_.resize(static_cast<size_t>(n));
     autocorrelation_ = std::make_unique<AutoCorrelationFFT_s>();
     autocorrelation_->init(static_cast<int>(std::lround(std::log2(n))) + 1);
     peaks_.reserve(static_cast<size_t>(n / 2));
@@ -119,8 +120,14 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     qdk::minMax_32f(input_.data(), n, &minValue, &maxValue);
     const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
     // A DC offset is no period: without removing it, an offset alone reads as a pitch.
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
+    // (Four partial sums keep the additions from waiting on each other.)
+    double part[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            part[k] += input_[static_cast<size_t>(i + k)];
+    double sum = (part[0] + part[1]) + (part[2] + part[3]);
+    for (; i < n; ++i)
         sum += input_[static_cast<size_t>(i)];
     qdk::subC_32f_I(static_cast<float>(sum / n), input_.data(), n);
 
@@ -128,11 +135,20 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     const float* x = input_.data();
     const double r0 = autocorrelation_->compute(x, nsdf);
     nsdf[0] = 1.0f;
+    // m(tau) = 2 r(0) - sum over t < tau of (x[t]^2 + x[n - 1 - t]^2): the running sum first,
+    // then the divisions, which no longer wait on one another.
+    double* norms = norms_.data();
     double m = 2.0 * r0;
     for (int tau = 1; tau < n; ++tau) {
         const float squares = x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau];
         m -= squares;
-        nsdf[tau] = m > 0.0 ? static_cast<float>(2.0 * nsdf[tau] / m) : 0.0f;
+        norms[tau] = m;
+    }
+    // Selects rather than branches around the division, so the loop vectorises.
+    for (int tau = 1; tau < n; ++tau) {
+        const bool positive = norms[tau] > 0.0;
+        const double q = 2.0 * nsdf[tau] / (positive ? norms[tau] : 1.0);
+        nsdf[tau] = positive ? static_cast<float>(q) : 0.0f;
     }
 
     double level = levelFloor_;

@@ -111,6 +111,8 @@ private:
     std::unique_ptr<AutoCorrelation> autocorrelation_;
     FloatVector input_;
     FloatVector nsdf_;
+    // The NSDF's denominators m(tau), lag by lag.
+    std::vector<double> norms_;
     double sampleRate_ = 0.0;
     double minimumIntensity_ = 0.0;
     double lowestFrequency_ = 0.0;

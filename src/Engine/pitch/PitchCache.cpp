@@ -110,7 +110,9 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     hop = h;
     const int rate = source ? source->sampleRate() : 0;
     pitchCacheDetail::setUpPitchAnalysis(*pitchFilter, *analyzer, rate, pitchSettings);
-    sampleBuffer.resize(static_cast<size_t>(std::max(length, 0)));
+    // Room for the frames of kReadSlices consecutive slices, which overlap by length - hop.
+    const int chunk = std::max(length, 0) + (PitchCache::kReadSlices - 1) * std::max(h, 0);
+    sampleBuffer.resize(static_cast<size_t>(std::max(chunk, 0)));
 }
 
 void PitchCacheThread::setSource(WaveViewModelDataSource* s)
@@ -164,12 +166,23 @@ void PitchCacheThread::run()
     float reference = 0.0f;
     int batch = 0;
     const auto interval = static_cast<std::int64_t>(PitchCache::kReportIntervalMs * 1e6);
+    // Consecutive frames overlap (a 2048-frame frame every 480 frames by default): one read for
+    // the frames of several slices reads each sample once instead of four times, and takes the
+    // source's lock a fraction as often.
+    int chunkFirst = range.start;
+    int chunkEnd = range.start;
     for (int k = range.start; k < range.end; ++k) {
         if (!running.load(std::memory_order_relaxed))
             return;
-        source->readFrames(sampleBuffer.data(), k * hop - frameLength, frameLength, true, false);
+        if (k >= chunkEnd) {
+            chunkFirst = k;
+            chunkEnd = std::min(k + PitchCache::kReadSlices, range.end);
+            source->readFrames(sampleBuffer.data(), k * hop - frameLength, frameLength + (chunkEnd - k - 1) * hop, true,
+                               false);
+        }
         PitchEstimate estimate;
-        analyzer->analyzePitch(sampleBuffer.data(), &estimate, reference);
+        analyzer->analyzePitch(sampleBuffer.data() + static_cast<std::ptrdiff_t>(k - chunkFirst) * hop, &estimate,
+                               reference);
         const auto value = static_cast<float>(estimate.frequency);
         tracks.pitch[static_cast<size_t>(k - startSlice)] = value;
         reference = value;
@@ -209,6 +222,9 @@ PitchCache::PitchCache(WaveViewModelDataSource* src, int threadCount, Client* c,
         connect(this, &PitchCache::threadHasFinished, &finishTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection));
     connections.push_back(connect(&finishTimer, &QTimer::timeout, this, &PitchCache::onFinishTimer));
     connections.push_back(connect(&rangeTimer, &QTimer::timeout, this, &PitchCache::onRangeTimer));
+    announceTimer.setSingleShot(true);
+    announceTimer.setInterval(kAnnounceIntervalMs);
+    connections.push_back(connect(&announceTimer, &QTimer::timeout, this, &PitchCache::announceChanges));
 }
 
 PitchCache::~PitchCache()
@@ -546,8 +562,10 @@ void PitchCache::waitForUpdate()
             completedFilterRange = requestedFilterRange;
         }
     }
-    if (merged)
-        emit updatedPitchCache();
+    if (merged) {
+        noteChangedSlices(FrameRange(0, tracks.size()));
+        announceChanges();
+    }
 }
 
 void PitchCache::onThreadHasNewData(bool isFinished, bool isFirstUpdate, int threadIndex, uint id, int start, int end)
@@ -568,6 +586,7 @@ void PitchCache::onThreadHasNewData(bool isFinished, bool isFirstUpdate, int thr
             return;
         std::copy_n(t.tracks.pitch.begin() + offset, n, tracks.pitch.begin() + from);
         std::copy_n(t.tracks.jump.begin() + offset, n, tracks.jump.begin() + from);
+        noteChangedSlices(FrameRange(from, end));
         if (isFinished && !t.finalMerged) {
             t.finalMerged = true;
             if (--pendingJobs <= 0) {
@@ -585,8 +604,42 @@ void PitchCache::onThreadHasNewData(bool isFinished, bool isFirstUpdate, int thr
             filterUpdate = false;
             completedFilterRange = requestedFilterRange;
         }
+        announceChanges();
+        return;
     }
+    // Workers report every few tens of milliseconds each; the views hear of it at a rate a
+    // user can follow, and at once when the update is complete.
+    if (!announceTimer.isActive())
+        announceTimer.start();
+}
+
+void PitchCache::noteChangedSlices(const FrameRange& slices)
+{
+    if (unannouncedSlices.isEmpty())
+        unannouncedSlices = slices;
+    else
+        unannouncedSlices.extend(slices);
+}
+
+void PitchCache::announceChanges()
+{
+    announceTimer.stop();
+    if (unannouncedSlices.isEmpty())
+        return;
+    announcedSlices = unannouncedSlices;
+    unannouncedSlices = FrameRange();
     emit updatedPitchCache();
+}
+
+FrameRange PitchCache::changedFrames() const
+{
+    if (announcedSlices.isEmpty() || hop < 1)
+        return {};
+    // Slice k describes the frame [k * hop - frameLength, k * hop); its pitch is drawn at its
+    // middle, and the line to it starts at the previous slice.
+    const std::int64_t first = (static_cast<std::int64_t>(announcedSlices.start) - 1) * hop - frameLength;
+    const std::int64_t end = (static_cast<std::int64_t>(announcedSlices.end) + 1) * hop;
+    return {FrameRange::saturatedFrame(first), FrameRange::saturatedFrame(end)};
 }
 
 void PitchCache::onFinishTimer()

@@ -123,6 +123,10 @@ public:
     // Batch size and interval of worker reports.
     static constexpr int kReportBatch = 512;
     static constexpr double kReportIntervalMs = 40.0;
+    // Slices whose frames a worker reads at once.
+    static constexpr int kReadSlices = 32;
+    // While an update runs, updatedPitchCache comes at most this often (and once at its end).
+    static constexpr int kAnnounceIntervalMs = 250;
     // A step of more than this many cents is a break, not a glide.
     static constexpr double kBreakCents = 800.0;
     static constexpr int kFileVersion = 2;
@@ -198,6 +202,9 @@ public:
     const PitchSliceTracks& sliceTracks() const { return tracks; }
     const PitchCurveProcessor& curveProcessor() const { return processor; }
     const Options::AnalyzerData& settings() const { return analyzerSettings; }
+    // The frames whose pitch the latest updatedPitchCache announced (receivers may skip a repaint
+    // when none of them is in view); empty when there is nothing to announce.
+    FrameRange changedFrames() const;
     // The pitch of slice k computed here and now with the cache's own analyser (GUI thread).
     float computeSlicePitch(int k, float reference);
 
@@ -213,9 +220,12 @@ private slots:
     void onThreadHasNewData(bool isFinished, bool isFirstUpdate, int threadIndex, uint id, int start, int end);
     void onFinishTimer();
     void onRangeTimer();
+    // Emits updatedPitchCache for the slices merged since the previous one.
+    void announceChanges();
 
 private:
     void recalculateFilterRange(const FrameRange& frames);
+    void noteChangedSlices(const FrameRange& slices);
     // The slices touched by a frame range, limited to [0, count].
     FrameRange touchedSlices(const FrameRange& frames, int count) const;
     void clearQueryCaches();
@@ -244,6 +254,9 @@ private:
     std::atomic<bool> closing{false};
     QTimer finishTimer;
     QTimer rangeTimer;
+    QTimer announceTimer;
+    FrameRange unannouncedSlices;
+    FrameRange announcedSlices;
     FrameRange pendingFrameRange;
     // Guards the track: written only on the GUI thread, read by views from any thread. Not
     // recursive. (A standard lock, so that thread checkers see it.)

@@ -14,6 +14,8 @@
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 
+#include <QThread>
+
 FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     : engine(engine)
 {
@@ -31,7 +33,8 @@ FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     fileManager->setCommandHistoryReset([history = commandHistory.get()] { history->reset(); });
     recordingCache = std::make_unique<RecordingDestCache>(fileManager.get());
     waveSummary = std::make_unique<WaveViewData>(recordingCache.get());
-    pitchCache = std::make_unique<PitchCache>(recordingCache.get(), 1, this);
+    // A worker per core: opening a long recording waits for its whole pitch track.
+    pitchCache = std::make_unique<PitchCache>(recordingCache.get(), QThread::idealThreadCount(), this);
     cacheFileRecord = std::make_unique<CacheFileRecord>(QString(), &e->cacheFiles(), db);
     eggSource = std::make_unique<EggFileManagerProxy>(fileManager.get());
     sliders = e->defaultSliderData();

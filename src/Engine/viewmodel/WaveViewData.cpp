@@ -95,24 +95,57 @@ void WaveViewData::clear()
         a.reset();
 }
 
-void WaveViewData::computeEntry(int i, float* overallMin, float* overallMax)
+namespace waveViewDataDetail {
+
+// Entry i of level 0 from one block of values (squared in place).
+void summariseBlock(WaveViewData::Level& l, float* buf, int i, float* overallMin, float* overallMax)
 {
-    float* buf = readBuffer.data();
-    qdk::zero_32f(buf, kBlock);
-    readValues(buf, i * kBlock, kBlock);
     float mn = 0.0f, mx = 0.0f;
-    qdk::minMax_32f(buf, kBlock, &mn, &mx);
-    Level& l = levels[0];
+    qdk::minMax_32f(buf, WaveViewData::kBlock, &mn, &mx);
     l.maximum[static_cast<std::size_t>(i)] = mx;
     l.minimum[static_cast<std::size_t>(i)] = mn;
-    qdk::sqr_32f_I(buf, kBlock);
+    qdk::sqr_32f_I(buf, WaveViewData::kBlock);
     float sum = 0.0f;
-    qdk::sum_32f(buf, kBlock, &sum, qdk::AlgHintAccurate);
+    qdk::sum_32f(buf, WaveViewData::kBlock, &sum, qdk::AlgHintAccurate);
     l.sumSquares[static_cast<std::size_t>(i)] = sum;
     if (overallMin) {
         *overallMin = std::min(*overallMin, mn);
         *overallMax = std::max(*overallMax, mx);
     }
+}
+
+// Level-0 entries first .. first + count - 1 of the source's frames; afterEntry(j) is told after
+// the j-th of them and stops the work by answering false. Each read goes through the source's
+// lock and the file's seek, so one read serves many blocks.
+template <class AfterEntry>
+bool computeEntries(WaveViewModelDataSource* source, WaveViewData::Level& l, int first, int count, float* overallMin,
+                    float* overallMax, AfterEntry afterEntry)
+{
+    constexpr int kChunkBlocks = 256;
+    FloatVector chunk(static_cast<std::size_t>(WaveViewData::kBlock) * static_cast<std::size_t>(std::min(count, kChunkBlocks)));
+    for (int done = 0; done < count;) {
+        const int n = std::min(kChunkBlocks, count - done);
+        qdk::zero_32f(chunk.data(), n * WaveViewData::kBlock);
+        if (source)
+            source->readFrames(chunk.data(), (first + done) * WaveViewData::kBlock, n * WaveViewData::kBlock, true, false);
+        for (int j = 0; j < n; ++j, ++done) {
+            summariseBlock(l, chunk.data() + static_cast<std::ptrdiff_t>(j) * WaveViewData::kBlock, first + done,
+                           overallMin, overallMax);
+            if (!afterEntry(done))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace waveViewDataDetail
+
+void WaveViewData::computeEntry(int i, float* overallMin, float* overallMax)
+{
+    float* buf = readBuffer.data();
+    qdk::zero_32f(buf, kBlock);
+    readValues(buf, i * kBlock, kBlock);
+    waveViewDataDetail::summariseBlock(levels[0], buf, i, overallMin, overallMax);
 }
 
 bool WaveViewData::generate(bool* deferred, WaveViewLoadListener* progress)
@@ -129,11 +162,12 @@ bool WaveViewData::generate(bool* deferred, WaveViewLoadListener* progress)
             progress->startWithStringId(68);
         peak = 0.0f;
         float overallMin = 0.0f, overallMax = 0.0f;
-        for (int i = 0; i < entries; ++i) {
-            computeEntry(i, &overallMin, &overallMax);
-            if (progress && !progress->progress(static_cast<double>(i) * 100.0 / entries))
-                return false;
-        }
+        const bool finished = waveViewDataDetail::computeEntries(dataSource, levels[0], 0, entries, &overallMin,
+                                                                 &overallMax, [&](int i) {
+            return !progress || progress->progress(static_cast<double>(i) * 100.0 / entries);
+        });
+        if (!finished)
+            return false;
         complete = true;
         peak = std::max(std::fabs(overallMin), std::fabs(overallMax));
     }
@@ -248,14 +282,15 @@ bool WaveViewData::recomputeEntries(std::int32_t a, std::int32_t b, WaveViewLoad
         progress->startWithStringId(68);
     const int step = std::max(1, n / 50);
     double percent = 0.0;
-    for (int j = 0; j < n; ++j) {
-        computeEntry(first + j, nullptr, nullptr);
+    const bool finished = waveViewDataDetail::computeEntries(dataSource, levels[0], first, n, nullptr, nullptr, [&](int j) {
         if (progress && (j + 1) % step == 0) {
             percent += 2.0;
-            if (!progress->progress(percent))
-                return false;
+            return progress->progress(percent);
         }
-    }
+        return true;
+    });
+    if (!finished)
+        return false;
     complete = false;
     return true;
 }

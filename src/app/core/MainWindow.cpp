@@ -8,6 +8,7 @@
 #include "app/menus/MainWindowListeners.h"
 #include "app/window/ActionIcons.h"
 #include "app/window/ActionMenus.h"
+#include "app/window/AppProfileDialogHost.h"
 #include "app/window/EngineMarkerPanelHost.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/ToolbarControls.h"
@@ -27,11 +28,16 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
+#include "options/ProgramObjects.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
 #include "views/document/BrisantoGraphView.h"
+#include "dialogs/profiles/ProfileManagerDlg.h"
+#include "dialogs/profiles/SaveProfileDialog.h"
+#include "widgets/FontStyleComboBox.h"
+#include "widgets/Prompter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,6 +49,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -358,7 +365,46 @@ void MainWindow::OnFileSaveall()
     }
     refreshDocuments();
 }
-void MainWindow::OnToolsSaveprofiles() {}
+void MainWindow::OnToolsSaveprofiles()
+{
+    if (!ProgramObjects::instance())
+        return;
+    AppProfileDialogHost host(*this);
+    bool advanced = false;
+    {
+        SaveProfileDialog dialog(host, this);
+        prompter().runDialog(dialog);
+        advanced = dialog.advancedRequested;
+    }
+    if (advanced) {
+        ProfileManagerDlg manager(host, this);
+        prompter().runDialog(manager);
+    }
+    resetProfileSelector();
+}
+
+void MainWindow::OnToolsManageprofiles()
+{
+    if (!ProgramObjects::instance())
+        return;
+    AppProfileDialogHost host(*this);
+    {
+        ProfileManagerDlg dialog(host, this);
+        prompter().runDialog(dialog);
+    }
+    resetProfileSelector();
+}
+
+void MainWindow::resetProfileSelector()
+{
+    if (!m_toolBarBuilder)
+        return;
+    if (FontStyleComboBox* combo = m_toolBarBuilder->profileCombo.data()) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(0);
+    }
+    m_toolBarBuilder->OnUpdateSelectProfile();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Refreshes and services

@@ -125,6 +125,7 @@ public:
     virtual void OnFileSaveAs();
     void OnFileSaveall() override;
     virtual void OnToolsSaveprofiles();
+    void OnToolsManageprofiles() override;
 
     // ---- Documents
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
@@ -275,6 +276,9 @@ public:
     static void setWindowFrameRect(QWidget* widget, const QRect& rect);
     // How a chosen profile is applied; tests replace it, unset the application applies it.
     std::function<void(const SettingsSchema&)> applyProfile;
+    // How the live settings are written into a profile by the profile dialogs; tests replace it,
+    // unset the application does it.
+    std::function<void(SettingsSchema&)> captureProfile;
 
     // The two application event types of the deferred start-up.
     static int firstShowEventType();
@@ -303,6 +307,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a profile dialog: the toolbar's profile selector shows its header row with fresh rows.
+    void resetProfileSelector();
     void handleFirstShow();
     void undoRedoWithoutView(int numActions, bool redo);
     void handlePostStart();

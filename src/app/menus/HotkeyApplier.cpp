@@ -11,12 +11,12 @@ QKeySequence HotkeyApplier::apply(const HotkeyTable::HotkeyTableInstance& table,
     for (int row = 0; row < HotkeyTable::RowCount; ++row) {
         const bool inProfileRange =
             row >= HotkeyTable::FirstProfileRow && row < HotkeyTable::FirstProfileRow + HotkeyTable::ProfileRowCount;
+        // A profile row counts only while it is bound to a known profile; otherwise its action
+        // keeps no key, so a key given to another command is not held twice.
         bool profileRow = false;
         if (inProfileRange) {
             const std::wstring name = table.profileNameOfRow(row);
-            if (name.empty() || (hooks.profileKnown && !hooks.profileKnown(name)))
-                continue;
-            profileRow = true;
+            profileRow = !name.empty() && (!hooks.profileKnown || hooks.profileKnown(name));
         }
         if (row == 11)
             screenshotKey = table.key(row, 0);
@@ -29,15 +29,15 @@ QKeySequence HotkeyApplier::apply(const HotkeyTable::HotkeyTableInstance& table,
             continue;
 
         QList<QKeySequence> sequences;
-        for (int column = 0; column < HotkeyTable::ColumnCount; ++column) {
+        for (int column = 0; column < HotkeyTable::ColumnCount && (profileRow || !inProfileRange); ++column) {
             const QKeySequence& key = table.key(row, column);
             if (key.isEmpty())
                 break;
             sequences << key;
         }
-        // A row whose keys were all removed leaves the action's shortcuts as they were.
-        if (!sequences.isEmpty())
-            action->setShortcuts(sequences);
+        // Exactly the row's keys: a key removed from the row leaves the action at once, or two
+        // actions would share it and Qt would fire neither.
+        action->setShortcuts(sequences);
 
         if (profileRow) {
             action->setData(row);

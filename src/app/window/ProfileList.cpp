@@ -40,11 +40,11 @@ ProfileList::ProfileList(QComboBox* combo, const SettingsSchemaManager& manager)
 
     // Categories ordered by UTF-16 code units, as QString compares them.
     std::map<QString, std::vector<std::wstring>> groups;
-    for (const auto& [name, profile] : manager.profiles) {
-        std::wstring category = profile.categoryText();
-        QString text = category.empty() ? tr("Uncategorized") : QString::fromStdWString(category);
-        groups[text].push_back(name);
-    }
+    // The same grouping as the profile dialogs: own category, else the stored types' summary,
+    // else "uncategorized".
+    using Editor = SchemaEditorBase<SettingsSchema, QComboBox, SettingsSchemaManager>;
+    for (const auto& [name, profile] : manager.profiles)
+        groups[QString::fromStdWString(Editor::categoryOf(profile))].push_back(name);
     const QString atEnd = QString::fromStdWString(manager.categoryAtEnd);
     std::vector<QString> order;
     for (const std::wstring& category : manager.categoryOrder) {

@@ -1,6 +1,7 @@
 # The main window's docks, status bar, toolbars and toolbar controls.
 list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/ActionIcons.cpp
+  ${QD_APP_PART_DIR}/AppProfileDialogHost.cpp
   ${QD_APP_PART_DIR}/ActionMenus.cpp
   ${QD_APP_PART_DIR}/EngineMarkerPanelHost.cpp
   ${QD_APP_PART_DIR}/MainWindowPanels.cpp

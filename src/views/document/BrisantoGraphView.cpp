@@ -2,6 +2,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/Log.h"
@@ -142,7 +143,14 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
 
     if (fileSession) {
         if (PitchCache* cache = fileSession->pitchCache()) {
-            connect(cache, &PitchCache::updatedPitchCache, this, [this] { repaintAll(); });
+            connect(cache, &PitchCache::updatedPitchCache, this, [this, cache] {
+                // While a long track fills in, only a change inside the shown time range needs a
+                // new picture.
+                const FrameRange changed = cache->changedFrames();
+                const FrameRange& shown = fileSession->timeRangeModel().range;
+                if (changed.isEmpty() || shown.isEmpty() || !changed.intersection(shown).isEmpty())
+                    repaintAll();
+            });
             connect(cache, &PitchCache::updateStarted, this, [] {
                 if (DocumentMainWindow* window = DocumentMainWindow::instance())
                     window->pitchCacheUpdateStarted();

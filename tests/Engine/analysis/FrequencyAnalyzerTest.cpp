@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <vector>
 
 namespace frequencyAnalyzerTest {
 
@@ -315,6 +317,50 @@ TEST(HarmonicSpectrum, ScoreWeighsTheLevelsAtTheHarmonics)
     EXPECT_NEAR(spectrum.harmonicScore(700.0, 12), 60.0 * 6.5, 1e-9);
     // A negative frequency has no bins at all.
     EXPECT_EQ(spectrum.harmonicScore(-50.0, 12), 0.0);
+}
+
+// The strongest peak is the strongest local maximum (rising from the left, not below the right)
+// of bins 1 .. n - 2, whatever the shape: a DC lobe falling into bin 1, a spectrum that rises to
+// the Nyquist bin, plateaus, one bin, none at all.
+TEST(HarmonicSpectrum, StrongestPeakIsTheStrongestLocalMaximum)
+{
+    auto bruteForce = [](const std::vector<float>& p) {
+        float strongest = 0.0f;
+        for (size_t k = 1; k + 1 < p.size(); ++k)
+            if (p[k] > p[k - 1] && p[k] >= p[k + 1] && p[k] > strongest)
+                strongest = p[k];
+        return strongest;
+    };
+    std::vector<std::vector<float>> cases = {
+        {9, 8, 7, 6, 5, 4},               // falling everywhere: no maximum
+        {9, 5, 6, 4, 3, 2},               // the DC lobe is higher than the only maximum
+        {1, 2, 3, 4, 5, 6},               // rising to the Nyquist bin: no maximum
+        {1, 3, 2, 4, 5, 9},               // the largest inner bin rises into the Nyquist bin
+        {1, 3, 3, 2, 3, 3, 1},            // plateaus: their first bin counts
+        {1, 5, 2, 5, 2, 1},               // two equal maxima
+        {0.5f, 0.5f, 0.5f, 0.5f},         // flat
+        {1, 2, 1},                        // one inner bin
+    };
+    std::uint32_t state = 12345u;
+    for (int c = 0; c < 200; ++c) {
+        std::vector<float> p(static_cast<size_t>(3 + c % 61));
+        for (float& v : p) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<float>(state >> 24) * (c % 3 == 0 ? 1.0f : 0.01f);
+        }
+        if (c % 4 == 1)
+            p[0] = 1e6f; // a strong DC offset
+        if (c % 5 == 2)
+            p.back() = 1e6f; // a strong Nyquist bin
+        cases.push_back(p);
+    }
+    for (const auto& power : cases) {
+        std::vector<float> p = power;
+        HarmonicSpectrum spectrum;
+        spectrum.setGeometry(static_cast<int>(2 * p.size()), 1000.0, p.data());
+        spectrum.measurePeaks();
+        EXPECT_EQ(spectrum.strongestPeak, bruteForce(p)) << ::testing::PrintToString(p);
+    }
 }
 
 } // namespace frequencyAnalyzerTest

@@ -182,7 +182,8 @@ TEST(PitchCache, GeneratedVibratoIsTrackedAndMeasured)
     EXPECT_EQ(client.calls, 1);
     EXPECT_EQ(counter.started, 1);
     EXPECT_EQ(counter.finished, 1);
-    EXPECT_GE(counter.updated, 3);
+    // Reports are coalesced for the views, but the complete track is announced.
+    EXPECT_GE(counter.updated, 1);
 
     double worst = 0.0;
     for (int frame = kRate / 4; frame < 4 * kRate - kRate / 4; frame += 97) {
@@ -393,7 +394,8 @@ TEST(PitchCache, DestroyingMidUpdateWaitsAndEmitsNothingAfterwards)
     QObject::connect(cache.get(), &PitchCache::updatedPitchCache, count);
     QObject::connect(cache.get(), &PitchCache::updateFinished, [&] { ++finished; });
     cache->recalculateAll(false);
-    ASSERT_TRUE(waitUntil([&] { return sound.reads.load() > 200; }));
+    // Each read covers the frames of several slices.
+    ASSERT_TRUE(waitUntil([&] { return sound.reads.load() > 8; }));
     ASSERT_GT(cache->pendingJobCount(), 0);
     cache.reset();
     gone.store(true);

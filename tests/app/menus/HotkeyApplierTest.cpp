@@ -57,10 +57,11 @@ TEST(HotkeyApplier, RowsGiveTheirKeysToTheirCommandsActions)
     EXPECT_EQ(exit->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(screenshot, QKeySequence("Ctrl+Shift+S"));
 
-    // Keys removed from a row leave the action as it was until the next start.
+    // The action holds exactly the row's keys: emptying the row takes them away at once.
     table.key(exitRow, 0) = QKeySequence();
+    table.key(exitRow, 1) = QKeySequence();
     HotkeyApplier::apply(table, hooks);
-    EXPECT_EQ(exit->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_TRUE(exit->shortcuts().isEmpty());
 }
 
 TEST(HotkeyApplier, ProfileRowsApplyOnlyForKnownProfiles)
@@ -94,6 +95,11 @@ TEST(HotkeyApplier, ProfileRowsApplyOnlyForKnownProfiles)
     EXPECT_TRUE(third->shortcut().isEmpty());
     EXPECT_EQ(connected.size(), 1u);
     EXPECT_EQ(connected[choir], first);
+
+    // A profile that has gone since takes its key off the action on the next application.
+    hooks.profileKnown = [](const std::wstring&) { return false; };
+    HotkeyApplier::apply(table, hooks);
+    EXPECT_TRUE(first->shortcuts().isEmpty());
 }
 
 TEST(HotkeyApplier, PlainTextDropsMnemonicsAndEllipses)

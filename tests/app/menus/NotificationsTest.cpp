@@ -295,11 +295,11 @@ TEST_F(MainWindowNotifications, ProfileHotkeysApplyTheirProfileAndARowOfADeleted
     goneAction->trigger();
     EXPECT_EQ(applied.size(), 1u);
 
-    // Solo is deleted after its keys were given out: its row is skipped from now on, and its key
-    // applies nothing.
+    // Solo is deleted after its keys were given out: its action loses the key, so the key is free
+    // for another command, and triggering the action applies nothing.
     objects.settingsProfiles.profiles.erase(L"Solo");
     window->applyHotkeys();
-    EXPECT_EQ(soloAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+2")));
+    EXPECT_TRUE(soloAction->shortcut().isEmpty());
     soloAction->trigger();
     EXPECT_EQ(applied.size(), 1u);
     choirAction->trigger();

@@ -92,8 +92,8 @@ TEST_F(ProfileSelector, ListsProfilesUnderCategoryHeadersWithTheCurrentOneSelect
         {QStringLiteral("Settings Profiles"), true}, {QStringLiteral("Zeta"), true},
         {QStringLiteral("  Aardvark"), false},        {QStringLiteral("  Alpha"), false},
         {QStringLiteral("Alpha group"), true},        {QStringLiteral("  Beta"), false},
-        {QStringLiteral("Uncategorized"), true},      {QStringLiteral("  Gamma"), false},
         {QStringLiteral("apple"), true},              {QStringLiteral("  Delta"), false},
+        {QStringLiteral("uncategorized"), true},      {QStringLiteral("  Gamma"), false},
         {QStringLiteral("Manage Profiles"), false},
     };
     ASSERT_EQ(combo.count(), int(std::size(expected)));
@@ -140,8 +140,8 @@ TEST_F(ProfileSelector, ChoosingAProfileAppliesItAndAHeaderDoesNothing)
 
     // A profile removed since the rows were filled is not applied.
     objects.settingsProfiles.profiles.erase(L"Delta");
-    combo->setCurrentIndex(9);
-    emit combo->activated(9);
+    combo->setCurrentIndex(7);
+    emit combo->activated(7);
     EXPECT_EQ(applied, 1);
 }
 

@@ -3,6 +3,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ActionMenusTest.cpp
   ${QD_APP_TEST_DIR}/CheckRulesTest.cpp
   ${QD_APP_TEST_DIR}/DocksTest.cpp
+  ${QD_APP_TEST_DIR}/ProfileCommandsTest.cpp
   ${QD_APP_TEST_DIR}/ProfileSelectorTest.cpp
   ${QD_APP_TEST_DIR}/StatusBarTest.cpp
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
