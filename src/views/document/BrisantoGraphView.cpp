@@ -1010,6 +1010,10 @@ void BrisantoGraphView::frequencyAxisChanged(bool repaint)
     if (secondaryView)
         secondaryFrequencyView()->refresh();
     bool repainted = !repaint;
+    for (int id : {PaneIds::FrequencyScale0, PaneIds::FrequencyScale1}) {
+        if (auto* scale = paneAs<FreqViewFrequencyScale>(id))
+            scale->takeRange();
+    }
     auto invalidateOnce = [&](OpenGLChildWindow* p) {
         if (!p)
             return;

@@ -24,6 +24,7 @@
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "render/DrawingContext.h"
+#include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
@@ -136,7 +137,8 @@ protected:
 // pane takes with its own extent and orientation.
 TEST_F(WiredViewsTest, WheelOverTheSpectrogramZoomsTimeAboutThePointerAndAltZoomsFrequency)
 {
-    openTone();
+    // With the frequency scale beside the spectrogram, which labels the zoomed range.
+    openTone(20, 0x8 | 0x80 | 0x4 | 0x100000 | 0x40);
     if (HasFatalFailure())
         return;
     const GridRect spectrogram = paneRect(PaneIds::PrimaryFrequencyView);
@@ -187,6 +189,14 @@ TEST_F(WiredViewsTest, WheelOverTheSpectrogramZoomsTimeAboutThePointerAndAltZoom
     EXPECT_EQ(scale1.pixelExtent(), extent1);
     EXPECT_EQ(scale0.flipped(), flipped0);
     EXPECT_EQ(scale1.requiredMin(), scale0.requiredMin());
+    // The frequency scale beside the spectrogram labels the new range.
+    auto* labels = view->paneAs<FreqViewFrequencyScale>(PaneIds::FrequencyScale0);
+    ASSERT_NE(labels, nullptr);
+    const double first = scale0.fromPixel(scale0.pixelStart());
+    const double last = scale0.fromPixel(scale0.pixelEnd());
+    EXPECT_DOUBLE_EQ(labels->valueMin, std::min(first, last));
+    EXPECT_DOUBLE_EQ(labels->valueMax, std::max(first, last));
+    EXPECT_LT(labels->valueMax - labels->valueMin, high - low);
 }
 
 // The time ruler's box marks the frequency views' range over the overview of the whole
