@@ -167,13 +167,15 @@ public:
     int viewUpdates = 0;
 };
 
-// A linear frequency scale of 0 .. top Hz over extent pixels.
-inline LinLogConverter linearScale(double top, int extent)
+// A linear frequency scale of 0 .. top Hz over extent pixels, flipped as the layout gives a
+// pane whose frequency runs up.
+inline LinLogConverter linearScale(double top, int extent, bool vertical = true)
 {
     LinLogConverter c;
     c.setScaleMode(0, false);
     c.setViewExtent(extent);
     c.setRange(0.0, top, false);
+    c.setFlipped(vertical);
     return c;
 }
 
