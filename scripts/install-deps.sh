@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # signal processing, sound files, audio
   libfftw3-dev libsndfile1-dev portaudio19-dev libasound2-dev jackd2 librtaudio-dev
+  # MIDI ports (ALSA sequencer or JACK MIDI) and the software synthesiser
+  librtmidi-dev libjack-jackd2-dev libfluidsynth-dev
   # MP3 encoding
   libmp3lame-dev
   # Boost.Math (cardinal cubic B-spline of the analysis utilities)
@@ -34,6 +36,8 @@ packages=(
   fluid-soundfont-gm
   # sample-rate conversion of recordings
   libsamplerate0-dev
+  # sound cards plugged in or out (udev monitor); the tests' private system bus (dbus-daemon)
+  libudev-dev dbus
 )
 
 SUDO=""

@@ -8,6 +8,9 @@
 #include "foundation/XmlParser.h"
 #include "foundation/XmlWriter.h"
 
+#include <QCryptographicHash>
+#include <QString>
+
 #include <cwchar>
 #include <limits>
 
@@ -288,6 +291,22 @@ std::wstring translateName(const std::wstring& name)
     if (StringTable* table = StringTable::instance())
         return table->translateUserContent(name);
     return name;
+}
+
+QByteArray contentDigest(LoadableFromXML& record)
+{
+    ScopedCLocale section;
+    std::wstring text;
+    record.saveToString(text, false);
+    const QString utf16 = QString::fromStdWString(text);
+    QByteArray bytes;
+    bytes.reserve(utf16.size() * 2);
+    for (const QChar c : utf16) {
+        const char16_t unit = c.unicode();
+        bytes.append(static_cast<char>(unit & 0xff));
+        bytes.append(static_cast<char>(unit >> 8));
+    }
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 uint64_t digitRunValue(const std::wstring& digits)

@@ -16,6 +16,8 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 
+#include <QByteArray>
+
 #include <concepts>
 #include <cstdint>
 #include <iterator>
@@ -43,6 +45,9 @@ namespace SchemaManagerDetail
 std::wstring translateName(const std::wstring& name);
 // The value of a run of decimal digits, saturated far below overflow.
 uint64_t digitRunValue(const std::wstring& digits);
+// SHA-256 of the record's XML text (its own element as the root, no name, no version attributes,
+// numbers in the "C" locale) taken as UTF-16 code units, low byte first: equal content, equal digest.
+QByteArray contentDigest(LoadableFromXML& record);
 } // namespace SchemaManagerDetail
 
 template <class T, class CategoryPolicy, class NamingPolicy = TranslateNames>
@@ -103,6 +108,13 @@ public:
     std::wstring currentName;
     std::wstring defaultName = L"Standard";
     std::wstring uncategorizedLabel;  // not copied
+    // Content digest to the first profile (in name order) with that content; filled by
+    // rebuildContentHashes only, and not copied.
+    std::map<QByteArray, std::wstring> contentHashes;
+
+    // Rebuilds contentHashes; the names of profiles whose content repeats an earlier profile's go
+    // to repeated when given.
+    void rebuildContentHashes(std::vector<std::wstring>* repeated = nullptr);
 
 private:
     void copyFrom(const SchemaManager& other);
@@ -375,4 +387,21 @@ std::wstring SchemaManager<T, C, N>::makeUniqueName(const std::wstring& name) co
     while (profiles.count(prefix + std::to_wstring(n)))
         ++n;
     return prefix + std::to_wstring(n);
+}
+
+template <class T, class C, class N>
+void SchemaManager<T, C, N>::rebuildContentHashes(std::vector<std::wstring>* repeated)
+{
+    ScopedCLocale section;
+    contentHashes.clear();
+    for (const auto& [name, record] : profiles) {
+        T copy = record;
+        const QByteArray digest = SchemaManagerDetail::contentDigest(copy);
+        if (contentHashes.count(digest)) {
+            if (repeated)
+                repeated->push_back(name);
+        } else {
+            contentHashes.emplace(digest, name);
+        }
+    }
 }

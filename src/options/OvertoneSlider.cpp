@@ -600,7 +600,7 @@ SelectedTone SliderLineRef::toTone() const
     if (!slider || !line)
         return SelectedTone();
     const float centre = (slider->relativeEnd - slider->relativeStart) / 2.0f + slider->relativeStart;
-    return SelectedTone::fromFrequency(sliderIndex * 1000 + line->harmonic + 1000, line->frequency, line->noteIndex,
+    return SelectedTone::fromNoteAndCents(sliderIndex * 1000 + line->harmonic + 1000, line->frequency, line->noteIndex,
                                        line->cents, centre < 0.5f ? 1 : 2);
 }
 

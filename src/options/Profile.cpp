@@ -24,13 +24,16 @@ std::wstring translatedText(const std::wstring& text)
     return userSettingsOverlay.load() ? text : SchemaManagerDetail::translateName(text);
 }
 
-// Copies source's attributes and children into target: elements recursively, any other child as
-// its trimmed text.
+// Copies source's attributes and children into target: elements recursively, text as its
+// trimmed text. Comments and processing instructions are notes of whoever wrote the document,
+// not settings: they stay behind.
 void copyElementContent(const AdvXMLParser::Element* source, AdvXMLParser::Element* target)
 {
     for (const auto& attribute : source->getAttributes())
         setAttributeString(target->getOrAddAttribute(attribute->getName()), attribute->getValue());
     for (const auto& child : source->getChildren()) {
+        if (child->isNodeType(AdvXMLParser::CommentNode) || child->isNodeType(AdvXMLParser::PiNode))
+            continue;
         if (child->isNodeType(AdvXMLParser::ElementNode)) {
             const auto* element = static_cast<const AdvXMLParser::Element*>(child.get());
             copyElementContent(element, target->addElement(element->getName()));

@@ -128,6 +128,7 @@ bool ProgramObjects::loadDefaultSettings()
     all = ipaChartProfiles.loadFromFile(path.c_str(), ipaChartProfiles.elementName().c_str()) && all;
     all = settingsProfiles.loadFromFile(path.c_str(), settingsProfiles.elementName().c_str()) && all;
     all = toolbarProfiles.loadFromFile(path.c_str(), toolbarProfiles.elementName().c_str()) && all;
+    all = toneGeneratorProfiles.loadFromFile(path.c_str(), toneGeneratorProfiles.elementName().c_str()) && all;
     return all;
 }
 

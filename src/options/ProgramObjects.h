@@ -11,6 +11,7 @@
 #include "options/FontAndColorScheme.h"
 #include "options/HotkeyTable.h"
 #include "options/SettingsSchema.h"
+#include "options/ToneGeneratorOptions.h"
 #include "options/ToolbarTable.h"
 #include "options/VoiceRanges.h"
 #include "options/VowelChartData.h"
@@ -132,6 +133,7 @@ public:
     SchemaManager<IPAChartData, IsCategorized, TranslateNames> ipaChartProfiles;
     SettingsSchemaManager settingsProfiles;
     SchemaManager<ToolbarSchema, IsNotCategorized, TranslateNames> toolbarProfiles;
+    ToneGeneratorSchemaManager toneGeneratorProfiles;
 
     Options::AmbitusData voiceRanges;
 

@@ -1,5 +1,6 @@
 #include "options/ResonanceNode.h"
 
+#include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "options/XmlFieldRules.h"
 
@@ -28,14 +29,20 @@ bool FilterParam::orderedBefore(const FilterParam& a, const FilterParam& b)
 void FilterParam::readFromNode(AdvXMLParser::Element* node)
 {
     using namespace XmlFieldRules;
+    // Values that are not numbers (or are out of all reason) would make every gain of the
+    // resonance filter NaN: they keep the field's value.
+    const auto readFinite = [node](const wchar_t* name, double& field, double low, double high) {
+        if (hasValue(node, name))
+            readBoundedDouble(node, name, field, low, high);
+    };
     readBoolIfValue(node, L"enabled", enabled);
-    readDoubleIfValue(node, L"frequency", frequency);
-    readDoubleIfValue(node, L"bandwidth", bandwidth);
+    readFinite(L"frequency", frequency, 0.0, 1.0e6);
+    readFinite(L"bandwidth", bandwidth, 0.0, 1.0e6);
     intensity = NoIntensity;
-    readDoubleIfValue(node, L"intensity", intensity);
+    readFinite(L"intensity", intensity, NoIntensity, 1.0e6);
     hasIntensity = intensity > NoIntensity;
     gain = 1.0;
-    readDoubleIfValue(node, L"gain", gain);
+    readFinite(L"gain", gain, -1.0e6, 1.0e6);
 }
 
 void FilterParam::writeToNode(AdvXMLParser::Element* node)
@@ -155,7 +162,9 @@ bool ResonanceNode::moveFilter(const ControlPoint& point, bool withIntensity)
 void ResonanceNode::readFromNode(AdvXMLParser::Element* node)
 {
     using namespace XmlFieldRules;
-    readDoubleIfValue(node, L"timeFraction", timeFraction);
+    // A time fraction that is not a number would leave the path unsortable.
+    if (hasValue(node, L"timeFraction"))
+        readBoundedDouble(node, L"timeFraction", timeFraction, 0.0, 1.0);
     readDoubleIfValue(node, L"smoothness", smoothness);
     readDoubleIfValue(node, L"duration", duration);
     readUIntIfValue(node, L"color", color);
@@ -167,6 +176,10 @@ void ResonanceNode::readFromNode(AdvXMLParser::Element* node)
         for (const auto& child : list->getChildren()) {
             if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Filter")
                 continue;
+            if (filterSet.filters.size() >= kMaxFilters) {
+                logPrintf(LogWarning, "Resonance node: filters beyond %d are skipped", int(kMaxFilters));
+                break;
+            }
             Options::FilterParam filter;
             filter.readFromNode(static_cast<AdvXMLParser::Element*>(child.get()));
             filterSet.filters.push_back(filter);

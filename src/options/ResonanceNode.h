@@ -71,6 +71,9 @@ struct ControlPoint
 class ResonanceNode : public LoadableFromXML
 {
 public:
+    // Nodes come from files users exchange: filters beyond this many are not read.
+    static constexpr std::size_t kMaxFilters = 64;
+
     ResonanceNode();
     ResonanceNode(const ResonanceNode& other);
     ResonanceNode& operator=(const ResonanceNode& other);

@@ -15,10 +15,12 @@
 #include "views/document/DocumentMainWindow.h"
 #include "widgets/CursorManager.h"
 #include "widgets/HXSlider.h"
+#include "widgets/TopLevelDialogStack.h"
 #include "widgets/TopLevelWidgetContainer.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -40,13 +42,10 @@ QColor packedColour(uint32_t c)
     return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
 }
 
-// A tone on channel 0 at a frequency, with its nearest note and the distance in cents.
+// The tone of a voice range under the pointer (id 0), with its nearest note and the bend to it.
 SelectedTone toneAt(double frequency)
 {
-    const FrequencyConverter& f = FrequencyConverter::instance();
-    const int note = f.noteIndexOf(frequency);
-    const double cents = 1200.0 * std::log2(frequency / f.noteFrequency(note));
-    return SelectedTone::fromFrequency(note, float(frequency), note, float(cents), 0);
+    return SelectedTone::fromFrequency(0, float(frequency));
 }
 
 // The program's voice-range profiles, or an empty list without the program-wide objects.
@@ -70,14 +69,13 @@ namespace AVD = AmbitusViewDetail;
 
 AmbitusView::AmbitusView(ViewSession* s, int converterIndex, MultiOpenGLWindow* host, int id)
     : OpenGLBitmapChildWindow(host, id)
+    , MidiInputSource(s ? s->toneDispatcher() : nullptr, s ? s->toneSelectionOwner() : nullptr)
     , AmbitusProfileEditor(AVD::programProfiles(), true)
     , session(s)
     , converter(s ? s->frequencyAxis(converterIndex) : nullptr)
     , frequencies(FrequencyConverter::instance())
 {
     registerMusicFont();
-    if (ToneDispatcher* d = session ? session->toneDispatcher() : nullptr)
-        d->addToneListener(this);
     controller.registerState(0, new AmbitusViewStates::AVWaitState(this));
     controller.registerState(1, new AmbitusViewStates::AVPlayActiveRangeTone(this));
     controller.setState(0);
@@ -106,8 +104,6 @@ AmbitusView::AmbitusView(ViewSession* s, int converterIndex, MultiOpenGLWindow* 
 
 AmbitusView::~AmbitusView()
 {
-    if (ToneDispatcher* d = session ? session->toneDispatcher() : nullptr)
-        d->removeToneListener(this);
     // The combo lives in its container: the editor must not delete it a second time.
     delete comboContainer.data();
     delete sliderContainer.data();
@@ -194,18 +190,14 @@ void AmbitusView::showToolbar()
     std::vector<TopLevelWidgetContainer*> shown{comboContainer.data()};
     if (data && data->displayNoteLines)
         shown.push_back(sliderContainer.data());
-    ProgramObjects* objects = ProgramObjects::instance();
     for (TopLevelWidgetContainer* container : shown) {
         container->show();
         container->raise();
-        // Under the program's floating dialogs, which stay on top.
-        if (objects)
-            for (QObject* dialog : objects->modelessDialogs())
-                if (auto* widget = qobject_cast<QWidget*>(dialog))
-                    container->stackUnder(widget);
+        // Under the program's floating tool windows, which stay on top.
+        for (QDialog* dialog : TopLevelDialogStack::dialogs())
+            container->stackUnder(dialog);
     }
-    if (objects)
-        objects->raiseModelessDialogs();
+    TopLevelDialogStack::raiseAll();
 }
 
 void AmbitusView::hideToolbar()
@@ -272,7 +264,7 @@ void AmbitusView::customUIChanged()
     invalidate();
 }
 
-void AmbitusView::tonesChanged()
+void AmbitusView::tonesChanged(ToneSelectionOwner*, int, int)
 {
     OpenGLChildWindow::invalidate();
 }
@@ -679,15 +671,15 @@ bool AmbitusView::paintBitmap()
 
 void AmbitusView::paintOverlay(QPainter* painter)
 {
-    ToneDispatcher* d = session ? session->toneDispatcher() : nullptr;
+    const ToneDispatcher* d = toneDispatcher();
     if (!d || !layoutValid)
         return;
+    const ToneSelectionOwner* owner = session ? session->toneSelectionOwner() : nullptr;
     painter->save();
     painter->translate(geometry.topLeft());
     painter->setPen(QPen(AVD::packedColour(staffFontColour), vertical() ? 2 : 1));
     for (int channel = 0; channel < 3; ++channel) {
-        d->tonesOf(channel, tones_);
-        for (const SelectedTone& tone : tones_)
+        for (const SelectedTone& tone : d->tonesOf(channel == 0 ? owner : nullptr, channel))
             drawNote(*painter, tone.note, ColorTable::qColor(2), vertical(), true);
     }
     painter->restore();
@@ -778,8 +770,8 @@ void AVPlayActiveRangeTone::enter()
     }
     frequency_ = view_->hoverFrequency;
     CursorManager::setCursor(10);
-    if (ToneDispatcher* d = view_->session ? view_->session->toneDispatcher() : nullptr) {
-        d->setCurrentTone(AVD::toneAt(frequency_), true);
+    if (ToneDispatcher* d = view_->toneDispatcher()) {
+        d->addTone(view_, 0, AVD::toneAt(frequency_), true);
         sounding_ = true;
     }
     view_->playingFrequency = frequency_;
@@ -794,11 +786,11 @@ bool AVPlayActiveRangeTone::mouseMoved(int, const QPoint& point)
     CursorManager::setCursor(10);
     if (std::fabs(view_->hoverFrequency - frequency_) <= 0.0001)
         return true;
-    if (ToneDispatcher* d = view_->session ? view_->session->toneDispatcher() : nullptr) {
+    if (ToneDispatcher* d = view_->toneDispatcher()) {
         if (sounding_)
-            d->removeTone(AVD::toneAt(frequency_), true);
+            d->removeTone(view_, 0, AVD::toneAt(frequency_), true);
         frequency_ = view_->hoverFrequency;
-        d->setCurrentTone(AVD::toneAt(frequency_), true);
+        d->addTone(view_, 0, AVD::toneAt(frequency_), true);
         sounding_ = true;
     }
     view_->playingFrequency = frequency_;
@@ -808,8 +800,8 @@ bool AVPlayActiveRangeTone::mouseMoved(int, const QPoint& point)
 void AVPlayActiveRangeTone::exit(int)
 {
     if (sounding_)
-        if (ToneDispatcher* d = view_->session ? view_->session->toneDispatcher() : nullptr)
-            d->removeTone(AVD::toneAt(frequency_), true);
+        if (ToneDispatcher* d = view_->toneDispatcher())
+            d->removeTone(view_, 0, AVD::toneAt(frequency_), true);
     sounding_ = false;
     view_->playingFrequency = 0.0;
 }

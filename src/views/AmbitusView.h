@@ -11,7 +11,7 @@
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/StatusbarSource.h"
-#include "views/ToneDispatcher.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 
@@ -58,7 +58,7 @@ public:
     void paintOverlay(QPainter* painter) override;
     int rulerConverterIndex() const override { return 0; }
     void contextMenu(QContextMenuEvent* event) override;
-    void tonesChanged() override;
+    void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
     void customUIChanged() override;
     void resized(int width, int height) override;
 
@@ -149,7 +149,6 @@ private:
     double noteY(int step) const;
     void drawNote(QPainter& painter, int note, const QColor& colour, bool fixedColumn, bool allowAccidental);
     void drawOctaveMarks(QPainter& painter);
-    std::vector<SelectedTone> tones_;
 };
 
 namespace AmbitusViewStates {

@@ -2,7 +2,6 @@
 
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
@@ -15,6 +14,7 @@
 #include "render/PainterTextures.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
+#include "system/SystemInfoLog.h"
 #include "views/FreqViewSession.h"
 
 #include <QImage>
@@ -38,8 +38,6 @@ uint32_t opaque(uint32_t c)
 {
     return c | 0xff000000u;
 }
-
-bool openGLDescribed = false;
 
 } // namespace FreqViewGLPainterDetail
 
@@ -120,13 +118,8 @@ void FreqViewGLPainter::initialiseGL()
     reloadColours();
     initialised = true;
     resize(width, height, pixelRatio);
-    if (!FreqViewGLPainterDetail::openGLDescribed) {
-        FreqViewGLPainterDetail::openGLDescribed = true;
-        if (QOpenGLFunctions* f = glFunctions())
-            logPrintf(2, "OpenGL: %s, %s, %s", reinterpret_cast<const char*>(f->glGetString(GL_VENDOR)),
-                      reinterpret_cast<const char*>(f->glGetString(GL_RENDERER)),
-                      reinterpret_cast<const char*>(f->glGetString(GL_VERSION)));
-    }
+    // The first painter to set up describes the driver's context in the log.
+    SystemInfo::logOpenGLInfoOnce();
 }
 
 void FreqViewGLPainter::resize(int w, int h, double ratio)

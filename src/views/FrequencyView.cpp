@@ -15,7 +15,6 @@
 #include "options/FilterOverlay.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/FrequencyViewHarmonicLabels.h"
-#include "views/ToneDispatcher.h"
 #include "views/ViewSession.h"
 #include "views/states/FreqViewStates.h"
 #include "widgets/CursorManager.h"
@@ -31,10 +30,27 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace FrequencyViewDetail {
+
+ToneDispatcher* toneDispatcherOf(render::FileSession* session)
+{
+    auto* document = dynamic_cast<ViewSession*>(session);
+    return document ? document->toneDispatcher() : nullptr;
+}
+
+ToneSelectionOwner* toneOwnerOf(render::FileSession* session)
+{
+    auto* document = dynamic_cast<ViewSession*>(session);
+    return document ? document->toneSelectionOwner() : nullptr;
+}
+
+} // namespace FrequencyViewDetail
+
 FrequencyView::FrequencyView(render::FileSession* documentSession, FreqViewSession* frequencySession, int paneKind,
                              bool side, MultiOpenGLWindow* owner, int id)
     : RangedViewBase(documentSession, owner, id)
     , FrequencyViewRenderer(frequencySession, paneKind == 0 ? 0 : 1, side)
+    , MidiInputSource(FrequencyViewDetail::toneDispatcherOf(documentSession), FrequencyViewDetail::toneOwnerOf(documentSession))
     , viewSession(frequencySession)
     , kind(paneKind)
     , sidePane(side)
@@ -137,10 +153,24 @@ double FrequencyView::pixelToLevel(double pixel) const
     return (pixel - extent / 2.0) * factor + (top - range / 2.0);
 }
 
-ToneDispatcher* FrequencyView::toneDispatcher() const
+bool FrequencyView::tonesMoved(int channel, ToneList& tones, ToneSelectionOwner* owner)
 {
-    auto* document = dynamic_cast<ViewSession*>(session);
-    return document ? document->toneDispatcher() : nullptr;
+    SliderData* sliders = viewSession ? viewSession->sliderData() : nullptr;
+    if (!owner || owner != toneOwner() || !sliders)
+        return false;
+    if (!sliders->collectPlayTones(channel, tones))
+        return false;
+    // Tone lists are sorted by id with one tone per id.
+    std::stable_sort(tones.begin(), tones.end(), [](const SelectedTone& a, const SelectedTone& b) { return a.id < b.id; });
+    tones.erase(std::unique(tones.begin(), tones.end(), [](const SelectedTone& a, const SelectedTone& b) { return a.id == b.id; }),
+                tones.end());
+    return true;
+}
+
+void FrequencyView::tonesChanged(ToneSelectionOwner* owner, int channel, int)
+{
+    if (owner == toneOwner() && (channel == 1 || channel == ToneDispatcher::AllChannels))
+        invalidate();
 }
 
 bool FrequencyView::backgroundColor(uint32_t& colour) const
@@ -335,7 +365,7 @@ void FrequencyView::startPlayFocus()
     if (SliderData* sliders = viewSession->sliderData())
         sliders->setPlayFocusFrequency(true);
     if (ToneDispatcher* dispatcher = toneDispatcher())
-        dispatcher->notifyTonesMoved(1);
+        dispatcher->notifyTonesMoved(this, 1, toneOwner());
 }
 
 void FrequencyView::timerFired(int id)
@@ -352,7 +382,7 @@ void FrequencyView::timerFired(int id)
         if (SliderData* sliders = viewSession->sliderData())
             sliders->setPlayFocusFrequency(false);
         if (ToneDispatcher* dispatcher = toneDispatcher())
-            dispatcher->notifyTonesMoved(1);
+            dispatcher->notifyTonesMoved(this, 1, toneOwner());
         invalidate();
     }
 }

@@ -6,6 +6,7 @@
 // timers. GUI thread only, except spectrogramRangeComputed (spectrogram thread), which only emits
 // a signal that Qt delivers queued on the GUI thread.
 
+#include "Engine/midi/ToneDispatcher.h"
 #include "views/FrequencyViewRenderer.h"
 #include "views/RangedViewBase.h"
 #include "views/TimeRulerEventManager.h"
@@ -20,11 +21,11 @@
 #include <vector>
 
 class QWheelEvent;
-class ToneDispatcher;
 struct FilterControlLayout;
 struct FilterPane;
 
-class FrequencyView : public RangedViewBase, public FrequencyViewRenderer
+// As a tone source it knows the tones of its sliders: they sound on tone channel 1.
+class FrequencyView : public RangedViewBase, public FrequencyViewRenderer, public MidiInputSource
 {
     Q_OBJECT
 
@@ -77,7 +78,15 @@ public:
     // The resonance level mapping across the frequency axis and its inverse.
     double levelToPixel(double level) const;
     double pixelToLevel(double pixel) const;
-    ToneDispatcher* toneDispatcher() const;
+    // The session's tone-selection owner; null without one.
+    ToneSelectionOwner* toneOwner() const { return static_cast<ToneSelectionOwner*>(toneContext()); }
+
+    // ---- MidiInputSource
+    // For this session's owner, channel 1: the slider tones that sound (selected lines while the
+    // selection plays, the focused line while play-focus is on), sorted by id.
+    bool tonesMoved(int channel, ToneList& tones, ToneSelectionOwner* owner) override;
+    // The slider tones of this session changed: repaint.
+    void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
 
     // ---- FrequencyViewRenderer hooks
     void installPainter() override;

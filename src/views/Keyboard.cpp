@@ -22,27 +22,25 @@
 
 SelectedTone keyTone(int note)
 {
-    const double frequency = FrequencyConverter::instance().noteFrequency(note);
-    return SelectedTone::fromFrequency(note, static_cast<float>(frequency), note, 0.0f, 0);
+    return SelectedTone::fromNote(note, note);
 }
 
-void ActiveNotes::collect(ToneDispatcher* dispatcher, std::vector<uint32_t>& state, int noteCount)
+void ActiveNotes::collect(const ToneDispatcher* dispatcher, const ToneSelectionOwner* owner, std::vector<uint32_t>& state,
+                          int noteCount)
 {
     state.assign(static_cast<size_t>(noteCount), 0u);
-    if (!dispatcher)
-        return;
-    auto mark = [&](uint32_t bit) {
+    auto mark = [&](const ToneList& tones, uint32_t bit) {
         for (const SelectedTone& tone : tones)
             if (tone.note >= 0 && tone.note < noteCount)
                 state[static_cast<size_t>(tone.note)] |= bit;
     };
-    for (int list = 0; list < 2; ++list) {
-        dispatcher->selectedTones(list, tones);
-        mark(2u);
-    }
-    for (int channel = 0; channel < 3; ++channel) {
-        dispatcher->tonesOf(channel, tones);
-        mark(1u);
+    if (owner)
+        for (int list = 0; list < 2; ++list)
+            mark(owner->tones[static_cast<size_t>(list)], 2u);
+    if (dispatcher) {
+        mark(dispatcher->tonesOf(owner, 0), 1u);
+        for (int channel = 1; channel < 3; ++channel)
+            mark(dispatcher->tonesOf(nullptr, channel), 1u);
     }
 }
 
@@ -217,24 +215,20 @@ std::unique_ptr<Keyboard::PianoKey> Keyboard::makeKey(const FrequencyConverter& 
 
 Keyboard::Keyboard(ViewSession* viewSession, int converterIndex, MultiOpenGLWindow* host, int id)
     : OpenGLBitmapChildWindow(host, id)
+    , MidiInputSource(viewSession ? viewSession->toneDispatcher() : nullptr,
+                      viewSession ? viewSession->toneSelectionOwner() : nullptr)
     , session(viewSession)
     , converter(FrequencyConverter::instance())
     , linLog(viewSession ? viewSession->frequencyAxis(converterIndex) : nullptr)
 {
-    if (ToneDispatcher* d = dispatcher())
-        d->addToneListener(this);
     installEventFilter(this);
 }
 
-Keyboard::~Keyboard()
-{
-    if (ToneDispatcher* d = dispatcher())
-        d->removeToneListener(this);
-}
+Keyboard::~Keyboard() = default;
 
 ToneDispatcher* Keyboard::dispatcher() const
 {
-    return session ? session->toneDispatcher() : nullptr;
+    return toneDispatcher();
 }
 
 void Keyboard::setGeometry(const QRect& rect)
@@ -274,22 +268,22 @@ bool Keyboard::paintBitmap()
     painter.setPen(ColorTable::qColor(86));
     for (auto& k : keys)
         k->playing = k->selected = k->marked = false;
-    auto flag = [&](bool PianoKey::*member) {
-        for (const SelectedTone& tone : toneList_) {
+    auto flag = [&](const ToneList& tones, bool PianoKey::*member) {
+        for (const SelectedTone& tone : tones) {
             const int index = tone.note - firstNote;
             if (index >= 0 && index < static_cast<int>(keys.size()))
                 keys[static_cast<size_t>(index)].get()->*member = true;
         }
     };
-    if (ToneDispatcher* d = dispatcher()) {
-        d->selectedTones(0, toneList_);
-        flag(&PianoKey::marked);
-        for (int channel = 0; channel < 3; ++channel) {
-            d->tonesOf(channel, toneList_);
-            flag(&PianoKey::playing);
-        }
-        d->selectedTones(1, toneList_);
-        flag(&PianoKey::marked);
+    const ToneSelectionOwner* owner = session ? session->toneSelectionOwner() : nullptr;
+    if (owner) {
+        flag(owner->tones[0], &PianoKey::marked);
+        flag(owner->tones[1], &PianoKey::marked);
+    }
+    if (const ToneDispatcher* d = dispatcher()) {
+        flag(d->tonesOf(owner, 0), &PianoKey::playing);
+        for (int channel = 1; channel < 3; ++channel)
+            flag(d->tonesOf(nullptr, channel), &PianoKey::playing);
     }
     const QFontMetrics metrics(font);
     for (const auto& k : keys)
@@ -304,7 +298,7 @@ void Keyboard::contextMenu(QContextMenuEvent* event)
         session->showContextMenu(4, event->pos(), this);
 }
 
-void Keyboard::tonesChanged()
+void Keyboard::tonesChanged(ToneSelectionOwner*, int, int)
 {
     imageValid = false;
     OpenGLChildWindow::invalidate();
@@ -338,10 +332,13 @@ void Keyboard::mousePressed(Qt::KeyboardModifiers modifiers, const QPointF& poin
     PianoKey& key = *keys[static_cast<size_t>(k)];
     if (ToneDispatcher* d = dispatcher()) {
         if (modifiers & Qt::ControlModifier) {
-            key.selected = !key.selected;
-            d->selectTone(keyTone(key.key), key.selected);
+            // The selection lives in the session's lists; the key's flag is only its picture.
+            const SelectedTone tone = keyTone(key.key);
+            const ToneSelectionOwner* owner = session ? session->toneSelectionOwner() : nullptr;
+            key.selected = !(owner && containsTone(owner->tones[0], tone));
+            d->selectTone(this, 0, tone, key.selected, false);
         } else {
-            d->setCurrentTone(keyTone(key.key), true);
+            d->addTone(this, 0, keyTone(key.key), true);
         }
     }
     invalidate();
@@ -355,7 +352,7 @@ void Keyboard::mouseReleased(const QPointF& point)
     mouseIsPressed = false;
     if (pressedKey >= 0) {
         if (ToneDispatcher* d = dispatcher())
-            d->removeTone(keyTone(pressedKey + firstNote), true);
+            d->removeTone(this, 0, keyTone(pressedKey + firstNote), true);
         pressedKey = -1;
     }
     invalidate();
@@ -370,14 +367,14 @@ void Keyboard::mouseMoved(const QPointF& point)
     const int k = keyIndexAt(point);
     if (k >= 0 && k != pressedKey) {
         if (d && pressedKey >= 0)
-            d->removeTone(keyTone(pressedKey + firstNote), false);
+            d->removeTone(this, 0, keyTone(pressedKey + firstNote), false);
         pressedKey = k;
         if (d)
-            d->setCurrentTone(keyTone(k + firstNote), true);
+            d->addTone(this, 0, keyTone(k + firstNote), true);
         invalidate();
     } else if (k < 0 && pressedKey >= 0) {
         if (d)
-            d->removeTone(keyTone(pressedKey + firstNote), true);
+            d->removeTone(this, 0, keyTone(pressedKey + firstNote), true);
         pressedKey = -1;
         invalidate();
     }
@@ -405,25 +402,21 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event)
 
 KeyboardView::KeyboardView(ViewSession* viewSession, int converterIndex, MultiOpenGLWindow* host, int id)
     : OpenGLBitmapChildWindow(host, id)
+    , MidiInputSource(viewSession ? viewSession->toneDispatcher() : nullptr,
+                      viewSession ? viewSession->toneSelectionOwner() : nullptr)
     , session(viewSession)
 {
     static LinLogConverter noAxis;
     LinLogConverter* axis = viewSession ? viewSession->frequencyAxis(converterIndex) : nullptr;
     renderer = std::make_unique<PianoKeyboardRenderer>(FrequencyConverter::instance(), axis ? *axis : noAxis);
-    if (ToneDispatcher* d = dispatcher())
-        d->addToneListener(this);
     installEventFilter(this);
 }
 
-KeyboardView::~KeyboardView()
-{
-    if (ToneDispatcher* d = dispatcher())
-        d->removeToneListener(this);
-}
+KeyboardView::~KeyboardView() = default;
 
 ToneDispatcher* KeyboardView::dispatcher() const
 {
-    return session ? session->toneDispatcher() : nullptr;
+    return toneDispatcher();
 }
 
 bool KeyboardView::paintBitmap()
@@ -470,7 +463,7 @@ void KeyboardView::addKey(int note, int cell, int shrink)
 
 bool KeyboardView::buildMarks()
 {
-    active_.collect(dispatcher(), stateScratch_, NoteCount);
+    ActiveNotes::collect(dispatcher(), session ? session->toneSelectionOwner() : nullptr, stateScratch_, NoteCount);
     bool any = false;
     for (int n = 0; n < NoteCount; ++n) {
         keyState[static_cast<size_t>(n)] = stateScratch_[static_cast<size_t>(n)];
@@ -543,7 +536,7 @@ void KeyboardView::customUIChanged()
     invalidate();
 }
 
-void KeyboardView::tonesChanged()
+void KeyboardView::tonesChanged(ToneSelectionOwner*, int, int)
 {
     OpenGLChildWindow::invalidate();
 }
@@ -573,10 +566,10 @@ void KeyboardView::mousePressed(Qt::KeyboardModifiers modifiers, const QPointF& 
             const bool wasSelected = (state & 2u) != 0;
             state ^= 2u;
             if (d)
-                d->selectTone(keyTone(k), !wasSelected);
+                d->selectTone(this, 0, keyTone(k), !wasSelected, false);
         } else if (k != pressedKey) {
             if (d)
-                d->setCurrentTone(keyTone(k), true);
+                d->addTone(this, 0, keyTone(k), true);
             emit noteClicked(static_cast<uint8_t>(k));
         }
     }
@@ -595,10 +588,10 @@ void KeyboardView::mouseMoved(const QPointF& point)
         return;
     ToneDispatcher* d = dispatcher();
     if (d && pressedKey >= 0)
-        d->removeTone(keyTone(pressedKey), false);
+        d->removeTone(this, 0, keyTone(pressedKey), false);
     pressedKey = k;
     if (d)
-        d->setCurrentTone(keyTone(k), true);
+        d->addTone(this, 0, keyTone(k), true);
     invalidate();
 }
 
@@ -610,7 +603,7 @@ void KeyboardView::mouseReleased(const QPointF& point)
     mouseIsPressed = false;
     if (pressedKey >= 0) {
         if (ToneDispatcher* d = dispatcher())
-            d->removeTone(keyTone(pressedKey), true);
+            d->removeTone(this, 0, keyTone(pressedKey), true);
         pressedKey = -1;
     }
     invalidate();

@@ -10,7 +10,7 @@
 #include "render/MultiOpenGLWindow.h"
 #include "render/TexturedRectSink.h"
 #include "views/PianoKeyboardRenderer.h"
-#include "views/ToneDispatcher.h"
+#include "Engine/midi/ToneDispatcher.h"
 
 #include <QColor>
 #include <QPointF>
@@ -28,12 +28,16 @@ class QFontMetrics;
 class QPainter;
 class ViewSession;
 
+// The tone of a key: the tempered tone of the note, with the note index as its id (the id a MIDI
+// keyboard's key has).
+SelectedTone keyTone(int note);
+
 // Sounding and selected notes of a session: the notes of the session's two selected-tone lists
-// and of the tone channels 0 to 2. Lists are kept so a paint reuses their memory.
+// (bit 2) and of the tone channels 0 (while the session owns the selection) to 2 (bit 1).
 struct ActiveNotes
 {
-    std::vector<SelectedTone> tones;
-    void collect(ToneDispatcher* dispatcher, std::vector<uint32_t>& state, int noteCount);
+    static void collect(const ToneDispatcher* dispatcher, const ToneSelectionOwner* owner, std::vector<uint32_t>& state,
+                        int noteCount);
 };
 
 class Keyboard : public OpenGLBitmapChildWindow, public CustomUIListener, public MidiInputSource
@@ -127,7 +131,7 @@ public:
     void setGeometry(const QRect& rect) override;
     void contextMenu(QContextMenuEvent* event) override;
     void customUIChanged() override {}
-    void tonesChanged() override;
+    void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
     void axisChanged();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -153,7 +157,6 @@ public:
 private:
     void layOutKeys();
     ToneDispatcher* dispatcher() const;
-    std::vector<SelectedTone> toneList_;
 };
 
 class KeyboardView : public OpenGLBitmapChildWindow, public CustomUIListener, public MidiInputSource
@@ -171,7 +174,7 @@ public:
     void paintGL() override;
     void contextMenu(QContextMenuEvent* event) override;
     void customUIChanged() override;
-    void tonesChanged() override;
+    void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
     void axisChanged();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -200,6 +203,5 @@ private:
     ToneDispatcher* dispatcher() const;
     void addKey(int note, int cell, int shrink);
     QPointF devicePoint(const QPointF& point) const;
-    ActiveNotes active_;
     std::vector<uint32_t> stateScratch_;
 };

@@ -47,6 +47,11 @@ public:
     {
         hub.removeFreqViewRangeListener(listener);
     }
+    void addPlaybackCursorListener(PlaybackCursorListener* listener) override { hub.addPlaybackCursorListener(listener); }
+    void removePlaybackCursorListener(PlaybackCursorListener* listener) override
+    {
+        hub.removePlaybackCursorListener(listener);
+    }
 
     // TimeRulerEventManager::Environment
     bool engineBusy() const override

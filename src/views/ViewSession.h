@@ -17,6 +17,7 @@ class TimeRulerEventManager;
 struct VibratoTrack;
 class OpenGLChildWindow;
 class ToneDispatcher;
+class ToneSelectionOwner;
 
 // The prepared short stretch of the short-term panes: values normalised to 0 .. 1, positions in
 // device coordinates of the pane (-1 .. 1). The vectors are the model's and stay valid until the
@@ -56,8 +57,10 @@ public:
     // The session's frequency axis number `index` (0 spectrogram, 1 spectrum); null when the
     // session has no such axis. Owned by the session.
     virtual LinLogConverter* frequencyAxis(int index) = 0;
-    // The session's tone playback; null without one. Owned by the session.
+    // The engine's tone dispatcher; null without one. Not owned.
     virtual ToneDispatcher* toneDispatcher() = 0;
+    // The session's tone selection (its file's shared data); null without one. Not owned.
+    virtual ToneSelectionOwner* toneSelectionOwner() = 0;
     // Pops up the main window's context menu of `kind` at a position of the pane.
     virtual void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane) = 0;
 

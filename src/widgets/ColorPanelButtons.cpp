@@ -2,7 +2,9 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options/ProgramObjects.h"
 #include "widgets/CursorManager.h"
+#include "widgets/LineColorDialog.h"
 #include "widgets/Prompter.h"
 
 #include <QMenu>
@@ -70,12 +72,27 @@ void ColorPanelButton2::setProfileManager(FontAndColorSchemaManager* manager)
     ColorPanelButtonsDetail::profileManager() = manager;
 }
 
+FontAndColorSchemaManager* ColorPanelButton2::profileManager()
+{
+    if (FontAndColorSchemaManager* manager = ColorPanelButtonsDetail::profileManager())
+        return manager;
+    ProgramObjects* objects = ProgramObjects::instance();
+    return objects ? &objects->fontAndColorProfiles : nullptr;
+}
+
 bool ColorPanelButton2::storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour)
+{
+    return storeInCurrent(manager, entry, colour, -1.0f);
+}
+
+bool ColorPanelButton2::storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour, float width)
 {
     if (!manager.currentSchema)
         return false;
     FontAndColorSchema copy = *manager.currentSchema;
     copy.colors.setColor(entry, colour);
+    if (width >= 0.0f)
+        copy.colors.setLineWidth(entry, width);
     if (manager.currentSchema->readOnly || manager.currentSchema->isDefault)
         return manager.addSchema(manager.makeUniqueName(manager.currentName), copy, false);
     copy.readOnly = false;
@@ -111,6 +128,21 @@ void ColorPanelButton2::paintEvent(QPaintEvent*)
 void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
+    if (ColorTable::hasLineWidth(colorIndexValue)) {
+        // Lines get colour and width in a pop-up that reports while it is open.
+        auto* dialog = new LineColorDialog(this, ColorTable::entryDisplayName(colorIndexValue), colorIndexValue,
+                                           ColorTable::color(colorIndexValue), ColorTable::lineWidth(colorIndexValue));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        LineColorDialog::placeBelowPoint(dialog, event->globalPosition().toPoint());
+        connect(dialog, &LineColorDialog::valuesChanged, this, [this](uint colour, float width) {
+            // The dialog works in drawn pixels; the table keeps the width before the pixel ratio.
+            const double ratio = ScreenScale::devicePixelRatio();
+            applyValues(colour, float(double(width) / (ratio > 0 ? ratio : 1.0)));
+            setColorIndex(colorIndexValue);
+        });
+        dialog->show();
+        return;
+    }
     const QColor current = ColorTable::qColor(colorIndexValue);
     const QColor picked = prompter().getColor(this, current,
                                               tr("Pick color for %1").arg(ColorTable::entryDisplayName(colorIndexValue)));
@@ -120,9 +152,16 @@ void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
 
 void ColorPanelButton2::applyColor(std::uint32_t colour)
 {
+    applyValues(colour, -1.0f);
+}
+
+void ColorPanelButton2::applyValues(std::uint32_t colour, float width)
+{
     ColorTable::instance().setColor(colorIndexValue, colour);
-    if (FontAndColorSchemaManager* manager = ColorPanelButtonsDetail::profileManager())
-        storeInCurrent(*manager, colorIndexValue, colour);
+    if (width >= 0.0f)
+        ColorTable::instance().setLineWidth(colorIndexValue, width);
+    if (FontAndColorSchemaManager* manager = profileManager())
+        storeInCurrent(*manager, colorIndexValue, colour, width);
     if (auto& hook = ColorPanelButtonsDetail::appliedHook())
         hook(colorIndexValue, colour);
     update();

@@ -1,5 +1,5 @@
 // Colour swatches. ColorPanelButton2 shows one entry of the UI colour table and edits its colour
-// when clicked; ColorPanelButton shows a marker's colour or thumb symbol and offers a custom
+// when clicked (colour and line width in a pop-up for the entries that are lines); ColorPanelButton shows a marker's colour or thumb symbol and offers a custom
 // colour or a thumb from a pop-up menu. GUI thread only.
 #pragma once
 
@@ -27,14 +27,19 @@ public:
     // fonts-and-colours profiles stores it and the views are told (set once by the application).
     using ColorAppliedHook = std::function<void(int entry, std::uint32_t colour)>;
     static void setColorAppliedHook(ColorAppliedHook hook);
-    // The fonts-and-colours profiles a picked colour is stored in (not owned; null: none).
+    // The fonts-and-colours profiles a picked colour is stored in (not owned; null: the
+    // program's own list while it exists).
     static void setProfileManager(FontAndColorSchemaManager* manager);
+    // The list set above, else the program's; null when neither exists.
+    static FontAndColorSchemaManager* profileManager();
 
     // Stores the colour of an entry in the current profile of the manager: a read-only or
     // factory profile is left as it is and a copy under a new unique name becomes current;
     // otherwise the current profile takes it and loses its read-only and factory flags. False
     // when the manager has no current profile.
     static bool storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour);
+    // The same with the entry's line width as the colour table stores it.
+    static bool storeInCurrent(FontAndColorSchemaManager& manager, int entry, std::uint32_t colour, float width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +49,8 @@ protected:
 
 private:
     void applyColor(std::uint32_t colour);
+    // width as the colour table stores it (before the device pixel ratio); negative: unchanged.
+    void applyValues(std::uint32_t colour, float width);
 
     int colorIndexValue = 14;
     int swatchWidth;

@@ -9,6 +9,7 @@
 #include "options/BrisantoGraphOptions.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>

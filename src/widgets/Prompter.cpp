@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -96,4 +98,23 @@ Prompter::Answer Prompter::askOkCancel(QWidget* parent, const QString& title, co
     const auto button = QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
                                                  QMessageBox::NoButton);
     return button == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+Prompter::Answer Prompter::askQuestionOkCancel(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const auto clearDefault = [&box]() {
+        for (QAbstractButton* button : box.buttons()) {
+            if (auto* push = qobject_cast<QPushButton*>(button)) {
+                push->setAutoDefault(false);
+                push->setDefault(false);
+            }
+        }
+    };
+    clearDefault();
+    // The box's button row makes its first accepting button the default one when it is shown:
+    // that is undone as soon as the box is up.
+    QTimer::singleShot(0, &box, clearDefault);
+    return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }

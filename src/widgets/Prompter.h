@@ -41,6 +41,9 @@ public:
     virtual Answer askYesNoCancel(QWidget* parent, const QString& title, const QString& text);
     // GUI thread. An information box with Ok and Cancel and no default button.
     virtual Answer askOkCancel(QWidget* parent, const QString& title, const QString& text);
+    // GUI thread. A question box with Ok and Cancel and no default button, so that Return alone
+    // does not confirm.
+    virtual Answer askQuestionOkCancel(QWidget* parent, const QString& title, const QString& text);
     // GUI thread. A critical box with the single button OK; by default the real box.
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // GUI thread. A question with Yes and No; true for Yes. By default the real box.

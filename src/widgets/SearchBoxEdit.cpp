@@ -8,10 +8,13 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
 // SearchListBox
@@ -157,8 +160,20 @@ void SearchBoxEdit::slotDoSearch()
 
 void SearchBoxEdit::showPopup()
 {
-    popup->move(mapToGlobal(QPoint(0, height())));
-    popup->resize(width(), popup->sizeHint().height());
+    // Below the field and as wide as it, but never narrower than its own row of check boxes,
+    // and kept on the field's screen: moved left at the right edge, above the field at the
+    // bottom edge.
+    const QSize size(std::max(width(), popup->minimumSizeHint().width()), popup->sizeHint().height());
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        if (at.x() + size.width() > area.x() + area.width())
+            at.setX(area.x() + area.width() - size.width());
+        at.setX(std::max(at.x(), area.x()));
+        if (at.y() + size.height() > area.y() + area.height())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+    }
+    popup->setGeometry(QRect(at, size));
     if (popup->isHidden())
         popup->show();
 }
@@ -243,9 +258,11 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
     const bool mousePress = event->type() == QEvent::MouseButtonPress;
     if (mousePress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        // The popup lies right below the field: this gives the point in field coordinates.
-        p = mouse->position().toPoint() + QPoint(0, height());
-        if (popup->isVisible() && !popup->rect().contains(p) && !rect().contains(p)) {
+        // The popup grabs the mouse while it is open; where the press was, in field coordinates
+        // and in the popup's.
+        const QPoint global = mouse->globalPosition().toPoint();
+        p = mapFromGlobal(global);
+        if (popup->isVisible() && !popup->rect().contains(popup->mapFromGlobal(global)) && !rect().contains(p)) {
             popup->hide();
             setFocus();
             return false;

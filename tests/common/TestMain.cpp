@@ -1,5 +1,7 @@
 // Shared main of every test binary: an application object (offscreen where a GUI one is
-// needed), test mode for the standard paths so no test touches a real user's files.
+// needed), test mode for the standard paths so no test touches a real user's files. A binary
+// built with QD_TEST_PROGRAM_MODE can instead run as the program itself, with a test running
+// inside it (runTestsInsideProgram), when its parent test asks for that.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,9 +15,19 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(QD_TEST_PROGRAM_MODE)
+// Builds the application as the program's main does and runs the tests of the filter once its
+// main window has started; returns the exit code.
+int runTestsInsideProgram(int argc, char** argv);
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#if defined(QD_TEST_PROGRAM_MODE)
+    if (std::getenv("QD_TEST_INSIDE_PROGRAM"))
+        return runTestsInsideProgram(argc, argv);
+#endif
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelmar Software"));

@@ -192,12 +192,12 @@ TEST(OvertoneSliderTest, TonesCarryIdNoteBendAndSide)
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_EQ(tones[0].id, 3 * 1000 - 1 + 1000);
     EXPECT_FLOAT_EQ(tones[1].frequency, 300.0f);
-    EXPECT_EQ(tones[1].channel, 1);
+    EXPECT_EQ(tones[1].side, 1);
     EXPECT_EQ(tones[1].note, s.findLine(2)->noteIndex);
     EXPECT_EQ(tones[1].pitchBend, int16_t(std::round(s.findLine(2)->cents / 200.0 * 8191.0)));
     s.relativeStart = 0.5f;
     s.relativeEnd = 0.9f;
-    EXPECT_EQ(SliderLineRef(0, &s, 2).toTone().channel, 2);
+    EXPECT_EQ(SliderLineRef(0, &s, 2).toTone().side, 2);
     EXPECT_EQ(SliderLineRef(0, &s, 7).toTone(), SelectedTone());
 }
 

@@ -148,10 +148,9 @@ TEST_F(AmbitusFixture, HoldingTheButtonSoundsARangeAndMovingSwitchesIt)
     send(QEvent::MouseMove, QPoint(int(x(150)), 30));  // same range, same frequency
     send(QEvent::MouseMove, QPoint(int(x(560)), 10));
     send(QEvent::MouseButtonRelease, QPoint(int(x(560)), 10));
-    using Call = RecordingToneDispatcher::Call;
-    const std::vector<Call> expected = {
-        {"current", low, true}, {"remove", low, true}, {"current", high, true}, {"remove", high, true}};
-    EXPECT_EQ(session.tones.calls, expected);
+    // One tone at a time, replaced when the pointer reaches another frequency.
+    const std::vector<std::vector<int>> expected = {{low}, {}, {high}, {}};
+    EXPECT_EQ(session.player.lists, expected);
 }
 
 TEST_F(AmbitusFixture, StaffOverTheBars)

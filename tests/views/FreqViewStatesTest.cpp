@@ -570,7 +570,7 @@ TEST_F(FreqViewStatesTest, EnvelopeDragsScaleGainWithCtrlAndClampBandwidth)
 
     drag({150, 100}, {{200, 100}}, Qt::ControlModifier);
     EXPECT_NEAR(formant.gain, 2.0 * std::exp(0.5), 1e-9);
-    EXPECT_EQ(tones.editedFilterIndex, -1);
+    EXPECT_EQ(tones.selectedFilterIndex, -1);
     EXPECT_GT(engine.toneGeneratorNotes, 0);
     EXPECT_EQ(engine.toneGeneratorCommits, 1);
 

@@ -1,5 +1,6 @@
 // The piano keyboard: key finding and key rectangles of the pre-rendered keyboard, its layers
 // and atlas, the painted key shapes, and playing both keyboard panes with the mouse.
+#include "Engine/midi/MidiInput.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FrequencyConverter.h"
@@ -276,8 +277,6 @@ TEST(PianoKeyTest, LabelThatDoesNotFitIsDrawnOnlyWhenHidingIsOff)
 
 // ----- playing the panes -----------------------------------------------------------------------
 
-using Call = RecordingToneDispatcher::Call;
-
 struct PaneFixture : ::testing::Test
 {
     FakePaneSession session;
@@ -325,31 +324,24 @@ TYPED_TEST(KeyboardPaneTest, DragFromC4ToD4ChangesTheSoundingNote)
     this->mouse(&pane, QEvent::MouseMove, this->d4);
     this->mouse(&pane, QEvent::MouseMove, this->c4);
     this->mouse(&pane, QEvent::MouseButtonRelease, this->c4);
-    const std::vector<Call> expected = {
-        {"current", 48, true}, {"remove", 48, false}, {"current", 50, true},
-        {"remove", 50, false}, {"current", 48, true}, {"remove", 48, true},
-    };
-    EXPECT_EQ(this->session.tones.calls, expected);
-    EXPECT_TRUE(this->session.tones.channels[0].empty());
+    // The player hears each new key alone; the old key leaves silently with the next list.
+    const std::vector<std::vector<int>> expected = {{48}, {50}, {48}, {}};
+    EXPECT_EQ(this->session.player.lists, expected);
+    EXPECT_TRUE(this->session.tones.tonesOf(nullptr, 0).empty());
 }
 
 TYPED_TEST(KeyboardPaneTest, CtrlClickTogglesSelectionWithoutSounding)
 {
     TypeParam pane(&this->session, 0, nullptr, 7);
     prepare(pane);
-    for (int i = 0; i < 2; ++i) {
-        this->mouse(&pane, QEvent::MouseButtonPress, this->c4, Qt::ControlModifier);
-        this->mouse(&pane, QEvent::MouseButtonRelease, this->c4, Qt::ControlModifier);
-    }
-    std::vector<Call> selects;
-    for (const Call& c : this->session.tones.calls) {
-        EXPECT_NE(c.what, "current");
-        if (c.what == "select")
-            selects.push_back(c);
-    }
-    const std::vector<Call> expected = {{"select", 48, true}, {"select", 48, false}};
-    EXPECT_EQ(selects, expected);
-    EXPECT_TRUE(this->session.tones.selections[0].empty());
+    this->mouse(&pane, QEvent::MouseButtonPress, this->c4, Qt::ControlModifier);
+    this->mouse(&pane, QEvent::MouseButtonRelease, this->c4, Qt::ControlModifier);
+    ASSERT_EQ(this->session.owner.tones[0].size(), 1u);
+    EXPECT_EQ(this->session.owner.tones[0][0], keyTone(48));
+    this->mouse(&pane, QEvent::MouseButtonPress, this->c4, Qt::ControlModifier);
+    this->mouse(&pane, QEvent::MouseButtonRelease, this->c4, Qt::ControlModifier);
+    EXPECT_TRUE(this->session.owner.tones[0].empty());
+    EXPECT_TRUE(this->session.player.lists.empty());
 }
 
 TEST_F(PaneFixture, KeyboardStopsTheLowestNoteWhenTheDragLeavesTheKeys)
@@ -358,8 +350,8 @@ TEST_F(PaneFixture, KeyboardStopsTheLowestNoteWhenTheDragLeavesTheKeys)
     prepare(pane);
     pane.mousePressed(Qt::NoModifier, {5, 90});
     pane.mouseMoved({5, 200});
-    const std::vector<Call> expected = {{"current", 0, true}, {"remove", 0, true}};
-    EXPECT_EQ(session.tones.calls, expected);
+    const std::vector<std::vector<int>> expected = {{0}, {}};
+    EXPECT_EQ(session.player.lists, expected);
     EXPECT_EQ(pane.pressedKey, -1);
 }
 
@@ -367,8 +359,8 @@ TEST_F(PaneFixture, KeyboardPaintsSoundingAndSelectedKeys)
 {
     Keyboard pane(&session, 0, nullptr, 7);
     pane.setGeometry(QRect(0, 0, 1401, 101));
-    session.tones.channels[2] = {keyTone(50)};  // D4 from MIDI input
-    session.tones.selections[1] = {keyTone(52)};  // E4 selected
+    session.tones.addTone(nullptr, 2, keyTone(50), true);  // D4 sounding on channel 2
+    session.owner.tones[1] = {keyTone(52)};                // E4 selected
     ASSERT_TRUE(pane.paintBitmap());
     dumpViewImage(pane.image, "keyboard-painted");
     EXPECT_EQ(QColor(pane.image.pixel(590, 90)), ColorTable::qColor(2));
@@ -376,6 +368,21 @@ TEST_F(PaneFixture, KeyboardPaintsSoundingAndSelectedKeys)
     EXPECT_EQ(QColor(pane.image.pixel(630, 90)), ColorTable::qColor(84));
     EXPECT_EQ(QColor(pane.image.pixel(578, 20)), ColorTable::qColor(85));
     EXPECT_EQ(QColor(pane.image.pixel(5, 90)), ColorTable::qColor(84));
+}
+
+TEST_F(PaneFixture, AKeyFromAMidiKeyboardLightsOnThePane)
+{
+    Keyboard pane(&session, 0, nullptr, 7);
+    pane.setGeometry(QRect(0, 0, 1401, 101));
+    ASSERT_TRUE(pane.paintBitmap());
+    EXPECT_FALSE(pane.paintBitmap());  // nothing changed
+    const QRgb before = pane.image.pixel(590, 90);
+    MidiInputRelay::applyMessage(session.tones, 0x90, 62, 100);  // MIDI note 62: D4
+    ASSERT_TRUE(pane.paintBitmap());
+    EXPECT_EQ(QColor(pane.image.pixel(590, 90)), ColorTable::qColor(2));
+    MidiInputRelay::applyMessage(session.tones, 0x80, 62, 0);
+    ASSERT_TRUE(pane.paintBitmap());
+    EXPECT_EQ(pane.image.pixel(590, 90), before);
 }
 
 TEST_F(PaneFixture, KeyboardViewMarksNothingWhenNothingSounds)
@@ -386,12 +393,12 @@ TEST_F(PaneFixture, KeyboardViewMarksNothingWhenNothingSounds)
     EXPECT_TRUE(pane.sink.vertices().empty());
 
     // A sounding black key also redraws its white neighbour below it (back and front part).
-    session.tones.channels[0] = {keyTone(49)};
+    session.tones.addTone(nullptr, 0, keyTone(49), true);
     EXPECT_TRUE(pane.buildMarks());
     EXPECT_EQ(pane.sink.vertices().size(), 3u * 4u);
     // A selected white key alone: its two parts.
-    session.tones.channels[0].clear();
-    session.tones.selections[0] = {keyTone(50)};
+    session.tones.clearTones(0, true);
+    session.owner.tones[0] = {keyTone(50)};
     EXPECT_TRUE(pane.buildMarks());
     EXPECT_EQ(pane.sink.vertices().size(), 2u * 4u);
 }

@@ -18,6 +18,7 @@ enum PlayerOutputKind : int {
     PlayerOutputFile = 0,
     PlayerOutputTone = 1,
     PlayerOutputTestSignal = 2,
+    PlayerOutputSynthesizer = 3, // the software synthesiser's output
     PlayerOutputNull = 4,
 };
 

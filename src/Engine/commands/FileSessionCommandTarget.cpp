@@ -5,6 +5,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/pitch/PitchCache.h"
 #include "options/LinLogConverter.h"
 #include "Engine/session/FileSession.h"
@@ -20,6 +21,7 @@
 #include "foundation/StringUtils.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
+#include "options/ToneGeneratorOptions.h"
 
 #include <algorithm>
 
@@ -117,16 +119,24 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
         FreqViewModelInput& input = w->freqViewModelInput();
         input.setFileLength(n);
         input.invalidate(1);
-        if (w->mainView())
-            w->mainView()->documentStateChanged();
+        if (MainView* view = w->mainView()) {
+            view->documentStateChanged();
+            // The panes' overviews (the time ruler's whole recording, the waveform's columns) are
+            // taken from the changed sound and the window is drawn again, without waiting for the
+            // user to touch it.
+            view->commitChangesAndUpdateViews(true);
+        }
     }
     if (m_impl.recordingCache)
         m_impl.recordingCache->discardUnlessEndsAt(n);
 
     m_impl.markers.unchanged = false;
     m_impl.refreshMarkerRanges();
-    if (m_impl.engine)
+    m_impl.mirrorMarkers();
+    if (m_impl.engine) {
+        m_impl.engine->updateViews();
         m_impl.engine->notifyMarkersChanged();
+    }
 
     logPrintf(LogMessage, L"onModifyDataThroughCommand new file size: %s s / %i frames",
               commandSecondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);
@@ -280,7 +290,14 @@ std::uint64_t FileSessionCommandTarget::writeClipboard(const FrameRange& range, 
 std::unique_ptr<GeneratedSound> FileSessionCommandTarget::createGeneratedSound()
 {
     // The tone generator provides generated sound; without it there is none.
-    return nullptr;
+    GeneratedSoundFactory* factory = generatedSoundFactory();
+    if (!factory || !m_impl.engine || !m_impl.engine->hasImplementation())
+        return nullptr;
+    const int channels = fileManager().channelCount();
+    const double rate = m_window.samplingRate();
+    if (channels <= 0 || !(rate > 0.0))
+        return nullptr;
+    return factory->createGeneratedSound(m_impl.engine->toneGeneratorOptions(), rate, channels);
 }
 
 std::unique_ptr<CommandProgress> FileSessionCommandTarget::openProgress()
@@ -324,8 +341,9 @@ double FileSessionCommandTarget::clearRecordingTimeS()
 
 double FileSessionCommandTarget::generatedSoundDuration()
 {
-    // The tone generator's default duration until its settings reach the session.
-    return 3.0;
+    if (m_impl.engine && m_impl.engine->hasImplementation())
+        return m_impl.engine->toneGeneratorOptions().duration;
+    return Options::ToneGeneratorOptions().duration;
 }
 
 std::shared_ptr<Command>& FileSessionCommandTarget::copyCommand()

@@ -176,8 +176,11 @@ bool SessionEditor::normalizeSelection(double targetDb, bool perChannel, float p
 
 void SessionEditor::insertSilence(double seconds)
 {
-    m_session.ensureRecordFile();
+    // Nothing to insert is no edit: no undo step, and the document stays as it was.
     const std::int32_t length = framesOf(seconds);
+    if (length <= 0)
+        return;
+    m_session.ensureRecordFile();
     const std::int32_t position = insertPosition();
     m_session.stopAll();
     execute(std::make_unique<AudioFileInsertSilenceCommand>(m_session, length, position, true));

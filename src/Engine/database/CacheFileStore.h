@@ -118,6 +118,8 @@ public:
 
     QString path;
     std::int64_t fileId = -1;
+    // The database entered the file when its names were looked up (it did not know it before).
+    bool enteredNow = false;
     bool valid = false;
     bool tolerant = false;
     bool trustExisting = false;

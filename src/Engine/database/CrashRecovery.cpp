@@ -8,6 +8,8 @@
 #include "foundation/NMException.h"
 #include "foundation/XmlParser.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QString>
 
 #include <algorithm>
@@ -25,14 +27,14 @@ std::vector<std::int64_t> CrashRecovery::deadInstances()
         logWarning("The table of running instances is not available; files of other instances are not restored.");
         return {};
     }
-    // Another running instance may be restoring the same records, and one that is busy for a
-    // while on its GUI thread has an old heartbeat but is not dead.
-    if (m_table.countInstances() > 1)
-        return {};
-    if (!m_table.removeLiveInstances(ids))
-        return {};
-    std::sort(ids.begin(), ids.end(), std::greater<>());
-    return ids;
+    std::vector<std::int64_t> dead = ids;
+    m_table.removeLiveInstances(dead);
+    for (const std::int64_t id : ids) {
+        if (id != m_table.instanceId() && std::find(dead.begin(), dead.end(), id) == dead.end())
+            logMessage(QStringLiteral("The files of instance %1 are not restored: it is running.").arg(id));
+    }
+    std::sort(dead.begin(), dead.end(), std::greater<>());
+    return dead;
 }
 
 std::vector<CrashedSession> CrashRecovery::sessionsOf(std::int64_t instanceId)
@@ -61,10 +63,30 @@ CrashRecovery::Action CrashRecovery::actionFor(const CrashedSession& session)
     return Action::Rebuild;
 }
 
+QString CrashRecovery::claimPath(std::int64_t instanceId) const
+{
+    const QFileInfo database(QString::fromStdWString(m_db.filePath()));
+    return database.absolutePath() + QStringLiteral("/") + database.completeBaseName() +
+           QStringLiteral(".restoring-%1.lock").arg(instanceId);
+}
+
 CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
 {
     Result result;
     for (const std::int64_t instance : deadInstances()) {
+        // Instances that start together may find the same dead one: one of them restores it.
+        // The claim goes with this process (a crash while restoring frees it).
+        QLockFile claim(claimPath(instance));
+        claim.setStaleLockTime(0);
+        if (m_db.filePath().empty() || !claim.tryLock(0)) {
+            logMessage(QStringLiteral("The files of instance %1 are not restored here: another instance is restoring "
+                                      "them.")
+                           .arg(instance));
+            continue;
+        }
+        std::wstring createTime;
+        if (!m_db.hasOpenAppInstance(instance, createTime))
+            continue;  // restored by another instance meanwhile
         bool allDone = true;
         for (const CrashedSession& session : sessionsOf(instance)) {
             const QString path = QString::fromStdWString(session.path);

@@ -7,6 +7,8 @@
 
 #include "Engine/database/MarkerDB.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,15 +56,18 @@ public:
     // The table knows this run's instance id; its own records are never touched.
     CrashRecovery(MarkerDB& db, ProcessTable& table);
 
-    // Recorded instances that are gone: not this one, none with a live slot or a running process.
-    // Highest id first. Empty when the table of running instances cannot be read or another
-    // instance runs (it may be restoring the same records).
+    // Recorded instances that are gone: not this one, none with a live slot. Highest id first.
+    // Empty when the table of running instances cannot be read. Running instances are logged.
     std::vector<std::int64_t> deadInstances();
     std::vector<CrashedSession> sessionsOf(std::int64_t instanceId);
     static Action actionFor(const CrashedSession& session);
-    // Handles every session of every dead instance. A session brought back (or with nothing to
-    // bring back) loses its record; an instance whose sessions are all done loses its record.
+    // Handles every session of every dead instance, also while other instances run. An instance
+    // that another one is restoring at the same time (it holds the instance's claim, a lock file
+    // beside the database) is left to it. A session brought back (or with nothing to bring back)
+    // loses its record; an instance whose sessions are all done loses its record.
     Result run(CrashRecoveryHandler& handler);
+    // The lock file that claims a dead instance's records while they are restored.
+    QString claimPath(std::int64_t instanceId) const;
 
 private:
     MarkerDB& m_db;

@@ -309,6 +309,7 @@ FileMarkerData::FileMarkerData(const FileMarkerData& other)
     , idMap(other.idMap)
     , storedIds(other.storedIds)
     , storedIdsKnown(other.storedIdsKnown)
+    , copiesOfStored(other.copiesOfStored)
     , fileInfoMap(other.fileInfoMap)
     , currentId(other.currentId)
     , filterEnabled(other.filterEnabled)
@@ -329,6 +330,7 @@ FileMarkerData& FileMarkerData::operator=(const FileMarkerData& other)
     idMap = other.idMap;
     storedIds = other.storedIds;
     storedIdsKnown = other.storedIdsKnown;
+    copiesOfStored = other.copiesOfStored;
     fileInfoMap = other.fileInfoMap;
     currentId = other.currentId;
     filterEnabled = other.filterEnabled;
@@ -532,6 +534,10 @@ void FileMarkerData::clear()
 {
     markers.clear();
     idMap.clear();
+    // An empty list of a new file: nothing of it is stored.
+    storedIds.clear();
+    storedIdsKnown = true;
+    copiesOfStored.clear();
     unchanged = true;
     selectionKnown = true;
     anySelected = false;

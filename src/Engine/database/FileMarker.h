@@ -261,6 +261,10 @@ public:
     // after a failed load, and a save then deletes nothing.
     std::vector<std::int64_t> storedIds;
     bool storedIdsKnown = true;
+    // While the stored ids are not known: the markers as the list got them (from the sound file or
+    // a session record). The next save matches them with the stored markers, so that a marker
+    // changed since then updates its stored original instead of joining it.
+    std::vector<FileMarker> copiesOfStored;
     std::map<std::int64_t, FileInfo> fileInfoMap;
     std::int64_t currentId = 0;
     bool filterEnabled = false;

@@ -6,9 +6,13 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <string>
+#include <vector>
 
 using sqlite3x::database_error;
 using sqlite3x::sqlite3_connection;
@@ -23,10 +27,12 @@ const char* const kFiles =
     "size INTEGER, lastchange INTEGER, lastaccess DATETIME, samplingrate INTEGER, numframes INTEGER, xml TEXT);";
 const char* const kFullPathIndex = "CREATE UNIQUE INDEX IF NOT EXISTS full_path_index ON files ( fullpath );";
 const char* const kLastAccessIndex = "CREATE INDEX IF NOT EXISTS lastaccess_index ON files ( lastaccess );";
+// Marker ids are never given out twice (AUTOINCREMENT): an instance that loaded a marker which
+// another instance has deleted since must not find its id on someone else's new marker.
 const char* const kMarkers =
-    "CREATE TABLE IF NOT EXISTS markers (marker_id INTEGER PRIMARY KEY, file_id INTEGER, startFrame INTEGER, "
-    "endFrame INTEGER, color INTEGER, rtfContent BLOB, xml TEXT, FOREIGN KEY(file_id) REFERENCES files(file_id) "
-    "ON DELETE CASCADE);";
+    "CREATE TABLE IF NOT EXISTS markers (marker_id INTEGER PRIMARY KEY AUTOINCREMENT, file_id INTEGER, startFrame "
+    "INTEGER, endFrame INTEGER, color INTEGER, rtfContent BLOB, xml TEXT, FOREIGN KEY(file_id) REFERENCES "
+    "files(file_id) ON DELETE CASCADE);";
 const char* const kFileIdIndex = "CREATE INDEX IF NOT EXISTS fileID_index ON markers ( file_id );";
 const char* const kMarkerDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS marker_desc USING fts4(description TEXT);";
 const char* const kFileDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS file_desc USING fts4(fullpath TEXT);";
@@ -60,6 +66,49 @@ const char* const kTmpFileDesc = "CREATE VIRTUAL TABLE IF NOT EXISTS temp.tmp_fi
 int countOf(sqlite3_connection& con, const char* sql)
 {
     return con.exec_int(sql);
+}
+
+// A markers table made before ids were kept unique is rebuilt as it was declared (whatever
+// columns it has) plus AUTOINCREMENT, with every row and index; the next id continues above the
+// largest one stored.
+void makeMarkerIdsUnique(sqlite3_connection& con)
+{
+    const std::string sql = [&] {
+        sqlite3_command select(con, "SELECT sql FROM sqlite_master WHERE type='table' AND name='markers'");
+        auto cur = select.cursor();
+        return cur.step() ? cur.getstring(0) : std::string();
+    }();
+    QString declaration = QString::fromStdString(sql);
+    if (declaration.contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return;
+    static const QRegularExpression key(QStringLiteral(R"(\bmarker_id\s+INTEGER\s+PRIMARY\s+KEY\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(IF\s+NOT\s+EXISTS\s+)?("markers"|markers)\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch keyMatch = key.match(declaration);
+    const QRegularExpressionMatch headMatch = head.match(declaration);
+    if (!keyMatch.hasMatch() || !headMatch.hasMatch()) {
+        logPrintf(LogWarning, "The markers table has an unknown layout; its ids are left as they are: %s", sql.c_str());
+        return;
+    }
+    declaration.insert(keyMatch.capturedEnd(), QStringLiteral(" AUTOINCREMENT"));
+    declaration.replace(0, headMatch.capturedLength(), QStringLiteral("CREATE TABLE markers_rebuilt"));
+    std::vector<std::string> indexes;
+    {
+        sqlite3_command select(con, "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='markers' AND sql "
+                                    "IS NOT NULL");
+        auto cur = select.cursor();
+        while (cur.step())
+            indexes.push_back(cur.getstring(0));
+    }
+    con.exec(declaration.toStdString());
+    con.exec("INSERT INTO markers_rebuilt SELECT * FROM markers;");
+    con.exec("DROP TABLE markers;");
+    con.exec("ALTER TABLE markers_rebuilt RENAME TO markers;");
+    for (const std::string& index : indexes)
+        con.exec(index);
+    con.exec(kFileIdIndex);
+    logMessage("The marker ids of the marker database are kept unique from now on.");
 }
 
 // True when the library finds the file damaged: the one reason besides a wrong format to move
@@ -98,6 +147,7 @@ bool MarkerDB::isOpen() const
 void MarkerDB::close()
 {
     m_connection.reset();
+    m_path.clear();
 }
 
 void MarkerDB::setBusyTimeout(int milliseconds)
@@ -160,6 +210,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
 
         resetTempIds();
         m_connection.reset();
+        m_path.clear();
         m_connection = std::make_unique<sqlite3_connection>(openPath);
         sqlite3_connection& con = *m_connection;
         con.set_busy_timeout(m_busyTimeoutMs);
@@ -189,6 +240,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         con.exec(s::kLastAccessIndex);
         con.exec(s::kMarkers);
         con.exec(s::kFileIdIndex);
+        s::makeMarkerIdsUnique(con);
         con.exec(s::kMarkerDesc);
 
         if (version == 2) {
@@ -257,6 +309,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
                 logPrintf(LogWarning, "Could not compact the marker database: %s", e.what());
             }
         }
+        m_path = openPath;
         return true;
     } catch (const std::exception& e) {
         const database_error* dbError = dynamic_cast<const database_error*>(&e);

@@ -59,24 +59,35 @@ public:
     bool openDatabase(const std::wstring& path);
     bool isOpen() const override;
     void close();
+    // The absolute path of the open database file; empty while closed.
+    const std::wstring& filePath() const { return m_path; }
     // Applies to the open connection and to later opens.
     void setBusyTimeout(int milliseconds);
 
     // ---- Files, markers, descriptions and search
 
+    // A known file whose rate or length was not known when it was entered (0) takes the given
+    // ones. created (when given) tells whether the file's row was made now.
     std::int64_t registerFile(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
-                              std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist);
+                              std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist,
+                              bool* created = nullptr);
     std::int64_t openFile(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames,
-                          std::wstring* xmlOut, bool updateStats);
+                          std::wstring* xmlOut, bool updateStats, bool* created = nullptr);
     // The save of a file: file row, settings document and markers in one transaction. fileId
-    // receives the stored id. False (and nothing stored) when the save failed.
+    // receives the stored id. False (and nothing stored) when the save failed. Saved under another
+    // row than fileId's (a new path), the list replaces that row's markers; a list that does not
+    // know the stored markers of its file (markers.storedIdsKnown false: its registration or load
+    // failed) deletes none of them, and its copies of stored markers take their stored ids.
     bool updateFileInfo(std::int64_t& fileId, const std::wstring& path, std::int32_t samplingRate,
                         std::int64_t numFrames, const std::wstring& xml, FileMarkerData& markers);
     bool changeFilePath(std::int64_t fileId, const std::wstring& path);
     // The stored full path of a file entry; false when there is no such entry.
     bool storedFilePath(std::int64_t fileId, std::wstring& path);
     void deleteFileEntries(std::int64_t fileId);
-    void activateFile(std::int64_t fileId);
+    // The search rows of an open file (the connection's temporary tables): they never wait for
+    // another instance's lock. Without a path, an open file's path is taken from its stored row
+    // when that can be read at once.
+    void activateFile(std::int64_t fileId, const std::wstring* path = nullptr);
     void deactivateFile(std::int64_t fileId);
     void updateTempFilePath(std::int64_t fileId, const std::wstring& path);
 
@@ -138,17 +149,25 @@ private:
     void writeTempMarker(std::int64_t fileId, const FileMarker& marker);
     void removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& markers, bool temporary, bool replaceAll);
     void addWholeFileMarker(std::int64_t fileId);
+    // Gives the list's copies of stored markers of the file (equal range, text and colour) the
+    // stored ids, and its description entry the stored one (keeping the stored text when its own
+    // is empty). For a list that does not know what is stored.
+    void adoptStoredMarkers(std::int64_t fileId, FileMarkerData& markers);
     std::int64_t updateFileRow(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames);
     void removeTempFileRows(std::int64_t fileId);
     void runMarkerQuery(const std::string& sql, FileMarkerData& markers, const std::string* term, bool bindTwice,
                         std::int64_t fileId);
     std::int64_t registerFileRow(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
-                                 std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist);
+                                 std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist,
+                                 bool* created);
     // Runs a statement with one id parameter; a failure is logged under the caller's name.
     void execWithId(const char* sql, std::int64_t id, const char* caller);
-    void activateFileRows(std::int64_t fileId);
+    // copyPath: take the path from the stored row when the temporary one is missing (only where
+    // the caller already holds the database's lock, or when it can be read without waiting).
+    void activateFileRows(std::int64_t fileId, const std::wstring* path, bool copyPath);
 
     std::unique_ptr<sqlite3x::sqlite3_connection> m_connection;
+    std::wstring m_path;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     OpenFailure m_lastFailure = OpenFailure::None;
 };

@@ -71,9 +71,11 @@ bool MarkerDB::getCacheFiles(CacheFileRecord& record)
             }
         }
         if (!found) {
+            bool created = false;
             const std::int64_t newId =
-                registerFile(record.path.toStdWString(), utf8, 0, 0, nullptr, false, false);
+                registerFile(record.path.toStdWString(), utf8, 0, 0, nullptr, false, false, &created);
             record.setFileId(newId, true);
+            record.enteredNow = created;
             return false;
         }
         record.setFileId(id, size == rowSize && time == rowTime);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using sqlite3x::database_error;
@@ -33,8 +34,11 @@ int timeFormatFor(double seconds)
 } // namespace markerdb_files
 
 std::int64_t MarkerDB::registerFile(const std::wstring& path, const std::string& utf8Path, std::int32_t samplingRate,
-                                    std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist)
+                                    std::int64_t numFrames, std::wstring* xmlOut, bool updateStats, bool mustExist,
+                                    bool* created)
 {
+    if (created)
+        *created = false;
     if (!m_connection)
         return -1;
     try {
@@ -44,9 +48,13 @@ std::int64_t MarkerDB::registerFile(const std::wstring& path, const std::string&
         std::optional<sqlite3_transaction_guard> guard;
         if (!m_connection->in_transaction())
             guard.emplace(*m_connection);
-        const std::int64_t id = registerFileRow(path, utf8Path, samplingRate, numFrames, xmlOut, updateStats, mustExist);
+        bool made = false;
+        const std::int64_t id =
+            registerFileRow(path, utf8Path, samplingRate, numFrames, xmlOut, updateStats, mustExist, &made);
         if (guard)
             guard->commit();
+        if (created)
+            *created = made;
         return id;
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error opening file %s: %s", utf8Path.c_str(), e.what());
@@ -56,7 +64,7 @@ std::int64_t MarkerDB::registerFile(const std::wstring& path, const std::string&
 
 std::int64_t MarkerDB::registerFileRow(const std::wstring& path, const std::string& utf8Path,
                                        std::int32_t samplingRate, std::int64_t numFrames, std::wstring* xmlOut,
-                                       bool updateStats, bool mustExist)
+                                       bool updateStats, bool mustExist, bool* created)
 {
     sqlite3_connection& con = *m_connection;
     sqlite3_command select(con, markerdb_files::kSelectFileByPath);
@@ -104,7 +112,32 @@ std::int64_t MarkerDB::registerFileRow(const std::wstring& path, const std::stri
             id = cur.getint64(0);
         }
         addWholeFileMarker(id);
+        *created = true;
         return id;
+    }
+
+    // Entered before it was opened (the cache lookup knows neither rate nor length): the first
+    // open that knows them fills them in, and the description entry then spans the file.
+    if (samplingRate > 0) {
+        sqlite3_command rate(con, "UPDATE files SET samplingrate=? WHERE file_id=? AND (samplingrate IS NULL OR "
+                                  "samplingrate<=0)");
+        rate.bind(1, samplingRate);
+        rate.bind(2, id);
+        rate.exec();
+    }
+    if (numFrames > 0) {
+        sqlite3_command description(con, "UPDATE markers SET endFrame=? WHERE file_id=? AND color=? AND startFrame=0 "
+                                         "AND endFrame=0 AND (SELECT numframes FROM files WHERE file_id=?) <= 0");
+        description.bind(1, numFrames);
+        description.bind(2, id);
+        description.bind(3, kMarkerCodeDescription);
+        description.bind(4, id);
+        description.exec();
+        sqlite3_command length(con, "UPDATE files SET numframes=? WHERE file_id=? AND (numframes IS NULL OR "
+                                    "numframes<=0)");
+        length.bind(1, numFrames);
+        length.bind(2, id);
+        length.exec();
     }
 
     if (updateStats) {
@@ -133,11 +166,99 @@ void MarkerDB::addWholeFileMarker(std::int64_t fileId)
     m_connection->exec("INSERT INTO marker_desc (rowid, description) VALUES ( last_insert_rowid(), '' );");
 }
 
+void MarkerDB::adoptStoredMarkers(std::int64_t fileId, FileMarkerData& markers)
+{
+    struct Stored
+    {
+        std::int64_t id;
+        FrameRange range;
+        std::int32_t color;
+        std::wstring text;
+        bool taken;
+    };
+    std::vector<Stored> stored;
+    {
+        sqlite3_command select(*m_connection, "SELECT m.marker_id, m.startFrame, m.endFrame, m.color, md.description "
+                                              "FROM markers m LEFT OUTER JOIN marker_desc md ON md.rowid=m.marker_id "
+                                              "WHERE m.file_id=? ORDER BY m.marker_id");
+        select.bind(1, fileId);
+        auto cur = select.cursor();
+        while (cur.step())
+            stored.push_back({cur.getint64(0), FrameRange(cur.getint(1), cur.getint(2)), cur.getint(3),
+                              fromUtf8(cur.getstring(4)), false});
+    }
+    const auto isStoredId = [&](std::int64_t id) {
+        return std::any_of(stored.begin(), stored.end(), [id](const Stored& row) { return row.id == id; });
+    };
+    // Markers that already carry a stored id of the file keep it.
+    for (const FileMarker& m : markers.markers)
+        for (Stored& row : stored)
+            if (row.id == m.id)
+                row.taken = true;
+    const auto claim = [&](const auto& matches) -> Stored* {
+        for (Stored& row : stored) {
+            if (!row.taken && matches(row)) {
+                row.taken = true;
+                return &row;
+            }
+        }
+        return nullptr;
+    };
+    const auto sameAs = [](const FileMarker& m) {
+        return [&m](const Stored& row) { return row.range == m.range && row.color == m.color && row.text == m.text; };
+    };
+    const auto isDescription = [](const Stored& row) { return row.color == kMarkerCodeDescription; };
+
+    // The list's markers as it got them match stored ones; a marker changed since takes its
+    // original's stored id. Then unchanged markers of its own match by content, and the list's
+    // description entry takes the stored one's place (one description per file).
+    std::map<std::int64_t, const Stored*> byOriginal;
+    for (const FileMarker& copy : markers.copiesOfStored)
+        if (const Stored* row = claim(sameAs(copy)))
+            byOriginal[copy.id] = row;
+    for (const FileMarker& copy : markers.copiesOfStored)
+        if (copy.color == kMarkerCodeDescription && !byOriginal.count(copy.id))
+            if (const Stored* row = claim(isDescription))
+                byOriginal[copy.id] = row;
+    const auto adopt = [&](FileMarker& m, const Stored& row) {
+        if (m.color == kMarkerCodeDescription && m.text.empty())
+            m.setText(row.text);
+        markers.recordIdChange(m.id, row.id);
+        m.id = row.id;
+        m.fileId = fileId;
+    };
+    for (FileMarker& m : markers.markers) {
+        const auto it = byOriginal.find(m.id);
+        if (it != byOriginal.end() && !isStoredId(m.id))
+            adopt(m, *it->second);
+    }
+    for (FileMarker& m : markers.markers)
+        if (!isStoredId(m.id))
+            if (const Stored* row = claim(sameAs(m)))
+                adopt(m, *row);
+    for (FileMarker& m : markers.markers)
+        if (m.color == kMarkerCodeDescription && !isStoredId(m.id))
+            if (const Stored* row = claim(isDescription))
+                adopt(m, *row);
+
+    // Only what the list took over is its own to delete later; what it never saw stays.
+    markers.storedIds.clear();
+    for (const auto& [original, row] : byOriginal)
+        markers.storedIds.push_back(row->id);
+    for (const FileMarker& m : markers.markers)
+        if (isStoredId(m.id))
+            markers.storedIds.push_back(m.id);
+    std::sort(markers.storedIds.begin(), markers.storedIds.end());
+    markers.storedIds.erase(std::unique(markers.storedIds.begin(), markers.storedIds.end()), markers.storedIds.end());
+    markers.storedIdsKnown = true;
+    markers.copiesOfStored.clear();
+}
+
 std::int64_t MarkerDB::openFile(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames,
-                                std::wstring* xmlOut, bool updateStats)
+                                std::wstring* xmlOut, bool updateStats, bool* created)
 {
     const std::wstring absolute = IO::absoluteNativePath(path);
-    return registerFile(absolute, toUtf8(absolute), samplingRate, numFrames, xmlOut, updateStats, true);
+    return registerFile(absolute, toUtf8(absolute), samplingRate, numFrames, xmlOut, updateStats, true, created);
 }
 
 std::int64_t MarkerDB::updateFileRow(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames)
@@ -157,22 +278,28 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
     const std::int64_t oldFileId = fileId;
     const auto oldIdMap = markers.idMap;
     const std::vector<FileMarker> oldMarkers = markers.markers;
+    const bool storedIdsKnown = markers.storedIdsKnown;
+    const std::vector<FileMarker> copiesOfStored = markers.copiesOfStored;
     try {
         sqlite3_transaction_guard guard(*m_connection);
         const std::int64_t id = updateFileRow(path, samplingRate, numFrames);
-        // Saved under another file's row (a new name): the list replaces that file's markers.
+        // Saved under another file's row (a new name): the list replaces that file's markers,
+        // unless the list never learnt what is stored for its file; then it replaces nothing.
         const bool otherFile = id != fileId;
         if (otherFile) {
             removeTempFileRows(fileId);
             fileId = id;
         }
-        activateFileRows(fileId);
-        sqlite3_command update(*m_connection, "UPDATE files SET numframes=?, xml=?  WHERE file_id=?");
+        activateFileRows(fileId, nullptr, true);
+        sqlite3_command update(*m_connection, "UPDATE files SET numframes=?, samplingrate=?, xml=?  WHERE file_id=?");
         update.bind(1, numFrames);
-        update.bind(2, toUtf8(xml));
-        update.bind(3, fileId);
+        update.bind(2, samplingRate);
+        update.bind(3, toUtf8(xml));
+        update.bind(4, fileId);
         update.exec();
-        saveMarkers(fileId, markers, false, otherFile);
+        if (!storedIdsKnown)
+            adoptStoredMarkers(fileId, markers);
+        saveMarkers(fileId, markers, false, otherFile && storedIdsKnown);
         guard.commit();
         markers.unchanged = true;
         markers.storedIds.clear();
@@ -186,6 +313,8 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
         fileId = oldFileId;
         markers.idMap = oldIdMap;
         markers.markers = oldMarkers;
+        markers.storedIdsKnown = storedIdsKnown;
+        markers.copiesOfStored = copiesOfStored;
         logPrintf(LogError, "Error updating fileinfo: %s", e.what());
         return false;
     }
@@ -213,8 +342,11 @@ void MarkerDB::saveMarkers(std::int64_t fileId, FileMarkerData& markers, bool te
                 }
             }
             // A marker copied from another file, or one whose row is gone (read from a document,
-            // which carries no ids), becomes a new marker of this file instead of being lost.
-            if (!stored || storedFile != fileId) {
+            // which carries no ids), becomes a new marker of this file instead of being lost; so
+            // does one whose row this list neither loaded nor saved, which it must not overwrite.
+            const bool known = !markers.storedIdsKnown ||
+                               std::binary_search(markers.storedIds.begin(), markers.storedIds.end(), m.id);
+            if (!stored || storedFile != fileId || !known) {
                 m.id = newTempMarkerId();
                 m.fileId = fileId;
             }
@@ -232,7 +364,7 @@ void MarkerDB::removeDeletedMarkers(std::int64_t fileId, const FileMarkerData& m
     // A stored marker the list never held (its load failed, or another instance added it since)
     // is not the list's to delete: only markers it was loaded or saved with and has dropped go.
     const bool onlyKnown = !temporary && !replaceAll;
-    if (onlyKnown && !markers.storedIdsKnown)
+    if (!temporary && !markers.storedIdsKnown)
         return;
     sqlite3_connection& con = *m_connection;
     sqlite3_command select(con, temporary
@@ -338,7 +470,12 @@ void MarkerDB::saveTempMarkers(std::int64_t fileId, FileMarkerData& markers)
     if (!m_connection)
         return;
     try {
-        sqlite3_transaction_guard guard(*m_connection);
+        sqlite3_transaction_guard guard(*m_connection, true, sqlite3_transaction_guard::scope::temporary_tables);
+        // The file must be active for its marker rows (a session that was never activated, or
+        // whose rows went with a failed save).
+        sqlite3_command active(*m_connection, "INSERT OR IGNORE INTO temp.tmp_active_files VALUES (?,julianday('now'));");
+        active.bind(1, fileId);
+        active.exec();
         saveMarkers(fileId, markers, true, true);
         guard.commit();
     } catch (const std::exception& e) {
@@ -346,12 +483,22 @@ void MarkerDB::saveTempMarkers(std::int64_t fileId, FileMarkerData& markers)
     }
 }
 
-void MarkerDB::activateFileRows(std::int64_t fileId)
+void MarkerDB::activateFileRows(std::int64_t fileId, const std::wstring* path, bool copyPath)
 {
     sqlite3_connection& con = *m_connection;
     sqlite3_command replace(con, "REPLACE INTO temp.tmp_active_files VALUES (?,julianday('now'));");
     replace.bind(1, fileId);
     replace.exec();
+    if (path) {
+        sqlite3_command remove(con, "DELETE FROM temp.tmp_file_desc WHERE rowid=?");
+        remove.bind(1, fileId);
+        remove.exec();
+        sqlite3_command insert(con, "INSERT INTO temp.tmp_file_desc (rowid, fullpath) VALUES ( ?, ? );");
+        insert.bind(1, fileId);
+        insert.bind(2, toUtf8(IO::absoluteNativePath(*path)));
+        insert.exec();
+        return;
+    }
     sqlite3_command select(con, "SELECT rowid FROM temp.tmp_file_desc fd WHERE fd.rowid=?");
     select.bind(1, fileId);
     bool exists = false;
@@ -359,7 +506,7 @@ void MarkerDB::activateFileRows(std::int64_t fileId)
         auto cur = select.cursor();
         exists = cur.step();
     }
-    if (!exists) {
+    if (!exists && copyPath) {
         sqlite3_command copy(con, "INSERT INTO temp.tmp_file_desc (rowid, fullpath) SELECT fd.rowid, fd.fullpath "
                                   "FROM file_desc fd WHERE fd.rowid = ?");
         copy.bind(1, fileId);
@@ -367,17 +514,33 @@ void MarkerDB::activateFileRows(std::int64_t fileId)
     }
 }
 
-void MarkerDB::activateFile(std::int64_t fileId)
+void MarkerDB::activateFile(std::int64_t fileId, const std::wstring* path)
 {
     if (!m_connection)
         return;
     try {
-        sqlite3_transaction_guard guard(*m_connection);
-        activateFileRows(fileId);
+        sqlite3_transaction_guard guard(*m_connection, true, sqlite3_transaction_guard::scope::temporary_tables);
+        activateFileRows(fileId, path, false);
         guard.commit();
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error activating file: %s", e.what());
+        return;
     }
+    if (path || fileId <= 0)
+        return;
+    // The stored path, for path searches, when nobody holds the database: it is only read, and
+    // the search works without it.
+    const int wait = m_busyTimeoutMs;
+    m_connection->set_busy_timeout(0);
+    try {
+        sqlite3_transaction_guard guard(*m_connection, true, sqlite3_transaction_guard::scope::temporary_tables);
+        activateFileRows(fileId, nullptr, true);
+        guard.commit();
+    } catch (const std::exception& e) {
+        logPrintf(LogMessage, "The path of file %lli is not searchable yet: %s", static_cast<long long>(fileId),
+                  e.what());
+    }
+    m_connection->set_busy_timeout(wait);
 }
 
 void MarkerDB::updateTempFilePath(std::int64_t fileId, const std::wstring& path)
@@ -385,7 +548,7 @@ void MarkerDB::updateTempFilePath(std::int64_t fileId, const std::wstring& path)
     if (!m_connection)
         return;
     try {
-        sqlite3_transaction_guard guard(*m_connection);
+        sqlite3_transaction_guard guard(*m_connection, true, sqlite3_transaction_guard::scope::temporary_tables);
         sqlite3_command remove(*m_connection, "DELETE FROM temp.tmp_file_desc WHERE rowid=?; ");
         remove.bind(1, fileId);
         remove.exec();
@@ -419,7 +582,7 @@ void MarkerDB::deactivateFile(std::int64_t fileId)
     if (!m_connection)
         return;
     try {
-        sqlite3_transaction_guard guard(*m_connection);
+        sqlite3_transaction_guard guard(*m_connection, true, sqlite3_transaction_guard::scope::temporary_tables);
         removeTempFileRows(fileId);
         guard.commit();
     } catch (const std::exception& e) {
@@ -570,6 +733,7 @@ int MarkerDB::getFileMarkers(std::int64_t fileId, FileMarkerData& markers)
         return static_cast<int>(markers.markers.size());
     } catch (const std::exception& e) {
         markers.clear();
+        markers.storedIdsKnown = false;
         logPrintf(LogError, "Error getting markers: %s", e.what());
         return 0;
     }

@@ -381,14 +381,14 @@ bool sqlite3_cursor::isnull(int index)
 
 // ---------------------------------------------------------------------------------------------
 
-sqlite3_transaction_guard::sqlite3_transaction_guard(sqlite3_connection& connection, bool begin)
+sqlite3_transaction_guard::sqlite3_transaction_guard(sqlite3_connection& connection, bool begin, scope what)
     : m_connection(connection)
 {
     if (begin) {
-        // Takes the write lock at once (waiting through the busy timeout): a deferred
-        // transaction that reads first and then writes fails at once with busy while another
-        // connection writes, without waiting.
-        m_connection.exec("BEGIN IMMEDIATE");
+        // Database work takes the write lock at once (waiting through the busy timeout): a
+        // deferred transaction that reads first and then writes fails at once with busy while
+        // another connection writes, without waiting. Temporary tables are the connection's own.
+        m_connection.exec(what == scope::database ? "BEGIN IMMEDIATE" : "BEGIN");
         m_active = true;
     }
 }

@@ -152,8 +152,17 @@ private:
 class sqlite3_transaction_guard
 {
 public:
-    // Begins with BEGIN IMMEDIATE: every transaction of this program writes.
-    explicit sqlite3_transaction_guard(sqlite3_connection& connection, bool begin = true);
+    enum class scope
+    {
+        // BEGIN IMMEDIATE: the write lock of the database file at once.
+        database,
+        // BEGIN: for work on the connection's own temporary tables, which takes no lock that
+        // another connection holds (a read of the database file takes its lock when it runs).
+        temporary_tables,
+    };
+
+    explicit sqlite3_transaction_guard(sqlite3_connection& connection, bool begin = true,
+                                       scope what = scope::database);
     ~sqlite3_transaction_guard();
 
     sqlite3_transaction_guard(const sqlite3_transaction_guard&) = delete;

@@ -6,6 +6,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StringTable.h"
+#include "system/SystemInfoReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -480,17 +481,6 @@ void DeviceOptionsManager::writeDeviceReport() const
 
 namespace DeviceOptionsDetail {
 
-// Where installed programs live: the prefix the program was built to be installed to. A
-// program started from elsewhere (a build folder, ~/bin) does not move it.
-QString programFilesFolder()
-{
-#ifdef QD_INSTALL_PREFIX
-    return QStringLiteral(QD_INSTALL_PREFIX);
-#else
-    return QString();
-#endif
-}
-
 // A folder of the user's own (not root's, for whom every folder would count): the prefix rule
 // protects installed files, never the user's.
 bool ownedByUser(const QString& folder)
@@ -525,7 +515,7 @@ bool DeviceOptionsManager::acceptsRecordingTempFolder(const std::wstring& path) 
     if (path.empty())
         return false;
     const QString folder = QString::fromStdWString(path);
-    if (DeviceOptionsDetail::insideFolder(DeviceOptionsDetail::programFilesFolder(), folder)
+    if (DeviceOptionsDetail::insideFolder(programFilesFolder(), folder)
         && !DeviceOptionsDetail::ownedByUser(folder))
         return false;
     if (DeviceOptionsDetail::insideFolder(QCoreApplication::applicationDirPath(), folder))

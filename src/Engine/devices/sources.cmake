@@ -18,9 +18,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/RtAudioEnumeration.cpp
   ${QD_ENGINE_PART_DIR}/RtAudioSystem.cpp
 )
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)
+# qd_system: the shared installation-prefix folder.
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_system)
 list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::RTAUDIO PkgConfig::ALSA)
-# The installation prefix, where the installed program and its data live (not the parent of
-# whatever folder the program happens to run from).
-set_source_files_properties(${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp PROPERTIES
-  COMPILE_DEFINITIONS "QD_INSTALL_PREFIX=\"${CMAKE_INSTALL_PREFIX}\"")

@@ -2,8 +2,8 @@
 
 #include "foundation/Log.h"
 #include "kit/KitCore.h"
+#include "system/SystemInfoLog.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -34,9 +34,7 @@ void init()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The vendor kit's threading misbehaved on other vendors' processors; keep its guard.
-        if (processorVendor() != "GenuineIntel")
-            setenv("KMP_AFFINITY", "disabled", 1);
+        SystemInfo::setKmpAffinityForCpuVendor();
         const qdk::Status status = qdk::init();
         if (status != qdk::StsNoErr)
             logPrintf(LogError, "IppStub::init returned %i", status);

@@ -89,6 +89,7 @@ MarkerDB* AppEngine::markerDB() const { return impl->markerDB(); }
 CacheFileStore& AppEngine::cacheFiles() const { return impl->cacheFiles(); }
 bool AppEngine::clearCacheFiles() { return impl->clearCacheFiles(); }
 LTASManager& AppEngine::ltasManager() const { return impl->ltasManager(); }
+ToneDispatcher* AppEngine::toneDispatcher() const { return impl ? &impl->toneDispatcher() : nullptr; }
 AppEngineState* AppEngine::currentState() const { return impl->currentState(); }
 std::int64_t AppEngine::appInstanceId() const { return impl->appInstanceId(); }
 FileSessionManagerBase* AppEngine::fileSessionManager() const { return impl.get(); }

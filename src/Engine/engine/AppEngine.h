@@ -29,6 +29,7 @@ struct FrameRange;
 class RecordingStatusListener;
 class RulerData;
 class SliderData;
+class ToneDispatcher;
 namespace Options {
 class BrisantoGraphOptions;
 class ToneGeneratorOptions;
@@ -83,6 +84,8 @@ public:
     CacheFileStore& cacheFiles() const;
     bool clearCacheFiles();
     LTASManager& ltasManager() const;
+    // The program's tone dispatcher; null without the implementation.
+    ToneDispatcher* toneDispatcher() const;
     AppEngineState* currentState() const;
     std::int64_t appInstanceId() const;
     FileSessionManagerBase* fileSessionManager() const;

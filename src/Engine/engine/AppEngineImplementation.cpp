@@ -13,6 +13,10 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/engine/RecorderFactory.h"
+#include "Engine/midi/FSMidiOutDevice.h"
+#include "Engine/midi/MidiInput.h"
+#include "Engine/midi/RtMidiOutDevice.h"
+#include "Engine/midi/RtMidiPorts.h"
 #include "Engine/playback/SignalGenerator.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
@@ -79,6 +83,8 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
 {
     if (!EngineListenerLists::current())
         EngineListenerLists::install(&listeners);
+    // The device lists name the ports of the process's RtMidi objects.
+    DeviceOptionsManager::setMidiPortListers(&RtMidiPorts::outputPortNames, &RtMidiPorts::inputPortNames);
     if (!markerDB) {
         ownMarkerDB = std::make_unique<MarkerDB>();
         markerDB = ownMarkerDB.get();
@@ -323,9 +329,13 @@ void AppEngineImplementation::shutdown(bool logging)
         logMessage("AppEngine: stopped tone generator");
         logMessage("AppEngine: stopped tone generator player");
     }
+    midiOut.reset();
     if (recorderObject)
         recorderObject->setClient(nullptr);
     recorderObject.reset();
+    midiIn.reset();
+    RtMidiPorts::releaseMidiIn();
+    RtMidiPorts::releaseMidiOut();
     // The shared RtAudio instances go with the last holder.
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
@@ -1081,6 +1091,9 @@ void AppEngineImplementation::createRecorder()
     recorderObject = ::createRecorder(*deviceOptionsRecord, *optionsRecord, true);
     if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
         deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+    // The tone-generator recorder records what the synthesiser renders.
+    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
+        midiOut->setOutputTap(listener);
 }
 
 void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
@@ -1094,6 +1107,8 @@ void AppEngineImplementation::detachPlayerListeners()
 {
     if (testSignalPlayer)
         testSignalPlayer->setListener(nullptr);
+    if (midiOut)
+        midiOut->setOutputTap(nullptr);
 }
 
 void AppEngineImplementation::openMidi(bool closeOutputFirst)
@@ -1101,22 +1116,66 @@ void AppEngineImplementation::openMidi(bool closeOutputFirst)
     logDebug("openMidi");
     if (closeOutputFirst)
         closeMidiOutput();
-    logMessage("openMidi: MIDI devices are not available");
+    tones.stopSelection(true);
+    try {
+        openMidiOutput();
+        updateMidiTransposition();
+        if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
+            midiOut->setOutputTap(listener);
+        updateOutputVolume();
+
+        if (midiIn)
+            midiIn->close();
+        const DeviceOptionsManager& d = *deviceOptionsRecord;
+        const int input = d.selectedMidiInIndex();
+        if (input >= 1 && input < static_cast<int>(d.midiInDevices().size())) {
+            if (!midiIn)
+                midiIn = std::make_unique<MidiInputRelay>(&tones);
+            midiIn->open(d.midiInDevices()[static_cast<size_t>(input)]);
+        }
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "openMidi: %s", e.what());
+    }
 }
 
 void AppEngineImplementation::openMidiOutput()
 {
-    logMessage("openMidiOutput: MIDI devices are not available");
+    const DeviceOptionsManager& d = *deviceOptionsRecord;
+    const int index = d.selectedMidiOutIndex();
+    if (index < 1 || index >= static_cast<int>(d.midiOutDevices().size())) {
+        closeMidiOutput();
+        return;
+    }
+    const bool synthesizer = index == 1;
+    const bool fits = synthesizer ? dynamic_cast<FSMidiOutDevice*>(midiOut.get()) != nullptr
+                                  : dynamic_cast<RtMidiOutDevice*>(midiOut.get()) != nullptr;
+    if (!fits) {
+        closeMidiOutput();
+        if (synthesizer)
+            midiOut = std::make_unique<FSMidiOutDevice>(deviceOptionsRecord.get());
+        else
+            midiOut = std::make_unique<RtMidiOutDevice>();
+    }
+    if (midiOut->portCount() == 0)
+        return;
+    // Ports are found by name: the library's numbering changes as devices come and go.
+    const int port = synthesizer ? 1 : RtMidiPorts::outputPortIndex(d.midiOutDevices()[static_cast<size_t>(index)]);
+    midiOut->open(port);
+    if (midiOut->isOpen() || synthesizer)
+        logMessage("Opened midiOutDevice");
 }
 
 void AppEngineImplementation::closeMidiOutput()
 {
-    logDebug("closeMidiOutput: MIDI devices are not available");
+    midiOut.reset();
 }
 
 void AppEngineImplementation::reopenMidi()
 {
     stopAll(true);
+    tones.stopSelection(false);
+    for (int channel = 0; channel < ToneDispatcher::ChannelCount; ++channel)
+        tones.clearTones(channel, channel == ToneDispatcher::ChannelCount - 1);
     closeMidiOutput();
     listeners.notifyDeviceChange(true, false);
     openMidi(false);
@@ -1181,19 +1240,28 @@ void AppEngineImplementation::setPlaybackVolume(float volume)
 
 void AppEngineImplementation::updateOutputVolume()
 {
-    // The wave tone players and the MIDI output come with the tone outputs.
+    const DeviceOptionsManager& d = *deviceOptionsRecord;
+    const double v = d.midiVelocity() / 127.0 * d.playbackVolume();
+    if (midiOut)
+        midiOut->setDefaultVelocity(static_cast<int>(std::clamp(std::lround(v * 4.0 * 127.0), 0L, 127L)));
 }
 
 void AppEngineImplementation::updateMidiTransposition()
 {
     const double a = FrequencyConverter::instance().a1Freq();
     const double b = FrequencyConverter::defaultInstance().a1Freq();
+    float fine = 0.0f;
     if (a <= 0.0 || b <= 0.0 || a == b) {
         transposition = 0;
-        return;
+    } else {
+        const double cents = 1731.2340490667561 * std::log(a / b);
+        transposition = static_cast<int>(cents / 100.0);
+        fine = static_cast<float>(std::fmod(cents, 100.0));
     }
-    const double cents = 1731.2340490667561 * std::log(a / b);
-    transposition = static_cast<int>(cents / 100.0);
+    // Whole semitones move the notes; the rest tunes the MIDI channels, so that the synthesiser
+    // and an external device sound the same pitch.
+    if (midiOut)
+        midiOut->setFineTuning(fine);
 }
 
 void AppEngineImplementation::startTestSignal()

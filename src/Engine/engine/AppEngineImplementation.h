@@ -9,6 +9,7 @@
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/ltas/LTASManager.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "Engine/playback/LevelHistory.h"
 #include "options/RulerData.h"
 #include "options/ToneGeneratorOptions.h"
@@ -32,6 +33,8 @@ class FileSessionOperation;
 class FileSessionQueryOperation;
 class LinLogConverter;
 class MainApp;
+class MidiInputRelay;
+class MidiOutDevice;
 class FileMarker;
 class MarkerDB;
 class PlayerBase;
@@ -268,6 +271,12 @@ public:
     void updateOutputVolume();
     void updateMidiTransposition();
     int midiTransposition() const { return transposition; }
+    // The one tone dispatcher of the program (views, MIDI input, tone players).
+    ToneDispatcher& toneDispatcher() { return tones; }
+    // The MIDI output device (the software synthesiser or a MIDI port), or null.
+    MidiOutDevice* midiOutputDevice() const { return midiOut.get(); }
+    // The MIDI input port's relay, or null while no input was chosen.
+    MidiInputRelay* midiInput() const { return midiIn.get(); }
     void startTestSignal();
     void stopTestSignal();
     bool isTestSignalActive() const;
@@ -351,6 +360,10 @@ private:
     std::unique_ptr<RecorderBase> recorderObject;
     int toneGeneratorMode = 0;
     int transposition = 0;
+    // Before the sessions and the views that register with it, so it goes after them.
+    ToneDispatcher tones;
+    std::unique_ptr<MidiOutDevice> midiOut;
+    std::unique_ptr<MidiInputRelay> midiIn;
     int lastApi = 4;
     bool rescanPending = false;
     QString scannerPath;

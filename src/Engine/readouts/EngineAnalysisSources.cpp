@@ -6,6 +6,7 @@
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 
 #include <QMutexLocker>
@@ -86,6 +87,28 @@ FFTPointsBase FileSessionAnalysisSource::frequencyGrid() const
 AnalysisPitchSource* FileSessionAnalysisSource::pitchSource()
 {
     return session->pitchCache() ? this : nullptr;
+}
+
+bool FileSessionAnalysisSource::hasShortTermWaveViewModel() const
+{
+    return session->hasShortTermWaveViewModel();
+}
+
+EggReadoutValues FileSessionAnalysisSource::eggValues(int position)
+{
+    (void)position;
+    EggReadoutValues values;
+    ShortTermWaveViewModel2* model = session->shortTermWaveViewModel();
+    if (!model)
+        return values;
+    model->update();
+    values.cycleLength = model->cycleLength();
+    if (values.cycleLength > 0) {
+        values.contactQuotient = model->hasContactQuotient() ? model->contactQuotient() : 0.0;
+        values.deggMaximum = model->closingSlope();
+        values.deggMinimum = model->openingSlope();
+    }
+    return values;
 }
 
 void FileSessionAnalysisSource::repaintMainView()

@@ -29,10 +29,12 @@ public:
     const SpectrumResult* shortTermSpectrum() override;
     FFTPointsBase frequencyGrid() const override;
     AnalysisPitchSource* pitchSource() override;
-    // The short-term waveform model belongs to the window's update hub in the views library;
-    // the engine cannot reach it, so the EGG read-out writes nothing for a real window.
-    bool hasShortTermWaveViewModel() const override { return false; }
-    EggReadoutValues eggValues(int) override { return {}; }
+    // The window's short-term waveform model, while its layout shows the short-term panes (an
+    // EGG recording); the read-out writes nothing without one.
+    bool hasShortTermWaveViewModel() const override;
+    // The model brought up to date at its own position (the cursor, which the window's update
+    // hub gives it): the current cycle's length, contact quotient and dEGG slopes.
+    EggReadoutValues eggValues(int position) override;
     void repaintMainView() override;
 
     // AnalysisPitchSource

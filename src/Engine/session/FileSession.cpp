@@ -9,6 +9,7 @@
 #include "Engine/commands/MarkerCommands.h"
 #include "Engine/database/CacheMediaDecoder.h"
 #include "Engine/database/MarkerDB.h"
+#include "Engine/database/TempIdProvider.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -49,6 +50,38 @@ unsigned long long currentThreadNumber()
 std::wstring fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName().toStdWString();
+}
+
+std::int64_t newMarkerId(FileMarkerData& list)
+{
+    return list.idSource ? list.idSource->newTempMarkerId() : TempIdProvider::sharedDefault().newTempMarkerId();
+}
+
+// Markers read from a settings document carry no ids. Taken into the session, each one takes the
+// id of an equal marker of the list it replaces (the database's copy, which is then updated and
+// not duplicated; the description entry takes the old description's id) or a new temporary id,
+// so that every marker of a session has its own id.
+void takeMarkersWithIds(FileMarkerData& list, std::vector<FileMarker> taken)
+{
+    std::vector<bool> used(list.markers.size(), false);
+    const auto claim = [&](const auto& matches) -> std::int64_t {
+        for (std::size_t i = 0; i < list.markers.size(); ++i) {
+            if (!used[i] && list.markers[i].id != 0 && matches(list.markers[i])) {
+                used[i] = true;
+                return list.markers[i].id;
+            }
+        }
+        return 0;
+    };
+    for (FileMarker& m : taken)
+        m.id = claim([&](const FileMarker& old) { return old == m; });
+    for (FileMarker& m : taken)
+        if (m.id == 0 && m.color == kMarkerCodeDescription)
+            m.id = claim([](const FileMarker& old) { return old.color == kMarkerCodeDescription; });
+    for (FileMarker& m : taken)
+        if (m.id == 0)
+            m.id = newMarkerId(list);
+    list.markers = std::move(taken);
 }
 
 // The EGG history's input takes the analyser's window as its hop and frame length and the
@@ -288,6 +321,8 @@ void FileSession::activate()
               static_cast<long long>(impl->fileId), windowSerialNumber());
     impl->lastActivatedWindow = this;
     view->inactive = false;
+    if (impl->engineImpl)
+        impl->takeToneSelection(impl->engineImpl->toneDispatcher());
 }
 
 // ---- LTASParamSource
@@ -536,7 +571,9 @@ void FileSession::newFile()
     }
     ensureFileDescriptionMarker();
     s.markers.unchanged = true;
+    s.embeddedStamp = {};
     s.refreshMarkerRanges();
+    s.mirrorMarkers();
     if (s.fileId != 0)
         e->notifyMarkersChanged();
     logPrintf(LogMessage, "Created new file %i: [0,0]-0", windowSerialNumber());
@@ -554,6 +591,15 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     s.waveSummary->clear();
     s.cacheFileRecord->reset(QString::fromStdWString(path));
     s.cacheFileRecord->ensureNames();
+    // Looking up the cache files enters a file the database does not know yet; a file that then
+    // fails to open must not stay behind in the database (nor in the marker list).
+    const std::int64_t enteredNow = s.cacheFileRecord->enteredNow ? s.cacheFileRecord->fileId : 0;
+    const auto forgetNewEntry = [&]() {
+        if (db && enteredNow > 0) {
+            db->deactivateFile(enteredNow);
+            db->deleteFileEntries(enteredNow);
+        }
+    };
 
     // The settings embedded in the sound file: markers with their envelope and sliders.
     FileMarkerData fileMarkers(s.markers.idSource);
@@ -563,8 +609,10 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     // FLAC, Ogg and MP3 are not edited in place: they are decoded once into an uncompressed copy
     // in the cache folder, which the file manager then opens as the session's source.
     CacheMediaDecoder decoder(e->cacheFiles(), *s.cacheFileRecord);
-    if (!s.fileManager->openForReading(path, true, &decoder, progress, &embedded))
+    if (!s.fileManager->openForReading(path, true, &decoder, progress, &embedded)) {
+        forgetNewEntry();
         return false;
+    }
     SettingsDocument fileDocument;
     fileDocument.addPart(&fileMarkers);
     fileDocument.addPart(&fileSliders);
@@ -590,13 +638,15 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     std::int64_t id = db ? db->openFile(path, rate, frames, &storedXml, false) : -1;
 
     bool slidersLoaded = false;
+    bool databaseUnreadable = false;
     FileMarkerDBXMLContent databaseEnvelope;
     if (id > 0) {
         s.fileId = id;
         e->setFileNumberForKey(windowSerialNumber(), id);
-        db->activateFile(id);
+        db->activateFile(id, &path);
         s.secondsPerFrame = rate >= 1 ? 1.0 / rate : 0.0;
         db->getFileMarkers(id, s.markers);
+        databaseUnreadable = !s.markers.storedIdsKnown;
         if (s.markers.markers.empty())
             ensureFileDescriptionMarker();
         if (!storedXml.empty()) {
@@ -614,7 +664,24 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
                 showWarning(QString::fromUtf8(ex.what()), true);
             }
         }
+    } else if (db && db->isOpen()) {
+        // The database would not take the file (another instance held it longer than the wait):
+        // the session goes on under a temporary id, and its list does not know what is stored,
+        // so that no later save replaces the file's stored markers.
+        databaseUnreadable = true;
+        s.fileId = db->newTempFileId();
+        e->setFileNumberForKey(windowSerialNumber(), s.fileId);
+        db->activateFile(s.fileId, &path);
+        s.secondsPerFrame = rate >= 1 ? 1.0 / rate : 0.0;
+        s.markers.storedIdsKnown = false;
     }
+    if (databaseUnreadable)
+        showWarning(QStringLiteral("The marker database could not be used for \"%1\" (it may be in use by another "
+                                   "instance of the program): its stored markers could not be read, and the markers "
+                                   "shown, those kept in the sound file, are not stored yet. Nothing stored is lost; "
+                                   "saving the file stores its markers.")
+                        .arg(QString::fromStdWString(path)),
+                    true);
 
     if (!fileEnvelope.tag.empty()) {
         bool takeFile = false;
@@ -633,26 +700,38 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
             request.databaseSaveTime = QString::number(databaseEnvelope.saveTime);
             request.fileMarkerCount = static_cast<int>(fileMarkers.markers.size());
             request.databaseMarkerCount = static_cast<int>(s.markers.markers.size());
-            if (!app || !app->confirmRequest(request))
+            if (!app || !app->confirmRequest(request)) {
+                forgetNewEntry();
                 return false;
+            }
             takeFile = request.keepFileVersion;
         }
         if (takeFile) {
-            s.markers.markers = fileMarkers.markers;
+            FileSessionDetail::takeMarkersWithIds(s.markers, fileMarkers.markers);
             if (fileHasSliders) {
                 s.sliders = fileSliders;
                 slidersLoaded = true;
             }
             s.markers.unchanged = true;
         }
+        s.embeddedStamp = {fileEnvelope.tag, fileEnvelope.computer, fileEnvelope.user, fileEnvelope.saveTime};
+    } else {
+        s.embeddedStamp = {};
     }
 
     normaliseFileDescriptionMarker();
     for (FileMarker& m : s.markers.markers)
         m.fileId = s.fileId;
+    if (!s.markers.storedIdsKnown)
+        s.markers.copiesOfStored = s.markers.markers;
     s.markers.unchanged = true;
     s.refreshMarkerRanges();
-    return finishOpen(slidersLoaded, true, false, progress);
+    s.mirrorMarkers();
+    if (!finishOpen(slidersLoaded, true, false, progress)) {
+        forgetNewEntry();
+        return false;
+    }
+    return true;
 }
 
 bool FileSession::finishOpen(bool slidersLoaded, bool loadCachesFromFiles, bool wasModified, WaveViewLoadListener* progress)
@@ -745,6 +824,15 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
             logPrintf(LogWarning, L"Could not parse xml content of session: '%s'", QString::fromUtf8(ex.what()).toStdWString().c_str());
             return false;
         }
+        // The record's markers carry no ids, and nothing tells which of them the database holds:
+        // a save adds and updates but deletes no stored marker.
+        std::vector<FileMarker> restored = s.markers.markers;
+        s.markers.markers.clear();
+        FileSessionDetail::takeMarkersWithIds(s.markers, std::move(restored));
+        for (FileMarker& m : s.markers.markers)
+            m.fileId = s.fileId;
+        s.markers.storedIdsKnown = false;
+        s.markers.copiesOfStored = s.markers.markers;
     }
     std::vector<FileManager::RestoreFile> list;
     list.reserve(files.size());
@@ -758,6 +846,8 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
         s.fileManager->keepFilesOnDisk();
         return false;
     }
+    s.refreshMarkerRanges();
+    s.mirrorMarkers();
     db->closeFileSession(sessionRow);
     return true;
 }
@@ -807,9 +897,19 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     s.sliders.fileFormat.setChannelType(static_cast<int>(s.fileManager->channelFormat()));
     normaliseFileDescriptionMarker();
 
-    // The database keeps the sliders with a freshly stamped envelope of the markers; the sound
-    // file embeds the sliders and the markers under that envelope.
-    FileMarkerDBXMLContent stamped(&s.markers, true);
+    // The database keeps the sliders with an envelope of the markers; the sound file embeds the
+    // sliders and the markers under that envelope. Written again, the sound file gets a fresh
+    // stamp; otherwise the database's copy keeps the sound file's, so that the next open finds
+    // both in step.
+    const bool otherPath = s.fileManager->isOtherPath(path);
+    const bool writeSound = !(isClean() && !otherPath);
+    FileMarkerDBXMLContent stamped(&s.markers, writeSound);
+    if (!writeSound) {
+        stamped.tag = s.embeddedStamp.tag;
+        stamped.computer = s.embeddedStamp.computer;
+        stamped.user = s.embeddedStamp.user;
+        stamped.saveTime = s.embeddedStamp.saveTime;
+    }
     SettingsDocument databaseDocument;
     databaseDocument.addPart(&s.sliders);
     databaseDocument.addPart(&stamped);
@@ -820,16 +920,27 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     const std::string embedded = QString::fromStdWString(fileDocument.toText()).toStdString();
     auto newRecord = std::make_unique<CacheFileRecord>(QString::fromStdWString(path), &e->cacheFiles(), db);
 
-    if (!(isClean() && !s.fileManager->isOtherPath(path))) {
+    if (writeSound) {
+        if (s.fileManager->sourceChangedOnDisk())
+            showWarning(QStringLiteral("The file \"%1\" was changed on disk by another program since it was opened. "
+                                       "Sound that it no longer holds is silent here and is saved as silence.")
+                            .arg(QString::fromStdWString(s.fileManager->path())),
+                        true);
         if (!s.fileManager->save(path, newRecord.get(), progress, embedded))
             return false;
+        s.embeddedStamp = {stamped.tag, stamped.computer, stamped.user, stamped.saveTime};
     }
 
     const std::wstring savedPath = s.fileManager->path();
     if (db && s.sessionRecordId != 0)
         db->updateFileSession(s.sessionRecordId, false, &savedPath, nullptr, 0, 0, 0);
     const std::int64_t oldId = s.fileId;
-    if (db) {
+    if (db && db->isOpen()) {
+        // Under another name the list is the whole of the new file's markers.
+        if (otherPath) {
+            s.markers.storedIds.clear();
+            s.markers.storedIdsKnown = true;
+        }
         std::int64_t id = s.fileId;
         if (db->updateFileInfo(id, savedPath, s.fileManager->sampleRate(), s.fileManager->frameCount(), databaseXml,
                                s.markers)) {
@@ -838,6 +949,10 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
             e->setFileNumberForKey(windowSerialNumber(), id);
         } else {
             logPrintf(LogError, L"The markers of '%s' could not be stored", savedPath.c_str());
+            showWarning(QStringLiteral("The markers of \"%1\" could not be stored in the marker database (it may be "
+                                       "in use by another instance of the program). Save again to store them.")
+                            .arg(QString::fromStdWString(savedPath)),
+                        true);
         }
     }
     if (s.fileId != oldId) {
@@ -850,6 +965,7 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     }
     s.engine->remapLtasJobs(oldId, s.fileId);
     s.refreshMarkerRanges();
+    s.mirrorMarkers();
     e->notifyMarkersChanged();
     logPrintf(LogMessage, L"Saved file %s (%i, %i)", path.c_str(), static_cast<int>(oldId), static_cast<int>(s.fileId));
     if (updateCacheRecord)

@@ -115,3 +115,22 @@ void FileSessionImplementation::refreshMarkerRanges()
         if (m.color != kMarkerCodeDescription && m.range.start < m.range.end)
             markerRanges.push_back(m.range);
 }
+
+void FileSessionImplementation::mirrorMarkers()
+{
+    MarkerDB* db = engineImpl ? engineImpl->markerDB() : nullptr;
+    if (db && fileId != 0)
+        db->saveTempMarkers(fileId, markers);
+}
+
+bool FileSessionImplementation::takeToneSelection(ToneDispatcher& dispatcher)
+{
+    ToneList& sliderTones = tones[1];
+    ToneList lines;
+    sliders.collectSelectedTones(lines);
+    sliderTones.clear();
+    for (const SelectedTone& tone : lines)
+        insertSortedTone(sliderTones, tone);
+    activate(dispatcher);
+    return !sliderTones.empty();
+}

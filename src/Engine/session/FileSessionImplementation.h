@@ -6,6 +6,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/EggHistory.h"
@@ -35,7 +36,9 @@ namespace Options {
 class BrisantoGraphOptions;
 }
 
-class FileSessionImplementation : public FilePairListener, public PitchCache::Client
+// As tone-selection owner it keeps the file's selected tones: the keys selected on its keyboards
+// (channel 0) and the selected overtone-slider lines (channel 1).
+class FileSessionImplementation : public ToneSelectionOwner, public FilePairListener, public PitchCache::Client
 {
 public:
     explicit FileSessionImplementation(AppEngine* engine);
@@ -51,6 +54,23 @@ public:
 
     // Rebuilds markerRanges from the markers.
     void refreshMarkerRanges();
+    // Mirrors the markers, saved or not, into the marker database's search rows of this run, so
+    // that a search finds them; after every change of the list.
+    void mirrorMarkers();
+
+    // The envelope of the settings copy in the sound file: the database's copy carries the same
+    // tag as long as the sound file is not written again.
+    struct EmbeddedStamp
+    {
+        std::wstring tag;
+        std::wstring computer;
+        std::wstring user;
+        std::int64_t saveTime = 0;
+    };
+
+    // The file becomes current: the selected slider lines become the channel-1 selection and the
+    // dispatcher takes this as its owner. True when that selection is not empty.
+    bool takeToneSelection(ToneDispatcher& dispatcher);
 
     AppEngine* engine = nullptr;
     AppEngineImplementation* engineImpl = nullptr;
@@ -78,6 +98,7 @@ public:
     std::vector<FrameRange> markerRanges;
     std::int64_t fileId = 0;
     std::int64_t sessionRecordId = 0;
+    EmbeddedStamp embeddedStamp;
     FrameNumberFormatter timeFormatter;
     double secondsPerFrame = 0.0;
     std::vector<FileSession*> windows;

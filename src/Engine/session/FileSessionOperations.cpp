@@ -157,7 +157,8 @@ bool SaveModifiedOrAbortClosing::visit(FileSession& session)
 
 void SaveTempMarkers::apply(FileSession& session)
 {
-    if (MarkerDB* db = session.appEngine()->markerDB())
+    MarkerDB* db = session.appEngine()->markerDB();
+    if (db && session.fileId() != 0)
         db->saveTempMarkers(session.fileId(), session.fileMarkers());
 }
 

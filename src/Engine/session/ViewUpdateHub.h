@@ -10,6 +10,7 @@
 
 class FileSession;
 class FreqViewRangeListener;
+class PlaybackCursorListener;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
@@ -40,6 +41,9 @@ public:
     virtual void setUpdatesEnabled(bool enabled) { (void)enabled; }
     virtual void addFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
     virtual void removeFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
+    // GUI thread. Told whenever an update moved the window's cursor (a click, playback); not owned.
+    virtual void addPlaybackCursorListener(PlaybackCursorListener* listener) = 0;
+    virtual void removePlaybackCursorListener(PlaybackCursorListener* listener) = 0;
 };
 
 // Makes the hub of a new window. Registered once by the views library; GUI thread.

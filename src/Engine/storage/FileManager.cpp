@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -503,6 +504,40 @@ bool FileManager::hasRecordFile()
     return findEntry(m_recordFileNumber).file.isOpen();
 }
 
+void FileManager::stampSourceOnDisk()
+{
+    FileLocker lock(m_fileLock);
+    m_sourceSize = -1;
+    m_sourceChangeTold = false;
+    const SoundFileEntry& source = findEntry(m_sourceFileNumber);
+    if (!source.file.isOpen() || source.converted || source.ownsFile || source.path.empty())
+        return;
+    const QFileInfo info(QString::fromStdWString(source.path));
+    if (!info.exists())
+        return;
+    m_sourceStampPath = source.path;
+    m_sourceSize = info.size();
+    m_sourceTime = info.lastModified().toMSecsSinceEpoch();
+}
+
+bool FileManager::sourceChangedOnDisk()
+{
+    if (m_sourceSize < 0 || m_sourceChangeTold)
+        return false;
+    {
+        // Only while the session reads that file.
+        FileLocker lock(m_fileLock);
+        const SoundFileEntry& source = findEntry(m_sourceFileNumber);
+        if (!source.file.isOpen() || source.path != m_sourceStampPath)
+            return false;
+    }
+    const QFileInfo info(QString::fromStdWString(m_sourceStampPath));
+    if (info.exists() && info.size() == m_sourceSize && info.lastModified().toMSecsSinceEpoch() == m_sourceTime)
+        return false;
+    m_sourceChangeTold = true;
+    return true;
+}
+
 bool FileManager::isOtherPath(const std::wstring& path) const
 {
     if (path.empty() && !m_path.empty())
@@ -571,6 +606,7 @@ void FileManager::reset(bool keepFormat)
     m_dataManager.clear();
     closeAllEntries();
     m_path.clear();
+    m_sourceSize = -1;
     m_loaded = false;
     m_headerWritable = true;
     m_nextFileNumber = 2;
@@ -773,14 +809,25 @@ int FileManager::copyFrames(int srcFile, int srcFrame, int dstFile, int dstFrame
     FileLocker lock(m_fileLock);
     if (count <= 0)
         return 0;
-    SoundFile& source = entryFor(srcFile).file;
+    SoundFileEntry& sourceEntry = entryFor(srcFile);
+    SoundFile& source = sourceEntry.file;
     SoundFile& target = entryFor(dstFile).file;
     if (source.seek(srcFrame, SEEK_SET | SFM_READ) != srcFrame || target.seek(dstFrame, SEEK_SET | SFM_WRITE) != dstFrame) {
         logPrintf(LogError, "Could not position file %i at %i or file %i at %i for copying.", srcFile, srcFrame, dstFile, dstFrame);
         return 0;
     }
+    // The user's file may have been shortened by another program: what it no longer holds reads
+    // as silence in the session, and is saved so. A short read of the session's own files is a
+    // fault and ends the copy.
+    const bool usersFile = sourceEntry.isSourceFile && !sourceEntry.ownsFile && !sourceEntry.converted;
     ScratchBuffer scratch;
-    return static_cast<int>(m_writePolicy->copyFrames(source, target, count, progress, scratch));
+    int64_t missing = 0;
+    const int copied =
+        static_cast<int>(m_writePolicy->copyFrames(source, target, count, progress, scratch, usersFile, &missing));
+    if (missing > 0)
+        logPrintf(LogWarning, "%s no longer holds %lli of its frames from frame %i on; they are written as silence.",
+                  FileManagerDetail::utf8(sourceEntry.path).c_str(), static_cast<long long>(missing), srcFrame);
+    return copied;
 }
 
 void FileManager::markSourceFile(int file)

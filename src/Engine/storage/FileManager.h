@@ -173,6 +173,10 @@ public:
                         std::string* settingsXml);
 
     bool isOtherPath(const std::wstring& path) const;
+    // GUI thread. True (once per change) when another program has changed the opened or saved
+    // file on disk since: its size or time are no longer what they were. Sound it no longer holds
+    // reads as silence, and is saved so.
+    bool sourceChangedOnDisk();
     // "Mono", "Stereo" or "%i channels" of the open file (UI strings); false without a file.
     bool channelDescription(std::wstring& text);
     // Channel, sample format, duration (one decimal and the unit word of the formatter's type),
@@ -296,6 +300,8 @@ public:
 
 private:
     void closeAllEntries();
+    // Remembers the size and time of the user's file the session reads (none for a decoded copy).
+    void stampSourceOnDisk();
     // A new read-write file at path in the current sound's format (WAV with wavFormat); its
     // number, or -1.
     int createFileAt(const std::wstring& path, bool wavFormat);
@@ -326,6 +332,10 @@ private:
     AudioFormat m_audioFormat;
     DataManager m_dataManager;
     int m_extendedEnd = 0;
+    std::wstring m_sourceStampPath;
+    std::int64_t m_sourceSize = -1;
+    std::int64_t m_sourceTime = 0;
+    bool m_sourceChangeTold = false;
     FileManagerPolicy* m_writePolicy = nullptr;
     FileManagerPolicy* m_playbackPolicy = nullptr;
     std::array<std::unique_ptr<FileManagerPolicy>, 8> m_policies;

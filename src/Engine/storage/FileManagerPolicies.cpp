@@ -186,7 +186,8 @@ void FileManagerPolicyImpl<Sample, CH>::rawToFloat(const void* raw, int, float* 
 
 template <class Sample, class CH>
 int64_t FileManagerPolicyImpl<Sample, CH>::copyFrames(SoundFile& source, SoundFile& target, int64_t frames,
-                                                      TransferProgress* progress, ScratchBuffer& scratch)
+                                                      TransferProgress* progress, ScratchBuffer& scratch,
+                                                      bool silenceForMissing, int64_t* missing)
 {
     constexpr int64_t chunk = 80000;
     const int channels = source.channels();
@@ -200,7 +201,13 @@ int64_t FileManagerPolicyImpl<Sample, CH>::copyFrames(SoundFile& source, SoundFi
     int64_t copied = 0;
     while (copied < frames) {
         const int64_t k = std::min(frames - copied, chunk);
-        const int64_t got = FileManagerPolicyDetail::readf(source, buffer, k);
+        int64_t got = std::max<int64_t>(0, FileManagerPolicyDetail::readf(source, buffer, k));
+        if (got < k && silenceForMissing) {
+            std::fill(buffer + got * channels, buffer + k * channels, Sample(0));
+            if (missing)
+                *missing += k - got;
+            got = k;
+        }
         if (got <= 0)
             break;
         const int64_t written = std::max<int64_t>(0, FileManagerPolicyDetail::writef(target, buffer, got));

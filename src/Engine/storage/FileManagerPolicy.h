@@ -41,9 +41,11 @@ public:
     int rawFrameCount(int byteCount) const { return byteCount / rawFrameSize(); }
     int fileBytesForFrames(int frames) const { return frames * storedChannelCount() * (bitsPerSample() / 8); }
     // Copies frames from the source's read position to the target's write position in chunks of
-    // 80000; answers the frames copied, fewer when a read or write fell short.
+    // 80000; answers the frames copied, fewer when a read or write fell short. With
+    // silenceForMissing, frames the source no longer holds (a file another program shortened)
+    // are written as silence and counted in missing.
     virtual int64_t copyFrames(SoundFile& source, SoundFile& target, int64_t frames, TransferProgress* progress,
-                               ScratchBuffer& scratch) = 0;
+                               ScratchBuffer& scratch, bool silenceForMissing, int64_t* missing) = 0;
 
 protected:
     FileManager* m_owner = nullptr;
@@ -83,7 +85,7 @@ public:
     void rawToFloat(const void* raw, int byteCount, float* out, int frames) override;
     int rawFrameSize() const override { return static_cast<int>(sizeof(Sample)) * ChannelHandling::rawChannels; }
     int64_t copyFrames(SoundFile& source, SoundFile& target, int64_t frames, TransferProgress* progress,
-                       ScratchBuffer& scratch) override;
+                       ScratchBuffer& scratch, bool silenceForMissing, int64_t* missing) override;
 
 private:
     template <class T>

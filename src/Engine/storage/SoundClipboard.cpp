@@ -1,10 +1,12 @@
 #include "Engine/storage/SoundClipboard.h"
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundFile.h"
 #include "foundation/Log.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -252,6 +254,16 @@ uint64_t ClipboardSoundFile::cookie() const
 
 std::string ClipboardSoundFile::comment() const
 {
+    // Read from the image itself: the sound-file library gives back no comment of 2048 bytes or
+    // more, and copies with many markers have longer ones.
+    QBuffer image;
+    image.setData(m_bytes);
+    if (image.open(QIODevice::ReadOnly)) {
+        bool wav = false;
+        EmbeddedSettings::ReadResult settings = EmbeddedSettings::readWav(image, &wav);
+        if (wav && !settings.xml.empty())
+            return std::move(settings.xml);
+    }
     return m_file->commentString();
 }
 

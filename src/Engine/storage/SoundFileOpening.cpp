@@ -1,4 +1,5 @@
 // Opening and checking sound files, the sequential reader and the file-dialog filters.
+#include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundFileReader.h"
 
@@ -22,11 +23,17 @@ const QRegularExpression& unknownMarkerPattern()
     return pattern;
 }
 
-// The line of the library's log that names an unknown chunk, or an empty text.
+// The line of the library's log that names an unknown chunk, or an empty text. The settings
+// chunk of this program's own files is no unknown chunk: the file is written anew on every save.
 QString unknownMarkerLine(const std::string& log)
 {
-    const QRegularExpressionMatch match = unknownMarkerPattern().match(QString::fromStdString(log));
-    return match.hasMatch() ? match.captured(0) : QString();
+    QRegularExpressionMatchIterator it = unknownMarkerPattern().globalMatch(QString::fromStdString(log));
+    while (it.hasNext()) {
+        const QString line = it.next().captured(0);
+        if (!EmbeddedSettings::isSettingsChunkLine(line))
+            return line;
+    }
+    return QString();
 }
 
 std::string utf8(const std::wstring& text)
@@ -171,13 +178,22 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     m_channels = source.file.channels();
     m_dataManager.resetToFile(m_sourceFileNumber, static_cast<int>(source.file.frames()));
     if (settingsXml) {
-        if (xml.empty())
-            xml = source.file.commentString();
+        // Read from the user's file itself (a decoded copy carries no settings of its own), whole.
+        if (xml.empty()) {
+            EmbeddedSettings::ReadResult stored = EmbeddedSettings::read(QString::fromStdWString(path));
+            if (!stored.problem.isEmpty())
+                logWarning(QStringLiteral("The settings (markers, sliders) stored in '%1' cannot be read: %2")
+                               .arg(QString::fromStdWString(path), stored.problem)
+                               .toUtf8()
+                               .constData());
+            xml = std::move(stored.xml);
+        }
         *settingsXml = xml;
     }
     formatFromOpenFile();
     setChannelFormat(m_audioFormat.channelCount == 2 ? ChannelFormat::Stereo : ChannelFormat::Mono);
     selectWritePolicy();
+    stampSourceOnDisk();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/storage/FileManager.h"
 
 #include "Engine/database/CacheFileStore.h"
+#include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/SoundFileEncoders.h"
 #include "Engine/storage/SoundFileReader.h"
 #include "foundation/IO.h"
@@ -127,6 +128,27 @@ bool replaceTarget(const QString& file, const QString& target)
     return true;
 }
 
+// The longest comment string the sound-file library reads back from a WAV file.
+constexpr std::size_t kReadableCommentBytes = 2047;
+
+// Puts the settings into a finished file and reads them back: a WAV file gets its settings
+// chunk; any file must then give back exactly what was written. False (logged) otherwise.
+bool writeAndCheckSettings(const QString& file, const QString& target, const std::string& xml, bool wav)
+{
+    QString error;
+    if (wav && !EmbeddedSettings::appendToWav(file, xml, &error)) {
+        logError(QStringLiteral("Could not store the settings (markers, sliders) in '%1': %2").arg(target, error));
+        return false;
+    }
+    const EmbeddedSettings::ReadResult back = EmbeddedSettings::read(file);
+    if (back.xml != xml) {
+        logError(QStringLiteral("The settings (markers, sliders) written to '%1' do not read back%2.")
+                     .arg(target, back.problem.isEmpty() ? QString() : QStringLiteral(": ") + back.problem));
+        return false;
+    }
+    return true;
+}
+
 int wavFormatFor(const SF_INFO& info)
 {
     SF_INFO probe = info;
@@ -242,7 +264,10 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     m_sourceFileNumber = n;
     SoundFileEntry& saved = entryFor(n);
     saved.isSourceFile = true;
-    if (!settingsXml.empty() && !saved.file.setCommentString(settingsXml))
+    // The settings go into a chunk of their own once the library is done with the file; a copy in
+    // the comment string, when short enough to be read back from there, serves earlier versions.
+    if (!settingsXml.empty() && settingsXml.size() <= kReadableCommentBytes &&
+        !saved.file.setCommentString(settingsXml))
         logError("Failed to write metadata to output file");
 
     // Files the session is done with: the former source, and any file of the target's path,
@@ -267,7 +292,8 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     }
     saved.playbackFile.close();
     saved.file.closeKeepInfo(false);
-    if (!replaceTarget(temp, target)) {
+    if ((!settingsXml.empty() && !writeAndCheckSettings(temp, target, settingsXml, true)) ||
+        !replaceTarget(temp, target)) {
         logError(QStringLiteral("Could not replace '%1'; the file was left as it was.").arg(target));
         if (saved.file.open(saved.path, SoundFile::ReadWriteMode))
             saved.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -285,7 +311,9 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     saved.path = target.toStdWString();
     saved.ownsFile = false;
     saved.converted = false;
-    bool ok = saved.file.open(saved.path, SoundFile::ReadWriteMode) || saved.file.open(saved.path, SoundFile::ReadMode);
+    // Only read from now on (a later save writes a new file): the library would rewrite the
+    // header when closing a file opened for writing, dropping the settings chunk.
+    bool ok = saved.file.open(saved.path, SoundFile::ReadMode);
     if (ok)
         saved.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
     else
@@ -293,6 +321,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     if (saved.listener)
         saved.listener->onFilePairOpened(saved);
     m_headerWritable = true;
+    stampSourceOnDisk();
     logPrintf(LogMessage, "Saved %s", utf8(saved.path).c_str());
     return ok;
 }
@@ -367,6 +396,8 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
                                                progress, settingsXml);
     // The copy's handle goes on serving reads from where the encoder left it.
     reader.rewind();
+    if (ok && !mp3 && !settingsXml.empty())
+        ok = writeAndCheckSettings(temp, target, settingsXml, false);
     if (ok)
         ok = replaceTarget(temp, target);
     if (!ok) {

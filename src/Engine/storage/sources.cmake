@@ -8,6 +8,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FreeSpaceText.cpp
   ${QD_ENGINE_PART_DIR}/FileInfoText.cpp
   ${QD_ENGINE_PART_DIR}/SoundFile.cpp
+  ${QD_ENGINE_PART_DIR}/EmbeddedSettings.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileOpening.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileEncoders.cpp
   ${QD_ENGINE_PART_DIR}/SoundFileSaving.cpp

@@ -86,6 +86,8 @@ public:
     int bufferStart() const { return bufferStart_; }
     double f0() const { return f0_; }
     double periodSamples() const { return periodSamples_; }
+    // The length of the analysed cycle in samples; 0 when the last analysis found no valid cycle.
+    int cycleLength() const { return displayLength_ > 0 ? periodLength_ : 0; }
     int displayStart() const { return displayStart_; }
     int displayLength() const { return displayLength_; }
     // The EGG/audio delay in samples: the audio curve is read this far from the display start.

@@ -7,7 +7,7 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SettingsProfileBinding.h"
-#include "app/core/SoundFontLookup.h"
+#include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
 #include "app/cmdline/SampleFiles.h"
@@ -16,7 +16,10 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/generator/GeneratedSoundFactory.h"
+#include "Engine/midi/SoundFontLookup.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/IO.h"
@@ -28,6 +31,9 @@
 #include "render/AxisPainter.h"
 #include "views/document/EngineViewAdapter.h"
 #include "render/MultiOpenGLWindow.h"
+#include "system/SystemInfoLog.h"
+#include "system/SystemInfoReport.h"
+#include "tonegen/ToneGeneratorSound.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -42,8 +48,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QUrl>
-
-#include <sndfile.h>
 
 #include <clocale>
 #include <cstdio>
@@ -198,6 +202,8 @@ int CBrisantoGraphApp::initialize()
 
     std::setlocale(LC_ALL, "");
     setFileManagerCreator(&BrisantoGraphAppDetail::fileManagerCreator);
+    // The engine's insert command and players reach the tone generator through this factory.
+    setGeneratedSoundFactory(&toneGeneratorSoundFactory());
     AppEngine::setEngineRunning(true);
 
     if (!skipEngine) {
@@ -239,9 +245,11 @@ int CBrisantoGraphApp::initialize()
         if (safeMode) {
             logMessage("skipping log sysinfo");
         } else {
-            char version[128] = {};
-            sf_command(nullptr, SFC_GET_LIB_VERSION, version, sizeof version);
-            logMessage(QStringLiteral("\nlibsndfile version: %1\n").arg(QString::fromLatin1(version)));
+            // What support needs to know about the machine; the diagnostics report follows as an
+            // entry of its own once the window is up, unless "dxdiag" asks for it in the block.
+            includeDxDiagInReport = CommandLineFlags::instance().synchronousGraphicsReport;
+            SystemInfoReport::instance().collect();
+            SystemInfo::logSystemInfo(m_engine->deviceOptions().recordingTempFolder().c_str());
         }
     }
 
@@ -261,8 +269,10 @@ int CBrisantoGraphApp::initialize()
             QFontDatabase::addApplicationFont(path);
     }
 
+    // Only where the sound font lies; its contents are checked when the synthesiser loads it.
+    SoundFontLookup::locateSoundFont(dataFolder);
     if (ProgramObjects* objects = ProgramObjects::instance())
-        objects->soundFontPath = SoundFontLookup::find(dataFolder);
+        objects->soundFontPath = SoundFontLookup::soundFontPath();
 
     clearCacheOnBuildChange();
 
@@ -387,6 +397,8 @@ void CBrisantoGraphApp::onPostStartup()
 {
     if (m_mainWindow)
         m_mainWindow->postStartup();
+    if (m_engine && m_engine->hasImplementation() && !m_engine->options().safeMode())
+        SystemInfoReport::instance().runLaterDiagnostics();
 }
 
 void CBrisantoGraphApp::onPlayerThreadEnded(int sourceID)

@@ -23,6 +23,7 @@
 #include "options/SearchHistoryData.h"
 #include "options/SettingsSchema.h"
 #include "options/SliderData.h"
+#include "options/ToneGeneratorOptions.h"
 
 namespace BrisantoGraphAppSettingsDetail
 {
@@ -52,8 +53,12 @@ void registerAllUserSettings(AppEngine& engine, Profile& document)
     document.registerPart(&FrequencyConverter::instance());
     document.registerPart(&engine.implementation()->linLogConverter());
     document.registerPart(&engine.deviceOptions());
-    if (objects)
+    // The engine's current generator profile, a "ToneGeneratorOptions" directly under the root.
+    document.registerPart(&engine.toneGeneratorOptions());
+    if (objects) {
+        document.registerPart(&objects->toneGeneratorProfiles);
         document.registerPart(&objects->ipaChartProfiles);
+    }
 }
 } // namespace BrisantoGraphAppSettingsDetail
 
@@ -131,6 +136,7 @@ void CBrisantoGraphApp::loadSettings()
         objects->hotkeyProfiles.defaultName = L"Standard";
         objects->ipaChartProfiles.defaultName = L"Standard";
         objects->toolbarProfiles.defaultName = L"Standard";
+        objects->toneGeneratorProfiles.defaultName = L"Standard";
         objects->settingsProfiles.defaultName = L"Standard";
     }
     userContentTranslationsFile = QStringLiteral("usercontentTranslations.queried.csv");

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSystemSemaphore>
 #include <QThread>
 
@@ -241,12 +242,16 @@ void MainWindow::setCurrentFile(const QString& path)
     const QString native = QDir::toNativeSeparators(path);
     setWindowFilePath(native);
     QSettings settings;
+    // However the file was opened (the dialog, the command line, the recent files, a drop), the
+    // next open dialog starts in its folder.
+    settings.setValue(QStringLiteral("lastpath"), QFileInfo(path).absolutePath());
     QStringList recent = settings.value(QStringLiteral("recentFileList")).toStringList();
     recent.removeAll(native);
     recent.prepend(native);
     while (recent.size() > 10)
         recent.removeLast();
     settings.setValue(QStringLiteral("recentFileList"), recent);
+    updateRecentFileActions();
 }
 
 void MainWindow::showOpenDialog(const QString& folder)
@@ -274,7 +279,11 @@ void MainWindow::OnFileOpen()
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
         engine->stopAll(false);
     QSettings settings;
-    showOpenDialog(settings.value(QStringLiteral("lastpath")).toString());
+    QString folder = settings.value(QStringLiteral("lastpath")).toString();
+    // Before anything was opened, the user's documents rather than the program's own folder.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    showOpenDialog(folder);
 }
 
 void MainWindow::OnFileClose()

@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
+#include "system/SystemInfoReport.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>
@@ -151,8 +152,10 @@ bool LanguageManager::installTranslators(bool force)
         QCoreApplication::installTranslator(&m_qtTranslator);
 
     if (m_appTranslator.load(resourceFilePath(QStringLiteral("hx_") + code)) &&
-        QCoreApplication::installTranslator(&m_appTranslator))
+        QCoreApplication::installTranslator(&m_appTranslator)) {
         logMessage(QStringLiteral("Installed translation '%1'").arg(QDir::toNativeSeparators(m_appTranslator.filePath())));
+        SystemInfoReport::instance().setUiLanguage(code);
+    }
 
     if (QWidget* window = QApplication::activeWindow()) {
         prompter().information(window, QStringLiteral("Quorindel"),

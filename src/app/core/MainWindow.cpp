@@ -10,6 +10,7 @@
 #include "app/window/ActionMenus.h"
 #include "app/window/AppProfileDialogHost.h"
 #include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/SettingsCommands.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowDocks.h"
@@ -33,6 +34,7 @@
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
+#include "views/commands/TQViewBase.h"
 #include "views/document/BrisantoGraphView.h"
 #include "dialogs/profiles/ProfileManagerDlg.h"
 #include "dialogs/profiles/SaveProfileDialog.h"
@@ -110,10 +112,13 @@ MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
     });
     firstShowEventType();
     postStartEventType();
+    m_settingsCommands = std::make_unique<SettingsCommands>(*this);
 }
 
 MainWindow::~MainWindow()
 {
+    // The settings window goes while the engine and the services it asks of this window exist.
+    m_settingsCommands.reset();
     // The engine's listener lists outlive the window; the window leaves them first.
     m_listeners.reset();
     if (SystemMonitor::client() == this)
@@ -146,6 +151,7 @@ void MainWindow::initAfterConstruction()
     Options::WindowLayout* layout = engine ? &engine->options().windowLayout : &standaloneLayout;
     m_mdiWidget = new MdiParentWidget(m_paneLayout.get(), layout, this);
     m_documentHost = &m_mdiWidget->view;
+    m_mdiWidget->setMainAppWindow(this);
 
     connect(m_mdiWidget, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
     connect(m_mdiWidget, &MdiParentWidget::requestFileSessionClose, this, [this](int number) {
@@ -226,12 +232,26 @@ void MainWindow::createActions()
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the data and image
-    // export dialogs, the sound generator and the web-link download.
-    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND",
-                              L"ID_FILE_OPEN_VIDEOLINK"}) {
+    // export dialogs, the sound generator, the web-link download, the settings pages, the
+    // toolbar editor, the About box, the support request, the update check and the vowel chart's
+    // path and vowel editing.
+    for (const wchar_t* id :
+         {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND", L"ID_FILE_OPEN_VIDEOLINK",
+          L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
+          L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
+          L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
+          L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT", L"ID_HELP_SENDSUPPORTREQUEST",
+          L"ID_HELP_CHECKFORNEWVERSION", L"ID_VOWELCHART_ADDNODES", L"ID_VOWELCHART_DELETENODE",
+          L"ID_VOWELCHARTCONTEXT_EDITVOWELPOSITIONS"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);
     }
+    // Without a support page there is nothing to open.
+    if (QAction* action = actionById(commandIndexOf(L"ID_HELP_SUPPORT_WEBSITE")))
+        action->setEnabled(!supportWebsiteAddress().isEmpty());
+    // The settings commands are offered as far as the settings window has their pages.
+    if (m_settingsCommands)
+        m_settingsCommands->applyAvailability();
 }
 
 void MainWindow::updateByRule(int command, QAction* action)
@@ -279,7 +299,20 @@ void MainWindow::updateActions()
         OnUpdateViewMarkerlist(action);
     if (m_controls)
         m_controls->refillChannelDisplay();
+    // The record command has no update handler of its own; its check shows the recording state.
+    if (m_checkRules)
+        m_checkRules->apply(commandIndexOf(L"ID_TOOLS_STARTANALYZER"), actionById(commandIndexOf(L"ID_TOOLS_STARTANALYZER")),
+                            *this);
     MainWindowBase::updateActions();
+}
+
+void MainWindow::OnToolsStartanalyzer()
+{
+    if (!activeDocumentView())
+        OnFileNew();
+    if (TQViewBase* view = activeView())
+        view->OnStartAnalyzer();
+    updateActions();
 }
 
 void MainWindow::updateActions(bool selectionEmpty)
@@ -642,6 +675,8 @@ void MainWindow::createDocumentWindow()
     // A child of the main window's native window: the document area places it over itself in the
     // main window's coordinates.
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
+    // Files dropped on the documents open as those dropped on the window do.
+    m_mdiWindow->setMainAppWindow(this);
     // The engine's recording and playback ticks, run after every presented frame.
     m_mdiWindow->continuousTick = [this] {
         m_lastFrameTick.start();

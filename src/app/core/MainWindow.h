@@ -10,6 +10,8 @@
 #include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
+#include "render/DocumentHost.h"
+#include "system/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -33,6 +35,8 @@ class SettingsSchema;
 class EngineSessionList;
 class MdiChildWidget;
 class MdiPaneManager;
+class OptionsSheet;
+class SettingsCommands;
 class MdiParentWidget;
 class MultiOpenGLMdiParentWindow;
 class WindowCheckRules;
@@ -45,7 +49,8 @@ class ZoomActionProxy;
 class MainWindow : public MainWindowBase,
                    public FileSessionManager::MainAppWindow,
                    public DocumentMainWindow,
-                   public SystemMonitor::Client
+                   public SystemMonitor::Client,
+                   public render::MainAppWindow
 {
     Q_OBJECT
 
@@ -104,6 +109,14 @@ public:
     void createWindowListActions() override;
     void addWindowListActions(QMenu* menu) override;
     const std::vector<QAction*>& windowListActions() const { return m_windowListActions; }
+    // The File menu's recent files: ten entries "&<n> <file name>" filled from the settings
+    // store's "recentFileList"; choosing one opens it, and a file that no longer opens leaves
+    // the list.
+    void createRecentFileActions() override;
+    void addRecentFileActions(QMenu* menu) override;
+    void updateRecentFileActions();
+    void openRecentFile(QAction* entry);
+    const std::vector<QAction*>& recentFileActions() const { return m_recentFileActions; }
     void connectActions() override;
     void updateActions() override;
     TQViewBase* activeView() override;
@@ -111,6 +124,9 @@ public:
     DocumentView activeDocumentView();
     void OnFileNew() override;
     void OnFileOpen() override;
+    // Record: starts a recording into the active document (a new one when none is open, or
+    // when the active one already holds sound), or stops the running recording.
+    void OnToolsStartanalyzer() override;
     void OnToggleLanguage() override;
     void OnHelpReloadTranslation() override;
     void OnHelpFinder() override;
@@ -126,6 +142,22 @@ public:
     void OnFileSaveall() override;
     virtual void OnToolsSaveprofiles();
     void OnToolsManageprofiles() override;
+
+    // ---- Settings window (src/app/window/SettingsCommands)
+    // Opens the one settings sheet at a start page (0: the page shown last), or brings the open
+    // one to the front on its current page.
+    void showOptionsSheet(int startPage);
+    OptionsSheet* optionsSheet() const;
+    void OnToolsOptions() override;
+    void OnOptionsAudio() override;
+    void OnOptionsDevice() override;
+    void OnOptionsAnalyzer() override;
+    void OnOptionsAnalyzerview() override;
+    void OnOptionsColormap() override;
+    void OnOptionsScale() override;
+    void OnOptionsSliders() override;
+    void OnEditfundamentalrangescheme() override;
+    void OnVowelchartcontextEditfrequencyranges() override;
 
     // ---- Documents
     // Opens one file of a batch (index from 1 of count; count 0: a batch of one). False for a
@@ -165,7 +197,8 @@ public:
     double screenRefreshRate() override;
     void updateActions(bool selectionEmpty) override;
     void ltasThreadFinished() override { emit ltasThreadHasFinished(); }
-    QMenu* createTabMenu() override { return nullptr; }
+    // The context menu of a document tab: save, close, close the others, show the file, tiling.
+    QMenu* createTabMenu() override;
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
     // Closes and deletes the progress dialog of a batch of files.
     void endProgress() override;
@@ -184,6 +217,10 @@ public:
     void pitchCacheUpdateFinished() override;
     void activateDocumentAt(const QPoint& globalPosition) override;
     QRect dockedPanelsRect() override { return QRect(); }
+
+    // ---- render::MainAppWindow: the document area's drops and tab menu
+    bool openDroppedFile(const QString& path, int index, int count) override { return openFile(path, index, count); }
+    void showDocumentContextMenu(const QPoint& globalPosition) override;
 
     // ---- Docks, status bar, toolbars and their controls (built in src/app/window)
     void OnViewMarkerlist() override;
@@ -253,6 +290,12 @@ public:
     void handleOptionsChanged();
     // Recording started or stopped.
     void handleRecordingStatusChanged();
+    // The update pass within 25 ms; requests within that time give one pass.
+    void requestUpdatePass();
+    // Another document became the active one: it is brought in front and the window follows it.
+    void handleActiveDocumentChanged(FileSession* session);
+    // Every menu runs the update pass as it opens.
+    void prepareMenu(QMenu* menu) override;
     void updateGeneratorAndVowelChartActions();
     // Markers changed or one was selected: the delete command's state follows.
     void handleMarkerNotification();
@@ -343,6 +386,9 @@ private:
     QKeySequence m_screenshotKey;
     QPointer<QDialog> m_setSelectionDialog;
     std::vector<QAction*> m_windowListActions;
+    std::vector<QAction*> m_recentFileActions;
+    QPointer<QAction> m_closeOtherTabsAction;
+    QPointer<QAction> m_showInExplorerAction;
     void fillWindowList();
     DocumentViewFactory m_viewFactory;
     std::vector<DocumentView> m_documentViews;
@@ -354,7 +400,10 @@ private:
     QPointer<FileProgressDialog> m_progressDialog;
     bool m_closing = false;
     std::unique_ptr<MainWindowListeners> m_listeners;
+    std::unique_ptr<SettingsCommands> m_settingsCommands;
     std::unique_ptr<DeviceChangeTimer> m_deviceChangeTimer;
+    // udev and the system bus; after the timer, so that it goes first.
+    std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
     QTimer m_levelMeterTimer;
     // Sets up the listeners, the device-change and level-meter timers; the end of the set-up.
     void initNotifications();
@@ -368,4 +417,22 @@ public:
     void OnMarkerNext() override;
     void OnMarkersZoomtopreviousmarker() override;
     void OnMarkersZoomtonextmarker() override;
+
+    // Markers, sliders, tools and help that the window carries out itself
+    // (MainWindowToolCommands.cpp).
+    void OnMarkerEditcurrent() override;
+    void OnMarkerSearch() override;
+    void OnMarkercontextDelete() override;
+    void OnMarkercontextExploreFolder() override;
+    void OnMarkersRemoveMissingFiles() override;
+    void OnSlidersSelectall() override;
+    void OnSlidersPianoSetsSlider() override;
+    void OnSoundgeneratorRecord() override;
+    void OnHelpShowWelcomeDialog() override;
+    void OnHelpSupportWebsite() override;
+    // The maker's support page (translatable); empty while there is none, and the command is
+    // then disabled.
+    static QString supportWebsiteAddress();
+    // A modal Yes/No question over a list of items, No the default; true only for Yes.
+    static bool confirmWithList(QWidget* parent, const QString& title, const QString& text, const QStringList& items);
 };

@@ -16,8 +16,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/SessionProfileProxies.cpp
   ${QD_APP_PART_DIR}/SettingsFiles.cpp
   ${QD_APP_PART_DIR}/SettingsProfileBinding.cpp
-  ${QD_APP_PART_DIR}/SoundFontLookup.cpp
   ${QD_APP_PART_DIR}/StartUp.cpp
   ${QD_APP_PART_DIR}/AppEngineOptionsAccess.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets Qt6::Widgets Qt6::Gui)
+list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_system qd_tonegen Qt6::Widgets Qt6::Gui)

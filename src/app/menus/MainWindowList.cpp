@@ -1,16 +1,23 @@
-// The Window menu's list of open documents.
+// The Window menu's list of open documents, the File menu's recent files and the document
+// tab's context menu.
 #include "app/core/MainWindow.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "foundation/IO.h"
+#include "options/CommandIds.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
 
 namespace MainWindowListDetail {
 
 constexpr int WindowListSize = 10;
+constexpr int RecentFileCount = 10;
 
 // Gives the first ten sessions an entry "&<n> <name>" that activates their window.
 class WindowActionsUpdater : public FileSessionOperation
@@ -68,4 +75,90 @@ void MainWindow::fillWindowList()
     }
     for (int i = filled; i < static_cast<int>(m_windowListActions.size()); ++i)
         m_windowListActions[static_cast<size_t>(i)]->setVisible(false);
+}
+
+void MainWindow::createRecentFileActions()
+{
+    if (!m_recentFileActions.empty())
+        return;
+    for (int i = 0; i < MainWindowListDetail::RecentFileCount; ++i) {
+        auto* action = new QAction(this);
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, [this, action]() { openRecentFile(action); });
+        m_recentFileActions.push_back(action);
+    }
+    updateRecentFileActions();
+}
+
+void MainWindow::addRecentFileActions(QMenu* menu)
+{
+    for (QAction* action : m_recentFileActions)
+        menu->addAction(action);
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
+    const int shown = std::min(static_cast<int>(files.size()), static_cast<int>(m_recentFileActions.size()));
+    for (int i = 0; i < static_cast<int>(m_recentFileActions.size()); ++i) {
+        QAction* action = m_recentFileActions[static_cast<size_t>(i)];
+        if (i < shown) {
+            const QString path = QDir::toNativeSeparators(files[i]);
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+            action->setData(path);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void MainWindow::openRecentFile(QAction* entry)
+{
+    if (!entry)
+        return;
+    const QString path = entry->data().toString();
+    if (path.isEmpty() || openFile(path, 0, 0))
+        return;
+    // A file that no longer opens goes from the list.
+    QSettings settings;
+    QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();
+    files.removeAll(QDir::toNativeSeparators(path));
+    settings.setValue(QStringLiteral("recentFileList"), files);
+    updateRecentFileActions();
+}
+
+QMenu* MainWindow::createTabMenu()
+{
+    if (!m_closeOtherTabsAction) {
+        m_closeOtherTabsAction = new QAction(tr("Close other tabs"), this);
+        connect(m_closeOtherTabsAction, &QAction::triggered, this, [this]() { OnWindowCloseallbutactive(); });
+    }
+    if (!m_showInExplorerAction) {
+        m_showInExplorerAction = new QAction(tr("Show in Explorer"), this);
+        connect(m_showInExplorerAction, &QAction::triggered, this, [this]() {
+            const DocumentView view = activeDocumentView();
+            if (view && view.session && !view.session->filePathText().isEmpty())
+                IO::showInExplorer(view.session->filePathText());
+        });
+    }
+    auto* menu = new QMenu(this);
+    for (const wchar_t* id : {L"ID_FILE_SAVE", L"ID_FILE_CLOSE"})
+        if (QAction* action = actionById(commandIndexOf(id)))
+            menu->addAction(action);
+    menu->addAction(m_closeOtherTabsAction);
+    menu->addAction(m_showInExplorerAction);
+    menu->addSeparator();
+    for (const wchar_t* id : {L"ID_WINDOW_TILEHORIZONTALLY", L"ID_WINDOW_TILEVERTICALLY", L"ID_WINDOW_TILING_OFF",
+                              L"ID_WINDOW_MOVETABTOOTHERPANE"})
+        if (QAction* action = actionById(commandIndexOf(id)))
+            menu->addAction(action);
+    return menu;
+}
+
+void MainWindow::showDocumentContextMenu(const QPoint& globalPosition)
+{
+    std::unique_ptr<QMenu> menu(createTabMenu());
+    updateActions();
+    menu->exec(globalPosition);
 }

@@ -42,3 +42,19 @@ void MainWindowListeners::onMarkerSelected(int64_t markerId, bool selected)
     (void)selected;
     m_window.handleMarkerNotification();
 }
+
+void MainWindowListeners::onSelectionDragged()
+{
+    m_window.requestUpdatePass();
+}
+
+void MainWindowListeners::onCursorOrSelectionChanged(FileSession* session)
+{
+    (void)session;
+    m_window.requestUpdatePass();
+}
+
+void MainWindowListeners::onActiveFileSessionChanged(FileSession* session)
+{
+    m_window.handleActiveDocumentChanged(session);
+}

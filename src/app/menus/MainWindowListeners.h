@@ -1,6 +1,7 @@
-// The main window's ears on the engine: option changes, recording start and stop and marker
-// changes, each passed on to the window's own reaction. Made once the window is set up and
-// destroyed before the window, while the engine still exists. GUI thread only.
+// The main window's ears on the engine: option changes, recording start and stop, marker
+// changes, the active document and its cursor and selection, each passed on to the window's own
+// reaction. Made once the window is set up and destroyed before the window, while the engine
+// still exists. GUI thread only.
 #pragma once
 
 #include "Engine/audio/EngineListeners.h"
@@ -10,7 +11,8 @@ class MainWindow;
 
 class MainWindowListeners : public Options::OptionsChangeListener,
                             public RecordingStatusListener,
-                            public FileMarkerListener
+                            public FileMarkerListener,
+                            public AppEngineListener
 {
 public:
     explicit MainWindowListeners(MainWindow& window);
@@ -22,6 +24,10 @@ public:
     void onRecordingStatusChanged(bool recording) override;
     void onMarkersChanged() override;
     void onMarkerSelected(int64_t markerId, bool selected) override;
+    // A changed selection or active document changes what the editing commands can do.
+    void onSelectionDragged() override;
+    void onCursorOrSelectionChanged(FileSession* session) override;
+    void onActiveFileSessionChanged(FileSession* session) override;
 
 private:
     MainWindow& m_window;

@@ -11,6 +11,7 @@
 #include "app/window/WindowStatusBar.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayMode.h"
@@ -21,11 +22,13 @@
 #include "options/SettingsSchema.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
+#include "system/TaskbarPin.h"
 #include "views/commands/TQViewBase.h"
 #include "widgets/UiUtilities.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QMenu>
 #include <QMenuBar>
 
 namespace MainWindowNotificationsDetail {
@@ -55,6 +58,8 @@ void MainWindow::initNotifications()
             engine->startLevelMeter();
     });
     SystemMonitor::setClient(this);
+    // From here on sound cards coming and going and the machine's sleep reach the window.
+    media::createSystemMessageWindow(m_systemMessageWindow);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,6 +105,32 @@ void MainWindow::handleRecordingStatusChanged()
 {
     updateActions();
     updateGeneratorAndVowelChartActions();
+}
+
+void MainWindow::requestUpdatePass()
+{
+    // Not restarted by later requests: a steady stream of them (a drag, a glide) still gets a
+    // pass every 25 ms.
+    if (!m_updateActionsTimer.isActive())
+        m_updateActionsTimer.start();
+}
+
+void MainWindow::handleActiveDocumentChanged(FileSession* session)
+{
+    // However a document became the active one (its tab, the Window menu, an open of a file that
+    // is already open, a restore, a marker jump), it is the one in front: its tab is the current
+    // one, and title, channel list and commands follow it.
+    if (session)
+        m_paneLayout->activatePane(session->windowSerialNumber());
+    refreshDocumentsLater();
+    requestUpdatePass();
+}
+
+void MainWindow::prepareMenu(QMenu* menu)
+{
+    // A menu shows the commands' states as they are now.
+    if (menu)
+        connect(menu, &QMenu::aboutToShow, this, [this]() { updateActions(); });
 }
 
 void MainWindow::updateGeneratorAndVowelChartActions()
@@ -196,7 +227,7 @@ bool MainWindow::postStartup()
     const Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
     if (layout && layout->fullScreen)
         applyFullScreen();
-    // Pinning to a taskbar is not offered on this platform.
+    requestTaskbarPin();
     return true;
 }
 

@@ -53,7 +53,9 @@ bool MainWindowRestore::restoreCrashedSession(const CrashedSession& session)
     if (!view)
         return false;
     if (view.session->restoreSession(session.sessionId, nullptr)) {
-        m_window.setCurrentFile(path);
+        // A recording that was never saved has no file to list among the recent ones.
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            m_window.setCurrentFile(path);
         return true;
     }
     m_window.closeDocumentView(view);

@@ -112,6 +112,9 @@ void EngineMarkerPanelHost::saveMarkers(const std::wstring& text, int flags)
         engine && engine->hasActiveFileSession() && engine->currentFileSession() ? engine->currentFileSession()->fileId() : 0;
     const bool scoped = flags & (MarkerDB::SearchCurrentFileOnly | MarkerDB::SearchOpenFilesOnly);
     if (!text.empty() && db && db->isOpen()) {
+        // The search rows of the open recordings hold their markers as they are now.
+        FileSessionOperations::SaveTempMarkers mirror;
+        engine->forEachFileSession(mirror, true);
         db->searchMarkers(open, templates, text, flags, currentFile);
     } else {
         // No search text: the open files' markers, then the stored markers of other files.

@@ -102,6 +102,8 @@ const std::vector<WindowCheckRules::Rule>& table()
         {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX", [](const State& s) { return s.options.vowelChartShowResonanceMatrix; }},
         {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS", [](const State& s) { return s.options.vowelChartHarmonicVowels; }},
         {L"ID_SOUNDGENERATOR_RECORD", [](const State& s) { return s.recording; }},
+        // The record button and Tools > Record stay pressed while the engine records.
+        {L"ID_TOOLS_STARTANALYZER", [](const State& s) { return s.recording; }},
     };
     return rules;
 }

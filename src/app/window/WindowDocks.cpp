@@ -1,5 +1,6 @@
 #include "app/window/WindowDocks.h"
 
+#include "app/core/MainWindow.h"
 #include "app/core/MainWindowBase.h"
 #include "app/window/EngineMarkerPanelHost.h"
 
@@ -9,6 +10,7 @@
 #include "Engine/readouts/EngineAnalysisSources.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "dialogs/markers/MarkerView.h"
+#include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options/CommandIds.h"
@@ -108,6 +110,10 @@ void WindowDocks::createDocks()
         if (AppEngineImplementation* impl = engine->implementation())
             impl->setAnalysisViewHost(m_analysisHost.get());
         m_analysisPanel = new AnalysisViewFrame(m_analysisHost.get(), m_window);
+        AnalysisViewDialog::MainWindowCommands commands;
+        if (auto* window = qobject_cast<MainWindow*>(m_window))
+            commands.showVibratoSettings = [window] { window->showOptionsSheet(OptionsSheet::VibratoTab); };
+        m_analysisPanel->dialog().setMainWindowCommands(std::move(commands));
         if (QAction* action = commandAction(m_window, L"ID_VIEW_ANALYSIS"))
             action->setCheckable(true);
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_analysisPanel);
@@ -189,7 +195,9 @@ void WindowDocks::applySpectrumDecision()
 {
     bool enable = false;
     if (m_analysisPanel && m_analysisHost) {
-        const bool shown = m_analysisPanel->isVisible() && !m_analysisPanel->visibleRegion().isEmpty();
+        // The panel learns whether it is on the screen (a tab in front, a dock opened or closed):
+        // one that just became visible asks for its read-outs.
+        const bool shown = m_analysisPanel->updateVisibility();
         enable = shown && m_analysisHost->analysisViewData().needsSpectrum();
     }
     m_lastSpectrumDecision = enable ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "app/core/MainWindow.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/ViewCommands.h"
+#include "dialogs/settings/OptionsSheet.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -126,7 +127,7 @@ void MainWindow::OnUpdateEditSplitStereo(QAction* action)
 
 void MainWindow::OnUpdateEditfundamentalrangescheme(QAction* action)
 {
-    WindowUpdateRulesDetail::setEnabled(action, true);
+    WindowUpdateRulesDetail::setEnabled(action, OptionsSheet::hasPageFor(10));
 }
 
 void MainWindow::OnUpdateMarkerSetLtas(QAction* action)

@@ -6,6 +6,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/EngineMarkerPanelHost.cpp
   ${QD_APP_PART_DIR}/MainWindowPanels.cpp
   ${QD_APP_PART_DIR}/ProfileList.cpp
+  ${QD_APP_PART_DIR}/SettingsCommands.cpp
   ${QD_APP_PART_DIR}/ToolbarControls.cpp
   ${QD_APP_PART_DIR}/ViewCommands.cpp
   ${QD_APP_PART_DIR}/WindowCheckRules.cpp

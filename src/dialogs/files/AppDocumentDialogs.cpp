@@ -2,6 +2,7 @@
 
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
+#include "widgets/Prompter.h"
 
 bool AppDocumentDialogs::available(Dialog dialog) const
 {
@@ -13,7 +14,7 @@ void AppDocumentDialogs::showFileFormatDialog(QWidget* parent, FileSession* sess
     if (!session)
         return;
     FileFormatDialog dialog(parent, session);
-    dialog.exec();
+    prompter().runDialog(dialog);
 }
 
 void AppDocumentDialogs::showInsertSilenceDialog(QWidget* parent, FileSession* session)
@@ -21,7 +22,7 @@ void AppDocumentDialogs::showInsertSilenceDialog(QWidget* parent, FileSession* s
     if (!session)
         return;
     InsertSilenceDialog dialog(session, parent);
-    dialog.exec();
+    prompter().runDialog(dialog);
 }
 
 std::optional<double> AppDocumentDialogs::askSliderFrequency(QWidget* parent, FileSession* session, int slider)

@@ -2,11 +2,13 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -16,7 +18,11 @@
 
 QString sessionListName(const FileSession& session)
 {
-    QString name = QString::fromStdWString(session.displayName());
+    // The file name with its suffix (a saved recording goes by the name it was saved under, a
+    // new one by its own), and the window number for a further window of the same file.
+    QString name = QFileInfo(QString::fromStdWString(session.fileName())).fileName();
+    if (name.isEmpty())
+        name = QString::fromStdWString(session.displayName());
     if (session.windowIndex() > 0)
         name += QStringLiteral(":%1").arg(session.windowIndex());
     return name;
@@ -26,7 +32,10 @@ void FileListUpdater::apply(FileSession& session)
 {
     names.push_back(sessionListName(session));
     serialNumbers.push_back(session.windowSerialNumber());
-    samplingRates.push_back(static_cast<std::int32_t>(session.samplingRate()));
+    // The rate of the sound itself; the analysis may not have looked at a new file yet.
+    FileManager* files = session.fileManager();
+    const int rate = files ? files->sampleRate() : 0;
+    samplingRates.push_back(rate > 0 ? rate : static_cast<std::int32_t>(session.samplingRate()));
 }
 
 void FileListUpdater::clear()

@@ -1,5 +1,6 @@
 #include "dialogs/files/FileFormatDialog.h"
 
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
@@ -60,6 +61,8 @@ void refreshConvertedSession(FileSession& target, FileSession& source)
         visible = FrameRange(0, frames);
     target.freqViewModelInput().setVisibleRange(visible);
     target.markChanged();
+    // As after an edit: every window of the new file takes its sound, and it is drawn at once.
+    target.editingSession().onModifyDataThroughCommand(nullptr, true);
 }
 
 // A new document that could not be filled goes again, without asking to save it.
@@ -319,7 +322,7 @@ void FileFormatDialog::accept()
         return;
     }
     const QString changes = changeList(current, target);
-    if (prompter().askOkCancel(this, tr("Convert File Format"),
+    if (prompter().askQuestionOkCancel(this, tr("Convert File Format"),
                                tr("Convert audio file to new format with following changes:") + QStringLiteral("<br/>") +
                                    changes) != Prompter::Answer::Ok)
         return;

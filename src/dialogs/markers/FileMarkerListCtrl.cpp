@@ -25,6 +25,9 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <optional>
+#include <vector>
+
 namespace MarkerListDetail {
 
 QString summaryOf(const std::wstring& text)
@@ -167,6 +170,7 @@ void FileMarkerListCtrl::setMarkerRowTexts(const FileMarker& marker, QStandardIt
 
 void FileMarkerListCtrl::fillList(const QString& text, int flags)
 {
+    ++fillCount;
     model->clear();
     markerRows.clear();
     model->setColumnCount(4);
@@ -337,18 +341,45 @@ void FileMarkerListCtrl::handleSelection()
         client->onSelectionCleared();
         return;
     }
-    for (MarkerPanelSession* s : host.fileSessions())
-        s->deselectAllMarkers();
+    // What the rows stand for is taken before anything is called: deselecting tells the panel,
+    // which refills this list, and the rows and entries of the old fill are gone after that.
+    const std::int64_t fileId = session->fileId();
+    std::vector<std::int64_t> chosen;
     for (const QModelIndex& row : rows) {
         if (!row.parent().isValid())
             continue;
         const FileMarker* entry = entryForIndex(row, nullptr);
-        if (entry && entry->color != kMarkerCodeDescription && entry->fileId == session->fileId())
-            session->fileMarkers().setSelected(entry->id, true);
+        if (entry && entry->color != kMarkerCodeDescription && entry->fileId == fileId)
+            chosen.push_back(entry->id);
     }
     const QModelIndex current = currentIndex();
-    client->onCurrentEntryChanged(entryForIndex(current, nullptr), 0, FrameRange(),
-                                  current.isValid() && !current.parent().isValid());
+    const FileMarker* currentEntry = entryForIndex(current, nullptr);
+    const std::optional<FileMarker> currentCopy =
+        currentEntry ? std::optional<FileMarker>(*currentEntry) : std::optional<FileMarker>();
+    const bool currentIsFileRow = current.isValid() && !current.parent().isValid();
+    const unsigned fill = fillCount;
+
+    for (MarkerPanelSession* s : host.fileSessions())
+        s->deselectAllMarkers();
+    if (MarkerPanelSession* owner = host.fileSessionByFileId(fileId))
+        for (const std::int64_t id : chosen)
+            owner->fileMarkers().setSelected(id, true);
+    if (fill != fillCount) {
+        // Refilled meanwhile: the new rows show the chosen markers selected again.
+        const QSignalBlocker blockList(this);
+        const QSignalBlocker blockSelection(selectionModel());
+        for (const std::int64_t id : chosen) {
+            const QModelIndex row = rowOfMarker(id);
+            if (row.isValid())
+                selectionModel()->select(QItemSelection(row, row.siblingAtColumn(3)), QItemSelectionModel::Select);
+        }
+        if (currentCopy && !currentIsFileRow)
+            if (const QModelIndex row = rowOfMarker(currentCopy->id); row.isValid())
+                selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        viewport()->update();
+    }
+    if (client)
+        client->onCurrentEntryChanged(currentCopy ? &*currentCopy : nullptr, 0, FrameRange(), currentIsFileRow);
 }
 
 void FileMarkerListCtrl::OnItemClicked(const QModelIndex& index)

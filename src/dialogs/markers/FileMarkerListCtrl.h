@@ -126,4 +126,6 @@ private:
     bool buttonDown = false;
     QPersistentModelIndex pressedIndex;
     QTimer selectionTimer;
+    // Counts the fills: a handler that calls out can tell whether the rows it held are gone.
+    unsigned fillCount = 0;
 };

@@ -112,6 +112,12 @@ MarkerView::MarkerView(QMainWindow* mainWindow, MarkerPanelHost& panelHost)
 MarkerView::~MarkerView()
 {
     host.removeFileMarkerListener(this);
+    // The search field outlives this object while Qt deletes the children: a focused field then
+    // loses the focus and finishes its edit, which must not reach the half-destroyed list.
+    if (searchBox) {
+        searchBox->setClient(nullptr);
+        searchBox->blockSignals(true);
+    }
 }
 
 QRadioButton* MarkerView::scopeButton(int which) const

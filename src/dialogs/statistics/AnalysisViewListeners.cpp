@@ -17,8 +17,10 @@ AnalysisViewListeners::~AnalysisViewListeners()
 void AnalysisViewListeners::detach()
 {
     if (session)
-        if (ViewUpdateHub* hub = session->timeRulerEventManager())
+        if (ViewUpdateHub* hub = session->timeRulerEventManager()) {
             hub->removeFreqViewRangeListener(this);
+            hub->removePlaybackCursorListener(this);
+        }
     session = nullptr;
 }
 
@@ -29,8 +31,10 @@ void AnalysisViewListeners::onActiveFileSessionChanged(FileSession* next)
     detach();
     session = next;
     if (session)
-        if (ViewUpdateHub* hub = session->timeRulerEventManager())
+        if (ViewUpdateHub* hub = session->timeRulerEventManager()) {
             hub->addFreqViewRangeListener(this);
+            hub->addPlaybackCursorListener(this);
+        }
 }
 
 void AnalysisViewListeners::onFileSessionClosing(FileSession* closing)
@@ -52,4 +56,9 @@ void AnalysisViewListeners::freqViewPositionChanged(double, int sample)
 void AnalysisViewListeners::ltasReady()
 {
     adapter->onFreqViewUpdated();
+}
+
+void AnalysisViewListeners::playbackCursorChanged()
+{
+    adapter->onPlaybackCursorChanged();
 }

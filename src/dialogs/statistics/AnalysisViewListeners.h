@@ -1,6 +1,7 @@
 // Carries the document window's frequency-view notifications (range, hover position, finished
-// averages) to the statistics adapter: listens to the active window's update hub and moves to the
-// next window when the active one changes. Owned by the panel. GUI thread only.
+// averages) and its cursor moves (clicks, playback) to the statistics adapter: listens to the
+// active window's update hub and moves to the next window when the active one changes. Owned by
+// the panel. GUI thread only.
 #pragma once
 
 #include "Engine/audio/EngineListeners.h"
@@ -9,7 +10,7 @@
 class AnalysisViewAdapter;
 class FileSession;
 
-class AnalysisViewListeners : public AppEngineListener, public FreqViewRangeListener
+class AnalysisViewListeners : public AppEngineListener, public FreqViewRangeListener, public PlaybackCursorListener
 {
 public:
     // Not owned; outlives this object.
@@ -27,6 +28,9 @@ public:
     void freqViewRefresh() override {}
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override;
+
+    // PlaybackCursorListener
+    void playbackCursorChanged() override;
 
     FileSession* listenedSession() const { return session; }
 

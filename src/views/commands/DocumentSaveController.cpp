@@ -4,6 +4,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "options/BrisantoGraphOptions.h"
+#include "system/SystemInfoLog.h"
 #include "views/commands/DocumentDialogs.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace DocumentSaveState {
 
@@ -23,9 +23,9 @@ QString tr(const char* text)
 QString installationFolderOverride;
 
 // The folder a never-saved recording is proposed in when the default recording folder is gone.
-QString documentsFolder()
+QString proposedFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = SystemInfo::documentsFolder();
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
@@ -140,7 +140,7 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             folder.clear();
         if (folder.isEmpty())
-            folder = DocumentSaveState::documentsFolder();
+            folder = DocumentSaveState::proposedFolder();
         path = IO::withTrailingSeparator(folder) + document.documentName();
         saveAs = true;
     }

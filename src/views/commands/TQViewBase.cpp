@@ -745,7 +745,7 @@ void TQViewBase::OnToolsStopanalyzer()
 
 void TQViewBase::OnStartAnalyzer()
 {
-    ctx.startPlaybackInCurrentState();
+    ctx.toggleRecordingInCurrentState();
 }
 
 void TQViewBase::OnToolsForwardToEnd()

@@ -147,9 +147,9 @@ public:
     virtual void forward() = 0;
     virtual void forwardPage() = 0;
     virtual void togglePlayback() = 0;
-    // Start playback in the engine's current state (in the recording state this stops the
-    // recording).
-    virtual void startPlaybackInCurrentState() = 0;
+    // The record command in the engine's current state: waiting or playing starts a recording
+    // (into an empty document, else a new one), recording stops it.
+    virtual void toggleRecordingInCurrentState() = 0;
     virtual void setLoopSelection(bool loop) = 0;
 
     virtual void exportData() = 0;

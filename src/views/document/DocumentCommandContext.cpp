@@ -6,6 +6,7 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -525,11 +526,12 @@ void DocumentCommandContext::togglePlayback()
         s->appEngine()->togglePlayback(false);
 }
 
-void DocumentCommandContext::startPlaybackInCurrentState()
+void DocumentCommandContext::toggleRecordingInCurrentState()
 {
     FileSession* s = fileSession();
-    if (s && s->appEngine())
-        s->appEngine()->startPlayback(0);
+    AppEngineState* state = s && s->appEngine() ? s->appEngine()->currentState() : nullptr;
+    if (state)
+        state->toggleRecording();
 }
 
 void DocumentCommandContext::setLoopSelection(bool loop)

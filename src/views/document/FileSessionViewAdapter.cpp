@@ -6,6 +6,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
@@ -261,6 +262,17 @@ void FileSessionViewAdapter::zoomTimeAtPosition(int delta, int pixel, double sec
 LinLogConverter* FileSessionViewAdapter::frequencyAxis(int index)
 {
     return index == 0 || index == 1 ? &session->linLogConverter(index) : nullptr;
+}
+
+ToneDispatcher* FileSessionViewAdapter::toneDispatcher()
+{
+    AppEngine* engine = session->appEngine();
+    return engine ? engine->toneDispatcher() : nullptr;
+}
+
+ToneSelectionOwner* FileSessionViewAdapter::toneSelectionOwner()
+{
+    return session->implementation();
 }
 
 bool FileSessionViewAdapter::engineWaiting() const

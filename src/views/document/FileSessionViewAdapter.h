@@ -67,7 +67,8 @@ public:
 
     // ---- ViewSession
     LinLogConverter* frequencyAxis(int index) override;
-    ToneDispatcher* toneDispatcher() override { return nullptr; }
+    ToneDispatcher* toneDispatcher() override;
+    ToneSelectionOwner* toneSelectionOwner() override;
     // The main window's context menu of that kind, at the pane position mapped to the screen.
     void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane) override;
     bool engineWaiting() const override;

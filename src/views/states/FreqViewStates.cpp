@@ -12,7 +12,7 @@
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewEditRules.h"
 #include "views/FrequencyView.h"
-#include "views/ToneDispatcher.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "widgets/CursorManager.h"
 
 #include <QEvent>
@@ -200,14 +200,10 @@ void FreqViewState::startTranscribeTool()
 void FreqViewState::notifyTonesMovedByDrag()
 {
     ToneDispatcher* dispatcher = view->toneDispatcher();
-    if (!dispatcher)
-        return;
-    std::vector<SelectedTone> sounding;
-    dispatcher->tonesOf(1, sounding);
-    if (sounding.empty())
+    if (!dispatcher || dispatcher->tonesOf(nullptr, 1).empty())
         return;
     sliderDragNotifying = true;
-    dispatcher->notifyTonesMoved(1);
+    dispatcher->notifyTonesMoved(view, 1, view->toneOwner());
     sliderDragNotifying = false;
 }
 
@@ -217,11 +213,8 @@ void FreqViewState::toggleLineSelection(const FreqViewHit& hit)
         return;
     SliderLineRef ref = hit;
     ref.toggleLineSelection();
-    if (ToneDispatcher* dispatcher = view->toneDispatcher()) {
-        SelectedTone tone = ref.toTone();
-        tone.channel = 1;
-        dispatcher->selectTone(tone, ref.isLineSelected());
-    }
+    if (ToneDispatcher* dispatcher = view->toneDispatcher())
+        dispatcher->selectTone(view, 1, ref.toTone(), ref.isLineSelected(), false);
     repaint();
 }
 
@@ -546,7 +539,7 @@ bool FreqViewWaitState::keyEvent(int key, int, int)
     }
     view->startPlayFocus();
     if (ToneDispatcher* dispatcher = view->toneDispatcher())
-        dispatcher->notifyTonesMoved(1);
+        dispatcher->notifyTonesMoved(view, 1, view->toneOwner());
     repaint();
     return true;
 }
@@ -864,16 +857,15 @@ void PlayFocusFrequency::updateTones(const FreqViewHit& line, bool play)
         }
     }
     for (int channel = 0; channel < 2; ++channel) {
-        next[channel].channel = channel;
         if (next[channel].id != tones[channel].id) {
             if (dispatcher && tones[channel].id >= 0)
-                dispatcher->removeTone(tones[channel], true);
+                dispatcher->removeTone(view, channel, tones[channel], true);
             tones[channel] = next[channel];
         }
     }
-    for (const SelectedTone& tone : tones)
-        if (dispatcher && tone.id >= 0)
-            dispatcher->setCurrentTone(tone, true);
+    for (int channel = 0; channel < 2; ++channel)
+        if (dispatcher && tones[channel].id >= 0)
+            dispatcher->addTone(view, channel, tones[channel], true);
 }
 
 void PlayFocusFrequency::enter()
@@ -914,13 +906,9 @@ void PlayFocusFrequency::exit(int)
         data->setPlayFocusFrequency(false);
     ToneDispatcher* dispatcher = view->toneDispatcher();
     for (SelectedTone& tone : tones) {
-        if (dispatcher && tone.id >= 0) {
-            for (int channel = 0; channel < 2; ++channel) {
-                SelectedTone copy = tone;
-                copy.channel = channel;
-                dispatcher->removeTone(copy, true);
-            }
-        }
+        if (dispatcher && tone.id >= 0)
+            for (int channel = 0; channel < 2; ++channel)
+                dispatcher->removeTone(view, channel, tone, true);
         tone.clear();
     }
     repaint();
@@ -1082,14 +1070,14 @@ void MoveEnvelopeControlPoint::enter()
     const Options::FilterParam& source = filter ? *filter : ResonanceNode::defaultFilter();
     startBandwidth = float(source.bandwidth);
     startGain = float(source.gain);
-    tones->editedFilterIndex = ruler->number;
+    tones->selectedFilterIndex = ruler->number;
 }
 
 void MoveEnvelopeControlPoint::exit(int)
 {
     if (render::AppEngine* engine = appEngine())
         if (Options::ToneGeneratorOptions* tones = engine->toneGeneratorOptions())
-            tones->editedFilterIndex = -1;
+            tones->selectedFilterIndex = -1;
     commitToneGenerator();
 }
 

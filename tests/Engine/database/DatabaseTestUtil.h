@@ -8,7 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace dbtest {
 
@@ -63,5 +68,71 @@ inline std::string queryText(sqlite3x::sqlite3_connection& con, const std::strin
     auto cur = cmd.cursor();
     return cur.step() ? cur.getstring(0) : std::string("<no row>");
 }
+
+// Another process that holds the database locked for a while: with a write transaction (other
+// writers wait, readers go on) or exclusively (a write transaction in its commit, which keeps
+// even readers out). start() returns once the lock is held.
+class LockHolder
+{
+public:
+    enum Kind
+    {
+        Exclusive,
+        Writing,
+    };
+
+    LockHolder() = default;
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() { wait(); }
+
+    bool start(const QString& dbPath, int holdMs, Kind kind = Exclusive)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            int code = 0;
+            try {
+                sqlite3x::sqlite3_connection con(dbPath.toStdWString());
+                if (kind == Exclusive) {
+                    con.exec("BEGIN EXCLUSIVE");
+                } else {
+                    con.exec("BEGIN IMMEDIATE");
+                    con.exec("UPDATE meta SET value=value WHERE key='version'");
+                }
+                const char c = 'x';
+                if (::write(ready[1], &c, 1) != 1)
+                    code = 2;
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                con.exec("COMMIT");
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        const bool held = m_pid > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return held;
+    }
+
+    // Waits until the other process has let go; true when it held and released the lock.
+    bool wait()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        const bool ok = ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_pid = -1;
+        return ok;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 } // namespace dbtest

@@ -19,21 +19,23 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using sqlite3x::sqlite3_connection;
 
 namespace markerdb_concurrency_test {
 
-// A wait long enough for the other processes' transactions on a busy machine: the failures
-// these tests look for come at once, whatever the wait.
-constexpr int kPatientMs = 30000;
-
-// Runs body in n child processes that start together once all exist; answers each child's exit
-// code (-1 when it did not exit normally).
-std::vector<int> runTogether(int n, const std::function<int(int)>& body)
+// Runs body in n child processes. A child's body calls ready() once it has set itself up; the
+// call returns when every child is ready and the parent has run beforeStart (when given).
+// Answers each child's exit code (-1 when it did not exit normally).
+std::vector<int> runTogether(int n, const std::function<int(int, const std::function<void()>&)>& body,
+                             const std::function<void()>& beforeStart = {})
 {
+    int readyPipe[2];
     int gate[2];
+    if (::pipe(readyPipe) != 0)
+        return {};
     if (::pipe(gate) != 0)
         return {};
     std::vector<pid_t> children;
@@ -41,15 +43,33 @@ std::vector<int> runTogether(int n, const std::function<int(int)>& body)
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(gate[1]);
-            char c;
-            // Blocks until the parent closes its end: every child is waiting by then.
-            while (::read(gate[0], &c, 1) > 0) {
-            }
-            ::_exit(body(i));
+            ::close(readyPipe[0]);
+            const std::function<void()> ready = [&]() {
+                const char r = 'r';
+                if (::write(readyPipe[1], &r, 1) != 1)
+                    ::_exit(90);
+                // Blocks until the parent lets this child go (one byte each; a process forked
+                // meanwhile may hold the pipe's other end open).
+                char c;
+                if (::read(gate[0], &c, 1) != 1)
+                    ::_exit(91);
+            };
+            ::_exit(body(i, ready));
         }
         children.push_back(pid);
     }
     ::close(gate[0]);
+    ::close(readyPipe[1]);
+    int readyCount = 0;
+    char c;
+    while (readyCount < n && ::read(readyPipe[0], &c, 1) == 1)
+        ++readyCount;
+    ::close(readyPipe[0]);
+    if (beforeStart)
+        beforeStart();
+    const std::string go(static_cast<std::size_t>(n), 'g');
+    if (::write(gate[1], go.data(), go.size()) != static_cast<ssize_t>(go.size()))
+        return {};
     ::close(gate[1]);
     std::vector<int> codes;
     for (pid_t pid : children) {
@@ -60,6 +80,15 @@ std::vector<int> runTogether(int n, const std::function<int(int)>& body)
             codes.push_back(WEXITSTATUS(status));
     }
     return codes;
+}
+
+// Children that start their body together, all at once.
+std::vector<int> runTogether(int n, const std::function<int(int)>& body)
+{
+    return runTogether(n, [&](int i, const std::function<void()>& ready) {
+        ready();
+        return body(i);
+    });
 }
 
 class WarningRecorder : public AppUiHooks
@@ -114,7 +143,6 @@ TEST_F(MarkerDBConcurrencyTest, InstancesOpeningANewDatabaseTogetherAllSucceedAn
         const std::wstring path = dbPath.toStdWString();
         const std::vector<int> codes = markerdb_concurrency_test::runTogether(8, [&](int) {
             MarkerDB db;
-            db.setBusyTimeout(markerdb_concurrency_test::kPatientMs);
             if (!db.openOrCreateFileMarkerDB(path))
                 return 1;
             return db.openNewAppInstance() > 0 ? 0 : 2;
@@ -138,14 +166,12 @@ TEST_F(MarkerDBConcurrencyTest, ConcurrentSavesWaitForEachOtherInsteadOfFailing)
     }
     constexpr int kInstances = 6;
     constexpr int kSaves = 12;
-    using markerdb_concurrency_test::kPatientMs;
     std::vector<std::wstring> sounds;
     for (int i = 0; i < kInstances; ++i)
         sounds.push_back(makeFile(QStringLiteral("sound%1.wav").arg(i)));
     const std::wstring path = dbPath.toStdWString();
     const std::vector<int> codes = markerdb_concurrency_test::runTogether(kInstances, [&](int i) {
         MarkerDB db;
-        db.setBusyTimeout(kPatientMs);
         if (!db.openOrCreateFileMarkerDB(path))
             return 1;
         int failures = 0;
@@ -172,8 +198,8 @@ TEST_F(MarkerDBConcurrencyTest, ConcurrentSavesWaitForEachOtherInsteadOfFailing)
     EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM markers"), kInstances * (1 + 3 * kSaves));
 }
 
-// A load that fails (here: another instance holds the lock longer than the wait) must not make
-// the next save delete the markers the list never saw.
+// A load that fails (another instance holds the lock longer than the wait) must not make the
+// next save delete the markers the list never saw.
 TEST_F(MarkerDBConcurrencyTest, ASaveAfterAFailedLoadDeletesNoStoredMarker)
 {
     const std::wstring sound = makeFile(QStringLiteral("song.wav"));
@@ -190,19 +216,66 @@ TEST_F(MarkerDBConcurrencyTest, ASaveAfterAFailedLoadDeletesNoStoredMarker)
 
     FileMarkerData markers(&db);
     {
-        sqlite3_connection other(dbPath.toStdWString());
-        other.exec("BEGIN EXCLUSIVE");
-        db.setBusyTimeout(50);
+        dbtest::LockHolder other;
+        ASSERT_TRUE(other.start(dbPath, MarkerDB::kDefaultBusyTimeoutMs + 1000));
         EXPECT_EQ(db.getFileMarkers(fileId, markers), 0);
-        other.exec("COMMIT");
+        EXPECT_TRUE(other.wait());
     }
-    db.setBusyTimeout(MarkerDB::kDefaultBusyTimeoutMs);
     EXPECT_FALSE(markers.storedIdsKnown);
     addMarkers(db, markers, fileId, 1, 1000);
     ASSERT_TRUE(db.updateFileInfo(fileId, sound, 44100, 100000, L"", markers));
 
     FileMarkerData reloaded(&db);
     EXPECT_EQ(db.getFileMarkers(fileId, reloaded), 302);
+}
+
+// Instances whose registration of a file failed (another instance held the database past the
+// wait) save their markers of the file together afterwards: every stored marker stays and every
+// instance's new markers are added, none of them twice.
+TEST_F(MarkerDBConcurrencyTest, SavesAfterAFailedRegistrationLoseNoStoredMarker)
+{
+    const std::wstring sound = makeFile(QStringLiteral("song.wav"));
+    const std::wstring path = dbPath.toStdWString();
+    {
+        MarkerDB db;
+        ASSERT_TRUE(db.openOrCreateFileMarkerDB(path));
+        std::int64_t fileId = db.openFile(sound, 44100, 100000, nullptr, false);
+        FileMarkerData markers(&db);
+        db.getFileMarkers(fileId, markers);
+        addMarkers(db, markers, fileId, 301, 0);
+        ASSERT_TRUE(db.updateFileInfo(fileId, sound, 44100, 100000, L"", markers));
+    }
+    constexpr int kInstances = 6;
+    constexpr int kNew = 5;
+    // Each instance: the open fails while the lock is held; the session then holds its own
+    // description entry and copies of the first stored markers (read from the sound file).
+    dbtest::LockHolder other;
+    const std::vector<int> codes = markerdb_concurrency_test::runTogether(
+        kInstances,
+        [&](int i, const std::function<void()>& ready) {
+            MarkerDB db;
+            if (!db.openOrCreateFileMarkerDB(path))
+                return 1;
+            ready();
+            if (db.openFile(sound, 44100, 100000, nullptr, false) != -1)
+                return 2;
+            FileMarkerData markers(&db);
+            markers.storedIdsKnown = false;
+            std::int64_t fileId = db.newTempFileId();
+            markers.markers.push_back(
+                FileMarker::withRawColor(FrameRange(0, 100000), fileId, db.newTempMarkerId(), L"", -2, false));
+            addMarkers(db, markers, fileId, 20, 0);
+            addMarkers(db, markers, fileId, kNew, 1000 + 10 * i);
+            if (!db.updateFileInfo(fileId, sound, 44100, 100000, L"", markers))
+                return 3;
+            return 0;
+        },
+        [&]() { ASSERT_TRUE(other.start(dbPath, MarkerDB::kDefaultBusyTimeoutMs + 1000)); });
+    EXPECT_TRUE(other.wait());
+    EXPECT_EQ(codes, std::vector<int>(kInstances, 0)) << "1: no database, 2: the open did not fail, 3: the save failed";
+    sqlite3_connection con(path);
+    EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM markers"), 302 + kInstances * kNew);
+    EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM markers WHERE color=-2"), 1);
 }
 
 // A save deletes exactly the markers the user removed from the loaded list; a marker that

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -392,4 +393,139 @@ TEST_F(MarkerDBFilesTest, TemporaryFilePathIsSearchableUntilDeactivated)
     EXPECT_EQ(count("SELECT COUNT(*) FROM temp.tmp_markers"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM temp.tmp_marker_desc"), 0);
     EXPECT_EQ(log->errorCount(), 0);
+}
+
+// Ids of deleted markers never come back: an instance that loaded the file before another one
+// deleted its newest marker and added one saves its stale list without touching the new marker.
+TEST_F(MarkerDBFilesTest, DeletedMarkerIdsAreNeverReusedAndAStaleSaveLeavesOthersMarkersAlone)
+{
+    const std::wstring path = makeFile(QStringLiteral("duet.wav"));
+    FileMarkerData a(&db);
+    std::int64_t idA = openSession(path, a);
+    for (int i = 0; i < 3; ++i)
+        a.markers.push_back(rangeMarker(db.newTempMarkerId(), idA, 100 * i, 100 * i + 50, L"marker " + std::to_wstring(i)));
+    ASSERT_TRUE(db.updateFileInfo(idA, path, 44100, 44100, L"", a));
+
+    MarkerDB other;
+    ASSERT_TRUE(other.openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString()));
+    FileMarkerData b(&other);
+    std::int64_t idB = other.openFile(path, 44100, 44100, nullptr, false);
+    ASSERT_EQ(other.getFileMarkers(idB, b), 4);
+
+    const std::int64_t newest = a.markers.back().id;
+    ASSERT_TRUE(a.removeMarker(newest));
+    a.markers.push_back(rangeMarker(db.newTempMarkerId(), idA, 900, 950, L"added by A"));
+    ASSERT_TRUE(db.updateFileInfo(idA, path, 44100, 44100, L"", a));
+    const std::int64_t added = a.markers.back().id;
+    EXPECT_GT(added, newest) << "a deleted marker's id was given out again";
+
+    ASSERT_NE(b.findMarker(newest), nullptr);
+    b.findMarker(newest)->setText(L"stale edit by B");
+    ASSERT_TRUE(other.updateFileInfo(idB, path, 44100, 44100, L"", b));
+
+    FileMarkerData reloaded(&db);
+    ASSERT_EQ(db.getFileMarkers(idA, reloaded), 5) << "description, two old markers, A's new one, B's stale one";
+    const FileMarker* kept = reloaded.findMarker(added);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text, L"added by A");
+    EXPECT_EQ(kept->range, FrameRange(900, 950));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM marker_desc WHERE description MATCH 'stale'"), 1);
+    EXPECT_EQ(log->errorCount(), 0);
+}
+
+// A file first entered without its rate and length (the cache lookup registers a file before it
+// is opened) takes both from the open; saves keep the rate; closed, its markers read in its rate.
+TEST_F(MarkerDBFilesTest, RateAndLengthUnknownAtRegistrationAreFilledInByTheOpenAndSaves)
+{
+    const std::wstring path = makeFile(QStringLiteral("late.wav"));
+    const std::int64_t id = db.registerFile(path, QString::fromStdWString(path).toStdString(), 0, 0, nullptr, false, false);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(db.openFile(path, 48000, 96000, nullptr, false), id);
+    EXPECT_EQ(dbtest::queryText(*db.connection(), "SELECT samplingrate || '/' || numframes FROM files"), "48000/96000");
+    EXPECT_EQ(dbtest::queryText(*db.connection(), "SELECT startFrame || '-' || endFrame FROM markers WHERE color=-2"),
+              "0-96000");
+
+    FileMarkerData recent;
+    ASSERT_EQ(db.getRecentMarkers(recent, true), 1);
+    EXPECT_DOUBLE_EQ(recent.fileInfo(id).secondsPerFrame, 1.0 / 48000);
+    EXPECT_EQ(recent.fileInfo(id).frameCount, 96000);
+
+    FileMarkerData markers(&db);
+    std::int64_t fileId = openSession(path, markers, 96000);
+    ASSERT_TRUE(db.updateFileInfo(fileId, path, 44100, 88200, L"", markers));
+    EXPECT_EQ(dbtest::queryText(*db.connection(), "SELECT samplingrate || '/' || numframes FROM files"), "44100/88200");
+}
+
+// A list that never learnt which markers are stored (the file's registration or its load failed)
+// saved under the file's row deletes none of them: markers it holds copies of (from the sound
+// file) take the stored ids, the description entry takes the stored one and keeps its text.
+TEST_F(MarkerDBFilesTest, AListThatNeverKnewTheStoredMarkersDeletesNoneOfThem)
+{
+    const std::wstring path = makeFile(QStringLiteral("many.wav"));
+    std::vector<FileMarker> stored;
+    {
+        FileMarkerData markers(&db);
+        std::int64_t fileId = openSession(path, markers);
+        markers.markers.front().setText(L"the description");
+        for (int i = 0; i < 301; ++i)
+            markers.markers.push_back(rangeMarker(db.newTempMarkerId(), fileId, 10 * i, 10 * i + 5, L"stored " + std::to_wstring(i)));
+        ASSERT_TRUE(db.updateFileInfo(fileId, path, 44100, 44100, L"", markers));
+        db.deactivateFile(fileId);
+        stored = markers.markers;
+    }
+
+    // What a session holds after its registration failed: its own description entry, copies of
+    // two stored markers read from the sound file, and one new marker.
+    FileMarkerData unknown(&db);
+    unknown.storedIdsKnown = false;
+    std::int64_t fileId = db.newTempFileId();
+    unknown.markers.push_back(FileMarker::withRawColor(FrameRange(0, 44100), fileId, db.newTempMarkerId(), L"", -2, false));
+    unknown.markers.push_back(rangeMarker(db.newTempMarkerId(), fileId, 30, 35, L"stored 3"));
+    unknown.markers.push_back(rangeMarker(db.newTempMarkerId(), fileId, 70, 75, L"stored 7"));
+    unknown.markers.push_back(rangeMarker(db.newTempMarkerId(), fileId, 5000, 6000, L"new"));
+    ASSERT_TRUE(db.updateFileInfo(fileId, path, 44100, 44100, L"", unknown));
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM markers"), 303);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM markers WHERE color=-2"), 1);
+    EXPECT_EQ(unknown.markers[0].id, stored[0].id);
+    EXPECT_EQ(unknown.markers[0].text, L"the description");
+    EXPECT_EQ(unknown.markers[1].id, stored[4].id);
+    EXPECT_EQ(unknown.markers[2].id, stored[8].id);
+    EXPECT_TRUE(unknown.storedIdsKnown);
+    EXPECT_EQ(dbtest::queryText(*db.connection(), "SELECT description FROM marker_desc WHERE rowid=" +
+                                                      std::to_string(stored[0].id)),
+              "the description");
+    EXPECT_EQ(log->errorCount(), 0);
+}
+
+// Work on the connection's own temporary tables (an open file's search rows) goes on while
+// another process holds the database locked, without waiting for it.
+TEST_F(MarkerDBFilesTest, TemporaryTableWorkNeverWaitsForAnotherInstance)
+{
+    const std::wstring path = makeFile(QStringLiteral("busy.wav"));
+    FileMarkerData markers(&db);
+    const std::int64_t fileId = openSession(path, markers);
+    markers.markers.push_back(rangeMarker(db.newTempMarkerId(), fileId, 1, 2, L"glissando"));
+    const std::int64_t tempId = db.newTempFileId();
+    FileMarkerData recording(&db);
+    recording.markers.push_back(rangeMarker(db.newTempMarkerId(), tempId, 3, 4, L"glissando too"));
+
+    dbtest::LockHolder other;
+    ASSERT_TRUE(other.start(dir.filePath(QStringLiteral("hxMetaData.db")), MarkerDB::kDefaultBusyTimeoutMs + 1000));
+    QElapsedTimer timer;
+    timer.start();
+    db.activateFile(fileId);
+    db.saveTempMarkers(fileId, markers);
+    db.activateFile(tempId);
+    db.updateTempFilePath(tempId, L"/recordings/new take.wav");
+    db.saveTempMarkers(tempId, recording);
+    FileMarkerData open;
+    open.markers = markers.markers;
+    open.markers.insert(open.markers.end(), recording.markers.begin(), recording.markers.end());
+    FileMarkerData found;
+    EXPECT_EQ(db.searchMarkers(open, found, L"glissando", MarkerDB::SearchOpenFilesOnly, 0), 2);
+    db.deactivateFile(tempId);
+    EXPECT_LT(timer.elapsed(), MarkerDB::kDefaultBusyTimeoutMs) << "temporary-table work waited for the lock";
+    EXPECT_EQ(log->errorCount(), 0);
+    EXPECT_TRUE(other.wait());
 }

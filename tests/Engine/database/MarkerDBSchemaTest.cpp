@@ -182,6 +182,15 @@ TEST_P(MarkerDBMigrationTest, OpeningBringsStoredVersionToCurrentSchema)
     }
 
     EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM files"), 3);
+    // Marker ids are never given out twice: the table is rebuilt for it with every stored marker.
+    EXPECT_NE(dbtest::queryText(con, "SELECT sql FROM sqlite_master WHERE name='markers'").find("AUTOINCREMENT"),
+              std::string::npos);
+    EXPECT_EQ(dbtest::queryText(con, "SELECT group_concat(marker_id || ':' || file_id || ':' || startFrame || ':' || "
+                                     "endFrame || ':' || color, ' ') FROM (SELECT * FROM markers WHERE marker_id <= 3 "
+                                     "ORDER BY marker_id)"),
+              "1:1:0:44100:-2 2:1:100:200:255 3:2:0:96000:-2");
+    EXPECT_EQ(dbtest::queryText(con, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='markers'"),
+              "fileID_index");
     // Descriptions survive with their rowids.
     EXPECT_EQ(dbtest::queryText(con, "SELECT description FROM marker_desc WHERE rowid=2"), "vibrato exercise");
     EXPECT_EQ(dbtest::queryText(con, "SELECT description FROM marker_desc WHERE rowid=3"), "second file description");
@@ -202,6 +211,13 @@ TEST_P(MarkerDBMigrationTest, OpeningBringsStoredVersionToCurrentSchema)
               "");
     EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM app_sessions") > 0, c.keepsSessions);
     EXPECT_EQ(con.exec_int("SELECT COUNT(*) FROM cache_files") > 0, c.keepsCacheRows);
+    {
+        // A deleted marker's id is not taken by the next one.
+        const std::int64_t highest = con.exec_int64("SELECT MAX(marker_id) FROM markers");
+        con.exec("DELETE FROM markers WHERE marker_id=" + std::to_string(highest));
+        con.exec("INSERT INTO markers (file_id, startFrame, endFrame, color) VALUES (1, 5, 6, 0)");
+        EXPECT_EQ(con.exec_int64("SELECT last_insert_rowid()"), highest + 1);
+    }
     // The current instance tables work whatever layout was there before.
     EXPECT_GT(db.openNewAppInstance(), 0);
     EXPECT_EQ(log->errorCount(), 0);

@@ -176,6 +176,16 @@ bool ensureServer(QString* message)
 {
     if (!server() && startError().isEmpty()) {
         userLock().acquire();
+        // Clients set up before this process ran any server (PortAudio or RtAudio made by an
+        // earlier test, which spoke to whatever server was the default then) go first: the
+        // device tests talk to their own server only.
+        static bool firstServer = true;
+        if (firstServer) {
+            firstServer = false;
+            PortAudioSystem::terminate();
+            RtAudioHolder none;
+            acquireRtAudio(none, 0, true);
+        }
         auto candidate = std::make_unique<JackDummyServer>();
         if (candidate->start(48000, 512)) {
             server() = std::move(candidate);
@@ -211,6 +221,10 @@ void shutdown()
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
     server().reset();
+    // Until this process starts a server again, its clients find none: the next process that
+    // takes the lock may start one under the name this one used.
+    const QByteArray nowhere = QStringLiteral("qdtest-%1-none-%2").arg(getuid()).arg(getpid()).toUtf8();
+    setenv("JACK_DEFAULT_SERVER", nowhere.constData(), 1);
     userLock().release();
 }
 

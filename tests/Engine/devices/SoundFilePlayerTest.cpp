@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,7 +21,8 @@ namespace SoundFilePlayerTestDetail {
 
 using DeviceTestSupport::JackDeviceTest;
 
-// Watches what the player pulls through the source.
+// Records what the player pulls through the source (room for it is made before playing, so the
+// audio thread does not allocate).
 class WatchedFilePlayer : public SoundFilePlayer
 {
 public:
@@ -30,10 +32,8 @@ public:
     {
         const bool more = SoundFilePlayer::process(buffer, sampleCount, frameCount);
         ++calls;
-        for (unsigned i = 0; i < sampleCount; ++i) {
-            sum += buffer[i];
-            nonZeroSamples += buffer[i] != 0.0f;
-        }
+        for (unsigned i = 0; i < sampleCount && heard.size() < heard.capacity(); ++i)
+            heard.push_back(buffer[i]);
         if (!more)
             endings.fetch_add(1);
         else if (endings.load() > 0)
@@ -44,11 +44,21 @@ public:
     std::atomic<int> calls{0};
     std::atomic<int> endings{0};
     std::atomic<int> callsAfterEnd{0};
-    double sum = 0.0;
-    long long nonZeroSamples = 0;
+    std::vector<float> heard;
 };
 
-// A stereo float WAV whose samples are all 0.5 (left) and 0.25 (right).
+// Frame i of the speaker test: a value of its own on each channel, never zero.
+float leftOf(int i)
+{
+    return static_cast<float>(i + 1) / 65536.0f;
+}
+
+float rightOf(int i)
+{
+    return -static_cast<float>(i + 1) / 65536.0f;
+}
+
+// A stereo float WAV of frames distinct frames.
 QString writeTone(const QTemporaryDir& folder, int frames, int rate)
 {
     const QString path = folder.filePath(QStringLiteral("speakertest.wav"));
@@ -59,8 +69,8 @@ QString writeTone(const QTemporaryDir& folder, int frames, int rate)
     SNDFILE* out = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
     std::vector<float> samples;
     for (int i = 0; i < frames; ++i) {
-        samples.push_back(0.5f);
-        samples.push_back(0.25f);
+        samples.push_back(leftOf(i));
+        samples.push_back(rightOf(i));
     }
     sf_writef_float(out, samples.data(), frames);
     sf_close(out);
@@ -93,6 +103,7 @@ TEST_F(SoundFilePlayback, PlaysTheWholeFileAndReturnsWhenItEnds)
     EXPECT_EQ(player.format()->bitsPerSample, 32);
     EXPECT_EQ(player.latencyMs(), 250);
 
+    player.heard.reserve(2 * static_cast<std::size_t>(frames) + 2 * 48000);
     const auto begin = std::chrono::steady_clock::now();
     player.playToEnd();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -100,10 +111,14 @@ TEST_F(SoundFilePlayback, PlaysTheWholeFileAndReturnsWhenItEnds)
     EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(player.endings.load(), 1);
     EXPECT_EQ(player.callsAfterEnd.load(), 0);
-    // Every sample of the file went out once; the padding of the last block is silence.
-    EXPECT_EQ(player.nonZeroSamples, 2LL * frames);
-    EXPECT_NEAR(player.sum, 0.75 * frames, 1e-3);
-    EXPECT_EQ(player.calls.load(), (frames + 511) / 512);
+    // What the user hears: every frame of the file once, in order, then only the silence that
+    // pads the last block (however many frames the server asks for at a time).
+    ASSERT_GE(player.heard.size(), 2 * static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(player.heard[2 * static_cast<std::size_t>(i)], leftOf(i)) << "frame " << i;
+        ASSERT_EQ(player.heard[2 * static_cast<std::size_t>(i) + 1], rightOf(i)) << "frame " << i;
+    }
+    EXPECT_TRUE(std::all_of(player.heard.begin() + 2 * frames, player.heard.end(), [](float v) { return v == 0.0f; }));
 }
 
 TEST_F(SoundFilePlayback, WithoutAFileNothingPlays)

@@ -9,6 +9,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/EngineNavigationTest.cpp
   ${QD_ENGINE_TEST_DIR}/MarkerSteppingTest.cpp
   ${QD_ENGINE_TEST_DIR}/FileSessionTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SessionMarkerStoreTest.cpp
   ${QD_ENGINE_TEST_DIR}/RoadOfARecordingTest.cpp
   ${QD_ENGINE_TEST_DIR}/SharedRulersTest.cpp
   ${QD_ENGINE_TEST_DIR}/ResonanceDisplayTest.cpp

@@ -313,8 +313,9 @@ TEST_F(RestoreTest, AFailedRestoreKeepsItsRecordsAndFiles)
     }
 }
 
-// Records of an instance that still runs are never touched; dead instances are handled newest
-// first: an unmodified saved file is opened again, a session with nothing to restore is dropped.
+// Records of an instance that still runs are never touched, while the dead instances are handled
+// newest first (another instance running or not): an unmodified saved file is opened again, a
+// session with nothing to restore is dropped.
 TEST_F(RestoreTest, OnlyDeadInstancesAreHandledNewestFirst)
 {
     const QString saved = dir.filePath(QStringLiteral("saved.wav"));
@@ -332,33 +333,71 @@ TEST_F(RestoreTest, OnlyDeadInstancesAreHandledNewestFirst)
     const int64_t own = db.openNewAppInstance();
     ProcessTable table(own, true, key);
 
-    std::vector<int64_t> order;
     {
         auto otherInstance = std::make_unique<ProcessTable>(live, true, key);
         CrashRecovery recovery(db, table);
-        EXPECT_TRUE(recovery.deadInstances().empty()) << "another instance runs";
+        EXPECT_EQ(recovery.deadInstances(), (std::vector<int64_t>{newer, older})) << "the running instance is left alone";
+        EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(older).at(0)), CrashRecovery::Action::Reopen);
+        EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(newer).at(0)), CrashRecovery::Action::Skip);
         Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
-        EXPECT_EQ(recovery.run(handler).restored, 0);
+        EXPECT_EQ(recovery.run(handler).restored, 1);
+        EXPECT_EQ(handler.reopened, std::vector<std::wstring>{savedPath});
         EXPECT_TRUE(handler.rebuilt.empty());
-        EXPECT_TRUE(handler.reopened.empty());
     }
     std::vector<int64_t> ids;
     EXPECT_TRUE(db.getSessionsForInstance(live, ids));
     EXPECT_TRUE(QFileInfo::exists(recordPath));
+    EXPECT_TRUE(db.getOpenAppInstanceIDs(ids));
+    EXPECT_EQ(ids, (std::vector<int64_t>{live, own}));
 
     // The live instance ended without closing its records: now it is a crashed one too.
     CrashRecovery recovery(db, table);
-    EXPECT_EQ(recovery.deadInstances(), (std::vector<int64_t>{live, newer, older}));
-    EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(older).at(0)), CrashRecovery::Action::Reopen);
-    EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(newer).at(0)), CrashRecovery::Action::Skip);
+    EXPECT_EQ(recovery.deadInstances(), std::vector<int64_t>{live});
     EXPECT_EQ(CrashRecovery::actionFor(recovery.sessionsOf(live).at(0)), CrashRecovery::Action::Rebuild);
     Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
-    EXPECT_EQ(recovery.run(handler).restored, 2);
-    EXPECT_EQ(handler.reopened, std::vector<std::wstring>{savedPath});
+    EXPECT_EQ(recovery.run(handler).restored, 1);
     EXPECT_EQ(handler.rebuilt.size(), 1u);
     EXPECT_TRUE(db.getOpenAppInstanceIDs(ids));
     EXPECT_EQ(ids, std::vector<int64_t>{own});
+}
 
+// Two instances starting together find the same dead one: while the first restores it, the
+// second leaves it alone, and the dead instance's records are handled once.
+TEST_F(RestoreTest, ADeadInstanceIsRestoredByOneInstanceOnly)
+{
+    const int64_t dead = db.openNewAppInstance();
+    crashedSession(dead);
+    const int64_t first = db.openNewAppInstance();
+    const int64_t second = db.openNewAppInstance();
+    ProcessTable firstTable(first, true, key);
+    ProcessTable secondTable(second, true, key);
+
+    class RaceRebuilder : public Rebuilder {
+    public:
+        using Rebuilder::Rebuilder;
+        bool rebuildSession(const CrashedSession& session) override
+        {
+            // The second instance's restore runs while this one is in the middle of its own.
+            secondRun = race();
+            return Rebuilder::rebuildSession(session);
+        }
+        std::function<CrashRecovery::Result()> race;
+        CrashRecovery::Result secondRun;
+    };
+    Rebuilder secondHandler(db, second, options, dir.filePath(QStringLiteral("tmp2/kelmar-qmwp-Temp/")));
+    RaceRebuilder firstHandler(db, first, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+    firstHandler.race = [&] { return CrashRecovery(db, secondTable).run(secondHandler); };
+    CrashRecovery recovery(db, firstTable);
+    EXPECT_EQ(recovery.run(firstHandler).restored, 1);
+    EXPECT_EQ(firstHandler.secondRun.restored, 0);
+    EXPECT_TRUE(firstHandler.secondRun.failedPaths.empty());
+    EXPECT_TRUE(secondHandler.rebuilt.empty());
+    EXPECT_EQ(firstHandler.rebuilt.size(), 1u);
+    std::wstring createTime;
+    EXPECT_FALSE(db.hasOpenAppInstance(dead, createTime));
+    EXPECT_FALSE(QFileInfo::exists(recovery.claimPath(dead))) << "the claim goes with the restore";
+    // Started later, the second finds nothing left to do.
+    EXPECT_EQ(CrashRecovery(db, secondTable).run(secondHandler).restored, 0);
 }
 
 // The session rebuilds itself from the crashed record: its sound with the later frames, marked
@@ -392,8 +431,8 @@ TEST_F(RestoreTest, ASessionRebuildsItselfFromTheCrashedRecord)
 }
 
 // End to end: a process records into its temporary file through the file manager, with its
-// session in the database, and is killed with SIGKILL; the restore brings back its sound with at
-// most the last tick missing.
+// session in the database, and is killed with SIGKILL; another instance runs on; a third one
+// starting brings back the killed one's sound with at most the last tick missing.
 TEST_F(RestoreTest, ARecordingKilledWithSigkillComesBack)
 {
     int pipeFds[2];
@@ -449,10 +488,43 @@ TEST_F(RestoreTest, ARecordingKilledWithSigkillComesBack)
     close(pipeFds[0]);
     ASSERT_GE(last, 60);
 
+    // A second instance runs on, with a recording of its own, while a third one starts.
+    int liveFds[2];
+    ASSERT_EQ(pipe(liveFds), 0);
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        close(liveFds[0]);
+        MarkerDB liveDb;
+        if (!liveDb.openOrCreateFileMarkerDB(wide(dbPath)))
+            _exit(2);
+        const int64_t instance = liveDb.openNewAppInstance();
+        ProcessTable slot(instance, true, key);
+        const int64_t session = liveDb.openFileSession(instance);
+        const std::wstring untitled = wide(dir.filePath(QStringLiteral("Recording 3.wav")));
+        liveDb.updateFileSession(session, true, &untitled, nullptr, 0, 1, 0);
+        liveDb.openAppFile(session, 1, true, true, wide(dir.filePath(QStringLiteral("live.rec"))));
+        (void)!write(liveFds[1], &instance, sizeof instance);
+        for (;;) {
+            slot.heartbeat();
+            usleep(100000);
+        }
+    }
+    close(liveFds[1]);
+    int64_t liveInstance = 0;
+    ASSERT_EQ(read(liveFds[0], &liveInstance, sizeof liveInstance), static_cast<ssize_t>(sizeof liveInstance));
+    close(liveFds[0]);
+
     const int64_t own = db.openNewAppInstance();
     ProcessTable table(own, true, key);
     Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
-    EXPECT_EQ(CrashRecovery(db, table).run(handler).restored, 1);
+    const int restoredCount = CrashRecovery(db, table).run(handler).restored;
+    std::vector<int64_t> liveSessions;
+    const bool liveKept = db.getSessionsForInstance(liveInstance, liveSessions);
+    kill(second, SIGKILL);
+    waitpid(second, &status, 0);
+    EXPECT_EQ(restoredCount, 1) << "the dead instance's recording comes back while another instance runs";
+    EXPECT_TRUE(liveKept) << "the running instance's records are left alone";
     ASSERT_EQ(handler.rebuilt.size(), 1u);
     FileManager& fm = *handler.rebuilt[0].files;
     EXPECT_TRUE(handler.rebuilt[0].modified);

@@ -423,4 +423,155 @@ TEST_F(SaveTest, EncodersStopAtAShortReadOrACancel)
     EXPECT_EQ(lamePresetCode(3), 1005);
 }
 
+
+// A settings document of about 16 KB (far over what a WAV comment string gives back).
+std::string largeSettings()
+{
+    std::string xml = "<Harmexa><FileMarkers tag=\"{big}\">";
+    for (int i = 0; i < 200; ++i)
+        xml += "<Marker color=\"3355443\" start=\"" + std::to_string(100 * i) + "\" end=\"" + std::to_string(100 * i + 50) +
+               "\">vibrato passage " + std::to_string(i) + " \xc3\xa9t\xc3\xa9</Marker>";
+    return xml + "</FileMarkers></Harmexa>";
+}
+
+// The chunks of a RIFF file in order; empty when the chunks do not tile the file exactly up to
+// its end with the RIFF size matching the file's length.
+QStringList riffChunks(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    const auto le32 = [&](qsizetype at) {
+        return static_cast<quint32>(static_cast<unsigned char>(bytes[at])) |
+               (static_cast<quint32>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+               (static_cast<quint32>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+               (static_cast<quint32>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE" || le32(4) != bytes.size() - 8)
+        return {};
+    QStringList ids;
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = le32(at + 4);
+        ids << QString::fromLatin1(bytes.mid(at, 4));
+        at += 8 + static_cast<qsizetype>(size) + (size & 1u);
+    }
+    return at == bytes.size() ? ids : QStringList();
+}
+
+
+// Settings of any size are written where they are read back whole: a WAV file gets a chunk of
+// its own (a well-formed RIFF file that the sound-file library opens as before, not taken for a
+// file with unknown chunks), FLAC and Ogg their comment; every file reads them back when opened
+// again, also when the decoded copy of a compressed file is already there, and closing the
+// session leaves the file as it was saved.
+TEST_F(SaveTest, LargeSettingsAreWrittenWhereTheyReadBackWhole)
+{
+    const std::string xml = SoundSaveTest::largeSettings();
+    ASSERT_GT(xml.size(), 10000u);
+    for (const char* name : {"large.wav", "large.flac", "large.ogg"}) {
+        SCOPED_TRACE(name);
+        const QString target = sound(QString::fromLatin1(name));
+        QByteArray saved;
+        {
+            const QString source = sound(QStringLiteral("take.wav"));
+            QFile::remove(source);
+            auto fm = editedSession(source);
+            ASSERT_TRUE(fm);
+            CacheFileRecord record(target, &store, &db);
+            ASSERT_TRUE(fm->save(wide(target), &record, nullptr, xml));
+            saved = fileBytes(target);
+        }
+        EXPECT_EQ(fileBytes(target), saved) << "closing the session leaves the saved file as it is";
+        const bool wav = QString::fromLatin1(name).endsWith(QStringLiteral(".wav"));
+        if (wav) {
+            const QStringList chunks = SoundSaveTest::riffChunks(target);
+            EXPECT_TRUE(chunks.contains(QStringLiteral("data"))) << chunks.join(' ').toStdString();
+            EXPECT_EQ(chunks.last(), QStringLiteral("qdst")) << chunks.join(' ').toStdString();
+            EXPECT_EQ(StorageTest::readSoundFile(target).size(), SoundSaveTest::edited().size());
+            bool writable = false;
+            EXPECT_TRUE(checkSoundFile(wide(target), nullptr, &writable));
+            EXPECT_TRUE(writable);
+        }
+        for (int round = 0; round < 2; ++round) {
+            FileManager reopened(&options);
+            CacheFileRecord again(target, &store, &db);
+            CacheMediaDecoder decoder(store, again);
+            std::string read;
+            ASSERT_TRUE(reopened.openForReading(wide(target), true, &decoder, nullptr, &read)) << round;
+            EXPECT_EQ(read, xml) << "round " << round;
+        }
+    }
+    EXPECT_EQ(log->errorCount(), 0);
+}
+
+// Files of earlier versions keep the settings in the comment string, small or large: both read
+// back whole. A damaged settings chunk is logged and leaves the comment's copy.
+TEST_F(SaveTest, SettingsInTheCommentOfOlderFilesStillRead)
+{
+    const std::string large = SoundSaveTest::largeSettings();
+    for (const std::string& xml : {std::string("<Harmexa><FileMarkers tag=\"{small}\"/></Harmexa>"), large}) {
+        const QString path = sound(QStringLiteral("older.wav"));
+        QFile::remove(path);
+        {
+            SF_INFO info{};
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            info.channels = 2;
+            info.samplerate = kRate;
+            SNDFILE* f = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+            ASSERT_NE(f, nullptr);
+            const std::vector<float> samples = original();
+            sf_writef_float(f, samples.data(), kFrames);
+            sf_set_string(f, SF_STR_COMMENT, xml.c_str());
+            sf_close(f);
+        }
+        FileManager fm(&options);
+        std::string read;
+        ASSERT_TRUE(fm.openForReading(wide(path), true, nullptr, nullptr, &read));
+        EXPECT_EQ(read, xml);
+    }
+
+    // A saved file whose settings chunk was cut short (a copy that did not finish).
+    const QString target = sound(QStringLiteral("cut.wav"));
+    {
+        auto fm = editedSession(sound(QStringLiteral("take.wav")));
+        ASSERT_TRUE(fm);
+        ASSERT_TRUE(fm->save(wide(target), nullptr, nullptr, large));
+    }
+    QFile f(target);
+    ASSERT_TRUE(f.resize(f.size() - 100));
+    FileManager fm(&options);
+    std::string read;
+    ASSERT_TRUE(fm.openForReading(wide(target), true, nullptr, nullptr, &read)) << "the sound still opens";
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(log->count(QStringLiteral("cannot be read: its settings chunk is cut short")), 1);
+}
+
+// Another program shortens the opened file: the file manager tells so once, the session's sound
+// past the cut reads as silence, and a save elsewhere writes what the session holds.
+TEST_F(SaveTest, AFileShortenedByAnotherProgramIsToldAndSavedWithSilenceForWhatItLost)
+{
+    const QString source = sound(QStringLiteral("shrinking.wav"));
+    ASSERT_TRUE(StorageTest::writeSoundFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, original()));
+    FileManager fm(&options);
+    fm.createTempFolder(wide(dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/"))));
+    ASSERT_TRUE(fm.openForReading(wide(source), true, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(fm.sourceChangedOnDisk());
+
+    constexpr int kKept = 20000;
+    const qint64 dataStart = QFileInfo(source).size() - static_cast<qint64>(kFrames) * 8;
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.resize(dataStart + static_cast<qint64>(kKept) * 8));
+    }
+    EXPECT_TRUE(fm.sourceChangedOnDisk());
+    EXPECT_FALSE(fm.sourceChangedOnDisk()) << "told once";
+
+    std::vector<float> expected = original();
+    std::fill(expected.begin() + 2 * kKept, expected.end(), 0.0f);
+    EXPECT_EQ(sessionFrames(fm), expected);
+    const QString target = sound(QStringLiteral("kept.wav"));
+    ASSERT_TRUE(fm.save(wide(target), nullptr, nullptr, std::string()));
+    EXPECT_EQ(StorageTest::readSoundFile(target), expected);
+    EXPECT_EQ(log->count(QStringLiteral("no longer holds")), 1);
+}
+
 } // namespace SoundSaveTest

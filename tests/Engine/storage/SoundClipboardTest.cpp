@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace SoundClipboardTestDetail {
 
@@ -95,13 +96,20 @@ TEST_F(SoundClipboardTest, ACopyPutsTheWavImageWithItsCookie)
         float tolerance;
         const char* text;
     };
+    // Many copied markers: more than the sound-file library gives back from a comment.
+    std::string manyMarkers = "<Harmexa><FileMarkers>";
+    for (int i = 0; i < 100; ++i)
+        manyMarkers += "<Marker color=\"255\" start=\"" + std::to_string(i) + "\" end=\"" + std::to_string(i + 1) +
+                       "\">marker " + std::to_string(i) + "</Marker>";
+    manyMarkers += "</FileMarkers></Harmexa>";
     const Case cases[] = {
         {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0f, ""},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.0f, manyMarkers.c_str()},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1e-6f, "<Harmexa><SliderData/></Harmexa>"},
         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1e-4f, "<Harmexa/>"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text).substr(0, 40));
         auto fm = session(c.fileFormat, 2, 50000);
         ASSERT_TRUE(fm);
         uint64_t cookie = 0;

@@ -75,9 +75,20 @@ public:
         shown.push_back({QStringLiteral("question"), title, text});
         return answer;
     }
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString& folder, const QString&) override
     {
+        openFolders.push_back(folder);
         return filesToOpen;
+    }
+    Answer askOkCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("okCancel"), title, text});
+        return okCancel;
+    }
+    Answer askQuestionOkCancel(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({QStringLiteral("questionOkCancel"), title, text});
+        return okCancel;
     }
     QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
                                       QString*) override
@@ -100,6 +111,9 @@ public:
 
     std::vector<Shown> shown;
     QStringList filesToOpen;
+    // The folder each open-file dialog started in.
+    QStringList openFolders;
+    Answer okCancel = Answer::Cancel;
     bool answer = true;
     std::function<int(QDialog&)> answerDialog;
     // The save-as dialog's answer (empty: cancelled) and the answer to save-changes questions.
@@ -153,11 +167,22 @@ public:
     bool allowClose = true;
 };
 
+// The application object's part the engine reaches, without dialogs. With a main window attached
+// it passes on to the window what the application object passes on (a new document, a layout
+// refresh, the hotkeys, continuous redraw), as the program does.
 class QuietMainApp : public MainApp
 {
 public:
-    void refreshViews(const char*, const char*, int) override {}
-    void newFileWindow() override {}
+    void refreshViews(const char*, const char*, int) override
+    {
+        if (window)
+            window->applyLayoutChange();
+    }
+    void newFileWindow() override
+    {
+        if (window)
+            window->OnFileNew();
+    }
     void notifyPlayerThreadEnded(int) override {}
     bool openMarkerFile(FileMarker*, bool&) override { return false; }
     bool confirmRequest(MarkerConflictRequest& request) override
@@ -165,13 +190,23 @@ public:
         request.keepFileVersion = true;
         return true;
     }
-    void applyHotkeys() override {}
+    void applyHotkeys() override
+    {
+        if (window)
+            window->applyHotkeys();
+    }
     void saveWindowState(void*) override {}
     void restoreWindowState(void*) override {}
     bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
     std::wstring applicationFolder() override { return std::wstring(); }
-    void setContinuousRedraw(bool) override {}
+    void setContinuousRedraw(bool on) override
+    {
+        if (window)
+            window->setContinuousRedraw(on);
+    }
+
+    MainWindow* window = nullptr;
 };
 
 // A main window over an engine of its own, with fake document views.
@@ -191,6 +226,7 @@ protected:
         engine->setMainApp(&mainApp);
         engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
         window = std::make_unique<MainWindow>();
+        mainApp.window = window.get();
         window->initAfterConstruction();
         window->setDocumentViewFactory([this](QWidget* parent, FileSession* model) {
             FileSession* session = engine->createFileSession(true, model, nullptr);
@@ -202,6 +238,7 @@ protected:
 
     void TearDown() override
     {
+        mainApp.window = nullptr;
         window.reset();
         optionsAccess.reset();
         engine.reset();

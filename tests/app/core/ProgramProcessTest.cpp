@@ -185,12 +185,14 @@ TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBe
     EXPECT_TRUE(open.empty());
     EXPECT_FALSE(ProgramProcessTestDetail::tableNamesProcess(first.pid));
 
-    // The first exit made the user's settings file, with a tag.
+    // The first exit made the user's settings file, with a tag. It holds settings only: no text
+    // (such as the notes the default documents carry for their authors) between its elements.
     QFile settings(dataFolder() + QStringLiteral("UserSettings.hx"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("<Harmexa[^>]* tag=\"\\{[0-9a-f-]{36}\\}\""))
-                    .match(QString::fromUtf8(settings.readAll()))
-                    .hasMatch());
+    const QString settingsText = QString::fromUtf8(settings.readAll());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<Harmexa[^>]* tag=\"\\{[0-9a-f-]{36}\\}\"")).match(settingsText).hasMatch());
+    const QRegularExpressionMatch stray = QRegularExpression(QStringLiteral(">\\s*([^<\\s][^<]*)<")).match(settingsText);
+    EXPECT_FALSE(stray.hasMatch()) << "text in the settings file: " << stray.captured(1).left(200).toStdString();
 }
 
 TEST_F(ProgramProcess, NextNormalStartEmptiesTheLogAndACrashStartAppendsToIt)

@@ -1,6 +1,6 @@
 // Every test of this binary reads and writes the settings store in a temporary folder of its own,
 // never the user's. A child process started by a test uses the folder named in
-// QD_TEST_SETTINGS_DIR.
+// QD_TEST_SETTINGS_DIR; tests run inside the program use the program's.
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,6 +15,9 @@ class SettingsHome : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // A test run inside the program keeps the program's own settings store.
+        if (qEnvironmentVariableIsSet("QD_TEST_INSIDE_PROGRAM"))
+            return;
         // A child process shares the folder its parent test gives it.
         QString folder = qEnvironmentVariable("QD_TEST_SETTINGS_DIR");
         if (folder.isEmpty()) {

@@ -109,6 +109,7 @@ protected:
         render::AppEngine::setInstance(viewEngine.get());
         engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
         window = std::make_unique<MainWindow>();
+        mainApp.window = window.get();
         window->initAfterConstruction();
         window->resize(1000, 700);
         window->connectActions();
@@ -116,6 +117,7 @@ protected:
 
     void TearDown() override
     {
+        mainApp.window = nullptr;
         window.reset();
         viewEngine.reset();
         optionsAccess.reset();

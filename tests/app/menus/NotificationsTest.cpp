@@ -18,6 +18,9 @@
 #include "options/SettingsSchema.h"
 #include "options/ToolbarTable.h"
 #include "render/MdiParentWidget.h"
+#include "system/SystemMessageWindow.h"
+#include "system/fakes/FakeDeviceSource.h"
+#include "system/fakes/PrivateSystemBus.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -197,6 +200,83 @@ TEST_F(MainWindowNotifications, PowerNotificationsAreLoggedAndSuspendStopsTheEng
     }
     engine->removeLevelListener(&levels);
     log.setLevel(savedLevel);
+}
+
+// The main window's own monitor on a private bus standing in for the system bus.
+class MainWindowOnSystemBus : public NtDetail::NotificationsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.started()) << "dbus-daemon could not be started";
+        savedAddress = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
+        NotificationsFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        NotificationsFixture::TearDown();
+        if (savedAddress.isNull())
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", savedAddress);
+    }
+    PrivateSystemBus bus;
+    QByteArray savedAddress;
+};
+
+TEST_F(MainWindowOnSystemBus, SleepStopsTheEngineAndWakingReopensMidi)
+{
+    Logger& log = Logger::instance();
+    const int savedLevel = log.level();
+    log.setLevel(LogMessage);
+    NtDetail::LevelResets levels;
+    engine->addLevelListener(&levels);
+    // The window took its sleep delay lock at set-up.
+    ASSERT_TRUE(waitUntil([&] { return bus.login1().locksHeld() == 1; }));
+
+    const int before = levels.resets;
+    bus.sendPrepareForSleep(true);
+    ASSERT_TRUE(waitUntil([&] { return log.lastText() == L"Processed suspend event"; }));
+    EXPECT_GT(levels.resets, before) << "playback and recording were stopped";
+    EXPECT_TRUE(waitUntil([&] { return bus.login1().locksHeld() == 0; }));
+
+    bus.sendPrepareForSleep(false);
+    // The resume handling opens MIDI, then says it is done.
+    ASSERT_TRUE(waitUntil([&] { return log.lastText() == L"Processed resume event"; }));
+    EXPECT_TRUE(waitUntil([&] { return bus.login1().locksHeld() == 1; }));
+
+    bus.sendUPowerChange(QStringLiteral("OnBattery"), false);
+    EXPECT_TRUE(waitUntil([&] { return log.lastText() == L"Received power event 0:POWER_STATE"; }));
+    engine->removeLevelListener(&levels);
+    log.setLevel(savedLevel);
+}
+
+TEST_F(MainWindowNotifications, ASoundCardPluggedInAndOutGivesOneDeviceCheck)
+{
+    const QString counter = path(QStringLiteral("scans.txt"));
+    const QString scanner = path(QStringLiteral("scanner.sh"));
+    {
+        QFile script(scanner);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho scan >> '%1'\nexit 1\n").arg(counter).toUtf8());
+    }
+    QFile::setPermissions(scanner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    engine->implementation()->setDeviceScannerPath(scanner);
+
+    // The records come the way udev hands them to the monitor.
+    auto source = std::make_unique<FakeDeviceSource>();
+    FakeDeviceSource* kernel = source.get();
+    media::SystemMessageWindow monitor(std::move(source), QString());
+    kernel->send(QStringLiteral("add"), QStringLiteral("sound"));
+    kernel->send(QStringLiteral("add"), QStringLiteral("usb"));
+    NtDetail::settle(300);
+    kernel->send(QStringLiteral("remove"), QStringLiteral("sound"));
+    ASSERT_TRUE(waitUntil([&] { return window->deviceChangePending(); }));
+    EXPECT_TRUE(waitUntil([&] { return NtDetail::linesIn(counter) == 1; }, 8000));
+    NtDetail::settle(1800);
+    EXPECT_EQ(NtDetail::linesIn(counter), 1);
+    EXPECT_FALSE(window->deviceChangePending());
 }
 
 TEST_F(MainWindowNotifications, LevelMeterTimerRunsOnceAndCanBeStopped)

@@ -11,4 +11,9 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/NotificationsTest.cpp
   ${QD_APP_TEST_DIR}/MarkerZoomCommandTest.cpp
   ${QD_APP_TEST_DIR}/MarkerStepCommandTest.cpp
+  ${QD_APP_TEST_DIR}/ToolCommandsTest.cpp
+  # The system bus and udev stand-ins of the system library's tests.
+  ${PROJECT_SOURCE_DIR}/tests/system/fakes/PrivateSystemBus.cpp
+  ${PROJECT_SOURCE_DIR}/tests/system/fakes/FakeDeviceSource.cpp
 )
+list(APPEND QD_APP_TEST_DEPS Qt6::DBus)

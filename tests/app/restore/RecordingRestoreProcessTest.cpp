@@ -2,6 +2,7 @@
 // ("--record") and is killed with SIGKILL once three seconds of sound are on disk; the next start
 // brings the recording back, modified, with at most the last tick of sound missing.
 #include "../core/AppTestSupport.h"
+#include "../core/ProgramHome.h"
 #include "Engine/devices/JackDummyServer.h"
 #include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/DataManager.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,8 +28,7 @@
 namespace RecordingRestoreProcessTests
 {
 
-constexpr int kRate = 48000;
-const QString kJackDevice = QStringLiteral("JACK Audio Connection Kit: system");
+constexpr int kRate = ProgramHome::JackRate;
 
 // The program's marker database, read (and once written) beside the running program.
 class Database
@@ -139,17 +137,10 @@ protected:
             }
     }
 
-    QString dataFolder() const { return home.filePath(QStringLiteral("XDG_DATA_HOME/Kelmar Software/Quorindel/")); }
+    QString dataFolder() const { return ProgramHome::dataFolder(home); }
     QString databasePath() const { return dataFolder() + QStringLiteral("hxMetaData.db"); }
 
-    QString log() const
-    {
-        QFile file(dataFolder() + QStringLiteral("Quorindel.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll().mid(2);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    }
+    QString log() const { return ProgramHome::log(home); }
 
     // A start that stays until the test ends it (no exit after the start).
     QProcess& start(const QStringList& arguments)
@@ -164,54 +155,9 @@ protected:
         return child;
     }
 
-    // A first start and exit writes the user's settings; the input and outputs then name the
-    // dummy server's device at its rate, as the device options would after the user chose it.
-    ::testing::AssertionResult chooseJackDevice()
-    {
-        QProcess first;
-        first.setProcessEnvironment(AppTest::programEnvironment(home));
-        first.setProcessChannelMode(QProcess::MergedChannels);
-        first.start(QStringLiteral(QD_PROGRAM_PATH), QStringList());
-        if (!first.waitForFinished(120000) || first.exitStatus() != QProcess::NormalExit || first.exitCode() != 0)
-            return ::testing::AssertionFailure() << "the first start did not end cleanly: " << first.readAll().toStdString();
-        QFile settings(dataFolder() + QStringLiteral("UserSettings.hx"));
-        if (!settings.open(QIODevice::ReadOnly))
-            return ::testing::AssertionFailure() << "no settings file";
-        QString text = QString::fromUtf8(settings.readAll());
-        settings.close();
-        int replaced = 0;
-        const auto set = [&](const QString& name, const QString& value) {
-            const QRegularExpression attribute(QStringLiteral("\\b%1=\"[^\"]*\"").arg(name));
-            if (text.contains(attribute)) {
-                text.replace(attribute, QStringLiteral("%1=\"%2\"").arg(name, value));
-                ++replaced;
-            }
-        };
-        for (const QString& name : {QStringLiteral("inputDevice"), QStringLiteral("outputDevice"), QStringLiteral("signalOutDevice")})
-            set(name, kJackDevice);
-        set(QStringLiteral("inputSamplingRate2"), QString::number(kRate));
-        if (replaced != 4)
-            return ::testing::AssertionFailure() << "the device options were not all in the settings file";
-        if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return ::testing::AssertionFailure() << "settings file not writable";
-        settings.write(text.toUtf8());
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult chooseJackDevice() { return ProgramHome::chooseJackDevice(home); }
 
-    // Instance ids come from each user's own database but meet in the one table of running
-    // instances of the user: program instances of other tests running meanwhile (with ids 1, 2,
-    // ...) would make this test's crashed instance look alive. A random start keeps them apart.
-    ::testing::AssertionResult moveInstanceIds()
-    {
-        Database db(databasePath(), true);
-        if (!db.isOpen())
-            return ::testing::AssertionFailure() << "no database after the first start";
-        const sqlite3_int64 base = 1000000000 + QRandomGenerator::global()->bounded(1000000000);
-        if (!db.query("INSERT INTO app_instances (process_id) VALUES (?);", {}, &base) ||
-            !db.query("DELETE FROM app_instances WHERE process_id=?;", {}, &base))
-            return ::testing::AssertionFailure() << "the instance ids could not be moved";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult moveInstanceIds() { return ProgramHome::moveInstanceIds(home); }
 
     // The longest sound file among the session's temporary files (path and frames).
     std::pair<QString, sf_count_t> recordFile() const

@@ -9,6 +9,7 @@
 #include "dialogs/profiles/ProfileManagerDlg.h"
 #include "dialogs/profiles/ProfileTypeList.h"
 #include "dialogs/profiles/SaveProfileDialog.h"
+#include "dialogs/welcome/WelcomeDialogQMW.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "options/CommandIds.h"
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace ProfileCommandsTestDetail {
 
@@ -263,4 +265,31 @@ TEST_F(ProfileCommands, AnImportedProfileOfAllUserSettingsCannotMoveTheRecording
         QStringLiteral("<Harmexa><DeviceOptions recordingTempFolder=\"%1\"/></Harmexa>").arg(accepted).toStdWString().c_str()));
     everything.applyStoredSettings(allowed);
     EXPECT_TRUE(QString::fromStdWString(engine->deviceOptions().recordingTempFolder()).startsWith(accepted));
+}
+
+TEST_F(ProfileCommands, TheWelcomeDialogSwitchesTheLayoutWhileItIsOpenAndTheLastChoiceStays)
+{
+    linLog().setScaleMode(1, true);
+    std::vector<int> modes;
+    prompts.answerDialog = [this, &modes](QDialog& dialog) {
+        auto* welcome = dynamic_cast<WelcomeDialogQMW*>(&dialog);
+        if (!welcome)
+            return int(QDialog::Rejected);
+        welcome->m_classicLayoutButton->click();
+        modes.push_back(linLog().scaleMode());
+        welcome->m_modernLayoutButton->click();
+        modes.push_back(linLog().scaleMode());
+        welcome->m_classicLayoutButton->click();
+        welcome->buttonBox->button(QDialogButtonBox::Ok)->click();
+        return welcome->result();
+    };
+    trigger(L"ID_HELP_SHOW_WELCOME_DIALOG");
+    EXPECT_EQ(dialogsRun(), std::vector<QString>{QStringLiteral("WelcomeDialogQMW")});
+    EXPECT_EQ(modes, (std::vector<int>{0, 1})) << "Lin, then Log";
+    EXPECT_EQ(linLog().scaleMode(), 0) << "the last choice stays";
+
+    // OK at once changes nothing.
+    prompts.answerDialog = [](QDialog& dialog) { return close(dialog, true); };
+    trigger(L"ID_HELP_SHOW_WELCOME_DIALOG");
+    EXPECT_EQ(linLog().scaleMode(), 0);
 }

@@ -2,6 +2,7 @@
 // window's update pass, and the vibrato curve commands that always leave a curve shown.
 #include "../core/AppTestSupport.h"
 
+#include "dialogs/settings/OptionsSheet.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
@@ -54,8 +55,9 @@ TEST_F(UpdateRules, WithoutADocumentTheEditingCommandsAreDisabled)
                                       L"ID_MARKER_SET_LTAS", L"ID_WINDOW_NEWWINDOWOFCURRENTFILE"}) {
         EXPECT_FALSE(enabled(identifier)) << QString::fromWCharArray(identifier).toStdString();
     }
-    action(L"ID_EDITFUNDAMENTALRANGESCHEME")->setEnabled(false);
-    EXPECT_TRUE(enabled(L"ID_EDITFUNDAMENTALRANGESCHEME"));
+    // The range editor needs no document, only its settings page.
+    action(L"ID_EDITFUNDAMENTALRANGESCHEME")->setEnabled(!OptionsSheet::hasPageFor(10));
+    EXPECT_EQ(enabled(L"ID_EDITFUNDAMENTALRANGESCHEME"), OptionsSheet::hasPageFor(10));
 }
 
 TEST_F(UpdateRules, AMonoFileEnablesWholeFileCommandsAndASelectionEnablesClearing)

@@ -5,6 +5,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/DocksTest.cpp
   ${QD_APP_TEST_DIR}/ProfileCommandsTest.cpp
   ${QD_APP_TEST_DIR}/ProfileSelectorTest.cpp
+  ${QD_APP_TEST_DIR}/SettingsCommandsTest.cpp
   ${QD_APP_TEST_DIR}/StatusBarTest.cpp
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp

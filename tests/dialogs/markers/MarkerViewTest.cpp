@@ -1,4 +1,5 @@
 #include "dialogs/markers/EditMarkerDialog.h"
+#include "dialogs/markers/FileMarkerListCtrl.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/markers/fakes/FakeMarkerPanelHost.h"
 
@@ -169,6 +170,41 @@ TEST_F(MarkerDock, CurrentFileRowShowsTheDescriptionAndDoesNotJump)
     ASSERT_EQ(session->jumps.size(), 1u);
     EXPECT_EQ(session->jumps[0].id, markerA);
     EXPECT_EQ(host.activeMarkers.back(), markerA);
+}
+
+// A description typed for one marker, then a click on another: the typed text is committed,
+// the list is refilled meanwhile (every change of the recordings' markers tells the panel, the
+// deselection of the click included) and the clicked marker ends up the selected one.
+TEST_F(MarkerDock, ClickingAnotherMarkerAfterTypingADescriptionCommitsItAndSelectsTheOther)
+{
+    const std::int64_t markerB = host.addMarker(1, 120000, 144000, L"beta");
+    session->markers.markers.push_back(host.database[1].back());
+    MarkerView& view = makeDock(2, true);
+    view.onMarkersChanged();
+    FileMarkerListCtrl* tree = view.tree();
+    const auto click = [&](std::int64_t id) {
+        const QModelIndex row = tree->rowOfMarker(id);
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row.siblingAtColumn(2)).center());
+        QTest::qWait(50);
+    };
+    click(markerA);
+    ASSERT_EQ(view.editor()->editedMarkerId(), markerA);
+    QTextEdit* text = view.editor()->textEdit();
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, "alpha with vibrato");
+
+    const std::size_t refillsBefore = host.searches.size();
+    click(markerB);
+    EXPECT_GT(host.searches.size(), refillsBefore + 1) << "the list was refilled while the click was handled";
+    ASSERT_FALSE(session->changes.empty());
+    EXPECT_EQ(session->changes.front().second.id, markerA);
+    EXPECT_EQ(session->changes.front().second.text, L"alpha with vibrato");
+    EXPECT_EQ(view.editor()->editedMarkerId(), markerB);
+    EXPECT_TRUE(session->markers.findMarker(markerB)->selected);
+    EXPECT_FALSE(session->markers.findMarker(markerA)->selected);
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(tree->rowOfMarker(markerB).row(), tree->rowOfMarker(markerB).parent()));
 }
 
 TEST_F(MarkerDock, ActivatingAMarkerOfAClosedRecordingOpensItAndJumps)

@@ -38,7 +38,13 @@ public:
     {
         listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
     }
+    void addPlaybackCursorListener(PlaybackCursorListener* l) override { cursorListeners.push_back(l); }
+    void removePlaybackCursorListener(PlaybackCursorListener* l) override
+    {
+        cursorListeners.erase(std::remove(cursorListeners.begin(), cursorListeners.end(), l), cursorListeners.end());
+    }
     std::vector<FreqViewRangeListener*> listeners;
+    std::vector<PlaybackCursorListener*> cursorListeners;
 };
 
 std::unique_ptr<ViewUpdateHub> makeRecordingHub(FileSession*, FreqViewModelInput*, FreqViewModelSpectrogram*,
@@ -82,6 +88,14 @@ TEST(StatisticsPanelListeners, FollowTheActiveWindowAndPassHoverPositions)
         adapter->context().dirty = false;
         hubOf(second).listeners.front()->freqViewPositionChanged(0.5, 8000);
         EXPECT_TRUE(adapter->context().dirty) << "a new hover position asks for a new document";
+
+        // A cursor moved by a click or by playback: the read-outs follow the window's cursor.
+        EXPECT_TRUE(hubOf(first).cursorListeners.empty());
+        ASSERT_EQ(hubOf(second).cursorListeners.size(), 1u);
+        adapter->context().dirty = false;
+        second->setCursor(4800);
+        hubOf(second).cursorListeners.front()->playbackCursorChanged();
+        EXPECT_TRUE(adapter->context().dirty) << "a moved cursor asks for a new document";
 
         AnalysisSessionSource* secondSource = sources.existingSessionSourceFor(second);
         engine.closeFileSession(second);

@@ -5,7 +5,8 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
-#include "views/ToneDispatcher.h"
+#include "Engine/midi/ToneDispatcher.h"
+#include "Engine/midi/TonePlayer.h"
 #include "views/VibratoView.h"
 #include "views/ViewSession.h"
 
@@ -15,47 +16,21 @@
 #include <array>
 #include <vector>
 
-struct RecordingToneDispatcher : ToneDispatcher
+// A tone player that records what the dispatcher hands it: the notes of every list.
+struct RecordingTonePlayer : TonePlayer
 {
-    struct Call
+    std::vector<std::vector<int>> lists;
+    std::vector<int> retriggered;
+    int stops = 0;
+    void setTones(const ToneList& tones) override
     {
-        QString what;  // "current", "remove", "select"
-        int note;
-        bool flag;     // notify, or select
-        bool operator==(const Call&) const = default;
-    };
-    std::vector<Call> calls;
-    std::array<std::vector<SelectedTone>, 3> channels;
-    std::array<std::vector<SelectedTone>, 2> selections;
-    std::vector<MidiInputSource*> listeners;
-
-    void setCurrentTone(const SelectedTone& tone, bool notify) override
-    {
-        calls.push_back({QStringLiteral("current"), tone.note, notify});
-        channels[0] = {tone};
+        std::vector<int> notes;
+        for (const SelectedTone& t : tones)
+            notes.push_back(t.note);
+        lists.push_back(notes);
     }
-    void removeTone(const SelectedTone& tone, bool notify) override
-    {
-        calls.push_back({QStringLiteral("remove"), tone.note, notify});
-        std::erase_if(channels[0], [&](const SelectedTone& t) { return t.note == tone.note; });
-    }
-    void selectTone(const SelectedTone& tone, bool select) override
-    {
-        calls.push_back({QStringLiteral("select"), tone.note, select});
-        std::erase_if(selections[0], [&](const SelectedTone& t) { return t.note == tone.note; });
-        if (select)
-            selections[0].push_back(tone);
-    }
-    void tonesOf(int channel, std::vector<SelectedTone>& out) const override
-    {
-        out = channels[static_cast<size_t>(channel)];
-    }
-    void selectedTones(int list, std::vector<SelectedTone>& out) const override
-    {
-        out = selections[static_cast<size_t>(list)];
-    }
-    void addToneListener(MidiInputSource* l) override { listeners.push_back(l); }
-    void removeToneListener(MidiInputSource* l) override { std::erase(listeners, l); }
+    void stopAll(bool) override { ++stops; }
+    void retrigger(const SelectedTone& tone) override { retriggered.push_back(tone.note); }
 };
 
 struct FakePaneSession : ViewSession
@@ -67,7 +42,15 @@ struct FakePaneSession : ViewSession
         double value;
     };
     std::array<LinLogConverter, 2> axes;
-    RecordingToneDispatcher tones;
+    // The engine's dispatcher with this session as its owner and a player on channel 0.
+    ToneDispatcher tones;
+    ToneSelectionOwner owner;
+    RecordingTonePlayer player;
+    FakePaneSession()
+    {
+        tones.setPlayer(0, &player);
+        owner.activate(tones);
+    }
     std::vector<int> contextMenus;
     bool hasShortTermModel = true;
     ShortTermPicture picture;
@@ -139,5 +122,6 @@ struct FakePaneSession : ViewSession
         return index >= 0 && index < 2 ? &axes[static_cast<size_t>(index)] : nullptr;
     }
     ToneDispatcher* toneDispatcher() override { return &tones; }
+    ToneSelectionOwner* toneSelectionOwner() override { return &owner; }
     void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*) override { contextMenus.push_back(kind); }
 };

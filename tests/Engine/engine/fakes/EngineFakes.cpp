@@ -46,6 +46,8 @@ public:
     void enableSpectrum(bool) override {}
     void addFreqViewRangeListener(FreqViewRangeListener*) override {}
     void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
+    void addPlaybackCursorListener(PlaybackCursorListener*) override {}
+    void removePlaybackCursorListener(PlaybackCursorListener*) override {}
 
 private:
     bool recording = false;

@@ -98,12 +98,19 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override { warnings << title + QLatin1Char('|') + text; }
     Answer askOkCancel(QWidget*, const QString& title, const QString& text) override
     {
+        infoQuestions << title + QLatin1Char('|') + text;
+        return answerYes ? Answer::Ok : Answer::Cancel;
+    }
+    // The file format's confirmation is a question box.
+    Answer askQuestionOkCancel(QWidget*, const QString& title, const QString& text) override
+    {
         questions << title + QLatin1Char('|') + text;
         return answerYes ? Answer::Ok : Answer::Cancel;
     }
     QStringList infos;
     QStringList warnings;
     QStringList questions;
+    QStringList infoQuestions;
     bool answerYes = true;
 };
 

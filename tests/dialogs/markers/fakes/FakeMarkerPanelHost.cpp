@@ -1,8 +1,37 @@
 #include "dialogs/markers/fakes/FakeMarkerPanelHost.h"
 
+#include "Engine/audio/EngineListeners.h"
+
 #include <algorithm>
 
 namespace MarkerFakes {
+
+void Session::deselectAllMarkers()
+{
+    ++deselectCalls;
+    markers.deselectAll();
+    host.notifyMarkersChanged(nullptr);
+}
+
+void Session::removeSelectedMarkers()
+{
+    ++removeSelectedCalls;
+    markers.removeSelected();
+    host.notifyMarkersChanged(nullptr);
+}
+
+void Session::changeMarker(const FileMarkerProperties& before, const FileMarker& marker)
+{
+    changes.push_back({before, marker.getProperties()});
+    host.notifyMarkersChanged(nullptr);
+}
+
+void Host::notifyMarkersChanged(const void* originator)
+{
+    notified.push_back(originator);
+    if (listener)
+        listener->onMarkersChanged();
+}
 
 void Host::addFile(std::int64_t fileId, const QString& path, double spf)
 {
@@ -29,7 +58,7 @@ std::int64_t Host::addMarker(std::int64_t fileId, std::int32_t start, std::int32
 
 Session& Host::openSession(std::int64_t fileId)
 {
-    auto session = std::make_unique<Session>(fileId, files[fileId].secondsPerFrame);
+    auto session = std::make_unique<Session>(*this, fileId, files[fileId].secondsPerFrame);
     for (const FileMarker& m : database[fileId])
         session->markers.markers.push_back(m);
     sessions.push_back(std::move(session));

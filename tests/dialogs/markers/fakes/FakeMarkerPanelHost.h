@@ -19,27 +19,20 @@
 
 namespace MarkerFakes {
 
+class Host;
+
+// Tells the panel of its changes as the application's recordings do (every change of a
+// recording's markers reaches every marker listener at once, the panel included).
 class Session : public MarkerPanelSession
 {
 public:
-    Session(std::int64_t id, double spf) : file(id), secondsPerFrame(spf) {}
+    Session(Host& owner, std::int64_t id, double spf) : host(owner), file(id), secondsPerFrame(spf) {}
     std::int64_t fileId() const override { return file; }
     FileMarkerData& fileMarkers() override { return markers; }
     double frameDuration() const override { return secondsPerFrame; }
-    void deselectAllMarkers() override
-    {
-        ++deselectCalls;
-        markers.deselectAll();
-    }
-    void removeSelectedMarkers() override
-    {
-        ++removeSelectedCalls;
-        markers.removeSelected();
-    }
-    void changeMarker(const FileMarkerProperties& before, const FileMarker& marker) override
-    {
-        changes.push_back({before, marker.getProperties()});
-    }
+    void deselectAllMarkers() override;
+    void removeSelectedMarkers() override;
+    void changeMarker(const FileMarkerProperties& before, const FileMarker& marker) override;
     void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate) override
     {
         jumps.push_back({marker.id, fitRange, selectRange, animate});
@@ -55,6 +48,7 @@ public:
         std::int64_t id;
         bool fit, select, animate;
     };
+    Host& host;
     std::int64_t file;
     double secondsPerFrame;
     FileMarkerData markers;
@@ -89,7 +83,8 @@ public:
     bool activateFileSessionByFileId(std::int64_t fileId) override;
     bool openMarkerFile(FileMarker& marker, bool& fileWasClosed) override;
     void setActiveMarker(std::int64_t markerId, const void* originator, bool show, bool store) override;
-    void notifyMarkersChanged(const void* originator) override { notified.push_back(originator); }
+    // Every marker listener hears it, whoever raised it, as with the application's engine.
+    void notifyMarkersChanged(const void* originator) override;
     void storeMarker(const FileMarker& marker, const void*, bool compare) override
     {
         stored.push_back({marker.id, compare});

@@ -500,9 +500,9 @@ void FakeViewCommandContext::togglePlayback()
     record("togglePlayback()");
 }
 
-void FakeViewCommandContext::startPlaybackInCurrentState()
+void FakeViewCommandContext::toggleRecordingInCurrentState()
 {
-    record("startPlaybackInCurrentState()");
+    record("toggleRecordingInCurrentState()");
 }
 
 void FakeViewCommandContext::setLoopSelection(bool loop)

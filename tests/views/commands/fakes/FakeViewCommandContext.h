@@ -145,7 +145,7 @@ public:
     void forward() override;
     void forwardPage() override;
     void togglePlayback() override;
-    void startPlaybackInCurrentState() override;
+    void toggleRecordingInCurrentState() override;
     void setLoopSelection(bool loop) override;
     void exportData() override;
     void beep() override;

@@ -1,0 +1,17 @@
+#include "Engine/generator/GeneratedSoundFactory.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<GeneratedSoundFactory*> installedGeneratedSoundFactory{nullptr};
+}
+
+GeneratedSoundFactory* generatedSoundFactory()
+{
+    return installedGeneratedSoundFactory.load();
+}
+
+void setGeneratedSoundFactory(GeneratedSoundFactory* factory)
+{
+    installedGeneratedSoundFactory.store(factory);
+}

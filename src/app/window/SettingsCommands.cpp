@@ -1,0 +1,110 @@
+#include "app/window/SettingsCommands.h"
+
+#include "app/core/BrisantoGraphApp.h"
+#include "app/core/MainWindow.h"
+
+#include "dialogs/settings/OptionsSheet.h"
+#include "Engine/engine/AppEngine.h"
+#include "options/CommandIds.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+const SettingsCommands::Command SettingsCommands::commands[10] = {
+    {L"ID_TOOLS_OPTIONS", OptionsSheet::RememberedPage},
+    {L"ID_OPTIONS_AUDIO", 1},
+    {L"ID_OPTIONS_DEVICE", 2},
+    {L"ID_OPTIONS_ANALYZER", 3},
+    {L"ID_OPTIONS_ANALYZERVIEW", 4},
+    {L"ID_OPTIONS_COLORMAP", 5},
+    {L"ID_OPTIONS_SCALE", 6},
+    {L"ID_OPTIONS_SLIDERS", 7},
+    {L"ID_EDITFUNDAMENTALRANGESCHEME", 10},
+    {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", OptionsSheet::VowelChartOptions},
+};
+
+SettingsCommands::SettingsCommands(MainWindow& window) : m_window(window)
+{
+    SettingsPageHost::install(this);
+}
+
+SettingsCommands::~SettingsCommands()
+{
+    delete m_sheet.data();
+    if (SettingsPageHost::installed() == this)
+        SettingsPageHost::install(nullptr);
+}
+
+void SettingsCommands::showOptionsSheet(int startPage)
+{
+    AppEngine* engine = AppEngine::running();
+    if (!engine)
+        return;
+    engine->syncOptions();
+    if (!m_sheet) {
+        m_sheet = new OptionsSheet(QCoreApplication::translate("MainWindow", "Settings"), &m_window, startPage);
+        m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_sheet->show();
+    m_sheet->showNormal();
+    m_sheet->activateWindow();
+    m_sheet->raise();
+}
+
+OptionsSheet* SettingsCommands::sheet() const
+{
+    return m_sheet.data();
+}
+
+void SettingsCommands::applyAvailability()
+{
+    for (const Command& command : commands)
+        if (QAction* action = m_window.actionById(commandIndexOf(command.identifier)))
+            action->setEnabled(OptionsSheet::hasPageFor(command.startPage));
+}
+
+void SettingsCommands::updateActions()
+{
+    m_window.updateActions();
+}
+
+QAction* SettingsCommands::actionById(const QString& commandId)
+{
+    return m_window.actionById(commandIndexOf(commandId.toStdWString()));
+}
+
+void SettingsCommands::openHelpPage(const QString& page)
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->openHelpPage(page);
+}
+
+void SettingsCommands::saveUserSettings()
+{
+    if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+        app->saveUserSettings();
+}
+
+// ---- The main window's settings commands
+
+void MainWindow::showOptionsSheet(int startPage)
+{
+    if (m_settingsCommands)
+        m_settingsCommands->showOptionsSheet(startPage);
+}
+
+OptionsSheet* MainWindow::optionsSheet() const
+{
+    return m_settingsCommands ? m_settingsCommands->sheet() : nullptr;
+}
+
+void MainWindow::OnToolsOptions() { showOptionsSheet(OptionsSheet::RememberedPage); }
+void MainWindow::OnOptionsAudio() { showOptionsSheet(1); }
+void MainWindow::OnOptionsDevice() { showOptionsSheet(2); }
+void MainWindow::OnOptionsAnalyzer() { showOptionsSheet(3); }
+void MainWindow::OnOptionsAnalyzerview() { showOptionsSheet(4); }
+void MainWindow::OnOptionsColormap() { showOptionsSheet(5); }
+void MainWindow::OnOptionsScale() { showOptionsSheet(6); }
+void MainWindow::OnOptionsSliders() { showOptionsSheet(7); }
+void MainWindow::OnEditfundamentalrangescheme() { showOptionsSheet(10); }
+void MainWindow::OnVowelchartcontextEditfrequencyranges() { showOptionsSheet(OptionsSheet::VowelChartOptions); }

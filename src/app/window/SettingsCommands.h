@@ -1,0 +1,44 @@
+#pragma once
+// The main window's side of the settings window: the one sheet it keeps, the settings commands
+// that open it at a start page, which of those commands have a page to open, and the services the
+// sheet's pages ask of the window (update pass, actions, help, settings file). While it exists it
+// is the pages' host. GUI thread only.
+
+#include "dialogs/settings/SettingsPageHost.h"
+
+#include <QPointer>
+
+class MainWindow;
+class OptionsSheet;
+
+class SettingsCommands final : public SettingsPageHost
+{
+public:
+    // The settings commands and their start-page ids.
+    struct Command
+    {
+        const wchar_t* identifier;
+        int startPage;
+    };
+    static const Command commands[10];
+
+    // Installs itself as the pages' host; the window outlives it. Deleting it deletes the sheet.
+    explicit SettingsCommands(MainWindow& window);
+    ~SettingsCommands() override;
+
+    // Makes the engine write pending values into the options, creates the sheet when there is none
+    // (the start page counts only then) and brings it to the front.
+    void showOptionsSheet(int startPage);
+    OptionsSheet* sheet() const;
+    // Settings commands whose page the sheet does not have yet are disabled.
+    void applyAvailability();
+
+    void updateActions() override;
+    QAction* actionById(const QString& commandId) override;
+    void openHelpPage(const QString& page) override;
+    void saveUserSettings() override;
+
+private:
+    MainWindow& m_window;
+    QPointer<OptionsSheet> m_sheet;
+};

@@ -1,0 +1,13 @@
+# The settings window: its page base, page list and sheet, and the pages built so far, with the
+# interface through which they reach the main window.
+list(APPEND QD_DIALOGS_SOURCES
+  ${QD_DIALOGS_PART_DIR}/SettingsPageHost.cpp
+  ${QD_DIALOGS_PART_DIR}/OptionsPage.cpp
+  ${QD_DIALOGS_PART_DIR}/OptionsSelectorWnd.cpp
+  ${QD_DIALOGS_PART_DIR}/OptionsSheet.cpp
+  ${QD_DIALOGS_PART_DIR}/NavigationOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/VideoSettingsPage.cpp
+  ${QD_DIALOGS_PART_DIR}/AnalyzerInputOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/AnalyzerOutputOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/AnalyzerViewSettingsParent.cpp
+)

@@ -1,0 +1,5 @@
+#include "widgets/CustomListWidget.h"
+
+CustomListWidget::CustomListWidget(QWidget* parent) : QListWidget(parent)
+{
+}

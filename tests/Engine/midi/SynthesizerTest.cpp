@@ -1,0 +1,187 @@
+// The software synthesiser on the JACK dummy server with the General MIDI sound font: the pitch
+// of what its output player renders (also with channel fine tuning), and the output stream that
+// runs while notes sound and stops when the idle timer fires.
+#include "Engine/devices/DeviceTestSupport.h"
+
+#include "Engine/analysis/ParabolicPeak.h"
+#include "Engine/audio/PlayerBase.h"
+#include "Engine/devices/DeviceInfo.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/midi/FSMidiOutDevice.h"
+#include "Engine/midi/SoundFontLookup.h"
+#include "kit/KitFFT.h"
+#include "kit/KitMemory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace SynthesizerTestDetail {
+
+// Keeps the left channel of what the player rendered.
+class Capture : public PlayerListener
+{
+public:
+    explicit Capture(size_t capacity) { left.reserve(capacity); }
+    void attachSource(PlayerBase*) override {}
+    void onPlayerData(PlayerBase*, const float* samples, unsigned, unsigned frameCount) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (unsigned i = 0; i < frameCount && left.size() < left.capacity(); ++i)
+            left.push_back(samples[2 * i]);
+    }
+    bool isListening() override { return true; }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return left.size();
+    }
+    std::vector<float> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<float> copy = left;
+        left.clear();
+        return copy;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<float> left;
+};
+
+// The frequency of the strongest component (Hann window, 2^order points, parabolic refinement).
+double strongestFrequency(const std::vector<float>& signal, int order, double rate)
+{
+    const int n = 1 << order;
+    int specSize = 0, specBufferSize = 0, bufferSize = 0;
+    qdk::fftGetSize_R_32f(order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, &specSize, &specBufferSize, &bufferSize);
+    std::vector<std::uint8_t> spec(static_cast<size_t>(specSize)), specBuffer(static_cast<size_t>(specBufferSize) + 1),
+        work(static_cast<size_t>(bufferSize) + 1);
+    qdk::FFTSpec_R_32f* setup = nullptr;
+    qdk::fftInit_R_32f(&setup, order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, spec.data(), specBuffer.data());
+    std::vector<float> windowed(static_cast<size_t>(n)), ccs(static_cast<size_t>(n + 2));
+    for (int i = 0; i < n; ++i)
+        windowed[static_cast<size_t>(i)] = signal[static_cast<size_t>(i)] * float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+    qdk::fftFwd_RToCCS_32f(windowed.data(), ccs.data(), setup, work.data());
+    std::vector<double> magnitude(static_cast<size_t>(n / 2 + 1));
+    for (int k = 0; k <= n / 2; ++k)
+        magnitude[static_cast<size_t>(k)] = std::hypot(ccs[static_cast<size_t>(2 * k)], ccs[static_cast<size_t>(2 * k + 1)]);
+    int best = 1;
+    for (int k = 1; k < n / 2; ++k)
+        if (magnitude[static_cast<size_t>(k)] > magnitude[static_cast<size_t>(best)])
+            best = k;
+    const ParabolicPeak peak = parabolicPeak(magnitude[static_cast<size_t>(best - 1)], magnitude[static_cast<size_t>(best)],
+                                             magnitude[static_cast<size_t>(best + 1)]);
+    return (best + peak.offset) * rate / n;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class Synthesizer : public DeviceTestSupport::JackDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        JackDeviceTest::SetUp();
+        if (!QFileInfo::exists(QString::fromLatin1(SoundFontLookup::systemFile)))
+            GTEST_SKIP() << "the General MIDI sound font (fluid-soundfont-gm) is not installed";
+        SoundFontLookup::locateSoundFont(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        options.enumerateDevices(true);
+        for (size_t i = 0; i < options.outputDevices().size(); ++i)
+            if (options.outputDevices()[i]->name == QStringLiteral("JACK Audio Connection Kit: system"))
+                options.selectOutputDevice(static_cast<int>(i));
+        // The JACK server runs at 48 kHz; a stream must run at the server's rate.
+        for (int i = 0; options.waveGeneratorSamplingRate() != 48000 && i < 32; ++i)
+            options.setWaveGeneratorRateByIndex(i);
+        ASSERT_EQ(options.waveGeneratorSamplingRate(), 48000);
+    }
+
+    DeviceOptionsManager options;
+};
+
+TEST_F(Synthesizer, ANoteSoundsAtItsPitchAndFollowsTheFineTuning)
+{
+    constexpr int order = 14;
+    Capture capture(size_t(1) << 15);
+    FSMidiOutDevice synth(&options);
+    synth.setOutputTap(&capture);
+    synth.open(1);
+    ASSERT_TRUE(synth.waitUntilLoaded(60000));
+    EXPECT_TRUE(synth.isOpen());
+    synth.programChange(0, 0);
+    struct Case
+    {
+        float fineCents;
+        double hz;
+    };
+    for (const Case& c : {Case{0.0f, 440.0}, Case{50.0f, 452.893}, Case{-30.0f, 432.436}}) {
+        synth.setFineTuning(c.fineCents);
+        synth.noteOn(0, 69, 100);
+        ASSERT_TRUE(synth.outputPlayer()->isActive(true));
+        // Past the attack: the capture starts over once the note sounds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        capture.take();
+        ASSERT_TRUE(waitFor([&] { return capture.size() >= (size_t(1) << order); }, 10000));
+        EXPECT_NEAR(strongestFrequency(capture.take(), order, 48000.0), c.hz, 2.0) << c.fineCents;
+        synth.noteOff(0, 69);
+    }
+}
+
+TEST_F(Synthesizer, TheStreamRunsWhileNotesSoundAndStopsTwelveSecondsAfterTheLast)
+{
+    FSMidiOutDevice synth(&options);
+    synth.noteOn(0, 60, 100);  // not loaded yet: nothing
+    EXPECT_FALSE(synth.outputPlayer()->isActive(true));
+    synth.open(1);
+    ASSERT_TRUE(synth.waitUntilLoaded(60000));
+    EXPECT_EQ(synth.idleTimer().interval(), 12000);
+    EXPECT_TRUE(synth.idleTimer().isSingleShot());
+
+    synth.noteOn(0, 60, 100);
+    synth.noteOn(0, 128, 100);  // no such note
+    EXPECT_EQ(synth.soundingNotes().size(), 1u);
+    EXPECT_TRUE(synth.outputPlayer()->isActive(true));
+    synth.noteOff(0, 60);
+    EXPECT_TRUE(synth.idleTimer().isActive());
+    synth.noteOn(0, 62, -1);  // a note before the timer fires keeps the stream
+    EXPECT_FALSE(synth.idleTimer().isActive());
+    synth.onIdle();
+    EXPECT_TRUE(synth.outputPlayer()->isActive(true));
+    synth.allNotesOff(0);
+    EXPECT_TRUE(synth.idleTimer().isActive());
+    // While the output is being recorded the stream goes on.
+    Capture recorder(16);
+    synth.setOutputTap(&recorder);
+    synth.onIdle();
+    EXPECT_TRUE(synth.outputPlayer()->isActive(true));
+    synth.setOutputTap(nullptr);
+    synth.onIdle();
+    EXPECT_FALSE(synth.outputPlayer()->isActive(true));
+
+    synth.close();
+    EXPECT_FALSE(synth.isOpen());
+    synth.noteOn(0, 60, 100);
+    EXPECT_FALSE(synth.outputPlayer()->isActive(true));
+}
+
+} // namespace SynthesizerTestDetail

@@ -1,0 +1,31 @@
+// The per-user folders of the program run as a child process by a test (see AppTest::
+// programEnvironment): where its data, log and settings are, and the device choice a user makes
+// once so that the program records from the JACK dummy server of the tests.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ProgramHome {
+
+// The device of the JACK dummy server and its rate, as the program names them.
+const QString& jackDevice();
+constexpr int JackRate = 48000;
+
+// The program's per-user data folder in home, with a trailing separator.
+QString dataFolder(const QTemporaryDir& home);
+// The program's log (UTF-16 with a byte-order mark) as text; empty when there is none.
+QString log(const QTemporaryDir& home);
+// A first start and exit of the program writes the user's settings; the input and the outputs
+// then name the dummy server's device at its rate, as the device options would after the user
+// chose it.
+::testing::AssertionResult chooseJackDevice(const QTemporaryDir& home);
+// Instance ids come from each user's own database but meet in the one table of running
+// instances of the user: program instances of other tests running meanwhile (with ids 1, 2,
+// ...) would make a crashed instance of this home look alive. A random start keeps them apart.
+// Needs the database of a first start.
+::testing::AssertionResult moveInstanceIds(const QTemporaryDir& home);
+
+} // namespace ProgramHome

@@ -1,0 +1,837 @@
+// The program's user paths, each worked through the real main window as a user works it: recording
+// with the button, the key and the menu; a recording that comes back after the program was
+// killed; selecting and editing; the document in front following the active one; the statistics
+// dock; inserting silence and converting; the commands whose windows do not exist yet; and the
+// smaller paths of opening files, the recent files, the tab's menu and the dialogs' texts.
+#include "ProgramTest.h"
+
+#include "../core/AppTestSupport.h"
+#include "../core/ProgramHome.h"
+
+#include "app/core/MainWindow.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "dialogs/files/CombineMonoToStereoDialog.h"
+#include "dialogs/files/FileFormatDialog.h"
+#include "dialogs/files/InsertSilenceDialog.h"
+#include "dialogs/markers/MarkerView.h"
+#include "dialogs/statistics/AnalysisViewDialog.h"
+#include "options/CommandIds.h"
+#include "render/MdiParentWidget.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "views/RangedViewBase.h"
+#include "views/document/BrisantoGraphView.h"
+#include "app/window/ToolbarControls.h"
+#include "Engine/audio/AudioFormat.h"
+#include "widgets/CheckableItemList.h"
+#include "widgets/FontStyleComboBox.h"
+#include "widgets/SearchBoxEdit.h"
+#include "widgets/SmallButtons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <sndfile.h>
+
+#include <csignal>
+
+namespace ProgramPathsDetail {
+
+sf_count_t framesOf(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+// Whether a capture port of the dummy server is connected to a client (the program's recorder).
+bool captureConnected()
+{
+    QProcess lsp;
+    lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-c")});
+    if (!lsp.waitForFinished(10000))
+        return false;
+    const QStringList lines = QString::fromUtf8(lsp.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].startsWith(QStringLiteral("system:capture_")) && lines[i + 1].startsWith(QLatin1Char(' ')))
+            return true;
+    return false;
+}
+
+int frames(FileSession* session)
+{
+    return session && session->fileManager() ? int(session->fileManager()->frameCount()) : -1;
+}
+
+} // namespace ProgramPathsDetail
+
+using ProgramPathsDetail::frames;
+
+class ProgramPaths : public ProgramTest
+{
+protected:
+    // Chooses the Statistics dock's tab and turns the read-outs on as a user does, each on its
+    // page with its box (read-out name, box); the dock's output.
+    QTextEdit* openStatistics(const std::vector<std::pair<QString, QString>>& readouts)
+    {
+        QTextEdit* result = nullptr;
+        QTabBar* dockTabs = nullptr;
+        int statisticsTab = -1;
+        for (QTabBar* bar : window().findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i) == QStringLiteral("Statistics") && bar->isVisible()) {
+                    dockTabs = bar;
+                    statisticsTab = i;
+                }
+        EXPECT_NE(dockTabs, nullptr) << "the docks share one tabbed area at the first start";
+        if (!dockTabs)
+            return result;
+        QTest::mouseClick(dockTabs, Qt::LeftButton, Qt::NoModifier, dockTabs->tabRect(statisticsTab).center());
+        auto* dock = window().findChild<AnalysisViewFrame*>();
+        EXPECT_NE(dock, nullptr);
+        if (!dock)
+            return result;
+        AnalysisViewDialog& panel = dock->dialog();
+        EXPECT_TRUE(waitFor([&panel]() { return panel.isVisible() && !panel.visibleRegion().isEmpty(); }, 3000));
+        auto* types = panel.findChild<CheckableItemList*>(QStringLiteral("m_checkableItemList"));
+        EXPECT_NE(types, nullptr);
+        if (!types)
+            return result;
+        if (!types->isExpanded())
+            QTest::mouseClick(types->expandButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([types]() { return types->list()->isVisible(); }, 2000));
+        for (const auto& [name, box] : readouts) {
+            QListWidget* list = types->list();
+            const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1) << name.toStdString();
+            if (found.size() != 1)
+                continue;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found[0]).center());
+            auto* enable = panel.findChild<QCheckBox*>(box);
+            EXPECT_NE(enable, nullptr) << box.toStdString();
+            if (!enable)
+                continue;
+            EXPECT_TRUE(waitFor([enable]() { return enable->isVisible(); }, 2000)) << box.toStdString();
+            if (!enable->isChecked())
+                QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, QPoint(8, enable->height() / 2));
+            EXPECT_TRUE(enable->isChecked()) << box.toStdString();
+        }
+        result = panel.findChild<QTextEdit*>(QStringLiteral("m_analysisOutput"));
+        EXPECT_NE(result, nullptr);
+        return result;
+    }
+
+    // The last frame the time ruler shows (it shows the whole recording).
+    double timeRulerEnd() const
+    {
+        BrisantoGraphView* view = activeDocument();
+        auto* ruler = view ? qobject_cast<RangedViewBase*>(view->pane(PaneIds::TimeRuler)) : nullptr;
+        const WaveViewModelOutput* overview = ruler && ruler->session ? ruler->session->timeRulerWaveModel() : nullptr;
+        return overview ? overview->visible.end * overview->framesPerColumn : -1.0;
+    }
+
+    bool recording() const
+    {
+        AppEngineImplementation* impl = engine().implementation();
+        return impl && engine().currentState() == impl->recordingState();
+    }
+
+    // Records for about a second and a half with start and stop, which act as the user does;
+    // checks what the user sees and gets.
+    void recordWith(const std::function<void()>& start, const std::function<void()>& stop, const char* how)
+    {
+        SCOPED_TRACE(how);
+        QAction* record = action(L"ID_TOOLS_STARTANALYZER");
+        start();
+        ASSERT_TRUE(waitFor([this]() { return recording(); }, 10000)) << "no recording started";
+        FileSession* session = activeSession();
+        ASSERT_NE(session, nullptr);
+        EXPECT_TRUE(waitFor([record]() { return record->isChecked(); }, 2000)) << "the record button shows no recording";
+        EXPECT_TRUE(waitFor(&ProgramPathsDetail::captureConnected, 10000)) << "no capture connection";
+        // The frames grow as the dummy server's clock runs.
+        ASSERT_TRUE(waitFor([session]() { return frames(session) >= 72000; }, 60000))
+            << "the recording does not grow: " << frames(session) << " frames";
+        const int seen = frames(session);
+        stop();
+        ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
+        EXPECT_FALSE(record->isChecked());
+        // The document holds what was recorded until the stop, and not much more.
+        EXPECT_GE(frames(session), seen);
+        EXPECT_LT(frames(session), seen + 48000);
+        EXPECT_EQ(activeSession(), session);
+    }
+};
+
+TEST_F(ProgramPaths, TheRecordButtonCtrlSpaceAndToolsRecordRecordIntoTheActiveDocumentAndStopAgain)
+{
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+    FileSession* fresh = activeSession();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(frames(fresh), 0);
+
+    recordWith([this]() { ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER")); },
+               [this]() { ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER")); }, "record button");
+    EXPECT_EQ(activeSession(), fresh) << "the button records into the new document";
+
+    // A document that holds sound is not recorded over: the key records into a new one.
+    recordWith([this]() { pressKey(Qt::Key_Space, Qt::ControlModifier); },
+               [this]() { pressKey(Qt::Key_Space, Qt::ControlModifier); }, "Ctrl+Space");
+    EXPECT_NE(activeSession(), fresh);
+    recordWith([this]() { ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Tools"), QStringLiteral("Record"))); },
+               [this]() { ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Tools"), QStringLiteral("Record"))); },
+               "Tools > Record");
+    EXPECT_GT(frames(fresh), 0);
+}
+
+namespace ProgramPathsDetail {
+
+// The longest sound file among the temporary recording files under folder (path and frames).
+std::pair<QString, sf_count_t> longestRecording(const QString& folder)
+{
+    std::pair<QString, sf_count_t> longest{QString(), -1};
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QStringLiteral("/kelmar-qmwp-Temp/")))
+            continue;
+        const sf_count_t n = framesOf(path);
+        if (n > longest.second)
+            longest = {path, n};
+    }
+    return longest;
+}
+
+// Pixels of the upper colours of the colour map (much red, little blue) in one column: a tone
+// shows a few of them, silence none.
+int warmPixelsInColumn(const QImage& image, int x)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb c = image.pixel(std::clamp(x, 0, image.width() - 1), y);
+        if (qRed(c) >= 150 && qBlue(c) <= 120 && qGreen(c) <= 120)
+            ++count;
+    }
+    return count;
+}
+
+// Pixels that are neither the grey of an empty document area nor black: something is drawn.
+int drawnPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb c = row[x];
+            const int spread = std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+            if (spread > 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace ProgramPathsDetail
+
+// Killed while it records, the program shows that recording again at the next start: one tab, in
+// front, with a Window menu entry and drawn panes, holding every frame that was on disk.
+TEST_F(ProgramPaths, ARecordingKilledWithSigkillComesBackAsTheOneDocumentInFront)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(ProgramHome::moveInstanceIds(homeDir()));
+        QProcess& recorder = startInsideProgram({}, {{QStringLiteral("phase"), QStringLiteral("record")}});
+        ASSERT_TRUE(recorder.waitForStarted(30000));
+        std::pair<QString, sf_count_t> seen{QString(), -1};
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 240000 && recorder.state() == QProcess::Running) {
+            seen = ProgramPathsDetail::longestRecording(homeDir().path());
+            if (seen.second >= 2 * ProgramHome::JackRate)
+                break;
+            recorder.waitForFinished(200);
+        }
+        ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAll().toStdString() << programLog().toStdString();
+        ASSERT_GE(seen.second, 2 * ProgramHome::JackRate) << "two seconds were not recorded:\n" << programLog().toStdString();
+        ::kill(static_cast<pid_t>(recorder.processId()), SIGKILL);
+        ASSERT_TRUE(recorder.waitForFinished(30000));
+        const sf_count_t onDisk = ProgramPathsDetail::framesOf(seen.first);
+        ASSERT_GE(onDisk, seen.second);
+        runInsideProgram({}, {{QStringLiteral("phase"), QStringLiteral("restore")},
+                              {QStringLiteral("frames"), QString::number(onDisk)}});
+        return;
+    }
+    if (value(QStringLiteral("phase")) == QStringLiteral("record")) {
+        ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER"));
+        ASSERT_TRUE(waitFor([this]() { return recording(); }, 20000));
+        // Recording goes on until the test outside kills the program.
+        settle(600000);
+        FAIL() << "the program was not killed";
+    }
+
+    // The recording is back as the one document, in front and active.
+    ASSERT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 1 && activeSession(); }));
+    FileSession* restored = activeSession();
+    EXPECT_EQ(frames(restored), value(QStringLiteral("frames")).toInt()) << "every frame on disk is back";
+    MyTabBar& tabs = window().documentContainer()->firstBar;
+    ASSERT_TRUE(waitFor([&tabs]() { return tabs.count() == 1; }, 5000)) << tabs.count() << " tabs";
+    EXPECT_TRUE(tabs.isVisible());
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(tabs.tabData(0).toInt(), restored->windowSerialNumber());
+    const QString name = tabs.tabText(0).remove(QStringLiteral(" * ")).trimmed();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(window().windowTitle().contains(name)) << window().windowTitle().toStdString();
+    // Its Window menu entry.
+    ASSERT_TRUE(lookIntoMenu(QStringLiteral("Window")));
+    int entries = 0;
+    for (QAction* entry : window().windowListActions())
+        if (entry->isVisible()) {
+            ++entries;
+            EXPECT_EQ(entry->data().toInt(), restored->windowSerialNumber());
+        }
+    EXPECT_EQ(entries, 1);
+    pressKey(Qt::Key_Escape);
+    // Its panes are laid out and drawn, with no further step of the user.
+    BrisantoGraphView* view = activeDocument();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.width(), 100);
+    EXPECT_GT(ProgramPathsDetail::drawnPixels(grabDocuments()), 1000);
+    // A recording never saved is no recent file.
+    for (QAction* recent : window().recentFileActions())
+        EXPECT_FALSE(recent->isVisible()) << recent->data().toString().toStdString();
+}
+
+// A Shift+click selects, and the Edit menu's commands follow at once, before any other command;
+// cut, undo and Select All work on what the user selected.
+TEST_F(ProgramPaths, ShiftClickAndSelectAllEnableTheEditCommandsAtOnce)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 44100, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 132300; }));
+    FileSession* session = activeSession();
+    QAction* cut = action(L"ID_EDIT_CUT");
+    QAction* copy = action(L"ID_EDIT_COPY");
+    QAction* clear = action(L"ID_EDIT_CLEAR");
+    ASSERT_TRUE(waitFor([cut]() { return !cut->isEnabled(); }, 2000)) << "nothing is selected yet";
+
+    const QPoint from = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.8);
+    const QPoint to = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.1);
+    ASSERT_FALSE(from.isNull()) << describePanes();
+    ASSERT_FALSE(to.isNull()) << describePanes();
+    clickAt(from);
+    clickAt(to, Qt::ShiftModifier);
+    const FrameRange selected = session->selection();
+    EXPECT_NEAR(selected.start, 0.8 * 44100, 0.02 * 44100);
+    EXPECT_NEAR(selected.end, 2.1 * 44100, 0.02 * 44100);
+    // Within the update pass's 25 ms, not at the next command.
+    EXPECT_TRUE(waitFor([cut]() { return cut->isEnabled(); }, 200)) << "Cut follows the selection at once";
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(clear->isEnabled());
+    ASSERT_TRUE(lookIntoMenu(QStringLiteral("Edit")));
+    EXPECT_TRUE(menuEntry(menuBarMenu(QStringLiteral("Edit")), QStringLiteral("Cut"))->isEnabled());
+    pressKey(Qt::Key_Escape);
+
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Cut")));
+    EXPECT_TRUE(waitFor([session, selected]() { return frames(session) == 132300 - selected.length(); }, 5000))
+        << frames(session);
+    pressKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([session]() { return frames(session) == 132300; }, 5000)) << frames(session);
+
+    // Without a selection the commands go; Select All brings them back.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Reset selection")));
+    EXPECT_TRUE(session->selection().isEmpty());
+    EXPECT_TRUE(waitFor([cut]() { return !cut->isEnabled(); }, 200));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(session->selection(), FrameRange(0, 132300));
+    EXPECT_TRUE(waitFor([cut]() { return cut->isEnabled(); }, 200));
+}
+
+// The document chosen in the Window menu comes to the front with its tab, title and commands; a
+// click on a tab does the same; Delete all empties the document the user sees.
+TEST_F(ProgramPaths, TheWindowMenuAndTheTabsBringTheActiveDocumentToTheFront)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("first.wav")), 1.0, 44100, 220.0));
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("second.wav")), 2.0, 44100, 440.0));
+        runInsideProgram({testFile(QStringLiteral("first.wav")), testFile(QStringLiteral("second.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 2 && frames(activeSession()) == 88200; }));
+    FileSession* second = activeSession();
+    FileSession* first = nullptr;
+    for (int i = 0; i < engine().fileSessionCount(); ++i)
+        if (engine().implementation()->fileSessionAt(i) != second)
+            first = engine().implementation()->fileSessionAt(i);
+    ASSERT_NE(first, nullptr);
+    MyTabBar& tabs = window().documentContainer()->firstBar;
+    auto inFront = [&tabs](FileSession* session) {
+        return tabs.currentIndex() >= 0 && tabs.tabData(tabs.currentIndex()).toInt() == session->windowSerialNumber();
+    };
+    ASSERT_TRUE(waitFor([&]() { return inFront(second); }, 5000));
+
+    // Window > "1 first.wav".
+    ASSERT_TRUE(lookIntoMenu(QStringLiteral("Window")));
+    QAction* entry = nullptr;
+    for (QAction* a : window().windowListActions())
+        if (a->isVisible() && a->data().toInt() == first->windowSerialNumber())
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    QMenu* windowMenu = menuBarMenu(QStringLiteral("Window"));
+    QTest::mouseClick(windowMenu, Qt::LeftButton, Qt::NoModifier, windowMenu->actionGeometry(entry).center());
+    ASSERT_TRUE(waitFor([&]() { return activeSession() == first && inFront(first); }, 2000))
+        << "the tab in front is " << tabs.tabText(tabs.currentIndex()).toStdString();
+    EXPECT_TRUE(waitFor([&]() { return window().windowTitle().contains(QStringLiteral("first.wav")); }, 2000))
+        << window().windowTitle().toStdString();
+
+    // Delete all acts on the document in front.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Delete all")));
+    EXPECT_TRUE(waitFor([first]() { return frames(first) == 0; }, 5000));
+    EXPECT_EQ(frames(second), 88200);
+
+    // A click on the other tab: that document is active, with its title.
+    int secondTab = -1;
+    for (int i = 0; i < tabs.count(); ++i)
+        if (tabs.tabData(i).toInt() == second->windowSerialNumber())
+            secondTab = i;
+    ASSERT_GE(secondTab, 0);
+    QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(secondTab).center());
+    EXPECT_TRUE(waitFor([&]() { return activeSession() == second && inFront(second); }, 2000));
+    EXPECT_TRUE(waitFor([&]() { return window().windowTitle().contains(QStringLiteral("second.wav")); }, 2000))
+        << window().windowTitle().toStdString();
+}
+
+namespace ProgramPathsDetail {
+
+double eggStep(double phase, double at, double width)
+{
+    double d = phase - at;
+    d -= std::floor(d + 0.5);
+    if (d <= -width / 2)
+        return 0.0;
+    if (d >= width / 2)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(M_PI * (d + width / 2) / width);
+}
+
+// A stereo 16-bit WAV: a sine at f0 on the left, on the right an EGG whose contact rises steeply
+// at the closing phase and falls more slowly at the opening phase of each cycle.
+bool writeEggFile(const QString& path, double seconds, int rate, double f0, double closing, double opening)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const auto frames = static_cast<sf_count_t>(std::llround(seconds * rate));
+    std::vector<short> samples(2 * static_cast<size_t>(frames));
+    const double middle = std::fmod((opening + closing + 1.0) / 2.0, 1.0);
+    const double rise = std::fmod(closing - middle + 1.0, 1.0);
+    const double fall = rise + (opening - closing);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        const double phase = std::fmod(i * f0 / rate - middle + 2.0, 1.0);
+        const double contact = eggStep(phase, rise, 0.06) * (1.0 - eggStep(phase, fall, 0.15));
+        samples[2 * size_t(i)] = short(std::lround(9000.0 * std::sin(2 * M_PI * f0 * i / rate)));
+        samples[2 * size_t(i) + 1] = short(std::lround(26000.0 * (0.8 * contact - 0.2)));
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+// The first number after label in text (e.g. "Vibrato Rate: 5.0 Hz" → 5.0); NaN without one.
+double numberAfter(const QString& text, const QString& label)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(label) + QStringLiteral("\\s*[\\x{00b1}]?\\s*([0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+} // namespace ProgramPathsDetail
+
+// The Statistics dock, chosen by its tab, reads the cursor's time position, pitch and vibrato;
+// it follows clicks in the timeline and playback.
+TEST_F(ProgramPaths, TheStatisticsDockShowsPitchAndVibratoAtTheCursorAndFollowsIt)
+{
+    if (!insideProgram()) {
+        // 220 Hz with a vibrato of 5 Hz and 50 cents either way.
+        // At the dummy server's rate, so that it plays.
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("vibrato.wav")), 3.0, ProgramHome::JackRate, 220.0, 5.0, 50.0));
+        runInsideProgram({testFile(QStringLiteral("vibrato.wav"))});
+        return;
+    }
+    using ProgramPathsDetail::numberAfter;
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 3 * ProgramHome::JackRate; }));
+    QTextEdit* output = nullptr;
+    ASSERT_NO_FATAL_FAILURE(output = openStatistics({{QStringLiteral("Pitch"), QStringLiteral("m_enablePitchAnalysis")},
+                                                     {QStringLiteral("Vibrato"), QStringLiteral("m_enableVibratoAnalysis")}}));
+    ASSERT_NE(output, nullptr);
+    auto text = [output]() { return output->toPlainText(); };
+    auto timeShown = [&]() { return numberAfter(text(), QStringLiteral("Time Position:")); };
+
+    for (const double seconds : {0.8, 2.1}) {
+        SCOPED_TRACE(seconds);
+        const QPoint at = pointAtSecond(PaneIds::PrimaryFrequencyView, seconds);
+        ASSERT_FALSE(at.isNull());
+        clickAt(at);
+        EXPECT_TRUE(waitFor([&]() { return std::abs(timeShown() - seconds) < 0.02; }, 5000)) << text().toStdString();
+        EXPECT_TRUE(waitFor([&]() { return std::abs(numberAfter(text(), QStringLiteral("Vibrato Rate:")) - 5.0) <= 0.3; },
+                            10000))
+            << text().toStdString();
+        EXPECT_NEAR(numberAfter(text(), QStringLiteral("Vibrato Extent:")), 50.0, 8.0) << text().toStdString();
+    }
+
+    // Playback moves the time position on.
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 0.2));
+    ASSERT_TRUE(waitFor([&]() { return std::abs(timeShown() - 0.2) < 0.02; }, 5000));
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&]() { return timeShown() > 0.6; }, 10000)) << text().toStdString();
+    pressKey(Qt::Key_Space);
+}
+
+// The EGG read-out of the Statistics dock reads the contact quotient of the cycle at the cursor
+// of a recording whose right channel carries the EGG.
+TEST_F(ProgramPaths, TheStatisticsDockReadsTheContactQuotientOfAnEggRecording)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(ProgramPathsDetail::writeEggFile(testFile(QStringLiteral("egg.wav")), 2.0, ProgramHome::JackRate,
+                                                     220.0, 0.3, 0.85));
+        runInsideProgram({testFile(QStringLiteral("egg.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 2 * ProgramHome::JackRate; }));
+    // The short-term audio and EGG panes, and the right channel shown as EGG.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Short-term Audio / EGG")));
+    FontStyleComboBox* channels = window().toolbarControls()->channelDisplayCombo;
+    ASSERT_NE(channels, nullptr);
+    ASSERT_TRUE(waitFor([channels]() { return channels->findData(int(ChannelFormat::AudioLeftEggRight), ToolbarControls::ChannelFormatRole) >= 0; }, 5000));
+    channels->setFocus();
+    for (int step = 0; step < channels->count() &&
+                       channels->currentData(ToolbarControls::ChannelFormatRole).toInt() != int(ChannelFormat::AudioLeftEggRight);
+         ++step)
+        QTest::keyClick(channels, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([this]() { return activeSession()->fileManager()->channelFormat() == ChannelFormat::AudioLeftEggRight; }, 5000));
+
+    QTextEdit* output = nullptr;
+    ASSERT_NO_FATAL_FAILURE(output = openStatistics({{QStringLiteral("EGG"), QStringLiteral("m_enableEggAnalysis")}}));
+    ASSERT_NE(output, nullptr);
+    // The cycle's measures are read out (how exactly the analysis places its instants is the
+    // short-term model's own business).
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0));
+    EXPECT_TRUE(waitFor([output]() {
+        const double quotient = ProgramPathsDetail::numberAfter(output->toPlainText(), QStringLiteral("Contact Quotient:"));
+        return quotient > 0.3 && quotient < 0.7;
+    }, 10000)) << output->toPlainText().toStdString();
+    EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("dEGG Max:"))) << output->toPlainText().toStdString();
+    EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("dEGG Min:"))) << output->toPlainText().toStdString();
+    EXPECT_FALSE(output->toPlainText().contains(QStringLiteral("No valid EGG data"))) << output->toPlainText().toStdString();
+}
+
+// Inserting silence repaints and lengthens the views at once, nothing is inserted for 0 s, and a
+// conversion to 48 kHz gives a drawn document of exactly the converted length.
+TEST_F(ProgramPaths, InsertedSilenceShowsAtOnceAndAConversionKeepsTheExactLength)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 44100, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 132300; }));
+    FileSession* session = activeSession();
+    BrisantoGraphView* view = activeDocument();
+    ASSERT_NE(view, nullptr);
+    auto insertSilence = [&](int ms) {
+        prompts->answerDialog = [ms](QDialog& dialog) {
+            auto* insert = dynamic_cast<InsertSilenceDialog*>(&dialog);
+            if (!insert)
+                return int(QDialog::Rejected);
+            insert->m_durationCtrl->setTime(QTime::fromMSecsSinceStartOfDay(ms));
+            insert->buttonBox->button(QDialogButtonBox::Ok)->click();
+            return insert->result();
+        };
+        return chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Insert silence"));
+    };
+
+    // File > Loaded File Format: 48 kHz, confirmed in the question box; the new document holds
+    // exactly the three seconds.
+    prompts->okCancel = Prompter::Answer::Ok;
+    prompts->answerDialog = [](QDialog& dialog) {
+        auto* format = dynamic_cast<FileFormatDialog*>(&dialog);
+        if (!format)
+            return int(QDialog::Rejected);
+        format->m_newSamplingRate->setCurrentIndex(format->m_newSamplingRate->findData(48000));
+        format->buttonBox->button(QDialogButtonBox::Ok)->click();
+        return format->result();
+    };
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Loaded File Format")));
+    ASSERT_TRUE(waitFor([&]() { return activeSession() != session && frames(activeSession()) > 0; }, 30000));
+    FileSession* converted = activeSession();
+    EXPECT_EQ(frames(converted), 144000) << "3 s at 48 kHz";
+    EXPECT_EQ(converted->fileManager()->sampleRate(), 48000);
+    bool asked = false;
+    for (const AppTest::Shown& shown : prompts->shown)
+        asked = asked || (shown.kind == QStringLiteral("questionOkCancel") && shown.title == QStringLiteral("Convert File Format"));
+    EXPECT_TRUE(asked) << "the conversion is confirmed in a question box";
+    // Drawn and whole, with no click.
+    EXPECT_TRUE(waitFor([converted]() { return converted->timeRangeModel().range == FrameRange(0, 144000); }, 5000))
+        << converted->timeRangeModel().range.start << ".." << converted->timeRangeModel().range.end;
+    EXPECT_EQ(converted->freqViewModelInput().fileLength, 144000);
+    const QPoint middle = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.5);
+    ASSERT_FALSE(middle.isNull()) << describePanes();
+    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), middle.x()) > 3; }, 5000))
+        << "the converted tone is drawn";
+    EXPECT_NEAR(timeRulerEnd(), 144000, 144000 / 200) << describePanes();
+
+    // Back to the three seconds at 44.1 kHz, by its tab.
+    MyTabBar& tabs = window().documentContainer()->firstBar;
+    for (int i = 0; i < tabs.count(); ++i)
+        if (tabs.tabData(i).toInt() == session->windowSerialNumber())
+            QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, tabs.tabRect(i).center());
+    ASSERT_TRUE(waitFor([&]() { return activeSession() == session; }, 5000));
+    view = activeDocument();
+
+    // Nothing inserted: no undo step, and the document stays unmodified.
+    ASSERT_TRUE(insertSilence(0));
+    settle(200);
+    EXPECT_EQ(frames(session), 132300);
+    EXPECT_FALSE(action(L"ID_EDIT_UNDO")->isEnabled());
+    EXPECT_FALSE(view->isModified());
+
+    // 1.25 s at the cursor (the start): the views take the new length with no click. Before, the
+    // spectrogram shows the tone at 0.5 s; after, silence; the time ruler spans 4.25 s.
+    const QPoint early = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.5);
+    ASSERT_FALSE(early.isNull()) << describePanes();
+    EXPECT_GT(ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()), 3);
+    ASSERT_TRUE(insertSilence(1250));
+    ASSERT_TRUE(waitFor([session]() { return frames(session) == 187425; }, 5000)) << frames(session);
+    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()) == 0; }, 3000))
+        << "the spectrogram is drawn again at once";
+    EXPECT_NEAR(timeRulerEnd(), 187425, 187425 / 200) << describePanes();
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Zoom out fully")));
+    EXPECT_TRUE(waitFor([session]() { return session->timeRangeModel().range == FrameRange(0, 187425); }, 5000))
+        << session->timeRangeModel().range.start << ".." << session->timeRangeModel().range.end;
+    EXPECT_EQ(session->freqViewModelInput().fileLength, 187425);
+    EXPECT_TRUE(action(L"ID_EDIT_UNDO")->isEnabled());
+}
+
+// The commands whose windows are not there yet are greyed out in their menus and do nothing when
+// clicked.
+TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
+{
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    const struct
+    {
+        const char* menu;
+        const char* entry;
+    } unbuilt[] = {{"Help", "About Quorindel"}, {"Help", "Check for Updates"}, {"Tools", "Customize Toolbars"}};
+    for (const auto& c : unbuilt) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(lookIntoMenu(QString::fromLatin1(c.menu)));
+        QAction* entry = menuEntry(menuBarMenu(QString::fromLatin1(c.menu)), QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->isEnabled());
+        pressKey(Qt::Key_Escape);
+        const int windows = int(QApplication::topLevelWidgets().size());
+        ASSERT_TRUE(chooseMenuEntry(QString::fromLatin1(c.menu), QString::fromLatin1(c.entry)));
+        EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
+        EXPECT_TRUE(prompts->shown.empty());
+    }
+    // The keys of settings pages the window does not have yet as well; those it has are offered.
+    for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE"})
+        EXPECT_FALSE(action(page)->isEnabled());
+    EXPECT_TRUE(action(L"ID_OPTIONS_ANALYZER")->isEnabled());
+}
+
+// The open dialog starts where the user last opened a file; the File menu lists the recent files
+// and opens them again; a file that is gone leaves the list.
+TEST_F(ProgramPaths, TheOpenDialogStartsInTheLastFolderAndTheRecentFilesOpenAgain)
+{
+    if (!insideProgram()) {
+        QDir(homeDir().path()).mkpath(QStringLiteral("takes"));
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("takes/one.wav")), 1.0, 44100, 220.0));
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("takes/two.wav")), 1.5, 44100, 330.0));
+        runInsideProgram();
+        return;
+    }
+    const QString one = testFile(QStringLiteral("takes/one.wav"));
+    const QString two = testFile(QStringLiteral("takes/two.wav"));
+    prompts->filesToOpen = {one};
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Open Local File")));
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 44100; }));
+    prompts->filesToOpen = {two};
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Open Local File")));
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 66150; }));
+    ASSERT_EQ(prompts->openFolders.size(), 2);
+    // The first time in the user's documents (not the program's folder), then where the last
+    // file came from.
+    EXPECT_EQ(prompts->openFolders[0], QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(QDir(prompts->openFolders[1]).canonicalPath(), QDir(testFile(QStringLiteral("takes"))).canonicalPath());
+
+    // Newest first: "1 two.wav", "2 one.wav".
+    ASSERT_TRUE(lookIntoMenu(QStringLiteral("File")));
+    QMenu* file = menuBarMenu(QStringLiteral("File"));
+    EXPECT_NE(menuEntry(file, QStringLiteral("1 two.wav")), nullptr);
+    EXPECT_NE(menuEntry(file, QStringLiteral("2 one.wav")), nullptr);
+    pressKey(Qt::Key_Escape);
+
+    // Closed and chosen again from the list.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Close")));
+    ASSERT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 1; }, 5000));
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("1 two.wav")));
+    EXPECT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 2 && frames(activeSession()) == 66150; }));
+
+    // A file that is gone: nothing opens, nothing is asked, and its entry goes.
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Close")));
+    ASSERT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 1; }, 5000));
+    ASSERT_TRUE(QFile::remove(two));
+    const size_t asked = prompts->shown.size();
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("1 two.wav")));
+    settle(200);
+    EXPECT_EQ(engine().fileSessionCount(), 1);
+    EXPECT_EQ(prompts->shown.size(), asked);
+    ASSERT_TRUE(lookIntoMenu(QStringLiteral("File")));
+    EXPECT_EQ(menuEntry(file, QStringLiteral("1 two.wav")), nullptr);
+    EXPECT_NE(menuEntry(file, QStringLiteral("1 one.wav")), nullptr);
+    pressKey(Qt::Key_Escape);
+}
+
+// A document tab's context menu offers save, close, close the others, the file browser and the
+// tiling commands, and its entries act.
+TEST_F(ProgramPaths, ADocumentTabsContextMenuClosesTheOtherTabs)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("first.wav")), 1.0, 44100, 220.0));
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("second.wav")), 1.0, 44100, 330.0));
+        runInsideProgram({testFile(QStringLiteral("first.wav")), testFile(QStringLiteral("second.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 2; }));
+    FileSession* shown = activeSession();
+    MyTabBar& tabs = window().documentContainer()->firstBar;
+    ASSERT_TRUE(waitFor([&tabs]() { return tabs.count() == 2; }, 5000));
+    QStringList entries;
+    // The menu is modal while it is open: it is read and answered from the event loop.
+    QTimer::singleShot(500, &window(), [&entries]() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text().remove(QLatin1Char('&')));
+        if (QAction* closeOthers = menuEntry(menu, QStringLiteral("Close other tabs")))
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(closeOthers).center());
+        else
+            menu->close();
+    });
+    // Through the window, as the window system delivers a right click: it asks for the menu.
+    QTest::mouseClick(window().windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      tabs.mapTo(&window(), tabs.tabRect(tabs.currentIndex()).center()));
+    ASSERT_TRUE(waitFor([&entries]() { return !entries.isEmpty(); }, 5000)) << "no context menu";
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Save"), QStringLiteral("Close"), QStringLiteral("Close other tabs"),
+                                    QStringLiteral("Show in Explorer"), QStringLiteral("-"), QStringLiteral("Tile stacked"),
+                                    QStringLiteral("Tile side by side"), QStringLiteral("Maximize current window"),
+                                    QStringLiteral("Move tab to other pane")}));
+    EXPECT_TRUE(waitFor([this]() { return engine().fileSessionCount() == 1; }, 5000));
+    EXPECT_EQ(activeSession(), shown);
+    EXPECT_TRUE(waitFor([&tabs]() { return tabs.count() == 1; }, 2000));
+}
+
+// The combine dialog names the open documents by their files, also a new recording saved under a
+// name, and gives each its own sampling rate.
+TEST_F(ProgramPaths, TheCombineDialogListsTheDocumentsByFileNameAndRate)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("high.wav")), 1.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("high.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 48000; }));
+    // A second of sound recorded into a new document and saved as "take.wav".
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+    ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER"));
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) >= 48000; }, 60000));
+    ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER"));
+    ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000));
+    prompts->saveAsPath = testFile(QStringLiteral("take.wav"));
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Save as")));
+    ASSERT_TRUE(waitFor([this]() { return QFile::exists(testFile(QStringLiteral("take.wav"))); }, 10000));
+
+    QStringList listed;
+    prompts->answerDialog = [&listed](QDialog& dialog) {
+        auto* combine = dynamic_cast<CombineMonoToStereoDialog*>(&dialog);
+        if (!combine)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < combine->m_leftFile->count(); ++i)
+            listed << combine->m_leftFile->itemText(i) + QLatin1Char('|') +
+                          combine->m_leftFile->itemData(i, FontStyleRoles::SecondaryText).toString();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Combine mono to stereo")));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("high.wav|48000 Hz"), QStringLiteral("take.wav|48000 Hz")}));
+}
+
+// The search history of the marker list stays on the screen with the window at the screen's
+// right and bottom edge.
+TEST_F(ProgramPaths, TheMarkerSearchHistoryStaysOnTheScreen)
+{
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    // A 1280 x 720 window in the screen's lower right corner.
+    const QRect screen = window().screen()->availableGeometry();
+    window().showNormal();
+    window().setGeometry(QRect(screen.right() - 1280 + 1, screen.bottom() - 720 + 1, 1280, 720));
+    settle(500);
+    auto* markers = window().findChild<MarkerView*>();
+    ASSERT_NE(markers, nullptr);
+    markers->show();
+    markers->raise();
+    auto* search = markers->findChild<SearchBoxEdit*>();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(waitFor([search]() { return search->isVisible(); }, 3000));
+    QTest::mouseClick(search, Qt::LeftButton);
+    // A new search text opens the history shortly after the typing.
+    QTest::keyClicks(search, QStringLiteral("vibrato"));
+    SearchListBox* history = search->popupList();
+    ASSERT_TRUE(waitFor([history]() { return history->isVisible(); }, 3000));
+    const QRect shown = history->frameGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << "the history at " << shown.x() << "," << shown.y() << " " << shown.width()
+                                        << "x" << shown.height() << " on a screen of " << screen.width() << "x"
+                                        << screen.height();
+    pressKey(Qt::Key_Escape);
+}

@@ -1,0 +1,8 @@
+# The program's user paths, each run inside the program as its main builds it, on the virtual
+# display and the JACK dummy server of the engine's device tests.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+list(APPEND QD_APP_TEST_SOURCES
+  ${QD_APP_TEST_DIR}/ProgramTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramPathsTest.cpp
+)
+list(APPEND QD_APP_TEST_DEPS Qt6::Test)
