@@ -208,6 +208,11 @@ bool ShortTermWaveViewModel2::hasEggChannel() const
     return format == ChannelFormat::AudioLeftEggRight || format == ChannelFormat::AudioRightEggLeft;
 }
 
+bool ShortTermWaveViewModel2::bothChannelsAreSound() const
+{
+    return !source_ || source_->channelFormat() == ChannelFormat::Stereo;
+}
+
 void ShortTermWaveViewModel2::loadFrames(const float* interleaved, int channels)
 {
     sizeArrays();

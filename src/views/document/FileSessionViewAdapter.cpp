@@ -290,7 +290,7 @@ bool FileSessionViewAdapter::prepareShortTerm(int paneWidth, ShortTermPicture& p
     model->update();
     picture = ShortTermPicture();
     picture.secondsPerFrame = session->frameDuration();
-    picture.channelDisplayMode = model->hasEggChannel() ? 0 : 1;
+    picture.channelDisplayMode = model->bothChannelsAreSound() ? 1 : 0;
     // The model's curves live in aligned storage; the panes read plain vectors. Copying into
     // buffers kept here reallocates only when the model's buffer length grows.
     auto copy = [](const FloatVector& from, std::vector<float>& to) { to.assign(from.begin(), from.end()); };
