@@ -392,7 +392,19 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
     if (HasFatalFailure())
         return;
     FileSession* session = view->session();
-    // Waits for the panes to draw the band at the tone in every probe line of the spectrogram.
+    // A pixel of the spectrum's curve.
+    auto curve = [](QRgb p) { return qBlue(p) >= 150 && qBlue(p) - qRed(p) >= 30; };
+    // Some pixel of the spectrum's curve is drawn (its thread may deliver after the spectrogram's).
+    auto spectrumDrawn = [&](const QImage& frame) {
+        const GridRect r = paneRect(PaneIds::SecondaryFrequencyView);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (curve(frame.pixel(x, y)))
+                    return true;
+        return false;
+    };
+    // Waits for the panes to draw the band at the tone in every probe line of the spectrogram,
+    // and the spectrum's curve.
     auto waitForBand = [&](bool vertical) {
         QElapsedTimer clock;
         clock.start();
@@ -409,7 +421,7 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
                     centres.push_back(litBandCentre(frame, QPoint(r.left, r.top + r.height() * i / 6), QPoint(1, 0),
                                                     r.width()));
             }
-            if (std::none_of(centres.begin(), centres.end(), [](double c) { return c < 0; }))
+            if (std::none_of(centres.begin(), centres.end(), [](double c) { return c < 0; }) && spectrumDrawn(frame))
                 return std::make_pair(frame, centres);
         }
         return std::make_pair(QImage(), centres);
@@ -424,7 +436,6 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
     // The spectrum's furthest reach along its intensity axis lies at the tone.
     auto spectrumPeak = [&](const QImage& frame, bool vertical) {
         const GridRect r = paneRect(PaneIds::SecondaryFrequencyView);
-        auto curve = [](QRgb p) { return qBlue(p) >= 150 && qBlue(p) - qRed(p) >= 30; };
         int best = -1;
         double at = -1.0;
         const int along = vertical ? r.height() : r.width();
