@@ -1,11 +1,17 @@
 // Shared main of every test binary: an application object (offscreen where a GUI one is
-// needed), test mode for the standard paths so no test touches a real user's files. A binary
+// needed), test mode for the standard paths so no test touches a real user's files, and a
+// settings store in a temporary folder of the process's own, so that test processes running at
+// once never see each other's settings. A child process started by a test shares its parent's
+// folder (QD_TEST_SETTINGS_DIR, inherited); tests run inside the program use the program's. A binary
 // built with QD_TEST_PROGRAM_MODE can instead run as the program itself, with a test running
 // inside it (runTestsInsideProgram), when its parent test asks for that.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #if defined(QD_TEST_APP_WIDGETS)
 #include <QApplication>
 #elif defined(QD_TEST_APP_GUI)
@@ -20,6 +26,39 @@
 // main window has started; returns the exit code.
 int runTestsInsideProgram(int argc, char** argv);
 #endif
+
+namespace {
+
+class SettingsHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("QD_TEST_INSIDE_PROGRAM"))
+            return;
+        QString folder = qEnvironmentVariable("QD_TEST_SETTINGS_DIR");
+        if (folder.isEmpty()) {
+            home = std::make_unique<QTemporaryDir>();
+            ASSERT_TRUE(home->isValid());
+            folder = home->path();
+            qputenv("QD_TEST_SETTINGS_DIR", QFile::encodeName(folder));
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+    }
+    void TearDown() override
+    {
+        if (home) {
+            qunsetenv("QD_TEST_SETTINGS_DIR");
+            home.reset();
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,5 +79,6 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
+    ::testing::AddGlobalTestEnvironment(new SettingsHome);
     return RUN_ALL_TESTS();
 }

@@ -7,12 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace DeviceTestSupport {
 
 // The UI string table the device names come from (created once per process).
 void ensureStringTable();
+
+// Runs the event loop until done() holds or timeoutMs have passed; false on time-out. Device
+// callbacks reach the GUI thread through queued events, so waiting must keep the loop running.
+bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
 // Counts the warning boxes shown while it is installed.
 class WarningCounter : public AppUiHooks

@@ -33,18 +33,7 @@ namespace MidiPortsTestDetail {
 using Bytes = std::vector<unsigned char>;
 using RtMidiPorts::Backend;
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using DeviceTestSupport::waitFor;
 
 // The listed name that starts with the client's name, or empty.
 std::wstring listed(const std::vector<std::wstring>& names, const std::wstring& client)
@@ -264,6 +253,7 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
     EXPECT_EQ(counter.added, pairs);
     EXPECT_EQ(counter.removed.load(), pairs);
     EXPECT_TRUE(dispatcher.tonesOf(nullptr, 0).empty());
+    ASSERT_FALSE(piano.lists.empty());
     EXPECT_TRUE(piano.lists.back().empty());
     EXPECT_GT(round, 10);
 }

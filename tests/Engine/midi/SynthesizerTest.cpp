@@ -84,18 +84,7 @@ double strongestFrequency(const std::vector<float>& signal, int order, double ra
     return (best + peak.offset) * rate / n;
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using DeviceTestSupport::waitFor;
 
 class Synthesizer : public DeviceTestSupport::JackDeviceTest
 {

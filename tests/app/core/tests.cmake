@@ -1,7 +1,6 @@
 # The application core: settings files, language, style, command layer, main window documents,
 # and the program itself run as a child process.
 list(APPEND QD_APP_TEST_SOURCES
-  ${QD_APP_TEST_DIR}/TestSettingsHome.cpp
   ${QD_APP_TEST_DIR}/CommandLayerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/views/commands/fakes/FakeViewCommandContext.cpp
   ${QD_APP_TEST_DIR}/AppServicesTest.cpp
