@@ -119,6 +119,16 @@ protected:
         QCoreApplication::sendEvent(window.get(), &event);
     }
 
+    // Turns the spectrogram and the spectrum as the orientation settings do, and lays the window
+    // out again as the main window does.
+    void turnFrequencyViews(bool vertical)
+    {
+        options().windowLayout.setSpectrogramFrequencyVertical(vertical);
+        options().windowLayout.setSpectrumFrequencyVertical(vertical);
+        engine->implementation()->requestUpdate(3, false);
+        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    }
+
     // A left-button drag in steps, released at the end.
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -197,6 +207,131 @@ TEST_F(WiredViewsTest, WheelOverTheSpectrogramZoomsTimeAboutThePointerAndAltZoom
     EXPECT_DOUBLE_EQ(labels->valueMin, std::min(first, last));
     EXPECT_DOUBLE_EQ(labels->valueMax, std::max(first, last));
     EXPECT_LT(labels->valueMax - labels->valueMin, high - low);
+}
+
+// A frequency zoom keeps the frequency under the pointer where it is, whichever way the pane's
+// scale runs: turned horizontal and upright (drawn flipped, low frequencies at the bottom); Alt
+// and the wheel over the spectrogram, the plain wheel over the spectrum. A drag on the frequency
+// scale beside the spectrogram commits the moved range to both panes.
+TEST_F(WiredViewsTest, FrequencyZoomKeepsTheFrequencyUnderThePointerAndScaleDragsCommit)
+{
+    openTone(4, 0x8 | 0x80 | 0x4 | 0x100000 | 0x40);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    const struct
+    {
+        const char* name;
+        int pane;
+        int scale;
+        bool vertical;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"spectrogram horizontal", PaneIds::PrimaryFrequencyView, 0, false, Qt::AltModifier},
+        {"spectrum horizontal", PaneIds::SecondaryFrequencyView, 1, false, Qt::NoModifier},
+        {"spectrogram upright", PaneIds::PrimaryFrequencyView, 0, true, Qt::AltModifier},
+        {"spectrum upright", PaneIds::SecondaryFrequencyView, 1, true, Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (options().windowLayout.spectrogramFrequencyVertical != c.vertical) {
+            turnFrequencyViews(c.vertical);
+            if (HasFatalFailure())
+                return;
+            settle(2);
+        }
+        const LinLogConverter& scale = session->linLogConverter(c.scale);
+        EXPECT_EQ(scale.flipped(), c.vertical) << "an upright pane's scale runs from its bottom";
+        const GridRect pane = paneRect(c.pane);
+        // A quarter of the way along the frequency axis from the pane's top or left edge, where a
+        // zoom about the mirrored point would move the frequency by tens of pixels.
+        QPoint pointer;
+        double along = 0.0; // the unflipped pixel, counted from the lowest frequency
+        if (c.vertical) {
+            const int y = pane.height() / 4;
+            pointer = at(pane, pane.width() / 2, y);
+            along = pane.height() - 1 - y;
+        } else {
+            const int x = pane.width() / 4;
+            pointer = at(pane, x, pane.height() / 2);
+            along = x;
+        }
+        const double frequency = scale.toValue(along);
+        const double span = scale.requiredMax() - scale.requiredMin();
+        wheel(pointer, 120, c.modifiers);
+        settle(2);
+        EXPECT_LT(scale.requiredMax() - scale.requiredMin(), span);
+        EXPECT_NEAR(scale.toPixel(frequency), along, 1.5) << frequency << " Hz";
+    }
+
+    // Upright now: the frequency grabbed on the scale follows the pointer 40 pixels down.
+    const GridRect labels = paneRect(PaneIds::FrequencyScale0);
+    ASSERT_GT(labels.height(), 100);
+    const LinLogConverter& scale0 = session->linLogConverter(0);
+    const int y = labels.height() / 3;
+    const double grabbed = scale0.fromFlippedPixel(y);
+    const double low = scale0.requiredMin();
+    drag(at(labels, labels.width() / 2, y), at(labels, labels.width() / 2, y + 40));
+    settle(2);
+    EXPECT_GT(scale0.requiredMin(), low) << "the range moves down with the pointer";
+    EXPECT_NEAR(scale0.toPixelFlipped(grabbed), y + 40, 1.5);
+    EXPECT_DOUBLE_EQ(session->linLogConverter(1).requiredMin(), scale0.requiredMin());
+    EXPECT_DOUBLE_EQ(session->linLogConverter(1).requiredMax(), scale0.requiredMax());
+}
+
+// Loading slider layouts of two frequency ranges, again and again while the cursor moves and the
+// spectrum thread analyses: the spectrum's bin map is rebuilt only while the thread is stopped,
+// and the pitch mark lies on the tone's row of the last layout's scale.
+TEST_F(WiredViewsTest, SliderLayoutsLoadedWhileTheSpectrumIsAnalysedTakeTheirScale)
+{
+    openTone(4);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    FileManagerCommands::SessionEditor editor(session->editingSession());
+    const QString wide = dir.filePath(QStringLiteral("wide.sliders"));
+    const QString narrow = dir.filePath(QStringLiteral("narrow.sliders"));
+    editor.saveLayoutFile(wide.toStdWString());
+    const double wideTop = session->linLogConverter(1).requiredMax();
+    LinLogConverter zoomed = session->linLogConverter(0);
+    zoomed.setRange(400.0, 2500.0, true);
+    engine->implementation()->commitFrequencyRangeChange(zoomed);
+    editor.saveLayoutFile(narrow.toStdWString());
+
+    for (int round = 0; round < 40; ++round) {
+        session->setCursor((round * 997) % (3 * kRate));
+        view->viewSession()->updateViews();
+        // Some loads land while the thread is in the middle of a spectrum, others between two.
+        if (round % 3 != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+        editor.loadLayoutFile((round % 2 ? narrow : wide).toStdWString());
+        view->viewSession()->updateViews();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    const LinLogConverter& scale = session->linLogConverter(1);
+    EXPECT_LT(scale.requiredMax(), wideTop) << "the last layout loaded is the narrow one";
+    EXPECT_NEAR(scale.requiredMin(), 400.0, 1.0);
+
+    const GridRect spectrum = paneRect(PaneIds::SecondaryFrequencyView);
+    const QRgb pitchColour = colourFromPacked(ColorTable::color(14)).rgb();
+    const double expected = spectrum.bottom - 1 - scale.toPixel(kTone);
+    std::vector<int> rows;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        const QImage frame = settle(1);
+        rows.clear();
+        for (int y = spectrum.top; y < spectrum.bottom; ++y)
+            for (int x = spectrum.left + 2; x < spectrum.left + spectrum.width() / 12; ++x)
+                if (!differs(frame.pixel(x, y), pitchColour)) {
+                    rows.push_back(y);
+                    break;
+                }
+        if (!rows.empty() && std::abs((rows.front() + rows.back()) / 2.0 - expected) <= 2.0)
+            break;
+    }
+    ASSERT_FALSE(rows.empty()) << "no pitch mark drawn";
+    EXPECT_NEAR((rows.front() + rows.back()) / 2.0, expected, 2.0);
 }
 
 // The time ruler's box marks the frequency views' range over the overview of the whole
@@ -426,13 +561,6 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
         }
         return std::make_pair(QImage(), centres);
     };
-    auto turn = [&](bool vertical) {
-        options().windowLayout.setSpectrogramFrequencyVertical(vertical);
-        options().windowLayout.setSpectrumFrequencyVertical(vertical);
-        engine->implementation()->requestUpdate(3, false);
-        // The main window lays its documents out again.
-        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
-    };
     // The spectrum's furthest reach along its intensity axis lies at the tone.
     auto spectrumPeak = [&](const QImage& frame, bool vertical) {
         const GridRect r = paneRect(PaneIds::SecondaryFrequencyView);
@@ -467,7 +595,7 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
     for (double c : rows)
         EXPECT_NEAR(c, row, 2.0);
 
-    turn(false);
+    turnFrequencyViews(false);
     if (HasFatalFailure())
         return;
     auto [turned, columns] = waitForBand(false);
@@ -479,7 +607,7 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
     EXPECT_GT(wide.width(), wide.height()) << "the frequency axis runs along the pane's width";
     EXPECT_NEAR(spectrumPeak(turned, false), session->linLogConverter(1).toPixel(kTone), 3.0);
 
-    turn(true);
+    turnFrequencyViews(true);
     if (HasFatalFailure())
         return;
     auto [back, rowsAgain] = waitForBand(true);
