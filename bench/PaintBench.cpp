@@ -117,6 +117,27 @@ public:
     FrameRange selection() const override { return {}; }
     int soundLength() const override { return kFrames; }
     double secondsPerFrame() const override { return 1.0 / kRate; }
+    // A window without engine, hub or other panes: nothing beyond the picture is drawn.
+    TimeRulerEventManager* eventManager() override { return nullptr; }
+    int playbackFrame() const override { return -1; }
+    bool playbackCursorHidden() const override { return false; }
+    FrameRange ltasRange() const override { return {}; }
+    void visitAverageSpectra(AverageSpectrumVisitor&) override {}
+    FileSessionViewData* viewData() override { return nullptr; }
+    FormantEstimator* formantEstimator() override { return nullptr; }
+    render::RulerLists* frequencyRulers() override { return nullptr; }
+    void setContextPane(QObject*) override {}
+    FileMarkerData* fileMarkers() const override { return nullptr; }
+    bool vibratoReadoutActive() const override { return false; }
+    bool linkedViews() const override { return false; }
+    void addCursorListener(FrequencyCursorListener*) override {}
+    void removeCursorListener(FrequencyCursorListener*) override {}
+    void notifyCursorListeners(FrequencyCursorListener*, int, double, int, double) override {}
+    int viewNumber() const override { return 0; }
+    void updateAllViews() override {}
+    const FrameNumberFormatter* timeFormat() const override { return nullptr; }
+    void commitFrequencyRange(int, const LinLogConverter&) override {}
+    void zoomTimeAtPosition(int, int, double, bool) override {}
 
     LinLogConverter converters[2];
     FreqViewModelInput input;

@@ -20,9 +20,9 @@ constexpr double StrengthFactor = 16.3493515729;
 // The pane pixel of a band edge along the frequency axis.
 int edgePixel(const FilterPane& pane, double frequency)
 {
+    // As the sliders' mapper: a vertical pane always runs up whatever way its scale is flipped.
     const LinLogConverter& scale = *pane.frequencyScale;
-    const double p = scale.toPixelExact(frequency);
-    return int(std::lround(pane.vertical ? scale.pixelExtent() - p : p));
+    return int(std::lround(pane.vertical ? scale.toPixelFlipped(frequency) : scale.toPixelExact(frequency)));
 }
 
 uint32_t bandColour(const FrequencyFilter& filter)

@@ -275,7 +275,7 @@ void EggHistoryView::paintGL()
             return;
         initialiseGL(guardedHost->parentWindow->programCache);
     }
-    if (viewSession && viewSession->channelsArePlainStereo()) {
+    if (viewSession && viewSession->lacksEggChannel()) {
         addText(2, QPoint(0, 0), uiString(215), true);
         return;
     }

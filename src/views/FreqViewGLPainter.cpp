@@ -180,8 +180,11 @@ void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
     const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
     SpectrogramColumnStore& store = model->columnStore();
     const int columnLength = frame.rowMap.columnLength();
-    if (!(frame.builtGeneration > 0 && frame.framesPerColumn > 0 && columnLength > 0))
+    if (!(frame.builtGeneration > 0 && frame.framesPerColumn > 0 && columnLength > 0)) {
+        // No columns (nothing recorded yet): the grid follows the pane's own scale.
+        converter = session->linLogConverter(0);
         return;
+    }
     if (!initialised)
         initialiseGL();
 

@@ -102,6 +102,8 @@ public:
     const LinLogConverter* frequencyConverter() const override;
     // The range of the session's converter over an axis of that length.
     void setExtent(int length);
+    // The session's converter changed its range: the labels follow, over the same length.
+    void takeRange() { setExtent(lengthOverride); }
 
     bool canDrag(int, const QPoint&) override { return true; }
     void beginDrag() override;

@@ -107,58 +107,54 @@ public:
     virtual FreqViewModelSpectrum* spectrumModel() = 0;
     virtual SliderData* sliderData() = 0;
     virtual PitchTrackSource* pitchTrack() = 0;
-    virtual TimeRulerEventManager* eventManager() { return nullptr; }
+    // The window's update hub; null where there is none. Not owned.
+    virtual TimeRulerEventManager* eventManager() = 0;
 
     // The time-range model: marked frames, sound length, playback position.
     virtual FrameRange selection() const = 0;
     virtual int soundLength() const = 0;
     virtual double secondsPerFrame() const = 0;
-    virtual int playbackFrame() const { return -1; }
-    virtual bool playbackCursorHidden() const { return false; }
+    // The play position of the recording (the cursor while playing); -1 for none.
+    virtual int playbackFrame() const = 0;
+    // The time-range model hides the playback line (while recording).
+    virtual bool playbackCursorHidden() const = 0;
     // The range the long-term average was requested for (empty: none).
-    virtual FrameRange ltasRange() const { return {}; }
+    virtual FrameRange ltasRange() const = 0;
     // Hands every long-term average of the engine to the visitor, in the result list's order,
     // holding the list's mutex for the whole walk. The visitor decides which to draw.
-    virtual void visitAverageSpectra(AverageSpectrumVisitor& visitor) { (void)visitor; }
+    virtual void visitAverageSpectra(AverageSpectrumVisitor& visitor) = 0;
     // The window's view data (its spectrum model and analyser), for the display modes' peak
     // snapping; null where there is no session behind the view.
-    virtual FileSessionViewData* viewData() { return nullptr; }
+    virtual FileSessionViewData* viewData() = 0;
     // The resonance model of the tone generator (its curve: a level in dB per bin width).
-    virtual FormantEstimator* formantEstimator() { return nullptr; }
+    virtual FormantEstimator* formantEstimator() = 0;
     // The frequency rulers of this document (the engine's when they are shared).
-    virtual render::RulerLists* frequencyRulers() { return nullptr; }
+    virtual render::RulerLists* frequencyRulers() = 0;
     // The formant filters of the tone generator's current resonance node; null without an engine.
     virtual const std::vector<Options::FilterParam>* resonanceFilters();
     // The document's view controller remembers the pane a slider-line context menu was opened on.
-    virtual void setContextPane(QObject* pane) { (void)pane; }
+    virtual void setContextPane(QObject* pane) = 0;
     // The document's markers (null when it has none).
-    virtual FileMarkerData* fileMarkers() const { return nullptr; }
+    virtual FileMarkerData* fileMarkers() const = 0;
     // The statistics panel analyses vibrato (its vibrato read-out is active).
-    virtual bool vibratoReadoutActive() const { return false; }
+    virtual bool vibratoReadoutActive() const = 0;
 
     // Panes of this document share their cursors.
-    virtual bool linkedViews() const { return true; }
-    virtual void addCursorListener(FrequencyCursorListener* listener) { (void)listener; }
-    virtual void removeCursorListener(FrequencyCursorListener* listener) { (void)listener; }
+    virtual bool linkedViews() const = 0;
+    virtual void addCursorListener(FrequencyCursorListener* listener) = 0;
+    virtual void removeCursorListener(FrequencyCursorListener* listener) = 0;
     // Every cursor listener but the sender (a null sender reaches every one).
     virtual void notifyCursorListeners(FrequencyCursorListener* sender, int flags, double frequency, int pixel,
-                                       double intensity)
-    {
-        (void)sender, (void)flags, (void)frequency, (void)pixel, (void)intensity;
-    }
-    virtual int viewNumber() const { return 0; }
+                                       double intensity) = 0;
+    virtual int viewNumber() const = 0;
     // The engine brings every view up to date.
-    virtual void updateAllViews() {}
+    virtual void updateAllViews() = 0;
     // How this document writes times (null: plain seconds).
-    virtual const FrameNumberFormatter* timeFormat() const { return nullptr; }
-    // The engine adopts a zoomed frequency scale and commits it to every document.
-    virtual void commitFrequencyRange(int converterIndex, const LinLogConverter& converter)
-    {
-        (void)converterIndex, (void)converter;
-    }
-    // The engine zooms time about a position (seconds) under a pixel.
-    virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control)
-    {
-        (void)delta, (void)pixel, (void)seconds, (void)control;
-    }
+    virtual const FrameNumberFormatter* timeFormat() const = 0;
+    // The engine adopts a zoomed frequency scale (0 spectrogram, 1 spectrum) and commits it to
+    // every document.
+    virtual void commitFrequencyRange(int converterIndex, const LinLogConverter& converter) = 0;
+    // The engine zooms time about a position (seconds) under a pixel of the time axis; with
+    // control the time ruler's range, else the frequency views' hop.
+    virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control) = 0;
 };

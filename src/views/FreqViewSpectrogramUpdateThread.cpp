@@ -52,7 +52,13 @@ bool FreqViewSpectrogramUpdateThread::stop()
         stopRequested = true;
         wakeUp.notify_one();
     }
-    return QThread::wait();
+    // A chunk under way ends after its current column instead of computing the rest.
+    if (model)
+        model->requestAbort(true);
+    const bool ended = QThread::wait();
+    if (model)
+        model->requestAbort(false);
+    return ended;
 }
 
 void FreqViewSpectrogramUpdateThread::run()
@@ -96,7 +102,8 @@ bool FreqViewSpectrogramUpdateThread::computeChunk()
         // Without a window scale (the EGG history) the store keeps the scale of its geometry.
         if (work.changeLevel < 1 && workHasConverter)
             model->columnStore().setScale(workConverter);
-        model->update(work, true);
+        if (!model->update(work, true))
+            interrupted = true;
     }
     work.clearChanges();
     const bool more = model->columnStore().publish();

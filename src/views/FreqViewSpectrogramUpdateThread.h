@@ -7,6 +7,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/LinLogConverter.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <QThread>
@@ -32,8 +33,12 @@ public:
 
     // GUI thread: merges input into the pending request and wakes or starts the worker.
     void request(const FreqViewModelInput& input);
-    // False at once when the worker is not running; else waits for it to end.
+    // False at once when the worker is not running; else waits for it to end. A chunk under way
+    // ends after its current column.
     bool stop();
+    // Whether a stop cut a chunk short since the last call: its columns are computed again on
+    // the next request, which the owner must make.
+    bool takeInterrupted() { return interrupted.exchange(false); }
     // The window's frequency scale, copied into the next request of level 0 (may be null).
     void setFrequencyConverter(const LinLogConverter* converter);
 
@@ -63,6 +68,7 @@ private:
     const LinLogConverter* sourceConverter = nullptr;
     LinLogConverter requestConverter;
     FreqViewModelSpectrogram* model;
+    std::atomic<bool> interrupted{false};
 };
 
 // The same worker over the EGG-history model.

@@ -136,6 +136,8 @@ void FrequencyViewRenderer::applyDisplayOptions()
     analyzer = isSecondary ? AnalyzerDisplayModes::spectrum() : session->inputModel().displayMode;
     if (!analyzer)
         analyzer = AnalyzerDisplayModes::spectrogram();
+    // The pane's scale carries the orientation the layout gave it: flipped runs up the pane.
+    drawingContext.frequencyVertical = frequencyConverter->flipped();
     setIntensityAxis(options.analyzerData.colorMapTop, options.analyzerData.colorMapRange);
     installPainter();
 }
@@ -513,7 +515,8 @@ void FrequencyViewRenderer::drawCursors(LineSink& lines, float pitch, bool withR
         const double pixel = frequencyConverter->toPixelExact(pitch);
         const float halfWidth = pitchLineWidth * 0.5f;
         if (vertical) {
-            const double row = height - pixel;
+            // A vertical axis is flipped: its exact pixel already counts from the top.
+            const double row = frequencyConverter->flipped() ? pixel : height - pixel;
             const float y = float(1.0 - row * 2.0 / std::max(height, 1));
             const float dy = halfWidth * 2.0f / float(std::max(height, 1));
             lines.addQuad(-1.0f, -0.8f, y - dy, y + dy, pitchLineColour);
@@ -639,7 +642,10 @@ bool FrequencyViewRenderer::wheel(QPoint point, QPoint angleDelta, Qt::KeyboardM
     if (!(c > 0 && c < (vertical ? width : height)))
         return false;
     if (!spectrumPane && !(modifiers & Qt::AltModifier)) {
-        session->zoomTimeAtPosition(angleDelta.y(), c, timeAxis.toValue(c), modifiers & Qt::ControlModifier);
+        // The time under the pointer on the range the views show now: the columns of an earlier
+        // notch may still be computing, and the next notch must zoom about the same point.
+        const double seconds = session->inputModel().columnMapping.toValue(c) * session->secondsPerFrame();
+        session->zoomTimeAtPosition(angleDelta.y(), c, seconds, modifiers & Qt::ControlModifier);
         return true;
     }
     LinLogConverter zoomed = *frequencyConverter;

@@ -2,6 +2,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
@@ -27,7 +28,7 @@ public:
     bool updateViews(int level) override
     {
         (void)level;
-        return hub.updateViews(false);
+        return hub.updateViews(isPlaying());
     }
     void stopUpdateThreads() override { hub.stopUpdateThreads(); }
     void setRecording(bool on) override { hub.recording = on; }
@@ -71,6 +72,15 @@ public:
     TimeRulerEventManager& eventManager() { return hub; }
 
 private:
+    // The sound of this window plays: its frequency views follow the play position every tick.
+    bool isPlaying() const
+    {
+        AppEngine* engine = session->appEngine();
+        AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
+        const AppEngineStates::PlaybackFile* playback = impl ? impl->playbackState() : nullptr;
+        return playback && impl->currentStateIndex() == 2 && playback->playingSession() == session;
+    }
+
     FileSession* session;
     TimeRulerEventManager hub;
 };

@@ -4,8 +4,11 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,10 +28,27 @@ void removeFirst(std::vector<T*>& list, T* item)
 }
 
 // Change levels of the window input.
+constexpr int kLevelRange = 3;
 constexpr int kLevelCursor = 5;
 constexpr int kLevelHover = 6;
 constexpr int kLevelAverageReady = 7;
 constexpr int kLevelNone = 8;
+// Change levels of the time records: 2 the display changed, 3 adjusted only, 4 committed.
+constexpr int kTimeDisplayChanged = 2;
+constexpr int kTimeAdjusted = 3;
+constexpr int kTimeCommitted = 4;
+
+// The frame/pixel mapping of a wave model's columns.
+LinearMapping mappingOf(const WaveViewModelOutput& model)
+{
+    LinearMapping m;
+    m.valueSpan = model.frameSpan;
+    m.centre = model.centreFrame;
+    m.pixelsPerValue = model.pixelsPerFrame;
+    m.valuesPerPixel = model.framesPerPixel;
+    m.centrePixel = model.centrePixel;
+    return m;
+}
 
 } // namespace
 
@@ -97,10 +117,12 @@ void TimeRulerEventManager::removeFreqViewRangeListener(FreqViewRangeListener* l
 }
 void TimeRulerEventManager::addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
+    std::lock_guard lock(threadListenersMutex);
     addOnce(freqViewRangeThreadListeners, l);
 }
 void TimeRulerEventManager::removeFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
+    std::lock_guard lock(threadListenersMutex);
     removeFirst(freqViewRangeThreadListeners, l);
 }
 void TimeRulerEventManager::addSpectrumUpdateUIListener(SpectrumUpdateUIListener* l)
@@ -121,15 +143,22 @@ void TimeRulerEventManager::removeWaveViewRangeListener(WaveViewRangeListener* l
 
 void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l)
 {
-    addOnce(eggHistoryListeners, l);
+    {
+        std::lock_guard lock(threadListenersMutex);
+        addOnce(eggHistoryListeners, l);
+    }
     eggHistoryWanted = true;
     updateEggThread();
 }
 
 void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
 {
-    removeFirst(eggHistoryListeners, l);
-    eggHistoryWanted = !eggHistoryListeners.empty();
+    {
+        std::lock_guard lock(threadListenersMutex);
+        removeFirst(eggHistoryListeners, l);
+        eggHistoryWanted = !eggHistoryListeners.empty();
+    }
+    // Outside the lock: stopping the thread waits for a walk of the list to end.
     updateEggThread();
 }
 
@@ -137,8 +166,16 @@ bool TimeRulerEventManager::stopUpdateThreads()
 {
     spectrogramThread.stop();
     spectrumThread.stop();
-    if (eggThread)
+    // Columns a stop cut short are asked for again at the next view update.
+    if (spectrogramThread.takeInterrupted() && input)
+        input->invalidate(kLevelRange);
+    if (eggThread) {
         eggThread->stop();
+        if (eggThread->takeInterrupted() && eggInput && input) {
+            eggInput->invalidate(kLevelRange);
+            input->invalidate(kLevelRange);
+        }
+    }
     return true;
 }
 
@@ -171,12 +208,17 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     const int cursor = environment->cursorSample();
     if (forceSync || input->followState == 1)
         input->syncReticule(cursor);
+    // While the ruler's box is dragged the overview holds still under the pointer.
+    const bool holdRuler = timeRecords.timeRange && timeRecords.timeRange->rangeDragging;
     input->commitRequestedRange();
     const FrameRange shown{input->hopSize * input->shownColumns.start, input->hopSize * input->shownColumns.end};
     const int level = input->changeLevel;
     const int half = input->frameLength / 2;
     const int fileLength = input->fileLength;
     const bool fromCursor = !input->useHoverCursor;
+
+    if (!holdRuler)
+        followTimeRuler();
 
     if (level < kLevelNone) {
         if (level == kLevelCursor) {
@@ -228,11 +270,106 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
             }
         }
     }
-    if (shortTermModel && level != kLevelHover && level < kLevelNone)
+
+    alignWaveViews(shown, level);
+    if (timeRecords.timeRange) {
+        notifyTimeRuler();
+    } else if (shortTermModel && level < kLevelNone) {
+        // Without an overview the short-term panes still follow the cursor.
         shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
+    }
+
+    // Everything the views were told of is committed.
+    if (!holdRuler) {
+        if (timeRecords.rulerWave)
+            timeRecords.rulerWave->markHandled();
+        if (timeRecords.rulerRange)
+            timeRecords.rulerRange->markHandled();
+    }
+    if (timeRecords.waveOutput)
+        timeRecords.waveOutput->markHandled();
     input->commitRequestedRange();
+    if (timeRecords.waveRange)
+        timeRecords.waveRange->markHandled();
+    if (!holdRuler && timeRecords.timeRange)
+        timeRecords.timeRange->markHandled();
     input->clearChanges();
     return false;
+}
+
+void TimeRulerEventManager::followTimeRuler()
+{
+    TimeRangeModel* overview = timeRecords.timeRange;
+    TimeRangeModel* ruler = timeRecords.rulerRange;
+    WaveViewModelOutput* wave = timeRecords.rulerWave;
+    if (!overview || !ruler || !wave || !input)
+        return;
+    ruler->secondsPerFrame = overview->secondsPerFrame;
+    ruler->cursorFrame = overview->cursorFrame;
+    ruler->markerPair = overview->markerPair;
+    ruler->recording = overview->recording;
+    ruler->marginsFlag = overview->marginsFlag;
+    ruler->setRange(overview->range.isEmpty() ? FrameRange(0, input->fileLength) : overview->range);
+    ruler->lowerChangeLevel(overview->changeLevel);
+    wave->updateFromSession(*ruler, 0.0, false, overview->recording ? input->fileLength : -1);
+    wave->computeColumns();
+}
+
+void TimeRulerEventManager::alignWaveViews(const FrameRange& shown, int level)
+{
+    TimeRangeModel* waveRange = timeRecords.waveRange;
+    WaveViewModelOutput* output = timeRecords.waveOutput;
+    if (!waveRange || !output)
+        return;
+    TimeRangeModel* overview = timeRecords.timeRange;
+    waveRange->secondsPerFrame = overview ? overview->secondsPerFrame : environment->secondsPerSample();
+    if (overview) {
+        waveRange->cursorFrame = overview->cursorFrame;
+        waveRange->markerPair = overview->markerPair;
+        waveRange->recording = overview->recording;
+    }
+    waveRange->setRange(shown);
+    const int w = waveRange->changeLevel;
+    if (w == kTimeAdjusted) {
+        for (WaveViewRangeListener* l : waveViewRangeListeners)
+            l->waveViewRangeAdjusted();
+    }
+    if (w > kTimeDisplayChanged && !(w == kTimeCommitted && level < kLevelNone))
+        return;
+    if (overview)
+        overview->lowerChangeLevel(kTimeDisplayChanged);
+    output->updateFromSession(*waveRange, 0.0, false, waveRange->recording ? input->fileLength : -1);
+    output->computeColumns();
+    const double k = output->framesPerColumn;
+    const double s = timeRecords.rulerWave ? timeRecords.rulerWave->secondsPerFrame : waveRange->secondsPerFrame;
+    const double start = std::round(output->currentRange.start * k) * s;
+    const double end = std::round(output->currentRange.end * k) * s;
+    waveRange->mapping = mappingOf(*output);
+    for (WaveViewRangeListener* l : waveViewRangeListeners)
+        l->waveViewRangeChanged(start, end);
+}
+
+void TimeRulerEventManager::notifyTimeRuler()
+{
+    TimeRangeModel* overview = timeRecords.timeRange;
+    WaveViewModelOutput* wave = timeRecords.rulerWave;
+    if (!overview)
+        return;
+    if (wave)
+        overview->mapping = mappingOf(*wave);
+    const int c = overview->changeLevel;
+    if (c == kTimeCommitted)
+        return;
+    if (wave)
+        wave->changeLevel = std::min(wave->changeLevel, c);
+    if (shortTermModel && environment && input)
+        shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
+    for (TimeRulerListener* l : timeRulerListeners) {
+        if (c < kTimeDisplayChanged)
+            l->timeRulerChanged();
+        else
+            l->timeRulerAdjusted();
+    }
 }
 
 void TimeRulerEventManager::notifyFreqViewRange(const FrameRange& samples)
@@ -250,12 +387,14 @@ void TimeRulerEventManager::refreshFreqViews()
 
 void TimeRulerEventManager::spectrogramColumnsReady(const FrameRange& samples)
 {
+    std::lock_guard lock(threadListenersMutex);
     for (FreqViewRangeThreadListener* l : freqViewRangeThreadListeners)
         l->spectrogramRangeComputed(samples);
 }
 
 void TimeRulerEventManager::eggHistoryColumnsReady(const FrameRange& samples)
 {
+    std::lock_guard lock(threadListenersMutex);
     for (EggHistoryListener* l : eggHistoryListeners)
         l->eggHistoryRangeComputed(samples);
 }
@@ -267,8 +406,21 @@ void TimeRulerEventManager::spectrumReady()
 
 void TimeRulerEventManager::updateTimeRuler(int level)
 {
+    TimeRangeModel* overview = timeRecords.timeRange;
+    WaveViewModelOutput* wave = timeRecords.rulerWave;
+    if (overview) {
+        followTimeRuler();
+        overview->markHandled();
+        if (wave) {
+            wave->changeLevel = std::min(wave->changeLevel, level);
+            overview->mapping = mappingOf(*wave);
+        }
+        if (shortTermModel && environment && input)
+            shortTermModel->setPosition(environment->rulerCursorSample(), false);
+    }
+    const int strength = wave && overview ? wave->changeLevel : level;
     for (TimeRulerListener* l : timeRulerListeners) {
-        if (level < 2)
+        if (strength < kTimeDisplayChanged)
             l->timeRulerChanged();
         else
             l->timeRulerAdjusted();

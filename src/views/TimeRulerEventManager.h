@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class FreqViewModelInput;
@@ -20,6 +21,8 @@ class FreqViewModelSpectrum;
 class ShortTermWaveViewModel2;
 class LinLogConverter;
 class SelectionLTASRequest;
+class TimeRangeModel;
+class WaveViewModelOutput;
 
 class PlaybackCursorListener
 {
@@ -113,6 +116,20 @@ public:
         virtual bool enableHoverSpectrum() const = 0;
     };
 
+    // The window's time records that the per-tick update keeps in step with the frequency views'
+    // shown range. None is owned; a missing one is skipped.
+    struct TimeRecords
+    {
+        // The overview: the whole recording (or its zoomed part), the cursor and the selection.
+        TimeRangeModel* timeRange = nullptr;
+        // The time ruler's frame/pixel record and its wave model, which follow the overview.
+        TimeRangeModel* rulerRange = nullptr;
+        WaveViewModelOutput* rulerWave = nullptr;
+        // The waveform strips' record and model output, which follow the frequency views.
+        TimeRangeModel* waveRange = nullptr;
+        WaveViewModelOutput* waveOutput = nullptr;
+    };
+
     TimeRulerEventManager(Environment* environment, FreqViewModelInput* input, FreqViewModelSpectrogram* spectrogramModel,
                           FreqViewModelSpectrum* spectrumModel);
     virtual ~TimeRulerEventManager();
@@ -124,6 +141,9 @@ public:
     // earlier model is stopped and deleted first; a new one is made when a listener is there.
     void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel);
     void setShortTermModel(ShortTermWaveViewModel2* model) { shortTermModel = model; }
+    // GUI thread; the owner of the records clears them (an empty set) before they go.
+    void setTimeRecords(const TimeRecords& records) { timeRecords = records; }
+    const TimeRecords& records() const { return timeRecords; }
     // The window's request of its selection's long-term average while the views follow it (null:
     // they do not); not owned. Stronger updates hand it the selection.
     void setLtasRequester(SelectionLTASRequest* requester) { ltasRequester = requester; }
@@ -148,8 +168,9 @@ public:
     // The per-tick update; answers false.
     bool updateViews(bool forceSync);
     void notifyFreqViewRange(const FrameRange& samples);
-    // The time ruler's range box moved or its markers changed: tells the time-ruler listeners
-    // (a strong change below level 2, else a weaker one).
+    // The time ruler's range box moved or its markers changed: the overview is committed, the
+    // ruler follows it and the time-ruler listeners hear of it (a strong change below level 2,
+    // else a weaker one).
     void updateTimeRuler(int level);
     void refreshFreqViews();
 
@@ -177,6 +198,12 @@ protected:
 private:
     bool spectrumNeeded() const;
     void updateEggThread();
+    // The time ruler's wave model follows the overview range, cursor and selection.
+    void followTimeRuler();
+    // The waveform strips take the frequency views' shown range (level: the input's change).
+    void alignWaveViews(const FrameRange& shown, int level);
+    // The overview takes the ruler's mapping; the time-ruler listeners hear of a change.
+    void notifyTimeRuler();
 
     Environment* environment;
     FreqViewModelInput* input;
@@ -184,6 +211,9 @@ private:
     FreqViewModelSpectrum* spectrumModel;
     std::vector<PlaybackCursorListener*> playbackCursorListeners;
     std::vector<FreqViewRangeListener*> freqViewRangeListeners;
+    // The two lists the worker threads walk: a pane that goes removes itself under this lock, so
+    // no worker calls it once it has left, even while the threads keep running.
+    std::mutex threadListenersMutex;
     std::vector<FreqViewRangeThreadListener*> freqViewRangeThreadListeners;
     SpectrumUpdateManager spectrumUpdateManager;
     std::vector<EggHistoryListener*> eggHistoryListeners;
@@ -196,4 +226,5 @@ private:
     FreqViewModelInput* eggInput = nullptr;
     FreqViewModelSpectrogram* eggModel = nullptr;
     std::unique_ptr<EggHistoryUpdateThread> eggThread;
+    TimeRecords timeRecords;
 };

@@ -62,53 +62,38 @@ public:
     // The session's tone selection (its file's shared data); null without one. Not owned.
     virtual ToneSelectionOwner* toneSelectionOwner() = 0;
     // Pops up the main window's context menu of `kind` at a position of the pane.
-    virtual void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane)
-    {
-        (void)kind;
-        (void)position;
-        (void)pane;
-    }
+    virtual void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane) = 0;
 
     // The short-term model prepared for the pane's width; false without a short-term model.
-    virtual bool prepareShortTerm(int paneWidth, ShortTermPicture& picture)
-    {
-        (void)paneWidth;
-        (void)picture;
-        return false;
-    }
+    virtual bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) = 0;
     // Hands a new EGG/audio delay or period zoom to the short-term model, which recomputes.
-    virtual void setShortTermDelayMs(double ms) { (void)ms; }
-    virtual void setShortTermPeriodZoom(double zoom) { (void)zoom; }
+    virtual void setShortTermDelayMs(double ms) = 0;
+    virtual void setShortTermPeriodZoom(double zoom) = 0;
     // Neither recording nor playing.
-    virtual bool engineWaiting() const { return true; }
+    virtual bool engineWaiting() const = 0;
     // Tells the panes' cursor listeners of a value (kind 0 vibrato rate, 1 vibrato extent, 2 EGG
     // cycle); the sender is not told, a null sender reaches every listener.
-    virtual void notifyViewRangeListeners(const void* sender, int kind, double value)
-    {
-        (void)sender;
-        (void)kind;
-        (void)value;
-    }
-    virtual void addCursorListener(ViewCursorListener* listener) { (void)listener; }
-    virtual void removeCursorListener(ViewCursorListener* listener) { (void)listener; }
+    virtual void notifyViewRangeListeners(const void* sender, int kind, double value) = 0;
+    virtual void addCursorListener(ViewCursorListener* listener) = 0;
+    virtual void removeCursorListener(ViewCursorListener* listener) = 0;
     // Marks the time-range model changed at a level; asks the engine for an update; redraws.
-    virtual void invalidateTimeRange(int level) { (void)level; }
-    virtual void requestEngineUpdate(int level) { (void)level; }
-    virtual void updateViews() {}
+    virtual void invalidateTimeRange(int level) = 0;
+    virtual void requestEngineUpdate(int level) = 0;
+    virtual void updateViews() = 0;
     // The session's update hub; null without one. Owned by the session.
     virtual TimeRulerEventManager* timeRulerEvents() { return timeRulerEventManager(); }
 
     // The EGG history: the column store of its spectrogram model and its model input (null
-    // without an EGG history), whether the recording's channels are shown as plain stereo (no
-    // EGG channel), and the recording's length in frames.
-    virtual SpectrogramColumnStore* eggHistoryStore() { return nullptr; }
-    virtual FreqViewModelInput* eggHistoryInput() { return nullptr; }
-    virtual bool channelsArePlainStereo() const { return false; }
-    virtual int soundFrames() const { return 0; }
+    // without an EGG history), whether the recording lacks an EGG channel (its channels are
+    // shown as mono or stereo sound), and the recording's length in frames.
+    virtual SpectrogramColumnStore* eggHistoryStore() = 0;
+    virtual FreqViewModelInput* eggHistoryInput() = 0;
+    virtual bool lacksEggChannel() const = 0;
+    virtual int soundFrames() const = 0;
 
     // The pitch cache's vibrato track (null without one), the vibrato cycle under the hover
     // position (empty for none), and whether the analysis panel shows its vibrato read-out.
-    virtual const VibratoTrack* vibratoTrack() { return nullptr; }
-    virtual FrameRange currentVibratoCycle() const { return FrameRange(); }
-    virtual bool vibratoReadoutActive() const { return false; }
+    virtual const VibratoTrack* vibratoTrack() = 0;
+    virtual FrameRange currentVibratoCycle() const = 0;
+    virtual bool vibratoReadoutActive() const = 0;
 };

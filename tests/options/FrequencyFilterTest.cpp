@@ -367,14 +367,22 @@ TEST_F(FilterOverlayTest, HitCodesOfEdgesGripsAndZones)
         {false, 201, 200, FilterHit::UpperGrip, 0},
         {false, 350, 200, FilterHit::UpperGrip, 1},
     };
-    for (const HitCase& c : cases) {
-        const FilterControlLayout& layout = c.vertical ? vertical : horizontal;
-        const int x = c.vertical ? c.m : c.f;
-        const int y = c.vertical ? c.f : c.m;
-        const auto [code, filter] = hitTestFilters(data, pane(c.vertical, layout), x, y);
-        EXPECT_EQ(code, c.expectedCode) << (c.vertical ? "vertical" : "horizontal") << " f " << c.f << " m " << c.m;
-        EXPECT_EQ(filter, c.expectedFilter < 0 ? nullptr : filterAt(data, size_t(c.expectedFilter)));
+    // A vertical pane runs up whether its scale comes flipped (as the layout gives it) or not.
+    for (const bool flipped : {false, true}) {
+        scale.setFlipped(flipped);
+        for (const HitCase& c : cases) {
+            if (flipped && !c.vertical)
+                continue;
+            const FilterControlLayout& layout = c.vertical ? vertical : horizontal;
+            const int x = c.vertical ? c.m : c.f;
+            const int y = c.vertical ? c.f : c.m;
+            const auto [code, filter] = hitTestFilters(data, pane(c.vertical, layout), x, y);
+            EXPECT_EQ(code, c.expectedCode) << (c.vertical ? "vertical" : "horizontal") << (flipped ? " flipped" : "")
+                                            << " f " << c.f << " m " << c.m;
+            EXPECT_EQ(filter, c.expectedFilter < 0 ? nullptr : filterAt(data, size_t(c.expectedFilter)));
+        }
     }
+    scale.setFlipped(false);
 
     // With one band the solo and move-all zones are not offered.
     data.filters.pop_back();

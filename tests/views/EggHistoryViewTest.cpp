@@ -242,7 +242,7 @@ TEST(EggHistoryHintTest, PlainStereoShowsTheChannelDisplayHintInsteadOfEggConten
     MultiOpenGLMdiParentWindow window(&manager);
     NoParentView parentView;
     FakePaneSession session;
-    session.plainStereo = true;
+    session.noEggChannel = true;
     MultiOpenGLWindow document(&window, &parentView, &session);
     auto* history = new EggHistoryView(&session, &document, 55);
     history->setGeometry(QRect(0, 0, 100, 60));

@@ -120,6 +120,16 @@ public:
     const FrameNumberFormatter* timeFormat() const override { return format; }
     void setContextPane(QObject* pane) override { contextPane = pane; }
     int viewNumber() const override { return view; }
+    // No update hub and no view data behind this session: the panes draw what they are given.
+    TimeRulerEventManager* eventManager() override { return nullptr; }
+    FileSessionViewData* viewData() override { return nullptr; }
+    int playbackFrame() const override { return playback; }
+    bool playbackCursorHidden() const override { return recording; }
+    bool linkedViews() const override { return true; }
+    // The cursor lists of a document: every pane but the sender hears a cursor change.
+    void addCursorListener(FrequencyCursorListener* l) override { cursorListeners.push_back(l); }
+    void removeCursorListener(FrequencyCursorListener* l) override { std::erase(cursorListeners, l); }
+    void updateAllViews() override { ++viewUpdates; }
 
     struct TimeZoom
     {
@@ -151,15 +161,21 @@ public:
     FileMarkerData* markers = nullptr;
     const FrameNumberFormatter* format = nullptr;
     QObject* contextPane = nullptr;
+    int playback = -1;
+    bool recording = false;
+    std::vector<FrequencyCursorListener*> cursorListeners;
+    int viewUpdates = 0;
 };
 
-// A linear frequency scale of 0 .. top Hz over extent pixels.
-inline LinLogConverter linearScale(double top, int extent)
+// A linear frequency scale of 0 .. top Hz over extent pixels, flipped as the layout gives a
+// pane whose frequency runs up.
+inline LinLogConverter linearScale(double top, int extent, bool vertical = true)
 {
     LinLogConverter c;
     c.setScaleMode(0, false);
     c.setViewExtent(extent);
     c.setRange(0.0, top, false);
+    c.setFlipped(vertical);
     return c;
 }
 

@@ -522,12 +522,15 @@ TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
     // Three polylines of two points: slices 1-2, 4-5 and 6-7.
     EXPECT_EQ(painter.polylineStarts, (std::vector<int>{0, 2, 4}));
     ASSERT_EQ(painter.polylinePoints.size(), 6u);
-    // Time runs along x; each point lies at its frequency's height.
+    // Time runs along x; each point lies at its frequency's height. The pane's scale counts its
+    // pixels down from the top, while the device's y runs up from -1 at the bottom.
     const auto& p = painter.polylinePoints;
     EXPECT_LT(p[0].x(), p[1].x());
     EXPECT_LT(p[1].x(), p[2].x());
-    EXPECT_NEAR(p[0].y(), session.converters[0].toPixelExact(200.0) * 2.0 / 256 - 1.0, 1e-6);
-    EXPECT_NEAR(p[5].y(), session.converters[0].toPixelExact(250.0) * 2.0 / 256 - 1.0, 1e-6);
+    ASSERT_TRUE(session.converters[0].flipped());
+    EXPECT_NEAR(p[0].y(), 1.0 - session.converters[0].toPixelExact(200.0) * 2.0 / 256, 1e-6);
+    EXPECT_NEAR(p[5].y(), 1.0 - session.converters[0].toPixelExact(250.0) * 2.0 / 256, 1e-6);
+    EXPECT_LT(p[0].y(), p[5].y());  // the higher pitch is drawn higher
 
     // A continuity list of another length draws nothing.
     session.track.continuity.pop_back();
@@ -1081,7 +1084,14 @@ TEST_F(ReadoutTest, WheelZoomsFrequencyWithAltOrOverTheSpectrum)
     FrequencyViewRenderer r(&session, 0, false);
     r.width = 300;
     r.height = 200;
-    r.timeAxis = LinearMapping::fromRanges(1.0, 4.0, 0.0, 300.0);
+    // The views show 1 .. 4 s: the window's input has committed those columns, and the pane
+    // has taken them from its painter, as after a computed update.
+    const FrameRange shown(session.rate, 4 * session.rate);
+    session.input.setWidth(300);
+    session.input.setHopSize(480);
+    session.input.jumpToSampleRange(shown);
+    session.input.commitRequestedRange();
+    r.setTimeAxis(shown);
     struct Case
     {
         QPoint point;

@@ -112,8 +112,16 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
     for (FileSession* w : m_impl.windows) {
         if (w->cursor() > n)
             w->setCursor(n);
+        // The timeline spans the edited recording when the command refits it, or when it showed
+        // the whole recording before; a timeline zoomed into a part keeps that part. The
+        // frequency views keep the range the user looks at.
+        TimeRangeModel& timeline = w->timeRangeModel();
+        const std::int32_t before = w->freqViewModelInput().fileLength;
+        const bool showedWhole = before > 0 && timeline.range.start <= 0 && timeline.range.end >= before;
         if (refit)
             w->updateTimeFormat(n);
+        if ((refit || showedWhole) && n > 0)
+            timeline.setSelection(FrameRange(0, n));
         w->timeRangeModel().lowerChangeLevel(0);
         w->stopUpdateThreads();
         FreqViewModelInput& input = w->freqViewModelInput();
@@ -462,8 +470,11 @@ void FileSessionCommandTarget::prepareForPlayback()
 
 void FileSessionCommandTarget::takeLayoutScale(const LinLogConverter& scale)
 {
-    m_window.linLogConverter(0) = scale;
-    m_window.linLogConverter(1) = scale;
+    // The spectrum thread analyses through the model's bin map, which the new scale rebuilds.
+    m_window.stopUpdateThreads();
+    // Each pane keeps its extent and orientation; the layout brings the range and the mode.
+    m_window.linLogConverter(0).assignKeepingView(scale);
+    m_window.linLogConverter(1).assignKeepingView(scale);
     m_window.spectrumModel().setScale(m_window.linLogConverter(1));
     m_window.freqViewModelInput().invalidate(0);
 }

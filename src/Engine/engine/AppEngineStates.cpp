@@ -332,6 +332,13 @@ bool Recording::enter()
         view->onRecordingStarted();
 
     startFrameCount = files->frameCount();
+    if (startFrameCount == 0) {
+        // An empty window records in the input's present channel layout (the device settings may
+        // have changed since the window opened), so an EGG channel is analysed as EGG. The
+        // window's threads read that layout: they stop first.
+        s->stopUpdateThreads();
+        s->setChannelMode(static_cast<int>(engine->deviceOptions().inputChannelFormat()));
+    }
     files->syncFiles(false, false);
     working.clear();
     {

@@ -863,6 +863,8 @@ void FileSession::addRecordedSamples(const float* samples, int frames, std::int3
 bool FileSession::prepareRecordingTempFile()
 {
     FileSessionImplementation& s = *impl;
+    // The record file's format sets the channel count the window's EGG thread reads unlocked.
+    stopUpdateThreads();
     s.fileManager->formatFromOpenFile();
     view->analysisInput.setReticuleSyncMode(0);
     s.fileManager->ensureRecordFile();
@@ -1315,8 +1317,12 @@ void FileSession::resetVisibleRange()
 
 void FileSession::setFrequencyScale(const LinLogConverter& converter)
 {
-    view->frequencyScales[0] = converter;
-    view->frequencyScales[1] = converter;
+    // The range and mode are shared; each pane keeps its extent and orientation. The spectrum
+    // thread maps through the model's bins, which follow the new scale.
+    stopUpdateThreads();
+    view->frequencyScales[0].assignKeepingView(converter);
+    view->frequencyScales[1].assignKeepingView(converter);
+    view->spectrumModel.setScale(view->frequencyScales[1]);
     view->analysisInput.invalidate(0);
 }
 

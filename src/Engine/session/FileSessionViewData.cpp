@@ -59,6 +59,7 @@ FileSessionViewData::FileSessionViewData(FileSession* session)
     , formantEstimator(std::make_unique<FormantEstimator>())
     , windowSerialNumber(nextSerialNumber())
 {
+    timeRange.rangeMarker = &rangeBox;
 }
 
 FileSessionViewData::~FileSessionViewData()

@@ -8,6 +8,7 @@
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewMarker.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/LinLogConverter.h"
@@ -83,6 +84,8 @@ public:
     std::unique_ptr<FreqViewModelInput> eggInput;
     std::unique_ptr<FreqViewModelSpectrogram> eggSpectrogramModel;
     std::unique_ptr<EggHistoryAnalyzer> eggAnalyzer;
+    // The time ruler's box over the frequency views' range; the time-range model points at it.
+    TimeRulerMarkers::FreqViewMarker rangeBox{&analysisInput};
     TimeRangeModel timeRange{&analysisInput};
     std::unique_ptr<ViewUpdateHub> updateHub;
     // The glide of the visible range (made by the session, which knows the engine).

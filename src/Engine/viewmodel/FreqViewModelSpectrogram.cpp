@@ -41,7 +41,7 @@ void FreqViewModelSpectrogram::setSelectionColumns(bool enabled, const FrameRang
     selection_ = s;
 }
 
-void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool resetAfter)
+bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool resetAfter)
 {
     const FrameRange previousCurrent = currentRange;
     const FrameRange previousFilled = filledRange;
@@ -78,7 +78,7 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
         halfWindow = window / 2;
         hop = newHop;
         maxColumns = columnCount;
-        const std::int64_t limit = kMaxBufferFloats / valuesPerFrame;
+        const std::int64_t limit = std::max<std::int64_t>(kMaxReadFloats / valuesPerFrame, window + halfWindow);
         std::int64_t cols = std::max(columnCount, 1);
         if (hop < window)
             cols = std::clamp<std::int64_t>((limit - window - halfWindow) / hop + 1, 1, cols);
@@ -105,6 +105,7 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
     f.setRange(visible);
 
     const bool outputRequested = f.rowMap.columnLength() > 0 && store_.columnCount == input.width;
+    bool complete = true;
     if (enabled_ && outputRequested && analyzer_ && source_) {
         if (full) {
             f.clear();
@@ -113,33 +114,42 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
             const FrameRange all(visible.start, visible.start + std::min(visible.length(), columnCount));
             if (!all.isEmpty()) {
                 f.addRange(all, true);
-                computeRange(f, all);
+                complete = computeRange(f, all);
             }
             f.dirty = true;
         } else {
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < 2 && complete; ++i) {
                 const FrameRange r = updateRange(i);
                 if (r.isEmpty())
                     continue;
                 f.addRange(r, r.start >= previousCurrent.start);
-                computeRange(f, r);
+                complete = computeRange(f, r);
             }
         }
+    }
+    if (!complete) {
+        // Half-computed columns are never shown; the next update computes them all.
+        f.clear();
+        invalidateAll();
+        return false;
     }
 
     setSelectionColumns(true, input.selection, hop);
     f.selectionColumns = selection_;
     if (resetAfter)
         reset();
+    return true;
 }
 
-void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRange& columns)
+bool FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRange& columns)
 {
     const std::int32_t m = valuesPerFrame;
     const std::int32_t step = std::min(windowLength, hop);
     // Never more columns at once than the buffer was sized for.
     const std::int32_t chunk = std::max(bufferColumns, 1);
     for (std::int32_t c0 = columns.start; c0 < columns.end; c0 += chunk) {
+        if (abortRequested())
+            return false;
         const std::int32_t c1 = std::min(columns.end, c0 + chunk);
         const std::int32_t n = c1 - c0;
         float* buffer = sampleBuffer_.data();
@@ -158,6 +168,8 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
         if (c0 == columns.start)
             firstRangeSamples = n * step;
         for (std::int32_t j = 0; j < n; ++j) {
+            if (abortRequested())
+                return false;
             const std::int32_t c = c0 + j;
             float* peaks = nullptr;
             float* out = f.columnData(c, &peaks);
@@ -182,4 +194,5 @@ void FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
         }
     }
     f.hasData = true;
+    return true;
 }

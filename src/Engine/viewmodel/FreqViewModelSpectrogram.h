@@ -10,9 +10,9 @@
 //
 // Memory: the sample buffer holds the windows of at most maxColumns columns
 // (window + hop × (columns - 1) + window / 2 samples, or window × columns when the hop is not
-// shorter than the window) times the values per frame, capped at kMaxBufferFloats (16 MB): wider
-// views are computed in several reads. It is replaced only when its size changes. 2000 columns at
-// hop 256 with a 4096 window take 2.1 MB. The column store states its own bound.
+// shorter than the window) times the values per frame, read at most kMaxReadFloats (512 kB) at a
+// time: wider views are computed in several reads. It is replaced only when its size changes.
+// 488 columns at hop 256 with a 4096 window take 512 kB. The column store states its own bound.
 
 #include "Engine/viewmodel/RangeModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
@@ -21,6 +21,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 class Analyzer;
@@ -35,7 +36,9 @@ class FreqViewModelSpectrogram : public FreqViewModelBase
 {
 public:
     static constexpr std::int32_t kMaxWindow = 1 << 16;
-    static constexpr std::int64_t kMaxBufferFloats = std::int64_t(4) << 20;
+    // One read of samples (window, hops and half window, times the values per frame) stays below
+    // this: an abort is looked at between reads, so a stop never waits for a long read.
+    static constexpr std::int64_t kMaxReadFloats = std::int64_t(1) << 17;
 
     FreqViewModelSpectrogram();
     FreqViewModelSpectrogram(const FreqViewModelSpectrogram&) = delete;
@@ -43,8 +46,9 @@ public:
 
     // Update thread, under mutex(): takes the input's geometry and ranges and computes the
     // changed columns into the store's compute frame; with resetAfter the pending update state
-    // is cleared.
-    void update(const FreqViewModelInput& input, bool resetAfter);
+    // is cleared. False when an abort stopped it: nothing of it is shown, and the next update
+    // computes everything.
+    bool update(const FreqViewModelInput& input, bool resetAfter);
     // The data source the columns are read from (not owned).
     void setSource(WaveViewModelDataSource* source);
     // The analyser that computes one column from a sample window (not owned).
@@ -53,6 +57,11 @@ public:
     bool isEnabled() const { return enabled_; }
     // The selection in columns relative to the current start.
     void setSelectionColumns(bool enabled, const FrameRange& selection, int hop);
+
+    // Any thread: an update under way stops after the column it is computing and leaves the
+    // model to recompute everything next time. Cleared by the caller once the update has ended.
+    void requestAbort(bool abort) { abort_.store(abort, std::memory_order_relaxed); }
+    bool abortRequested() const { return abort_.load(std::memory_order_relaxed); }
 
     QMutex& mutex() { return mutex_; }
     SpectrogramColumnStore& columnStore() { return store_; }
@@ -75,8 +84,9 @@ public:
     bool recordPeaks = false;
 
 private:
-    // Reads the samples of columns [c0, c1) into the buffer and computes them.
-    void computeRange(SpectrogramFrame& f, const FrameRange& columns);
+    // Reads the samples of columns [c0, c1) into the buffer and computes them; false when an
+    // abort stopped it.
+    bool computeRange(SpectrogramFrame& f, const FrameRange& columns);
 
     WaveViewModelDataSource* source_ = nullptr;
     Analyzer* analyzer_ = nullptr;
@@ -85,4 +95,5 @@ private:
     bool enabled_ = true;
     SelectionColumns selection_;
     QMutex mutex_;
+    std::atomic<bool> abort_{false};
 };

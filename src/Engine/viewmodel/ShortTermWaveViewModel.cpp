@@ -200,7 +200,17 @@ void ShortTermWaveViewModel2::setPosition(int sample, bool keepAverage)
 
 bool ShortTermWaveViewModel2::hasEggChannel() const
 {
-    return source_ && source_->channelFormat() != ChannelFormat::Stereo;
+    // Only the two audio and EGG layouts carry an EGG: a mono or stereo recording is sound, and
+    // analysing it as an EGG would draw a history of nothing the user recorded.
+    if (!source_)
+        return false;
+    const ChannelFormat format = source_->channelFormat();
+    return format == ChannelFormat::AudioLeftEggRight || format == ChannelFormat::AudioRightEggLeft;
+}
+
+bool ShortTermWaveViewModel2::bothChannelsAreSound() const
+{
+    return !source_ || source_->channelFormat() == ChannelFormat::Stereo;
 }
 
 void ShortTermWaveViewModel2::loadFrames(const float* interleaved, int channels)

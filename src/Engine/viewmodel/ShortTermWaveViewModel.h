@@ -72,7 +72,11 @@ public:
     // The next update recomputes at the same position (a new delay or zoom from the panes).
     void invalidate() { dirty_ = true; }
     void setFilterEgg(bool on) { filterEgg_ = on; }
+    // The recording has an EGG channel (one of the audio and EGG layouts).
     bool hasEggChannel() const;
+    // Both channels are shown as sound (a plain stereo layout): the short-term EGG pane has no
+    // curve then. A mono recording's one channel is analysed as audio and as EGG there.
+    bool bothChannelsAreSound() const;
     // Recomputes after the position changed; a failed analysis leaves displayLength at 0.
     void update();
     // Wavegram use: one or two interleaved channels of bufferLength frames.

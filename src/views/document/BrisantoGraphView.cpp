@@ -183,6 +183,9 @@ bool BrisantoGraphView::eventFilter(QObject* watched, QEvent* event)
 
 BrisantoGraphView::~BrisantoGraphView()
 {
+    // The window's update threads compute into models and call panes that go below.
+    if (fileSession)
+        fileSession->stopUpdateThreads();
     if (host && host->parentWindow && host->parentWindow->context()) {
         host->parentWindow->makeCurrent();
         if (qobject_cast<KeyboardView*>(panes[PaneIds::Keyboard0].data()))
@@ -320,6 +323,8 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     in.contactQuotientVertical = contactQuotientSizer.thickness(false);
     vibratoScaleSizer.setHorizontal(false);
     in.vibratoScaleVertical = vibratoScaleSizer.thickness(false);
+    // A strip's scale shows its title (up to three lines) and two labelled ticks below it.
+    in.minimumStripHeight = 5 * vibratoScaleSizer.fontHeight;
     ScaleWindowSizeCalculator legendSizer(5);
     in.legendLabelWidth = legendSizer.painter.labelWidth(false);
     in.ambitusThickness0 = ambitusSizer0 ? ambitusSizer0->thickness() : 0;
@@ -1005,6 +1010,10 @@ void BrisantoGraphView::frequencyAxisChanged(bool repaint)
     if (secondaryView)
         secondaryFrequencyView()->refresh();
     bool repainted = !repaint;
+    for (int id : {PaneIds::FrequencyScale0, PaneIds::FrequencyScale1}) {
+        if (auto* scale = paneAs<FreqViewFrequencyScale>(id))
+            scale->takeRange();
+    }
     auto invalidateOnce = [&](OpenGLChildWindow* p) {
         if (!p)
             return;

@@ -19,6 +19,18 @@ int roundHalfAway(double value)
     return static_cast<int>(value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5));
 }
 
+// A timeline strip of the table below: its splits and panes, and whether it shows and carries a
+// time scale.
+struct TimelineStrip
+{
+    bool shown;
+    int stripId, gapId, scaleId, timeId;
+    int gapPane, scalePane, viewPane, timePane;
+    int pair;  // 0 the waveform, 1 the EGG history, 2 the vibrato
+    bool firstOfPair;
+    bool carries = false;
+};
+
 // One pass: the quantities that every table reads and the tree it fills.
 class LayoutPass
 {
@@ -56,6 +68,10 @@ private:
     void spectrumColumnArrangement();
     void horizontalArrangement();
     void timelineStrips(int anchor, int scaleColumn);
+    // The share of the anchor's first part that the strips take: the window layout's, or more
+    // when that leaves a shown strip lower than the least strip height.
+    double stripsShare(int anchor);
+    void stripTable(TimelineStrip (&strips)[5], int& n, int& m) const;
 
     const DocumentLayoutInput& in;
     HitTestGrid& tree;
@@ -208,7 +224,7 @@ void LayoutPass::columnArrangement(int anchor, bool spectrumOnly, bool sideBySid
     orient(50, true);
     orient(34, true);
 
-    fractionH(21, wave ? in.waveViewHeight2 : 0.0, anchor, 0, -1, -1);
+    fractionH(21, wave ? stripsShare(anchor) : 0.0, anchor, 0, -1, -1);
     splitH(30, -F, 21, 0, -1, 33, 6, 2);
     splitH(3, bit(Bits::SpectrogramTime) || showIntensity ? -T : allH, 21, 1, -1, -1);
     splitH(28, markersOverSpectrogram ? std::max(0, in.markerFontHeight) + 3 : 0, 3, 0, -1, -1);
@@ -281,7 +297,7 @@ void LayoutPass::horizontalArrangement()
     }
     const bool wave = bit(Bits::Waveform) || bit(Bits::EggHistory) || bit(Bits::Vibrato);
 
-    fractionH(21, wave ? in.waveViewHeight2 : 0.0, 6, 0, -1, -1);
+    fractionH(21, wave ? stripsShare(6) : 0.0, 6, 0, -1, -1);
     splitH(30, -F, 21, 0, -1, 33, 6, 2);
     splitV(10, 0, 30, 0, -1, -1);
     timelineStrips(10, b);
@@ -310,17 +326,11 @@ void LayoutPass::horizontalArrangement()
     }
 }
 
-void LayoutPass::timelineStrips(int anchor, int scaleColumn)
+
+// The timeline strips in table order, which of them are shown and carry a time scale; n counts
+// the shown strips and m is the height their time scales take.
+void LayoutPass::stripTable(TimelineStrip (&strips)[5], int& n, int& m) const
 {
-    struct Strip
-    {
-        bool shown;
-        int stripId, gapId, scaleId, timeId;
-        int gapPane, scalePane, viewPane, timePane;
-        int pair;  // 0 the waveform, 1 the EGG history, 2 the vibrato
-        bool firstOfPair;
-        bool carries = false;
-    };
     const bool egg = bit(Bits::EggHistory);
     const bool vibrato = bit(Bits::Vibrato);
     const bool egg1 = egg && (in.eggHistoryShowWavegram || !in.eggHistoryShowDEggWavegram);
@@ -329,31 +339,32 @@ void LayoutPass::timelineStrips(int anchor, int scaleColumn)
     const bool extent = vibrato && in.showExtent;
     // The strip of a pair that carries the time scale uses the pane of its own time scale (56 for
     // the EGG history, 65 for the vibrato), also when it is the second strip shown alone.
-    Strip strips[] = {
+    const TimelineStrip table[] = {
         {bit(Bits::Waveform), 47, 45, 46, 48, 47, 48, 49, 50, 0, false},
         {egg1, 51, 49, 50, 52, 53, 54, 55, egg2 ? 60 : 56, 1, true},
         {egg2, 55, 53, 54, 56, 57, 58, 59, 56, 1, false},
         {rate, 59, 57, 58, 60, 62, 63, 64, extent ? 69 : 65, 2, true},
         {extent, 63, 61, 62, 64, 66, 67, 68, 65, 2, false},
     };
+    std::copy(std::begin(table), std::end(table), std::begin(strips));
     const bool secondShown[] = {false, egg2, false, extent, false};
 
-    int n = 0;
+    n = 0;
     for (size_t i = 0; i < 5; ++i) {
-        Strip& strip = strips[i];
+        TimelineStrip& strip = strips[i];
         if (!strip.shown)
             continue;
         ++n;
         strip.carries = !(strip.firstOfPair && secondShown[i]);
     }
-    int m = 0;
+    m = 0;
     if (!bit(Bits::StripTimeScales)) {
-        for (Strip& strip : strips)
+        for (TimelineStrip& strip : strips)
             strip.carries = false;
     } else if (bit(Bits::EveryStripTimeScale)) {
         bool counted[3] = {false, false, false};
         int k = 0;
-        for (const Strip& strip : strips) {
+        for (const TimelineStrip& strip : strips) {
             if (strip.shown && !counted[strip.pair]) {
                 counted[strip.pair] = true;
                 ++k;
@@ -361,8 +372,8 @@ void LayoutPass::timelineStrips(int anchor, int scaleColumn)
         }
         m = T * k;
     } else {
-        Strip* last = nullptr;
-        for (Strip& strip : strips) {
+        TimelineStrip* last = nullptr;
+        for (TimelineStrip& strip : strips) {
             strip.carries = false;
             if (strip.shown)
                 last = &strip;
@@ -371,6 +382,30 @@ void LayoutPass::timelineStrips(int anchor, int scaleColumn)
             last->carries = true;
         m = T;
     }
+}
+
+double LayoutPass::stripsShare(int anchor)
+{
+    TimelineStrip strips[5];
+    int n = 0, m = 0;
+    stripTable(strips, n, m);
+    if (n == 0 || in.minimumStripHeight <= 0)
+        return in.waveViewHeight2;
+    GridRect first, second;
+    tree.splitRects(anchor, first, second);
+    const int region = first.height();
+    if (region <= 0)
+        return in.waveViewHeight2;
+    // The strips, their gaps and time scales, and the frame bar above them.
+    const int needed = n * in.minimumStripHeight + (n - 1) * G + m + F;
+    return std::max(in.waveViewHeight2, std::min(double(needed) / region, DocumentLayoutInput::kMaxStripsShare));
+}
+
+void LayoutPass::timelineStrips(int anchor, int scaleColumn)
+{
+    TimelineStrip strips[5];
+    int n = 0, m = 0;
+    stripTable(strips, n, m);
 
     GridRect first, second;
     tree.splitRects(anchor, first, second);
@@ -380,7 +415,7 @@ void LayoutPass::timelineStrips(int anchor, int scaleColumn)
     const int rem = n > 0 ? avail % n : 0;
     int previous = -1;
     int k = 0;
-    for (const Strip& strip : strips) {
+    for (const TimelineStrip& strip : strips) {
         if (!strip.shown)
             continue;
         const int gap = k > 0 ? G : 0;

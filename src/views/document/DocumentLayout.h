@@ -15,6 +15,10 @@ class WindowLayout;
 
 struct DocumentLayoutInput
 {
+    // The most of the window's main region that the timeline strips take to reach their least
+    // height; beyond it the strips come out lower.
+    static constexpr double kMaxStripsShare = 0.6;
+
     GridRect area;
     // The pixel scale: screen scale x factor times the device-pixel ratio.
     double scale = 1.0;
@@ -59,6 +63,9 @@ struct DocumentLayoutInput
     int ambitusThickness1 = 0;
     int harmonicsLabelWidth = 0;       // Rw
     int harmonicsLabelHeight = 0;      // Rh
+    // The least height of one timeline strip (its scale's title and two labels); the strips'
+    // share of the window grows to give every shown strip that much, up to kMaxStripsShare.
+    int minimumStripHeight = 0;
     // Display settings.
     bool harmonicsLabel = false;
     bool displaySpectrum = false;

@@ -189,13 +189,10 @@ void EngineViewAdapter::setFrequencyRange(int converterIndex, const LinLogConver
 {
     if (!engine_ || !engine_->hasImplementation() || converterIndex < 0 || converterIndex > 1)
         return;
-    for (::FileSession* s : engine_->implementation()->sessionList()) {
-        FileSessionViewData& view = *s->viewData();
-        // Each window keeps its own extent and orientation; the range and the mode are shared.
-        view.frequencyScales[static_cast<std::size_t>(converterIndex)].assignKeepingView(converter);
-        view.analysisInput.invalidate(0);
-    }
-    engine_->requestUpdate(1, false);
+    // One range for both panes of every window, committed as the wheel commits it: each window
+    // keeps its own extent and orientation, and the engine's own scale and the long-term average
+    // take the range as well.
+    engine_->implementation()->commitFrequencyRangeChange(converter);
 }
 
 void EngineViewAdapter::requestUpdate(int level, bool flag)

@@ -1,6 +1,8 @@
 #include "views/document/FileSessionViewAdapter.h"
 
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainApp.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
@@ -10,8 +12,10 @@
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "views/SessionUpdateHub.h"
+#include "views/TimeRulerEventManager.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/PitchCacheVibratoTrack.h"
+#include "render/MultiOpenGLWindow.h"
 
 #include <algorithm>
 
@@ -62,36 +66,33 @@ FileSessionViewAdapter::FileSessionViewAdapter(::FileSession* session, BrisantoG
     , rulerRange(std::make_unique<TimeRangeModel>())
     , track(std::make_unique<PitchCacheTrack>(session->pitchCache()))
 {
+    // The window's hub keeps the ruler and the waveform strips in step with the frequency views.
+    if (TimeRulerEventManager* hub = timeRulerEventManager())
+        hub->setTimeRecords({&session->timeRangeModel(), rulerRange.get(), rulerModel.get(), waveRange.get(),
+                             waveModel.get()});
 }
 
 void FileSessionViewAdapter::refreshWaveModels(int rulerWidth, int waveWidth)
 {
     rulerColumns = std::max(0, rulerWidth);
     waveColumns = std::max(0, waveWidth);
-    const TimeRangeModel& window = session->timeRangeModel();
-    const int frames = soundFrames();
-
-    rulerRange->secondsPerFrame = window.secondsPerFrame;
-    rulerRange->maximumWidth = rulerColumns;
-    rulerRange->width = rulerColumns;
-    rulerRange->range = FrameRange(0, frames);
-    rulerRange->markerPair = window.markerPair;
-    rulerRange->cursorFrame = window.cursorFrame;
-    rulerModel->updateFromSession(*rulerRange, 0.0, false, -1);
-    rulerModel->computeColumns();
-
-    waveRange->secondsPerFrame = window.secondsPerFrame;
-    waveRange->maximumWidth = waveColumns;
-    waveRange->width = waveColumns;
-    waveRange->range = window.range.isEmpty() ? FrameRange(0, frames) : window.range;
-    waveRange->markerPair = window.markerPair;
-    waveRange->cursorFrame = window.cursorFrame;
-    waveRange->mapping = LinearMapping::fromRanges(waveRange->range.start, waveRange->range.end, 0.0, waveColumns);
-    waveModel->updateFromSession(*waveRange, 0.0, false, -1);
-    waveModel->computeColumns();
+    // A new width recomputes every column at the next view update.
+    auto setWidth = [](TimeRangeModel& record, int columns) {
+        if (record.maximumWidth == columns && record.width == columns)
+            return;
+        record.maximumWidth = columns;
+        record.width = columns;
+        record.lowerChangeLevel(0);
+    };
+    setWidth(*rulerRange, rulerColumns);
+    setWidth(*waveRange, waveColumns);
 }
 
-FileSessionViewAdapter::~FileSessionViewAdapter() = default;
+FileSessionViewAdapter::~FileSessionViewAdapter()
+{
+    if (TimeRulerEventManager* hub = timeRulerEventManager())
+        hub->setTimeRecords({});
+}
 
 int FileSessionViewAdapter::windowNumber() const
 {
@@ -203,6 +204,61 @@ void FileSessionViewAdapter::jumpToMarker(const FileMarker& marker, bool fitRang
     session->jumpToMarker(marker, fitRange, selectRange, animate);
 }
 
+void FileSessionViewAdapter::changeMarker(const FileMarkerProperties& before, const FileMarker& marker)
+{
+    FileManagerCommands::SessionEditor(session->editingSession()).changeMarker(before, marker);
+}
+
+void FileSessionViewAdapter::snapshotSliders()
+{
+    FileManagerCommands::SessionEditor(session->editingSession()).beginSliderChange();
+}
+
+void FileSessionViewAdapter::commitSliderChange(int code)
+{
+    FileManagerCommands::SessionEditor(session->editingSession()).commitSliderChange(code);
+}
+
+void FileSessionViewAdapter::showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane)
+{
+    AppEngine* engine = session->appEngine();
+    MainApp* app = engine ? engine->mainApp() : nullptr;
+    if (!app)
+        return;
+    const QPoint global = pane ? pane->mapToGlobal(position, true) : position;
+    app->showPaneContextMenu(kind, global, pane, false);
+}
+
+int FileSessionViewAdapter::playbackFrame() const
+{
+    return session->timeRangeModel().cursorFrame;
+}
+
+bool FileSessionViewAdapter::playbackCursorHidden() const
+{
+    return session->timeRangeModel().recording;
+}
+
+void FileSessionViewAdapter::commitFrequencyRange(int converterIndex, const LinLogConverter& converter)
+{
+    (void)converterIndex; // both scales of a window share their range
+    AppEngine* engine = session->appEngine();
+    if (engine && engine->hasImplementation())
+        engine->implementation()->commitFrequencyRangeChange(converter);
+}
+
+void FileSessionViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds, bool control)
+{
+    AppEngine* engine = session->appEngine();
+    if (!engine || !engine->hasImplementation())
+        return;
+    // The engine zooms its current window: the one under the wheel becomes current.
+    if (engine->currentFileSession() != session)
+        engine->activateFileSession(session, false);
+    if (engine->currentFileSession() == session)
+        engine->zoomTimeAtPosition(delta, pixel, seconds, control);
+}
+
 LinLogConverter* FileSessionViewAdapter::frequencyAxis(int index)
 {
     return index == 0 || index == 1 ? &session->linLogConverter(index) : nullptr;
@@ -234,7 +290,7 @@ bool FileSessionViewAdapter::prepareShortTerm(int paneWidth, ShortTermPicture& p
     model->update();
     picture = ShortTermPicture();
     picture.secondsPerFrame = session->frameDuration();
-    picture.channelDisplayMode = model->hasEggChannel() ? 0 : 1;
+    picture.channelDisplayMode = model->bothChannelsAreSound() ? 1 : 0;
     // The model's curves live in aligned storage; the panes read plain vectors. Copying into
     // buffers kept here reallocates only when the model's buffer length grows.
     auto copy = [](const FloatVector& from, std::vector<float>& to) { to.assign(from.begin(), from.end()); };
@@ -316,7 +372,6 @@ void FileSessionViewAdapter::requestEngineUpdate(int level)
 void FileSessionViewAdapter::updateViews()
 {
     session->updateViews(0);
-    refreshWaveModels(rulerColumns, waveColumns);
     if (controller)
         controller->repaintAll();
 }
@@ -338,10 +393,13 @@ FreqViewModelInput* FileSessionViewAdapter::eggHistoryInput()
     return session->eggHistoryModel();
 }
 
-bool FileSessionViewAdapter::channelsArePlainStereo() const
+bool FileSessionViewAdapter::lacksEggChannel() const
 {
     FileManager* files = session->fileManager();
-    return files && files->channelFormat() == ChannelFormat::Stereo;
+    if (!files)
+        return false;
+    const ChannelFormat format = files->channelFormat();
+    return format != ChannelFormat::AudioLeftEggRight && format != ChannelFormat::AudioRightEggLeft;
 }
 
 LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)

@@ -27,8 +27,8 @@ public:
     ~FileSessionViewAdapter() override;
 
     ::FileSession* fileSession() const { return session; }
-    // Brings the time ruler's overview (the whole recording over `rulerWidth` columns) and the
-    // waveform pane's columns (the window's visible range over `waveWidth`) up to date.
+    // The pixel widths of the time ruler's overview and of the waveform strips after a layout;
+    // the window's hub recomputes their columns at its next view update.
     void refreshWaveModels(int rulerWidth, int waveWidth);
 
     // ---- render::FileSession
@@ -60,11 +60,17 @@ public:
     void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level) override;
     // The window's session makes the marker current and brings it into view.
     void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate) override;
+    // Edits made with the mouse in the panes become undoable commands of the window's session.
+    void changeMarker(const FileMarkerProperties& before, const FileMarker& marker) override;
+    void snapshotSliders() override;
+    void commitSliderChange(int code) override;
 
     // ---- ViewSession
     LinLogConverter* frequencyAxis(int index) override;
     ToneDispatcher* toneDispatcher() override;
     ToneSelectionOwner* toneSelectionOwner() override;
+    // The main window's context menu of that kind, at the pane position mapped to the screen.
+    void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane) override;
     bool engineWaiting() const override;
     void notifyViewRangeListeners(const void* sender, int kind, double value) override;
     void addCursorListener(ViewCursorListener* listener) override;
@@ -74,7 +80,7 @@ public:
     int soundFrames() const override;
     SpectrogramColumnStore* eggHistoryStore() override;
     FreqViewModelInput* eggHistoryInput() override;
-    bool channelsArePlainStereo() const override;
+    bool lacksEggChannel() const override;
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;
@@ -99,6 +105,14 @@ public:
                                double intensity) override;
     int viewNumber() const override { return windowNumber(); }
     void updateAllViews() override { updateViews(); }
+    // The cursor is the play position: the playback state moves it while the sound plays.
+    int playbackFrame() const override;
+    bool playbackCursorHidden() const override;
+    bool linkedViews() const override { return true; }
+    // The engine adopts the zoomed scale for every window; each keeps its extent and orientation.
+    void commitFrequencyRange(int converterIndex, const LinLogConverter& converter) override;
+    // The engine zooms this window's time axis (it becomes the current window first).
+    void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control) override;
 
 private:
     class ViewForPanes;

@@ -669,10 +669,11 @@ TEST_F(FileSessions, EggHistoryColumnsCarryTheContactQuotientOfTheRecording)
     }
 }
 
-// A mono recording is its own EGG: the EGG history analyses its one channel, and each column
-// reads the frames at its own time. The EGG's contact quotient is 0.4 in the first half second
-// and 0.6 in the second, so a column that read another column's frames (or none) shows it.
-TEST_F(FileSessions, EggHistoryOfAMonoRecordingReadsEachColumnAtItsOwnTime)
+// The EGG-history model over a source with one value per frame reads each column's frames at its
+// own time. (A mono recording has no EGG channel, so its window asks for no EGG history; the model
+// is driven directly.) The EGG's contact quotient is 0.4 in the first half second and 0.6 in the
+// second, so a column that read another column's frames (or none) shows it.
+TEST_F(FileSessions, EggHistoryModelOfOneValuePerFrameReadsEachColumnAtItsOwnTime)
 {
     constexpr int rate = 48000;
     constexpr int columns = 40;
@@ -691,7 +692,7 @@ TEST_F(FileSessions, EggHistoryOfAMonoRecordingReadsEachColumnAtItsOwnTime)
     s->setViewGeometry(true, 300, 200, true, 150, 180);
     s->setEggViewHeight(columns);
     ASSERT_NE(s->shortTermWaveViewModel(), nullptr);
-    EXPECT_TRUE(s->shortTermWaveViewModel()->hasEggChannel());
+    EXPECT_FALSE(s->shortTermWaveViewModel()->hasEggChannel());
     ASSERT_NE(s->eggSpectrogramModel(), nullptr);
 
     FreqViewModelInput& input = *s->eggHistoryModel();

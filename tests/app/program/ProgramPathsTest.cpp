@@ -14,6 +14,9 @@
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/database/TimeRulerMarker.h"
 #include "dialogs/files/CombineMonoToStereoDialog.h"
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
@@ -33,6 +36,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -644,6 +648,75 @@ TEST_F(ProgramPaths, InsertedSilenceShowsAtOnceAndAConversionKeepsTheExactLength
         << session->timeRangeModel().range.start << ".." << session->timeRangeModel().range.end;
     EXPECT_EQ(session->freqViewModelInput().fileLength, 187425);
     EXPECT_TRUE(action(L"ID_EDIT_UNDO")->isEnabled());
+}
+
+// The zoom keys over the spectrogram, as a user presses them with the pointer at 2 s: 1 zooms in
+// and 2 zooms out by a tenth about the pointer, 3 fits the selection and 4 shows the whole
+// recording again; the time ruler's box follows each step.
+TEST_F(ProgramPaths, TheZoomKeysZoomTheSpectrogramAboutThePointer)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 10.0, 44100, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 441000; }));
+    FileSession* session = activeSession();
+    const FreqViewModelInput& input = session->freqViewModelInput();
+    auto shown = [&input]() {
+        return FrameRange(input.hopSize * input.shownColumns.start, input.hopSize * input.shownColumns.end);
+    };
+    // The frame the spectrogram shows under a point of the drawing window.
+    auto frameAt = [this](const QPoint& point) {
+        BrisantoGraphView* view = activeDocument();
+        auto* pane = qobject_cast<RangedViewBase*>(view->pane(PaneIds::PrimaryFrequencyView));
+        const double ratio = static_cast<QWindow*>(window().glWindow())->devicePixelRatio();
+        return pane->frameAtPixel(point.x() * ratio - view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect.left);
+    };
+    auto rulerBox = [session]() {
+        const TimeRulerMarker* box = session->timeRangeModel().rangeMarker;
+        return box ? box->getRange() : FrameRange();
+    };
+    const QPoint pointer = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0);
+    ASSERT_FALSE(pointer.isNull()) << describePanes();
+    QWindow* drawing = window().glWindow();
+    QCursor::setPos(drawing->mapToGlobal(pointer));
+    QTest::mouseMove(drawing, pointer);
+    settle(50);
+    ASSERT_EQ(QCursor::pos(), drawing->mapToGlobal(pointer)) << "the display moves the pointer";
+    const FrameRange before = shown();
+    ASSERT_GT(before.length(), 3 * 44100);
+
+    const struct
+    {
+        Qt::Key key;
+        double ratio;
+    } steps[] = {{Qt::Key_1, 0.9}, {Qt::Key_1, 0.9}, {Qt::Key_2, 1.1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key == Qt::Key_1 ? "key 1" : "key 2");
+        const FrameRange old = shown();
+        pressKey(step.key);
+        EXPECT_TRUE(waitFor([&]() { return std::abs(double(shown().length()) / old.length() - step.ratio) < 0.03; }, 3000))
+            << old.start << ".." << old.end << " to " << shown().start << ".." << shown().end;
+        // Within the columns' rounding: a zoom starts the range on a whole column.
+        EXPECT_TRUE(waitFor([&]() { return std::abs(frameAt(pointer) - 2.0 * 44100) < 3.0 * input.hopSize; }, 3000))
+            << "2 s stays under the pointer: " << frameAt(pointer);
+        EXPECT_TRUE(waitFor([&]() { return std::abs(rulerBox().start - shown().start) < 0.01 * 44100 &&
+                                           std::abs(rulerBox().end - shown().end) < 0.01 * 44100; }, 3000))
+            << "the ruler's box " << rulerBox().start << ".." << rulerBox().end;
+    }
+
+    // 3 fits the selected 3-5 s; 4 shows all ten seconds.
+    session->setSelection(FrameRange(3 * 44100, 5 * 44100));
+    pressKey(Qt::Key_3);
+    EXPECT_TRUE(waitFor([&]() { return std::abs(shown().start - 3 * 44100) < 0.05 * 44100 &&
+                                       std::abs(shown().end - 5 * 44100) < 0.05 * 44100; }, 3000))
+        << shown().start << ".." << shown().end;
+    pressKey(Qt::Key_4);
+    EXPECT_TRUE(waitFor([&]() { return shown().start <= 0 && shown().end >= 441000 - 2 * input.hopSize &&
+                                       shown().length() < 1.05 * 441000; }, 3000))
+        << shown().start << ".." << shown().end;
+    EXPECT_EQ(session->timeRangeModel().range, FrameRange(0, 441000));
 }
 
 // The commands whose windows are not there yet are greyed out in their menus and do nothing when

@@ -59,10 +59,22 @@ public:
     void applyHotkeys() override {}
     void saveWindowState(void*) override {}
     void restoreWindowState(void*) override {}
-    bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
+    // Records the kind and the pane of every pane context menu asked for.
+    bool showPaneContextMenu(int kind, const QPoint&, void* pane, bool) override
+    {
+        paneMenus.push_back({kind, pane});
+        return false;
+    }
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
     std::wstring applicationFolder() override { return std::wstring(); }
     void setContinuousRedraw(bool) override {}
+
+    struct PaneMenu
+    {
+        int kind;
+        void* pane;
+    };
+    std::vector<PaneMenu> paneMenus;
 };
 
 // Installs a main window for the lifetime of the object.

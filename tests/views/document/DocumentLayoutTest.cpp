@@ -117,6 +117,39 @@ TEST(DocumentLayout, StripsOfATooLowRegionComeOutShorterOrEmpty)
     EXPECT_LE(tree.item(68).rect.height(), 0);
 }
 
+// The strips' share grows until every shown strip reaches the least strip height, but never past
+// kMaxStripsShare of the main region; a share already large enough stays.
+TEST(DocumentLayout, StripsShareGrowsToTheLeastStripHeightUpToItsLimit)
+{
+    struct Case
+    {
+        const char* name;
+        int height;        // of the whole area
+        int minimum;       // least strip height
+        int least;         // expected: every strip at least this high
+        int most;          // expected: every strip at most this high
+    };
+    const Case cases[] = {
+        {"room for all five", 1000, 60, 60, 61},
+        {"the share already gives more", 1000, 10, 45, 47},
+        {"capped at the limit", 400, 60, 41, 46},
+    };
+    for (const Case& c : cases) {
+        HitTestGrid tree(73);
+        DocumentLayoutInput in = bareInput(640, c.height);
+        in.waveViewHeight2 = 0.25;
+        in.minimumStripHeight = c.minimum;
+        in.visibility = 0x80 | 0x10000 | 0x8000000;
+        DocumentLayout::run(in, tree);
+        for (int view : {49, 55, 59, 64, 68}) {
+            EXPECT_GE(tree.item(view).rect.height(), c.least) << c.name << " pane " << view;
+            EXPECT_LE(tree.item(view).rect.height(), c.most) << c.name << " pane " << view;
+        }
+        // The strips, their gaps and the frame bar never take more than the limit.
+        EXPECT_LE(tree.item(33).rect.bottom, c.height * DocumentLayoutInput::kMaxStripsShare + 1) << c.name;
+    }
+}
+
 TEST(DocumentLayout, HiddenTimelineAtTheBottomLeavesTheMainRegionWhole)
 {
     HitTestGrid tree(73);

@@ -1,7 +1,7 @@
 // A generated recording opened into a window session and shown by a document view controller on
 // the main OpenGL window, read back: the waveform and the time ruler's overview show their
 // content, and dragging the border above the ruler gives it the pixels it gained.
-#include "DocumentFixture.h"
+#include "GLDocumentFixture.h"
 
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/ltas/LTASManager.h"
@@ -54,136 +54,8 @@ bool writeTone(const QString& path, int rate = kRate, int frames = kFrames, doub
     return DocumentTest::writeSineWav(path, rate, frames, tone, 12000.0);
 }
 
-// The one document's session as the main OpenGL window asks for it.
-class OneDocument final : public render::FileSessionManagerBase
+class DocumentViewPaintTest : public GLDocumentFixture
 {
-public:
-    void activateFileSessionByNumber(int) override {}
-    int fileSessionCount() const override { return session ? 1 : 0; }
-    render::FileSession* fileSessionByNumber(int number) const override
-    {
-        return session && number == session->windowNumber() ? session : nullptr;
-    }
-    render::FileSession* fileSessionAt(int index) const override { return index == 0 ? session : nullptr; }
-    bool hasCurrentFileSession() const override { return session != nullptr; }
-    render::FileSession* currentFileSession() const override { return session; }
-    render::FileSession* session = nullptr;
-};
-
-class GLMainWindow final : public DocumentMainWindow
-{
-public:
-    explicit GLMainWindow(MultiOpenGLMdiParentWindow* window) : window(window) {}
-    MultiOpenGLMdiParentWindow* glWindow() override { return window; }
-    QWidget* mainWidget() override { return nullptr; }
-    bool activatePane(int) override { return true; }
-    void refreshActiveDocument() override {}
-    void updateActions() override { ++updatePasses; }
-    void refreshDocumentState() override {}
-    void startDeferredUpdateTimer() override {}
-    void startFollowUpTimer() override {}
-    void pitchCacheUpdateStarted() override {}
-    void pitchCacheUpdateFinished() override {}
-    void activateDocumentAt(const QPoint&) override {}
-    QRect dockedPanelsRect() override { return QRect(); }
-
-    MultiOpenGLMdiParentWindow* window;
-    int updatePasses = 0;
-};
-
-QImage renderFrame(MultiOpenGLMdiParentWindow& window)
-{
-    QImage frame;
-    window.grabTarget = &frame;
-    window.update();
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(&window, &request);
-    window.grabTarget = nullptr;
-    return frame.convertToFormat(QImage::Format_RGB32);
-}
-
-// The most frequent colour of a rectangle: the pane's background.
-QRgb backgroundOf(const QImage& image, const GridRect& r)
-{
-    std::map<QRgb, int> counts;
-    for (int y = r.top; y < r.bottom; y += 2)
-        for (int x = r.left; x < r.right; x += 2)
-            ++counts[image.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (const auto& [colour, count] : counts)
-        if (count > most) {
-            best = colour;
-            most = count;
-        }
-    return best;
-}
-
-bool differs(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 24;
-}
-
-// Share of the pixels of a rectangle that differ from the pane's background.
-double contentShare(const QImage& image, const GridRect& r)
-{
-    const QRgb background = backgroundOf(image, r);
-    int differing = 0, total = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            ++total;
-            differing += differs(image.pixel(x, y), background) ? 1 : 0;
-        }
-    return total ? double(differing) / total : 0.0;
-}
-
-// The main OpenGL window with one document on it, laid out over the whole window.
-class DocumentViewPaintTest : public DocumentFixture
-{
-protected:
-    void TearDown() override
-    {
-        // The controller goes before the window its panes draw on.
-        delete view;
-        view = nullptr;
-        installed.reset();
-        mainWindow.reset();
-        window.reset();
-        manager.reset();
-        DocumentFixture::TearDown();
-    }
-
-    // Shows the window, opens the sound file into a new document and lays it out.
-    void openOnWindow(const QString& path)
-    {
-        manager = std::make_unique<MdiPaneManager>(&sessions);
-        window = std::make_unique<MultiOpenGLMdiParentWindow>(manager.get());
-        mainWindow = std::make_unique<GLMainWindow>(window.get());
-        installed = std::make_unique<InstalledMainWindow>(mainWindow.get());
-        window->resize(900, 600);
-        window->setPaintingEnabled(true);
-        window->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!window->isExposed() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(window->isExposed());
-
-        openDocument(900, 600);
-        FileSession* session = view->session();
-        ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
-        sessions.session = view->viewSession();
-        session->setLayoutRect(QRect(0, 0, 900, 600), false, true, 0);
-        ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
-        manager->rebuildFromSessions();
-        ASSERT_NE(view->paneHost(), nullptr);
-    }
-
-    OneDocument sessions;
-    std::unique_ptr<MdiPaneManager> manager;
-    std::unique_ptr<MultiOpenGLMdiParentWindow> window;
-    std::unique_ptr<GLMainWindow> mainWindow;
-    std::unique_ptr<InstalledMainWindow> installed;
 };
 
 TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDragMovesThem)

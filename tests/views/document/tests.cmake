@@ -24,3 +24,10 @@ list(APPEND QD_VIEWS_TEST_SOURCES
 
 # The slider and amplitude-scale context-menu commands.
 list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest.cpp)
+
+# The views as the program wires them: wheel and keys, the ruler box, the strips, playback.
+# Playback plays on the JACK dummy server of the engine's device tests (its source built in here).
+list(APPEND QD_VIEWS_TEST_SOURCES
+  ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
+)

@@ -67,13 +67,17 @@ struct FakePaneSession : ViewSession
     bool hasVibrato = false;
     FreqViewModelInput* freqViewModelInput() const override { return &freqInput; }
     const VibratoTrack* vibratoTrack() override { return hasVibrato ? &vibrato : nullptr; }
+    FrameRange currentVibratoCycle() const override { return currentCycle; }
+    bool vibratoReadoutActive() const override { return vibratoReadout; }
+    FrameRange currentCycle;
+    bool vibratoReadout = false;
     SpectrogramColumnStore eggStore;
     FreqViewModelInput eggInput;
-    bool plainStereo = false;
+    bool noEggChannel = false;
 
     SpectrogramColumnStore* eggHistoryStore() override { return &eggStore; }
     FreqViewModelInput* eggHistoryInput() override { return &eggInput; }
-    bool channelsArePlainStereo() const override { return plainStereo; }
+    bool lacksEggChannel() const override { return noEggChannel; }
     int soundFrames() const override { return 48000; }
 
     bool prepareShortTerm(int, ShortTermPicture& out) override
