@@ -120,6 +120,11 @@ public:
     // The active recording's sliders, else the engine's default set; needs the implementation.
     SliderData& currentSliderData() const;
     FileSession* fileSessionByKey(std::int64_t key) const;
+    // Copy and paste between windows through the engine's copy source (need the implementation).
+    bool copySelection(bool force, bool toClipboard);
+    void cutSelection();
+    bool canPaste() const;
+    bool pasteSelection();
     void setFileNumberForKey(int sessionNumber, std::int64_t key);
 
     // ---- States and transport

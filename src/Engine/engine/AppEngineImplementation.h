@@ -172,6 +172,18 @@ public:
     // copy from there once the clipboard no longer holds it. Cleared when that session closes.
     FileSession* copySourceSession() const { return copySource; }
     void setCopySourceSession(FileSession* session) { copySource = session; }
+    // Copy and paste between windows (AppEngineCopyPaste.cpp). The current window's selection
+    // (with force the whole file when nothing is selected) becomes the program's one copy, on the
+    // clipboard too with toClipboard; false when there was nothing to copy.
+    bool copySelection(bool force, bool toClipboard);
+    // The selection becomes the copy and is removed, as one undoable step.
+    void cutSelection();
+    // The clipboard holds sound, or an open window holds the copy.
+    bool canPaste();
+    // Into the current window: another program's sound on the clipboard, else the copy of the
+    // window that copied last (its own, or brought over from the other window). False when
+    // nothing was pasted.
+    bool pasteSelection();
     // The session list, most recently activated last.
     std::vector<FileSession*> sessionList() const;
     const AudioFormat& currentAudioFormat(bool fromReusableSession);
@@ -372,6 +384,8 @@ public:
     void goToPreviousMarker(bool zoom);
 
 private:
+    // The copy source while its window is open; a closed one is forgotten.
+    FileSession* openCopySource();
     // The tone-generator recorder (only that one) records the given player from now on.
     void recordTonePlayer(PlayerBase* player);
     void commitIfAllowed();

@@ -11,4 +11,5 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/Timer.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineToneGenerator.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineCopyPaste.cpp
 )

@@ -379,12 +379,25 @@ void DocumentCommandContext::stopAll()
 
 void DocumentCommandContext::cutSelection()
 {
-    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.cutSelection(); });
+    // Through the engine, so that another window can paste what was cut.
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation() && engine->currentFileSession() == s) {
+        engine->cutSelection();
+        return;
+    }
+    DocumentCommandContextDetail::withEditor(s, [](auto& e) { e.cutSelection(); });
 }
 
 void DocumentCommandContext::copySelection()
 {
-    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.copySelection(false, true); });
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation() && engine->currentFileSession() == s) {
+        engine->copySelection(false, true);
+        return;
+    }
+    DocumentCommandContextDetail::withEditor(s, [](auto& e) { e.copySelection(false, true); });
 }
 
 void DocumentCommandContext::selectAll()
