@@ -3,7 +3,10 @@
 //   plain loops around a measured FFTW plan, and against the kit transform alone;
 // - pitch blocks over one minute of 44.1 kHz sound at 100 blocks per second (the pitch cache's
 //   rate) against the transforms each block needs (one 8192-point spectrum transform and the
-//   2048-point forward and inverse transforms of the autocorrelation).
+//   2048-point forward and inverse transforms of the autocorrelation), and against a plain pitch
+//   tracker doing the same work as loops around measured FFTW plans: the windowed spectrum, the
+//   autocorrelation of the block, the best normalised lag between 60 Hz and 1000 Hz refined by a
+//   parabola, voiced above a clarity threshold.
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/PitchAnalysisChain.h"
@@ -174,5 +177,74 @@ void BM_PitchMinute_BareKitTransforms(benchmark::State& state)
     state.SetLabel("blocks");
 }
 BENCHMARK(BM_PitchMinute_BareKitTransforms)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_PitchMinute_PlainAutocorrelation(benchmark::State& state)
+{
+    constexpr int kSpectrum = 8192;
+    constexpr int kBlock = 1024;
+    constexpr int kCorrelation = 2 * kBlock;
+    FloatVector window(static_cast<size_t>(kSpectrum));
+    windowFunction(6, window);
+    float* spectrumIn = fftwf_alloc_real(kSpectrum);
+    fftwf_complex* spectrumOut = fftwf_alloc_complex(kSpectrum / 2 + 1);
+    float* correlationIn = fftwf_alloc_real(kCorrelation);
+    fftwf_complex* correlationOut = fftwf_alloc_complex(kCorrelation / 2 + 1);
+    fftwf_plan spectrumPlan = fftwf_plan_dft_r2c_1d(kSpectrum, spectrumIn, spectrumOut, FFTW_MEASURE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(kCorrelation, correlationIn, correlationOut, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(kCorrelation, correlationOut, correlationIn, FFTW_MEASURE);
+    std::vector<float> power(kSpectrum / 2);
+    const auto& samples = minuteOfVoice();
+    const int minLag = kRate / 1000;
+    const int maxLag = kRate / 60;
+    int64_t blocks = 0;
+    int voiced = 0;
+    for (auto _ : state) {
+        voiced = 0;
+        for (int start = 0; start + kSpectrum < kMinute; start += kBlockHop) {
+            for (int i = 0; i < kSpectrum; ++i)
+                spectrumIn[i] = samples[static_cast<size_t>(start + i)] * window[static_cast<size_t>(i)];
+            fftwf_execute(spectrumPlan);
+            for (int k = 0; k < kSpectrum / 2; ++k)
+                power[static_cast<size_t>(k)] = spectrumOut[k][0] * spectrumOut[k][0] + spectrumOut[k][1] * spectrumOut[k][1];
+            benchmark::DoNotOptimize(power.data());
+
+            for (int i = 0; i < kBlock; ++i)
+                correlationIn[i] = samples[static_cast<size_t>(start + i)];
+            std::fill(correlationIn + kBlock, correlationIn + kCorrelation, 0.0f);
+            fftwf_execute(forward);
+            for (int k = 0; k <= kCorrelation / 2; ++k) {
+                correlationOut[k][0] = correlationOut[k][0] * correlationOut[k][0] + correlationOut[k][1] * correlationOut[k][1];
+                correlationOut[k][1] = 0.0f;
+            }
+            fftwf_execute(inverse);
+            const float energy = correlationIn[0];
+            int best = minLag;
+            for (int lag = minLag; lag <= maxLag && lag < kBlock; ++lag)
+                if (correlationIn[lag] > correlationIn[best])
+                    best = lag;
+            const float a = correlationIn[best - 1];
+            const float b = correlationIn[best];
+            const float c = correlationIn[best + 1];
+            const float denominator = a - 2 * b + c;
+            const float lag = best + (denominator != 0.0f ? 0.5f * (a - c) / denominator : 0.0f);
+            const bool isVoiced = energy > 0.0f && b / energy > 0.5f;
+            voiced += isVoiced ? 1 : 0;
+            benchmark::DoNotOptimize(lag);
+            ++blocks;
+        }
+        benchmark::DoNotOptimize(voiced);
+    }
+    fftwf_destroy_plan(spectrumPlan);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(spectrumIn);
+    fftwf_free(spectrumOut);
+    fftwf_free(correlationIn);
+    fftwf_free(correlationOut);
+    state.SetItemsProcessed(blocks);
+    state.counters["voicedBlocks"] = voiced;
+    state.SetLabel("blocks");
+}
+BENCHMARK(BM_PitchMinute_PlainAutocorrelation)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace analysisBench
