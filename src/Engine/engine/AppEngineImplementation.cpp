@@ -334,10 +334,16 @@ void AppEngineImplementation::shutdown(bool logging)
         logMessage("AppEngine: stopped recording and playback");
     if (testSignalPlayer)
         testSignalPlayer->stop(true);
-    if (logging) {
+    if (logging)
         logMessage("AppEngine: stopped tone generator");
-        logMessage("AppEngine: stopped tone generator player");
+    toneGeneratorMode = 0;
+    if (toneGeneratorPlayerObject) {
+        toneGeneratorPlayerObject->stop(false);
+        if (PlayerBase* inner = toneGeneratorPlayerObject->player())
+            inner->setListener(nullptr);
     }
+    if (logging)
+        logMessage("AppEngine: stopped tone generator player");
     if (inputVolume)
         inputVolume->close();
     if (sleepBlocker) {
@@ -840,7 +846,7 @@ void AppEngineImplementation::stopAll(bool viaState)
     if (recorderObject)
         recorderObject->stop(false);
     notifyNoLevel();
-    toneGeneratorMode = 0;
+    stopToneGeneratorPlayer();
     switchState(0);
     if (rescanPending)
         rescanDevices();
@@ -1047,8 +1053,11 @@ void AppEngineImplementation::handleDeviceChange(bool manual)
         program = QCoreApplication::applicationDirPath() + QStringLiteral("/ScanPADeviceList");
     int code = -10;
     if (QFileInfo::exists(program)) {
+        // The scanner compares what a fresh process sees with the list this one holds.
+        std::wstring sorted;
+        const std::wstring unsorted = deviceOptionsRecord->deviceListDigests(sorted);
         QProcess scanner;
-        scanner.start(program, QStringList());
+        scanner.start(program, {QString::fromStdWString(unsorted), QString::fromStdWString(sorted)});
         if (scanner.waitForFinished(30000) && scanner.exitStatus() == QProcess::NormalExit)
             code = scanner.exitCode();
         else
@@ -1172,6 +1181,9 @@ void AppEngineImplementation::ToneSourceFollower::onToneSelectionChanged(int cha
     if (!listEmpty && engine.soundGeneratorPlayer && engine.soundGeneratorPlayer->player() &&
         engine.soundGeneratorPlayer->player()->isActive(true))
         engine.recordToneOutput(engine.soundGeneratorPlayer->player());
+    // The last tone of a channel ended: back to the tone generator's player while it sounds.
+    if (listEmpty && engine.isToneGeneratorSounding())
+        engine.recordTonePlayer(engine.toneGeneratorPlayerObject->player());
 }
 
 void AppEngineImplementation::createRecorder()
@@ -1196,13 +1208,20 @@ void AppEngineImplementation::createRecorder()
         if (soundGeneratorPlayer && soundGeneratorPlayer->player())
             soundGeneratorPlayer->player()->setListener(listener);
     }
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
 }
 
 void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
 {
     if (recorderObject)
         recorderObject->stop(false);
+    detachPlayerListeners();
     recorderObject = std::move(recorder);
+    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
+        midiOut->setOutputTap(listener);
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
 }
 
 void AppEngineImplementation::detachPlayerListeners()
@@ -1217,6 +1236,8 @@ void AppEngineImplementation::detachPlayerListeners()
         midiOut->setOutputTap(nullptr);
     if (soundGeneratorPlayer && soundGeneratorPlayer->player())
         soundGeneratorPlayer->player()->setListener(nullptr);
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(nullptr);
 }
 
 void AppEngineImplementation::openMidi(bool closeOutputFirst)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ class DeviceOptionsManager;
 class FileSession;
 class FileSessionOperation;
 class FileSessionQueryOperation;
+class FormantPlayerBase;
 class LinLogConverter;
 class MainApp;
 class MidiInputRelay;
@@ -58,9 +60,15 @@ class Recording;
 class PlaybackFile;
 }
 
-class AppEngineImplementation : public LTASManager::Client, public FileSessionManagerBase
+class AppEngineImplementation : public LTASManager::Client,
+                                public FileSessionManagerBase
 {
 public:
+    // Makes the tone generator's player for the device options and the profile it plays (the
+    // engine's working copy, which outlives the player).
+    using ToneGeneratorPlayerFactory = std::function<std::unique_ptr<FormantPlayerBase>(
+        DeviceOptionsManager& deviceOptions, Options::ToneGeneratorOptions& profile)>;
+
     AppEngineImplementation(AppEngine* facade, MarkerDB* markerDB);
     ~AppEngineImplementation() override;
     AppEngineImplementation(const AppEngineImplementation&) = delete;
@@ -166,6 +174,18 @@ public:
     // copy from there once the clipboard no longer holds it. Cleared when that session closes.
     FileSession* copySourceSession() const { return copySource; }
     void setCopySourceSession(FileSession* session) { copySource = session; }
+    // Copy and paste between windows (AppEngineCopyPaste.cpp). The current window's selection
+    // (with force the whole file when nothing is selected) becomes the program's one copy, on the
+    // clipboard too with toClipboard; false when there was nothing to copy.
+    bool copySelection(bool force, bool toClipboard);
+    // The selection becomes the copy and is removed, as one undoable step.
+    void cutSelection();
+    // The clipboard holds sound, or an open window holds the copy.
+    bool canPaste();
+    // Into the current window: another program's sound on the clipboard, else the copy of the
+    // window that copied last (its own, or brought over from the other window). False when
+    // nothing was pasted.
+    bool pasteSelection();
     // The session list, most recently activated last.
     std::vector<FileSession*> sessionList() const;
     const AudioFormat& currentAudioFormat(bool fromReusableSession);
@@ -331,6 +351,44 @@ public:
     // The resonance display follows the settings; every engine listener but the originator
     // hears that the tone generator changed.
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+
+    // ---- Tone generator, selected frequencies and sliders (AppEngineToneGenerator.cpp)
+    // 0 off, 1 the vowel chart sounds (its fundamental from the active slider or the option
+    // "vowelChartPlayFundamental"), 2 the tone generator sounds the engine's settings. Leaving a
+    // sounding mode 1 or 2 for another is refused (false); mode 0 stops nothing by itself.
+    bool setToneGeneratorMode(int mode);
+    int currentToneGeneratorMode() const { return toneGeneratorMode; }
+    // Mode 0 and the player fades out, keeping its stream open.
+    void stopToneGeneratorPlayer();
+    // A sounding player takes over the settings: the fundamental only, the formant filters only,
+    // or (neither flag) the whole profile with a fresh start.
+    void updateToneGeneratorPlayer(bool fundamental, bool partials);
+    void commitToneGeneratorOptions(AppEngineListener* originator);
+    // With sync the current node's filters are sorted by frequency: all of them while the
+    // resonance curve shows, else only the first two (the vowel formants).
+    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag);
+    // The first two formant filters take F1 and F2 (a value of 0 or less leaves its filter).
+    void setVowelFormants(double f1, double f2, AppEngineListener* originator);
+    // The current profile of the tone-generator profile list becomes the working copy.
+    void applyToneGeneratorProfile();
+    // The resonance node the options keep (reset to the factory one first with reset) becomes
+    // the settings' node.
+    void restoreToneGeneratorOptions(bool reset);
+    void playSelectedFrequencies();
+    void stopPlayingSelectedFrequencies(bool hard);
+    void deselectAllTones();
+    void resetSliders();
+    // The active (else the first) slider's fundamental of the current window; 0 without one.
+    float selectedSliderValue() const;
+    // Switches between notations 0 (true) and 1 (false); other notations stay.
+    void setNoteNotation(bool flag);
+    // The working copy handed to the player.
+    Options::ToneGeneratorOptions& toneGeneratorWorkingCopy() { return toneGeneratorPlaying; }
+    FormantPlayerBase* toneGeneratorPlayer() const { return toneGeneratorPlayerObject.get(); }
+    // True while the tone generator's output player sounds.
+    bool isToneGeneratorSounding() const;
+    void setToneGeneratorPlayerFactory(ToneGeneratorPlayerFactory factory) { toneGeneratorFactory = std::move(factory); }
+
     // The active window moves to the marker after (before) its cursor, or after (before) where
     // its running glide ends; with zoom the view fits the marker and the marker is selected.
     // Nothing happens when there is no such marker.
@@ -338,6 +396,10 @@ public:
     void goToPreviousMarker(bool zoom);
 
 private:
+    // The copy source while its window is open; a closed one is forgotten.
+    FileSession* openCopySource();
+    // The tone-generator recorder (only that one) records the given player from now on.
+    void recordTonePlayer(PlayerBase* player);
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
     void runMarkerRefresh();
@@ -380,6 +442,7 @@ private:
     std::unique_ptr<SignalGenerator> testSignal;
     std::unique_ptr<RecorderBase> recorderObject;
     int toneGeneratorMode = 0;
+    ToneGeneratorPlayerFactory toneGeneratorFactory;
     int transposition = 0;
     // Before the sessions and the views that register with it, so it goes after them.
     ToneDispatcher tones;
@@ -455,4 +518,7 @@ private:
 
     RulerData globalRulers;
     Options::ToneGeneratorOptions toneGeneratorSettings;
+    // The working copy the player reads; the player goes first.
+    Options::ToneGeneratorOptions toneGeneratorPlaying;
+    std::unique_ptr<FormantPlayerBase> toneGeneratorPlayerObject;
 };

@@ -11,6 +11,8 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SleepBlocker.cpp
   ${QD_ENGINE_PART_DIR}/Timer.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineToneGenerator.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineCopyPaste.cpp
 )
 # The sleep blocker asks the desktop's screen saver over D-Bus.
 find_package(Qt6 REQUIRED COMPONENTS DBus)

@@ -90,14 +90,6 @@ void showFrames(FileSession& session, const FrameRange& range)
         session.freqViewModelInput().setVisibleRange(range);
 }
 
-// The session whose copy was made last, when it still has one.
-FileSession* copySourceWithCopy(AppEngine& engine)
-{
-    FileSession* source = engine.implementation()->copySourceSession();
-    return source && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(source->copyCommand()) ? source
-                                                                                                              : nullptr;
-}
-
 // Sets the device options' input channel format for a scope and puts the old one back.
 class InputChannelFormatScope
 {
@@ -133,39 +125,17 @@ QStringList MainWindow::splitStereoNames(const QString& name)
 void MainWindow::OnEditPaste()
 {
     AppEngine* engine = MainWindowEditDetail::runningEngine();
-    FileSession* session = MainWindowEditDetail::activeSession();
-    if (!engine || !session) {
-        updateActions();
-        return;
-    }
-    WaitCursorGuard wait;
-    using FileManagerCommands::AudioFileCopyCommand;
-    FileManagerCommands::SessionEditor editor(session->editingSession());
-    FileSession* source = MainWindowEditDetail::copySourceWithCopy(*engine);
-    const auto* internal = source ? dynamic_cast<const AudioFileCopyCommand*>(source->copyCommand()) : nullptr;
-    std::uint64_t cookie = 0;
-    const bool clipboardHasSound = readClipboardCookie(cookie);
-    const bool clipboardIsOurCopy = internal && cookie != 0 && internal->clipboardCookie == cookie;
-    if (clipboardHasSound && !clipboardIsOurCopy) {
-        // Another program's sound (or a copy of an earlier run of this one).
-        if (editor.pasteFromClipboard())
-            engine->implementation()->setCopySourceSession(session);
-    } else if (source == session) {
-        editor.paste();
-    } else if (source) {
-        // The copy of another open recording, also when the clipboard no longer holds sound.
-        if (editor.pasteFrom(source->editingSession(), 0)) {
-            editor.paste();
-            session->prepareForPlayback();
-        }
-    } else if (dynamic_cast<const AudioFileCopyCommand*>(session->copyCommand())) {
-        editor.paste();
+    if (engine && MainWindowEditDetail::activeSession()) {
+        WaitCursorGuard wait;
+        engine->pasteSelection();
     }
     updateActions();
 }
 
 void MainWindow::rememberCopySource()
 {
+    // The document copied through the engine, which keeps the copy source; a copy made while
+    // the document was not the engine's current one is remembered here.
     AppEngine* engine = MainWindowEditDetail::runningEngine();
     FileSession* session = MainWindowEditDetail::activeSession();
     if (engine && session && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(session->copyCommand()))

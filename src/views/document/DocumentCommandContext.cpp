@@ -379,12 +379,25 @@ void DocumentCommandContext::stopAll()
 
 void DocumentCommandContext::cutSelection()
 {
-    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.cutSelection(); });
+    // Through the engine, so that another window can paste what was cut.
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation() && engine->currentFileSession() == s) {
+        engine->cutSelection();
+        return;
+    }
+    DocumentCommandContextDetail::withEditor(s, [](auto& e) { e.cutSelection(); });
 }
 
 void DocumentCommandContext::copySelection()
 {
-    DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.copySelection(false, true); });
+    FileSession* s = fileSession();
+    AppEngine* engine = s ? s->appEngine() : nullptr;
+    if (engine && engine->hasImplementation() && engine->currentFileSession() == s) {
+        engine->copySelection(false, true);
+        return;
+    }
+    DocumentCommandContextDetail::withEditor(s, [](auto& e) { e.copySelection(false, true); });
 }
 
 void DocumentCommandContext::selectAll()
@@ -465,22 +478,31 @@ void DocumentCommandContext::selectSliderTimeRange(int slider)
 
 void DocumentCommandContext::playSelectedFrequencies()
 {
-    DocumentCommandContextDetail::notAvailable("playSelectedFrequencies");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->playSelectedFrequencies();
 }
 
 void DocumentCommandContext::playSelectedFrequenciesOff()
 {
-    DocumentCommandContextDetail::notAvailable("playSelectedFrequenciesOff");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->stopPlayingSelectedFrequencies(false);
 }
 
 void DocumentCommandContext::stopPlayingSelectedFrequencies()
 {
-    DocumentCommandContextDetail::notAvailable("stopPlayingSelectedFrequencies");
+    // The stop key silences at once, without the tones' release.
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->stopPlayingSelectedFrequencies(true);
 }
 
 void DocumentCommandContext::deselectAllTones()
 {
-    DocumentCommandContextDetail::notAvailable("deselectAllTones");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->deselectAllTones();
 }
 
 void DocumentCommandContext::goToBeginning()

@@ -11,6 +11,7 @@
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QTemporaryDir>
 

@@ -15,6 +15,7 @@
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/NumericEdit.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
