@@ -13,6 +13,7 @@
 #include "Engine/playback/LevelHistory.h"
 #include "options/RulerData.h"
 #include "options/ToneGeneratorOptions.h"
+#include "options/VowelChartData.h"
 
 #include <QElapsedTimer>
 
@@ -293,6 +294,8 @@ public:
     // The engine's tone-generator settings: the resonance nodes whose formant filters the
     // resonance curve and the resonance rulers show.
     Options::ToneGeneratorOptions& toneGeneratorOptions() { return toneGeneratorSettings; }
+    // The vowel set the vowel chart draws: a copy of the chosen vowel-chart profile.
+    IPAChartData& ipaChartData() { return vowelSet; }
     // The frequency rulers in use for a window: the global ones while rulers are shared or
     // without a window, else the window's own.
     RulerData& rulerData(FileSession* session);
@@ -406,4 +409,5 @@ private:
 
     RulerData globalRulers;
     Options::ToneGeneratorOptions toneGeneratorSettings;
+    IPAChartData vowelSet;
 };
