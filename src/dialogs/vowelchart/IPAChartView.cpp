@@ -701,8 +701,9 @@ void IPAChartView::mouseMoveEvent(QMouseEvent* event)
         const QPointF at = eventScenePosition(event);
         LinLogConverter h = horizontal;
         LinLogConverter v = vertical;
-        h.scrollByPixels(-(at.x() - pressPoint.x()));
-        v.scrollByPixels(-(pressPoint.y() - at.y()));
+        // The plane follows the pointer.
+        h.scrollByPixels(at.x() - pressPoint.x());
+        v.scrollByPixels(pressPoint.y() - at.y());
         pressPoint = at;
         storeRanges(h, v);
         return;
