@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 namespace FormantPathTimelineTestDetail {
@@ -51,6 +52,8 @@ protected:
             tone.nodes.push_back(node);
         }
         tone.selectedNodeIndex = -1;
+        // The generator's current set: the path moves its enabled formants.
+        tone.defaultNode.filters() = tone.nodes[0].filters();
         counter = std::make_unique<ChangeCounter>();
         timeline = std::make_unique<FormantPathTimeline2>(nullptr, engine.get());
         // An axis of 400 pixels between the two 15-pixel margins.
@@ -104,21 +107,27 @@ TEST_F(Timeline, MapsTheMiddleToHalfTheDurationAndClampsThePressToTheMargins)
 TEST_F(Timeline, ScrubbingSetsTheGeneratorsFormantsFromThePathAtEveryMove)
 {
     Options::ToneGeneratorOptions& tone = engine->toneGeneratorOptions();
+    FormantPath reference;
+    reference.build(tone);
     send(QEvent::MouseButtonPress, QPointF(15, lowY()), Qt::LeftButton);
     ASSERT_GE(tone.currentFilters().filters.size(), 2u);
     EXPECT_NEAR(tone.currentFilters().filters[0].frequency, 300.0, 1.0) << "the start of the path";
     double previous = tone.currentFilters().filters[0].frequency;
     int changes = counter->changes;
-    for (int x = 60; x <= 200; x += 35) {
+    // Across the glide after the middle node every move gives new formants, those of the path.
+    const FormantPathSegment& glide = reference.pathSegments().at(1);
+    ASSERT_GT(timeline->xAtFraction(glide.end) - timeline->xAtFraction(glide.start), 8.0);
+    for (int k = 1; k <= 4; ++k) {
+        const double x = std::round(timeline->xAtFraction(glide.start + k * (glide.end - glide.start) / 5.0));
         send(QEvent::MouseMove, QPointF(x, lowY()), Qt::LeftButton);
+        const double expected = reference.formantsAt(timeline->fractionAtX(x)).filters()[0].frequency;
         EXPECT_GT(counter->changes, changes) << x;
+        EXPECT_NEAR(tone.currentFilters().filters[0].frequency, expected, 1e-6) << x;
         EXPECT_NE(tone.currentFilters().filters[0].frequency, previous) << x;
         changes = counter->changes;
         previous = tone.currentFilters().filters[0].frequency;
     }
-    send(QEvent::MouseMove, QPointF(215, lowY()), Qt::LeftButton);
-    EXPECT_NEAR(tone.currentFilters().filters[0].frequency, 700.0, 1.0) << "the middle node";
-    send(QEvent::MouseButtonRelease, QPointF(215, lowY()), Qt::NoButton);
+    send(QEvent::MouseButtonRelease, QPointF(300, lowY()), Qt::NoButton);
     EXPECT_FALSE(timeline->isScrubbing());
 }
 
@@ -135,15 +144,18 @@ TEST_F(Timeline, TheFirstNodeStaysAndADraggedNodeClampsToTheEnds)
     EXPECT_EQ(nodes[0]->pos(), first);
     EXPECT_DOUBLE_EQ(tone.nodes[0].timeFraction, 0.0);
 
+    // Node 1 dragged far to the left stops at the start, node 2 far to the right at the end.
     const QPointF middle = nodes[1]->pos();
     send(QEvent::MouseButtonPress, middle, Qt::LeftButton);
     EXPECT_EQ(tone.selectedNodeIndex, 1);
-    send(QEvent::MouseMove, middle + QPointF(400, 0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, middle + QPointF(400, 0), Qt::NoButton);
-    EXPECT_DOUBLE_EQ(tone.nodes[1].timeFraction, 1.0);
-    send(QEvent::MouseButtonPress, nodes[1]->pos(), Qt::LeftButton);
     send(QEvent::MouseMove, QPointF(-100, middle.y()), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPointF(-100, middle.y()), Qt::NoButton);
-    EXPECT_NEAR(tone.nodes[1].timeFraction, 0.0, 0.03);
-    EXPECT_GE(tone.nodes[1].timeFraction, 0.0);
+    EXPECT_DOUBLE_EQ(tone.nodes[1].timeFraction, 0.0);
+    const QPointF last = timeline->pathNodes()[2]->pos() - QPointF(3, 0);
+    send(QEvent::MouseButtonPress, last, Qt::LeftButton);
+    EXPECT_EQ(tone.selectedNodeIndex, 2);
+    send(QEvent::MouseMove, last - QPointF(100, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, last + QPointF(400, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, last + QPointF(400, 0), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(tone.nodes[2].timeFraction, 1.0);
 }
