@@ -1,5 +1,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 
+#include "Engine/devices/AudioDeviceListFingerprint.h"
+
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceInfo.h"
 
@@ -127,6 +129,14 @@ const std::vector<int>& DeviceOptionsManager::standardSamplingRates()
 {
     static const std::vector<int> rates{11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000};
     return rates;
+}
+
+std::wstring DeviceOptionsManager::deviceListDigests(std::wstring& sortedDigest) const
+{
+    const AudioDeviceListFingerprint fingerprint;
+    // Hexadecimal digits: widening byte by byte is exact.
+    sortedDigest.assign(fingerprint.sortedDigest.begin(), fingerprint.sortedDigest.end());
+    return std::wstring(fingerprint.unsortedDigest.begin(), fingerprint.unsortedDigest.end());
 }
 
 bool DeviceOptionsManager::isToneGeneratorInput() const

@@ -73,6 +73,9 @@ public:
     // Enumeration. Rebuilds every list; reinitialize restarts PortAudio, which reads the
     // system's device list only when it is initialised.
     void enumerateDevices(bool reinitialize);
+    // The fingerprint of PortAudio's device list as this process sees it: the digest in device
+    // order (returned) and the one of the sorted list.
+    std::wstring deviceListDigests(std::wstring& sortedDigest) const;
     void rescanDevices();
 
     // Device lists (owned here).

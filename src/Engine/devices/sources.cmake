@@ -9,6 +9,7 @@ if(NOT TARGET PkgConfig::ALSA)
   pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
 endif()
 list(APPEND QD_ENGINE_SOURCES
+  ${QD_ENGINE_PART_DIR}/AudioDeviceListFingerprint.cpp
   ${QD_ENGINE_PART_DIR}/DeviceEnumeration.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsXml.cpp

@@ -191,6 +191,27 @@ public:
     void setAnalyzerDisplayType(bool resonanceCurve);
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
 
+    // ---- Tone generator, selected frequencies and sliders (need the implementation)
+    // 0 off, 1 vowel chart, 2 tone generator; false when a sounding mode would change.
+    bool setToneGeneratorMode(int mode);
+    void stopToneGeneratorPlayer();
+    // A sounding player takes over the fundamental, the formant filters, or (neither) everything.
+    void updateToneGeneratorPlayer(bool fundamental, bool partials);
+    void commitToneGeneratorOptions(AppEngineListener* originator);
+    // With sync the current node's filters are sorted (the first two only without the curve).
+    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag = false);
+    // The vowel chart's formants F1 and F2 (0 or less: that filter stays).
+    void setVowelFormants(double f1, double f2, AppEngineListener* originator);
+    void applyToneGeneratorProfile();
+    void restoreToneGeneratorOptions(bool reset);
+    void playSelectedFrequencies();
+    void stopPlayingSelectedFrequencies(bool hard);
+    void deselectAllTones();
+    void resetSliders();
+    float selectedSliderValue() const;
+    // Notation 0 with true, 1 with false; notations 2 and 3 stay.
+    void setNoteNotation(bool flag);
+
     // ---- Markers: to the next or previous marker of the active window (zoomed to it with zoom)
     void goToNextMarker(bool zoom);
     void goToPreviousMarker(bool zoom);

@@ -17,6 +17,7 @@
 #include "Engine/midi/MidiInput.h"
 #include "Engine/midi/RtMidiOutDevice.h"
 #include "Engine/midi/RtMidiPorts.h"
+#include "Engine/playback/FormantPlayerBase.h"
 #include "Engine/playback/SignalGenerator.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
@@ -99,11 +100,13 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
     stopClockTimer.start();
     runClockTimer.start();
     ltas.setClient(this);
+    tones.setObserver(this);
 }
 
 AppEngineImplementation::~AppEngineImplementation()
 {
     shutdown(false);
+    tones.setObserver(nullptr);
     // The worker stops for good before the windows go: a window withdrawing its average would
     // start it again, over the sound of windows still being taken down.
     ltas.setClient(nullptr);
@@ -325,10 +328,16 @@ void AppEngineImplementation::shutdown(bool logging)
         logMessage("AppEngine: stopped recording and playback");
     if (testSignalPlayer)
         testSignalPlayer->stop(true);
-    if (logging) {
+    if (logging)
         logMessage("AppEngine: stopped tone generator");
-        logMessage("AppEngine: stopped tone generator player");
+    toneGeneratorMode = 0;
+    if (toneGeneratorPlayerObject) {
+        toneGeneratorPlayerObject->stop(false);
+        if (PlayerBase* inner = toneGeneratorPlayerObject->player())
+            inner->setListener(nullptr);
     }
+    if (logging)
+        logMessage("AppEngine: stopped tone generator player");
     midiOut.reset();
     if (recorderObject)
         recorderObject->setClient(nullptr);
@@ -801,7 +810,7 @@ void AppEngineImplementation::stopAll(bool viaState)
     if (recorderObject)
         recorderObject->stop(false);
     notifyNoLevel();
-    toneGeneratorMode = 0;
+    stopToneGeneratorPlayer();
     switchState(0);
     if (rescanPending)
         rescanDevices();
@@ -1008,8 +1017,11 @@ void AppEngineImplementation::handleDeviceChange(bool manual)
         program = QCoreApplication::applicationDirPath() + QStringLiteral("/ScanPADeviceList");
     int code = -10;
     if (QFileInfo::exists(program)) {
+        // The scanner compares what a fresh process sees with the list this one holds.
+        std::wstring sorted;
+        const std::wstring unsorted = deviceOptionsRecord->deviceListDigests(sorted);
         QProcess scanner;
-        scanner.start(program, QStringList());
+        scanner.start(program, {QString::fromStdWString(unsorted), QString::fromStdWString(sorted)});
         if (scanner.waitForFinished(30000) && scanner.exitStatus() == QProcess::NormalExit)
             code = scanner.exitCode();
         else
@@ -1094,13 +1106,20 @@ void AppEngineImplementation::createRecorder()
     // The tone-generator recorder records what the synthesiser renders.
     if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
         midiOut->setOutputTap(listener);
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
 }
 
 void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
 {
     if (recorderObject)
         recorderObject->stop(false);
+    detachPlayerListeners();
     recorderObject = std::move(recorder);
+    if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && midiOut)
+        midiOut->setOutputTap(listener);
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
 }
 
 void AppEngineImplementation::detachPlayerListeners()
@@ -1109,6 +1128,8 @@ void AppEngineImplementation::detachPlayerListeners()
         testSignalPlayer->setListener(nullptr);
     if (midiOut)
         midiOut->setOutputTap(nullptr);
+    if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
+        inner->setListener(nullptr);
 }
 
 void AppEngineImplementation::openMidi(bool closeOutputFirst)

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ class DeviceOptionsManager;
 class FileSession;
 class FileSessionOperation;
 class FileSessionQueryOperation;
+class FormantPlayerBase;
 class LinLogConverter;
 class MainApp;
 class MidiInputRelay;
@@ -52,9 +54,16 @@ class Recording;
 class PlaybackFile;
 }
 
-class AppEngineImplementation : public LTASManager::Client, public FileSessionManagerBase
+class AppEngineImplementation : public LTASManager::Client,
+                                public FileSessionManagerBase,
+                                public ToneDispatcher::Observer
 {
 public:
+    // Makes the tone generator's player for the device options and the profile it plays (the
+    // engine's working copy, which outlives the player).
+    using ToneGeneratorPlayerFactory = std::function<std::unique_ptr<FormantPlayerBase>(
+        DeviceOptionsManager& deviceOptions, Options::ToneGeneratorOptions& profile)>;
+
     AppEngineImplementation(AppEngine* facade, MarkerDB* markerDB);
     ~AppEngineImplementation() override;
     AppEngineImplementation(const AppEngineImplementation&) = delete;
@@ -62,6 +71,10 @@ public:
 
     // ---- LTASManager::Client
     void onLTASReady() override;
+
+    // ---- ToneDispatcher::Observer: which tone output the tone-generator recorder records
+    void onToneSourceChanged(int channel) override;
+    void onToneSelectionChanged(int channel, bool listEmpty) override;
 
     // ---- FileSessionManagerBase
     bool activateFileSessionByNumber(int sessionNumber) override;
@@ -313,6 +326,48 @@ public:
     // The resonance display follows the settings; every engine listener but the originator
     // hears that the tone generator changed.
     void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+
+    // ---- Tone generator, selected frequencies and sliders (AppEngineToneGenerator.cpp)
+    // 0 off, 1 the vowel chart sounds (its fundamental from the active slider or the option
+    // "vowelChartPlayFundamental"), 2 the tone generator sounds the engine's settings. Leaving a
+    // sounding mode 1 or 2 for another is refused (false); mode 0 stops nothing by itself.
+    bool setToneGeneratorMode(int mode);
+    int currentToneGeneratorMode() const { return toneGeneratorMode; }
+    // Mode 0 and the player fades out, keeping its stream open.
+    void stopToneGeneratorPlayer();
+    // A sounding player takes over the settings: the fundamental only, the formant filters only,
+    // or (neither flag) the whole profile with a fresh start.
+    void updateToneGeneratorPlayer(bool fundamental, bool partials);
+    void commitToneGeneratorOptions(AppEngineListener* originator);
+    // With sync the current node's filters are sorted by frequency: all of them while the
+    // resonance curve shows, else only the first two (the vowel formants).
+    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag);
+    // The first two formant filters take F1 and F2 (a value of 0 or less leaves its filter).
+    void setVowelFormants(double f1, double f2, AppEngineListener* originator);
+    // The current profile of the tone-generator profile list becomes the working copy.
+    void applyToneGeneratorProfile();
+    // The resonance node the options keep (reset to the factory one first with reset) becomes
+    // the settings' node.
+    void restoreToneGeneratorOptions(bool reset);
+    void playSelectedFrequencies();
+    void stopPlayingSelectedFrequencies(bool hard);
+    void deselectAllTones();
+    void resetSliders();
+    // The active (else the first) slider's fundamental of the current window; 0 without one.
+    float selectedSliderValue() const;
+    // Switches between notations 0 (true) and 1 (false); other notations stay.
+    void setNoteNotation(bool flag);
+    // The working copy handed to the player.
+    Options::ToneGeneratorOptions& toneGeneratorWorkingCopy() { return toneGeneratorPlaying; }
+    FormantPlayerBase* toneGeneratorPlayer() const { return toneGeneratorPlayerObject.get(); }
+    // True while the tone generator's output player sounds.
+    bool isToneGeneratorSounding() const;
+    void setToneGeneratorPlayerFactory(ToneGeneratorPlayerFactory factory) { toneGeneratorFactory = std::move(factory); }
+    // The output players of tone-dispatch channels 0 and 1 (not owned; null: none), which the
+    // tone-generator recorder can record.
+    void setToneDispatchOutput(int channel, PlayerBase* output);
+    PlayerBase* toneDispatchOutput(int channel) const;
+
     // The active window moves to the marker after (before) its cursor, or after (before) where
     // its running glide ends; with zoom the view fits the marker and the marker is selected.
     // Nothing happens when there is no such marker.
@@ -320,6 +375,8 @@ public:
     void goToPreviousMarker(bool zoom);
 
 private:
+    // The tone-generator recorder (only that one) records the given player from now on.
+    void recordTonePlayer(PlayerBase* player);
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
     void runMarkerRefresh();
@@ -362,6 +419,8 @@ private:
     std::unique_ptr<SignalGenerator> testSignal;
     std::unique_ptr<RecorderBase> recorderObject;
     int toneGeneratorMode = 0;
+    ToneGeneratorPlayerFactory toneGeneratorFactory;
+    PlayerBase* toneOutputs[2] = {nullptr, nullptr};
     int transposition = 0;
     // Before the sessions and the views that register with it, so it goes after them.
     ToneDispatcher tones;
@@ -410,4 +469,7 @@ private:
     RulerData globalRulers;
     Options::ToneGeneratorOptions toneGeneratorSettings;
     IPAChartData vowelSet;
+    // The working copy the player reads; the player goes first.
+    Options::ToneGeneratorOptions toneGeneratorPlaying;
+    std::unique_ptr<FormantPlayerBase> toneGeneratorPlayerObject;
 };

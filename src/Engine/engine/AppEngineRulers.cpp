@@ -163,6 +163,7 @@ void AppEngineImplementation::syncResonanceDisplay()
 void AppEngineImplementation::notifyToneGeneratorChanged(AppEngineListener* originator, bool flag)
 {
     syncResonanceDisplay();
+    updateToneGeneratorPlayer(false, true);
     listeners.appEngineListeners.dispatch([flag](AppEngineListener* l) { l->onToneGeneratorChanged(flag); },
                                           originator);
 }

@@ -10,4 +10,5 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/RecorderFactory.cpp
   ${QD_ENGINE_PART_DIR}/Timer.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineToneGenerator.cpp
 )

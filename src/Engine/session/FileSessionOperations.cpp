@@ -63,6 +63,20 @@ void CommitSliderChange::apply(FileSession& session)
         view->sliderChangeCommitted(true);
 }
 
+void SetPlaySelectedFrequencies::apply(FileSession& session)
+{
+    session.sliderData().setPlaySelectedFrequencies(on);
+    if (MainView* view = session.mainView())
+        view->repaintAll();
+}
+
+void DeselectAllTones::apply(FileSession& session)
+{
+    session.sliderData().clearLineSelections();
+    if (MainView* view = session.mainView())
+        view->repaintAll();
+}
+
 void CommitTransparencyChange::apply(FileSession& session)
 {
     if (MainView* view = session.mainView())

@@ -203,6 +203,22 @@ public:
     bool recording;
 };
 
+// The window's sliders sound (or stop sounding) their selected frequencies.
+class SetPlaySelectedFrequencies : public FileSessionOperation
+{
+public:
+    explicit SetPlaySelectedFrequencies(bool on) : on(on) {}
+    void apply(FileSession& session) override;
+    bool on;
+};
+
+// The window's sliders forget their selected tones.
+class DeselectAllTones : public FileSessionOperation
+{
+public:
+    void apply(FileSession& session) override;
+};
+
 class StopAllThreads : public FileSessionOperation
 {
 public:

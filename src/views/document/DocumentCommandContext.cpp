@@ -465,22 +465,31 @@ void DocumentCommandContext::selectSliderTimeRange(int slider)
 
 void DocumentCommandContext::playSelectedFrequencies()
 {
-    DocumentCommandContextDetail::notAvailable("playSelectedFrequencies");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->playSelectedFrequencies();
 }
 
 void DocumentCommandContext::playSelectedFrequenciesOff()
 {
-    DocumentCommandContextDetail::notAvailable("playSelectedFrequenciesOff");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->stopPlayingSelectedFrequencies(false);
 }
 
 void DocumentCommandContext::stopPlayingSelectedFrequencies()
 {
-    DocumentCommandContextDetail::notAvailable("stopPlayingSelectedFrequencies");
+    // The stop key silences at once, without the tones' release.
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->stopPlayingSelectedFrequencies(true);
 }
 
 void DocumentCommandContext::deselectAllTones()
 {
-    DocumentCommandContextDetail::notAvailable("deselectAllTones");
+    AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
+    if (engine && engine->hasImplementation())
+        engine->deselectAllTones();
 }
 
 void DocumentCommandContext::goToBeginning()

@@ -13,4 +13,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/RoadOfARecordingTest.cpp
   ${QD_ENGINE_TEST_DIR}/SharedRulersTest.cpp
   ${QD_ENGINE_TEST_DIR}/ResonanceDisplayTest.cpp
+  ${QD_ENGINE_TEST_DIR}/ToneGeneratorEngineTest.cpp
 )
