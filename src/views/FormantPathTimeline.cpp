@@ -243,7 +243,7 @@ void FormantPathTimeline2::formantsAtCursor()
     FilterSet& set = options->currentFilters();
     if (&at.filterSet != &set)
         set = at.filterSet;
-    engine->notifyToneGeneratorChanged(nullptr, false);
+    engine->commitToneGeneratorDisplaySync(nullptr, false);
 }
 
 // ---- SelectedPathNodeImage

@@ -5,8 +5,6 @@
 #include "app/core/MainWindowBase.h"
 #include "Engine/engine/AppEngine.h"
 #include "options/CommandIds.h"
-#include "options/ResonanceNode.h"
-#include "options/ToneGeneratorOptions.h"
 
 #include <QLocale>
 #include <QMenu>
@@ -52,19 +50,15 @@ bool EngineVowelChartHost::uiIsEnglish() const
 
 void EngineVowelChartHost::setVowelFormants(float f1, float f2, AppEngineListener* originator)
 {
-    // The first two formant filters of the generator's current node take the frequencies.
-    Options::ToneGeneratorOptions& tone = engine->toneGeneratorOptions();
-    ResonanceNode& node = tone.currentNode();
-    node.setFiltersWithFormants(f1, f2, node);
-    engine->notifyToneGeneratorChanged(originator, false);
+    engine->setVowelFormants(f1, f2, originator);
 }
 
 bool EngineVowelChartHost::startVowel()
 {
-    // The engine has no vowel player yet: nothing sounds, and the release has nothing to stop.
-    return false;
+    return engine->setToneGeneratorMode(1);
 }
 
 void EngineVowelChartHost::stopVowel()
 {
+    engine->stopToneGeneratorPlayer();
 }

@@ -794,7 +794,7 @@ bool IPAChartView::snapToResonanceMatrix(QPointF& point)
 {
     if (!recordingOpen())
         return false;
-    const double f0 = sliderFundamental();
+    const double f0 = engine->selectedSliderValue();
     if (!(f0 > 0.0))
         return false;
     const double f1 = f1AtX(point.x());
