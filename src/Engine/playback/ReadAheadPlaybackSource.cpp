@@ -111,8 +111,14 @@ bool ReadAheadPlaybackSource::readChunk()
                     sizeof(float) * static_cast<size_t>((frames - first) * channels));
 
     std::lock_guard<std::mutex> lock(ringMutex);
-    if (readGeneration != generation || wantedFrame != -1)
-        return true; // the callback moved on while this was read
+    if (readGeneration != generation)
+        return true; // playback restarted while this was read
+    // The callback asks for a frame past what is held whenever a block finds the ring short, which
+    // on a busy machine happens during every read. A chunk that holds the frame asked for is kept:
+    // dropping it would leave the reader starting over behind the callback for good.
+    if (wantedFrame != -1 && (wantedFrame < from || wantedFrame >= from + frames))
+        return true; // a jump elsewhere
+    wantedFrame = -1;
     ringFrames += frames;
     endReached = !more;
     dataEnd = end;

@@ -63,8 +63,10 @@ bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, con
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
-        execlp("jackd", "jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-d", "dummy", "-r",
-               rate.constData(), "-p", period.constData(), static_cast<char*>(nullptr));
+        // A client that misses its cycles on a loaded machine (or under a sanitizer) is waited for
+        // up to 4 s instead of being thrown out after the default half second.
+        execlp("jackd", "jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-t", "4000", "-d",
+               "dummy", "-r", rate.constData(), "-p", period.constData(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return true;

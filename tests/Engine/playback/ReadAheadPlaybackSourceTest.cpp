@@ -1,5 +1,6 @@
 // The read-ahead in front of a file-backed playback source: the same samples and the same end
-// as the source itself, jumps, and a callback that keeps running while the source's lock is held.
+// as the source itself, jumps, a callback that keeps running while the source's lock is held, and
+// a reader slower than the callback's blocks that still catches up.
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,10 @@ public:
     bool readForPlayback(float* buffer, int sampleCount, int& position) override
     {
         std::lock_guard<std::mutex> lock(gate);
+        if (++reads == stalledRead)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        else if (readDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs));
         const int n = sampleCount / kChannels;
         for (int i = 0; i < n; ++i) {
             const int f = position + i;
@@ -44,6 +49,9 @@ public:
 
     std::mutex gate;
     int frames;
+    int readDelayMs = 0;  // a slow disk: every read takes this long
+    int stalledRead = -1; // and this read stalls for 300 ms
+    int reads = 0;
 };
 
 void expectRamp(const std::vector<float>& block, int position, int dataFrames)
@@ -153,6 +161,39 @@ TEST(ReadAheadPlaybackSource, AJumpGivesOneSilentBlockThenTheNewPosition)
     EXPECT_TRUE(readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position));
     expectRamp(block, 300256, source.frames);
     EXPECT_EQ(readAhead.silentBlocks(), 1);
+}
+
+TEST(ReadAheadPlaybackSource, AReaderSlowerThanOneBlockStillDeliversTheSound)
+{
+    // One read stalls until the ring has run dry; after that each read of the reader's chunk takes
+    // as long as six of the callback's blocks, so the ring runs short during every read, though
+    // the reader as a whole is still faster than playback.
+    GatedRamp source(48000 * 20);
+    source.readDelayMs = 30;
+    source.stalledRead = 4;
+    ReadAheadPlaybackSource readAhead(&source);
+    readAhead.start(0, kChannels, 16384);
+    std::vector<float> block(512 * kChannels);
+    int position = 0;
+    int withSound = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int start = position;
+        readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+        bool sound = false;
+        for (size_t k = 0; k < block.size(); ++k) {
+            if (block[k] == 0.0f)
+                continue;
+            sound = true;
+            const int frame = start + static_cast<int>(k) / kChannels;
+            ASSERT_EQ(block[k], GatedRamp::value(frame, static_cast<int>(k) % kChannels)) << "frame " << frame;
+        }
+        withSound += sound ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    readAhead.stop();
+    // Until the stall about 30 blocks have sound; after it a reader whose every chunk is dropped
+    // would deliver nothing but silence.
+    EXPECT_GT(withSound, 150);
 }
 
 } // namespace ReadAheadPlaybackSourceTestDetail
