@@ -50,6 +50,11 @@ const Interval Intervals[IntervalLineSet::LineCount] = {
 
 IntervalLineSet::IntervalLineSet(double tolerance) : hitTolerance(tolerance) {}
 
+double IntervalLineSet::exactRatio(int index)
+{
+    return index >= 0 && index < LineCount ? IntervalLineTable::Intervals[index].ratio : 0.0;
+}
+
 void IntervalLineSet::setUp(int width, int height, int offset, int verticalExtent,
                             std::pair<double, double> horizontal, std::pair<double, double> vertical, bool logarithmic,
                             bool isEnglish)

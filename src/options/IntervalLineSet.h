@@ -31,6 +31,9 @@ public:
 
     explicit IntervalLineSet(double hitTolerance);
 
+    // The exact ratio of line index (as a double quotient), 0 outside the table.
+    static double exactRatio(int index);
+
     void setUp(int plotWidth, int plotHeight, int leftOffset, int verticalExtent, std::pair<double, double> horizontal,
                std::pair<double, double> vertical, bool logarithmic, bool english);
     void rebuild();

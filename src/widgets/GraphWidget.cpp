@@ -96,7 +96,8 @@ QVariant Node::itemChange(GraphicsItemChange change, const QVariant& value)
         for (Edge* edge : std::as_const(edgeList))
             edge->adjust();
     }
-    if (change == ItemPositionChange || change == ItemPositionHasChanged)
+    // Once per move, with the new position in place.
+    if (change == ItemPositionHasChanged)
         graphWidget->nodeMoved(this);
     return QGraphicsItem::itemChange(change, value);
 }

@@ -126,7 +126,7 @@ public:
     GraphWidget(QWidget* parent, Options::ToneGeneratorOptions* path);
     ~GraphWidget() override;
 
-    // Called before and after a node's position changes.
+    // Called after a node's position changed.
     virtual void nodeMoved(Node* node);
     // Called by a vowel node before it draws its symbol.
     virtual void prepareNodePainter(QPainter* painter);

@@ -22,6 +22,7 @@ class FileSession;
 class FileSessionManagerBase;
 class FileSessionOperation;
 class FileSessionQueryOperation;
+class IPAChartData;
 class InputLevelListener;
 class LTASManager;
 class MainApp;
@@ -193,6 +194,9 @@ public:
     // window's own.
     RulerData& rulerData(FileSession* session) const;
     Options::ToneGeneratorOptions& toneGeneratorOptions() const;
+    // The vowel set of the vowel chart, a copy of the current vowel-chart profile; needs the
+    // implementation.
+    IPAChartData& ipaChartData() const;
     void setSyncRulersAcrossWindows(bool on);
     void resetRulers();
     void setAnalyzerDisplayType(bool resonanceCurve);

@@ -13,6 +13,7 @@
 #include "Engine/playback/LevelHistory.h"
 #include "options/RulerData.h"
 #include "options/ToneGeneratorOptions.h"
+#include "options/VowelChartData.h"
 
 #include <QElapsedTimer>
 
@@ -334,6 +335,8 @@ public:
     // The engine's tone-generator settings: the resonance nodes whose formant filters the
     // resonance curve and the resonance rulers show.
     Options::ToneGeneratorOptions& toneGeneratorOptions() { return toneGeneratorSettings; }
+    // The vowel set the vowel chart draws: a copy of the chosen vowel-chart profile.
+    IPAChartData& ipaChartData() { return vowelSet; }
     // The frequency rulers in use for a window: the global ones while rulers are shared or
     // without a window, else the window's own.
     RulerData& rulerData(FileSession* session);
@@ -518,6 +521,7 @@ private:
 
     RulerData globalRulers;
     Options::ToneGeneratorOptions toneGeneratorSettings;
+    IPAChartData vowelSet;
     // The working copy the player reads; the player goes first.
     Options::ToneGeneratorOptions toneGeneratorPlaying;
     std::unique_ptr<FormantPlayerBase> toneGeneratorPlayerObject;

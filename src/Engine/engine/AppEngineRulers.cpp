@@ -171,6 +171,7 @@ void AppEngineImplementation::notifyToneGeneratorChanged(AppEngineListener* orig
 RulerData& AppEngine::globalRulerData() const { return impl->globalRulerData(); }
 RulerData& AppEngine::rulerData(FileSession* session) const { return impl->rulerData(session); }
 Options::ToneGeneratorOptions& AppEngine::toneGeneratorOptions() const { return impl->toneGeneratorOptions(); }
+IPAChartData& AppEngine::ipaChartData() const { return impl->ipaChartData(); }
 void AppEngine::setSyncRulersAcrossWindows(bool on) { impl->setSyncRulersAcrossWindows(on); }
 void AppEngine::resetRulers() { impl->resetRulers(); }
 void AppEngine::setAnalyzerDisplayType(bool resonanceCurve) { impl->setAnalyzerDisplayType(resonanceCurve); }

@@ -163,6 +163,8 @@ void CBrisantoGraphApp::loadSettings()
             objects->voiceRanges = *objects->ambitusProfiles.currentSchema;
         if (objects->hotkeyProfiles.currentSchema)
             HotkeyTable::instance() = objects->hotkeyProfiles.currentSchema->table;
+        if (objects->ipaChartProfiles.currentSchema)
+            m_engine->ipaChartData() = *objects->ipaChartProfiles.currentSchema;
     }
 
     // The default slider layout: the user's own, else the one beside the program.

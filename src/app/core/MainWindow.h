@@ -234,6 +234,12 @@ public:
     void OnUpdateViewVowelchart(QAction* action) override;
     void OnViewVowelchart() override;
     void OnViewHideVowelChart() override;
+    // The vowel chart's path nodes and vowel editing.
+    void OnVowelchartAddnodes() override;
+    void OnUpdateVowelchartAddnodes(QAction* action) override;
+    void OnVowelchartDeletenode() override;
+    void OnVowelchartcontextEditvowelpositions() override;
+    void OnUpdateVowelchartcontextEditvowelpositions(QAction* action) override;
     void OnViewHideMarkerlist() override;
     // Volume steps: input by 5 percent points, playback by 5 hundredths of full scale.
     void OnVolumeIncreaseinput() override;

@@ -9,7 +9,9 @@
 
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
+#include "Engine/engine/AppEngine.h"
 
 #include <QAction>
 
@@ -52,6 +54,45 @@ void MainWindow::OnViewHideVowelChart()
 {
     if (m_docks && m_docks->vowelChartPanel())
         m_docks->vowelChartPanel()->hide();
+}
+
+void MainWindow::OnVowelchartAddnodes()
+{
+    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr)
+        frame->view()->onActivateTool();
+    updateGeneratorAndVowelChartActions();
+}
+
+void MainWindow::OnUpdateVowelchartAddnodes(QAction* action)
+{
+    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
+    action->setCheckable(true);
+    action->setChecked(frame && frame->view()->insertMode());
+}
+
+void MainWindow::OnVowelchartDeletenode()
+{
+    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr) {
+        IPAChartView* view = frame->view();
+        view->onDeleteItem();
+        view->updateGraphicsScene();
+        if (AppEngine* engine = AppEngine::running())
+            engine->notifyToneGeneratorChanged(view, false);
+    }
+    updateGeneratorAndVowelChartActions();
+}
+
+void MainWindow::OnVowelchartcontextEditvowelpositions()
+{
+    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr)
+        frame->toggleEditMode();
+}
+
+void MainWindow::OnUpdateVowelchartcontextEditvowelpositions(QAction* action)
+{
+    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
+    action->setCheckable(true);
+    action->setChecked(frame && frame->view()->isEditingVowelPositions());
 }
 
 void MainWindow::OnViewHideMarkerlist()

@@ -3,6 +3,8 @@
 #include "app/core/MainWindow.h"
 #include "app/core/MainWindowBase.h"
 #include "app/window/EngineMarkerPanelHost.h"
+#include "app/window/EngineVowelChartHost.h"
+#include "app/window/WindowToolBars.h"
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -14,6 +16,7 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options/CommandIds.h"
+#include "options/ProgramObjects.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -121,11 +124,22 @@ void WindowDocks::createDocks()
         note(m_analysisPanel);
     }
 
-    m_vowelChartPanel = new IPAChartViewFrame(m_window);
-    if (QAction* action = commandAction(m_window, L"ID_VIEW_VOWELCHART"))
-        action->setCheckable(true);
-    m_window->addDockWidget(Qt::RightDockWidgetArea, m_vowelChartPanel);
-    note(m_vowelChartPanel);
+    // The vowel chart draws the running engine's vowel set and rulers.
+    if (AppEngine* engine = WindowDocksDetail::runningEngine()) {
+        m_vowelHost = std::make_unique<EngineVowelChartHost>(m_window, engine);
+        if (auto* main = qobject_cast<MainWindow*>(m_window))
+            m_vowelHost->setIconSize(main->toolBarBuilder() ? main->toolBarBuilder()->toolbarIconSize() : 16);
+        IPAChartSchemaManager* vowelSets = nullptr;
+        if (ProgramObjects* objects = ProgramObjects::instance())
+            vowelSets = &objects->ipaChartProfiles;
+        else
+            vowelSets = &m_ownVowelSets;
+        m_vowelChartPanel = new IPAChartViewFrame(m_window, engine, m_vowelHost.get(), vowelSets);
+        if (QAction* action = commandAction(m_window, L"ID_VIEW_VOWELCHART"))
+            action->setCheckable(true);
+        m_window->addDockWidget(Qt::RightDockWidgetArea, m_vowelChartPanel);
+        note(m_vowelChartPanel);
+    }
 
     // The sound generator and the other tool windows are not part of this program yet: their view
     // commands stay disabled rather than doing nothing.

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "options/VowelChartData.h"
+
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ class AnalysisViewFrame;
 class AnalysisViewHost;
 class EngineAnalysisSources;
 class EngineMarkerPanelHost;
+class EngineVowelChartHost;
 class IPAChartViewFrame;
 class MainWindowBase;
 class MarkerView;
@@ -83,6 +86,9 @@ private:
     std::unique_ptr<EngineAnalysisSources> m_analysisSources;
     std::unique_ptr<AnalysisViewHost> m_analysisHost;
     std::unique_ptr<EngineMarkerPanelHost> m_markerHost;
+    std::unique_ptr<EngineVowelChartHost> m_vowelHost;
+    // Vowel sets for a window made without the program's objects.
+    IPAChartSchemaManager m_ownVowelSets;
     QPointer<AnalysisViewFrame> m_analysisPanel;
     QPointer<IPAChartViewFrame> m_vowelChartPanel;
     QPointer<MarkerView> m_markerListPanel;

@@ -4,6 +4,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/AppProfileDialogHost.cpp
   ${QD_APP_PART_DIR}/ActionMenus.cpp
   ${QD_APP_PART_DIR}/EngineMarkerPanelHost.cpp
+  ${QD_APP_PART_DIR}/EngineVowelChartHost.cpp
   ${QD_APP_PART_DIR}/MainWindowPanels.cpp
   ${QD_APP_PART_DIR}/ProfileList.cpp
   ${QD_APP_PART_DIR}/SettingsCommands.cpp

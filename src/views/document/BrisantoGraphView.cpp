@@ -1117,6 +1117,15 @@ void BrisantoGraphView::changedToView()
 {
     if (fileSession && fileSession->appEngine())
         fileSession->appEngine()->activateFileSession(fileSession, false);
+    // The vowel chart shows the rulers of the active recording.
+    if (const auto& repaint = vowelChartRepaintHook())
+        repaint();
+}
+
+std::function<void()>& BrisantoGraphView::vowelChartRepaintHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 void BrisantoGraphView::undoRedoSteps(int numActions, bool redo, bool log)

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class AmbitusViewSizeCalculator;
@@ -213,6 +214,10 @@ public:
     AmplitudeScaleWindowSizeCalculator timelineAmplitudeSizer;
     AmplitudeScaleWindowSizeCalculator waveAmplitudeSizer;
     CQHistoryScaleSizeCalculator contactQuotientSizer;
+
+public:
+    // Set by the vowel chart while it lives: repaints it once another document became active.
+    static std::function<void()>& vowelChartRepaintHook();
 
 public slots:
     void activate();

@@ -12,6 +12,7 @@
 #include "Engine/session/FileSession.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options/CommandIds.h"
 
@@ -263,4 +264,29 @@ TEST_F(FirstRun, TheMarkerPanelSeesTheOpenRecordingsAndTheirMarkers)
     EXPECT_TRUE(std::all_of(listed.begin(), listed.end(),
                             [session](const FileMarker& m) { return m.fileId == session->fileId(); }));
     EXPECT_EQ(host->actionById(QStringLiteral("ID_VIEW_MARKERLIST")), action(L"ID_VIEW_MARKERLIST"));
+}
+
+TEST_F(FirstRun, VowelChartCommandsSwitchVowelEditingAndThePathInsertTool)
+{
+    showWindow();
+    IPAChartViewFrame* vowels = docks().vowelChartPanel();
+    QAction* edit = action(L"ID_VOWELCHARTCONTEXT_EDITVOWELPOSITIONS");
+    QAction* add = action(L"ID_VOWELCHART_ADDNODES");
+    ASSERT_TRUE(edit->isEnabled());
+    ASSERT_TRUE(add->isEnabled());
+    window->OnVowelchartcontextEditvowelpositions();
+    EXPECT_TRUE(vowels->view()->isEditingVowelPositions());
+    window->updateActions();
+    EXPECT_TRUE(edit->isChecked());
+    window->OnVowelchartcontextEditvowelpositions();
+    EXPECT_FALSE(vowels->view()->isEditingVowelPositions());
+    window->updateActions();
+    EXPECT_FALSE(edit->isChecked());
+
+    window->OnVowelchartAddnodes();
+    EXPECT_TRUE(vowels->view()->insertMode());
+    EXPECT_TRUE(add->isChecked());
+    window->OnVowelchartAddnodes();
+    EXPECT_FALSE(vowels->view()->insertMode());
+    EXPECT_FALSE(add->isChecked());
 }
