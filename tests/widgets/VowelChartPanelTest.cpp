@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QAction>
 #include <QImage>
 #include <QPainter>
