@@ -32,8 +32,12 @@ class CountingClient : public RecorderClient
 {
 public:
     explicit CountingClient(AudioFormat f) : format(f) {}
-    void onAudioData(const uint8_t*, int byteCount, double) override
+    void onAudioData(const uint8_t*, int byteCount, double streamTime) override
     {
+        if (blocks.load() == 0)
+            firstTime.store(streamTime);
+        lastTime.store(streamTime);
+        lastBytes.store(byteCount);
         total.fetch_add(byteCount);
         blocks.fetch_add(1);
     }
@@ -47,6 +51,9 @@ public:
     AudioFormat format;
     std::atomic<long long> total{0};
     std::atomic<int> blocks{0};
+    std::atomic<double> firstTime{0.0}; // stream time of the first and the last block
+    std::atomic<double> lastTime{0.0};
+    std::atomic<int> lastBytes{0};
 };
 
 AudioFormat recordingFormat(int rate, BitDepthType depth, ChannelFormat channels)
@@ -138,13 +145,15 @@ TEST_F(RtAudioRecording, DeliversTheServersFramesFromTheChosenFirstChannel)
     EXPECT_FALSE(recorder->isActive());
     EXPECT_TRUE(jack.connectedCapturePorts().empty());
     EXPECT_EQ(client.total.load() % 4, 0) << "whole frames";
-    // No frame lost: what arrived covers the server's clock between start and stop but for the
-    // cycles before the first and after the last callback.
+    // Never more than the server's clock ran between start and stop; and no frame lost: the
+    // frames before the last block match the stream time between the first and the last block
+    // (counted from the first callback, so a slow start on a busy machine does not count).
     const long long delivered = client.total.load() / 4;
     const long long clock = static_cast<long long>(after - before);
     EXPECT_LE(delivered, clock);
     if (recorder->inputOverflowCount() == 0) {
-        EXPECT_GE(delivered, clock - 4 * 512);
+        const double streamFrames = (client.lastTime.load() - client.firstTime.load()) * 48000.0;
+        EXPECT_NEAR(static_cast<double>(delivered - client.lastBytes.load() / 4), streamFrames, 512.0);
     }
 }
 

@@ -221,7 +221,9 @@ TEST_F(ToneGeneratorEngine, ASoundingPlayerTakesOverWhatChanged)
 
 TEST_F(ToneGeneratorEngine, WithoutAPlayerTheGeneratorStaysOff)
 {
-    impl().setToneGeneratorPlayerFactory(nullptr);
+    // A player that cannot be made leaves the generator off.
+    impl().setToneGeneratorPlayerFactory(
+        [](DeviceOptionsManager&, Options::ToneGeneratorOptions&) { return std::unique_ptr<FormantPlayerBase>(); });
     EXPECT_FALSE(engine->setToneGeneratorMode(2));
     EXPECT_EQ(impl().currentToneGeneratorMode(), 0);
 }

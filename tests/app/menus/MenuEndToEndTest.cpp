@@ -160,6 +160,9 @@ TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoMouseSelectCutSaveAsFlacCloseAndReop
     MultiOpenGLMdiParentWindow* drawing = window->glWindow();
     ASSERT_NE(drawing, nullptr) << "the virtual display offers OpenGL 3.3";
 
+    // The vowel chart dock takes the room the test's small window has for the document.
+    window->OnViewHideVowelChart();
+    QCoreApplication::processEvents();
     // The waveform pane (off by default) shows under the spectrogram.
     engine->options().windowLayout.setVisibilityBit(Options::WindowLayout::WaveformBit, true);
 
