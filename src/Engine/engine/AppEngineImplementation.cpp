@@ -359,9 +359,6 @@ void AppEngineImplementation::shutdown(bool logging)
     waveAdapterA.reset();
     toneOutputA.reset();
     toneDispatchOutputs = {};
-    if (soundGeneratorPlayer)
-        soundGeneratorPlayer->stop(false);
-    soundGeneratorPlayer.reset();
     closeMidiOutput();
     if (recorderObject)
         recorderObject->setClient(nullptr);
@@ -1131,7 +1128,6 @@ void AppEngineImplementation::createPlayers()
     toneDispatchOutputs = {};
     waveAdapterA.reset();
     toneOutputA.reset();
-    soundGeneratorPlayer.reset();
     createToneOutputA();
     filePlayback = createPlayer(deviceOptionsRecord.get(), &filePlaybackLock, PlayerOutputFile, 0);
     if (filePlayback)
@@ -1146,16 +1142,6 @@ void AppEngineImplementation::createToneOutputA()
         toneOutputA->setListener(listener);
     tones.setPlayer(1, waveAdapterA.get());
     tones.setObserver(&toneSourceFollower);
-}
-
-SoundGeneratorPlayer2& AppEngineImplementation::soundGenerator()
-{
-    if (!soundGeneratorPlayer) {
-        soundGeneratorPlayer = std::make_unique<SoundGeneratorPlayer2>(deviceOptionsRecord.get(), toneGeneratorSettings);
-        if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get()); listener && soundGeneratorPlayer->player())
-            soundGeneratorPlayer->player()->setListener(listener);
-    }
-    return *soundGeneratorPlayer;
 }
 
 void AppEngineImplementation::recordToneOutput(PlayerBase* player)
@@ -1177,13 +1163,9 @@ void AppEngineImplementation::ToneSourceFollower::onToneSourceChanged(int channe
 void AppEngineImplementation::ToneSourceFollower::onToneSelectionChanged(int channel, bool listEmpty)
 {
     (void)channel;
-    // A tone the tone generator plays: record the generator while it sounds.
-    if (!listEmpty && engine.soundGeneratorPlayer && engine.soundGeneratorPlayer->player() &&
-        engine.soundGeneratorPlayer->player()->isActive(true))
-        engine.recordToneOutput(engine.soundGeneratorPlayer->player());
     // The last tone of a channel ended: back to the tone generator's player while it sounds.
     if (listEmpty && engine.isToneGeneratorSounding())
-        engine.recordTonePlayer(engine.toneGeneratorPlayerObject->player());
+        engine.recordToneOutput(engine.toneGeneratorPlayerObject->player());
 }
 
 void AppEngineImplementation::createRecorder()
@@ -1205,8 +1187,6 @@ void AppEngineImplementation::createRecorder()
             toneOutputB->setListener(listener);
         if (midiOut)
             midiOut->setOutputTap(listener);
-        if (soundGeneratorPlayer && soundGeneratorPlayer->player())
-            soundGeneratorPlayer->player()->setListener(listener);
     }
     if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
         inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
@@ -1234,8 +1214,6 @@ void AppEngineImplementation::detachPlayerListeners()
         toneOutputB->setListener(nullptr);
     if (midiOut)
         midiOut->setOutputTap(nullptr);
-    if (soundGeneratorPlayer && soundGeneratorPlayer->player())
-        soundGeneratorPlayer->player()->setListener(nullptr);
     if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
         inner->setListener(nullptr);
 }
@@ -1431,8 +1409,8 @@ void AppEngineImplementation::setPlaybackVolume(float volume)
     deviceOptionsRecord->setPlaybackVolume(volume);
     playback->setPlaybackVolume();
     updateOutputVolume();
-    if (soundGeneratorPlayer)
-        soundGeneratorPlayer->setVolume(volume);
+    if (toneGeneratorPlayerObject)
+        toneGeneratorPlayerObject->setVolume(deviceOptionsRecord->playbackGain());
 }
 
 void AppEngineImplementation::updateOutputVolume()

@@ -44,7 +44,6 @@ class MarkerDB;
 class PlayerBase;
 class RecorderBase;
 class SignalGenerator;
-class SoundGeneratorPlayer2;
 class PortMixerVolumeControl;
 class SleepBlocker;
 class WavePlayerAdapter;
@@ -293,8 +292,6 @@ public:
     // The input device's volume control, null before the main window opened it.
     PortMixerVolumeControl* inputVolumeControl() const { return inputVolume.get(); }
     void createToneOutputA();
-    // The tone generator's player, made on first use for the engine's tone-generator settings.
-    SoundGeneratorPlayer2& soundGenerator();
     // Lets the tone-generator recorder (when it is the recorder) record this player.
     void recordToneOutput(PlayerBase* player);
     // The player of a tone-dispatch channel (0 or 1), or null.
@@ -401,8 +398,6 @@ public:
 private:
     // The copy source while its window is open; a closed one is forgotten.
     FileSession* openCopySource();
-    // The tone-generator recorder (only that one) records the given player from now on.
-    void recordTonePlayer(PlayerBase* player);
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
     void runMarkerRefresh();
@@ -464,7 +459,6 @@ private:
     // records while those channels play.
     std::array<PlayerBase*, 2> toneDispatchOutputs{};
     // The tone generator's player, made when the tone generator first plays.
-    std::unique_ptr<SoundGeneratorPlayer2> soundGeneratorPlayer;
     // Passes the dispatcher's changes of the sounding channel on to the tone-generator recorder.
     class ToneSourceFollower : public ToneDispatcher::Observer
     {

@@ -98,8 +98,8 @@ bool AppEngineImplementation::setToneGeneratorMode(int mode)
     toneGeneratorPlayerObject->setSampleRate(rate);
 
     PlayerBase* inner = toneGeneratorPlayerObject->player();
-    if (deviceOptionsRecord->isToneGeneratorInput())
-        recordTonePlayer(inner);
+    if (inner)
+        recordToneOutput(inner);
     if (inner)
         inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
 
@@ -188,7 +188,8 @@ void AppEngineImplementation::playSelectedFrequencies()
     FileSessionOperations::SetPlaySelectedFrequencies on(true);
     forEachFileSession(on, true);
     // The sliders sound on tone channel 1.
-    recordTonePlayer(toneDispatchOutput(1));
+    if (PlayerBase* sliders = toneDispatchOutput(1))
+        recordToneOutput(sliders);
     tones.playSelection();
 }
 
@@ -241,14 +242,6 @@ void AppEngineImplementation::setNoteNotation(bool flag)
     converter.setNotation(flag ? 0 : 1);
     converter.rebuildTables();
     listeners.notifyCustomUIChanged();
-}
-
-void AppEngineImplementation::recordTonePlayer(PlayerBase* player)
-{
-    if (!player || !deviceOptionsRecord->isToneGeneratorInput())
-        return;
-    if (auto* recorder = dynamic_cast<PlayerListener*>(recorderObject.get()))
-        recorder->attachSource(player);
 }
 
 bool AppEngine::setToneGeneratorMode(int mode) { return impl->setToneGeneratorMode(mode); }
