@@ -1,0 +1,229 @@
+#include "system/check/CpuBenchmark.h"
+
+#include "Engine/random/RandomGenerator.h"
+#include "export/xlsx/ExportTable.h"
+#include "foundation/IO.h"
+#include "kit/AlignedAllocator.h"
+#include "kit/VecOps.h"
+#include "system/check/VecOpsTester.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using SpreadsheetTable = ExportTable<float>;
+
+// The row of `name` in a table with text row labels, appended on first use.
+std::size_t rowOf(SpreadsheetTable& table, const std::string& name)
+{
+    for (std::size_t r = 0; r < table.rowLabels.size(); ++r)
+        if (table.rowLabels[r] == name)
+            return r;
+    table.rowLabels.push_back(name);
+    table.xValues.push_back(0.f);
+    for (std::vector<float>& column : table.columns)
+        column.push_back(0.f);
+    return table.rowLabels.size() - 1;
+}
+
+void setCell(SpreadsheetTable& table, std::size_t column, std::size_t row, float value)
+{
+    if (table.columns.size() <= column)
+        table.columns.resize(column + 1);
+    for (std::vector<float>& c : table.columns)
+        if (c.size() <= row)
+            c.resize(row + 1, 0.f);
+    if (table.xValues.size() <= row)
+        table.xValues.resize(row + 1, 0.f);
+    table.columns[column][row] = value;
+}
+
+template <class Tester, class Result>
+void enterResults(const std::vector<Result>& results, int length, std::size_t lengthIndex, bool isDouble,
+                  SpreadsheetTable& lengthTable, std::map<std::string, SpreadsheetTable>& caseTables)
+{
+    for (const Result& r : results) {
+        SpreadsheetTable& caseTable = caseTables[r.name];
+        if (caseTable.headers.empty()) {
+            caseTable.headers = {"Length", "C-float", "Vec-float", "C-double", "Vec-double"};
+            caseTable.columns.assign(4, {});
+            caseTable.yAxisTitle = "time (ms)";
+            caseTable.title = r.name;
+            caseTable.valueFormat = "0.00";
+        }
+        setCell(caseTable, isDouble ? 2 : 0, lengthIndex, float(r.timeC));
+        setCell(caseTable, isDouble ? 3 : 1, lengthIndex, float(r.timeVec));
+        caseTable.xValues[lengthIndex] = float(length);
+
+        if (lengthTable.headers.empty()) {
+            lengthTable.headers = {"length: " + std::to_string(length), "C-float", "Vec-float", "ratio-float",
+                                   "C-double", "Vec-double", "ratio-double"};
+            lengthTable.columns.assign(6, {});
+            lengthTable.yAxisTitle = "time (ms)";
+            lengthTable.valueFormat = "0.00";
+        }
+        const std::size_t row = rowOf(lengthTable, r.name);
+        const std::size_t first = isDouble ? 3 : 0;
+        setCell(lengthTable, first, row, float(r.timeC));
+        setCell(lengthTable, first + 1, row, float(r.timeVec));
+        setCell(lengthTable, first + 2, row, r.timeVec > 0 ? float(r.timeC / r.timeVec) : 0.f);
+    }
+}
+
+template <class Tester>
+QString runTester(int length, int seed, int repetitions, bool isDouble, std::size_t lengthIndex, SpreadsheetTable& lengthTable,
+                  std::map<std::string, SpreadsheetTable>& caseTables)
+{
+    QString block = QStringLiteral("Running %1 tests for length %2:\n")
+                        .arg(isDouble ? QStringLiteral("double") : QStringLiteral("float"))
+                        .arg(length);
+    Tester tester;
+    tester.run(length, seed, repetitions);
+    QTextStream out(&block);
+    Tester::printResults(tester.results, out);
+    out << "\n";
+    out.flush();
+    enterResults<Tester>(tester.results, length, lengthIndex, isDouble, lengthTable, caseTables);
+    return block;
+}
+
+} // namespace
+
+void CpuBenchmark::runVecOpsBenchmark()
+{
+    if (!client)
+        return;
+    const int lengths[] = {77, 128, 512};
+    int seed = 42;
+    std::vector<SpreadsheetTable> tables;
+    std::map<std::string, SpreadsheetTable> caseTables; // byte order of the names
+    tables.reserve(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        tables.emplace_back();
+        client->addText(runTester<VecOpsTesterFloat<VecOps_Base, VecOps_Ipp, FloatVector>>(
+            lengths[i], seed++, vecOpsRepetitions, false, i, tables.back(), caseTables));
+        client->addText(runTester<VecOpsTesterDouble<VecOps_Base, VecOps_Ipp, DoubleVector>>(
+            lengths[i], seed++, vecOpsRepetitions, true, i, tables.back(), caseTables));
+    }
+    for (auto& entry : caseTables)
+        tables.push_back(std::move(entry.second));
+    const QString path = resultFilePath(QStringLiteral("VecOpsBenchmark.xlsx"));
+    if (ExportTables::writeTablesToFileGuarded(path, tables, ExportChartOptions{2, 0, false, false}))
+        reportSaved(path);
+}
+
+void CpuBenchmark::showLastSavedFile()
+{
+    if (client && !lastSavedFile.isEmpty())
+        IO::showInExplorer(lastSavedFile);
+    lastSavedFile.clear();
+}
+
+QString CpuBenchmark::resultFilePath(const QString& fileName) const
+{
+    QString path = IO::withTrailingSeparator(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!resultsSubfolder.isEmpty())
+        path += resultsSubfolder + QDir::separator();
+    QDir().mkpath(path); // a folder that cannot be made shows as a failed save
+    return IO::uniqueFileName(path + fileName);
+}
+
+void CpuBenchmark::reportSaved(const QString& path)
+{
+    if (!client)
+        return;
+    lastSavedFile = path;
+    client->addText(QStringLiteral("Saved results to '%1'\n").arg(path));
+}
+
+QString RngBenchmark::kindName(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("IPP");
+    case 2: return QStringLiteral("MTRand");
+    case 3: return QStringLiteral("Std");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+void RngBenchmark::run()
+{
+    CpuBenchmark::Client* client = benchmark->client;
+    if (!client)
+        return;
+    constexpr int n = 3;
+    ExportTable<double> table;
+    table.resize(2 * n, 9, false);
+    table.valueFormat = "0.00000";
+    table.yAxisTitle = "Time per sample (ns)";
+    table.title = "Random Number Generator Performance";
+    for (int k = 0; k < n; ++k) {
+        table.headers[std::size_t(k + 1)] = kindName(kinds[k]).toStdString() + "-float";
+        table.headers[std::size_t(n + k + 1)] = kindName(kinds[k]).toStdString() + "-double";
+    }
+    const unsigned sizes[] = {64, 256, 1024, 4096, 16384, 65536, 262144, 1048576, 2621440};
+    for (std::size_t r = 0; r < 9; ++r) {
+        const unsigned s = sizes[r];
+        const unsigned iterations = std::max(5242880u / s, 1u);
+        table.xValues[r] = s;
+        client->addText(QStringLiteral("RNG Benchmark for %1 samples (%2 iterations):\n").arg(s).arg(iterations));
+        client->addText(QStringLiteral("Single precision:\n"));
+        for (int k = 0; k < n; ++k)
+            table.columns[std::size_t(k)][r] = timeGenerator(kinds[k], false, s, iterations);
+        client->addText(QStringLiteral("Double precision:\n"));
+        for (int k = 0; k < n; ++k)
+            table.columns[std::size_t(n + k)][r] = timeGenerator(kinds[k], true, s, iterations);
+        client->addText(QStringLiteral("\n"));
+        if (!client->isRunning())
+            return;
+    }
+    const QString path = benchmark->resultFilePath(QStringLiteral("rngBenchmark.xlsx"));
+    bool saved = false;
+    try {
+        saved = ExportTables::writeTableToFile(path, table, ExportChartOptions{2, 0, false, false});
+    } catch (const std::exception&) {
+        saved = false; // the writer logged why
+    }
+    if (saved)
+        benchmark->reportSaved(path);
+}
+
+double RngBenchmark::timeGenerator(int kind, bool isDouble, unsigned size, unsigned iterations)
+{
+    CpuBenchmark::Client* client = benchmark->client;
+    std::unique_ptr<RandomGenerator> generator = createRandomGenerator(12345, 0.0, 1.0, unsigned(kind));
+    if (!generator) {
+        if (client)
+            client->addText(QStringLiteral("  %1: not available\n").arg(kindName(kind)));
+        return 0.0;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration elapsed{};
+    if (isDouble) {
+        DoubleVector buffer(size, 0.0);
+        generator->fill(buffer.data(), int(size));
+        const auto t0 = Clock::now();
+        for (unsigned i = 0; i < iterations; ++i)
+            generator->fill(buffer.data(), int(size));
+        elapsed = Clock::now() - t0;
+    } else {
+        FloatVector buffer(size, 0.f);
+        generator->fill(buffer.data(), int(size));
+        const auto t0 = Clock::now();
+        for (unsigned i = 0; i < iterations; ++i)
+            generator->fill(buffer.data(), int(size));
+        elapsed = Clock::now() - t0;
+    }
+    const double ms = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e6;
+    const double ns = ms * 1e6 / double(std::uint32_t(size * iterations));
+    if (client)
+        client->addText(QStringLiteral("  %1-%2: %3 ns/sample\n")
+                            .arg(kindName(kind), isDouble ? QStringLiteral("double") : QStringLiteral("float"))
+                            .arg(ns, 0, 'f', 2));
+    return ns;
+}

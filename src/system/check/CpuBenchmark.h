@@ -1,0 +1,57 @@
+#pragma once
+// Benchmarks of the signal-processing building blocks on the user's computer. Each reports every
+// measurement as a line of text through its client and saves its table as a workbook with a
+// chart in a folder under Documents. Everything runs on the caller's (the GUI) thread; the
+// client processes pending events when it receives text, so a Cancel can clear its running flag.
+
+#include <QString>
+
+class CpuBenchmark
+{
+public:
+    class Client
+    {
+    public:
+        // Shows and keeps the text: whole lines ending in "\n", or a lone "\n".
+        virtual void addText(const QString& text) = 0;
+        // False once the user cancelled or closed.
+        virtual bool isRunning() = 0;
+
+    protected:
+        ~Client() = default;
+    };
+
+    Client* client = nullptr;        // not owned; while null every benchmark returns at once
+    QString resultsSubfolder;        // under Documents
+    QString lastSavedFile;
+    int vecOpsRepetitions = 1000000; // per side and case
+
+    // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
+    // double; "VecOpsBenchmark.xlsx". The run cannot be cancelled.
+    void runVecOpsBenchmark();
+
+    void clearLastSavedFile() { lastSavedFile.clear(); }
+    // Opens the folder of the workbook saved last, then forgets it.
+    void showLastSavedFile();
+    // Documents, the results subfolder, the file name; never the name of an existing file.
+    QString resultFilePath(const QString& fileName) const;
+    void reportSaved(const QString& path);
+};
+
+// The normally distributed random-number generators at nine sample counts, float and double;
+// "rngBenchmark.xlsx".
+class RngBenchmark
+{
+public:
+    explicit RngBenchmark(CpuBenchmark* benchmark) : benchmark(benchmark) {}
+
+    void run();
+    // Nanoseconds per sample over `iterations` fills of `size` samples (0 when the kind is unknown).
+    double timeGenerator(int kind, bool isDouble, unsigned size, unsigned iterations);
+
+    static QString kindName(int kind);
+
+private:
+    CpuBenchmark* benchmark;
+    int kinds[3] = {3, 2, 1};
+};
