@@ -1,5 +1,10 @@
 #include "system/check/CpuBenchmark.h"
 
+#include "Engine/database/FileMarker.h"
+#include "options/ToneGeneratorOptions.h"
+#include "system/check/BenchmarkTestFiles.h"
+#include "system/check/SimpleAudioSource.h"
+
 #include "Engine/random/RandomGenerator.h"
 #include "export/xlsx/ExportTable.h"
 #include "foundation/IO.h"
@@ -8,6 +13,7 @@
 #include "system/check/VecOpsTester.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -93,6 +99,60 @@ QString runTester(int length, int seed, int repetitions, bool isDouble, std::siz
 }
 
 } // namespace
+
+CpuBenchmark::CpuBenchmark() = default;
+CpuBenchmark::~CpuBenchmark() = default;
+
+bool CpuBenchmark::prepareTestFile(bool forPitch)
+{
+    Options::ToneGeneratorOptions profile;
+    QString path;
+    if (forPitch) {
+        path = pitchTestFile;
+        profile = pitchTestProfile();
+        profile.duration = pitchTestSeconds;
+        profile.applyFormantFilter = true;
+        if (path.isEmpty())
+            path = IO::withTrailingSeparator(IO::tempFolderPath()) + QStringLiteral("pitchCacheTestFile.wav");
+    } else {
+        path = fftTestFile;
+        profile = fftTestProfile();
+        profile.duration = fftTestSeconds;
+        if (path.isEmpty())
+            path = IO::withTrailingSeparator(IO::tempFolderPath()) + QStringLiteral("fftTestFile.wav");
+    }
+    if (QFile::exists(path)) {
+        if (client)
+            client->addText(QStringLiteral("Loading existing file '%1'.\n").arg(path));
+    } else {
+        if (client)
+            client->addText(QStringLiteral("Generating new test file '%1' ...\n").arg(path));
+        double ms = 0.0;
+        {
+            FileMarkerData markers;
+            std::vector<float> samples;
+            ms = renderToneProfile(profile, samples, forPitch ? 0 : 1024, &path, sampleRate, 0, &markers);
+        }
+        if (!QFile::exists(path)) {
+            // Timing an empty sound would report nonsense: the benchmark stops here.
+            if (client)
+                client->addText(QStringLiteral("Error: the test file '%1' could not be written.\n").arg(path));
+            source.reset();
+            return false;
+        }
+        if (client)
+            client->addText(QStringLiteral("Generated %1 s of sound in %2 s (Speed: %3x)\n")
+                                .arg(profile.duration)
+                                .arg(ms / 1000)
+                                .arg(profile.duration * 1000 / ms));
+    }
+    auto loaded = std::make_unique<SimpleAudioSource>(converter);
+    const bool ok = loaded->load(path) && loaded->frameCount() > 0;
+    source = std::move(loaded);
+    if (!ok && client)
+        client->addText(QStringLiteral("Error: the test file '%1' could not be read.\n").arg(path));
+    return ok;
+}
 
 void CpuBenchmark::runVecOpsBenchmark()
 {

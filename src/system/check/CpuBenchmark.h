@@ -6,6 +6,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class MediaConverter;
+class SimpleAudioSource;
+
 class CpuBenchmark
 {
 public:
@@ -21,7 +26,19 @@ public:
         ~Client() = default;
     };
 
+    CpuBenchmark();
+    ~CpuBenchmark();
+    CpuBenchmark(const CpuBenchmark&) = delete;
+    CpuBenchmark& operator=(const CpuBenchmark&) = delete;
+
+    QString pitchTestFile;           // empty: "pitchCacheTestFile.wav" in the temporary folder
+    QString fftTestFile;             // empty: "fftTestFile.wav" there
     Client* client = nullptr;        // not owned; while null every benchmark returns at once
+    int sampleRate = 44100;          // of generated test files
+    double fftTestSeconds = 600.0;   // length of a generated FFT test sound
+    double pitchTestSeconds = 3600.0;
+    MediaConverter* converter = nullptr; // for test files the sound-file library cannot read
+    std::unique_ptr<SimpleAudioSource> source; // the test sound loaded last
     QString resultsSubfolder;        // under Documents
     QString lastSavedFile;
     int vecOpsRepetitions = 1000000; // per side and case
@@ -29,6 +46,10 @@ public:
     // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
     // double; "VecOpsBenchmark.xlsx". The run cannot be cancelled.
     void runVecOpsBenchmark();
+
+    // Loads the FFT (false) or pitch (true) test sound into `source`, generating its file first
+    // when it does not exist. False (and reported) when the file could not be written or read.
+    bool prepareTestFile(bool forPitch);
 
     void clearLastSavedFile() { lastSavedFile.clear(); }
     // Opens the folder of the workbook saved last, then forgets it.
