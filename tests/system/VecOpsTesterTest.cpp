@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -186,8 +187,16 @@ class Recorder : public CpuBenchmark::Client
 public:
     QStringList texts;
     bool running = true;
+    int runningAnswers = -1; // after this many true answers, false (-1: never)
     void addText(const QString& text) override { texts << text; }
-    bool isRunning() override { return running; }
+    bool isRunning() override
+    {
+        if (runningAnswers == 0)
+            running = false;
+        else if (runningAnswers > 0)
+            --runningAnswers;
+        return running;
+    }
 };
 
 class Documents : public ::testing::Test
@@ -307,6 +316,64 @@ TEST_F(Documents, TheRandomNumberBenchmarkTimesEveryKindAndSavesItsTable)
         "print(all(isinstance(v, float) and v > 0 for r in rows[1:10] for v in r[1:7]))\n"));
     EXPECT_EQ(read, QStringLiteral("10 Std-float|MTRand-float|IPP-float|Std-double|MTRand-double|IPP-double 64 2621440\nTrue"));
     EXPECT_EQ(RngBenchmark::kindName(7), QStringLiteral("Unknown"));
+}
+
+TEST_F(Documents, FftBenchmarksTimeEverySizeAndCompareDoubleWithFloat)
+{
+    benchmark.fftTestFile = home.filePath(QStringLiteral("samples/fft.wav"));
+    benchmark.fftTestSeconds = 3.5; // just over the largest size
+
+    CpuBenchmark idle; // no client: nothing prepared, printed or saved
+    idle.fftTestFile = benchmark.fftTestFile;
+    idle.runFftBenchmark();
+    EXPECT_FALSE(QFile::exists(benchmark.fftTestFile));
+
+    // Double precision first: no float times to compare with, the lines end with a blank.
+    benchmark.runFftBenchmarkDouble();
+    const QString first = client.texts.join(QString());
+    EXPECT_TRUE(first.contains(QStringLiteral("FFT_d Benchmark for 131072 points: \n")));
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("\niF_d: [0-9.e-]+ ms / FFT \n"))))
+        << first.toStdString();
+    client.texts.clear();
+    benchmark.runFftBenchmark();
+    EXPECT_EQ(client.texts.first(), QStringLiteral("Loading existing file '%1'.\n").arg(benchmark.fftTestFile));
+    const QString path = folder() + QStringLiteral("/fftBenchmark.xlsx");
+    ASSERT_EQ(client.texts.last(), QStringLiteral("Saved results to '%1'\n").arg(path));
+    EXPECT_TRUE(client.texts.contains(QStringLiteral("Round-trip FFT: \n")));
+    const QString read = readBack(path, QStringLiteral(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "rows = [r for r in ws.iter_rows(values_only=True) if any(v is not None for v in r)]\n"
+        "print(len(rows), '|'.join(str(v) for v in rows[0][1:5]), rows[1][0], rows[7][0])\n"
+        "print(all(isinstance(v, float) and v > 0 for r in rows[1:8] for v in r[1:5]))\n"));
+    EXPECT_EQ(read, QStringLiteral("8 iF-fwd|iA-fwd|iF-rtrip|iA-rtrip 2048 131072\nTrue"));
+
+    client.texts.clear();
+    benchmark.runFftBenchmarkDouble();
+    EXPECT_TRUE(client.texts.join(QString()).contains(QRegularExpression(QStringLiteral("iA_d: [0-9.e-]+ ms / FFT \\([0-9.e-]+x float\\)\n"))));
+    EXPECT_EQ(client.texts.last(),
+              QStringLiteral("Saved results to '%1'\n").arg(folder() + QStringLiteral("/fftBenchmark_d_1.xlsx")));
+}
+
+TEST_F(Documents, ACancelledFftBenchmarkEndsAfterItsSizeAndAShortSoundIsReported)
+{
+    benchmark.fftTestFile = home.filePath(QStringLiteral("fft.wav"));
+    benchmark.fftTestSeconds = 1.0; // shorter than the two largest sizes
+    client.runningAnswers = 4;      // after the preparation and three sizes
+    benchmark.runFftBenchmark();
+    const QString all = client.texts.join(QString());
+    EXPECT_TRUE(all.contains(QStringLiteral("FFT Benchmark for 16384 points: \n")));
+    EXPECT_FALSE(all.contains(QStringLiteral("32768 points")));
+    EXPECT_TRUE(client.texts.last() == QStringLiteral("\n"));
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/fftBenchmark.xlsx")));
+
+    client.texts.clear();
+    client.running = true;
+    client.runningAnswers = -1;
+    benchmark.runFftBenchmark();
+    const QString whole = client.texts.join(QString());
+    EXPECT_TRUE(whole.contains(QStringLiteral("iF: test sound too short\n")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("Saved results to")));
 }
 
 } // namespace VecOpsTesterTestDetail

@@ -5,7 +5,9 @@
 #include "system/check/BenchmarkTestFiles.h"
 #include "system/check/SimpleAudioSource.h"
 
+#include "Engine/dsp/FFT.h"
 #include "Engine/random/RandomGenerator.h"
+#include "kit/KitArith.h"
 #include "export/xlsx/ExportTable.h"
 #include "foundation/IO.h"
 #include "kit/AlignedAllocator.h"
@@ -23,6 +25,28 @@
 namespace {
 
 using SpreadsheetTable = ExportTable<float>;
+
+// A kind without transform, or a test sound shorter than one window (no time per transform).
+QString unavailable(const QString& name, bool haveTransform)
+{
+    return haveTransform ? QStringLiteral("%1: test sound too short\n").arg(name)
+                         : QStringLiteral("%1: not available\n").arg(name);
+}
+
+bool saveTable(const QString& path, const ExportTable<double>& table)
+{
+    try {
+        return ExportTables::writeTableToFile(path, table, ExportChartOptions{2, 0, false, false});
+    } catch (const std::exception&) {
+        return false; // the writer logged why
+    }
+}
+
+double elapsedMs(std::chrono::steady_clock::time_point t0)
+{
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count())
+           / 1e6;
+}
 
 // The row of `name` in a table with text row labels, appended on first use.
 std::size_t rowOf(SpreadsheetTable& table, const std::string& name)
@@ -154,6 +178,200 @@ bool CpuBenchmark::prepareTestFile(bool forPitch)
     return ok;
 }
 
+namespace {
+
+// Windows of `size` samples moving by size / 64 over the sound: how many fit.
+int windowCount(int frames, int size)
+{
+    const int hop = size / 64;
+    return frames >= size && hop > 0 ? (frames - size) / hop + 1 : 0;
+}
+
+} // namespace
+
+void CpuBenchmark::runFftBenchmark()
+{
+    if (!client || !prepareTestFile(false) || !client->isRunning())
+        return;
+    const int kinds[] = {3, 2};
+    constexpr int n = 2;
+    floatFftTimes.assign(12, std::vector<FftTimes>(18));
+    ExportTable<double> table;
+    table.resize(2 * n, 7, false);
+    table.valueFormat = "0.00000";
+    for (int k = 0; k < n; ++k) {
+        table.headers[std::size_t(k + 1)] = std::string(fftTypeName(kinds[k])) + "-fwd";
+        table.headers[std::size_t(n + k + 1)] = std::string(fftTypeName(kinds[k])) + "-rtrip";
+    }
+    for (int p = 11; p <= 17; ++p) {
+        const std::size_t r = std::size_t(p - 11);
+        const int size = 1 << p;
+        table.xValues[r] = size;
+        client->addText(QStringLiteral("FFT Benchmark for %1 points: \n").arg(size));
+        for (int k = 0; k < n; ++k) {
+            const double ms = timeForwardFft(kinds[k], size);
+            table.columns[std::size_t(k)][r] = ms;
+            floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].forwardMs = ms;
+        }
+        client->addText(QStringLiteral("Round-trip FFT: \n"));
+        for (int k = 0; k < n; ++k) {
+            const double ms = timeRoundTripFft(kinds[k], size, table.columns[std::size_t(k)][r]);
+            table.columns[std::size_t(n + k)][r] = ms;
+            floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].roundTripMs = ms;
+        }
+        client->addText(QStringLiteral("\n"));
+        if (!client->isRunning())
+            return;
+    }
+    const QString path = resultFilePath(QStringLiteral("fftBenchmark.xlsx"));
+    if (saveTable(path, table))
+        reportSaved(path);
+}
+
+void CpuBenchmark::runFftBenchmarkDouble()
+{
+    if (!client || !prepareTestFile(false) || !client->isRunning())
+        return;
+    const int kinds[] = {3, 2};
+    constexpr int n = 2;
+    ExportTable<double> table;
+    table.resize(2 * n, 7, false);
+    table.valueFormat = "0.00000";
+    for (int k = 0; k < n; ++k) {
+        table.headers[std::size_t(k + 1)] = std::string(fftTypeNameDouble(kinds[k])) + "-fwd";
+        table.headers[std::size_t(n + k + 1)] = std::string(fftTypeNameDouble(kinds[k])) + "-rtrip";
+    }
+    for (int p = 11; p <= 17; ++p) {
+        const std::size_t r = std::size_t(p - 11);
+        const int size = 1 << p;
+        table.xValues[r] = size;
+        client->addText(QStringLiteral("FFT_d Benchmark for %1 points: \n").arg(size));
+        for (int k = 0; k < n; ++k)
+            table.columns[std::size_t(k)][r] = timeForwardFftDouble(kinds[k], size, p);
+        client->addText(QStringLiteral("Round-trip FFT_d: \n"));
+        for (int k = 0; k < n; ++k)
+            table.columns[std::size_t(n + k)][r] = timeRoundTripFftDouble(kinds[k], size, table.columns[std::size_t(k)][r]);
+        client->addText(QStringLiteral("\n"));
+        if (!client->isRunning())
+            return;
+    }
+    const QString path = resultFilePath(QStringLiteral("fftBenchmark_d.xlsx"));
+    if (saveTable(path, table))
+        reportSaved(path);
+}
+
+double CpuBenchmark::timeForwardFft(int kind, int size)
+{
+    const QString name = QString::fromLatin1(fftTypeName(kind));
+    std::unique_ptr<FFT_s> fft(createFFT_s(size, kind, false));
+    const int frames = source ? source->frameCount() : 0;
+    const int count = windowCount(frames, size);
+    if (!fft || count == 0) {
+        client->addText(unavailable(name, fft != nullptr));
+        return 0.0;
+    }
+    FloatVector out(std::size_t(size) + 2, 0.f);
+    const float* samples = source->samples().data();
+    const int hop = size / 64;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+        fft->powerSpectrum(samples + std::size_t(i) * std::size_t(hop), out.data());
+    const double ms = elapsedMs(t0) / count;
+    client->addText(QStringLiteral("%1: %2 ms / FFT\n").arg(name).arg(ms));
+    return ms;
+}
+
+double CpuBenchmark::timeRoundTripFft(int kind, int size, double forwardMs)
+{
+    const QString name = QString::fromLatin1(fftTypeName(kind));
+    std::unique_ptr<FFT_s> fft(createFFT_s(size, kind, false));
+    const int frames = source ? source->frameCount() : 0;
+    const int count = windowCount(frames, size);
+    if (!fft || count == 0) {
+        client->addText(unavailable(name, fft != nullptr));
+        return 0.0;
+    }
+    FloatVector spectrum(std::size_t(size) + 2, 0.f);
+    FloatVector out(std::size_t(size), 0.f);
+    const float* samples = source->samples().data();
+    const int hop = size / 64;
+    const float scale = 1.f / float(size);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        fft->forward(samples + std::size_t(i) * std::size_t(hop), spectrum.data());
+        qdk::mulC_32f_I(scale, spectrum.data(), size + 2);
+        fft->inverse(spectrum.data(), out.data());
+    }
+    const double ms = elapsedMs(t0) / count;
+    const double ratio = forwardMs > 0 ? ms / forwardMs : 0.0;
+    client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n").arg(name).arg(ms).arg(ratio));
+    return ms;
+}
+
+double CpuBenchmark::timeForwardFftDouble(int kind, int size, int power)
+{
+    const QString name = QString::fromLatin1(fftTypeNameDouble(kind));
+    std::unique_ptr<FFT_d> fft(createFFT_d(size, kind, false));
+    const int frames = source ? source->frameCount() : 0;
+    const int count = windowCount(frames, size);
+    if (!fft || count == 0) {
+        client->addText(unavailable(name, fft != nullptr));
+        return 0.0;
+    }
+    DoubleVector input(std::size_t(size), 0.0);
+    DoubleVector out(std::size_t(size) + 2, 0.0);
+    const float* samples = source->samples().data();
+    const int hop = size / 64;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const float* from = samples + std::size_t(i) * std::size_t(hop);
+        std::copy(from, from + size, input.begin());
+        fft->powerSpectrum(input.data(), out.data());
+    }
+    const double ms = elapsedMs(t0) / count;
+    // Against the single-precision time of the matching kind, when one was measured.
+    const int single = kind == 2 ? 2 : kind == 3 ? 3 : kind == 4 ? 9 : 12;
+    double ratio = 0.0;
+    if (single < int(floatFftTimes.size()) && power >= 0 && power < int(floatFftTimes[std::size_t(single)].size())
+        && floatFftTimes[std::size_t(single)][std::size_t(power)].forwardMs > 0)
+        ratio = ms / floatFftTimes[std::size_t(single)][std::size_t(power)].forwardMs;
+    client->addText(QStringLiteral("%1: %2 ms / FFT %3\n")
+                        .arg(name)
+                        .arg(ms)
+                        .arg(ratio > 0 ? QStringLiteral("(%1x float)").arg(ratio) : QString()));
+    return ms;
+}
+
+double CpuBenchmark::timeRoundTripFftDouble(int kind, int size, double forwardMs)
+{
+    const QString name = QString::fromLatin1(fftTypeNameDouble(kind));
+    std::unique_ptr<FFT_d> fft(createFFT_d(size, kind, false));
+    const int frames = source ? source->frameCount() : 0;
+    const int count = windowCount(frames, size);
+    if (!fft || count == 0) {
+        client->addText(unavailable(name, fft != nullptr));
+        return 0.0;
+    }
+    DoubleVector spectrum(std::size_t(size) + 2, 0.0);
+    DoubleVector input(std::size_t(size), 0.0);
+    DoubleVector out(std::size_t(size), 0.0);
+    const float* samples = source->samples().data();
+    const int hop = size / 64;
+    const double scale = 1.0 / double(size);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const float* from = samples + std::size_t(i) * std::size_t(hop);
+        std::copy(from, from + size, input.begin());
+        fft->forward(input.data(), spectrum.data());
+        qdk::mulC_64f_I(scale, spectrum.data(), size + 2);
+        fft->inverse(spectrum.data(), out.data());
+    }
+    const double ms = elapsedMs(t0) / count;
+    const double ratio = forwardMs > 0 ? ms / forwardMs : 0.0;
+    client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n").arg(name).arg(ms).arg(ratio));
+    return ms;
+}
+
 void CpuBenchmark::runVecOpsBenchmark()
 {
     if (!client)
@@ -243,13 +461,7 @@ void RngBenchmark::run()
             return;
     }
     const QString path = benchmark->resultFilePath(QStringLiteral("rngBenchmark.xlsx"));
-    bool saved = false;
-    try {
-        saved = ExportTables::writeTableToFile(path, table, ExportChartOptions{2, 0, false, false});
-    } catch (const std::exception&) {
-        saved = false; // the writer logged why
-    }
-    if (saved)
+    if (saveTable(path, table))
         benchmark->reportSaved(path);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class MediaConverter;
 class SimpleAudioSource;
@@ -39,9 +40,26 @@ public:
     double pitchTestSeconds = 3600.0;
     MediaConverter* converter = nullptr; // for test files the sound-file library cannot read
     std::unique_ptr<SimpleAudioSource> source; // the test sound loaded last
+    struct FftTimes {
+        double forwardMs = 0.0;
+        double roundTripMs = 0.0;
+    };
+    // The last single-precision run's times by kind (0..11) and power of two (0..17).
+    std::vector<std::vector<FftTimes>> floatFftTimes;
     QString resultsSubfolder;        // under Documents
     QString lastSavedFile;
     int vecOpsRepetitions = 1000000; // per side and case
+
+    // Real FFTs of two kinds at sizes 2048..131072 over the FFT test sound in windows that move by
+    // 1/64 of the size: forward power spectra and round trips; "fftBenchmark.xlsx" and, in double
+    // precision, "fftBenchmark_d.xlsx". Cancel takes effect after the size being measured.
+    void runFftBenchmark();
+    void runFftBenchmarkDouble();
+    // Milliseconds per transform; each prints its line.
+    double timeForwardFft(int kind, int size);
+    double timeRoundTripFft(int kind, int size, double forwardMs);
+    double timeForwardFftDouble(int kind, int size, int power);
+    double timeRoundTripFftDouble(int kind, int size, double forwardMs);
 
     // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
     // double; "VecOpsBenchmark.xlsx". The run cannot be cancelled.
