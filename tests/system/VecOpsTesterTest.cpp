@@ -376,4 +376,26 @@ TEST_F(Documents, ACancelledFftBenchmarkEndsAfterItsSizeAndAShortSoundIsReported
     EXPECT_TRUE(whole.contains(QStringLiteral("Saved results to")));
 }
 
+TEST_F(Documents, ThePitchBenchmarkRecalculatesFromMemoryAndFromTheFile)
+{
+    benchmark.pitchTestFile = home.filePath(QStringLiteral("pitch.wav"));
+    benchmark.pitchTestSeconds = 1.0;
+    benchmark.threadLimit = 2;
+    benchmark.runPitchCacheBenchmark();
+    const QString all = client.texts.join(QString());
+    EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Recalculated pitch with 1 threads in [0-9.e-]+s \\(Speed=1.00x\\)\\.\n"))), 2)
+        << all.toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("Recalculated pitch with 2 threads in ")), 2);
+    const QString path = folder() + QStringLiteral("/pitchCacheBenchmark.xlsx");
+    ASSERT_EQ(client.texts.last(), QStringLiteral("Saved results to '%1'\n").arg(path));
+    const QString read = readBack(path, QStringLiteral(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "rows = [r for r in ws.iter_rows(values_only=True) if any(v is not None for v in r)]\n"
+        "print(len(rows), rows[0][0], rows[0][6], rows[1][0], rows[2][0], round(rows[1][2], 2), round(rows[1][3], 2),"
+        " round(rows[1][6], 2), rows[1][1] > 0, rows[1][4] > 0)\n"));
+    EXPECT_EQ(read, QStringLiteral("3 Threads efficiency-fileManager 1 2 1 10 10 True True"))
+        << read.toStdString();
+}
+
 } // namespace VecOpsTesterTestDetail

@@ -5,7 +5,12 @@
 #include "system/check/BenchmarkTestFiles.h"
 #include "system/check/SimpleAudioSource.h"
 
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/dsp/FFT.h"
+#include "Engine/pitch/PitchCache.h"
+#include "Engine/storage/FileManager.h"
+#include "options/AnalyzerData.h"
+#include "options/EggVibratoSettings.h"
 #include "Engine/random/RandomGenerator.h"
 #include "kit/KitArith.h"
 #include "export/xlsx/ExportTable.h"
@@ -17,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <chrono>
 #include <map>
@@ -370,6 +376,71 @@ double CpuBenchmark::timeRoundTripFftDouble(int kind, int size, double forwardMs
     const double ratio = forwardMs > 0 ? ms / forwardMs : 0.0;
     client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n").arg(name).arg(ms).arg(ratio));
     return ms;
+}
+
+namespace {
+
+// Recalculates the whole pitch track of source with 1..threads workers into columns c..c+2 of
+// table: seconds, speed-up against one worker, efficiency (10 for perfect scaling).
+void timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>& table, std::size_t c, int threads,
+                            CpuBenchmark::Client* client)
+{
+    double d1 = 0.0;
+    for (int i = 1; i <= threads; ++i) {
+        const std::size_t r = std::size_t(i - 1);
+        PitchCache cache(source, i, nullptr);
+        cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), false);
+        const auto t0 = std::chrono::steady_clock::now();
+        cache.recalculateAll(false);
+        cache.waitForUpdate();
+        const double d = elapsedMs(t0) / 1000.0;
+        if (i == 1)
+            d1 = d;
+        table.xValues[r] = float(i);
+        table.columns[c][r] = float(d);
+        table.columns[c + 1][r] = float(d1 / d);
+        table.columns[c + 2][r] = float(d1 / d / i * 10);
+        client->addText(QStringLiteral("Recalculated pitch with %1 threads in %2s (Speed=%3x).\n")
+                            .arg(i)
+                            .arg(d)
+                            .arg(d1 / d, 0, 'f', 2));
+    }
+}
+
+} // namespace
+
+void CpuBenchmark::runPitchCacheBenchmark()
+{
+    if (!client || !prepareTestFile(true) || !client->isRunning())
+        return;
+    const int threads = threadLimit > 0 ? threadLimit : std::max(QThread::idealThreadCount(), 1);
+    ExportTable<float> table;
+    table.resize(6, threads, false);
+    table.headers = {"Threads", "Duration-audioSource", "Speedup-audioSource", "efficiency-audioSource",
+                     "Duration-fileManager", "Speedup-fileManager", "efficiency-fileManager"};
+    table.xFormat = "0";
+    table.valueFormat = "0.00";
+    timePitchRecalculation(source.get(), table, 0, threads, client);
+
+    {
+        DeviceOptionsManager deviceOptions;
+        FileManager files(&deviceOptions);
+        const QString path = pitchTestFile.isEmpty()
+                                 ? IO::withTrailingSeparator(IO::tempFolderPath()) + QStringLiteral("pitchCacheTestFile.wav")
+                                 : pitchTestFile;
+        files.openForReading(path.toStdWString(), true, nullptr, nullptr, nullptr);
+        timePitchRecalculation(&files, table, 3, threads, client);
+    }
+
+    const QString path = resultFilePath(QStringLiteral("pitchCacheBenchmark.xlsx"));
+    bool saved = false;
+    try {
+        saved = ExportTables::writeTableToFile(path, table, ExportChartOptions{1, 0, false, false});
+    } catch (const std::exception&) {
+        saved = false; // the writer logged why
+    }
+    if (saved)
+        reportSaved(path);
 }
 
 void CpuBenchmark::runVecOpsBenchmark()

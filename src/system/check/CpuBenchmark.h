@@ -61,6 +61,12 @@ public:
     double timeForwardFftDouble(int kind, int size, int power);
     double timeRoundTripFftDouble(int kind, int size, double forwardMs);
 
+    // The whole pitch track of the pitch test sound recalculated with 1..threadLimit workers, once
+    // from the sound in memory and once from its file through a file manager;
+    // "pitchCacheBenchmark.xlsx". Runs to its end once started.
+    void runPitchCacheBenchmark();
+    int threadLimit = 0; // 0: QThread::idealThreadCount()
+
     // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
     // double; "VecOpsBenchmark.xlsx". The run cannot be cancelled.
     void runVecOpsBenchmark();
