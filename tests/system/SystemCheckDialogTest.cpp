@@ -79,6 +79,8 @@ TEST_F(SystemCheckDialogTest, TheEnginesDeviceAndFormatArePrecheckedAndOpeningSt
                 << item->text(0).toStdString() << " of back end " << backend;
         }
     EXPECT_TRUE(found) << "the JACK input is not in the tree";
+    for (int top = 0; top < 2; ++top)
+        EXPECT_TRUE(dialog.inputDevices()->topLevelItem(top)->isExpanded()) << top;
     EXPECT_EQ(checkedTexts(dialog.samplingRates()), QStringList{QStringLiteral("48000")});
     EXPECT_EQ(checkedTexts(dialog.channels()), QStringList{QStringLiteral("mono")});
     EXPECT_EQ(checkedTexts(dialog.bitDepths()), QStringList{QStringLiteral("16 Bit")});

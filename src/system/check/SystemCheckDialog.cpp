@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -310,7 +311,6 @@ void SystemCheckDialog::fillDeviceTree()
         copy.setBackend(backend);
         copy.enumerateDevices(false);
         auto* top = new QTreeWidgetItem(m_inputDevices, QStringList{m_backendLabels[backend]});
-        top->setExpanded(true);
         qDebug() << m_backendLabels[backend] + QStringLiteral(": ") << m_inputDevices->visualItemRect(top);
         for (const auto& device : copy.inputDevices()) {
             if (!device || device->backend == AudioBackendToneGenerator)
@@ -320,9 +320,14 @@ void SystemCheckDialog::fillDeviceTree()
             item->setCheckState(0, current.backend() == backend && device->name == currentName ? Qt::Checked
                                                                                                  : Qt::Unchecked);
             m_items[backend].push_back(item);
-            widest = std::max(widest, m_inputDevices->visualItemRect(item).left()
-                                          + metrics.horizontalAdvance(device->name + QStringLiteral("WW")));
+            // Before the tree is shown its items have no place yet: two indentation steps and the
+            // check box stand in for the item's left edge.
+            const int left = std::max(m_inputDevices->visualItemRect(item).left(),
+                                      2 * m_inputDevices->indentation()
+                                          + m_inputDevices->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6);
+            widest = std::max(widest, left + metrics.horizontalAdvance(device->name + QStringLiteral("WW")));
         }
+        top->setExpanded(true); // once it has children: an empty item does not stay expanded
     }
     const int rows = int(m_items[0].size() + m_items[1].size()) + 2;
     m_inputDevices->resizeColumnToContents(0);
@@ -377,7 +382,8 @@ void SystemCheckDialog::fillBenchmarkList()
 void SystemCheckDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    resize(minimumSizeHint());
+    // As small as the pages allow, each shown whole.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 void SystemCheckDialog::onTabChanged()
