@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,6 +63,7 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
             &MultiOpenGLMdiParentWindow::requestUpdate, Qt::QueuedConnection);
     for (auto& layer : textLayers)
         layer.reserve(64);
+    connect(&tickTimer, &QTimer::timeout, this, &MultiOpenGLMdiParentWindow::onContinuousTick);
     customUIChanged();
 }
 
@@ -86,36 +89,36 @@ void MultiOpenGLMdiParentWindow::resizeGL(int, int)
 
 void MultiOpenGLMdiParentWindow::requestUpdate()
 {
-    if (!continuousRendering)
-        QPaintDeviceWindow::update();
+    // Qt folds the requests of one event-loop pass into one frame.
+    QPaintDeviceWindow::update();
 }
 
 void MultiOpenGLMdiParentWindow::requestUpdateFromThread()
 {
-    if (!continuousRendering)
-        emit requestUpdateFromThreadSignal();
+    emit requestUpdateFromThreadSignal();
 }
 
 void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
 {
+    // Recording and playback tick at the screen's rate; a tick that changes a view asks for a
+    // frame through requestUpdate, so a frame is drawn only when something changed and never
+    // more often than the screen shows them. (Redrawing after every swapped frame made the
+    // software renderer draw the whole window as fast as it could.)
+    continuousRendering = on;
     if (on) {
-        continuousRendering = true;
-        if (!frameSwappedConnection)
-            frameSwappedConnection = connect(this, &QOpenGLWindow::frameSwapped, this,
-                                             &MultiOpenGLMdiParentWindow::onFrameSwapped, Qt::DirectConnection);
-        QPaintDeviceWindow::update();
+        const QScreen* display = screen();
+        const double rate = display && display->refreshRate() > 1.0 ? display->refreshRate() : 60.0;
+        tickTimer.setTimerType(Qt::PreciseTimer);
+        tickTimer.start(std::max(1, static_cast<int>(std::lround(1000.0 / rate))));
     } else {
-        continuousRendering = false;
-        disconnect(frameSwappedConnection);
-        frameSwappedConnection = {};
+        tickTimer.stop();
     }
 }
 
-void MultiOpenGLMdiParentWindow::onFrameSwapped()
+void MultiOpenGLMdiParentWindow::onContinuousTick()
 {
     if (continuousTick)
         continuousTick();
-    QPaintDeviceWindow::update();
 }
 
 void MultiOpenGLMdiParentWindow::setPaintingEnabled(bool on)
@@ -216,6 +219,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
 {
     if (!paintingEnabled)
         return;
+    ++framesDrawn;
     for (auto& layer : textLayers)
         layer.clear();
     QOpenGLFunctions* f = context()->functions();

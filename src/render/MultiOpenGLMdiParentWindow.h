@@ -1,7 +1,8 @@
 #pragma once
-// The single OpenGL window of the main window. Every frame it clears the surface, draws the
-// separator between the pane groups, lets the visible document of each group paint itself,
-// draws the image-export highlight and finally the panes' texts and QPainter overlays. It routes
+// The single OpenGL window of the main window. It draws a frame only when asked to (something
+// changed). Every frame it clears the surface, draws the separator between the pane groups, lets
+// the visible document of each group paint itself, draws the image-export highlight and finally
+// the panes' texts and QPainter overlays. It routes
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
@@ -15,6 +16,7 @@
 #include <QPen>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -78,8 +80,10 @@ public:
     QColor backgroundColor;
     double devicePixelRatio = 1.0;
     render::MainAppWindow* mainAppWindow = nullptr;
-    // Runs before every continuously rendered frame (the engine state's tick).
+    // Runs at the screen's rate while continuous rendering is on (the engine state's tick).
     std::function<void()> continuousTick;
+    // Frames painted since the window was made (a still window adds none).
+    long long framesDrawn = 0;
 
 signals:
     void resized();
@@ -97,9 +101,9 @@ private:
     MultiOpenGLWindow* documentOf(render::FileSession* session) const;
     MultiOpenGLWindow* currentDocument() const;
     render::FileSession* sessionUnder(const QPoint& position) const;
-    void onFrameSwapped();
+    void onContinuousTick();
 
-    QMetaObject::Connection frameSwappedConnection;
+    QTimer tickTimer;
 };
 
 // Before the application object: on Linux the xcb platform unless one was chosen (child GL

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -349,6 +350,46 @@ TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(near(frame.pixelColor(100, 50), QGuiApplication::palette().color(QPalette::Window)));
     EXPECT_TRUE(window.paintedDocuments.empty());
+}
+
+// Playback and recording tick at the screen's rate, but a frame is drawn only for a tick that
+// changed something: a still window costs no frames however long it plays.
+TEST_F(DocumentPaintTest, ContinuousRenderingTicksButDrawsOnlyRequestedFrames)
+{
+    auto spin = [](int milliseconds, const std::function<bool()>& done = {}) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds && !(done && done()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    int ticks = 0;
+    bool change = false;
+    window.continuousTick = [&] {
+        ++ticks;
+        if (change) {
+            change = false;
+            window.requestUpdate();
+        }
+    };
+    renderFrame(window);
+    spin(300);  // the exposure's own frames
+
+    const long long still = window.framesDrawn;
+    window.setContinuousRendering(true);
+    spin(2000, [&] { return ticks >= 6; });
+    EXPECT_GE(ticks, 6);
+    EXPECT_EQ(window.framesDrawn, still);
+
+    change = true;
+    spin(2000, [&] { return window.framesDrawn > still; });
+    EXPECT_EQ(window.framesDrawn, still + 1);
+    spin(200);
+    EXPECT_EQ(window.framesDrawn, still + 1);
+
+    window.setContinuousRendering(false);
+    const int ticksWhenStopped = ticks;
+    spin(200);
+    EXPECT_EQ(ticks, ticksWhenStopped);
 }
 
 TEST_F(DocumentPaintTest, TwoGroupsPaintBothDocumentsAndTheSeparator)

@@ -473,10 +473,10 @@ void MainWindow::saveWindowState()
 
 void MainWindow::setContinuousRedraw(bool on)
 {
-    // Recording and playback tick after every frame the drawing window presents. A window that
-    // presents none (no OpenGL 3.3, not exposed, minimised) would leave the recorded sound in
-    // memory and playback without a cursor, so a timer at the screen's rate ticks whenever no
-    // frame did for three of its intervals.
+    // Recording and playback tick at the screen's rate from the drawing window, which draws a
+    // frame only when a tick changed a view. Without a drawing window (no OpenGL 3.3) the
+    // recorded sound would stay in memory and playback would have no cursor, so a timer at the
+    // screen's rate ticks whenever the drawing window did not for three of its intervals.
     if (m_mdiWindow)
         m_mdiWindow->setContinuousRendering(on);
     if (on) {
@@ -677,7 +677,7 @@ void MainWindow::createDocumentWindow()
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
     // Files dropped on the documents open as those dropped on the window do.
     m_mdiWindow->setMainAppWindow(this);
-    // The engine's recording and playback ticks, run after every presented frame.
+    // The engine's recording and playback ticks, run at the screen's rate while they last.
     m_mdiWindow->continuousTick = [this] {
         m_lastFrameTick.start();
         if (AppEngine* engine = engineWithImplementation())
