@@ -301,7 +301,7 @@ QString runCrashReport(const CrashReportContext& context)
     ReportChoice choice;
     if (!context.showReport || !context.showReport(attachment, choice)) {
         // Without a report nothing has seen the dumps yet: they stay for the next report.
-        logMessage(QStringLiteral("The crash report cannot be shown by this build; the crash files in '%1' are kept.")
+        logMessage(QStringLiteral("The crash report was not shown; the crash files in '%1' are kept.")
                        .arg(QDir::toNativeSeparators(context.dumpsFolder)));
         if (packed)
             QFile::remove(archive);

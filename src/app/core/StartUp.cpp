@@ -132,6 +132,9 @@ int run(int argc, char** argv)
             context.dumpsFolder = app->dataFolder + QStringLiteral("CrashDumps/");
             context.applicationFolder = app->appFolder;
             context.showReport = [&app](const QString& attachment, CrashHandling::ReportChoice& choice) {
+                // A run without a user (process tests, the build's smoke test) has nobody to ask.
+                if (qEnvironmentVariableIsSet("QD_EXIT_AFTER_START"))
+                    return false;
                 SendSupportRequestDialog dialog(nullptr, true, attachment, app->logFilePath, app->userSettingsPath);
                 prompter().runDialog(dialog);
                 choice.restartApp = dialog.m_restartAppAfterCrash->isChecked();
