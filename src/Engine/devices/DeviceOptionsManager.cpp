@@ -533,11 +533,12 @@ bool DeviceOptionsManager::acceptsRecordingTempFolder(const std::wstring& path) 
     return IO::isLocationWritable(folder);
 }
 
-void DeviceOptionsManager::setRecordingTempFolder(const std::wstring& path)
+bool DeviceOptionsManager::setRecordingTempFolder(const std::wstring& path)
 {
     if (!acceptsRecordingTempFolder(path))
-        return;
+        return false;
     m_recordingTempFolder = IO::withTrailingBackslash(path);
+    return true;
 }
 
 std::wstring DeviceOptionsManager::recordingTempPath() const

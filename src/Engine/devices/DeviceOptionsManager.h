@@ -123,6 +123,8 @@ public:
     void setInputSamplingRate(int rate) { m_inputSamplingRate = rate; }
     void setInputChannelFormat(ChannelFormat format) { m_inputChannelFormat = format; }
     void setInputBitDepthType(BitDepthType type) { m_inputBitDepthType = type; }
+    // The first channel (from 0) recorded from a device with more channels than are stored.
+    void setInputFirstChannel(int channel) { m_inputFirstChannel = channel; }
     int inputBuffers() const { return m_inputBuffers; }
     int inputLatencyMs() const { return m_inputLatency; }
     int outputLatencyMs() const { return m_outputLatency; }
@@ -132,6 +134,7 @@ public:
     void setOutputLatencyMs(int ms) { m_outputLatency = ms; }
     void setWaveGeneratorLatencyMs(int ms) { m_waveGeneratorLatency = ms; }
     int midiVelocity() const { return m_midiVelocity; }
+    void setMidiVelocity(int velocity) { m_midiVelocity = velocity; }
     float midiVelocityFraction() const;
     int midiOutInstrument() const { return m_midiOutInstrument; }
     void setMidiOutInstrument(int instrument) { m_midiOutInstrument = instrument; }
@@ -165,7 +168,9 @@ public:
 
     // Folder of temporary recordings, with a trailing separator.
     const std::wstring& recordingTempFolder() const { return m_recordingTempFolder; }
-    void setRecordingTempFolder(const std::wstring& path);
+    // False, keeping the folder in force, for an empty path, one inside the program's or the
+    // system's program folder, or one that is not writable.
+    bool setRecordingTempFolder(const std::wstring& path);
     // The folder above followed by "kelmar-qmwp-Temp/".
     std::wstring recordingTempPath() const;
 

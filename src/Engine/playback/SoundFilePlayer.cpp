@@ -12,6 +12,8 @@ namespace SoundFilePlayerDetail {
 // Frames read from the file per step, and the ring's length in seconds.
 constexpr int kChunkFrames = 4096;
 constexpr int kRingSeconds = 2;
+// How long past the file's length the speaker test waits for the stream to stop.
+constexpr int kEndGraceMs = 2000;
 }
 
 SoundFilePlayer::SoundFilePlayer(DeviceOptionsManagerBase* deviceOptionsArg, const std::wstring& path)
@@ -104,10 +106,20 @@ void SoundFilePlayer::playToEnd()
 {
     if (!file.isOpen())
         return;
+    // A stream that never reports its end (a server that stopped under it) must not hold the
+    // caller for ever: the file's length plus two seconds is all the wait it gets.
+    const int rate = std::max(file.sampleRate(), 1);
+    const auto limit = std::chrono::milliseconds(file.frames() * 1000 / rate + SoundFilePlayerDetail::kEndGraceMs);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     startReadAhead();
     player->start(true);
-    while (player->isActive(true))
+    while (player->isActive(true)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            player->stop(true);
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     stopReadAhead();
 }
 

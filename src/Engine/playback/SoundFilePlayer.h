@@ -29,7 +29,8 @@ public:
     // GUI thread, while not playing. False when the file cannot be opened for reading.
     bool openFile(const std::wstring& path);
     // Plays the open file to its end and returns when the player has stopped (blocks the
-    // calling thread that long); returns at once when no file is open.
+    // calling thread that long, at most the file's length plus two seconds, after which the
+    // stream is stopped); returns at once when no file is open.
     void playToEnd();
 
     // Callback thread: copies read-ahead samples; false once the file's end has been delivered.

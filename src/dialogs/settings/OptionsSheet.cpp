@@ -8,6 +8,8 @@
 #include "dialogs/settings/NavigationOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/OptionsSelectorWnd.h"
+#include "dialogs/settings/PlaybackSettingsDialog.h"
+#include "dialogs/settings/RecordingSettingsParent.h"
 #include "dialogs/settings/ScaleOptionsDialog.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "dialogs/settings/SliderOptionsDialog.h"
@@ -90,8 +92,8 @@ constexpr int AdvancedId = 11;
 const std::array<PageRow, 12>& pageRows()
 {
     static const std::array<PageRow, 12> rows = {{
-        notBuilt(1, 1, "record_opt", "main_recording_settings"),
-        notBuilt(2, 0, "playback_opt", "main_playback_settings"),
+        row<RecordingSettingsParent>(1, 1, "record_opt", "main_recording_settings"),
+        row<PlaybackSettingsDialog>(2, 0, "playback_opt", "main_playback_settings"),
         row<AnalyzerInputOptionsDialog>(3, 2, "analyzer_opt", "main_analyzer_settings"),
         row<AnalyzerViewSettingsParent>(AnalyzerViewId, 3, "analyzer_view", "main_analyzer_output"),
         notBuilt(5, 10, "colorscheme", "main_colormap_editor"),

@@ -72,4 +72,14 @@ inline void setQuietly(QAbstractButton* button, bool checked)
     button->setChecked(checked);
 }
 
+// A translated percent template ("...: %.0f%%") with the value put in by hand, so that no
+// translated text is ever used as a printf template.
+inline QString percentText(const QString& textTemplate, double percent)
+{
+    QString text = textTemplate;
+    text.replace(QLatin1String("%.0f"), QString::number(percent, 'f', 0));
+    text.replace(QLatin1String("%%"), QLatin1String("%"));
+    return text;
+}
+
 } // namespace PageWidgets

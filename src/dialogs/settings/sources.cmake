@@ -15,6 +15,9 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/AnalyzerViewSettingsParent.cpp
   ${QD_DIALOGS_PART_DIR}/SliderOptionsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/ScaleOptionsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/RecordingSettingsDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/RecordingSettingsParent.cpp
+  ${QD_DIALOGS_PART_DIR}/PlaybackSettingsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/CustomizeOtherOptionsCtrl.cpp
   ${QD_DIALOGS_PART_DIR}/CustomizeOtherDialog.cpp
   ${QD_DIALOGS_PART_DIR}/CustomizeHotkeysCtrl.cpp

@@ -1,5 +1,6 @@
 // The speaker-test player on the JACK dummy server: the whole file goes out, the last block is
-// padded with zeros, and the call returns when the stream has finished.
+// padded with zeros, and the call returns when the stream has finished, or at the latest two
+// seconds after the file's length.
 #include "DeviceTestSupport.h"
 
 #include "Engine/devices/DeviceInfo.h"
@@ -119,6 +120,30 @@ TEST_F(SoundFilePlayback, PlaysTheWholeFileAndReturnsWhenItEnds)
         ASSERT_EQ(player.heard[2 * static_cast<std::size_t>(i) + 1], rightOf(i)) << "frame " << i;
     }
     EXPECT_TRUE(std::all_of(player.heard.begin() + 2 * frames, player.heard.end(), [](float v) { return v == 0.0f; }));
+}
+
+// A stream that never reports its end, as under a server that stopped: the wait gives up after
+// the file's length plus two seconds and stops the stream.
+class EndlessFilePlayer : public SoundFilePlayer
+{
+public:
+    using SoundFilePlayer::SoundFilePlayer;
+    bool read(float* buffer, unsigned sampleCount, unsigned frameCount) override
+    {
+        SoundFilePlayer::read(buffer, sampleCount, frameCount);
+        return true;
+    }
+};
+
+TEST_F(SoundFilePlayback, AStreamThatNeverEndsIsStoppedAfterTheFileLengthAndTwoSeconds)
+{
+    EndlessFilePlayer player(&options, writeTone(folder, 48000 / 2, 48000).toStdWString());
+    ASSERT_NE(player.format(), nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    player.playToEnd();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(seconds, 2.4);
+    EXPECT_LT(seconds, 3.5);
 }
 
 TEST_F(SoundFilePlayback, WithoutAFileNothingPlays)

@@ -190,8 +190,8 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
     window->OnFileNew();
     window->updateActions();
     for (const wchar_t* id :
-         {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_COLORMAP", L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT",
-          L"ID_HELP_CHECKFORNEWVERSION", L"ID_HELP_SUPPORT_WEBSITE"}) {
+         {L"ID_OPTIONS_COLORMAP", L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT", L"ID_HELP_CHECKFORNEWVERSION",
+          L"ID_HELP_SUPPORT_WEBSITE"}) {
         QAction* command = action(id);
         ASSERT_NE(command, nullptr) << QString::fromWCharArray(id).toStdString();
         EXPECT_FALSE(command->isEnabled()) << QString::fromWCharArray(id).toStdString();

@@ -744,10 +744,9 @@ TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
         EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
         EXPECT_TRUE(prompts->shown.empty());
     }
-    // The keys of settings pages the window does not have yet as well; those it has are offered.
-    for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE"})
-        EXPECT_FALSE(action(page)->isEnabled());
-    EXPECT_TRUE(action(L"ID_OPTIONS_ANALYZER")->isEnabled());
+    // The keys of the settings pages the window has are offered.
+    for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER"})
+        EXPECT_TRUE(action(page)->isEnabled());
 }
 
 // The open dialog starts where the user last opened a file; the File menu lists the recent files

@@ -38,18 +38,18 @@ TEST_F(SettingsMenuCommands, OneSheetOpensOnItsStartPageAndLaterCommandsBringItT
 {
     window->connectActions();
     EXPECT_NE(SettingsPageHost::installed(), nullptr) << "the window serves the pages";
-    engine->options().lastOptionsPage = 2;
+    engine->options().lastOptionsPage = 4;
     trigger(L"ID_TOOLS_OPTIONS");
     QPointer<OptionsSheet> sheet = window->optionsSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->parentWidget(), window.get());
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
-    EXPECT_EQ(sheet->pageStack()->currentIndex(), 2) << "the page shown last";
+    EXPECT_EQ(sheet->pageStack()->currentIndex(), 4) << "the page shown last";
 
     trigger(L"ID_OPTIONS_ANALYZER");
     EXPECT_EQ(window->optionsSheet(), sheet.data()) << "no second sheet";
-    EXPECT_EQ(sheet->pageStack()->currentIndex(), 2) << "an open sheet keeps its page";
+    EXPECT_EQ(sheet->pageStack()->currentIndex(), 4) << "an open sheet keeps its page";
 
     sheet->pageStack()->setCurrentIndex(1);
     closeAndDelete(sheet);
@@ -59,7 +59,7 @@ TEST_F(SettingsMenuCommands, OneSheetOpensOnItsStartPageAndLaterCommandsBringItT
 
     trigger(L"ID_OPTIONS_ANALYZER");
     ASSERT_NE(window->optionsSheet(), nullptr);
-    EXPECT_EQ(window->optionsSheet()->pageStack()->currentIndex(), 0) << "a new sheet opens on the command's page";
+    EXPECT_EQ(window->optionsSheet()->pageStack()->currentIndex(), 2) << "a new sheet opens on the command's page";
     closeAndDelete(window->optionsSheet());
 }
 
@@ -72,7 +72,7 @@ TEST_F(SettingsMenuCommands, CommandsOfPagesTheSheetDoesNotHaveYetAreDisabled)
         bool enabled;
     } cases[] = {
         {L"ID_TOOLS_OPTIONS", true},       {L"ID_OPTIONS_ANALYZER", true},  {L"ID_OPTIONS_ANALYZERVIEW", true},
-        {L"ID_OPTIONS_AUDIO", false},      {L"ID_OPTIONS_DEVICE", false},   {L"ID_OPTIONS_COLORMAP", false},
+        {L"ID_OPTIONS_AUDIO", true},       {L"ID_OPTIONS_DEVICE", true},    {L"ID_OPTIONS_COLORMAP", false},
         {L"ID_OPTIONS_SCALE", true},       {L"ID_OPTIONS_SLIDERS", true},  {L"ID_EDITFUNDAMENTALRANGESCHEME", false},
         {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", true},
     };

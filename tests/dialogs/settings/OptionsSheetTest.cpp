@@ -10,6 +10,7 @@
 #include "dialogs/settings/NavigationOptionsDialog.h"
 #include "dialogs/settings/OptionsSelectorWnd.h"
 #include "dialogs/settings/OptionsSheet.h"
+#include "dialogs/settings/RecordingSettingsParent.h"
 #include "widgets/NumericEdit.h"
 
 #include <QAbstractItemModel>
@@ -42,21 +43,22 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    ASSERT_EQ(entries.size(), 8);
-    EXPECT_EQ(entries[0].title, QStringLiteral("Analyzer Settings"));
-    EXPECT_EQ(entries[1].title, QStringLiteral("Analyzer View"));
-    EXPECT_EQ(entries[2].title, QStringLiteral("Frequency Scale"));
-    EXPECT_EQ(entries[3].title, QStringLiteral("Overtone Sliders"));
-    EXPECT_EQ(entries[4].title, QStringLiteral("Pointer & Selection"));
-    EXPECT_EQ(entries[5].title, QStringLiteral("Keyboard Shortcuts"));
-    EXPECT_EQ(entries[6].title, QStringLiteral("Fonts and Colors"));
-    EXPECT_EQ(entries[7].title, QStringLiteral("Advanced Settings"));
-    EXPECT_EQ(entries[4].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
-    EXPECT_EQ(entries[4].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
+    const char* const titles[] = {"Recording",          "Playback",          "Analyzer Settings",
+                                  "Analyzer View",      "Frequency Scale",   "Overtone Sliders",
+                                  "Pointer & Selection", "Keyboard Shortcuts", "Fonts and Colors",
+                                  "Advanced Settings"};
+    ASSERT_EQ(entries.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(entries[i].title, QString::fromLatin1(titles[i])) << i;
+    EXPECT_EQ(entries[6].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
+    EXPECT_EQ(entries[6].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
+    EXPECT_EQ(entries[0].normalIcon, QStringLiteral(":/res/icohd_record_opt_512@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(sheet->devicePages().size(), 2u) << "the analysis and advanced pages hear of device changes";
+    ASSERT_EQ(sheet->devicePages().size(), 4u) << "the recording, playback, analysis and advanced pages hear of device changes";
+    EXPECT_EQ(sheet->devicePages()[0], sheet->page<RecordingSettingsParent>()->deviceOptionsListener())
+        << "the recording page hears first";
     EXPECT_TRUE(objects.modelessDialogs().contains(sheet.get()));
     sheet.reset();
     EXPECT_FALSE(objects.modelessDialogs().contains(nullptr));
@@ -70,19 +72,21 @@ TEST_F(Sheet, StartIdsChooseThePage)
         int remembered;
         int index;
     } cases[] = {
-        {0, 2, 2},  // the page shown last
-        {0, 9, 0},  // a remembered index the sheet does not have
-        {3, 0, 0},  // "Analyzer Settings"
-        {4, 2, 1},  // "Analyzer View"
-        {6, 0, 2},  // "Frequency Scale"
-        {7, 0, 3},  // "Overtone Sliders"
-        {13, 0, 4}, // "Pointer & Selection"
-        {14, 0, 1}, // the analysis-view page, on its vibrato tab
-        {1, 2, 0},  // a page the program does not have yet: the first page
-        {8, 0, 5},  // "Keyboard Shortcuts"
-        {9, 0, 6},  // "Fonts and Colors"
-        {11, 0, 7}, // "Advanced Settings"
-        {12, 2, 7}, // the vowel-chart options of the advanced page
+        {0, 4, 4},  // the page shown last
+        {0, 11, 0}, // a remembered index the sheet does not have
+        {1, 4, 0},  // "Recording"
+        {2, 0, 1},  // "Playback"
+        {3, 0, 2},  // "Analyzer Settings"
+        {4, 2, 3},  // "Analyzer View"
+        {6, 0, 4},  // "Frequency Scale"
+        {7, 0, 5},  // "Overtone Sliders"
+        {13, 0, 6}, // "Pointer & Selection"
+        {14, 0, 3}, // the analysis-view page, on its vibrato tab
+        {5, 2, 0},  // a page the program does not have yet: the first page
+        {8, 0, 7},  // "Keyboard Shortcuts"
+        {9, 0, 8},  // "Fonts and Colors"
+        {11, 0, 9}, // "Advanced Settings"
+        {12, 2, 9}, // the vowel-chart options of the advanced page
         {99, 2, 0}, // an unknown id
     };
     for (const auto& c : cases) {
@@ -98,11 +102,12 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto sheet = open(3);
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
-    const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html",
+    const char* const topics[] = {"main_recording_settings.html", "main_playback_settings.html",
+                                  "main_analyzer_settings.html", "main_analyzer_output.html",
                                   "main_scale_settings.html",    "main_note_sliders.html",
                                   "main_navigation.html",        "main_keyboard_shortcuts.html",
                                   "main_fonts_and_colors.html",  "main_advanced_settings.html"};
-    for (int row = 0; row < 8; ++row) {
+    for (int row = 0; row < 10; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);
         help->click();

@@ -16,6 +16,7 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewTabsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/SliderAndScalePagesTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerApplyWhileRecordingTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/RecordingPlaybackPagesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineFakes.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineRig.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/devices/DeviceTestSupport.cpp

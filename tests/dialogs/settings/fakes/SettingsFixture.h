@@ -108,7 +108,7 @@ class Answers : public Prompter
 public:
     QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
     void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString& text) override { warnings << text; }
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         questions << title + QLatin1Char('|') + text;
@@ -117,6 +117,7 @@ public:
     int runDialog(QDialog& dialog) override { return runner ? runner(dialog) : 0; }
 
     QStringList questions;
+    QStringList warnings;
     bool answerYes = true;
     std::function<int(QDialog&)> runner;
 };
