@@ -22,6 +22,7 @@
 #include "Engine/midi/SoundFontLookup.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/readouts/AnalysisViewHost.h"
+#include "dialogs/export/ExportDataDialog.h"
 #include "export/data/ExportDataProcessor.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
@@ -70,6 +71,10 @@ void installDataExportRunner(AppEngine& engine)
         }
         processor.setShowInFileManager(engine.options().showExportedFilesInExplorer);
         processor.run();
+    });
+    ExportDataDialog::setHelpPageOpener([](const QString& page) {
+        if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
+            app->openHelpPage(page);
     });
 }
 

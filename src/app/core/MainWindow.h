@@ -144,6 +144,7 @@ public:
     virtual void OnFileSave();
     virtual void OnFileSaveAs();
     void OnFileSaveall() override;
+    void OnFileExportdata() override;
     virtual void OnToolsSaveprofiles();
     void OnToolsManageprofiles() override;
 

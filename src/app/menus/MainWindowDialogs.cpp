@@ -1,5 +1,6 @@
 // The dialogs the main window opens for its own commands and offers the document commands.
 #include "app/core/MainWindow.h"
+#include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/files/AppDocumentDialogs.h"
 #include "dialogs/markers/SetSelectionDialog.h"
 
@@ -17,4 +18,9 @@ void MainWindow::OnEditSetselection()
         dialog->show();
     }
     m_setSelectionDialog->activateWindow();
+}
+
+void MainWindow::OnFileExportdata()
+{
+    ExportDataDialog::showExportDataDialog(this);
 }

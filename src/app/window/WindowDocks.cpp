@@ -11,6 +11,7 @@
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
@@ -114,8 +115,10 @@ void WindowDocks::createDocks()
             impl->setAnalysisViewHost(m_analysisHost.get());
         m_analysisPanel = new AnalysisViewFrame(m_analysisHost.get(), m_window);
         AnalysisViewDialog::MainWindowCommands commands;
-        if (auto* window = qobject_cast<MainWindow*>(m_window))
+        if (auto* window = qobject_cast<MainWindow*>(m_window)) {
             commands.showVibratoSettings = [window] { window->showOptionsSheet(OptionsSheet::VibratoTab); };
+            commands.showExportDataDialog = [window] { ExportDataDialog::showExportDataDialog(window); };
+        }
         m_analysisPanel->dialog().setMainWindowCommands(std::move(commands));
         if (QAction* action = commandAction(m_window, L"ID_VIEW_ANALYSIS"))
             action->setCheckable(true);

@@ -1,8 +1,10 @@
 #include "dialogs/files/AppDocumentDialogs.h"
 
+#include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
 #include "Engine/engine/AppEngine.h"
+#include "foundation/AppUiHooks.h"
 #include "options/ExportOptions.h"
 #include "widgets/Prompter.h"
 
@@ -14,7 +16,14 @@ bool AppDocumentDialogs::exportDataReady()
 
 bool AppDocumentDialogs::available(Dialog dialog) const
 {
-    return dialog == FileFormat || dialog == InsertSilence;
+    return dialog == FileFormat || dialog == InsertSilence || dialog == ExportData;
+}
+
+void AppDocumentDialogs::showExportDataDialog(QWidget* parent)
+{
+    // The tool window belongs to the main window, whichever document asked for it.
+    QWidget* mainWindow = appUiHooks() ? appUiHooks()->mainAppWindowWidget() : nullptr;
+    ExportDataDialog::showExportDataDialog(mainWindow ? mainWindow : parent);
 }
 
 void AppDocumentDialogs::showFileFormatDialog(QWidget* parent, FileSession* session)

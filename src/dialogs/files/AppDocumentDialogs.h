@@ -1,6 +1,6 @@
-// The dialogs the document commands open, as the program offers them: the file format and the
-// insert-silence dialogs. The slider-frequency, MIDI-export and data-export dialogs and the save
-// progress window are not offered yet, so their commands stay disabled. GUI thread only.
+// The dialogs the document commands open, as the program offers them: the file format, the
+// insert-silence and the data-export dialogs. The slider-frequency and MIDI-export dialogs and the
+// save progress window are not offered yet, so their commands stay disabled. GUI thread only.
 #pragma once
 
 #include "views/commands/DocumentDialogs.h"
@@ -15,6 +15,6 @@ public:
     std::optional<QString> askMidiExportFile(QWidget* parent, FileSession* session) override;
     // Whether the engine's stored export settings can run without asking (the data hotkey).
     bool exportDataReady() override;
-    void showExportDataDialog(QWidget* parent) override { (void)parent; }
+    void showExportDataDialog(QWidget* parent) override;
     std::unique_ptr<SaveProgress> beginSaveProgress(QWidget* parent, bool newName, const QString& fileName) override;
 };

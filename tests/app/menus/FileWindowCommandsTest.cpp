@@ -8,6 +8,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/storage/FileManager.h"
+#include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/files/CombineMonoToStereoDialog.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "render/MdiPaneManager.h"
@@ -16,9 +17,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
 
 #include <sndfile.h>
 
@@ -379,9 +383,37 @@ TEST_F(FileWindowCommands, CommandsWhoseWindowsDoNotExistYetAreDisabled)
     // Also after an update pass with a recording open.
     window->OnFileNew();
     window->updateActions();
-    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND"}) {
+    for (const wchar_t* id : {L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND"}) {
         QAction* action = window->actionById(commandIndexOf(id));
         ASSERT_NE(action, nullptr);
         EXPECT_FALSE(action->isEnabled());
     }
+}
+
+TEST_F(FileWindowCommands, ExportDataOpensOneExportWindowOverTheMainWindowShowingTheRecordingsNames)
+{
+    const QString file = path(QStringLiteral("take1.wav"));
+    ASSERT_TRUE(FwcTest::writeSound(file, 16000, 1, 16000, FwcTest::sine(0.25f, 0.01)));
+    ASSERT_TRUE(window->openFile(file, 1, 1));
+    engine->exportDataOptions().longTermRange = 2;
+    window->updateActions();
+    QAction* action = window->actionById(commandIndexOf(L"ID_FILE_EXPORTDATA"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled());
+
+    window->connectActions();
+    action->trigger();
+    QPointer<ExportDataDialog> dialog = ExportDataDialog::instance;
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->currentSession(), engine->currentFileSession());
+    EXPECT_EQ(dialog->m_sheetFileLabel->text(), QStringLiteral("take1.wav.xlsx"));
+
+    action->trigger();
+    EXPECT_EQ(ExportDataDialog::instance, dialog.data());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(ExportDataDialog::instance, nullptr);
 }

@@ -38,7 +38,7 @@ TEST(MainWindowDialogs, DocumentCommandsAreOfferedTheDialogsThatExist)
     EXPECT_TRUE(dialogs->available(DocumentDialogs::InsertSilence));
     EXPECT_FALSE(dialogs->available(DocumentDialogs::SetSliderFrequency));
     EXPECT_FALSE(dialogs->available(DocumentDialogs::ExportMidi));
-    EXPECT_FALSE(dialogs->available(DocumentDialogs::ExportData));
+    EXPECT_TRUE(dialogs->available(DocumentDialogs::ExportData));
     setDocumentDialogs(nullptr);
 }
 

@@ -2,11 +2,16 @@
 // written files, the exported sound beside the workbook, and the failures it reports.
 #include "../xlsx/WorkbookReader.h"
 #include "Engine/engine/fakes/EngineFixture.h"
+#include "Engine/readouts/fakes/ReadoutFakes.h"
 
 #include "Engine/database/FileMarker.h"
 #include "Engine/pitch/PitchCache.h"
+#include "Engine/readouts/AnalysisViewAdapter.h"
+#include "Engine/readouts/AnalysisViewData.h"
+#include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
 #include "export/data/ExportDataProcessor.h"
+#include "foundation/StringTable.h"
 #include "options/ExportOptions.h"
 
 #include <sndfile.h>
@@ -247,6 +252,85 @@ TEST_F(ExportDataProcessorTest, TheEngineExportsTheCurrentSessionAndReportsFailu
     AppEngine::setDataExportRunner([](const Options::ExportDataOptions&, FileSession&) { throw 7; });
     EXPECT_NO_THROW(engine->exportData());
     AppEngine::setDataExportRunner(nullptr);
+}
+
+TEST_F(ExportDataProcessorTest, AnalysisSheetListsEachRangeWithTheStatisticsRowsInTheirFormats)
+{
+    // The statistics panel's read-outs over sources whose results are known.
+    StringTableQt strings;
+    ReadoutFakes::FakeEngine sources;
+    ReadoutFakes::FakeSession shown;
+    ReadoutFakes::FakeView view;
+    sources.current = &shown;
+    AnalysisViewHost host(&sources);
+    AnalysisViewAdapter* adapter = host.analysisViewAdapter();
+    adapter->view = &view;
+    host.analysisViewData().activeTypes = AnalysisViewData::PitchBit | AnalysisViewData::VibratoBit;
+    host.initializeAnalyzers();
+    shown.cursor = 16000; // 1 s at the fakes' 16 kHz
+    shown.pitchTrack.pitch = 200.0;
+    shown.pitchTrack.mean = 198.0;
+    shown.pitchTrack.rangeMean = 201.5;
+    shown.pitchTrack.statistics = {5.5, 50.0, 2.0, 3.0};
+    sources.addEntry(1, true, L"a", FrameRange{0, 8000});
+    adapter->context().dirty = true;
+    adapter->context().refresh();
+
+    options.shortTermContent = Options::ExportDataOptions::ShortTermStatistics;
+    ExportDataProcessor processor(options, session);
+    processor.setAnalysis(adapter, &host.analysisViewData());
+    processor.run();
+
+    const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
+    WorkbookReading::Workbook book(path);
+    ASSERT_TRUE(book.isValid());
+    ASSERT_EQ(book.sheetNames(), QStringList{"Analysis"});
+    EXPECT_EQ(book.cell("Analysis", "A1").text, QStringLiteral("Analysis"));
+    EXPECT_EQ(book.cell("Analysis", "A2").text, QStringLiteral("Recording:"));
+    EXPECT_EQ(book.cell("Analysis", "A3").text, QStringLiteral("Time ranges:"));
+    EXPECT_EQ(book.cell("Analysis", "A5").text.trimmed(), QStringLiteral("1.000s"));
+    EXPECT_EQ(book.cell("Analysis", "D5").text, QStringLiteral("Time Position: 1.000s"));
+    EXPECT_EQ(book.cell("Analysis", "B6").text.trimmed(), QStringLiteral("0.500s"));
+    EXPECT_EQ(book.cell("Analysis", "D6").text, QStringLiteral("Marker a (0.000s - 0.500s)"));
+
+    // Each range: its title in bold, then its rows; a value of 0 reads "n/a".
+    const auto& cells = book.cells("Analysis");
+    auto rowOf = [&](const QString& label, int from) {
+        for (int row = from; row < 60; ++row) {
+            auto found = cells.find(QStringLiteral("A%1").arg(row));
+            if (found != cells.end() && found->second.text == label)
+                return row;
+        }
+        return -1;
+    };
+    const int markerTitle = rowOf(QStringLiteral("Marker a (0.000s - 0.500s)"), 8);
+    ASSERT_GT(markerTitle, 0);
+    const int meanPitch = rowOf(QStringLiteral("Mean Pitch:"), markerTitle);
+    ASSERT_EQ(meanPitch, markerTitle + 1);
+    const WorkbookReading::Cell pitch = book.cell("Analysis", QStringLiteral("B%1").arg(meanPitch));
+    EXPECT_DOUBLE_EQ(pitch.number(), 201.5);
+    EXPECT_EQ(book.numberFormatOfStyle(pitch.style), QStringLiteral("#.00 \"Hz\""));
+    const int extent = rowOf(QStringLiteral("Mean Vibrato Extent:"), markerTitle);
+    ASSERT_GT(extent, 0);
+    const WorkbookReading::Cell cents = book.cell("Analysis", QStringLiteral("B%1").arg(extent));
+    EXPECT_DOUBLE_EQ(cents.number(), 50.0);
+    EXPECT_EQ(book.numberFormatOfStyle(cents.style), QStringLiteral("\"±\"# \"ct\""));
+    const int positionTitle = rowOf(QStringLiteral("Time Position: 1.000s"), 8);
+    ASSERT_GT(positionTitle, 0);
+    ASSERT_LT(positionTitle, markerTitle);
+    EXPECT_EQ(book.cell("Analysis", QStringLiteral("A%1").arg(positionTitle + 1)).text, QStringLiteral("Pitch:"));
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1])['Analysis']\n"
+                                 "print(ws['A%1'].value, ws['B%1'].value)")
+                      .arg(meanPitch),
+                  path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("Mean Pitch: 201.5"));
 }
 
 TEST(ExportPitchPoints, VoicedStretchesAreSeparatedByAZeroPoint)
