@@ -14,7 +14,10 @@
 #include "tonegen/window/ToneGeneratorModulation.h"
 #include "tonegen/window/ToneGeneratorResonances.h"
 #include "tonegen/window/ToneGeneratorSettings.h"
+#include "views/FormantPathTimeline.h"
+#include "widgets/CustomTabWidget.h"
 #include "widgets/FreqRangeWidgetController.h"
+#include "widgets/HarmonicAmplitudeEditor.h"
 #include "widgets/NumericEdit.h"
 
 #include <QApplication>
@@ -24,6 +27,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -82,7 +87,13 @@ TEST_F(TonePages, LoadingThenSavingEveryFactoryProfileLeavesItUnchanged)
     for (const auto& [name, preset] : objects.toneGeneratorProfiles.profiles) {
         *record = preset;
         record->duration = std::round(record->duration); // the duration field holds whole seconds
-        const std::wstring before = xmlOf(*record);
+        // Showing a profile with "one octave" puts "to" one octave from "from" (an unused "to" of
+        // a constant pitch included); everything else stays as stored.
+        TG expected = *record;
+        if (expected.limitToOneOctave && expected.fundamentalType != TG::Intervals)
+            expected.fundamentalTo = expected.fundamentalTo < expected.fundamentalFrom ? expected.fundamentalFrom / 2.0
+                                                                                       : expected.fundamentalFrom * 2.0;
+        const std::wstring before = xmlOf(expected);
         window->loadData();
         window->saveData();
         EXPECT_EQ(xmlOf(*record), before) << QString::fromStdWString(name).toStdString();
@@ -105,7 +116,11 @@ TEST_F(TonePages, EachControlEditChangesExactlyItsField)
          [](const TG& r) { return r.waveformType == TG::WhiteNoiseWaveform; }},
         {"number of harmonics", [](auto& w) { edit(w.fundamentalPage()->m_editSpinNumHarmonics, 7); },
          [](const TG& r) { return r.numHarmonics == 7; }},
-        {"amplitude delta", [](auto& w) { edit(w.fundamentalPage()->m_editSpinAmplitudeDBDelta, -3.5); },
+        {"amplitude delta",
+         [](auto& w) {
+             w.fundamentalPage()->m_overtoneAmplitudeCombo->setCurrentIndex(TG::TiltPerOctave);
+             edit(w.fundamentalPage()->m_editSpinAmplitudeDBDelta, -3.5);
+         },
          [](const TG& r) { return r.harmonicAmplitudeDelta == -3.5; }},
         {"amplitude type", [](auto& w) { w.fundamentalPage()->m_overtoneAmplitudeCombo->setCurrentIndex(3); },
          [](const TG& r) { return r.overtoneAmplitudeType == TG::FlatAmplitude; }},
@@ -239,8 +254,9 @@ TEST_F(TonePages, ModulationTreeChecksParentsAndUnchecksAll)
     page.onUncheckAll();
     for (int id = 0; id < Options::kModifierTargetCount; ++id) {
         EXPECT_FALSE(record->isModifierEnabled(id)) << id;
-        if (page.targetItem(id)->flags() & Qt::ItemIsUserCheckable)
+        if (page.targetItem(id)->flags() & Qt::ItemIsUserCheckable) {
             EXPECT_EQ(page.targetItem(id)->checkState(0), Qt::Unchecked) << id;
+        }
     }
     // Folders show the empty page and raise nothing.
     const int before = changed.count();

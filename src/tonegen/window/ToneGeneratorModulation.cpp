@@ -695,8 +695,11 @@ void ToneGeneratorModulation::onChangeCurrentGradientValues()
 void ToneGeneratorModulation::onChangeGradientType(int index)
 {
     qDebug() << "ToneGeneratorModulation::onChangeGradientType" << index;
-    if (GradientParam* gradient = selectedGradient())
+    if (GradientParam* gradient = selectedGradient()) {
         gradient->type = index >= 0 && index < 3 ? index : 0;
+        // Steps of a stepwise pitch show the pitch's step count.
+        showGradientValues(*gradient);
+    }
     updateStepControls();
     onChangeCurrentGradientValues();
 }
