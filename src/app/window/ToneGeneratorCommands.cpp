@@ -81,7 +81,10 @@ void MainWindow::OnEditGeneratesound()
     }
     ToneGeneratorCommandsDetail::host().window = this;
     ToneGeneratorHost::install(&ToneGeneratorCommandsDetail::host());
-    new ToneGeneratorDialogBase(this);
+    // A new window comes to the front like a re-opened one.
+    auto* created = new ToneGeneratorDialogBase(this);
+    created->raise();
+    created->activateWindow();
 }
 
 void MainWindow::OnViewSoundgenerator()
