@@ -151,6 +151,12 @@ public:
     const std::vector<BitDepthType>& supportedBitDepthTypes() const { return m_supportedBitDepthTypes; }
     void setInputSamplingRateByIndex(int index);
     void setWaveGeneratorRateByIndex(int index);
+    // The generator window's rate list offers any positive rate (the stored one may be unlisted).
+    void setWaveGeneratorSamplingRate(int rate)
+    {
+        if (rate > 0)
+            m_waveGeneratorSamplingRate = rate;
+    }
     int samplingRateIndex() const;
     int channelFormatIndex() const;
     int bitDepthIndex() const;

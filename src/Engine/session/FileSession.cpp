@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/formant/FormantEstimator.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SelectionLTASRequest.h"
@@ -27,6 +28,7 @@
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/ToneGeneratorOptions.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -1366,4 +1368,30 @@ void FileSession::syncWindows()
         w->setSelection(r);
         w->setCursor(first->cursor());
     }
+}
+
+void FileSession::matchSmoothedSpectrum(int flag)
+{
+    (void)flag;
+    AppEngine* engine = appEngine();
+    if (!engine)
+        return;
+    Options::AnalyzerDisplayType& display = engine->options().analyzerDisplayType();
+    if (!display.displaySmoothedCurve) {
+        display.displaySmoothedCurve = true;
+        engine->requestUpdate(0, false);
+    }
+    const SpectrumResult* front = spectrumModel().frontBuffer();
+    const int bins = static_cast<int>(front->display.size());
+    const double rate = static_cast<double>(samplingRate());
+    if (bins <= 0 || rate <= 0.0)
+        return;
+    Options::ToneGeneratorOptions& record = engine->toneGeneratorOptions();
+    FormantEstimator estimator;
+    estimator.setModelType(record);
+    estimator.prepare(rate, 2 * bins);
+    estimator.estimate(front->display, false, 16);
+    if (estimator.formantList().empty())
+        return;
+    estimator.writeFilters(record.currentNode().filterSet);
 }

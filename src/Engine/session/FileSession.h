@@ -198,6 +198,11 @@ public:
     // The recording tick's new samples: recording cache, waveform summary and pitch cache.
     void addRecordedSamples(const float* samples, int frames, std::int32_t endFrame);
     bool prepareRecordingTempFile();
+    // Fits the generator profile's resonances to the smoothed spectrum at the cursor: at most 16
+    // resonances placed at its peaks and fitted by least squares go into the current node's
+    // filters (unchanged without a smoothed spectrum). The smoothed curve is switched on first
+    // when it is not shown. flag is not used. GUI thread.
+    void matchSmoothedSpectrum(int flag);
     void prepareForPlayback();
     // Saves sound, database rows and markers; false (flags and ids unchanged) when the sound
     // could not be written.

@@ -235,6 +235,12 @@ public:
     void OnUpdateViewVowelchart(QAction* action) override;
     void OnViewVowelchart() override;
     void OnViewHideVowelChart() override;
+    // The "Generate Sound" window (built in src/app/window/ToneGeneratorCommands.cpp).
+    void OnEditGeneratesound() override;
+    void OnViewSoundgenerator() override;
+    void OnUpdateViewSoundgenerator(QAction* action) override;
+    // Shows and raises the vowel chart panel (show false does nothing).
+    void showVowelChart(bool show);
     // The vowel chart's path nodes and vowel editing.
     void OnVowelchartAddnodes() override;
     void OnUpdateVowelchartAddnodes(QAction* action) override;

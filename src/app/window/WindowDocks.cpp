@@ -144,9 +144,9 @@ void WindowDocks::createDocks()
         note(m_vowelChartPanel);
     }
 
-    // The sound generator and the other tool windows are not part of this program yet: their view
-    // commands stay disabled rather than doing nothing.
-    for (const wchar_t* identifier : {L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE", L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
+    // The other tool windows are not part of this program yet: their view commands stay disabled
+    // rather than doing nothing.
+    for (const wchar_t* identifier : {L"ID_VIEW_PRACTICE", L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
         if (QAction* action = commandAction(m_window, identifier))
             action->setEnabled(false);
     }

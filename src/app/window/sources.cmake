@@ -8,6 +8,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindowPanels.cpp
   ${QD_APP_PART_DIR}/ProfileList.cpp
   ${QD_APP_PART_DIR}/SettingsCommands.cpp
+  ${QD_APP_PART_DIR}/ToneGeneratorCommands.cpp
   ${QD_APP_PART_DIR}/ToolbarControls.cpp
   ${QD_APP_PART_DIR}/ViewCommands.cpp
   ${QD_APP_PART_DIR}/WindowCheckRules.cpp
@@ -17,4 +18,4 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/WindowUpdateRules.cpp
   ${QD_APP_PART_DIR}/ZoomActionProxy.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs)
+list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs qd_tonegen_window)

@@ -107,10 +107,11 @@ TEST_F(FirstRun, PanelsSitOnTheRightTabbedOntoTheStatisticsPanel)
 
 TEST_F(FirstRun, ViewCommandsOfPanelsThisProgramLacksAreDisabled)
 {
-    for (const wchar_t* identifier : {L"ID_VIEW_SOUNDGENERATOR", L"ID_VIEW_PRACTICE"}) {
-        ASSERT_NE(action(identifier), nullptr);
-        EXPECT_FALSE(action(identifier)->isEnabled()) << QString::fromWCharArray(identifier).toStdString();
-    }
+    ASSERT_NE(action(L"ID_VIEW_PRACTICE"), nullptr);
+    EXPECT_FALSE(action(L"ID_VIEW_PRACTICE")->isEnabled());
+    // The sound generator is a window of its own, not a panel, and opens from here.
+    ASSERT_NE(action(L"ID_VIEW_SOUNDGENERATOR"), nullptr);
+    EXPECT_TRUE(action(L"ID_VIEW_SOUNDGENERATOR")->isEnabled());
     for (const wchar_t* identifier : {L"ID_VIEW_MARKERLIST", L"ID_VIEW_ANALYSIS", L"ID_VIEW_VOWELCHART"}) {
         EXPECT_TRUE(action(identifier)->isEnabled()) << QString::fromWCharArray(identifier).toStdString();
         EXPECT_TRUE(action(identifier)->isCheckable()) << QString::fromWCharArray(identifier).toStdString();

@@ -8,6 +8,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/SettingsCommandsTest.cpp
   ${QD_APP_TEST_DIR}/StatusBarTest.cpp
   ${QD_APP_TEST_DIR}/ToolbarControlsTest.cpp
+  ${QD_APP_TEST_DIR}/ToneGeneratorCommandsTest.cpp
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
   ${QD_APP_TEST_DIR}/UpdateRulesTest.cpp
   ${QD_APP_TEST_DIR}/ViewCommandsTest.cpp
