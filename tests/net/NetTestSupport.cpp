@@ -1,6 +1,12 @@
 #include "NetTestSupport.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace nettest {
 
@@ -34,5 +40,82 @@ bool makeMedia(const QString& path, double seconds, int sampleRate, int videoWid
 ScopedPath::ScopedPath(const QByteArray& value) : saved(qgetenv("PATH")) { qputenv("PATH", value); }
 
 ScopedPath::~ScopedPath() { qputenv("PATH", saved); }
+
+const TestCertificates& testCertificates()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    static TestCertificates certificates = [] {
+        TestCertificates c;
+        folder = std::make_unique<QTemporaryDir>();
+        if (!folder->isValid())
+            return c;
+        const QString d = folder->path() + QLatin1Char('/');
+        const QString openssl = QStringLiteral("openssl");
+        c.caCert = d + QStringLiteral("ca.pem");
+        c.serverCert = d + QStringLiteral("server.pem");
+        c.serverKey = d + QStringLiteral("server.key");
+        c.strangerCert = d + QStringLiteral("stranger.pem");
+        c.strangerKey = d + QStringLiteral("stranger.key");
+        const QString ext = d + QStringLiteral("ext.cnf");
+        QFile extFile(ext);
+        if (!extFile.open(QIODevice::WriteOnly))
+            return c;
+        extFile.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        extFile.close();
+        const QString days = QStringLiteral("2");
+        c.valid =
+            runTool(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key", "-out", c.caCert,
+                              "-days", days, "-subj", "/CN=Quorindel test CA"})
+            && runTool(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", c.serverKey, "-out", d + "server.csr",
+                                 "-subj", "/CN=127.0.0.1"})
+            && runTool(openssl, {"x509", "-req", "-in", d + "server.csr", "-CA", c.caCert, "-CAkey", d + "ca.key",
+                                 "-CAcreateserial", "-out", c.serverCert, "-days", days, "-extfile", ext})
+            && runTool(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", c.strangerKey, "-out",
+                                 c.strangerCert, "-days", days, "-subj", "/CN=127.0.0.1", "-addext",
+                                 "subjectAltName=IP:127.0.0.1"});
+        return c;
+    }();
+    return certificates;
+}
+
+void trustTestCa()
+{
+    const TestCertificates& c = testCertificates();
+    if (!c.valid)
+        return;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(QSslCertificate::fromPath(c.caCert));
+    QSslConfiguration::setDefaultConfiguration(config);
+    qputenv("CURL_CA_BUNDLE", QFile::encodeName(c.caCert));
+}
+
+LocalServer::LocalServer(Kind kind_, const QString& root) : process(new QProcess), kind(kind_)
+{
+    QStringList args{QStringLiteral(QD_TEST_DATA_DIR "/net/local_server.py"), QStringLiteral("--root"),
+                     root.isEmpty() ? QDir::tempPath() : root};
+    const TestCertificates& c = testCertificates();
+    if (kind == Trusted)
+        args << QStringLiteral("--cert") << c.serverCert << QStringLiteral("--key") << c.serverKey;
+    else if (kind == Stranger)
+        args << QStringLiteral("--cert") << c.strangerCert << QStringLiteral("--key") << c.strangerKey;
+    process->start(QStringLiteral("python3"), args);
+    if (process->waitForStarted(10000) && process->waitForReadyRead(10000)) {
+        bool ok = false;
+        const int p = process->readLine().trimmed().toInt(&ok);
+        port = ok ? p : 0;
+    }
+}
+
+LocalServer::~LocalServer()
+{
+    process->kill();
+    process->waitForFinished(5000);
+    delete process;
+}
+
+QString LocalServer::url(const QString& path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(kind == Plain ? "http" : "https").arg(port).arg(path);
+}
 
 } // namespace nettest

@@ -5,6 +5,7 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,38 @@ public:
 
 private:
     QByteArray saved;
+};
+
+// Certificates made once per test process with openssl: a test CA with a server certificate for
+// 127.0.0.1 it signed, and a self-signed one nobody trusts.
+struct TestCertificates
+{
+    QString caCert, serverCert, serverKey, strangerCert, strangerKey;
+    bool valid = false;
+};
+const TestCertificates& testCertificates();
+// Makes Qt and curl (CURL_CA_BUNDLE) trust the test CA, as a user's system store would.
+void trustTestCa();
+
+// The local HTTP(S) server of tests/data/net/local_server.py in a child process.
+class LocalServer
+{
+public:
+    enum Kind
+    {
+        Plain,
+        Trusted,   // certificate from the test CA
+        Stranger,  // self-signed
+    };
+    explicit LocalServer(Kind kind, const QString& root = QString());
+    ~LocalServer();
+    bool isRunning() const { return port > 0; }
+    QString url(const QString& path) const;
+
+private:
+    QProcess* process = nullptr;
+    Kind kind;
+    int port = 0;
 };
 
 } // namespace nettest
