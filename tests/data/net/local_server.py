@@ -5,7 +5,7 @@
   /stall       sends part of a body, then nothing
   /empty       an empty 200 answer
   /status/N    answers status N
-  anything else is served from --root
+  anything else is served from --root (also to a POST)
 """
 import argparse
 import functools
@@ -59,8 +59,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().do_GET()
 
     def do_POST(self):
+        # A canned answer: the file of that path under the root.
         if not self.route():
-            self.answer(404, b"{}")
+            length = int(self.headers.get("Content-Length") or 0)
+            self.rfile.read(length)
+            super().do_GET()
 
 
 def main():
