@@ -442,6 +442,7 @@ public:
     void OnSoundgeneratorRecord() override;
     void OnHelpShowWelcomeDialog() override;
     void OnHelpSupportWebsite() override;
+    void OnAppAbout() override;
     // The maker's support page (translatable); empty while there is none, and the command is
     // then disabled.
     static QString supportWebsiteAddress();
