@@ -64,13 +64,13 @@ const TestCertificates& testCertificates()
         extFile.close();
         const QString days = QStringLiteral("2");
         c.valid =
-            runTool(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key", "-out", c.caCert,
+            runTool(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "ca.key", "-out", c.caCert,
                               "-days", days, "-subj", "/CN=Quorindel test CA"})
-            && runTool(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", c.serverKey, "-out", d + "server.csr",
+            && runTool(openssl, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", c.serverKey, "-out", d + "server.csr",
                                  "-subj", "/CN=127.0.0.1"})
             && runTool(openssl, {"x509", "-req", "-in", d + "server.csr", "-CA", c.caCert, "-CAkey", d + "ca.key",
                                  "-CAcreateserial", "-out", c.serverCert, "-days", days, "-extfile", ext})
-            && runTool(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", c.strangerKey, "-out",
+            && runTool(openssl, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", c.strangerKey, "-out",
                                  c.strangerCert, "-days", days, "-subj", "/CN=127.0.0.1", "-addext",
                                  "subjectAltName=IP:127.0.0.1"});
         return c;
@@ -99,7 +99,7 @@ LocalServer::LocalServer(Kind kind_, const QString& root) : process(new QProcess
     else if (kind == Stranger)
         args << QStringLiteral("--cert") << c.strangerCert << QStringLiteral("--key") << c.strangerKey;
     process->start(QStringLiteral("python3"), args);
-    if (process->waitForStarted(10000) && process->waitForReadyRead(10000)) {
+    if (process->waitForStarted(30000) && process->waitForReadyRead(30000)) {
         bool ok = false;
         const int p = process->readLine().trimmed().toInt(&ok);
         port = ok ? p : 0;
