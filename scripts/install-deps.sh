@@ -43,6 +43,9 @@ packages=(
   libasound2-plugins pulseaudio-utils
   # spreadsheet export (libxlsxwriter); the tests read workbooks back (minizip, openpyxl)
   libxlsxwriter-dev libminizip-dev python3-openpyxl
+  # media the sound-file library cannot read (ffmpeg, ffprobe); web links (yt-dlp, always run in
+  # the bwrap sandbox); downloads and requests (curl); the tests' local HTTPS certificates (openssl)
+  ffmpeg bubblewrap yt-dlp curl openssl
 )
 
 # PulseAudio's own server, unless PipeWire's stands in for it (the two conflict).

@@ -14,6 +14,7 @@
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
+#include "net/FFmpegProcessConverter.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 #include "Engine/devices/DeviceOptionsManager.h"
@@ -135,6 +136,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
         objects->programFolderForTools = appFolder;
     }
     QDir::setCurrent(applicationDirPath());
+    FFmpegProcessConverter::toolFolder = appFolder;
 
     AppIdentity::setApplicationNames();
     dataFolder = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) +
@@ -233,6 +235,9 @@ int CBrisantoGraphApp::initialize()
     if (!skipEngine) {
         m_engine = std::make_unique<AppEngine>(false, true);
         m_engine->createImplementation(false, m_markerDatabase.get());
+        // Files the sound-file library cannot read are decoded by ffmpeg into the cache.
+        static FFmpegMediaConverter mediaConverter;
+        m_engine->cacheFiles().setMediaConverter(&mediaConverter);
         BrisantoGraphAppDetail::installDataExportRunner(*m_engine);
         // From here on, before any window or dialog exists, every options-change listener lists
         // itself in the engine's record.
@@ -275,6 +280,7 @@ int CBrisantoGraphApp::initialize()
             includeDxDiagInReport = CommandLineFlags::instance().synchronousGraphicsReport;
             SystemInfoReport::instance().collect();
             SystemInfo::logSystemInfo(m_engine->deviceOptions().recordingTempFolder().c_str());
+            logMessage(FFmpegProcessConverter::versionText());
         }
     }
 

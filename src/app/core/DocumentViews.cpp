@@ -10,6 +10,7 @@
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
+#include "net/FFmpegProcessConverter.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
 #include "widgets/Prompter.h"
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <set>
 
 namespace DocumentViewsDetail {
 
@@ -254,11 +256,18 @@ void MainWindow::setCurrentFile(const QString& path)
     updateRecentFileActions();
 }
 
+// What the sound-file library reads and what ffmpeg converts, as file-dialog patterns.
+static QString openableFilePatterns()
+{
+    std::set<QString> converted;
+    FFmpegProcessConverter::addSupportedExtensions(converted);
+    return openFileFilter(QStringList(converted.begin(), converted.end()));
+}
+
 void MainWindow::showOpenDialog(const QString& folder)
 {
     const QStringList files = prompter().getOpenFileNames(this, tr("Open Audio or Video File"), folder,
-                                                          tr("Audio Files (") + QStringLiteral("*.wav *.flac *.mp3 *.ogg") +
-                                                              QStringLiteral(")"));
+                                                          tr("Audio Files (") + openableFilePatterns() + QStringLiteral(")"));
     QSettings settings;
     for (int i = 0; i < files.size(); ++i) {
         if (!openFile(files[i], i + 1, int(files.size())))

@@ -450,6 +450,7 @@ public:
     void OnHelpShowWelcomeDialog() override;
     void OnHelpSendsupportrequest() override;
     void OnHelpSupportWebsite() override;
+    void OnAppAbout() override;
     // The maker's support page (translatable); empty while there is none, and the command is
     // then disabled.
     static QString supportWebsiteAddress();

@@ -19,4 +19,4 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/StartUp.cpp
   ${QD_APP_PART_DIR}/AppEngineOptionsAccess.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_system qd_tonegen qd_export Qt6::Widgets Qt6::Gui)
+list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_system qd_tonegen qd_export qd_net Qt6::Widgets Qt6::Gui)

@@ -7,6 +7,7 @@
 #include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
 #include "options/SettingsSchema.h"
+#include "net/YtDlp.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,7 +16,7 @@
 void MainWindow::createMenuBar()
 {
     MainWindowBase::createMenuBar();
-    const bool webLinks = QSettings().value(QString::fromLatin1(ProgramConstants::enableWebLinksKey), true).toBool();
+    const bool webLinks = YtDlp::webLinksEnabled();
     m_menus->applyWindowMenuChanges(webLinks);
 }
 

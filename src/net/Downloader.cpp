@@ -1,0 +1,214 @@
+#include "net/Downloader.h"
+
+#include "foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSslError>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+namespace downloader_detail {
+
+std::unique_ptr<QNetworkAccessManager> sharedManager;
+std::atomic<int> timeoutMs{30000};
+
+QUrl toUrl(const QString& text) { return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode); }
+
+// Replaces the whole result with the reply's object (empty when it is none).
+void takeJsonObject(const QByteArray& data, QJsonObject& result)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    result = document.isObject() ? document.object() : QJsonObject();
+}
+
+} // namespace downloader_detail
+
+QNetworkAccessManager* Downloader::networkAccessManager()
+{
+    using downloader_detail::sharedManager;
+    if (!sharedManager)
+        sharedManager = std::make_unique<QNetworkAccessManager>();
+    return sharedManager.get();
+}
+
+void Downloader::releaseNetworkAccessManager() { downloader_detail::sharedManager.reset(); }
+
+int Downloader::transferTimeoutMs() { return downloader_detail::timeoutMs.load(); }
+
+void Downloader::setTransferTimeoutMs(int msecs) { downloader_detail::timeoutMs.store(msecs); }
+
+QString Downloader::loggableUrl(const QString& url)
+{
+    const QUrl parsed = downloader_detail::toUrl(url);
+    if (!parsed.isValid())
+        return QStringLiteral("(invalid address)");
+    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QByteArray Downloader::formBody(const FormFields& fields, bool curlForm)
+{
+    QByteArray body;
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        if (curlForm && !first)
+            body += '&';
+        body += name.toUtf8() + '=' + QUrl::toPercentEncoding(value);
+        if (!curlForm)
+            body += '&';
+        first = false;
+    }
+    return body;
+}
+
+QString Downloader::curlPath()
+{
+    const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/curl");
+    if (QFileInfo(local).isFile() && QFileInfo(local).isExecutable())
+        return local;
+    return QStandardPaths::findExecutable(QStringLiteral("curl"));
+}
+
+bool Downloader::getSync(const QUrl& url, QByteArray& body)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs());
+    QNetworkAccessManager* manager = networkAccessManager();
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QEventLoop loop;
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (reply->error() != QNetworkReply::NoError) {
+        logError(QStringLiteral("Network Error: %1").arg(reply->errorString()));
+        return false;
+    }
+    body = reply->readAll();
+    return true;
+}
+
+bool Downloader::postForm(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply,
+                          int mode)
+{
+    QByteArray local;
+    QByteArray* raw = rawReply ? rawReply : &local;
+    if (mode == QtOnly)
+        return postFormQt(url, fields, result, raw);
+    if (mode == CurlOnly)
+        return postFormCurl(url, fields, result, raw, true, QString());
+    if (postFormQt(url, fields, result, raw) && !raw->isEmpty())
+        return true;
+    logMessage("Request through qt failed, trying curl");
+    return postFormCurl(url, fields, result, raw, true, QString());
+}
+
+bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply)
+{
+    result.insert(QStringLiteral("errMsg"), QStringLiteral("waiting for network reply"));
+    logMessage("Starting network request");
+    QNetworkRequest request(downloader_detail::toUrl(url));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(transferTimeoutMs());
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    bool received = false;
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, formBody(fields, false)));
+    QNetworkReply* r = reply.get();
+    QObject::connect(
+        r, &QNetworkReply::finished, r,
+        [&] {
+            received = true;
+            loop.quit();
+            logMessage("Received finished signal");
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        r, &QNetworkReply::errorOccurred, r,
+        [](QNetworkReply::NetworkError code) { logError(QStringLiteral("Network error: %1").arg(int(code))); },
+        Qt::DirectConnection);
+    // Certificate problems are logged and end the request: the answers decide what is downloaded.
+    QObject::connect(
+        r, &QNetworkReply::sslErrors, r,
+        [](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors)
+                logError(QStringLiteral("SSL error: %1").arg(error.errorString()));
+        },
+        Qt::DirectConnection);
+    if (!r->isFinished())
+        loop.exec();
+    else
+        received = true;
+    if (r->error() != QNetworkReply::NoError) {
+        result.insert(QStringLiteral("errMsg"), r->errorString());
+        logError(QStringLiteral("Network Error: %1").arg(r->errorString()));
+        return false;
+    }
+    const QByteArray data = r->readAll();
+    if (data.isEmpty())
+        logError("Network reply is empty!");
+    if (rawReply)
+        *rawReply = data;
+    downloader_detail::takeJsonObject(data, result);
+    return received;
+}
+
+bool Downloader::postFormCurl(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply,
+                              bool post, const QString& header)
+{
+    const QByteArray body = formBody(fields, true);
+    const QString program = curlPath();
+    const int timeout = transferTimeoutMs();
+    QStringList arguments{QStringLiteral("-X"),       post ? QStringLiteral("POST") : QStringLiteral("GET"),
+                          QStringLiteral("--silent"), QStringLiteral("--show-error"),
+                          QStringLiteral("--fail"),   QStringLiteral("--proto"),
+                          QStringLiteral("=https"),   QStringLiteral("--proto-redir"),
+                          QStringLiteral("=https"),   QStringLiteral("--max-time"),
+                          QString::number(std::max(1, timeout / 1000))};
+    if (!body.isEmpty())
+        arguments << QStringLiteral("--data-binary") << QStringLiteral("@-");
+    arguments << QStringLiteral("--url") << url;
+    if (!header.isEmpty())
+        arguments << QStringLiteral("--header") << header;
+    logMessage(QStringLiteral("Running curl:\n%1").arg(program));
+
+    QProcess process;
+    if (program.isEmpty()) {
+        logError("curl failed to start");
+        return false;
+    }
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (!process.waitForStarted(timeout)) {
+        logError("curl failed to start");
+        return false;
+    }
+    process.write(body);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeout + 5000)) {
+        logError("curl failed to finish");
+        return false;
+    }
+    const QByteArray output = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        logError(QStringLiteral("curl error:\n%1").arg(QString::fromUtf8(errors)));
+        return false;
+    }
+    if (output.isEmpty()) {
+        logError("curl result empty");
+        return false;
+    }
+    if (rawReply)
+        *rawReply = output;
+    downloader_detail::takeJsonObject(output, result);
+    return true;
+}

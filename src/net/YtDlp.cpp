@@ -1,0 +1,291 @@
+#include "net/YtDlp.h"
+
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "foundation/FrameNumberFormatter.h"
+#include "foundation/Log.h"
+#include "net/Downloader.h"
+#include "net/ReleaseQuery.h"
+#include "net/SandboxedProcessRunner.h"
+#include "options/ProgramObjects.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+namespace ytdlp_detail {
+
+constexpr int kToolTimeoutMs = 30000;
+constexpr int kWaitSliceMs = 50;
+constexpr unsigned kDownloadingVideoStringId = 65;
+
+ReleaseInfo& release()
+{
+    static ReleaseInfo info;
+    return info;
+}
+bool releaseAsked = false;
+
+bool nonEmptyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+} // namespace ytdlp_detail
+
+QString YtDlp::toolPath()
+{
+    const QString local = QCoreApplication::applicationDirPath() + QStringLiteral("/yt-dlp");
+    if (QFileInfo(local).isFile() && QFileInfo(local).isExecutable())
+        return local;
+    return QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
+}
+
+int YtDlp::status() { return toolPath().isEmpty() ? Missing : Ready; }
+
+QString YtDlp::version()
+{
+    const QString tool = toolPath();
+    if (tool.isEmpty())
+        return QStringLiteral("ERROR: could not find yt-dlp exe");
+    SandboxedProcessRunner runner;
+    runner.start(tool, {QStringLiteral("--version")});
+    const bool finished = runner.waitForFinished(ytdlp_detail::kToolTimeoutMs);
+    const QByteArray output = runner.readAllStandardOutput();
+    if (!finished || runner.exitStatus() != QProcess::NormalExit || runner.exitCode() != 0) {
+        logPrintf(LogError, "YtDlp Version check returned error %i (%s)", int(runner.error()),
+                  runner.errorString().toUtf8().constData());
+        return QString();
+    }
+    return QString::fromUtf8(output).trimmed();
+}
+
+ReleaseInfo& YtDlp::latestRelease()
+{
+    using namespace ytdlp_detail;
+    if (!releaseAsked) {
+        releaseAsked = true;
+        ReleaseQuery::queryLatest(ytDlpTool(), release(), QString());
+    }
+    return release();
+}
+
+bool YtDlp::logReleaseComparison()
+{
+    using namespace ytdlp_detail;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("VideoDownloader"));
+    const QDateTime last = settings.value(QStringLiteral("LastUpdateCheck")).toDateTime();
+    if ((last.isValid() && last.daysTo(QDateTime::currentDateTime()) < 7) || releaseAsked)
+        return false;
+    releaseAsked = true;
+    const QString installed = version();
+    settings.setValue(QStringLiteral("LastUpdateCheck"), QDateTime::currentDateTime());
+    if (installed.isEmpty() || installed.startsWith(QLatin1String("ERROR")))
+        return false;
+    if (!ReleaseQuery::queryLatest(ytDlpTool(), release(), installed)) {
+        logMessage(QStringLiteral("yt-dlp %1 installed; the latest release could not be learnt.").arg(installed));
+        return false;
+    }
+    logMessage(QStringLiteral("yt-dlp %1 installed, latest release %2%3")
+                   .arg(installed, release().version,
+                        release().isNewer ? QStringLiteral(": a newer version is available from the system's packages.")
+                                          : QStringLiteral(".")));
+    return release().isNewer;
+}
+
+bool YtDlp::isWebLink(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !parsed.host().isEmpty();
+}
+
+QString YtDlp::plainFileName(const QString& proposed)
+{
+    QString name = QFileInfo(QString(proposed).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    name.remove(QChar(0));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    return name;
+}
+
+double YtDlp::lastProgress(const QString& chunk)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[download\\]\\s+(\\d+\\.\\d+)\\%"));
+    double percent = -1.0;
+    auto it = pattern.globalMatch(chunk);
+    while (it.hasNext())
+        percent = it.next().captured(1).toDouble();
+    return percent;
+}
+
+bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QString& description,
+                      double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat)
+{
+    using namespace ytdlp_detail;
+    bestAudioFormat.clear();
+    const QString tool = toolPath();
+    if (tool.isEmpty() || !isWebLink(url))
+        return false;
+    SandboxedProcessRunner runner;
+    runner.setWorkingDirectory(QDir::tempPath());
+    auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors) {
+        runner.start(tool, arguments);
+        const bool finished = runner.waitForFinished(kToolTimeoutMs);
+        if (!finished)
+            runner.kill();
+        output = runner.readAllStandardOutput();
+        errors = QString::fromUtf8(runner.readAllStandardError());
+        return finished && !runner.refused() && runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
+    };
+    QByteArray output;
+    QString errors;
+    int code = run({QStringLiteral("-j"), QStringLiteral("--get-format"), QStringLiteral("-f"), QStringLiteral("bestaudio"),
+                    QStringLiteral("--no-playlist"), QStringLiteral("--"), url},
+                   output, errors);
+    if (code != 0 || output.isEmpty() || errors.contains(QLatin1String("Error:"))) {
+        if (errors.contains(QLatin1String("Error:")))
+            logMessage(QStringLiteral("yt-dlp get-format with bestaudio returned error '%1'").arg(errors.trimmed()));
+        if (runner.refused()) {
+            logError(runner.errorString());
+            return false;
+        }
+        code = run({QStringLiteral("-j"), QStringLiteral("--no-playlist"), QStringLiteral("--"), url}, output, errors);
+        if (code != 0) {
+            logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", code, errors.toUtf8().constData());
+            return false;
+        }
+    }
+    if (output.isEmpty()) {
+        logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", 0, errors.toUtf8().constData());
+        return false;
+    }
+    const QStringList parts = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    QString json;
+    if (parts.size() == 1) {
+        json = parts[0];
+    } else {
+        const QString formatLine = parts[0].trimmed();
+        static const QRegularExpression digits(QStringLiteral("^\\d+"));
+        const QRegularExpressionMatch match = digits.match(formatLine);
+        bestAudioFormat = match.hasMatch() ? QStringLiteral("%1").arg(match.captured(0).toLongLong()) : formatLine;
+        json = parts.mid(1).join(QLatin1Char('\n'));
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isObject())
+        return false;
+    const QJsonObject info = document.object();
+    title = info.value(QStringLiteral("title")).toString();
+    fileName = plainFileName(info.value(QStringLiteral("_filename")).toString());
+    description = info.value(QStringLiteral("description")).toString();
+    durationSeconds = info.value(QStringLiteral("duration")).toDouble(0.0);
+    formats = info.value(QStringLiteral("formats")).toArray();
+    return true;
+}
+
+bool YtDlp::download(const QString& url, const QString& targetPath, const QString& formatId,
+                     WaveViewLoadListener* listener)
+{
+    using namespace ytdlp_detail;
+    const QString tool = toolPath();
+    if (tool.isEmpty() || !isWebLink(url))
+        return false;
+    const QFileInfo target(targetPath);
+    QDir().mkpath(target.absolutePath());
+    const QString absoluteTarget = target.absoluteFilePath();
+    auto removeTarget = [&] {
+        QFile::remove(absoluteTarget);
+        QFile::remove(absoluteTarget + QStringLiteral(".part"));
+    };
+    const QStringList arguments{QStringLiteral("-o"),
+                                target.fileName(),
+                                QStringLiteral("-f"),
+                                formatId.isEmpty() ? QStringLiteral("bestaudio") : formatId,
+                                QStringLiteral("--no-playlist"),
+                                QStringLiteral("--progress"),
+                                QStringLiteral("--newline"),
+                                QStringLiteral("--"),
+                                url};
+    QStringList logged = arguments;
+    logged.last() = Downloader::loggableUrl(url);
+    logMessage(QStringLiteral("Downloading video link with yt-dlp:\n%1 %2").arg(tool, logged.join(QLatin1Char(' '))));
+
+    QElapsedTimer timer;
+    timer.start();
+    if (listener)
+        listener->startWithStringId(kDownloadingVideoStringId);
+    SandboxedProcessRunner runner;
+    runner.setWorkingDirectory(target.absolutePath());
+    runner.start(tool, arguments);
+    if (runner.refused()) {
+        logError(runner.errorString());
+        return false;
+    }
+    runner.waitForStarted(kToolTimeoutMs);
+    int lastPercent = 0;
+    while (runner.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        const QString chunk = QString::fromUtf8(runner.readAllStandardOutput());
+        if (!chunk.isEmpty()) {
+            const double percent = lastProgress(chunk);
+            if (percent >= 0.0) {
+                if (listener && int(percent) > lastPercent)
+                    listener->progress(percent);
+                lastPercent = int(percent);
+            }
+        }
+        if (listener && listener->isCancelled()) {
+            runner.kill();
+            runner.waitForFinished(kToolTimeoutMs);
+            QThread::msleep(500);
+            removeTarget();
+            logPrintf(LogError, "Downloading cancelled by user after %.2f seconds.", double(timer.nsecsElapsed()) * 1e-9);
+            return false;
+        }
+        runner.waitForFinished(kWaitSliceMs);
+    }
+    const double elapsed = double(timer.nsecsElapsed()) * 1e-9;
+    if (runner.error() != QProcess::FailedToStart && runner.exitStatus() == QProcess::NormalExit
+        && runner.exitCode() == 0 && nonEmptyFile(absoluteTarget)) {
+        const FrameNumberFormatter formatter(elapsed, false, true);
+        logMessage(QStringLiteral("Downloader completed after %1 seconds (%2).")
+                       .arg(elapsed, 0, 'f', 2)
+                       .arg(QString::fromStdWString(formatter.format(elapsed, 2, true))));
+        Logger::instance().flush();
+        return true;
+    }
+    logPrintf(LogError, "Downloader returned error %i (%s) after %.2f seconds.", int(runner.error()),
+              runner.errorString().toUtf8().constData(), elapsed);
+    const QByteArray errors = runner.readAllStandardError().trimmed();
+    if (!errors.isEmpty())
+        logError(QString::fromUtf8(errors.right(1000)));
+    removeTarget();
+    return false;
+}
+
+bool YtDlp::webLinksEnabled()
+{
+    // Machine-wide only: a user's own store must not undo what the administrator switched off.
+    static const bool enabled = [] {
+        QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName());
+        return system.value(QString::fromLatin1(ProgramConstants::enableWebLinksKey), 1).toBool();
+    }();
+    return enabled;
+}

@@ -1,0 +1,51 @@
+// The web-video tool (Debian's yt-dlp package): the information and formats of a web link and
+// the download of its sound, always in the sandbox. The program never downloads or updates the
+// tool; a missing tool is status 1 and the user is told which package to install.
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+class WaveViewLoadListener;
+struct ReleaseInfo;
+
+class YtDlp
+{
+public:
+    enum Status : int
+    {
+        Ready = 0,
+        Missing = 1,
+    };
+
+    // The tool in the program's folder, else on PATH; empty when there is none.
+    static QString toolPath();
+    static int status();
+    // "--version" in the sandbox; "ERROR: could not find yt-dlp exe" without the tool, empty
+    // when the run failed.
+    static QString version();
+    // At most once a week and once a run, compares the installed version with the latest
+    // release and logs the result; true when a newer release was found.
+    static bool logReleaseComparison();
+    static ReleaseInfo& latestRelease();
+
+    // Only http(s) links are passed on, after "--". fileName keeps only a plain file name of what
+    // the tool proposes. True when the tool answered a JSON object.
+    static bool fetchInfo(const QString& url, QString& title, QString& fileName, QString& description,
+                          double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat);
+    // Downloads into targetPath (its folder is the only one the tool may write). True only when
+    // the tool ran to a normal end with code 0 and the target exists and is not empty; on failure
+    // or cancel the target and its ".part" file are removed.
+    static bool download(const QString& url, const QString& targetPath, const QString& formatId,
+                         WaveViewLoadListener* listener);
+
+    // The machine-wide "EnableWebLinks" (default on), read once per run. The user's own settings
+    // cannot switch it back on.
+    static bool webLinksEnabled();
+
+    // Helpers, public for the tests.
+    static bool isWebLink(const QString& url);
+    static QString plainFileName(const QString& proposed);
+    // Percent of the last "[download]" line in a chunk, or -1.
+    static double lastProgress(const QString& chunk);
+};

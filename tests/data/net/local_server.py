@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""HTTP(S) server on 127.0.0.1 for the network tests. Prints its port on the first line.
+
+  /echo        answers a JSON object with the method, content type and body of the request
+  /stall       sends part of a body, then nothing
+  /empty       an empty 200 answer
+  /status/N    answers status N
+  anything else is served from --root (also to a POST)
+"""
+import argparse
+import functools
+import http.server
+import json
+import ssl
+import sys
+import time
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body, content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def route(self):
+        path = self.path.split("?", 1)[0]
+        if path == "/echo":
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length).decode("utf-8") if length else ""
+            reply = {"method": self.command, "type": self.headers.get("Content-Type") or "", "body": body,
+                     "query": self.path.split("?", 1)[1] if "?" in self.path else ""}
+            self.answer(200, json.dumps(reply).encode())
+            return True
+        if path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 10)
+            self.wfile.flush()
+            time.sleep(60)
+            return True
+        if path == "/empty":
+            self.answer(200, b"")
+            return True
+        if path.startswith("/status/"):
+            self.answer(int(path[len("/status/"):]), b"{}")
+            return True
+        return False
+
+    def do_GET(self):
+        if not self.route():
+            super().do_GET()
+
+    def do_POST(self):
+        # A canned answer: the file of that path under the root.
+        if not self.route():
+            length = int(self.headers.get("Content-Length") or 0)
+            self.rfile.read(length)
+            super().do_GET()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    options = parser.parse_args()
+    handler = functools.partial(Handler, directory=options.root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    if options.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.cert, options.key)
+        # The handshake happens in the connection's own thread: a client that gives up on the
+        # certificate must not hold up the next one.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    print(server.server_address[1], flush=True)
+    sys.stdout.close()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

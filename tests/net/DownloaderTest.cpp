@@ -1,0 +1,136 @@
+#include "NetTestSupport.h"
+#include "net/Downloader.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using nettest::LocalServer;
+
+namespace {
+
+class HttpRequests : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { nettest::trustTestCa(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(nettest::testCertificates().valid);
+        ASSERT_TRUE(server.isRunning());
+    }
+    void TearDown() override { Downloader::setTransferTimeoutMs(30000); }
+
+    LocalServer server{LocalServer::Trusted};
+};
+
+const FormFields kFields{{QStringLiteral("token"), QStringLiteral("a b&c=d")},
+                         {QStringLiteral("project"), QString::fromUtf8("Säng~-._")}};
+const char* const kEncoded = "project=S%C3%A4ng~-._&token=a%20b%26c%3Dd";
+
+TEST_F(HttpRequests, FormBodiesAreOrderedAndPercentEncodedOnBothPaths)
+{
+    EXPECT_EQ(Downloader::formBody(kFields, true), QByteArray(kEncoded));
+    EXPECT_EQ(Downloader::formBody(kFields, false), QByteArray(kEncoded) + '&');
+    EXPECT_TRUE(Downloader::formBody({}, false).isEmpty());
+
+    for (int mode : {int(Downloader::QtOnly), int(Downloader::CurlOnly)}) {
+        QJsonObject result{{QStringLiteral("stale"), 1}};
+        QByteArray raw;
+        ASSERT_TRUE(Downloader::postForm(server.url(QStringLiteral("/echo")), kFields, result, &raw, mode)) << mode;
+        EXPECT_EQ(result.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+        EXPECT_EQ(result.value(QStringLiteral("type")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+        const QString expected = QString::fromLatin1(kEncoded) + (mode == Downloader::QtOnly ? "&" : "");
+        EXPECT_EQ(result.value(QStringLiteral("body")).toString(), expected) << mode;
+        // The reply's object replaces the caller's whole object.
+        EXPECT_FALSE(result.contains(QStringLiteral("stale")));
+        EXPECT_FALSE(result.contains(QStringLiteral("errMsg")));
+        EXPECT_FALSE(raw.isEmpty());
+    }
+}
+
+TEST_F(HttpRequests, AnEmptyQtReplyFallsBackToCurlForEveryOtherMode)
+{
+    for (int mode : {0, 3, -1}) {
+        QJsonObject result;
+        // Qt gets an empty answer; curl then fails too (--fail on an empty but good answer gives
+        // no output), so the object keeps what the Qt path left.
+        EXPECT_FALSE(Downloader::postForm(server.url(QStringLiteral("/empty")), kFields, result, nullptr, mode));
+        EXPECT_TRUE(result.isEmpty());
+    }
+    QJsonObject result;
+    ASSERT_TRUE(Downloader::postForm(server.url(QStringLiteral("/echo")), kFields, result, nullptr, 0));
+    EXPECT_EQ(result.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+}
+
+TEST_F(HttpRequests, ServerErrorsAndMissingCurlFail)
+{
+    QJsonObject result;
+    EXPECT_FALSE(Downloader::postFormCurl(server.url(QStringLiteral("/status/404")), kFields, result, nullptr, true, {}));
+    EXPECT_FALSE(Downloader::postFormQt(server.url(QStringLiteral("/status/500")), kFields, result, nullptr));
+    EXPECT_FALSE(result.value(QStringLiteral("errMsg")).toString().isEmpty());
+    {
+        nettest::ScopedPath noTools("/nonexistent");
+        QJsonObject kept{{QStringLiteral("k"), 1}};
+        EXPECT_FALSE(Downloader::postFormCurl(server.url(QStringLiteral("/echo")), kFields, kept, nullptr, true, {}));
+        EXPECT_EQ(kept.value(QStringLiteral("k")).toInt(), 1);
+    }
+}
+
+TEST_F(HttpRequests, GetReturnsTheBodyAndLeavesItOnFailure)
+{
+    QByteArray body = "unchanged";
+    ASSERT_TRUE(Downloader::getSync(QUrl(server.url(QStringLiteral("/echo?x=1")).toUtf8()), body));
+    EXPECT_TRUE(body.contains("\"query\": \"x=1\"")) << body.toStdString();
+    body = "unchanged";
+    EXPECT_FALSE(Downloader::getSync(QUrl(server.url(QStringLiteral("/status/404"))), body));
+    EXPECT_EQ(body, QByteArray("unchanged"));
+}
+
+TEST_F(HttpRequests, AnUntrustedCertificateIsRefusedByBothPaths)
+{
+    LocalServer stranger(LocalServer::Stranger);
+    ASSERT_TRUE(stranger.isRunning());
+    QByteArray body = "unchanged";
+    EXPECT_FALSE(Downloader::getSync(QUrl(stranger.url(QStringLiteral("/echo"))), body));
+    EXPECT_EQ(body, QByteArray("unchanged"));
+    QJsonObject result;
+    EXPECT_FALSE(Downloader::postForm(stranger.url(QStringLiteral("/echo")), kFields, result, nullptr, 0));
+}
+
+TEST_F(HttpRequests, AStalledServerIsTimedOut)
+{
+    Downloader::setTransferTimeoutMs(1500);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray body;
+    EXPECT_FALSE(Downloader::getSync(QUrl(server.url(QStringLiteral("/stall"))), body));
+    QJsonObject result;
+    EXPECT_FALSE(Downloader::postFormCurl(server.url(QStringLiteral("/stall")), {}, result, nullptr, false, {}));
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+TEST(HttpRequestsPlain, CurlRefusesPlainHttpAndUrlsLoseSecretsInTheLog)
+{
+    LocalServer plain(LocalServer::Plain);
+    ASSERT_TRUE(plain.isRunning());
+    QJsonObject result;
+    EXPECT_FALSE(Downloader::postFormCurl(plain.url(QStringLiteral("/echo")), {}, result, nullptr, true, {}));
+    EXPECT_EQ(Downloader::loggableUrl(QStringLiteral("https://user:pw@example.org/watch?v=abc&token=x#t")),
+              QStringLiteral("https://example.org/watch"));
+}
+
+TEST(HttpRequestsManager, TheSharedManagerIsMadeOnceAndReleasedHarmlessly)
+{
+    QNetworkAccessManager* first = Downloader::networkAccessManager();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Downloader::networkAccessManager(), first);
+    Downloader::releaseNetworkAccessManager();
+    Downloader::releaseNetworkAccessManager();
+    EXPECT_NE(Downloader::networkAccessManager(), nullptr);
+    Downloader::releaseNetworkAccessManager();
+}
+
+} // namespace
