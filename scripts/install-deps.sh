@@ -43,6 +43,8 @@ packages=(
   libasound2-plugins pulseaudio-utils
   # spreadsheet export (libxlsxwriter); the tests read workbooks back (minizip, openpyxl)
   libxlsxwriter-dev libminizip-dev python3-openpyxl
+  # webp screenshots (Qt's extra image-format plugins)
+  qt6-image-formats-plugins
 )
 
 # PulseAudio's own server, unless PipeWire's stands in for it (the two conflict).

@@ -1,5 +1,6 @@
 #include "dialogs/files/AppDocumentDialogs.h"
 
+#include "dialogs/files/ExportMidiFileDialog.h"
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
 #include "Engine/engine/AppEngine.h"
@@ -14,7 +15,7 @@ bool AppDocumentDialogs::exportDataReady()
 
 bool AppDocumentDialogs::available(Dialog dialog) const
 {
-    return dialog == FileFormat || dialog == InsertSilence;
+    return dialog == FileFormat || dialog == InsertSilence || dialog == ExportMidi;
 }
 
 void AppDocumentDialogs::showFileFormatDialog(QWidget* parent, FileSession* session)
@@ -43,9 +44,13 @@ std::optional<double> AppDocumentDialogs::askSliderFrequency(QWidget* parent, Fi
 
 std::optional<QString> AppDocumentDialogs::askMidiExportFile(QWidget* parent, FileSession* session)
 {
+    // The dialog has no parent of its own; it stands over the active window.
     (void)parent;
     (void)session;
-    return std::nullopt;
+    ExportMidiFileDialog dialog;
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.fileName();
 }
 
 std::unique_ptr<SaveProgress> AppDocumentDialogs::beginSaveProgress(QWidget* parent, bool newName,

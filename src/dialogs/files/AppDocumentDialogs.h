@@ -1,6 +1,6 @@
-// The dialogs the document commands open, as the program offers them: the file format and the
-// insert-silence dialogs. The slider-frequency, MIDI-export and data-export dialogs and the save
-// progress window are not offered yet, so their commands stay disabled. GUI thread only.
+// The dialogs the document commands open, as the program offers them: the file format, the
+// insert-silence and the MIDI-export dialogs. The slider-frequency and data-export dialogs and the
+// save progress window are not offered yet, so their commands stay disabled. GUI thread only.
 #pragma once
 
 #include "views/commands/DocumentDialogs.h"

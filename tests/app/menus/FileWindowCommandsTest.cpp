@@ -379,7 +379,7 @@ TEST_F(FileWindowCommands, CommandsWhoseWindowsDoNotExistYetAreDisabled)
     // Also after an update pass with a recording open.
     window->OnFileNew();
     window->updateActions();
-    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND"}) {
+    for (const wchar_t* id : {L"ID_FILE_EXPORTDATA", L"ID_EDIT_GENERATESOUND"}) {
         QAction* action = window->actionById(commandIndexOf(id));
         ASSERT_NE(action, nullptr);
         EXPECT_FALSE(action->isEnabled());

@@ -12,6 +12,7 @@
 #include "Engine/session/ViewUpdateHub.h"
 #include "options/BrisantoGraphOptions.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
