@@ -98,11 +98,13 @@ bool writeImage(const QImage& image, const QString& path, int quality)
         return false;
     QImageWriter writer(&file, QFileInfo(path).suffix().toLower().toLatin1());
     writer.setQuality(quality);
-    if (!writer.write(image)) {
+    // The image handlers do not report a failed write to the device, and the commit forgets a
+    // failed flush of the file's buffer: flush here, so that a full disk is seen and nothing
+    // half-written replaces the file.
+    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
-    // A full disk shows at the commit at the latest; nothing half-written is left.
     return file.commit();
 }
 

@@ -14,6 +14,7 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/EngineViewAdapter.h"
+#include "widgets/SmallButtons.h"
 #include "widgets/TopLevelDialogStack.h"
 
 #include <QAction>
@@ -387,7 +388,8 @@ TEST_F(ScreenshotExport, AFullDiskLeavesNoFileAndSaysSo)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(attempted);
     EXPECT_EQ(message, QStringLiteral("\nError creating: %1").arg(QDir(out).filePath(QStringLiteral("full.png"))));
-    EXPECT_TRUE(shots().isEmpty()) << shots().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(shots().isEmpty()) << shots().join(QLatin1Char(' ')).toStdString() << " size "
+                                   << QFileInfo(QDir(out).filePath(QStringLiteral("full.png"))).size();
 }
 
 TEST_F(ScreenshotExport, ExportWithHotkeyNeedsTheKeyAndStoresTheCursorChoice)
