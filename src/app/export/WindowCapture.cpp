@@ -78,6 +78,8 @@ public:
             entry.dialog->show();
             entry.dialog->setGeometry(entry.geometry);
         }
+        // The main window was raised for the grab; the tool windows go back above it.
+        TopLevelDialogStack::raiseAll();
     }
     HiddenToolWindows(const HiddenToolWindows&) = delete;
     HiddenToolWindows& operator=(const HiddenToolWindows&) = delete;

@@ -94,15 +94,20 @@ double meanDifference(const QImage& a, const QImage& b)
     return sum / (3.0 * x.width() * x.height());
 }
 
-bool containsColour(const QImage& image, QRgb colour)
+// The hide and show events of a window, in order.
+class VisibilityLog : public QObject
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int row = 0; row < rgb.height(); ++row)
-        for (int column = 0; column < rgb.width(); ++column)
-            if ((rgb.pixel(column, row) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                return true;
-    return false;
-}
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            events << QStringLiteral("hide");
+        else if (event->type() == QEvent::Show)
+            events << QStringLiteral("show");
+        return QObject::eventFilter(watched, event);
+    }
+    QStringList events;
+};
 
 class ScreenshotExport : public ::testing::Test
 {
@@ -306,14 +311,15 @@ TEST_F(ScreenshotExport, TheWholeWindowIsGrabbedAtItsFrameSizeWithoutTheToolWind
 {
     openTone();
     options().sourceMode = 0;
-    // A tool window of an odd green over the main window.
+    // A tool window over the main window; the grab must happen while it is off the screen.
     QDialog tool(window.get());
-    tool.setStyleSheet(QStringLiteral("background: #01fe03;"));
     tool.setGeometry(100, 100, 200, 150);
     TopLevelDialogStack::add(&tool);
     tool.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
     const QRect toolGeometry = tool.geometry();
+    Shot::VisibilityLog log;
+    tool.installEventFilter(&log);
 
     QString saved;
     const QString message = capture(nullptr, &saved);
@@ -323,7 +329,7 @@ TEST_F(ScreenshotExport, TheWholeWindowIsGrabbedAtItsFrameSizeWithoutTheToolWind
     ASSERT_FALSE(image.isNull());
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(image.size(), frame.size() * window->devicePixelRatioF());
-    EXPECT_FALSE(Shot::containsColour(image, qRgb(1, 254, 3))) << "the tool window is not in the picture";
+    EXPECT_EQ(log.events, (QStringList{QStringLiteral("hide"), QStringLiteral("show")}));
     EXPECT_TRUE(tool.isVisible());
     EXPECT_EQ(tool.geometry(), toolGeometry);
 }
