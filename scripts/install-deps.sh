@@ -46,6 +46,8 @@ packages=(
   # media the sound-file library cannot read (ffmpeg, ffprobe); web links (yt-dlp, always run in
   # the bwrap sandbox); downloads and requests (curl); the tests' local HTTPS certificates (openssl)
   ffmpeg bubblewrap yt-dlp curl openssl
+  # webp screenshots (Qt's extra image-format plugins)
+  qt6-image-formats-plugins
 )
 
 # PulseAudio's own server, unless PipeWire's stands in for it (the two conflict).

@@ -49,7 +49,10 @@ void ExportFileNamesController::connectControls()
 
 void ExportFileNamesController::fillFolderCombo()
 {
+    // Filling the list shows its first entry in the edit: that is no hand edit, and must not
+    // turn off the recording's folder.
     const QSignalBlocker blocker(folderCombo);
+    const QSignalBlocker editBlocker(folderCombo->lineEdit());
     folderCombo->addItems(recentFolders->entries());
 }
 

@@ -142,6 +142,20 @@ TEST_F(ExportFileNamesControllerTest, LocationCheckCreatesFoldersAndReportsFault
                                dir.filePath(QStringLiteral("file/sub"))}));
 }
 
+TEST_F(ExportFileNamesControllerTest, FillingTheRecentFoldersKeepsTheRecordingsFolder)
+{
+    QSettings().remove(recent.settingsKey);
+    recent.addToRecentList(QStringLiteral("/somewhere"));
+    names.useRecordingFolder = true;
+    controller->connectControls();
+    ASSERT_TRUE(useFolder->isChecked());
+    controller->fillFolderCombo();
+    EXPECT_EQ(folderCombo->count(), 1);
+    EXPECT_TRUE(useFolder->isChecked());
+    EXPECT_TRUE(names.useRecordingFolder);
+    QSettings().remove(recent.settingsKey);
+}
+
 TEST(RecentList, NewestFirstWithoutCopiesAndCutToItsLength)
 {
     const RecentList list(QStringLiteral("recentListTest"), 3);

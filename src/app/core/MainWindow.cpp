@@ -233,11 +233,10 @@ void MainWindow::createActions()
     ActionMenus::apply(*this);
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
-    // Commands whose windows the program does not have yet stay disabled: the image export
-    // dialog, the web-link download, the settings pages, the toolbar editor and the update
-    // check.
+    // Commands whose windows the program does not have yet stay disabled: the web-link
+    // download, the settings pages, the toolbar editor and the update check.
     for (const wchar_t* id :
-         {L"ID_FILE_SAVESCREENSHOT", L"ID_FILE_OPEN_VIDEOLINK",
+         {L"ID_FILE_OPEN_VIDEOLINK",
           L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
           L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
           L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
@@ -837,10 +836,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::KeyPress:
+        // The screenshot key works in every window of the program, dialogs included.
+        if (isScreenshotKey(static_cast<QKeyEvent*>(event))) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                takeScreenshotByKey();
+            return true;
+        }
+        break;
     case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The screenshot key reaches the key press above even where it is also a shortcut.
+        if (isScreenshotKey(key)) {
+            event->accept();
+            return true;
+        }
         // Space acts on the focused button, combo box or tree rather than on a shortcut.
         QWidget* focused = QApplication::focusWidget();
-        auto* key = static_cast<QKeyEvent*>(event);
         if (focused && focused != this && focused->focusPolicy() != Qt::NoFocus && key->key() == Qt::Key_Space &&
             (qobject_cast<QAbstractButton*>(focused) || qobject_cast<QComboBox*>(focused) ||
              qobject_cast<QTreeWidget*>(focused))) {

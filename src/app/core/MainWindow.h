@@ -29,6 +29,7 @@
 
 class FileSession;
 class DeviceChangeTimer;
+class QKeyEvent;
 class MainWindowListeners;
 class SettingsSchema;
 
@@ -221,7 +222,8 @@ public:
     void pitchCacheUpdateStarted() override;
     void pitchCacheUpdateFinished() override;
     void activateDocumentAt(const QPoint& globalPosition) override;
-    QRect dockedPanelsRect() override { return QRect(); }
+    // The vowel chart, when it is shown, is the one docked panel a capture can take.
+    QRect dockedPanelsRect() override { return vowelChartCaptureRect(); }
 
     // ---- render::MainAppWindow: the document area's drops and tab menu
     bool openDroppedFile(const QString& path, int index, int count) override { return openFile(path, index, count); }
@@ -296,6 +298,29 @@ public:
     WindowToolBars* toolBarBuilder() const { return m_toolBarBuilder.get(); }
     // Throws the toolbars away and builds them again from the current layout.
     void createToolBars();
+
+    // ---- Screenshots (src/app/export)
+    // Opens the "Export Screenshot" window.
+    void OnFileSavescreenshot() override;
+    // The window's frame on screen, title bar included; copy gets the same rectangle and inner
+    // an empty one.
+    static QRect windowFrameBounds(QWidget* widget, QRect* copy = nullptr, QRect* inner = nullptr);
+    // A dialog or tool window into a new image file (the mouse cursor when the options ask).
+    void captureWidgetToImage(QWidget* widget);
+    // The main window as the image export options say, or the export window when the names
+    // cannot be used.
+    void captureMainWindowToImage(bool fromScreenshotKey);
+    // The export window's capture.
+    void captureImage(bool fromHotkey) { captureMainWindowToImage(fromHotkey); }
+    // The screenshot key: a modal dialog, the active tool window or the main window.
+    void takeScreenshotByKey();
+    bool isScreenshotKey(const QKeyEvent* event) const;
+    void setVowelChartCaptureMark(int value);
+    void clearVowelChartCaptureMark();
+    int vowelChartCaptureMark() const { return m_vowelChartCaptureMark; }
+    QWidget* vowelChartCaptureWidget() const;
+    QRect vowelChartCaptureRect() const;
+    void connectVowelChartToExportDialog(QDialog* dialog);
 
     // ---- Notifications, full screen and profile hotkeys (src/app/menus)
     // A device came or went: one device handling 1.5 s after the last of a burst.
@@ -403,6 +428,7 @@ private:
     QTimer m_tickTimer;
     QElapsedTimer m_lastFrameTick;
     QKeySequence m_screenshotKey;
+    int m_vowelChartCaptureMark = 0;
     QPointer<QDialog> m_setSelectionDialog;
     std::vector<QAction*> m_windowListActions;
     std::vector<QAction*> m_recentFileActions;

@@ -1,6 +1,7 @@
 #include "dialogs/files/AppDocumentDialogs.h"
 
 #include "dialogs/export/ExportDataDialog.h"
+#include "dialogs/files/ExportMidiFileDialog.h"
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
 #include "Engine/engine/AppEngine.h"
@@ -16,7 +17,7 @@ bool AppDocumentDialogs::exportDataReady()
 
 bool AppDocumentDialogs::available(Dialog dialog) const
 {
-    return dialog == FileFormat || dialog == InsertSilence || dialog == ExportData;
+    return dialog == FileFormat || dialog == InsertSilence || dialog == ExportData || dialog == ExportMidi;
 }
 
 void AppDocumentDialogs::showExportDataDialog(QWidget* parent)
@@ -52,9 +53,13 @@ std::optional<double> AppDocumentDialogs::askSliderFrequency(QWidget* parent, Fi
 
 std::optional<QString> AppDocumentDialogs::askMidiExportFile(QWidget* parent, FileSession* session)
 {
+    // The dialog has no parent of its own; it stands over the active window.
     (void)parent;
     (void)session;
-    return std::nullopt;
+    ExportMidiFileDialog dialog;
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.fileName();
 }
 
 std::unique_ptr<SaveProgress> AppDocumentDialogs::beginSaveProgress(QWidget* parent, bool newName,

@@ -1,5 +1,5 @@
 // The dialogs the document commands open, as the program offers them: the file format, the
-// insert-silence and the data-export dialogs. The slider-frequency and MIDI-export dialogs and the
+// insert-silence, data-export and MIDI-export dialogs. The slider-frequency dialog and the
 // save progress window are not offered yet, so their commands stay disabled. GUI thread only.
 #pragma once
 

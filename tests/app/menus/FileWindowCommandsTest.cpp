@@ -383,7 +383,7 @@ TEST_F(FileWindowCommands, CommandsWhoseWindowsDoNotExistYetAreDisabled)
     // Also after an update pass with a recording open.
     window->OnFileNew();
     window->updateActions();
-    for (const wchar_t* id : {L"ID_FILE_SAVESCREENSHOT"}) {
+    for (const wchar_t* id : {L"ID_FILE_OPEN_VIDEOLINK"}) {
         QAction* action = window->actionById(commandIndexOf(id));
         ASSERT_NE(action, nullptr);
         EXPECT_FALSE(action->isEnabled());

@@ -37,7 +37,7 @@ TEST(MainWindowDialogs, DocumentCommandsAreOfferedTheDialogsThatExist)
     EXPECT_TRUE(dialogs->available(DocumentDialogs::FileFormat));
     EXPECT_TRUE(dialogs->available(DocumentDialogs::InsertSilence));
     EXPECT_FALSE(dialogs->available(DocumentDialogs::SetSliderFrequency));
-    EXPECT_FALSE(dialogs->available(DocumentDialogs::ExportMidi));
+    EXPECT_TRUE(dialogs->available(DocumentDialogs::ExportMidi));
     EXPECT_TRUE(dialogs->available(DocumentDialogs::ExportData));
     setDocumentDialogs(nullptr);
 }

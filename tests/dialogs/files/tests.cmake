@@ -3,4 +3,5 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/FileProgressDialogTest.cpp
   ${QD_DIALOGS_TEST_DIR}/EditDialogsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/FileFormatDialogTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/ExportMidiFileDialogTest.cpp
 )
