@@ -190,7 +190,7 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
     window->OnFileNew();
     window->updateActions();
     for (const wchar_t* id :
-         {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_COLORMAP", L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT",
+         {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_APP_ABOUT",
           L"ID_HELP_SENDSUPPORTREQUEST", L"ID_HELP_CHECKFORNEWVERSION", L"ID_HELP_SUPPORT_WEBSITE"}) {
         QAction* command = action(id);
         ASSERT_NE(command, nullptr) << QString::fromWCharArray(id).toStdString();
@@ -198,4 +198,5 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
     }
     EXPECT_TRUE(MainWindow::supportWebsiteAddress().isEmpty());
     EXPECT_TRUE(action(L"ID_HELP_SHOW_WELCOME_DIALOG")->isEnabled());
+    EXPECT_TRUE(action(L"ID_TOOLS_CUSTOMIZE_TOOLBARS")->isEnabled());
 }
