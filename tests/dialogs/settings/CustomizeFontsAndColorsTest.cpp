@@ -28,7 +28,7 @@ class LinkedColors : public SettingsFakes::SettingsFixture
 {
 };
 
-struct RecordingClient : CustomizeUIPropertyCtrl::Client
+struct LinkedColorsClient : CustomizeUIPropertyCtrl::Client
 {
     void OnPropertyChanged(QtProperty* property, const QVariant&) override { changed.push_back(property); }
     std::vector<QtProperty*> changed;
@@ -148,7 +148,7 @@ TEST_F(LinkedColors, RowsShowBaseWhereUnsetAndOnlySetOrEditedRowsAreStored)
     linked.setColor(setEntry, 0x00FF8040);
 
     CustomizeLinkedColorsCtrl grid;
-    RecordingClient client;
+    LinkedColorsClient client;
     grid.setClient(&client);
     grid.setColorTables(base, linked);
     EXPECT_TRUE(grid.expansionStateValid);
