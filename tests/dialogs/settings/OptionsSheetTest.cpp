@@ -42,17 +42,15 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    ASSERT_EQ(entries.size(), 8);
-    EXPECT_EQ(entries[0].title, QStringLiteral("Analyzer Settings"));
-    EXPECT_EQ(entries[1].title, QStringLiteral("Analyzer View"));
-    EXPECT_EQ(entries[2].title, QStringLiteral("Frequency Scale"));
-    EXPECT_EQ(entries[3].title, QStringLiteral("Overtone Sliders"));
-    EXPECT_EQ(entries[4].title, QStringLiteral("Pointer & Selection"));
-    EXPECT_EQ(entries[5].title, QStringLiteral("Keyboard Shortcuts"));
-    EXPECT_EQ(entries[6].title, QStringLiteral("Fonts and Colors"));
-    EXPECT_EQ(entries[7].title, QStringLiteral("Advanced Settings"));
-    EXPECT_EQ(entries[4].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
-    EXPECT_EQ(entries[4].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
+    ASSERT_EQ(entries.size(), 10);
+    const char* const titles[] = {"Analyzer Settings",   "Analyzer View",      "Colormap Editor",
+                                  "Frequency Scale",     "Overtone Sliders",   "Fundamental Ranges",
+                                  "Pointer & Selection", "Keyboard Shortcuts", "Fonts and Colors",
+                                  "Advanced Settings"};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(entries[i].title, QString::fromLatin1(titles[i])) << i;
+    EXPECT_EQ(entries[6].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
+    EXPECT_EQ(entries[6].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -71,18 +69,20 @@ TEST_F(Sheet, StartIdsChooseThePage)
         int index;
     } cases[] = {
         {0, 2, 2},  // the page shown last
-        {0, 9, 0},  // a remembered index the sheet does not have
+        {0, 12, 0}, // a remembered index the sheet does not have
         {3, 0, 0},  // "Analyzer Settings"
         {4, 2, 1},  // "Analyzer View"
-        {6, 0, 2},  // "Frequency Scale"
-        {7, 0, 3},  // "Overtone Sliders"
-        {13, 0, 4}, // "Pointer & Selection"
+        {5, 0, 2},  // "Colormap Editor"
+        {6, 0, 3},  // "Frequency Scale"
+        {7, 0, 4},  // "Overtone Sliders"
+        {10, 0, 5}, // "Fundamental Ranges"
+        {13, 0, 6}, // "Pointer & Selection"
         {14, 0, 1}, // the analysis-view page, on its vibrato tab
         {1, 2, 0},  // a page the program does not have yet: the first page
-        {8, 0, 5},  // "Keyboard Shortcuts"
-        {9, 0, 6},  // "Fonts and Colors"
-        {11, 0, 7}, // "Advanced Settings"
-        {12, 2, 7}, // the vowel-chart options of the advanced page
+        {8, 0, 7},  // "Keyboard Shortcuts"
+        {9, 0, 8},  // "Fonts and Colors"
+        {11, 0, 9}, // "Advanced Settings"
+        {12, 2, 9}, // the vowel-chart options of the advanced page
         {99, 2, 0}, // an unknown id
     };
     for (const auto& c : cases) {
@@ -98,11 +98,12 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto sheet = open(3);
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
-    const char* const topics[] = {"main_analyzer_settings.html", "main_analyzer_output.html",
-                                  "main_scale_settings.html",    "main_note_sliders.html",
-                                  "main_navigation.html",        "main_keyboard_shortcuts.html",
-                                  "main_fonts_and_colors.html",  "main_advanced_settings.html"};
-    for (int row = 0; row < 8; ++row) {
+    const char* const topics[] = {"main_analyzer_settings.html",  "main_analyzer_output.html",
+                                  "main_colormap_editor.html",    "main_scale_settings.html",
+                                  "main_note_sliders.html",       "main_ambitus.html",
+                                  "main_navigation.html",         "main_keyboard_shortcuts.html",
+                                  "main_fonts_and_colors.html",   "main_advanced_settings.html"};
+    for (int row = 0; row < 10; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);
         help->click();
