@@ -442,6 +442,7 @@ public:
     void OnSlidersPianoSetsSlider() override;
     void OnSoundgeneratorRecord() override;
     void OnHelpShowWelcomeDialog() override;
+    void OnHelpSendsupportrequest() override;
     void OnHelpSupportWebsite() override;
     // The maker's support page (translatable); empty while there is none, and the command is
     // then disabled.

@@ -2,6 +2,7 @@
 // the current marker, the marker list's search, delete and show-folder, removing the entries of
 // files that are gone, selecting every slider, recording the generator,
 // the window-layout dialog and the support page.
+#include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 
 #include "app/window/AppProfileDialogHost.h"
@@ -17,6 +18,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "options/SliderData.h"
+#include "system/check/SendSupportRequestDialog.h"
 #include "widgets/Prompter.h"
 #include "widgets/SearchBoxEdit.h"
 
@@ -161,6 +163,19 @@ void MainWindow::OnHelpShowWelcomeDialog()
         return;
     AppProfileDialogHost host(*this);
     WelcomeDialogQMW dialog(host, this);
+    prompter().runDialog(dialog);
+}
+
+void MainWindow::OnHelpSendsupportrequest()
+{
+    logMessage(L"Sending support request...");
+    // The attachments must be current.
+    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+    if (app)
+        app->saveUserSettings();
+    Logger::instance().flush();
+    SendSupportRequestDialog dialog(this, false, QString(), app ? app->logFilePath : QString(),
+                                    app ? app->userSettingsPath : QString());
     prompter().runDialog(dialog);
 }
 
