@@ -39,6 +39,8 @@ public:
     // The label of a stop: the dB value of its exact row, with one decimal.
     QString stopLabel(const GradientStop& stop) const;
     const QRect& strip() const { return stripRect; }
+    // The colours of the strip as last painted.
+    const ColorGradientTable& paintedTable() const { return table; }
 
     // Runs a context menu at a global point and answers the chosen action (null: none). Tests
     // replace it so that no menu blocks.

@@ -160,10 +160,18 @@ void ColorPanelButton2::applyValues(std::uint32_t colour, float width)
     ColorTable::instance().setColor(colorIndexValue, colour);
     if (width >= 0.0f)
         ColorTable::instance().setLineWidth(colorIndexValue, width);
-    if (FontAndColorSchemaManager* manager = profileManager())
-        storeInCurrent(*manager, colorIndexValue, colour, width);
-    if (auto& hook = ColorPanelButtonsDetail::appliedHook())
-        hook(colorIndexValue, colour);
+    if (profileEditor) {
+        // The editing page takes the change as one of its own edits and applies it with them.
+        FontAndColorSchemaManager& manager = profileEditor->fontAndColorProfiles();
+        const bool copies = manager.currentSchema && (manager.currentSchema->readOnly || manager.currentSchema->isDefault);
+        if (storeInCurrent(manager, colorIndexValue, colour, width))
+            profileEditor->fontAndColorProfileModified(copies);
+    } else {
+        if (FontAndColorSchemaManager* manager = profileManager())
+            storeInCurrent(*manager, colorIndexValue, colour, width);
+        if (auto& hook = ColorPanelButtonsDetail::appliedHook())
+            hook(colorIndexValue, colour);
+    }
     update();
 }
 

@@ -13,11 +13,28 @@
 
 class QMenu;
 
+// The page that edits the fonts-and-colours profiles while swatches elsewhere pick colours: the
+// swatches store into its profile list and tell it, instead of changing the program's profiles.
+class FontAndColorProfileEditor
+{
+public:
+    virtual ~FontAndColorProfileEditor() = default;
+    // The profile list a picked colour is stored in; owned by the editor. GUI thread.
+    virtual FontAndColorSchemaManager& fontAndColorProfiles() = 0;
+    // A swatch stored a colour in the current profile; addedProfile when the current one was
+    // read-only and a copy under a new name became current. GUI thread.
+    virtual void fontAndColorProfileModified(bool addedProfile) = 0;
+};
+
 class ColorPanelButton2 : public QLabel
 {
     Q_OBJECT
 public:
     explicit ColorPanelButton2(QWidget* parent = nullptr);
+
+    // Not owned; null: picked colours go to the program's profiles and the applied hook.
+    void setProfileEditor(FontAndColorProfileEditor* editor) { profileEditor = editor; }
+    FontAndColorProfileEditor* editor() const { return profileEditor; }
 
     // Shows another colour-table entry and rebuilds the tooltip.
     void setColorIndex(int index);
@@ -53,6 +70,7 @@ private:
     void applyValues(std::uint32_t colour, float width);
 
     int colorIndexValue = 14;
+    FontAndColorProfileEditor* profileEditor = nullptr;
     int swatchWidth;
     int swatchHeight;
 };

@@ -38,6 +38,8 @@
 #include "views/document/BrisantoGraphView.h"
 #include "dialogs/profiles/ProfileManagerDlg.h"
 #include "dialogs/profiles/SaveProfileDialog.h"
+#include "dialogs/settings/CustomizeToolbarsDialog.h"
+#include "app/window/WindowToolBars.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 
@@ -234,13 +236,12 @@ void MainWindow::createActions()
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the web-link
-    // download, the settings pages, the toolbar editor and the update check.
+    // download and the update check; the settings commands until the sheet offers their page.
     for (const wchar_t* id :
          {L"ID_FILE_OPEN_VIDEOLINK",
           L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
           L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
           L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
-          L"ID_TOOLS_CUSTOMIZE_TOOLBARS",
           L"ID_HELP_CHECKFORNEWVERSION"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);
@@ -413,6 +414,35 @@ void MainWindow::OnToolsSaveprofiles()
         prompter().runDialog(manager);
     }
     resetProfileSelector();
+}
+
+namespace MainWindowToolbarEditor {
+
+// The toolbar editor's view of this window.
+class Host final : public ToolbarEditorHost
+{
+public:
+    explicit Host(MainWindow& w) : window(w) {}
+    QAction* actionById(int command) override { return window.actionById(command); }
+    bool toolbarControlInfo(int id, QString& name, QIcon& icon) override
+    {
+        return WindowToolBars::toolbarItemInfo(id, name, icon);
+    }
+    void rebuildToolbars() override { window.createToolBars(); }
+
+private:
+    MainWindow& window;
+};
+
+} // namespace MainWindowToolbarEditor
+
+void MainWindow::OnToolsCustomizeToolbars()
+{
+    if (!ProgramObjects::instance())
+        return;
+    MainWindowToolbarEditor::Host host(*this);
+    CustomizeToolbarsDialog dialog(this, host);
+    prompter().runDialog(dialog);
 }
 
 void MainWindow::OnToolsManageprofiles()

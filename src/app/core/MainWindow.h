@@ -148,6 +148,7 @@ public:
     void OnFileExportdata() override;
     virtual void OnToolsSaveprofiles();
     void OnToolsManageprofiles() override;
+    void OnToolsCustomizeToolbars() override;
 
     // ---- Settings window (src/app/window/SettingsCommands)
     // Opens the one settings sheet at a start page (0: the page shown last), or brings the open

@@ -341,6 +341,12 @@ AnalyzerOutputOptionsDialog::AnalyzerOutputOptionsDialog(QWidget* parent) : Opti
     m_radiusAbsolute->hide();
 }
 
+void AnalyzerOutputOptionsDialog::setFontAndColorEditor(FontAndColorProfileEditor* editor)
+{
+    for (ColorPanelButton2* swatch : findChildren<ColorPanelButton2*>())
+        swatch->setProfileEditor(editor);
+}
+
 void AnalyzerOutputOptionsDialog::connectControls()
 {
     using Options::BrisantoGraphOptions;

@@ -89,6 +89,8 @@ struct AnalyzerOutputOptionsForm
 
 } // namespace Ui
 
+class FontAndColorProfileEditor;
+
 class AnalyzerOutputOptionsDialog : public OptionsPage,
                                     public Ui::AnalyzerOutputOptionsForm,
                                     public CustomUIListener,
@@ -103,6 +105,8 @@ public:
     void updateFromSettings() override { reloadFromOptions(); }
     // Writes the deferred controls into the options when the tab is modified.
     void OnOK() override;
+    // The page whose profiles the colour swatches store into (not owned; null: the program's).
+    void setFontAndColorEditor(FontAndColorProfileEditor* editor);
 
     // CustomUIListener
     void customUIChanged() override { updateControls(); }

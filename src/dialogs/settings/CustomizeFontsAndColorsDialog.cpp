@@ -37,14 +37,6 @@ const FontAndColorProfileManager& globalManager()
     return objects ? objects->fontAndColorProfiles : emptyManager;
 }
 
-Options::ExpansionState::Node* expansionState()
-{
-    AppEngine* engine = AppEngine::global();
-    if (!engine || !engine->hasImplementation())
-        return nullptr;
-    return &engine->options().expansionState().node(expansionNode);
-}
-
 } // namespace CustomizeFontsAndColorsDialogDetail
 
 void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
@@ -97,11 +89,13 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
 }
 
 CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
-    : OptionsPage(parent)
-    , SchemaEditorBase(CustomizeFontsAndColorsDialogDetail::globalManager(), false)
+    : FontAndColorPageBase(parent, CustomizeFontsAndColorsDialogDetail::globalManager(),
+                           CustomizeFontsAndColorsDialogDetail::expansionNode, "CustomizeFontsAndColorsCtrlForm", "QObject")
 {
     setupUi(this);
     setWindowTitle(QCoreApplication::translate("CustomizeFontsAndColorsDialog", "Fonts and Colors"));
+    grid = m_propertyControl;
+    sidePanel = profilePanel;
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeFontsAndColorsCtrlForm::deleteButton;
     saveButton = renameCopyButton;
@@ -126,61 +120,33 @@ CustomizeFontsAndColorsDialog::~CustomizeFontsAndColorsDialog()
     m_propertyControl->setClient(nullptr);
 }
 
-void CustomizeFontsAndColorsDialog::restoreExpansionState()
+const FontAndColorProfileManager& CustomizeFontsAndColorsDialog::programProfiles() const
 {
-    if (Options::ExpansionState::Node* node = CustomizeFontsAndColorsDialogDetail::expansionState())
-        m_propertyControl->restoreExpansionState(*node);
+    return CustomizeFontsAndColorsDialogDetail::globalManager();
 }
 
-void CustomizeFontsAndColorsDialog::saveExpansionState()
+void CustomizeFontsAndColorsDialog::showInGrid(FontAndColorSchema& record)
 {
-    if (Options::ExpansionState::Node* node = CustomizeFontsAndColorsDialogDetail::expansionState())
-        m_propertyControl->saveExpansionState(*node);
-}
-
-void CustomizeFontsAndColorsDialog::showSchema(FontAndColorSchema& record)
-{
-    if (m_propertyControl->expansionStateValid)
-        saveExpansionState();
     m_propertyControl->updateFromSchema(record);
-    restoreExpansionState();
 }
 
-void CustomizeFontsAndColorsDialog::updateDialog()
+void CustomizeFontsAndColorsDialog::readGrid(FontAndColorSchema& edited)
 {
-    SetModified();
-}
-
-void CustomizeFontsAndColorsDialog::rebuildLater()
-{
-    if (rebuildPending)
-        return;
-    rebuildPending = true;
-    // Shown from the event loop: the row whose notice is running stays untouched until it returns.
-    QTimer::singleShot(0, this, [this]() {
-        rebuildPending = false;
-        onSchemaComboChanged(true);
-    });
-}
-
-void CustomizeFontsAndColorsDialog::OnPropertyChanged(QtProperty*, const QVariant&)
-{
-    FontAndColorSchema edited;
     m_propertyControl->getSchema(edited);
-    FontAndColorSchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    if (current->readOnly || current->isDefault) {
-        if (manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false)) {
-            fillSchemaCombo(false);
-            rebuildLater();
-        }
-    } else {
-        current->colors = edited.colors;
-        current->fonts = edited.fonts;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
+}
+
+void CustomizeFontsAndColorsDialog::takeEdit(FontAndColorSchema& current, const FontAndColorSchema& edited)
+{
+    current.colors = edited.colors;
+    current.fonts = edited.fonts;
+}
+
+void CustomizeFontsAndColorsDialog::fontAndColorProfileModified(bool addedProfile)
+{
+    // The grid shows the stored colour, and a new copy appears in the list as the current row.
+    if (addedProfile)
+        fillSchemaCombo(false);
+    onSchemaComboChanged(true);
     SetModified();
 }
 
@@ -191,65 +157,17 @@ void CustomizeFontsAndColorsDialog::OnCbnSelchangeScheme()
 
 void CustomizeFontsAndColorsDialog::OnBnClickedSaveScheme()
 {
-    using CustomizeFontsAndColorsDialogDetail::tr;
-    FontAndColorSchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    const bool allowRename = !current->readOnly && !current->isDefault;
-    const QString title = tr("Rename / Copy Profile");
-    SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr, nullptr,
-                            nullptr, &title);
-    if (prompter().runDialog(dialog) != QDialog::Accepted)
-        return;
-    const std::wstring name = dialog.schemaName().trimmed().toStdWString();
-    if (name.empty())
-        return;
-    bool done = false;
-    if (dialog.saveAction == 1 && allowRename)
-        done = manager.renameCurrentSchema(name);
-    else if (dialog.saveAction == 2)
-        done = manager.addSchema(name, *manager.currentSchema, false);
-    if (!done)
-        return;
-    refreshPending = true;
-    fillSchemaCombo(true);
+    renameOrCopyCurrent();
 }
 
 void CustomizeFontsAndColorsDialog::OnBnClickedDeleteScheme()
 {
-    FontAndColorSchema* current = manager.currentSchema;
-    if (!current || current->readOnly || current->isDefault)
-        return;
-    if (!prompter().question(QApplication::activeWindow(), QObject::tr("Confirm Deletion"),
-                             QObject::tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
-        return;
-    if (manager.deleteCurrentSchema(false)) {
-        refreshPending = true;
-        fillSchemaCombo(true);
-    }
+    deleteCurrent();
 }
 
 void CustomizeFontsAndColorsDialog::OnBnClickedReadOnly()
 {
-    FontAndColorSchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    current->readOnly = isReadOnlyCheckBox->isChecked() || current->isDefault;
-    Ui::CustomizeFontsAndColorsCtrlForm::deleteButton->setEnabled(!current->readOnly);
-    fillSchemaCombo(false);
-    onSchemaComboChanged(false);
-    SetModified();
-}
-
-void CustomizeFontsAndColorsDialog::updateFromSettings()
-{
-    // Swatches elsewhere store into the program's profiles; a page without unapplied edits takes
-    // them over, so its next apply does not put the old colours back.
-    if (isModified())
-        return;
-    manager = CustomizeFontsAndColorsDialogDetail::globalManager();
-    refreshPending = true;
-    fillSchemaCombo(true);
+    takeReadOnlyBox();
 }
 
 void CustomizeFontsAndColorsDialog::OnOK()
@@ -275,13 +193,3 @@ void CustomizeFontsAndColorsDialog::OnOK()
     clearModified();
 }
 
-void CustomizeFontsAndColorsDialog::OnCancel()
-{
-    saveExpansionState();
-}
-
-void CustomizeFontsAndColorsDialog::resizeEvent(QResizeEvent* event)
-{
-    OptionsPage::resizeEvent(event);
-    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
-}

@@ -5,9 +5,10 @@
 // program's and puts the current one in force, so the running views redraw with it.
 // GUI thread only.
 
-#include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/ProfileGridPage.h"
 #include "foundation/SchemaManager.h"
 #include "options/FontAndColorScheme.h"
+#include "widgets/ColorPanelButtons.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
@@ -38,10 +39,10 @@ struct CustomizeFontsAndColorsCtrlForm
 } // namespace Ui
 
 using FontAndColorProfileManager = SchemaManager<FontAndColorSchema, IsNotCategorized, TranslateNames>;
+using FontAndColorPageBase = ProfileGridPage<FontAndColorSchema, FontAndColorProfileManager>;
 
-class CustomizeFontsAndColorsDialog : public OptionsPage,
-                                      public CustomizeUIPropertyCtrl::Client,
-                                      public SchemaEditorBase<FontAndColorSchema, FontStyleComboBox, FontAndColorProfileManager>,
+class CustomizeFontsAndColorsDialog : public FontAndColorPageBase,
+                                      public FontAndColorProfileEditor,
                                       public Ui::CustomizeFontsAndColorsCtrlForm
 {
     Q_OBJECT
@@ -50,20 +51,11 @@ public:
     explicit CustomizeFontsAndColorsDialog(QWidget* parent);
     ~CustomizeFontsAndColorsDialog() override;
 
-    // Takes the program's profiles again while the page holds no unapplied edit (a profile
-    // manager elsewhere may have changed them).
-    void updateFromSettings() override;
     void OnOK() override;
-    void OnCancel();
 
-    // CustomizeUIPropertyCtrl::Client
-    void OnPropertyChanged(QtProperty* property, const QVariant& value) override;
-
-    // SchemaEditorBase
-    void updateDialog() override;
-    void showSchema(FontAndColorSchema& record) override;
-
-    void saveExpansionState();
+    // FontAndColorProfileEditor: swatches of other pages store into this page's profiles.
+    FontAndColorSchemaManager& fontAndColorProfiles() override { return manager; }
+    void fontAndColorProfileModified(bool addedProfile) override;
 
 public slots:
     void OnBnClickedSaveScheme();
@@ -72,12 +64,8 @@ public slots:
     void OnCbnSelchangeScheme();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void restoreExpansionState();
-    // Shows the current profile again once the running notice has returned.
-    void rebuildLater();
-
-    bool rebuildPending = false;
+    const FontAndColorProfileManager& programProfiles() const override;
+    void showInGrid(FontAndColorSchema& record) override;
+    void readGrid(FontAndColorSchema& edited) override;
+    void takeEdit(FontAndColorSchema& current, const FontAndColorSchema& edited) override;
 };

@@ -37,14 +37,6 @@ const HotkeyProfileManager& globalManager()
     return objects ? objects->hotkeyProfiles : emptyManager;
 }
 
-Options::ExpansionState::Node* expansionState()
-{
-    AppEngine* engine = AppEngine::global();
-    if (!engine || !engine->hasImplementation())
-        return nullptr;
-    return &engine->options().expansionState().node(expansionNode);
-}
-
 } // namespace CustomizeHotkeysDialogDetail
 
 void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
@@ -102,10 +94,12 @@ void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
 }
 
 CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)
-    : OptionsPage(parent)
-    , SchemaEditorBase(CustomizeHotkeysDialogDetail::globalManager(), false)
+    : HotkeyPageBase(parent, CustomizeHotkeysDialogDetail::globalManager(), CustomizeHotkeysDialogDetail::expansionNode,
+                     "CustomizeHotkeysDialog", "CustomizeHotkeysDialog")
 {
     setupUi(this);
+    grid = m_propertyControl;
+    sidePanel = profilePanel;
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeHotkeysDialog::deleteButton;
     saveButton = renameCopyButton;
@@ -130,62 +124,24 @@ CustomizeHotkeysDialog::~CustomizeHotkeysDialog()
     m_propertyControl->setClient(nullptr);
 }
 
-void CustomizeHotkeysDialog::restoreExpansionState()
+const HotkeyProfileManager& CustomizeHotkeysDialog::programProfiles() const
 {
-    if (Options::ExpansionState::Node* node = CustomizeHotkeysDialogDetail::expansionState())
-        m_propertyControl->restoreExpansionState(*node);
+    return CustomizeHotkeysDialogDetail::globalManager();
 }
 
-void CustomizeHotkeysDialog::saveExpansionState()
+void CustomizeHotkeysDialog::showInGrid(HotkeySchema& record)
 {
-    if (Options::ExpansionState::Node* node = CustomizeHotkeysDialogDetail::expansionState())
-        m_propertyControl->saveExpansionState(*node);
-}
-
-void CustomizeHotkeysDialog::showSchema(HotkeySchema& record)
-{
-    if (m_propertyControl->expansionStateValid)
-        saveExpansionState();
     m_propertyControl->setHotkeySchema(record);
-    restoreExpansionState();
 }
 
-void CustomizeHotkeysDialog::updateDialog()
+void CustomizeHotkeysDialog::readGrid(HotkeySchema& edited)
 {
-    SetModified();
-}
-
-void CustomizeHotkeysDialog::rebuildLater()
-{
-    if (rebuildPending)
-        return;
-    rebuildPending = true;
-    // The grid is rebuilt from the event loop: the line whose notice is running must outlive it.
-    QTimer::singleShot(0, this, [this]() {
-        rebuildPending = false;
-        onSchemaComboChanged(true);
-    });
-}
-
-void CustomizeHotkeysDialog::OnPropertyChanged(QtProperty*, const QVariant&)
-{
-    HotkeySchema edited;
     m_propertyControl->storeHotkeySchema(edited);
-    HotkeySchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    if (current->readOnly || current->isDefault) {
-        const std::wstring name = manager.makeUniqueName(manager.currentName);
-        if (manager.addSchema(name, edited, false)) {
-            fillSchemaCombo(false);
-            rebuildLater();
-        }
-    } else {
-        current->table = edited.table;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
-    SetModified();
+}
+
+void CustomizeHotkeysDialog::takeEdit(HotkeySchema& current, const HotkeySchema& edited)
+{
+    current.table = edited.table;
 }
 
 void CustomizeHotkeysDialog::OnCbnSelchangeScheme()
@@ -195,55 +151,17 @@ void CustomizeHotkeysDialog::OnCbnSelchangeScheme()
 
 void CustomizeHotkeysDialog::OnBnClickedSaveScheme()
 {
-    using CustomizeHotkeysDialogDetail::tr;
-    HotkeySchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    const bool allowRename = !current->readOnly && !current->isDefault;
-    const QString title = tr("Rename / Copy Profile");
-    SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr, nullptr,
-                            nullptr, &title);
-    if (prompter().runDialog(dialog) != QDialog::Accepted)
-        return;
-    const std::wstring name = dialog.schemaName().trimmed().toStdWString();
-    if (name.empty())
-        return;
-    bool done = false;
-    if (dialog.saveAction == 1 && allowRename)
-        done = manager.renameCurrentSchema(name);
-    else if (dialog.saveAction == 2)
-        done = manager.addSchema(name, *manager.currentSchema, false);
-    if (!done)
-        return;
-    refreshPending = true;
-    fillSchemaCombo(true);
+    renameOrCopyCurrent();
 }
 
 void CustomizeHotkeysDialog::OnBnClickedDeleteScheme()
 {
-    using CustomizeHotkeysDialogDetail::tr;
-    HotkeySchema* current = manager.currentSchema;
-    if (!current || current->readOnly || current->isDefault)
-        return;
-    if (!prompter().question(QApplication::activeWindow(), tr("Confirm Deletion"),
-                             tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
-        return;
-    if (manager.deleteCurrentSchema(false)) {
-        refreshPending = true;
-        fillSchemaCombo(true);
-    }
+    deleteCurrent();
 }
 
 void CustomizeHotkeysDialog::OnBnClickedReadOnly()
 {
-    HotkeySchema* current = manager.currentSchema;
-    if (!current)
-        return;
-    current->readOnly = isReadOnlyCheckBox->isChecked() || current->isDefault;
-    Ui::CustomizeHotkeysDialog::deleteButton->setEnabled(!current->readOnly);
-    fillSchemaCombo(false);
-    onSchemaComboChanged(false);
-    SetModified();
+    takeReadOnlyBox();
 }
 
 void CustomizeHotkeysDialog::OnBnClickedAddKey()
@@ -254,15 +172,6 @@ void CustomizeHotkeysDialog::OnBnClickedAddKey()
 void CustomizeHotkeysDialog::OnBnClickedClearhotkey()
 {
     m_propertyControl->clearKey();
-}
-
-void CustomizeHotkeysDialog::updateFromSettings()
-{
-    if (isModified())
-        return;
-    manager = CustomizeHotkeysDialogDetail::globalManager();
-    refreshPending = true;
-    fillSchemaCombo(true);
 }
 
 void CustomizeHotkeysDialog::OnOK()
@@ -280,15 +189,4 @@ void CustomizeHotkeysDialog::OnOK()
     }
     saveExpansionState();
     clearModified();
-}
-
-void CustomizeHotkeysDialog::OnCancel()
-{
-    saveExpansionState();
-}
-
-void CustomizeHotkeysDialog::resizeEvent(QResizeEvent* event)
-{
-    OptionsPage::resizeEvent(event);
-    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
 }

@@ -5,7 +5,7 @@
 // current profile into the table in force and has the main window give its actions their keys.
 // GUI thread only.
 
-#include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/ProfileGridPage.h"
 #include "foundation/SchemaManager.h"
 #include "options/HotkeyTable.h"
 #include "widgets/FontStyleComboBox.h"
@@ -42,10 +42,9 @@ struct CustomizeHotkeysDialog
 } // namespace Ui
 
 using HotkeyProfileManager = SchemaManager<HotkeySchema, IsNotCategorized, TranslateNames>;
+using HotkeyPageBase = ProfileGridPage<HotkeySchema, HotkeyProfileManager>;
 
-class CustomizeHotkeysDialog : public OptionsPage,
-                               public CustomizeUIPropertyCtrl::Client,
-                               public SchemaEditorBase<HotkeySchema, FontStyleComboBox, HotkeyProfileManager>,
+class CustomizeHotkeysDialog : public HotkeyPageBase,
                                public Ui::CustomizeHotkeysDialog
 {
     Q_OBJECT
@@ -54,20 +53,7 @@ public:
     explicit CustomizeHotkeysDialog(QWidget* parent);
     ~CustomizeHotkeysDialog() override;
 
-    // Takes the program's profiles again while the page holds no unapplied edit (a profile
-    // manager elsewhere may have changed them).
-    void updateFromSettings() override;
     void OnOK() override;
-    void OnCancel();
-
-    // CustomizeUIPropertyCtrl::Client
-    void OnPropertyChanged(QtProperty* property, const QVariant& value) override;
-
-    // SchemaEditorBase
-    void updateDialog() override;
-    void showSchema(HotkeySchema& record) override;
-
-    void saveExpansionState();
 
 public slots:
     void OnBnClickedSaveScheme();
@@ -78,12 +64,8 @@ public slots:
     void OnBnClickedAddKey();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void restoreExpansionState();
-    // Shows the current profile again once the running notice has returned.
-    void rebuildLater();
-
-    bool rebuildPending = false;
+    const HotkeyProfileManager& programProfiles() const override;
+    void showInGrid(HotkeySchema& record) override;
+    void readGrid(HotkeySchema& edited) override;
+    void takeEdit(HotkeySchema& current, const HotkeySchema& edited) override;
 };

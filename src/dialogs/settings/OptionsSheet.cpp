@@ -1,7 +1,10 @@
 #include "dialogs/settings/OptionsSheet.h"
 
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
+#include "dialogs/settings/AnalyzerOutputOptionsDialog.h"
 #include "dialogs/settings/AnalyzerViewSettingsParent.h"
+#include "dialogs/settings/ColorSchemeDialog.h"
+#include "dialogs/settings/CustomizeAmbitusViewDialog.h"
 #include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
 #include "dialogs/settings/CustomizeHotkeysDialog.h"
 #include "dialogs/settings/CustomizeOtherDialog.h"
@@ -96,10 +99,10 @@ const std::array<PageRow, 12>& pageRows()
         row<PlaybackSettingsDialog>(2, 0, "playback_opt", "main_playback_settings"),
         row<AnalyzerInputOptionsDialog>(3, 2, "analyzer_opt", "main_analyzer_settings"),
         row<AnalyzerViewSettingsParent>(AnalyzerViewId, 3, "analyzer_view", "main_analyzer_output"),
-        notBuilt(5, 10, "colorscheme", "main_colormap_editor"),
+        row<ColorSchemeDialog>(5, 10, "colorscheme", "main_colormap_editor"),
         row<ScaleOptionsDialog>(6, 4, "scale", "main_scale_settings"),
         row<SliderOptionsDialog>(7, 5, "notes", "main_note_sliders"),
-        notBuilt(10, 8, "ambitus", "main_ambitus"),
+        row<CustomizeAmbitusViewDialog>(10, 8, "ambitus", "main_ambitus"),
         row<NavigationOptionsDialog>(13, 11, "navigation", "main_navigation"),
         row<CustomizeHotkeysDialog>(8, 6, "keyboard", "main_keyboard_shortcuts"),
         row<CustomizeFontsAndColorsDialog>(9, 7, "fonts", "main_fonts_and_colors"),
@@ -161,6 +164,9 @@ OptionsSheet::OptionsSheet(const QString& title, QWidget* parent, int startPage)
     m_selector->setCurrentRow(start);
 
     buildLayout();
+    // Colours picked on the "Acoustic" tab become edits of the fonts page's current profile.
+    if (auto* view = page<AnalyzerViewSettingsParent>(); view && view->m_acousticSettings)
+        view->m_acousticSettings->setFontAndColorEditor(page<CustomizeFontsAndColorsDialog>());
     wrapToolTipsAsRichText(this);
     for (OptionsPage* page : m_pages)
         page->setChangeTracking(true);
@@ -179,6 +185,9 @@ OptionsSheet::~OptionsSheet()
         host->saveUserSettings();
     if (QWidget* owner = parentWidget())
         owner->setFocus();
+    // The fonts page goes before the tab whose swatches point at it.
+    if (auto* view = page<AnalyzerViewSettingsParent>(); view && view->m_acousticSettings)
+        view->m_acousticSettings->setFontAndColorEditor(nullptr);
     std::sort(m_created.begin(), m_created.end(),
               [](const CreatedPage& a, const CreatedPage& b) { return a.declared > b.declared; });
     for (const CreatedPage& created : m_created)

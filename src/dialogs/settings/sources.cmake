@@ -25,4 +25,8 @@ list(APPEND QD_DIALOGS_SOURCES
   ${QD_DIALOGS_PART_DIR}/CustomizeFontsAndColorsCtrl.cpp
   ${QD_DIALOGS_PART_DIR}/CustomizeFontsAndColorsDialog.cpp
   ${QD_DIALOGS_PART_DIR}/CustomizeAmbitusDataCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeLinkedColorsCtrl.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeAmbitusViewDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/ColorSchemeDialog.cpp
+  ${QD_DIALOGS_PART_DIR}/CustomizeToolbarsDialog.cpp
 )

@@ -72,8 +72,8 @@ TEST_F(SettingsMenuCommands, CommandsOfPagesTheSheetDoesNotHaveYetAreDisabled)
         bool enabled;
     } cases[] = {
         {L"ID_TOOLS_OPTIONS", true},       {L"ID_OPTIONS_ANALYZER", true},  {L"ID_OPTIONS_ANALYZERVIEW", true},
-        {L"ID_OPTIONS_AUDIO", true},       {L"ID_OPTIONS_DEVICE", true},    {L"ID_OPTIONS_COLORMAP", false},
-        {L"ID_OPTIONS_SCALE", true},       {L"ID_OPTIONS_SLIDERS", true},  {L"ID_EDITFUNDAMENTALRANGESCHEME", false},
+        {L"ID_OPTIONS_AUDIO", true},       {L"ID_OPTIONS_DEVICE", true},    {L"ID_OPTIONS_COLORMAP", true},
+        {L"ID_OPTIONS_SCALE", true},       {L"ID_OPTIONS_SLIDERS", true},  {L"ID_EDITFUNDAMENTALRANGESCHEME", true},
         {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", true},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,10 @@
 
 #include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
 #include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
+#include "dialogs/settings/CustomizeLinkedColorsCtrl.h"
 #include "options/ColorGradient.h"
+#include "widgets/ColorPanelButtons.h"
+#include <QMouseEvent>
 
 namespace CustomizeFontsAndColorsTestDetail {
 
@@ -19,6 +22,16 @@ int firstEntryWith(const ColorTable::ColorTableInstance& table, uint32_t bit)
 
 class FontsAndColors : public SettingsFakes::SettingsFixture
 {
+};
+
+class LinkedColors : public SettingsFakes::SettingsFixture
+{
+};
+
+struct LinkedColorsClient : CustomizeUIPropertyCtrl::Client
+{
+    void OnPropertyChanged(QtProperty* property, const QVariant&) override { changed.push_back(property); }
+    std::vector<QtProperty*> changed;
 };
 
 } // namespace CustomizeFontsAndColorsTestDetail
@@ -119,4 +132,90 @@ TEST_F(FontsAndColors, EditingTheFactoryProfileMakesACopyAndApplyPutsItInForce)
     page.setChangeTracking(true);
     EXPECT_EQ(page.manager.currentName, L"Standard");
     EXPECT_FALSE(page.isModified());
+}
+
+TEST_F(LinkedColors, RowsShowBaseWhereUnsetAndOnlySetOrEditedRowsAreStored)
+{
+    ColorTable::ColorTableInstance base(false, true);
+    ColorTable::ColorTableInstance linked(true, false);
+    std::vector<int> rows;
+    for (int i = 0; i < ColorTable::EntryCount; ++i)
+        if (!(base.entryFlags(i) & ColorTable::EntryIsGroup))
+            rows.push_back(i);
+    ASSERT_GE(rows.size(), 3u);
+    const int setEntry = rows[0], editedEntry = rows[1], untouchedEntry = rows[2];
+    base.setColor(untouchedEntry, 0x00112233);
+    linked.setColor(setEntry, 0x00FF8040);
+
+    CustomizeLinkedColorsCtrl grid;
+    LinkedColorsClient client;
+    grid.setClient(&client);
+    grid.setColorTables(base, linked);
+    EXPECT_TRUE(grid.expansionStateValid);
+    EXPECT_TRUE(client.changed.empty()) << "building reports nothing";
+    EXPECT_EQ(grid.colourRow(setEntry)->value().value<QColor>(), QColor(0x40, 0x80, 0xFF));
+    EXPECT_EQ(grid.colourRow(untouchedEntry)->value().value<QColor>(), QColor(0x33, 0x22, 0x11));
+    for (int i = 0; i < ColorTable::EntryCount; ++i)
+        EXPECT_EQ(grid.colourRow(i) == nullptr, bool(base.entryFlags(i) & ColorTable::EntryIsGroup)) << i;
+
+    grid.colourRow(editedEntry)->setValue(QColor(1, 2, 3));
+    ASSERT_EQ(client.changed.size(), 1u);
+    EXPECT_EQ(client.changed[0], grid.colourRow(editedEntry));
+
+    ColorTable::ColorTableInstance out(true, false);
+    grid.getLinkedColors(out);
+    EXPECT_EQ(out.color(setEntry), 0x00FF8040u);
+    EXPECT_EQ(out.color(editedEntry), 0x00030201u);
+    EXPECT_EQ(out.color(untouchedEntry), ColorTable::UnsetColor) << "a row showing the base colour stays unset";
+
+    // Another colour map in the same rows: silent, and its unset rows follow the base again.
+    ColorTable::ColorTableInstance other(true, false);
+    other.setColor(untouchedEntry, 0x00000080);
+    grid.updateColorTables(base, other);
+    EXPECT_EQ(client.changed.size(), 1u) << "a refresh reports nothing";
+    EXPECT_EQ(grid.colourRow(untouchedEntry)->value().value<QColor>(), QColor(0x80, 0, 0));
+    EXPECT_EQ(grid.colourRow(setEntry)->value().value<QColor>(),
+              ColorPropertyDataBinding::colorFromInt(int(base.color(setEntry) & 0xffffff)));
+    grid.getLinkedColors(out);
+    EXPECT_EQ(out.color(untouchedEntry), 0x00000080u);
+    EXPECT_EQ(out.color(setEntry), ColorTable::UnsetColor);
+    EXPECT_EQ(out.color(editedEntry), ColorTable::UnsetColor);
+}
+
+TEST_F(FontsAndColors, SwatchOfAnotherPageStoresIntoThePagesCopyAndMarksItModified)
+{
+    const ColorTable::ColorTableInstance colours = ColorTable::instance();
+    struct Restore
+    {
+        const ColorTable::ColorTableInstance& colours;
+        ~Restore() { ColorTable::instance() = colours; }
+    } restore{colours};
+    CustomizeFontsAndColorsDialog page(nullptr);
+    page.setChangeTracking(true);
+    ASSERT_EQ(page.manager.currentName, L"Standard");
+    int entry = -1;
+    for (int i = 0; i < ColorTable::EntryCount && entry < 0; ++i)
+        if (page.m_propertyControl->colourRow(i) && !ColorTable::hasLineWidth(i))
+            entry = i;
+    ASSERT_GE(entry, 0);
+    const uint32_t standardColour = objects.fontAndColorProfiles.profiles.at(L"Standard").colors.color(entry);
+
+    ColorPanelButton2 swatch;
+    swatch.setColorIndex(entry);
+    swatch.setProfileEditor(&page);
+    answers.colourAnswer = QColor(0x21, 0x43, 0x65);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&swatch, &release);
+
+    EXPECT_EQ(page.manager.currentName, L"Standard1") << "the factory profile is copied";
+    EXPECT_EQ(page.schemeListCombo->currentText().trimmed(), QStringLiteral("Standard1"));
+    EXPECT_EQ(page.m_propertyControl->colourRow(entry)->value().value<QColor>(), QColor(0x21, 0x43, 0x65));
+    EXPECT_TRUE(page.isModified());
+    EXPECT_EQ(objects.fontAndColorProfiles.currentName, L"Standard") << "the program's list waits for apply";
+    EXPECT_EQ(objects.fontAndColorProfiles.profiles.at(L"Standard").colors.color(entry), standardColour);
+
+    SettingsFakes::fire(page.applyTimer);
+    EXPECT_EQ(objects.fontAndColorProfiles.currentName, L"Standard1");
+    EXPECT_EQ(objects.fontAndColorProfiles.currentSchema->colors.color(entry), 0x00654321u);
 }

@@ -43,11 +43,11 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
-    const char* const titles[] = {"Recording",          "Playback",          "Analyzer Settings",
-                                  "Analyzer View",      "Frequency Scale",   "Overtone Sliders",
-                                  "Pointer & Selection", "Keyboard Shortcuts", "Fonts and Colors",
-                                  "Advanced Settings"};
-    ASSERT_EQ(entries.size(), 10);
+    const char* const titles[] = {"Recording",          "Playback",           "Analyzer Settings",
+                                  "Analyzer View",      "Colormap Editor",    "Frequency Scale",
+                                  "Overtone Sliders",   "Fundamental Ranges", "Pointer & Selection",
+                                  "Keyboard Shortcuts", "Fonts and Colors",   "Advanced Settings"};
+    ASSERT_EQ(entries.size(), 12);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(entries[i].title, QString::fromLatin1(titles[i])) << i;
     EXPECT_EQ(entries[6].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
@@ -73,16 +73,18 @@ TEST_F(Sheet, StartIdsChooseThePage)
         int index;
     } cases[] = {
         {0, 4, 4},  // the page shown last
-        {0, 11, 0}, // a remembered index the sheet does not have
+        {0, 12, 0}, // a remembered index the sheet does not have
         {1, 4, 0},  // "Recording"
         {2, 0, 1},  // "Playback"
         {3, 0, 2},  // "Analyzer Settings"
         {4, 2, 3},  // "Analyzer View"
-        {6, 0, 4},  // "Frequency Scale"
-        {7, 0, 5},  // "Overtone Sliders"
-        {13, 0, 6}, // "Pointer & Selection"
+        {5, 0, 4},  // "Colormap Editor"
+        {6, 0, 5},  // "Frequency Scale"
+        {7, 0, 6},  // "Overtone Sliders"
+        {10, 0, 7}, // "Fundamental Ranges"
+        {13, 0, 8}, // "Pointer & Selection"
         {14, 0, 3}, // the analysis-view page, on its vibrato tab
-        {5, 2, 0},  // a page the program does not have yet: the first page
+        {12, 2, 0}, // an id of no page: the first page
         {8, 0, 7},  // "Keyboard Shortcuts"
         {9, 0, 8},  // "Fonts and Colors"
         {11, 0, 9}, // "Advanced Settings"
@@ -103,10 +105,11 @@ TEST_F(Sheet, TheSelectorSwitchesPagesAndHelpOpensTheCurrentPagesTopic)
     auto* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
     ASSERT_NE(help, nullptr);
     const char* const topics[] = {"main_recording_settings.html", "main_playback_settings.html",
-                                  "main_analyzer_settings.html", "main_analyzer_output.html",
-                                  "main_scale_settings.html",    "main_note_sliders.html",
-                                  "main_navigation.html",        "main_keyboard_shortcuts.html",
-                                  "main_fonts_and_colors.html",  "main_advanced_settings.html"};
+                                  "main_analyzer_settings.html",  "main_analyzer_output.html",
+                                  "main_colormap_editor.html",    "main_scale_settings.html",
+                                  "main_note_sliders.html",       "main_ambitus.html",
+                                  "main_navigation.html",         "main_keyboard_shortcuts.html",
+                                  "main_fonts_and_colors.html",   "main_advanced_settings.html"};
     for (int row = 0; row < 10; ++row) {
         sheet->selector()->setCurrentRow(row);
         EXPECT_EQ(current(*sheet), row);

@@ -11,6 +11,8 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/CustomizeHotkeysTest.cpp
   ${QD_DIALOGS_TEST_DIR}/CustomizeFontsAndColorsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/CustomizeAmbitusDataTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/ColorSchemeDialogTest.cpp
+  ${QD_DIALOGS_TEST_DIR}/CustomizeToolbarsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerInputOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewOptionsTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerViewTabsTest.cpp

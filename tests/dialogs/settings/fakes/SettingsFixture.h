@@ -115,9 +115,12 @@ public:
         return answerYes;
     }
     int runDialog(QDialog& dialog) override { return runner ? runner(dialog) : 0; }
+    // An invalid colour answers as a cancelled colour dialog.
+    QColor getColor(QWidget*, const QColor&, const QString&) override { return colourAnswer; }
 
     QStringList questions;
     QStringList warnings;
+    QColor colourAnswer;
     bool answerYes = true;
     std::function<int(QDialog&)> runner;
 };

@@ -1,0 +1,200 @@
+#pragma once
+// The shared part of the settings pages that edit one kind of profile in a property grid beside
+// a profile panel (fonts and colours, keyboard shortcuts): the page works on a private copy of
+// the program's profile list, remembers which groups of the grid are open, takes the program's
+// list again while it holds no unapplied edit, and puts an edit of a read-only profile into a new
+// profile, shown once the grid's running notice has returned. GUI thread only.
+
+#include "dialogs/settings/OptionsPage.h"
+#include "Engine/engine/AppEngine.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/ExpansionState.h"
+#include "widgets/FontStyleComboBox.h"
+#include "widgets/Prompter.h"
+#include "widgets/SaveSchemaDialog.h"
+#include "widgets/SchemaEditorBase.h"
+#include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTimer>
+
+template <class T, class Manager>
+class ProfileGridPage : public OptionsPage,
+                        public CustomizeUIPropertyCtrl::Client,
+                        public SchemaEditorBase<T, FontStyleComboBox, Manager>
+{
+public:
+    using Editor = SchemaEditorBase<T, FontStyleComboBox, Manager>;
+
+    // expansionNode names the stored open groups; textContext translates the page's own texts and
+    // deleteTextContext the deletion question.
+    ProfileGridPage(QWidget* parent, const Manager& source, const wchar_t* expansionNode, const char* textContext,
+                    const char* deleteTextContext)
+        : OptionsPage(parent)
+        , Editor(source, false)
+        , node(expansionNode)
+        , context(textContext)
+        , deleteContext(deleteTextContext)
+    {
+    }
+
+    // Takes the program's profiles again while the page holds no unapplied edit (a profile
+    // manager elsewhere may have changed them).
+    void updateFromSettings() override
+    {
+        if (isModified())
+            return;
+        this->manager = programProfiles();
+        this->refreshPending = true;
+        this->fillSchemaCombo(true);
+    }
+
+    void OnCancel() { saveExpansionState(); }
+
+    // CustomizeUIPropertyCtrl::Client
+    void OnPropertyChanged(QtProperty*, const QVariant&) override
+    {
+        T edited;
+        readGrid(edited);
+        T* current = this->manager.currentSchema;
+        if (!current)
+            return;
+        if (current->readOnly || current->isDefault) {
+            if (this->manager.addSchema(this->manager.makeUniqueName(this->manager.currentName), edited, false)) {
+                this->fillSchemaCombo(false);
+                rebuildLater();
+            }
+        } else {
+            takeEdit(*current, edited);
+            current->readOnly = false;
+            current->isDefault = false;
+        }
+        SetModified();
+    }
+
+    // SchemaEditorBase
+    void updateDialog() override { SetModified(); }
+    void showSchema(T& record) override
+    {
+        if (grid->expansionStateValid)
+            saveExpansionState();
+        showInGrid(record);
+        restoreExpansionState();
+    }
+
+    void saveExpansionState()
+    {
+        if (Options::ExpansionState::Node* state = expansionState())
+            grid->saveExpansionState(*state);
+    }
+
+protected:
+    // The program's own profile list.
+    virtual const Manager& programProfiles() const = 0;
+    // Shows a profile in the grid.
+    virtual void showInGrid(T& record) = 0;
+    // Writes what the grid shows into a new record.
+    virtual void readGrid(T& edited) = 0;
+    // A writable current profile takes the grid's values.
+    virtual void takeEdit(T& current, const T& edited) = 0;
+
+    void restoreExpansionState()
+    {
+        if (Options::ExpansionState::Node* state = expansionState())
+            grid->restoreExpansionState(*state);
+    }
+
+    void renameOrCopyCurrent()
+    {
+        T* current = this->manager.currentSchema;
+        if (!current)
+            return;
+        const bool allowRename = !current->readOnly && !current->isDefault;
+        const QString title = QCoreApplication::translate(context, "Rename / Copy Profile");
+        SaveSchemaDialog dialog(this->manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr,
+                                nullptr, nullptr, &title);
+        if (prompter().runDialog(dialog) != QDialog::Accepted)
+            return;
+        const std::wstring name = dialog.schemaName().trimmed().toStdWString();
+        if (name.empty())
+            return;
+        bool done = false;
+        if (dialog.saveAction == 1 && allowRename)
+            done = this->manager.renameCurrentSchema(name);
+        else if (dialog.saveAction == 2)
+            done = this->manager.addSchema(name, *this->manager.currentSchema, false);
+        if (!done)
+            return;
+        this->refreshPending = true;
+        this->fillSchemaCombo(true);
+    }
+
+    void deleteCurrent()
+    {
+        T* current = this->manager.currentSchema;
+        if (!current || current->readOnly || current->isDefault)
+            return;
+        const QString text = QCoreApplication::translate(deleteContext, "Delete '%1'?")
+                                 .arg(QString::fromStdWString(this->manager.currentName));
+        if (!prompter().question(QApplication::activeWindow(), QCoreApplication::translate(deleteContext, "Confirm Deletion"),
+                                 text))
+            return;
+        if (this->manager.deleteCurrentSchema(false)) {
+            this->refreshPending = true;
+            this->fillSchemaCombo(true);
+        }
+    }
+
+    void takeReadOnlyBox()
+    {
+        T* current = this->manager.currentSchema;
+        if (!current || !this->readOnlyCheckBox)
+            return;
+        current->readOnly = this->readOnlyCheckBox->isChecked() || current->isDefault;
+        if (this->deleteButton)
+            this->deleteButton->setEnabled(!current->readOnly);
+        this->fillSchemaCombo(false);
+        this->onSchemaComboChanged(false);
+        SetModified();
+    }
+
+    // Shows the current profile again once the running notice has returned: the row whose notice
+    // is running must outlive it.
+    void rebuildLater()
+    {
+        if (rebuildPending)
+            return;
+        rebuildPending = true;
+        QTimer::singleShot(0, this, [this]() {
+            rebuildPending = false;
+            this->onSchemaComboChanged(true);
+        });
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        OptionsPage::resizeEvent(event);
+        if (sidePanel)
+            sidePanel->setFixedWidth(int(width() * SidePanelRatio));
+    }
+
+    // Set by the page once its form exists.
+    CustomizeUIPropertyCtrl* grid = nullptr;
+    QWidget* sidePanel = nullptr;
+
+private:
+    Options::ExpansionState::Node* expansionState() const
+    {
+        AppEngine* engine = AppEngine::global();
+        if (!engine || !engine->hasImplementation())
+            return nullptr;
+        return &engine->options().expansionState().node(node);
+    }
+
+    const wchar_t* node;
+    const char* context;
+    const char* deleteContext;
+    bool rebuildPending = false;
+};
