@@ -9,6 +9,8 @@
 #include "Engine/engine/AppEngine.h"
 #include "options/BrisantoGraphOptions.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -48,8 +50,17 @@ double levelOf(const QString& port, const QString& file)
     rec.start(QStringLiteral("jack_rec"), {QStringLiteral("-f"), file, QStringLiteral("-d"), QStringLiteral("1"), port});
     if (!rec.waitForStarted(10000))
         return -1.0;
-    if (!ProgramTest::waitFor([&rec]() { return rec.state() == QProcess::NotRunning; }, 15000))
+    // The program's events go on while the recorder runs.
+    QElapsedTimer clock;
+    clock.start();
+    while (rec.state() != QProcess::NotRunning && clock.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        rec.waitForFinished(20);
+    }
+    if (rec.state() != QProcess::NotRunning) {
         rec.kill();
+        rec.waitForFinished(5000);
+    }
     SF_INFO info{};
     SNDFILE* sound = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
     if (!sound)
