@@ -195,8 +195,9 @@ TEST(CustomListWidget, ACommandGoesOnOnceSeparatorsAnyTimeAndTheFirstRowStays)
         if (current.count() > before)
             ++expectedAnnouncements;
         EXPECT_EQ(accepted, current.count() > before);
-        if (step.currentIdAfter >= 0)
+        if (step.currentIdAfter >= 0) {
             EXPECT_EQ(current.currentItem()->data(Qt::UserRole).toInt(), step.currentIdAfter);
+        }
     }
     EXPECT_EQ(announced, expectedAnnouncements);
     EXPECT_EQ(current.item(0)->text(), QStringLiteral("Toolbar"));

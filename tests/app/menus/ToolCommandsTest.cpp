@@ -249,16 +249,15 @@ TEST_F(ToolCommands, TheMarkerBoxAndCheckAllAndUncheckAllTickAndUntickMarkerAver
 TEST_F(ToolCommands, TheVowelChartsResetAndClearPathCommandsChangeTheGeneratorsResonances)
 {
     Options::ToneGeneratorOptions& tones = engine->toneGeneratorOptions();
+    const double stored = engine->options().defaultFormantNode().lipDiameter();
     ResonanceNode changed = engine->options().defaultFormantNode();
-    ASSERT_FALSE(changed.filterSet.filters.empty());
-    changed.filterSet.filters[0].frequency += 123.0;
+    changed.setLipDiameter(stored + 1.0);
     tones.nodes.assign(3, changed);
     tones.selectedNodeIndex = 1;
 
     action(L"ID_VOWELCHARTCONTEXT_RESETVOICE")->trigger();
-    EXPECT_EQ(tones.nodes[1].filterSet.filters[0].frequency, engine->options().defaultFormantNode().filterSet.filters[0].frequency)
-        << "the selected node takes the stored voice";
-    EXPECT_EQ(tones.nodes[0].filterSet.filters[0].frequency, changed.filterSet.filters[0].frequency);
+    EXPECT_EQ(tones.nodes[1].lipDiameter(), stored) << "the selected node takes the stored voice";
+    EXPECT_EQ(tones.nodes[0].lipDiameter(), stored + 1.0);
 
     action(L"ID_VOWELCHARTCONTEXT_DELETE_ALL_PATHNODES")->trigger();
     EXPECT_TRUE(tones.nodes.empty());
