@@ -235,13 +235,13 @@ void MainWindow::createActions()
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the data and image
     // export dialogs, the sound generator, the web-link download, the settings pages, the
-    // toolbar editor, the About box, the support request and the update check.
+    // toolbar editor, the About box and the update check.
     for (const wchar_t* id :
          {L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT", L"ID_EDIT_GENERATESOUND", L"ID_FILE_OPEN_VIDEOLINK",
           L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
           L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
           L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
-          L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT", L"ID_HELP_SENDSUPPORTREQUEST",
+          L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT",
           L"ID_HELP_CHECKFORNEWVERSION"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);

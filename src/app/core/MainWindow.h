@@ -450,6 +450,7 @@ public:
     void OnVowelchartcontextResetvoice() override;
     void OnVowelchartcontextDeleteAllPathnodes() override;
     void OnHelpShowWelcomeDialog() override;
+    void OnHelpSendsupportrequest() override;
     void OnHelpSupportWebsite() override;
     // The maker's support page (translatable); empty while there is none, and the command is
     // then disabled.

@@ -15,9 +15,13 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "render/ShaderProgramCache.h"
+#include "system/check/SendSupportRequestDialog.h"
+#include "system/check/SystemCheckDialog.h"
+#include "widgets/Prompter.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QSurfaceFormat>
@@ -65,6 +69,15 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
 
     AppEngine* engine = app.engine();
     engine->options().initialNumSliders = 0;
+    // The support request's "system check" link.
+    SendSupportRequestDialog::setSystemCheckRunner([](QWidget* parent) {
+        AppEngine* current = AppEngine::global();
+        if (!current)
+            return 0;
+        SystemCheckDialog check(*current, CBrisantoGraphApp::sampleFilesFolder(), parent);
+        prompter().runDialog(check);
+        return check.runCount();
+    });
     auto window = std::make_unique<MainWindow>();
     app.setMainWindow(window.get());
     engine->reopenInputMixer();
@@ -118,6 +131,13 @@ int run(int argc, char** argv)
             CrashHandling::CrashReportContext context;
             context.dumpsFolder = app->dataFolder + QStringLiteral("CrashDumps/");
             context.applicationFolder = app->appFolder;
+            context.showReport = [&app](const QString& attachment, CrashHandling::ReportChoice& choice) {
+                SendSupportRequestDialog dialog(nullptr, true, attachment, app->logFilePath, app->userSettingsPath);
+                prompter().runDialog(dialog);
+                choice.restartApp = dialog.m_restartAppAfterCrash->isChecked();
+                choice.restartInSafeMode = dialog.m_restartInSafeMode->isChecked();
+                return true;
+            };
             CrashHandling::runCrashReport(context);
         };
         const CommandLine::Result parsed = CommandLine::handle(app->arguments(), out, err, actions);

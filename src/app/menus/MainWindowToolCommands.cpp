@@ -2,7 +2,8 @@
 // the current marker, the marker list's search, delete and show-folder, removing the entries of
 // files that are gone, ticking and unticking every marker's average, selecting every slider,
 // recording and stopping the generator, resetting its voice and clearing its resonance path, the
-// window-layout dialog and the support page.
+// window-layout dialog, the support request and the support page.
+#include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 
 #include "app/window/AppProfileDialogHost.h"
@@ -19,6 +20,7 @@
 #include "options/ProgramObjects.h"
 #include "options/SliderData.h"
 #include "options/ToneGeneratorOptions.h"
+#include "system/check/SendSupportRequestDialog.h"
 #include "widgets/Prompter.h"
 #include "widgets/SearchBoxEdit.h"
 
@@ -201,6 +203,19 @@ void MainWindow::OnHelpShowWelcomeDialog()
         return;
     AppProfileDialogHost host(*this);
     WelcomeDialogQMW dialog(host, this);
+    prompter().runDialog(dialog);
+}
+
+void MainWindow::OnHelpSendsupportrequest()
+{
+    logMessage(L"Sending support request...");
+    // The attachments must be current.
+    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+    if (app)
+        app->saveUserSettings();
+    Logger::instance().flush();
+    SendSupportRequestDialog dialog(this, false, QString(), app ? app->logFilePath : QString(),
+                                    app ? app->userSettingsPath : QString());
     prompter().runDialog(dialog);
 }
 

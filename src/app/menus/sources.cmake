@@ -17,4 +17,4 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindowNotifications.cpp
   ${QD_APP_PART_DIR}/MainWindowToolCommands.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs Qt6::Widgets)
+list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs qd_system_check Qt6::Widgets)

@@ -197,13 +197,26 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
     window->updateActions();
     for (const wchar_t* id :
          {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_COLORMAP", L"ID_TOOLS_CUSTOMIZE_TOOLBARS", L"ID_APP_ABOUT",
-          L"ID_HELP_SENDSUPPORTREQUEST", L"ID_HELP_CHECKFORNEWVERSION", L"ID_HELP_SUPPORT_WEBSITE"}) {
+          L"ID_HELP_CHECKFORNEWVERSION", L"ID_HELP_SUPPORT_WEBSITE"}) {
         QAction* command = action(id);
         ASSERT_NE(command, nullptr) << QString::fromWCharArray(id).toStdString();
         EXPECT_FALSE(command->isEnabled()) << QString::fromWCharArray(id).toStdString();
     }
     EXPECT_TRUE(MainWindow::supportWebsiteAddress().isEmpty());
     EXPECT_TRUE(action(L"ID_HELP_SHOW_WELCOME_DIALOG")->isEnabled());
+}
+
+TEST_F(ToolCommands, SendSupportRequestOpensTheSupportDialog)
+{
+    window->updateActions();
+    QAction* command = action(L"ID_HELP_SENDSUPPORTREQUEST");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("dialog"));
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("SendSupportRequestDialog"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Send Support Request"));
 }
 
 TEST_F(ToolCommands, TheMarkerBoxAndCheckAllAndUncheckAllTickAndUntickMarkerAverages)
