@@ -24,11 +24,16 @@ bool CustomListWidget::dropAllowed(const QObject* source, const QPoint& pos)
 
 void CustomListWidget::dropEvent(QDropEvent* event)
 {
-    if (!dropAllowed(event->source(), event->position().toPoint())) {
+    handleDrop(event, event->source());
+}
+
+void CustomListWidget::handleDrop(QDropEvent* event, QObject* source)
+{
+    if (!dropAllowed(source, event->position().toPoint())) {
         event->ignore();
         return;
     }
-    const int id = partnerList && event->source() == partnerList && partnerList->currentItem()
+    const int id = partnerList && source == partnerList && partnerList->currentItem()
                        ? partnerList->currentItem()->data(Qt::UserRole).toInt()
                        : -1;
     QListWidget::dropEvent(event);

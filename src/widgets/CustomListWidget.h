@@ -30,6 +30,8 @@ signals:
 
 protected:
     void dropEvent(QDropEvent* event) override;
+    // The drop rules for a drag that started in source (null: another program).
+    void handleDrop(QDropEvent* event, QObject* source);
 };
 
 // Paints headers on the dark brush in the bright text colour, separators and spacers in bold

@@ -1,5 +1,6 @@
 // The settings-bound check box, the tab bar that keeps the settings tab narrow, the list of
 // floating tool windows and the names of the capturable windows.
+#include "widgets/CustomListWidget.h"
 #include "widgets/CustomTabWidget.h"
 #include "widgets/SettingsCheckBox.h"
 #include "widgets/TopLevelDialogStack.h"
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -131,6 +134,80 @@ TEST(WindowTable, NamesTheTwentyOneKindsInTheLanguageOfTheFirstCall)
     EXPECT_EQ(QCoreApplication::translate("WindowTable", "Piano"), QStringLiteral("DE Piano"));
     EXPECT_EQ(WindowTable::windowName(0), QStringLiteral("Piano")) << "the names keep their first language";
     QCoreApplication::removeTranslator(&german);
+}
+
+
+// A list that takes drops as if the drag came from a given list (a real drag needs a running
+// drag loop); everything else is the widget's own.
+class DropTarget : public CustomListWidget
+{
+public:
+    // Drops the current entry of from onto row (past the end: below the last row).
+    bool dropFrom(CustomListWidget* from, int row)
+    {
+        std::unique_ptr<QMimeData> data(from->model()->mimeData({from->currentIndex()}));
+        const QPoint at = row < count() ? visualItemRect(item(row)).center()
+                                        : visualItemRect(item(count() - 1)).bottomLeft() + QPoint(4, 6);
+        QDropEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        handleDrop(&event, from);
+        return event.isAccepted();
+    }
+};
+
+QListWidgetItem* element(QListWidget& list, const QString& text, int id)
+{
+    auto* item = new QListWidgetItem(text, &list);
+    item->setData(Qt::UserRole, id);
+    return item;
+}
+
+TEST(CustomListWidget, ACommandGoesOnOnceSeparatorsAnyTimeAndTheFirstRowStays)
+{
+    CustomListWidget available;
+    DropTarget current;
+    current.partnerList = &available;
+    current.resize(200, 300);
+    current.show();
+    for (auto [text, id] : std::initializer_list<std::pair<const char*, int>>{{"Header", 1001}, {"Open", 1}, {"Separator", 336}})
+        element(available, QString::fromLatin1(text), id);
+    element(current, QStringLiteral("Toolbar"), 1001);
+    element(current, QStringLiteral("Save"), 3);
+    int announced = 0;
+    QObject::connect(&current, &CustomListWidget::handledDropEvent, [&announced] { ++announced; });
+
+    struct Step
+    {
+        int sourceRow;
+        int targetRow;
+        int countAfter;
+        int currentIdAfter; // -1: not checked
+    };
+    // Open is added once, then only selected; the separator goes on every time; nothing lands
+    // on the first row.
+    const Step steps[] = {{1, 5, 3, 1}, {1, 5, 3, 1}, {2, 5, 4, -1}, {2, 5, 5, -1}, {2, 0, 5, -1}};
+    int expectedAnnouncements = 0;
+    for (const Step& step : steps) {
+        available.setCurrentRow(step.sourceRow);
+        const int before = current.count();
+        current.setCurrentRow(1);
+        const bool accepted = current.dropFrom(&available, step.targetRow);
+        EXPECT_EQ(current.count(), step.countAfter) << step.sourceRow << " onto " << step.targetRow;
+        if (current.count() > before)
+            ++expectedAnnouncements;
+        EXPECT_EQ(accepted, current.count() > before);
+        if (step.currentIdAfter >= 0) {
+            EXPECT_EQ(current.currentItem()->data(Qt::UserRole).toInt(), step.currentIdAfter);
+        }
+    }
+    EXPECT_EQ(announced, expectedAnnouncements);
+    EXPECT_EQ(current.item(0)->text(), QStringLiteral("Toolbar"));
+
+    // The first row is not dragged anywhere within its own list.
+    current.setCurrentRow(0);
+    const int before = current.count();
+    EXPECT_FALSE(current.dropFrom(&current, 2));
+    EXPECT_EQ(current.count(), before);
+    EXPECT_EQ(announced, expectedAnnouncements);
 }
 
 } // namespace SettingsAndContainerWidgetsTestDetail

@@ -203,7 +203,13 @@ void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level
 void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
 void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
 void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }
-void AppEngine::notifyMarkersChanged() { impl->notifyMarkersChanged(); }
+void AppEngine::notifyMarkersChanged(FileMarkerListener* originator) { impl->notifyMarkersChanged(originator); }
+void AppEngine::refreshMarkerLtasJobs() { impl->refreshMarkerLtasJobs(); }
+void AppEngine::notifySingleMarkerChange(FileMarker* marker) { impl->notifySingleMarkerChange(marker); }
+void AppEngine::storeAllMarkers() { impl->storeAllMarkers(); }
+void AppEngine::reanalyzeMarkers() { impl->reanalyzeMarkers(); }
+void AppEngine::selectAllMarkers() { impl->selectAllMarkers(); }
+void AppEngine::removeAllMarkerOverlays() { impl->removeAllMarkerOverlays(); }
 void AppEngine::storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start)
 {
     impl->storeMarker(marker, originator, ltas, start);

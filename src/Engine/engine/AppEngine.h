@@ -174,7 +174,13 @@ public:
     void setDeferUpdates(bool defer);
     void notifyFileSessionLoaded(FileSession* session);
     void notifyFileSessionSaved(FileSession* session);
-    void notifyMarkersChanged();
+    void notifyMarkersChanged(FileMarkerListener* originator = nullptr);
+    void refreshMarkerLtasJobs();
+    void notifySingleMarkerChange(FileMarker* marker);
+    void storeAllMarkers();
+    void reanalyzeMarkers();
+    void selectAllMarkers();
+    void removeAllMarkerOverlays();
     void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start);
     void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
 

@@ -25,6 +25,7 @@
 #include "Engine/playback/SignalGenerator.h"
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "Engine/playback/WavePlayerAdapter.h"
+#include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionBusyGuard.h"
@@ -151,6 +152,9 @@ void AppEngineImplementation::onLTASReady()
     ltas.collectReady(nullptr);
     FileSessionOperations::LTASReadyCommand op;
     forEachFileSession(op, true);
+    if (AnalysisViewAdapter* adapter = analysisHost ? analysisHost->existingAdapter() : nullptr)
+        adapter->onAverageSpectraReady();
+    updateViews();
 }
 
 bool AppEngineImplementation::activateFileSessionByNumber(int sessionNumber)
@@ -609,32 +613,6 @@ void AppEngineImplementation::closeFileSession(FileSession* session)
         activateFileSession(sessions.back().get(), false);
     else if (sessions.empty())
         listeners.appEngineListeners.dispatch([](AppEngineListener* l) { l->onActiveFileSessionChanged(nullptr); });
-    if (started && mainWindowWasShown && !shutdownStarted && !markerNotificationGuard)
-        runMarkerRefresh();
-}
-
-void AppEngineImplementation::storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool withLtas,
-                                          bool start)
-{
-    (void)originator;
-    if (marker.color == kMarkerCodeDescription)
-        return;
-    for (const auto& session : sessions) {
-        if (session->fileId() != marker.fileId)
-            continue;
-        if (FileMarker* kept = session->fileMarkers().findMarker(marker.id)) {
-            kept->setProperties(marker.getProperties());
-            kept->compare = marker.compare;
-        }
-        break;
-    }
-    if (withLtas) {
-        if (start)
-            ltas.startIfEnabled();
-        return;
-    }
-    ltas.cancelJob(marker.fileId, marker.id, -1);
-    ltas.startIfEnabled();
     notifyMarkersChanged();
 }
 
@@ -654,15 +632,6 @@ void AppEngineImplementation::selectMarker(std::int64_t markerId, FileMarkerList
             l->onMarkerSelected(markerId, flag);
     });
     markerOperationGuard = false;
-}
-
-void AppEngineImplementation::runMarkerRefresh()
-{
-    markerNotificationGuard = true;
-    FileSessionOperations::ApplyMarkerVisibility visibility;
-    forEachFileSession(visibility, true);
-    fileMarkerListeners.dispatch([](FileMarkerListener* l) { l->onMarkersChanged(); });
-    markerNotificationGuard = false;
 }
 
 bool AppEngineImplementation::hasActiveFileSession() const
@@ -1026,13 +995,6 @@ void AppEngineImplementation::notifyCursorOrSelectionChanged(FileSession* sessio
 void AppEngineImplementation::notifyFileSessionSaved(FileSession* session)
 {
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionSaved(session); });
-}
-
-void AppEngineImplementation::notifyMarkersChanged()
-{
-    if (markerNotificationGuard)
-        return;
-    runMarkerRefresh();
 }
 
 // ---------------------------------------------------------------------------------------------

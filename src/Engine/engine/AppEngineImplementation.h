@@ -273,10 +273,29 @@ public:
     void notifyFileSessionSaved(FileSession* session);
     // The cursor or the selection of a session moved: the engine listeners are told.
     void notifyCursorOrSelectionChanged(FileSession* session);
-    void notifyMarkersChanged();
-    // The session of the marker's file keeps the marker as given; without ltas its analysis job
-    // ends. Nothing for an entry that is never stored (the file description).
+    // Markers changed somewhere: the average-spectrum jobs follow the markers, every session
+    // filters its markers again and every marker listener but the originator is told. Nothing
+    // before the main window was shown, during shutdown, or while a notification runs (a
+    // listener answering with another notification would start a second round).
+    void notifyMarkersChanged(FileMarkerListener* originator = nullptr);
+    // Brings the marker jobs of the average-spectrum worker in line with the open sessions:
+    // jobs of closed files, deleted markers or unticked boxes end; moved markers of the current
+    // window are averaged again; ticked markers of the current window without a job get one.
+    void refreshMarkerLtasJobs();
+    // One marker changed (dragged, retyped): its average is recomputed and the listeners told.
+    void notifySingleMarkerChange(FileMarker* marker);
+    // The session of the marker's file keeps the marker as given. With ltas its average spectrum
+    // is queued (and the spectrum shows averages); without, its job ends. Nothing for an entry
+    // that is never stored (the file description).
     void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start);
+    // Every marker of the current window is stored with its average spectrum.
+    void storeAllMarkers();
+    // Every marker average of every window is computed again.
+    void reanalyzeMarkers();
+    // Ticks the average box of every marker of the active window.
+    void selectAllMarkers();
+    // Unticks the average box of every marker of every window.
+    void removeAllMarkerOverlays();
     // With selectInSession the current session selects exactly that marker and makes it its
     // current one; every marker listener but the originator hears of it.
     void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
@@ -400,7 +419,10 @@ private:
     FileSession* openCopySource();
     void commitIfAllowed();
     void reapplyAnalysisOptions(bool refresh);
-    void runMarkerRefresh();
+    // Queues the average of one marker of an open session (the caller holds the job mutex).
+    void addMarkerLtasJobLocked(FileSession& session, const FileMarker& marker);
+    // The most recently activated session of a file, or null.
+    FileSession* latestSessionOfFile(std::int64_t fileId) const;
     void removeSession(FileSession* session);
     void relayout(const char* reason);
     // The range moved: the views learn it at level 3 and are brought up to date.

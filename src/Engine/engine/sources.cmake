@@ -5,6 +5,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AppEngineImplementation.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineNavigation.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineMarkerNavigation.cpp
+  ${QD_ENGINE_PART_DIR}/AppEngineMarkers.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineStates.cpp
   ${QD_ENGINE_PART_DIR}/MainAppWindow.cpp
   ${QD_ENGINE_PART_DIR}/RecorderFactory.cpp

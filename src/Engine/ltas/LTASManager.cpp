@@ -103,8 +103,12 @@ void LTASManager::fillJob(LTASJob& job, const LTASRequest& request)
 
 void LTASManager::addJob(const LTASRequest& request)
 {
-    using ltasManagerDetail::sameIdentity;
     QMutexLocker lock(&mutex);
+    addJobLocked(request);
+}
+
+void LTASManager::addJobLocked(const LTASRequest& request)
+{
     LTASJob* existing = findJob(request.fileId, request.markerId, request.windowSerial);
     if (!existing) {
         auto job = std::make_shared<LTASJob>();

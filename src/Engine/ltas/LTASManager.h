@@ -124,6 +124,8 @@ public:
     void setClient(Client* c) { client = c; }
 
     void addJob(const LTASRequest& request) override;
+    // As addJob, for a caller that already holds mutex().
+    void addJobLocked(const LTASRequest& request);
     // Starts the worker when a client is set; a running worker picks changes up in its next pass.
     void startIfEnabled() override;
     void cancelJob(std::int64_t fileId, std::int64_t markerId, std::int32_t windowSerial) override;
@@ -150,6 +152,8 @@ public:
     bool isAborted() const override { return aborted.load(); }
 
     QMutex& jobMutex() { return mutex; }
+    // The queued jobs; the caller holds mutex() and may change their flags, ranges and names.
+    const std::vector<LTASJobPtr>& jobList() const { return jobs; }
     int jobCount();
 
 protected:

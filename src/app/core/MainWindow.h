@@ -247,6 +247,8 @@ public:
     // The vowel chart's path nodes and vowel editing.
     void OnVowelchartAddnodes() override;
     void OnUpdateVowelchartAddnodes(QAction* action) override;
+    // The delete-node picture shows whether the vowel chart has a node to delete.
+    void OnUpdateVowelchartDeletenode(QAction* action) override;
     void OnVowelchartDeletenode() override;
     void OnVowelchartcontextEditvowelpositions() override;
     void OnUpdateVowelchartcontextEditvowelpositions(QAction* action) override;
@@ -410,6 +412,8 @@ private:
     std::unique_ptr<EngineSessionList> m_sessionList;
     std::unique_ptr<MdiPaneManager> m_paneLayout;
     std::unique_ptr<WindowDocks> m_docks;
+    // Which delete-node picture the action shows (the action set-up gives the one without nodes).
+    bool m_vowelNodeIconSelected = false;
     std::unique_ptr<WindowStatusBar> m_statusBar;
     std::unique_ptr<ToolbarControls> m_controls;
     // The input-volume slider's way to the engine's mixer control.
@@ -474,6 +478,11 @@ public:
     void OnSlidersSelectall() override;
     void OnSlidersPianoSetsSlider() override;
     void OnSoundgeneratorRecord() override;
+    void OnSoundgeneratorStop() override;
+    void OnMarkersSelectAll() override;
+    void OnMarkersRemoveAllOverlays() override;
+    void OnVowelchartcontextResetvoice() override;
+    void OnVowelchartcontextDeleteAllPathnodes() override;
     void OnHelpShowWelcomeDialog() override;
     void OnHelpSendsupportrequest() override;
     void OnHelpSupportWebsite() override;

@@ -1,7 +1,8 @@
 // The marker, slider, tool and help commands that the main window carries out itself: editing
 // the current marker, the marker list's search, delete and show-folder, removing the entries of
-// files that are gone, selecting every slider, recording the generator,
-// the window-layout dialog and the support page.
+// files that are gone, ticking and unticking every marker's average, selecting every slider,
+// recording and stopping the generator, resetting its voice and clearing its resonance path, the
+// window-layout dialog, the support request and the support page.
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 
@@ -18,6 +19,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "options/SliderData.h"
+#include "options/ToneGeneratorOptions.h"
 #include "system/check/SendSupportRequestDialog.h"
 #include "widgets/Prompter.h"
 #include "widgets/SearchBoxEdit.h"
@@ -154,6 +156,44 @@ void MainWindow::OnSoundgeneratorRecord()
 {
     if (AppEngine* engine = toolCommandEngine())
         engine->toggleRecording(true);
+}
+
+void MainWindow::OnSoundgeneratorStop()
+{
+    if (AppEngine* engine = toolCommandEngine()) {
+        engine->stopPlayingSelectedFrequencies(true);
+        engine->stopAll(true);
+    }
+    updateActions();
+}
+
+void MainWindow::OnMarkersSelectAll()
+{
+    if (AppEngine* engine = toolCommandEngine())
+        engine->selectAllMarkers();
+}
+
+void MainWindow::OnMarkersRemoveAllOverlays()
+{
+    if (AppEngine* engine = toolCommandEngine())
+        engine->removeAllMarkerOverlays();
+}
+
+void MainWindow::OnVowelchartcontextResetvoice()
+{
+    if (AppEngine* engine = toolCommandEngine())
+        engine->restoreToneGeneratorOptions(true);
+}
+
+void MainWindow::OnVowelchartcontextDeleteAllPathnodes()
+{
+    AppEngine* engine = toolCommandEngine();
+    if (!engine)
+        return;
+    Options::ToneGeneratorOptions& tones = engine->toneGeneratorOptions();
+    tones.nodes.clear();
+    tones.selectedNodeIndex = -1;
+    engine->commitToneGeneratorOptions(nullptr);
 }
 
 void MainWindow::OnHelpShowWelcomeDialog()

@@ -205,25 +205,23 @@ void EngineMarkerPanelHost::setActiveMarker(std::int64_t markerId, const void* o
     }
 }
 
-void EngineMarkerPanelHost::notifyMarkersChanged(const void* originator)
+void EngineMarkerPanelHost::notifyMarkersChanged(FileMarkerListener* originator)
 {
-    (void)originator;
     if (AppEngine* engine = EngineMarkerPanelHostDetail::runningEngine())
-        engine->notifyMarkersChanged();
+        engine->notifyMarkersChanged(originator);
 }
 
-void EngineMarkerPanelHost::storeMarker(const FileMarker& marker, const void* originator, bool compare)
+void EngineMarkerPanelHost::storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool compare)
 {
-    (void)originator;
-    for (FileSession* s : openSessions()) {
-        if (s->fileId() != marker.fileId)
-            continue;
-        FileMarker stored = marker;
-        stored.compare = compare;
-        s->fileMarkers().setCompare(marker.id, compare);
-        s->editingSession().storeMarker(stored);
+    AppEngine* engine = EngineMarkerPanelHostDetail::runningEngine();
+    if (!engine)
         return;
-    }
+    FileMarker stored = marker;
+    stored.compare = compare;
+    engine->storeMarker(stored, originator, compare, true);
+    // Unticking has told every view already; a tick is shown by the other marker views too.
+    if (compare)
+        engine->notifyMarkersChanged(originator);
 }
 
 void EngineMarkerPanelHost::deleteFileEntries(std::int64_t fileId)

@@ -34,8 +34,8 @@ public:
     bool openMarkerFile(FileMarker& marker, bool& fileWasClosed) override;
 
     void setActiveMarker(std::int64_t markerId, const void* originator, bool show, bool storeInSession) override;
-    void notifyMarkersChanged(const void* originator) override;
-    void storeMarker(const FileMarker& marker, const void* originator, bool compare) override;
+    void notifyMarkersChanged(FileMarkerListener* originator) override;
+    void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool compare) override;
     void deleteFileEntries(std::int64_t fileId) override;
     void addFileMarkerListener(FileMarkerListener* listener) override;
     void removeFileMarkerListener(FileMarkerListener* listener) override;

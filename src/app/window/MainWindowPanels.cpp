@@ -12,6 +12,7 @@
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "Engine/engine/AppEngine.h"
+#include "widgets/IconTiles.h"
 
 #include <QAction>
 
@@ -80,6 +81,18 @@ void MainWindow::OnVowelchartDeletenode()
             engine->notifyToneGeneratorChanged(view, false);
     }
     updateGeneratorAndVowelChartActions();
+}
+
+void MainWindow::OnUpdateVowelchartDeletenode(QAction* action)
+{
+    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
+    const bool hasNodes = frame && !frame->view()->pathNodes().empty();
+    if (hasNodes == m_vowelNodeIconSelected)
+        return;
+    m_vowelNodeIconSelected = hasNodes;
+    // Tiles of the vowel chart's transport strip.
+    constexpr int vowelChartStrip = 13;
+    action->setIcon(iconTile(iconStrip(vowelChartStrip), hasNodes ? 5 : 4));
 }
 
 void MainWindow::OnVowelchartcontextEditvowelpositions()

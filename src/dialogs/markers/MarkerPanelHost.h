@@ -67,9 +67,9 @@ public:
 
     // ---- Marker services and notifications (originator: the raiser, which is not told)
     virtual void setActiveMarker(std::int64_t markerId, const void* originator, bool show, bool storeInSession) = 0;
-    virtual void notifyMarkersChanged(const void* originator) = 0;
+    virtual void notifyMarkersChanged(FileMarkerListener* originator) = 0;
     // Stores a marker's compare flag and adds or removes its long-term-average overlay.
-    virtual void storeMarker(const FileMarker& marker, const void* originator, bool compare) = 0;
+    virtual void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool compare) = 0;
     // Removes a file with its markers and descriptions from the marker database.
     virtual void deleteFileEntries(std::int64_t fileId) = 0;
     virtual void addFileMarkerListener(FileMarkerListener* listener) = 0;

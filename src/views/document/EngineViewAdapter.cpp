@@ -174,9 +174,8 @@ void EngineViewAdapter::setActiveMarker(std::int64_t markerId, bool store, bool 
 
 void EngineViewAdapter::notifySingleMarkerChange(FileMarker* marker)
 {
-    (void)marker;
     if (session())
-        engine_->notifyMarkersChanged();
+        engine_->notifySingleMarkerChange(marker);
 }
 
 void EngineViewAdapter::notifySlidersChanged()

@@ -89,6 +89,9 @@ TEST_F(CommandTarget, TheEngineStoresAMarkerInItsFilesListAndSkipsTheDescription
         int changes = 0;
     } listener;
     engine->addFileMarkerListener(&listener);
+    // Marker listeners are told once the program runs with its main window.
+    engine->markStarted();
+    engine->mainWindowShown();
     FileMarkerData& list = session->fileMarkers();
     const std::int64_t id = list.addMarker(0.1, 0.2, 0.001, L"kept", kMarkerCodeAuto, session->fileId());
     FileMarker* kept = list.findMarker(id);

@@ -5,6 +5,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/JackDummyServer.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceEnumerationTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceListFingerprintTest.cpp
+  ${QD_ENGINE_TEST_DIR}/DeviceListRescanTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceLossTest.cpp
   ${QD_ENGINE_TEST_DIR}/DeviceOptionsTest.cpp
   ${QD_ENGINE_TEST_DIR}/InputVolumeTest.cpp

@@ -15,4 +15,5 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/ResonanceDisplayTest.cpp
   ${QD_ENGINE_TEST_DIR}/ToneGeneratorEngineTest.cpp
   ${QD_ENGINE_TEST_DIR}/CopyBetweenWindowsTest.cpp
+  ${QD_ENGINE_TEST_DIR}/MarkerAverageSpectraTest.cpp
 )

@@ -494,6 +494,9 @@ TEST_F(MainWindowNotifications, MarkerKindCommandsToggleTheirKindAndShowAllSwitc
 {
     SearchHistoryData& history = engine->options().searchHistory();
     history.types = 7;
+    // Marker lists are told once the program runs with its main window.
+    engine->markStarted();
+    engine->mainWindowShown();
     NtDetail::MarkerNotices notices;
     engine->addFileMarkerListener(&notices);
     QAction* range = action(L"ID_MARKERTYPE_RANGE");

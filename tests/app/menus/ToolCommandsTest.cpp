@@ -1,7 +1,8 @@
-// The main window's own marker, slider and help commands over a real engine and marker database:
-// removing the entries of files that are gone (listed, then only after Yes), the marker list's
-// search, selecting every slider, the piano's slider switch, and the commands without a window
-// or page that stay disabled.
+// The main window's own marker, slider, vowel-chart and help commands over a real engine and
+// marker database: removing the entries of files that are gone (listed, then only after Yes), the
+// marker list's search, ticking and unticking every marker's average, selecting every slider, the
+// piano's slider switch, resetting the voice and clearing the resonance path, and the commands
+// without a window or page that stay disabled.
 #include "../core/AppTestSupport.h"
 
 #include "app/window/EngineMarkerPanelHost.h"
@@ -9,15 +10,20 @@
 #include "dialogs/markers/MarkerView.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/ltas/LTASManager.h"
+#include "Engine/session/FileSession.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
+#include "options/ResonanceNode.h"
 #include "options/SliderData.h"
+#include "options/ToneGeneratorOptions.h"
 #include "widgets/SearchBoxEdit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTest>
 
@@ -213,4 +219,62 @@ TEST_F(ToolCommands, SendSupportRequestOpensTheSupportDialog)
     EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("dialog"));
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("SendSupportRequestDialog"));
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Send Support Request"));
+}
+
+TEST_F(ToolCommands, TheMarkerBoxAndCheckAllAndUncheckAllTickAndUntickMarkerAverages)
+{
+    // Without a document nothing happens.
+    action(L"ID_MARKERS_SELECT_ALL")->trigger();
+
+    const QString file = path(QStringLiteral("take.wav"));
+    ASSERT_TRUE(AppTest::writeWav(file));
+    ASSERT_TRUE(window->openFile(file, 1, 1));
+    FileSession* session = engine->currentFileSession();
+    FileMarkerData& markers = session->fileMarkers();
+    const std::int64_t a = markers.addMarker(0.05, 0.15, session->frameDuration(), L"a", kMarkerCodeAuto, session->fileId());
+    const std::int64_t b = markers.addMarker(0.2, 0.3, session->frameDuration(), L"b", kMarkerCodeAuto, session->fileId());
+    LTASManager& ltas = engine->ltasManager();
+    auto queued = [&](std::int64_t id) {
+        QMutexLocker lock(&ltas.jobMutex());
+        const LTASJob* job = ltas.findJob(session->fileId(), id, -1);
+        return job && !job->removed;
+    };
+
+    // The marker list's box, as the panel passes it to its host.
+    host().storeMarker(*markers.findMarker(a), nullptr, true);
+    EXPECT_TRUE(markers.findMarker(a)->compare);
+    EXPECT_TRUE(queued(a));
+    EXPECT_FALSE(queued(b));
+    host().storeMarker(*markers.findMarker(a), nullptr, false);
+    EXPECT_FALSE(markers.findMarker(a)->compare);
+    EXPECT_FALSE(queued(a));
+
+    action(L"ID_MARKERS_SELECT_ALL")->trigger();
+    for (const std::int64_t id : {a, b}) {
+        EXPECT_TRUE(markers.findMarker(id)->compare);
+        EXPECT_TRUE(queued(id)) << "its average is computed";
+    }
+    action(L"ID_MARKERS_REMOVE_ALL_OVERLAYS")->trigger();
+    for (const std::int64_t id : {a, b}) {
+        EXPECT_FALSE(markers.findMarker(id)->compare);
+        EXPECT_FALSE(queued(id));
+    }
+}
+
+TEST_F(ToolCommands, TheVowelChartsResetAndClearPathCommandsChangeTheGeneratorsResonances)
+{
+    Options::ToneGeneratorOptions& tones = engine->toneGeneratorOptions();
+    const double stored = engine->options().defaultFormantNode().lipDiameter();
+    ResonanceNode changed = engine->options().defaultFormantNode();
+    changed.setLipDiameter(stored + 1.0);
+    tones.nodes.assign(3, changed);
+    tones.selectedNodeIndex = 1;
+
+    action(L"ID_VOWELCHARTCONTEXT_RESETVOICE")->trigger();
+    EXPECT_EQ(tones.nodes[1].lipDiameter(), stored) << "the selected node takes the stored voice";
+    EXPECT_EQ(tones.nodes[0].lipDiameter(), stored + 1.0);
+
+    action(L"ID_VOWELCHARTCONTEXT_DELETE_ALL_PATHNODES")->trigger();
+    EXPECT_TRUE(tones.nodes.empty());
+    EXPECT_EQ(tones.selectedNode(), nullptr);
 }

@@ -26,10 +26,10 @@ void Session::changeMarker(const FileMarkerProperties& before, const FileMarker&
     host.notifyMarkersChanged(nullptr);
 }
 
-void Host::notifyMarkersChanged(const void* originator)
+void Host::notifyMarkersChanged(FileMarkerListener* originator)
 {
     notified.push_back(originator);
-    if (listener)
+    if (listener && listener != originator)
         listener->onMarkersChanged();
 }
 

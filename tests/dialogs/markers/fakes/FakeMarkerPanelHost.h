@@ -83,9 +83,9 @@ public:
     bool activateFileSessionByFileId(std::int64_t fileId) override;
     bool openMarkerFile(FileMarker& marker, bool& fileWasClosed) override;
     void setActiveMarker(std::int64_t markerId, const void* originator, bool show, bool store) override;
-    // Every marker listener hears it, whoever raised it, as with the application's engine.
-    void notifyMarkersChanged(const void* originator) override;
-    void storeMarker(const FileMarker& marker, const void*, bool compare) override
+    // The listener hears it unless it raised it, as with the application's engine.
+    void notifyMarkersChanged(FileMarkerListener* originator) override;
+    void storeMarker(const FileMarker& marker, FileMarkerListener*, bool compare) override
     {
         stored.push_back({marker.id, compare});
     }
