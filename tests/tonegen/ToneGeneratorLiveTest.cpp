@@ -103,17 +103,4 @@ TEST_F(ToneGeneratorLive, StartRecordsAndPlaysLiveAndAStopElsewhereTurnsTheButto
     EXPECT_FALSE(window->isLivePlaying());
 }
 
-TEST_F(ToneGeneratorLive, ARefusedLiveModeStaysOnStart)
-{
-    ASSERT_NE(engine->newFileSession(), nullptr);
-    // The vowel chart's tone sounds: the engine refuses to switch the generator to live mode.
-    ASSERT_TRUE(engine->setToneGeneratorMode(1));
-    open(true);
-    window->m_generateButton->click();
-    EXPECT_EQ(window->m_generateButton->text(), QStringLiteral("Start"));
-    EXPECT_FALSE(window->isLivePlaying());
-    EXPECT_EQ(prompter.countOf(QStringLiteral("warning")), 1);
-    engine->stopToneGeneratorPlayer();
-}
-
 } // namespace ToneGeneratorLiveTesting

@@ -731,7 +731,7 @@ TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
     {
         const char* menu;
         const char* entry;
-    } unbuilt[] = {{"Help", "About Quorindel"}, {"Help", "Check for Updates"}};
+    } unbuilt[] = {{"Help", "Check for Updates"}};
     for (const auto& c : unbuilt) {
         SCOPED_TRACE(c.entry);
         ASSERT_TRUE(lookIntoMenu(QString::fromLatin1(c.menu)));

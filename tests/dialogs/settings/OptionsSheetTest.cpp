@@ -39,7 +39,7 @@ protected:
     static int current(const OptionsSheet& sheet) { return sheet.pageStack()->currentIndex(); }
 };
 
-TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
+TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndIcons)
 {
     auto sheet = open(0);
     const QVector<OptionsSelectorWnd::Entry>& entries = sheet->selector()->pages();
@@ -48,10 +48,10 @@ TEST_F(Sheet, PagesStandInTableOrderWithTheirTitlesAndUnbuiltPagesAreLeftOut)
                                   "Overtone Sliders",   "Fundamental Ranges", "Pointer & Selection",
                                   "Keyboard Shortcuts", "Fonts and Colors",   "Advanced Settings"};
     ASSERT_EQ(entries.size(), 12);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 12; ++i)
         EXPECT_EQ(entries[i].title, QString::fromLatin1(titles[i])) << i;
-    EXPECT_EQ(entries[6].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
-    EXPECT_EQ(entries[6].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
+    EXPECT_EQ(entries[8].normalIcon, QStringLiteral(":/res/icohd_navigation_512@2x.png"));
+    EXPECT_EQ(entries[8].highlightedIcon, QStringLiteral(":/res/icohd_navigation_512_h@2x.png"));
     EXPECT_EQ(entries[0].normalIcon, QStringLiteral(":/res/icohd_record_opt_512@2x.png"));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
     EXPECT_FALSE(sheet->windowFlags() & Qt::WindowContextHelpButtonHint);
@@ -84,11 +84,10 @@ TEST_F(Sheet, StartIdsChooseThePage)
         {10, 0, 7}, // "Fundamental Ranges"
         {13, 0, 8}, // "Pointer & Selection"
         {14, 0, 3}, // the analysis-view page, on its vibrato tab
-        {12, 2, 0}, // an id of no page: the first page
-        {8, 0, 7},  // "Keyboard Shortcuts"
-        {9, 0, 8},  // "Fonts and Colors"
-        {11, 0, 9}, // "Advanced Settings"
-        {12, 2, 9}, // the vowel-chart options of the advanced page
+        {8, 0, 9},   // "Keyboard Shortcuts"
+        {9, 0, 10},  // "Fonts and Colors"
+        {11, 0, 11}, // "Advanced Settings"
+        {12, 2, 11}, // the vowel-chart options of the advanced page
         {99, 2, 0}, // an unknown id
     };
     for (const auto& c : cases) {
