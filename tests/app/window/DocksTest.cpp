@@ -213,13 +213,19 @@ TEST_F(FirstRun, CloseAllDocksHidesEveryDockAndIgnoresAWindowWithout)
 
 TEST_F(FirstRun, ShortTermSpectrumFollowsTheStatisticsPanelAfterOneDelayedDecision)
 {
+    // The decision is taken when the 25 ms timer fires; a loaded machine may take longer.
+    auto waitForDecision = [this] {
+        QTest::qWait(30);
+        for (int i = 0; i < 500 && docks().spectrumTimer().isActive(); ++i)
+            QTest::qWait(10);
+    };
     showWindow();
     AnalysisViewData& data = docks().analysisHost()->analysisViewData();
     data.activeTypes = AnalysisViewData::PitchBit;
     AnalysisViewFrame* statistics = docks().analysisPanel();
     statistics->show();
     statistics->raise();
-    QTest::qWait(60);
+    waitForDecision();
     EXPECT_EQ(docks().lastSpectrumDecision(), 1);
 
     // Several changes inside 25 ms make one decision, taken on the last state.
@@ -227,13 +233,13 @@ TEST_F(FirstRun, ShortTermSpectrumFollowsTheStatisticsPanelAfterOneDelayedDecisi
     statistics->show();
     statistics->close();
     EXPECT_TRUE(docks().spectrumTimer().isActive());
-    QTest::qWait(60);
+    waitForDecision();
     EXPECT_EQ(docks().lastSpectrumDecision(), 0);
 
     // Shown again, but no active read-out needs the spectrum.
     data.activeTypes = AnalysisViewData::EggBit;
     statistics->show();
-    QTest::qWait(60);
+    waitForDecision();
     EXPECT_EQ(docks().lastSpectrumDecision(), 0);
 }
 
