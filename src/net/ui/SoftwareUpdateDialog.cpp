@@ -19,6 +19,7 @@ SoftwareUpdateDialog::SoftwareUpdateDialog(QWidget* parent, const QVariantMap& r
     setObjectName(QStringLiteral("SoftwareUpdateDialog"));
     setWindowTitle(tr("Software Update"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setMinimumWidth(460);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("<h2>%1</h2>").arg(tr("New Version available").toHtmlEscaped()), this);
     title->setObjectName(QStringLiteral("m_pageTitle"));
