@@ -16,8 +16,12 @@ UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {}
 
 UpdateChecker::~UpdateChecker()
 {
-    if (m_pending)
-        m_pending->abort();
+    // An abort finishes the reply at once: nobody may hear of it while the window goes.
+    if (QNetworkReply* pending = m_pending) {
+        pending->disconnect(this);
+        pending->abort();
+        pending->deleteLater();
+    }
 }
 
 QString UpdateChecker::serviceAddress()

@@ -117,6 +117,25 @@ TEST_F(UpdateService, TheAnswerIsKeptAndFailuresOrAMissingServiceAreReported)
     }
 }
 
+TEST_F(UpdateService, ACheckerDestroyedWhileWaitingTellsNobody)
+{
+    QSettings().setValue(QStringLiteral("UpdateServiceAddress"), server->url(QStringLiteral("/stall")));
+    QObject listener;
+    int heard = 0;
+    {
+        UpdateChecker checker;
+        for (auto signal : {&UpdateChecker::updateCheckFinished, &UpdateChecker::networkError})
+            QObject::connect(&checker, signal, &listener, [&heard] { ++heard; });
+        checker.checkForUpdates(false, 8802, QStringLiteral("5.10.0"));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0);
+}
+
 TEST(NewVersionWindow, ShowsTheOutcomeOnlyWhileVisible)
 {
     NewVersionDialog dialog(nullptr, QStringLiteral("5.10.0.8802"));

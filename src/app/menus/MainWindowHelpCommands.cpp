@@ -41,7 +41,6 @@ void MainWindow::OnAppAbout()
 void MainWindow::OnHelpCheckfornewversion()
 {
     auto* dialog = new NewVersionDialog(this, QString::fromLatin1(AppIdentity::versionText));
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     if (m_newVersionDialog)
         m_newVersionDialog->deleteLater();
     m_newVersionDialog = dialog;
