@@ -184,7 +184,10 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         const QString formatLine = parts[0].trimmed();
         static const QRegularExpression digits(QStringLiteral("^\\d+"));
         const QRegularExpressionMatch match = digits.match(formatLine);
-        bestAudioFormat = match.hasMatch() ? QStringLiteral("%1").arg(match.captured(0).toLongLong()) : formatLine;
+        // The line reads "<format id> - <description>"; ids of other sites than the numbered
+        // ones are words ("fmp4 - audio only"), and only the id matches a format of the list.
+        bestAudioFormat = match.hasMatch() ? QStringLiteral("%1").arg(match.captured(0).toLongLong())
+                                           : formatLine.section(QStringLiteral(" - "), 0, 0).trimmed();
         json = parts.mid(1).join(QLatin1Char('\n'));
     }
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());

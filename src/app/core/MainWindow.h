@@ -129,6 +129,8 @@ public:
     DocumentView activeDocumentView();
     void OnFileNew() override;
     void OnFileOpen() override;
+    // Downloads the sound of a web page's media chosen in the open-web-link dialog and opens it.
+    void OnFileOpenVideolink() override;
     // Record: starts a recording into the active document (a new one when none is open, or
     // when the active one already holds sound), or stops the running recording.
     void OnToolsStartanalyzer() override;
@@ -492,4 +494,8 @@ public:
     static QString supportWebsiteAddress();
     // A modal Yes/No question over a list of items, No the default; true only for Yes.
     static bool confirmWithList(QWidget* parent, const QString& title, const QString& text, const QStringList& items);
+    // True when a file can be written at path: its folder exists (it is created with missing
+    // parents) and is writable, and an existing file was replaced only after the user agreed to
+    // it. Each failure is told in its own message.
+    static bool prepareOutputFile(QWidget* parent, const QString& path);
 };
