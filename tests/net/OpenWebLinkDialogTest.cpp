@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -385,6 +387,21 @@ TEST_F(OpenWebLinkDialogTest, RecentFoldersStartWithTheVideosFolderAndStayAtTen)
     OpenVideolinkDialog dialog(nullptr, &tool);
     EXPECT_EQ(dialog.outputFolderControl()->count(), 10);
     EXPECT_EQ(dialog.outputFolderControl()->currentText(), QStringLiteral("/tmp/f11"));
+}
+
+TEST_F(OpenWebLinkDialogTest, PasteTakesOnlyALinkFromTheClipboard)
+{
+    OpenVideolinkDialog dialog(nullptr, &tool);
+    QGuiApplication::clipboard()->setText(QStringLiteral("no link here"));
+    dialog.pasteButton()->click();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("The clipboard does not seem to contain a valid URL.<br/>")));
+    EXPECT_TRUE(dialog.videoLinkEdit()->text().isEmpty());
+
+    QGuiApplication::clipboard()->setText(link);
+    dialog.pasteButton()->click();
+    EXPECT_EQ(dialog.videoLinkEdit()->text(), link);
+    EXPECT_EQ(prompter.messages.size(), 1);
 }
 
 TEST_F(OpenWebLinkDialogTest, TheSandboxedToolListsALocalPagesSound)

@@ -5,12 +5,19 @@
 #include "../../net/NetTestSupport.h"
 
 #include "Engine/database/CacheFileStore.h"
+#include "Engine/storage/FileManager.h"
+#include "options/BrisantoGraphOptions.h"
 #include "net/AppContainerProcess.h"
 #include "net/FFmpegProcessConverter.h"
 #include "net/YtDlp.h"
 #include "net/ui/OpenWebLinkDialog.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +27,7 @@
 #include <QTest>
 #include <QThreadPool>
 
-namespace {
+namespace openweblinkcommandtest {
 
 using OpenWebLinkCommand = AppTest::WindowFixture;
 
@@ -62,11 +69,14 @@ TEST_F(OpenWebLinkCommand, TheChosenSoundIsDownloadedInTheSandboxAndOpened)
         open->openButton()->click();
         return open->result();
     };
-    action->trigger();
+    window->OnFileOpenVideolink();
     QThreadPool::globalInstance()->waitForDone();
 
     const QStringList files = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1) << checkStatus.toStdString();
+    std::string said;
+    for (const AppTest::Shown& shown : prompts.shown)
+        said += (shown.kind + QLatin1Char(' ') + shown.title + QLatin1Char(' ') + shown.text + QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(files.size(), 1) << checkStatus.toStdString() << "\n" << said;
     EXPECT_TRUE(files.first().endsWith(QStringLiteral(".m4a")));
     const QString target = QDir(folder).filePath(files.first());
     EXPECT_EQ(QSettings().value(QStringLiteral("recentFileList")).toStringList().value(0),
@@ -88,6 +98,47 @@ TEST_F(OpenWebLinkCommand, AClosedDialogDownloadsNothing)
     EXPECT_EQ(window->progressDialog(), nullptr);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("OpenVideolinkDialog"));
+}
+
+// Records the links it is asked about and describes none.
+class RecordingTool : public WebLinkTool
+{
+public:
+    bool ensureUsable(QWidget*) override { return true; }
+    bool isIntact() override { return true; }
+    bool fetchInfo(const QString& url, VideoLinkInfo&) override
+    {
+        QMutexLocker lock(&mutex);
+        asked << url;
+        return false;
+    }
+    QMutex mutex;
+    QStringList asked;
+};
+
+TEST_F(OpenWebLinkCommand, ALinkOnTheClipboardIsCheckedAtOnceOnlyWithConsentAndTheOption)
+{
+    struct Case
+    {
+        const char* clipboard;
+        bool consent;
+        bool option;
+        bool checked;
+    };
+    for (const Case& c : {Case{"https://media.example/a", true, true, true}, Case{"https://media.example/a", false, true, false},
+                          Case{"https://media.example/a", true, false, false}, Case{"media.example/a", true, true, false}}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+        QSettings().setValue(QStringLiteral("Settings/hasConfirmedYTDL"), c.consent);
+        engine->options().autoPasteWeblinks = c.option;
+        RecordingTool tool;
+        {
+            OpenVideolinkDialog dialog(nullptr, &tool);
+            QTest::qWait(30);
+            EXPECT_EQ(dialog.videoLinkEdit()->text().isEmpty(), !c.checked) << c.clipboard << c.consent << c.option;
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(tool.asked.size(), c.checked ? 1 : 0) << c.clipboard << c.consent << c.option;
+    }
 }
 
 TEST_F(OpenWebLinkCommand, TheOutputPathIsCheckedAndAnExistingFileReplacedOnlyWhenAgreed)
@@ -120,4 +171,4 @@ TEST_F(OpenWebLinkCommand, TheOutputPathIsCheckedAndAnExistingFileReplacedOnlyWh
     EXPECT_FALSE(QFileInfo::exists(existing));
 }
 
-} // namespace
+} // namespace openweblinkcommandtest
