@@ -149,7 +149,8 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         if (!finished)
             runner.kill();
         output = runner.readAllStandardOutput();
-        errors = QString::fromUtf8(runner.readAllStandardError());
+        // The tool repeats the link in its messages; the log keeps it without query or credentials.
+        errors = QString::fromUtf8(runner.readAllStandardError()).replace(url, Downloader::loggableUrl(url));
         return finished && !runner.refused() && runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     };
     QByteArray output;
@@ -184,7 +185,10 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         const QString formatLine = parts[0].trimmed();
         static const QRegularExpression digits(QStringLiteral("^\\d+"));
         const QRegularExpressionMatch match = digits.match(formatLine);
-        bestAudioFormat = match.hasMatch() ? QStringLiteral("%1").arg(match.captured(0).toLongLong()) : formatLine;
+        // The line reads "<format id> - <description>"; ids of other sites than the numbered
+        // ones are words ("fmp4 - audio only"), and only the id matches a format of the list.
+        bestAudioFormat = match.hasMatch() ? QStringLiteral("%1").arg(match.captured(0).toLongLong())
+                                           : formatLine.section(QStringLiteral(" - "), 0, 0).trimmed();
         json = parts.mid(1).join(QLatin1Char('\n'));
     }
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
@@ -274,7 +278,7 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
               runner.errorString().toUtf8().constData(), elapsed);
     const QByteArray errors = runner.readAllStandardError().trimmed();
     if (!errors.isEmpty())
-        logError(QString::fromUtf8(errors.right(1000)));
+        logError(QString::fromUtf8(errors).replace(url, Downloader::loggableUrl(url)).right(1000));
     removeTarget();
     return false;
 }

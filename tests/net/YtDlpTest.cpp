@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,11 @@ TEST_F(WebVideoTool, FetchInfoListsTheLinksSoundAndTheDownloadLands)
     ASSERT_TRUE(YtDlp::fetchInfo(link, title, fileName, description, duration, formats, best));
     EXPECT_EQ(title, QStringLiteral("song"));
     ASSERT_FALSE(formats.isEmpty());
-    EXPECT_FALSE(best.isEmpty());
+    // The preferred format is one of the listed ones, named by its id alone.
+    bool listed = false;
+    for (const QJsonValue& format : formats)
+        listed = listed || format.toObject().value(QStringLiteral("format_id")).toString() == best;
+    EXPECT_TRUE(listed) << best.toStdString();
     EXPECT_FALSE(fileName.contains(QLatin1Char('/')));
 
     const QString file = target.filePath(QStringLiteral("sub/song.m4a"));

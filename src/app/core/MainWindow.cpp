@@ -235,11 +235,10 @@ void MainWindow::createActions()
     ActionMenus::apply(*this);
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
-    // Commands whose windows the program does not have yet stay disabled: the web-link
-    // download; the settings commands until the sheet offers their page.
+    // Commands whose windows the program does not have yet stay disabled: the settings commands
+    // until the sheet offers their page.
     for (const wchar_t* id :
-         {L"ID_FILE_OPEN_VIDEOLINK",
-          L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
+         {L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
           L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
           L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES"}) {
         if (QAction* action = actionById(commandIndexOf(id)))

@@ -131,6 +131,8 @@ public:
     DocumentView activeDocumentView();
     void OnFileNew() override;
     void OnFileOpen() override;
+    // Downloads the sound of a web page's media chosen in the open-web-link dialog and opens it.
+    void OnFileOpenVideolink() override;
     // Record: starts a recording into the active document (a new one when none is open, or
     // when the active one already holds sound), or stops the running recording.
     void OnToolsStartanalyzer() override;
@@ -506,6 +508,11 @@ public:
     void ensureSoundFont();
     // The window of a manual check while it is shown (tests look at it).
     NewVersionDialog* newVersionDialog() const;
+
+    // True when a file can be written at path: its folder exists (it is created with missing
+    // parents) and is writable, and an existing file was replaced only after the user agreed to
+    // it. Each failure is told in its own message.
+    static bool prepareOutputFile(QWidget* parent, const QString& path);
 
 private:
     QPointer<UpdateChecker> m_updateChecker;

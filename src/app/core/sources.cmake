@@ -11,6 +11,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindow.cpp
   ${QD_APP_PART_DIR}/MainWindowBase.cpp
   ${QD_APP_PART_DIR}/MainWindowBaseView.cpp
+  ${QD_APP_PART_DIR}/MainWindowWebLink.cpp
   ${QD_APP_PART_DIR}/MarkerFileOpener.cpp
   ${QD_APP_PART_DIR}/ProxyStyle.cpp
   ${QD_APP_PART_DIR}/SessionProfileProxies.cpp
@@ -19,4 +20,4 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/StartUp.cpp
   ${QD_APP_PART_DIR}/AppEngineOptionsAccess.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_system qd_tonegen qd_export qd_net Qt6::Widgets Qt6::Gui)
+list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_system qd_tonegen qd_export qd_net qd_net_ui Qt6::Widgets Qt6::Gui)

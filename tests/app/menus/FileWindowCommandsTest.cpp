@@ -378,18 +378,6 @@ TEST_F(FileWindowCommands, TheWindowListNamesTheFirstTenDocumentsAndHidesTheRest
     }
 }
 
-TEST_F(FileWindowCommands, CommandsWhoseWindowsDoNotExistYetAreDisabled)
-{
-    // Also after an update pass with a recording open.
-    window->OnFileNew();
-    window->updateActions();
-    for (const wchar_t* id : {L"ID_FILE_OPEN_VIDEOLINK"}) {
-        QAction* action = window->actionById(commandIndexOf(id));
-        ASSERT_NE(action, nullptr);
-        EXPECT_FALSE(action->isEnabled());
-    }
-}
-
 TEST_F(FileWindowCommands, ExportDataOpensOneExportWindowOverTheMainWindowShowingTheRecordingsNames)
 {
     const QString file = path(QStringLiteral("take1.wav"));

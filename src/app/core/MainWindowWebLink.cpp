@@ -1,0 +1,104 @@
+// "Open Web Link": the sound of a web page's media is downloaded by the sandboxed web-video tool
+// into the cache's download folder, moved to the path the user chose and opened.
+#include "app/core/MainWindow.h"
+
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/engine/AppEngine.h"
+#include "dialogs/files/FileProgressDialog.h"
+#include "foundation/IO.h"
+#include "net/YtDlp.h"
+#include "net/ui/OpenWebLinkDialog.h"
+#include "widgets/CursorManager.h"
+#include "widgets/Prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+bool MainWindow::prepareOutputFile(QWidget* parent, const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir() && !IO::makePath(folder)) {
+        prompter().critical(parent, QStringLiteral("Quorindel"), tr("Failed to create folder:\n%1").arg(folder));
+        return false;
+    }
+    if (!QFileInfo(folder).isWritable()) {
+        prompter().critical(parent, QStringLiteral("Quorindel"), tr("Folder is not writable:\n%1").arg(folder));
+        return false;
+    }
+    if (QFileInfo::exists(path) || file.isSymLink()) {
+        // The name may come from the web page: an existing file is replaced only when the user
+        // says so.
+        if (!prompter().question(parent, QStringLiteral("Quorindel"),
+                                 tr("The file already exists:\n%1\nDo you want to replace it?").arg(path)))
+            return false;
+        if (!QFile::remove(path)) {
+            prompter().critical(parent, QStringLiteral("Quorindel"),
+                                tr("The file already exists and cannot be removed:\n%1").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+void MainWindow::OnFileOpenVideolink()
+{
+    if (!YtDlp::webLinksEnabled())
+        return;
+    OpenVideolinkDialog dialog(nullptr);
+    if (prompter().runDialog(dialog) != QDialog::Accepted)
+        return;
+    AppEngine* engine = AppEngine::global();
+    if (!engine || !engine->hasImplementation())
+        return;
+
+    const WaitCursorGuard waitCursor;
+    if (!engine->hasActiveFileSession())
+        OnFileNew();
+
+    delete m_progressDialog.data();
+    m_progressDialog = new FileProgressDialog(FileProgressDialog::OpenWebLink, this, true);
+    const QString target = dialog.targetPath();
+    m_progressDialog->setFileName(QDir::toNativeSeparators(target));
+    m_progressDialog->setStatusText(tr("Preparing download..."), true);
+    m_progressDialog->show();
+
+    int64_t expectedSize = -1;
+    const QString formatId = dialog.selectedFormat(expectedSize);
+
+    // The download lands in the cache's folder first; the tool writes there and nowhere else.
+    const QString folder = engine->cacheFiles().downloadFolder();
+    QString temporary;
+    if (IO::makePath(folder))
+        temporary = IO::tempFileName(QDir(folder).filePath(QStringLiteral(".XXXXXX")));
+    // The empty file only reserved the name: the tool skips files that already exist.
+    if (!temporary.isEmpty())
+        QFile::remove(temporary);
+    auto closeProgress = [this] {
+        if (m_progressDialog) {
+            m_progressDialog->close();
+            delete m_progressDialog.data();
+        }
+    };
+    if (temporary.isEmpty() || !prepareOutputFile(this, target)) {
+        closeProgress();
+        return;
+    }
+
+    const bool downloaded = YtDlp::download(dialog.url(), temporary, formatId, m_progressDialog.data());
+    const bool cancelled = m_progressDialog && m_progressDialog->isCancelled();
+    const bool present = QFileInfo(temporary).isFile() && QFileInfo(temporary).size() > 0;
+    if (downloaded || (!cancelled && present)) {
+        if (IO::moveFile(temporary, target) && QFileInfo::exists(target))
+            openFile(target, 0, 0);
+    } else if (!cancelled) {
+        closeProgress();
+        prompter().critical(this, QStringLiteral("Quorindel"),
+                            tr("The selected video could not be downloaded. Please try a different format or url."));
+    }
+    QFile::remove(temporary);
+    closeProgress();
+}

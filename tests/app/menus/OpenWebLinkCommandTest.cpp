@@ -1,0 +1,174 @@
+// "Open Web Link" through the main window: the checked link's sound is downloaded by the
+// sandboxed web-video tool from a local page and opened; the check of the path written to.
+#include "options/CommandIds.h"
+#include "../core/AppTestSupport.h"
+#include "../../net/NetTestSupport.h"
+
+#include "Engine/database/CacheFileStore.h"
+#include "Engine/storage/FileManager.h"
+#include "options/BrisantoGraphOptions.h"
+#include "net/AppContainerProcess.h"
+#include "net/FFmpegProcessConverter.h"
+#include "net/YtDlp.h"
+#include "net/ui/OpenWebLinkDialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QThreadPool>
+
+namespace openweblinkcommandtest {
+
+using OpenWebLinkCommand = AppTest::WindowFixture;
+
+TEST_F(OpenWebLinkCommand, TheChosenSoundIsDownloadedInTheSandboxAndOpened)
+{
+    QAction* action = window->actionById(commandIndexOf(L"ID_FILE_OPEN_VIDEOLINK"));
+    ASSERT_NE(action, nullptr);
+    window->updateActions();
+    EXPECT_TRUE(action->isEnabled());
+
+    QString why;
+    if (!AppContainerProcess::sandboxWorks(&why))
+        GTEST_SKIP() << "the sandbox cannot run here: " << why.toStdString();
+    ASSERT_FALSE(YtDlp::toolPath().isEmpty()) << "yt-dlp is not installed";
+    QTemporaryDir site;
+    ASSERT_TRUE(nettest::makeMedia(site.filePath(QStringLiteral("song.m4a")), 2.0, 44100));
+    nettest::LocalServer server(nettest::LocalServer::Plain, site.path());
+    ASSERT_TRUE(server.isRunning());
+    // As the program does: what the sound-file library cannot read goes through ffmpeg.
+    FFmpegMediaConverter converter;
+    engine->cacheFiles().setMediaConverter(&converter);
+    QSettings().setValue(QStringLiteral("Settings/hasConfirmedYTDL"), true);
+
+    const QString folder = path(QStringLiteral("downloads/new"));
+    QString checkStatus;
+    prompts.answerDialog = [&](QDialog& dialog) {
+        auto* open = qobject_cast<OpenVideolinkDialog*>(&dialog);
+        if (!open)
+            return int(QDialog::Rejected);
+        open->outputFolderControl()->setCurrentText(folder);
+        open->verifyURL(server.url(QStringLiteral("/song.m4a")));
+        QElapsedTimer timer;
+        timer.start();
+        while (open->isChecking() && timer.elapsed() < 90000)
+            QTest::qWait(20);
+        checkStatus = open->statusLabel()->text();
+        if (!open->openButton()->isEnabled())
+            return int(QDialog::Rejected);
+        open->openButton()->click();
+        return open->result();
+    };
+    window->OnFileOpenVideolink();
+    QThreadPool::globalInstance()->waitForDone();
+
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    std::string said;
+    for (const AppTest::Shown& shown : prompts.shown)
+        said += (shown.kind + QLatin1Char(' ') + shown.title + QLatin1Char(' ') + shown.text + QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(files.size(), 1) << checkStatus.toStdString() << "\n" << said;
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".m4a")));
+    const QString target = QDir(folder).filePath(files.first());
+    EXPECT_EQ(QSettings().value(QStringLiteral("recentFileList")).toStringList().value(0),
+              QDir::toNativeSeparators(target));
+    ASSERT_NE(engine->currentFileSession(), nullptr);
+    EXPECT_GT(engine->currentFileSession()->fileManager()->frameCount(), 80000);
+    // Nothing of the download stays in the cache's folder.
+    EXPECT_TRUE(QDir(engine->cacheFiles().downloadFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(window->progressDialog(), nullptr);
+    engine->cacheFiles().setMediaConverter(nullptr);
+}
+
+TEST_F(OpenWebLinkCommand, AClosedDialogDownloadsNothing)
+{
+    prompts.answerDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    const size_t before = documents.size();
+    window->OnFileOpenVideolink();
+    EXPECT_EQ(documents.size(), before);
+    EXPECT_EQ(window->progressDialog(), nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("OpenVideolinkDialog"));
+}
+
+// Records the links it is asked about and describes none.
+class RecordingTool : public WebLinkTool
+{
+public:
+    bool ensureUsable(QWidget*) override { return true; }
+    bool isIntact() override { return true; }
+    bool fetchInfo(const QString& url, VideoLinkInfo&) override
+    {
+        QMutexLocker lock(&mutex);
+        asked << url;
+        return false;
+    }
+    QMutex mutex;
+    QStringList asked;
+};
+
+TEST_F(OpenWebLinkCommand, ALinkOnTheClipboardIsCheckedAtOnceOnlyWithConsentAndTheOption)
+{
+    struct Case
+    {
+        const char* clipboard;
+        bool consent;
+        bool option;
+        bool checked;
+    };
+    for (const Case& c : {Case{"https://media.example/a", true, true, true}, Case{"https://media.example/a", false, true, false},
+                          Case{"https://media.example/a", true, false, false}, Case{"media.example/a", true, true, false}}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+        QSettings().setValue(QStringLiteral("Settings/hasConfirmedYTDL"), c.consent);
+        engine->options().autoPasteWeblinks = c.option;
+        RecordingTool tool;
+        {
+            OpenVideolinkDialog dialog(nullptr, &tool);
+            QTest::qWait(30);
+            EXPECT_EQ(dialog.videoLinkEdit()->text().isEmpty(), !c.checked) << c.clipboard << c.consent << c.option;
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(tool.asked.size(), c.checked ? 1 : 0) << c.clipboard << c.consent << c.option;
+    }
+}
+
+TEST_F(OpenWebLinkCommand, TheOutputPathIsCheckedAndAnExistingFileReplacedOnlyWhenAgreed)
+{
+    // A new nested folder is made.
+    const QString nested = path(QStringLiteral("a/b/c/take.m4a"));
+    EXPECT_TRUE(MainWindow::prepareOutputFile(nullptr, nested));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("a/b/c"))).isDir());
+
+    // A folder that cannot be made: its place is taken by a file.
+    QFile blocker(path(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(MainWindow::prepareOutputFile(nullptr, path(QStringLiteral("plain/sub/take.m4a"))));
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_TRUE(prompts.shown.back().text.startsWith(QStringLiteral("Failed to create folder:\n")));
+
+    // An existing file stays unless the user agrees to replace it.
+    const QString existing = path(QStringLiteral("a/b/c/old.m4a"));
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep");
+    old.close();
+    prompts.answer = false;
+    EXPECT_FALSE(MainWindow::prepareOutputFile(nullptr, existing));
+    EXPECT_EQ(prompts.shown.back().kind, QStringLiteral("question"));
+    EXPECT_TRUE(QFileInfo::exists(existing));
+    prompts.answer = true;
+    EXPECT_TRUE(MainWindow::prepareOutputFile(nullptr, existing));
+    EXPECT_FALSE(QFileInfo::exists(existing));
+}
+
+} // namespace openweblinkcommandtest
