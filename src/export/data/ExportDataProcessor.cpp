@@ -956,7 +956,9 @@ void ExportDataProcessor::writeVibratoSheet(const PitchCurveProcessor& result, c
     sheet.writeString(r + 5, 2, utf8(tr("(Jitter)")));
     sheet.writeString(r + 5, 3, utf8(tr("(Shimmer)")));
     // Formulas are made of cell names and row numbers only.
-    auto rangeOf = [r](char column) { return QStringLiteral("%12:%1%2").arg(QLatin1Char(column)).arg(r).toStdString(); };
+    auto rangeOf = [r](char column) {
+        return std::string(1, column) + "2:" + std::string(1, column) + std::to_string(r);
+    };
     auto call = [&](const char* function, char column) {
         return QStringLiteral("=%1(%2)").arg(QLatin1String(function), QString::fromStdString(rangeOf(column))).toStdString();
     };
