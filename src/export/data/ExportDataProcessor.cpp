@@ -695,7 +695,9 @@ void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool ma
             if (isNew) {
                 found = tableOfRate.emplace(rate, tables.size()).first;
                 tables.emplace_back();
-                tables.back().title = utf8(title);
+                // The first table titles the chart; the others keep the sheet name.
+                if (tables.size() == 1)
+                    tables.back().title = utf8(title);
             }
             ExportTable<double>& table = tables[found->second];
             if (options.chartsUseCurrentScaleRanges) {
