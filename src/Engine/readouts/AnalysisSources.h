@@ -11,7 +11,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FileSession;
@@ -139,5 +141,38 @@ public:
     virtual void addItem(int index, const QByteArray& name, double value, int formatKind) = 0;
 };
 
-// The workbook the export writes; opaque here.
-class AnalysisExportWorkbook;
+// The workbook the data export writes, as the read-outs that add sheets of their own see it.
+// Sheets and formats are small handles the workbook hands out; -1 stands for none (a sheet the
+// workbook refused, a cell without a format). Texts are UTF-8; colours are 0xRRGGBB. GUI thread.
+struct AnalysisExportCellStyle
+{
+    bool bold = false;
+    bool italic = false;
+    bool subscript = false;
+    bool alignRight = false;
+    std::int32_t background = -1; // -1: none
+    std::int32_t fontColour = -1;  // -1: automatic
+    std::string numberFormat;     // empty: General
+};
+
+class AnalysisExportWorkbook
+{
+public:
+    virtual ~AnalysisExportWorkbook() = default;
+    virtual int addWorksheet(const QString& name) = 0;
+    virtual int addFormat(const AnalysisExportCellStyle& style) = 0;
+    // The export's shared formats: bold, a value-format kind (0-7), a number-format text.
+    virtual int boldFormat() = 0;
+    virtual int valueFormat(int kind) = 0;
+    virtual int formatFor(const std::string& numberFormat) = 0;
+    // The export's header block of a sheet; answers the first free row.
+    virtual int writeHeader(int sheet, const QString& title, bool includeEmpty) = 0;
+    virtual void writeString(int sheet, int row, int column, const std::string& text, int format) = 0;
+    virtual void writeNumber(int sheet, int row, int column, double value, int format) = 0;
+    // Fragments of (text, format); the cell itself takes cellFormat.
+    virtual void writeRichString(int sheet, int row, int column,
+                                 const std::vector<std::pair<std::string, int>>& fragments, int cellFormat) = 0;
+    virtual void mergeRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                            const std::string& text, int format) = 0;
+    virtual void setColumn(int sheet, int firstColumn, int lastColumn, double width, int format) = 0;
+};

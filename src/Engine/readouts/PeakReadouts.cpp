@@ -2,6 +2,7 @@
 
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/audio/Analyzer.h"
+#include "Engine/readouts/AnalysisSources.h"
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "foundation/StringTable.h"
@@ -9,6 +10,8 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -247,6 +250,157 @@ void SpectralPeaks::writeTable(AnalysisViewContext& context, int i)
     for (std::size_t k = 0; k < result.rows.size(); ++k)
         table.addRow(result.rows[k], static_cast<int>(k) == result.highlight);
     context.extra += table.finish();
+}
+
+void SpectralPeaks::exportResults(AnalysisViewContext& context, AnalysisExportWorkbook* workbook,
+                                  AnalysisExportProcessor*)
+{
+    if (!workbook)
+        return;
+    const QString name = typeName();
+    const int sheet = workbook->addWorksheet(name);
+    if (sheet < 0)
+        return;
+    auto tr = [](const char* text) {
+        return QCoreApplication::translate("AnalysisTypes::SpectralPeaks", text).toStdString();
+    };
+    // The panel's highlight colour, in every cell of the highlighted row.
+    constexpr std::int32_t kHighlight = 0xEFEFEF;
+    auto style = [](bool highlighted) {
+        AnalysisExportCellStyle s;
+        if (highlighted)
+            s.background = kHighlight;
+        return s;
+    };
+    const int bold = workbook->boldFormat();
+    const int number = workbook->valueFormat(1);
+    const int value = workbook->formatFor("0.0");
+    AnalysisExportCellStyle s = style(true);
+    s.numberFormat = "0.0";
+    const int highlightValue = workbook->addFormat(s);
+    s.numberFormat = "#:  ";
+    const int highlightNumber = workbook->addFormat(s);
+    s = style(false);
+    s.alignRight = true;
+    const int right = workbook->addFormat(s);
+    s.background = kHighlight;
+    const int highlightRight = workbook->addFormat(s);
+    s = style(false);
+    s.italic = true;
+    const int italic = workbook->addFormat(s);
+    s.background = kHighlight;
+    const int highlightItalic = workbook->addFormat(s);
+    s = style(false);
+    s.subscript = true;
+    const int subscript = workbook->addFormat(s);
+    s.background = kHighlight;
+    const int highlightSubscript = workbook->addFormat(s);
+    s = style(false);
+    s.bold = true;
+    s.alignRight = true;
+    const int headerRight = workbook->addFormat(s);
+
+    const int top = workbook->writeHeader(sheet, name, false);
+    const bool harmonic = isHarmonic();
+    const bool sci = harmonic && viewData->scientificHarmonicNotation;
+    const std::vector<AnalysisRangeRecord>& records = context.rangeRecords();
+    const std::size_t count = std::min(records.size(), results.size());
+    int row = top + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PeakTableResult& result = results[i];
+        if (result.rows.empty())
+            continue;
+        const int labelRow = i > 0 ? row + 1 : row;
+        const AnalysisRangeRecord& record = records[i];
+        workbook->writeString(sheet, labelRow, 0, (record.title.isEmpty() ? record.name : record.title).toStdString(),
+                              bold);
+        const int k = labelRow + 1;
+        workbook->writeString(sheet, k, 0, tr(harmonic ? "Harmonic #" : "Peak #"), bold);
+        int c = 1;
+        int noteColumn = 0;
+        int frequencySymbolColumn = 0;
+        int frequencyColumn = 0;
+        int levelSymbolColumn = 0;
+        int levelColumn = 0;
+        int planetaryColumn = 0;
+        if (viewData->showNoteName) {
+            workbook->writeString(sheet, k, 1, tr("Note"), bold);
+            noteColumn = 1;
+            c = 2;
+        }
+        // With the scientific notation a symbol column (f0, L3) stands before each value column.
+        auto valueHeader = [&](const char* text, int& symbolColumn, int& valueColumn) {
+            if (sci) {
+                workbook->mergeRange(sheet, k, c, k, c + 1, tr(text), headerRight);
+                symbolColumn = c;
+                valueColumn = c + 1;
+                c += 2;
+            } else {
+                workbook->writeString(sheet, k, c, tr(text), bold);
+                valueColumn = c;
+                c += 1;
+            }
+        };
+        if (viewData->showFrequency)
+            valueHeader("Frequency (Hz)", frequencySymbolColumn, frequencyColumn);
+        if (viewData->showIntensity)
+            valueHeader("Intensity (dB)", levelSymbolColumn, levelColumn);
+        if (planetary) {
+            workbook->mergeRange(sheet, k, c, k, c + 1, tr("Planetary Tone"), bold);
+            planetaryColumn = c;
+        }
+        workbook->setColumn(sheet, 0, 3, 12, -1);
+        if (sci && viewData->showFrequency)
+            workbook->setColumn(sheet, frequencySymbolColumn, frequencySymbolColumn, 8, -1);
+        workbook->setColumn(sheet, frequencyColumn, levelColumn, 15, value);
+        if (sci && viewData->showIntensity)
+            workbook->setColumn(sheet, levelSymbolColumn, levelSymbolColumn, 6, -1);
+
+        for (std::size_t j = 0; j < result.rows.size(); ++j) {
+            const PeakTableRow& peak = result.rows[j];
+            const int r = k + 1 + static_cast<int>(j);
+            const bool hl = static_cast<int>(j) == result.highlight;
+            const int plain = hl ? highlightValue : -1;
+            if (harmonic)
+                workbook->writeString(sheet, r, 0, QStringLiteral("H%1").arg(peak.number).toStdString(),
+                                      hl ? highlightNumber : number);
+            else
+                workbook->writeNumber(sheet, r, 0, peak.number, hl ? highlightNumber : number);
+            if (viewData->showNoteName)
+                workbook->writeString(sheet, r, noteColumn, peak.noteText.toStdString(), plain);
+            const std::string numberText = std::to_string(peak.number);
+            const int cellRight = hl ? highlightRight : right;
+            const int fragmentRight = hl ? highlightRight : right;
+            const int fragmentItalic = hl ? highlightItalic : italic;
+            const int fragmentSubscript = hl ? highlightSubscript : subscript;
+            if (viewData->showFrequency) {
+                if (sci) {
+                    std::vector<std::pair<std::string, int>> fragments;
+                    if (peak.number >= 2)
+                        fragments.emplace_back(numberText, fragmentRight);
+                    fragments.emplace_back("f", fragmentItalic);
+                    fragments.emplace_back("o", fragmentSubscript);
+                    workbook->writeRichString(sheet, r, frequencySymbolColumn, fragments, cellRight);
+                }
+                workbook->writeNumber(sheet, r, frequencyColumn, peak.frequency, plain);
+            }
+            if (viewData->showIntensity) {
+                if (sci)
+                    workbook->writeRichString(sheet, r, levelSymbolColumn,
+                                              {{"L", fragmentItalic}, {numberText, fragmentSubscript}}, cellRight);
+                workbook->writeNumber(sheet, r, levelColumn, peak.level, plain);
+            }
+            if (planetary) {
+                AnalysisExportCellStyle swatch = style(hl);
+                swatch.alignRight = true;
+                swatch.fontColour = static_cast<std::int32_t>(peak.colour.rgb() & 0xFFFFFFu);
+                const QString block = QString(2, QChar(0x2587)) + QLatin1Char(' ');
+                workbook->writeString(sheet, r, planetaryColumn, block.toStdString(), workbook->addFormat(swatch));
+                workbook->writeString(sheet, r, planetaryColumn + 1, peak.planetaryText.toStdString(), plain);
+            }
+        }
+        row = k + 1 + static_cast<int>(result.rows.size());
+    }
 }
 
 // ---- HarmonicPeaks

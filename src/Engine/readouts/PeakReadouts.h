@@ -71,6 +71,9 @@ public:
     void writeCursorResults(AnalysisViewContext& context) override;
     void reserveRanges(int count) override;
     void writeRangeResults(AnalysisViewContext& context, int rangeIndex) override;
+    // One worksheet with a block per section that has rows, laid out like the panel's tables.
+    void exportResults(AnalysisViewContext& context, AnalysisExportWorkbook* workbook,
+                       AnalysisExportProcessor* processor) override;
 
     virtual void labelPeaks(PeakTableResult& result, bool showNoteName, bool planetary);
     virtual int titleTextId() const { return 103; }

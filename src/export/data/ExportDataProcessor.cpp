@@ -4,7 +4,9 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
+#include "Engine/pitch/PitchCurve.h"
 #include "export/xlsx/ExportTable.h"
 #include "options/LinLogConverter.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
@@ -12,6 +14,8 @@
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
@@ -22,6 +26,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <clocale>
@@ -158,7 +163,7 @@ std::pair<int, int> ExportDataProcessor::exportFrameRangeFor(const Options::Expo
 
 // ---- Formats
 
-xlsxwriter::Format ExportDataProcessor::boldFormat()
+xlsxwriter::Format ExportDataProcessor::boldXlsxFormat()
 {
     auto found = formatCache.find("bold");
     if (found != formatCache.end())
@@ -170,7 +175,7 @@ xlsxwriter::Format ExportDataProcessor::boldFormat()
     return format;
 }
 
-xlsxwriter::Format ExportDataProcessor::formatFor(const std::string& numberFormat)
+xlsxwriter::Format ExportDataProcessor::xlsxFormatFor(const std::string& numberFormat)
 {
     // Number formats are keyed by their text; "bold" is no number format, so the keys never meet.
     const std::string key = "#" + numberFormat;
@@ -184,7 +189,7 @@ xlsxwriter::Format ExportDataProcessor::formatFor(const std::string& numberForma
     return format;
 }
 
-xlsxwriter::Format ExportDataProcessor::valueFormat(int kind)
+xlsxwriter::Format ExportDataProcessor::valueXlsxFormat(int kind)
 {
     if (kind < 0 || kind > 7)
         return xlsxwriter::Format();
@@ -267,6 +272,8 @@ int ExportDataProcessor::closeWorkbook()
     }
     formatCache.clear();
     valueFormatMade.fill(false);
+    handedFormats.clear();
+    handedSheets.clear();
     return result;
 }
 
@@ -289,7 +296,7 @@ int ExportDataProcessor::writeHeader(xlsxwriter::Worksheet& sheet, const QString
 {
     if (!session)
         return 0;
-    const xlsxwriter::Format bold = boldFormat();
+    const xlsxwriter::Format bold = boldXlsxFormat();
     sheet.writeString(0, 0, utf8(title), bold);
     sheet.writeString(1, 0, utf8(tr("Recording:")));
     sheet.writeString(1, 1, utf8(session->displayName()), bold);
@@ -355,9 +362,15 @@ void ExportDataProcessor::run()
         writeLongTermSheets();
     } else {
         const int32_t bits = options.shortTermContent;
-        if (bits & Options::ExportDataOptions::ShortTermStatistics)
+        using O = Options::ExportDataOptions;
+        if (bits & O::ShortTermStatistics)
             writeAnalysisSheet();
-        if (bits & Options::ExportDataOptions::ShortTermMarkerList)
+        if (bits & (O::ShortTermSpectrum | O::ShortTermLtas | O::ShortTermMarkerSpectra | O::ShortTermSmoothedSpectra))
+            writeSpectrumSheet(bits & O::ShortTermSpectrum, bits & O::ShortTermLtas, bits & O::ShortTermMarkerSpectra,
+                               bits & O::ShortTermSmoothedSpectra);
+        if (bits & O::ShortTermEgg)
+            writeEggSheet();
+        if (bits & O::ShortTermMarkerList)
             writeMarkersSheet();
     }
     if (options.saveAudio)
@@ -387,14 +400,14 @@ void ExportDataProcessor::writeAnalysisSheet()
     if (active & (AnalysisViewData::PitchBit | AnalysisViewData::VibratoBit))
         sheet = addSheet(tr("Analysis"));
     groups.clear();
-    analysisAdapter->exportResults(nullptr, this);
+    analysisAdapter->exportResults(this, this);
     // Rows without a sheet to go to are dropped, never written to a missing worksheet.
     if (sheet.isNull() || groups.empty() || groups.size() != enabled.size())
         return;
     sheet.setColumn(0, 0, 18);
     sheet.setColumn(1, 2, 10);
     int row = writeHeader(sheet, tr("Analysis"), true) + 1;
-    const xlsxwriter::Format bold = boldFormat();
+    const xlsxwriter::Format bold = boldXlsxFormat();
     for (size_t i = 0; i < enabled.size(); ++i) {
         const AnalysisRangeRecord& record = *enabled[i];
         QString title = record.title.isEmpty() ? record.name : record.title;
@@ -406,7 +419,7 @@ void ExportDataProcessor::writeAnalysisSheet()
             if (!item.text.empty())
                 sheet.writeString(row, 1, item.text);
             else if (item.value > 0.0)
-                sheet.writeNumber(row, 1, item.value, valueFormat(item.formatKind));
+                sheet.writeNumber(row, 1, item.value, valueXlsxFormat(item.formatKind));
             else
                 sheet.writeString(row, 1, utf8(tr("n/a")));
             ++row;
@@ -418,11 +431,11 @@ void ExportDataProcessor::writeAnalysisSheet()
 void ExportDataProcessor::writeMarkersSheet()
 {
     xlsxwriter::Worksheet sheet = addSheet(tr("Markers"));
-    const xlsxwriter::Format bold = boldFormat();
+    const xlsxwriter::Format bold = boldXlsxFormat();
     sheet.writeString(0, 0, utf8(tr("Start")), bold);
     sheet.writeString(0, 1, utf8(tr("End")), bold);
     sheet.writeString(0, 3, utf8(tr("Description")), bold);
-    sheet.setColumn(0, 1, 13, formatFor("0.000"));
+    sheet.setColumn(0, 1, 13, xlsxFormatFor("0.000"));
     sheet.setColumn(2, 2, 1);
     xlsxwriter::Format wrap = book.addFormat();
     if (!wrap.isNull())
@@ -512,51 +525,472 @@ std::vector<ExportDataProcessor::PitchPoint> ExportDataProcessor::pitchPoints(co
     return points;
 }
 
+
+// ---- The workbook as the statistics read-outs see it
+
+int ExportDataProcessor::formatHandle(const xlsxwriter::Format& format)
+{
+    if (format.isNull())
+        return -1;
+    handedFormats.push_back(format);
+    return int(handedFormats.size()) - 1;
+}
+
+xlsxwriter::Format ExportDataProcessor::handleFormat(int handle) const
+{
+    return handle >= 0 && size_t(handle) < handedFormats.size() ? handedFormats[size_t(handle)] : xlsxwriter::Format();
+}
+
+xlsxwriter::Worksheet ExportDataProcessor::handleSheet(int handle) const
+{
+    return handle >= 0 && size_t(handle) < handedSheets.size() ? handedSheets[size_t(handle)] : xlsxwriter::Worksheet();
+}
+
+int ExportDataProcessor::addWorksheet(const QString& name)
+{
+    // The read-outs' names keep their blanks; only what a sheet name cannot hold is replaced.
+    QString valid = name;
+    for (QChar& c : valid)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = QLatin1Char('_');
+    valid = valid.left(31);
+    const xlsxwriter::Worksheet sheet = book.addWorksheet(utf8(valid));
+    if (sheet.isNull())
+        return -1;
+    handedSheets.push_back(sheet);
+    return int(handedSheets.size()) - 1;
+}
+
+int ExportDataProcessor::addFormat(const AnalysisExportCellStyle& style)
+{
+    xlsxwriter::Format format = book.addFormat();
+    if (format.isNull())
+        return -1;
+    if (style.bold)
+        format.setBold();
+    if (style.italic)
+        format.setItalic();
+    if (style.subscript)
+        format.setFontScript(2);
+    if (style.alignRight)
+        format.setAlign(3);
+    if (style.background >= 0)
+        format.setBgColor(uint32_t(style.background));
+    if (style.fontColour >= 0)
+        format.setFontColor(uint32_t(style.fontColour));
+    if (!style.numberFormat.empty())
+        format.setNumFormat(style.numberFormat);
+    return formatHandle(format);
+}
+
+int ExportDataProcessor::writeHeader(int sheet, const QString& title, bool includeEmpty)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    return target.isNull() ? 0 : writeHeader(target, title, includeEmpty);
+}
+
+void ExportDataProcessor::writeString(int sheet, int row, int column, const std::string& text, int format)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    if (!target.isNull())
+        target.writeString(row, column, text, handleFormat(format));
+}
+
+void ExportDataProcessor::writeNumber(int sheet, int row, int column, double value, int format)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    if (!target.isNull())
+        target.writeNumber(row, column, value, handleFormat(format));
+}
+
+void ExportDataProcessor::writeRichString(int sheet, int row, int column,
+                                          const std::vector<std::pair<std::string, int>>& fragments, int cellFormat)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    if (target.isNull())
+        return;
+    std::vector<xlsxwriter::RichStringPart> parts;
+    for (const auto& [text, format] : fragments)
+        parts.push_back(xlsxwriter::RichStringPart{text, handleFormat(format)});
+    target.writeRichString(row, column, parts, handleFormat(cellFormat));
+}
+
+void ExportDataProcessor::mergeRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                                     const std::string& text, int format)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    if (!target.isNull())
+        target.mergeRange(firstRow, firstColumn, lastRow, lastColumn, text, handleFormat(format));
+}
+
+void ExportDataProcessor::setColumn(int sheet, int firstColumn, int lastColumn, double width, int format)
+{
+    xlsxwriter::Worksheet target = handleSheet(sheet);
+    if (!target.isNull())
+        target.setColumn(firstColumn, lastColumn, width, handleFormat(format));
+}
+
+// ---- Spectra
+
+void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool markers, bool smoothed)
+{
+    struct Source
+    {
+        std::string name;
+        FreqViewModelSpectrum* model = nullptr;
+        bool smoothed = false;
+        double rate = 0.0;
+    };
+    FreqViewModelSpectrum& own = session->spectrumModel();
+    const double ownRate = own.sampleRate > 0.0 ? own.sampleRate : double(session->samplingRate());
+    std::vector<Source> sources;
+    if (current)
+        sources.push_back(Source{utf8(tr("Spectrum")), &own, false, ownRate});
+    if (smoothed)
+        sources.push_back(Source{utf8(tr("Smoothed") + QLatin1Char(' ') + tr("Spectrum")), &own, true, ownRate});
+    QString title = tr("Spectrum");
+
+    const Options::AnalyzerData& analysis = session->options().analyzerData;
+    AppEngine* engine = session->appEngine();
+    AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
+    const bool logX = impl && impl->linLogConverter().scaleMode() == 1;
+    // The frequencies the session's frequency views show.
+    const LinLogConverter& scale = session->linLogConverter(0);
+    const double scaleLow = std::min(scale.toValue(scale.pixelStart()), scale.toValue(scale.pixelEnd()));
+    const double scaleHigh = std::max(scale.toValue(scale.pixelStart()), scale.toValue(scale.pixelEnd()));
+
+    std::vector<ExportTable<double>> tables;
+    std::map<int, size_t> tableOfRate;
+    {
+        // The worker replaces its entries: sources and tables are taken while it is held.
+        LTASManager* ltas = engine ? &engine->ltasManager() : nullptr;
+        QMutexLocker lock(ltas ? &ltas->jobMutex() : nullptr);
+        if (ltas && (average || markers)) {
+            for (int i = 1; i < ltas->readyJobCount(); ++i) {
+                const LTASJobPtr& job = ltas->readyJob(i);
+                if (!job || job->removed || !job->model)
+                    continue;
+                const double rate = job->model->sampleRate > 0.0 ? job->model->sampleRate : double(job->sampleRate);
+                if (job->markerId == 0) {
+                    if (!average || job->fileId != session->fileId() ||
+                        job->windowSerial != session->windowSerialNumber())
+                        continue;
+                    sources.push_back(Source{utf8(tr("Average Spectrum")), job->model.get(), false, rate});
+                    title = tr("Average Spectrum");
+                } else if (markers) {
+                    sources.push_back(Source{utf8(job->name), job->model.get(), false, rate});
+                    title = tr("Average Spectrum");
+                }
+            }
+        }
+        for (const Source& source : sources) {
+            const SpectrumResult* front = source.model->acquireFrontBuffer();
+            const FloatVector* values = front ? (source.smoothed ? &front->display : &front->spectrum) : nullptr;
+            if (!values || values->empty() || source.rate <= 0.0)
+                continue;
+            const int n = int(values->size());
+            const int rate = int(source.rate);
+            auto found = tableOfRate.find(rate);
+            const bool isNew = found == tableOfRate.end();
+            if (isNew) {
+                found = tableOfRate.emplace(rate, tables.size()).first;
+                tables.emplace_back();
+                // The first table titles the chart; the others keep the sheet name.
+                if (tables.size() == 1)
+                    tables.back().title = utf8(title);
+            }
+            ExportTable<double>& table = tables[found->second];
+            if (options.chartsUseCurrentScaleRanges) {
+                table.yMinimum = analysis.colorMapTop - analysis.colorMapRange;
+                table.yMaximum = analysis.colorMapTop;
+                table.logX = logX;
+                table.hasRanges = true;
+            }
+            // Bin i lies at i * rate / (2 n) Hz, as in the views.
+            const double binWidth = source.rate / (2.0 * n);
+            int v = 0;
+            int e = n;
+            if (options.visibleFrequenciesOnly && scaleHigh > scaleLow) {
+                e = std::clamp(int(std::floor(scaleHigh / binWidth)) + 2, 0, n);
+                if (options.chartsUseCurrentScaleRanges)
+                    v = std::clamp(int(std::floor(scaleLow / binWidth)), 0, e);
+            }
+            std::vector<double> column;
+            column.reserve(size_t(std::max(e - v, 0)));
+            for (int i = v; i < e; ++i)
+                column.push_back(double((*values)[size_t(i)]));
+            if (isNew) {
+                table.yAxisTitle = utf8(tr("Intensity (dB)"));
+                table.headers = {utf8(tr("Frequency (Hz)")), utf8(tr("Intensity (dB)"))};
+                table.resize(1, e - v, true);
+                for (int i = v; i < e; ++i)
+                    table.xValues[size_t(i - v)] = i * binWidth;
+                table.columns[0] = std::move(column);
+                table.headers[1] = source.name;
+            } else {
+                table.headers.push_back(source.name);
+                table.columns.push_back(std::move(column));
+            }
+        }
+    }
+    const std::string sheetName = xlsxwriter::sheetNameFromTitle(title);
+    xlsxwriter::Worksheet sheet = addSheet(title);
+    const int startRow = writeHeader(sheet, tr("Spectrum"), true) + 2;
+    const ExportChartOptions chart{options.addChart && !tables.empty() ? 1 : 0, options.chartSize, false, true};
+    ExportTables::writeTablesSideBySide(book, tables, chart, sheetName, &sheet, startRow);
+}
+
+// ---- The glottal cycle
+
+void ExportDataProcessor::writeEggSheet()
+{
+    ShortTermWaveViewModel2* model = session->shortTermWaveViewModel();
+    if (!model)
+        return;
+    xlsxwriter::Worksheet sheet = addSheet(QStringLiteral("EGG"));
+    const xlsxwriter::Format five = xlsxFormatFor("0.00000");
+    sheet.writeString(0, 0, "intra-cycle time");
+    sheet.writeString(0, 1, "EGG");
+    sheet.writeString(0, 2, "dEGG");
+    model->update();
+    if (model->cycleLength() <= 0)
+        return;
+    const FloatVector& egg = model->eggSmoothed();
+    const FloatVector& degg = model->eggDerivative();
+    const int first = model->displayStart();
+    const int n = std::min({model->displayLength(), int(egg.size()) - first, int(degg.size()) - first});
+    for (int i = 1; i <= n; ++i) {
+        const size_t s = size_t(first + i - 1);
+        sheet.writeNumber(i, 0, n > 1 ? double(i - 1) / double(n - 1) : 0.0, five);
+        sheet.writeNumber(i, 1, egg[s], five);
+        sheet.writeNumber(i, 2, degg[s], five);
+    }
+}
+
+// ---- Long-term content
+
 void ExportDataProcessor::writeLongTermSheets()
 {
+    using O = Options::ExportDataOptions;
     PitchCache* cache = session->pitchCache();
-    if (!cache || !(options.longTermContent & Options::ExportDataOptions::LongTermPitch))
+    bool withPitch = options.longTermContent & O::LongTermPitch;
+    bool withMean = options.longTermContent & O::LongTermMeanPitch;
+    bool withVibrato = options.longTermContent & O::LongTermVibrato;
+    if (!cache || !(withPitch || withMean || withVibrato))
         return;
     const std::pair<int, int> range = exportFrameRange();
     PitchSliceMapping mapping;
     cache->sliceMapping(FrameRange(range.first, range.second), 1, &mapping, true);
     const PitchSliceTracks& tracks = cache->sliceTracks();
-    // The curve needs a pitch of at least 1 Hz somewhere before the range's last slice.
-    bool voiced = false;
-    for (int k = mapping.firstSlice; k < mapping.endSlice - 1 && k < tracks.size(); ++k)
-        voiced = voiced || tracks.pitch[size_t(k)] >= 1.0f;
-    if (!voiced)
-        return;
+    // The mean pitch is the vibrato analysis' centred moving mean of the pitch, slice by slice.
+    std::vector<float> meanPitch = cache->curveProcessor().smoothed;
+    meanPitch.resize(tracks.pitch.size(), 0.0f);
+    // A curve needs a value of at least 1 Hz somewhere before the range's last slice.
+    auto voiced = [&](const std::vector<float>& values) {
+        for (int k = std::max(mapping.firstSlice, 0); k < mapping.endSlice - 1 && k < int(values.size()); ++k)
+            if (values[size_t(k)] >= 1.0f)
+                return true;
+        return false;
+    };
+    const bool pitchVoiced = voiced(tracks.pitch);
+    const bool meanVoiced = voiced(meanPitch);
+    withPitch = withPitch && pitchVoiced;
+    withMean = withMean && meanVoiced;
+    withVibrato = withVibrato && pitchVoiced && meanVoiced;
+    if (withPitch || withMean)
+        writePitchSheet(mapping, tracks.pitch, meanPitch, tracks.jump, withPitch, withMean);
+    if (withVibrato && mapping.firstSlice < mapping.endSlice) {
+        cache->analyseVibratoMapped(mapping);
+        writeVibratoSheet(cache->curveProcessor(), mapping);
+    }
+}
 
-    const QString title = tr("Pitch");
+namespace ExportDataProcessorDetail {
+
+double sliceSeconds(const PitchSliceMapping& mapping, double position)
+{
+    const LinearMapping& toTime = mapping.toTime;
+    return (position - toTime.centre) * toTime.pixelsPerValue + toTime.centrePixel;
+}
+
+} // namespace ExportDataProcessorDetail
+
+void ExportDataProcessor::writePitchSheet(const PitchSliceMapping& mapping, const std::vector<float>& pitch,
+                                          const std::vector<float>& meanPitch, const std::vector<float>& steps,
+                                          bool withPitch, bool withMean)
+{
+    const QString title = withPitch && withMean ? tr("%1, %2").arg(tr("Pitch"), tr("Mean Pitch"))
+                                                : (withPitch ? tr("Pitch") : tr("Mean Pitch"));
     const std::string sheetName = xlsxwriter::sheetNameFromTitle(title);
     xlsxwriter::Worksheet sheet = addSheet(title);
     const int startRow = writeHeader(sheet, title, true) + 2;
-    const TimeFormats formats =
-        timeFormats(session->timeFormat().typeIndex(), mapping.startTime, mapping.endTime);
-
-    ExportTable<double> table;
-    table.xFormat = formats.columnFormat;
-    table.xAxisFormat = formats.axisFormat;
-    table.xIsTime = formats.xIsTime;
-    table.headers = {utf8(tr("Time (%1)").arg(formats.unitText)), utf8(tr("Pitch") + QStringLiteral(" (Hz)"))};
-    table.columns.resize(1);
+    const TimeFormats formats = timeFormats(session->timeFormat().typeIndex(), mapping.startTime, mapping.endTime);
+    double yMaximum = 0.0;
     if (options.chartsUseCurrentScaleRanges) {
-        table.xRange = {mapping.startTime, mapping.endTime};
-        table.yMinimum = 0.0;
         AppEngineImplementation* impl = session->appEngine() ? session->appEngine()->implementation() : nullptr;
         const LinLogConverter& scale = impl ? impl->linLogConverter() : session->linLogConverter(0);
-        table.yMaximum = scale.toValue(scale.pixelEnd());
-        table.hasRanges = true;
+        yMaximum = scale.toValue(scale.pixelEnd());
     }
-    const LinearMapping& toTime = mapping.toTime;
-    for (const PitchPoint& point : pitchPoints(tracks.pitch, tracks.jump, mapping.firstSlice, mapping.endSlice)) {
-        table.xValues.push_back((point.slice - toTime.centre) * toTime.pixelsPerValue + toTime.centrePixel);
-        table.columns[0].push_back(point.value);
+    std::vector<ExportTable<double>> tables;
+    auto addCurve = [&](const QString& name, const std::vector<float>& values) {
+        ExportTable<double> table;
+        table.xFormat = formats.columnFormat;
+        table.xAxisFormat = formats.axisFormat;
+        table.xIsTime = formats.xIsTime;
+        table.headers = {utf8(tr("Time (%1)").arg(formats.unitText)), utf8(name + QStringLiteral(" (Hz)"))};
+        table.columns.resize(1);
+        if (options.chartsUseCurrentScaleRanges) {
+            table.xRange = {mapping.startTime, mapping.endTime};
+            table.yMinimum = 0.0;
+            table.yMaximum = yMaximum;
+            table.hasRanges = true;
+        }
+        for (const PitchPoint& point : pitchPoints(values, steps, mapping.firstSlice, mapping.endSlice)) {
+            table.xValues.push_back(ExportDataProcessorDetail::sliceSeconds(mapping, point.slice));
+            table.columns[0].push_back(point.value);
+        }
+        if (!table.xValues.empty())
+            tables.push_back(std::move(table));
+    };
+    if (withPitch)
+        addCurve(tr("Pitch"), pitch);
+    if (withMean)
+        addCurve(tr("Mean Pitch"), meanPitch);
+    const ExportChartOptions chart{options.addChart && !tables.empty() ? 1 : 0, options.chartSize, true, true};
+    ExportTables::writeTablesSideBySide(book, tables, chart, sheetName, &sheet, startRow);
+}
+
+int ExportDataProcessor::vibratoRows(const VibratoPoints& points, int firstPoint, double endSlice,
+                                     std::vector<VibratoRow>& rows)
+{
+    const std::vector<double>& b = points.boundaries;
+    // The boundary one before / after the one nearest t; the fallback at the list's ends.
+    auto before = [&](double t, double fallback) {
+        const int n = PitchCurveProcessor::nearestIndex(b, t);
+        return n > 0 ? b[size_t(n) - 1] : fallback;
+    };
+    auto after = [&](double t, double fallback) {
+        const int n = PitchCurveProcessor::nearestIndex(b, t);
+        return size_t(n) + 1 < b.size() ? b[size_t(n) + 1] : fallback;
+    };
+    int counter = 1;
+    bool inStretch = false;
+    size_t last = 0;
+    const size_t count = std::min(points.positions.size(), points.values.size());
+    for (size_t j = size_t(std::max(firstPoint, 0)); j < count; ++j) {
+        const double position = points.positions[j];
+        double used = position;
+        if (points.values[j] > 0.0) {
+            if (!inStretch) {
+                used = before(position, position);
+                if (counter > 1)
+                    ++counter; // an empty row between stretches
+            }
+            rows.push_back(VibratoRow{counter++, used, points.values[j]});
+            inStretch = true;
+            last = j;
+        } else if (inStretch) {
+            used = after(points.positions[last], position);
+            rows.push_back(VibratoRow{counter++, used, points.values[last]});
+            inStretch = false;
+        }
+        if (used > endSlice)
+            break;
     }
-    if (table.xValues.empty())
+    return counter;
+}
+
+void ExportDataProcessor::writeVibratoSheet(const PitchCurveProcessor& result, const PitchSliceMapping& mapping)
+{
+    const QString title = tr("Vibrato");
+    const std::string sheetName = xlsxwriter::sheetNameFromTitle(title);
+    xlsxwriter::Worksheet sheet = addSheet(title);
+    if (result.rates.size() != result.cycleTimes.size())
         return;
-    const ExportChartOptions chart{options.addChart ? 1 : 0, options.chartSize, true, true};
-    ExportTables::writeTablesSideBySide(book, std::vector<ExportTable<double>>{table}, chart, sheetName, &sheet,
-                                        startRow);
+    xlsxwriter::Format percent = book.addFormat();
+    if (!percent.isNull())
+        percent.setNumFormatIndex(10);
+    const xlsxwriter::Format twoDecimals = xlsxFormatFor("0.00");
+    const xlsxwriter::Format oneDecimal = xlsxFormatFor("0.0");
+    const xlsxwriter::Format whole = xlsxFormatFor("0");
+    const xlsxwriter::Format bold = boldXlsxFormat();
+    const TimeFormats formats = timeFormats(session->timeFormat().typeIndex(), mapping.startTime, mapping.endTime);
+    const xlsxwriter::Format timeFormat = xlsxFormatFor(formats.columnFormat);
+
+    sheet.writeString(0, 0, utf8(tr("Time (s)")), bold);
+    sheet.writeString(0, 1, utf8(tr("Rate (Hz)")), bold);
+    sheet.writeString(0, 2, utf8(tr("Period (ms)")), bold);
+    sheet.writeString(0, 3, utf8(tr("Extent (ct)")), bold);
+    sheet.freezePanes(1, 0);
+    sheet.setColumn(0, 0, 10, timeFormat);
+    sheet.setColumn(1, 1, 10, oneDecimal);
+    sheet.setColumn(2, 2, 10, whole);
+    sheet.setColumn(3, 3, 12, whole);
+
+    auto writeTime = [&](int row, double position) {
+        const double seconds = ExportDataProcessorDetail::sliceSeconds(mapping, position);
+        if (formats.xIsTime)
+            sheet.writeDateTime(row, 0, ExportTables::secondsAsTimeOfDay(seconds), timeFormat);
+        else
+            sheet.writeNumber(row, 0, seconds, timeFormat);
+    };
+    std::vector<VibratoRow> rateRows;
+    const int rateEnd = vibratoRows(VibratoPoints{result.cycleTimes, result.rates, result.crossings},
+                                    mapping.firstCycle, mapping.endSlice, rateRows);
+    for (const VibratoRow& row : rateRows) {
+        writeTime(row.row, row.position);
+        sheet.writeNumber(row.row, 1, row.value, oneDecimal);
+        sheet.writeNumber(row.row, 2, row.value != 0.0 ? 1000.0 / row.value : 0.0, whole);
+    }
+    std::vector<VibratoRow> extentRows;
+    const int extentEnd = vibratoRows(VibratoPoints{result.cycleTimes, result.extents, result.crossings},
+                                      mapping.firstCycle, mapping.endSlice, extentRows);
+    for (const VibratoRow& row : extentRows)
+        sheet.writeNumber(row.row, 3, row.value, whole);
+
+    const int r = std::max(rateEnd, extentEnd);
+    const int s = r + 2;
+    const int u = r + 3;
+    const int v = r + 4;
+    sheet.writeString(s, 0, utf8(tr("Mean:")), bold);
+    sheet.writeString(u, 0, utf8(tr("Standard deviation:")), bold);
+    sheet.writeString(v, 0, utf8(tr("Coefficient of variation:")), bold);
+    sheet.writeString(r + 5, 2, utf8(tr("(Jitter)")));
+    sheet.writeString(r + 5, 3, utf8(tr("(Shimmer)")));
+    // Formulas are made of cell names and row numbers only.
+    auto rangeOf = [r](char column) {
+        return std::string(1, column) + "2:" + std::string(1, column) + std::to_string(r);
+    };
+    auto call = [&](const char* function, char column) {
+        return QStringLiteral("=%1(%2)").arg(QLatin1String(function), QString::fromStdString(rangeOf(column))).toStdString();
+    };
+    auto ratio = [&](char column) {
+        return QStringLiteral("=%1%2/%1%3").arg(QLatin1Char(column)).arg(v).arg(u).toStdString();
+    };
+    sheet.writeFormula(s, 1, call("AVERAGE", 'B'), twoDecimals, result.meanRate);
+    sheet.writeFormula(s, 2, call("AVERAGE", 'C'), twoDecimals, result.meanPeriod * 1000.0);
+    sheet.writeFormula(u, 2, call("STDEV", 'C'), twoDecimals, result.periodDeviation * 1000.0);
+    sheet.writeFormula(v, 2, ratio('C'), percent, result.periodVariation / 100.0);
+    sheet.writeFormula(s, 3, call("AVERAGE", 'D'), twoDecimals, result.meanExtent);
+    sheet.writeFormula(u, 3, call("STDEV", 'D'), twoDecimals, result.extentDeviation);
+    sheet.writeFormula(v, 3, ratio('D'), percent, result.extentVariation / 100.0);
+
+    // A chart over no rows would reference a reversed range.
+    if (!options.addChart || r < 2)
+        return;
+    auto addChart = [&](int valueColumn, const QString& chartTitle, const QString& yTitle, int row) {
+        xlsxwriter::Chart chart = book.addChart(xlsxwriter::ScatterStraightChart);
+        if (chart.isNull())
+            return;
+        chart.addSeries(xlsxwriter::columnReference(sheetName, 0, 2, r),
+                        xlsxwriter::columnReference(sheetName, valueColumn, 2, r));
+        chart.setTitle(utf8(chartTitle));
+        chart.xAxis().setName(utf8(tr("Time (s)")));
+        chart.yAxis().setName(utf8(yTitle));
+        chart.setLegendPosition(0);
+        ExportTables::setXAxisRange(chart, {mapping.startTime, mapping.endTime}, formats.xIsTime, formats.axisFormat);
+        sheet.insertChart(row, 5, chart);
+    };
+    addChart(1, tr("Vibrato Rate"), tr("Rate (Hz)"), 1);
+    addChart(3, tr("Vibrato Extent"), tr("Extent (cent)"), 17);
 }

@@ -22,6 +22,8 @@
 class AnalysisViewAdapter;
 class AnalysisViewData;
 class FileSession;
+class PitchCurveProcessor;
+struct PitchSliceMapping;
 
 // The export's own failures (a folder that cannot be made, a sound file that cannot be written).
 class HXException : public std::exception
@@ -36,7 +38,7 @@ private:
     mutable QByteArray utf8;
 };
 
-class ExportDataProcessor : public AnalysisExportProcessor
+class ExportDataProcessor : public AnalysisExportProcessor, public AnalysisExportWorkbook
 {
     Q_DECLARE_TR_FUNCTIONS(ExportDataProcessor)
 public:
@@ -86,11 +88,11 @@ public:
     // recording's own writable file, else the path with its extension replaced.
     static QString exportRecordingFileName(FileSession* session, const QString& extension);
 
-    // For the read-outs and the sheets.
-    xlsxwriter::Format boldFormat();
-    xlsxwriter::Format formatFor(const std::string& numberFormat);
+    // For the sheets.
+    xlsxwriter::Format boldXlsxFormat();
+    xlsxwriter::Format xlsxFormatFor(const std::string& numberFormat);
     // kind 0..7; other kinds answer no format.
-    xlsxwriter::Format valueFormat(int kind);
+    xlsxwriter::Format valueXlsxFormat(int kind);
     int writeHeader(xlsxwriter::Worksheet& sheet, const QString& title, bool includeEmpty);
     static TimeFormats timeFormats(int displayType, double startSeconds, double endSeconds);
     xlsxwriter::Workbook& workbook() { return book; }
@@ -112,13 +114,53 @@ public:
     void useItemList(int index) override;
     void addItem(int index, const QByteArray& name, double value, int formatKind) override;
 
+    // ---- AnalysisExportWorkbook: the read-outs' own sheets
+    int addWorksheet(const QString& name) override;
+    int addFormat(const AnalysisExportCellStyle& style) override;
+    int boldFormat() override { return formatHandle(boldXlsxFormat()); }
+    int valueFormat(int kind) override { return formatHandle(valueXlsxFormat(kind)); }
+    int formatFor(const std::string& numberFormat) override { return formatHandle(xlsxFormatFor(numberFormat)); }
+    int writeHeader(int sheet, const QString& title, bool includeEmpty) override;
+    void writeString(int sheet, int row, int column, const std::string& text, int format) override;
+    void writeNumber(int sheet, int row, int column, double value, int format) override;
+    void writeRichString(int sheet, int row, int column, const std::vector<std::pair<std::string, int>>& fragments,
+                         int cellFormat) override;
+    void mergeRange(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, const std::string& text,
+                    int format) override;
+    void setColumn(int sheet, int firstColumn, int lastColumn, double width, int format) override;
+
+    // The vibrato rows of one walk over the result's points: (row, position in slices, value);
+    // an empty row is left between stretches. Answers the first free row.
+    struct VibratoRow
+    {
+        int row = 0;
+        double position = 0.0;
+        double value = 0.0;
+    };
+    struct VibratoPoints
+    {
+        std::vector<double> positions;
+        std::vector<double> values;
+        std::vector<double> boundaries;
+    };
+    static int vibratoRows(const VibratoPoints& points, int firstPoint, double endSlice, std::vector<VibratoRow>& rows);
+
     // The workbook's result code; 0 when none was open.
     int closeWorkbook();
 
 private:
     void writeAnalysisSheet();
+    void writeSpectrumSheet(bool current, bool average, bool markers, bool smoothed);
+    void writeEggSheet();
     void writeMarkersSheet();
     void writeLongTermSheets();
+    void writePitchSheet(const PitchSliceMapping& mapping, const std::vector<float>& pitch,
+                         const std::vector<float>& meanPitch, const std::vector<float>& steps, bool withPitch,
+                         bool withMean);
+    void writeVibratoSheet(const PitchCurveProcessor& result, const PitchSliceMapping& mapping);
+    int formatHandle(const xlsxwriter::Format& format);
+    xlsxwriter::Format handleFormat(int handle) const;
+    xlsxwriter::Worksheet handleSheet(int handle) const;
     void saveAudio(const QString& path);
     xlsxwriter::Worksheet addSheet(const QString& title);
     QString timeText(double seconds, const QString& decimalPoint) const;
@@ -136,4 +178,7 @@ private:
     std::map<std::string, xlsxwriter::Format> formatCache;
     std::array<xlsxwriter::Format, 8> valueFormats;
     std::array<bool, 8> valueFormatMade{};
+    // The handles the read-outs hold.
+    std::vector<xlsxwriter::Format> handedFormats;
+    std::vector<xlsxwriter::Worksheet> handedSheets;
 };

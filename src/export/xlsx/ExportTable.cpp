@@ -286,6 +286,11 @@ bool writeTablesSideBySide(xlsxwriter::Workbook& workbook, const std::vector<Exp
     return true;
 }
 
+xlsxwriter::DateTime secondsAsTimeOfDay(double seconds)
+{
+    return timeOfDay(seconds);
+}
+
 template <typename T>
 bool writeTablesToFile(const QString& path, const std::vector<ExportTable<T>>& tables, const ExportChartOptions& options)
 {

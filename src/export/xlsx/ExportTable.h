@@ -79,6 +79,8 @@ bool writeTablesToFile(const QString& path, const std::vector<ExportTable<T>>& t
 template <typename T>
 bool writeTableToFile(const QString& path, const ExportTable<T>& table, const ExportChartOptions& options);
 bool writeTableToFile(const QString& path, const ExportTable<float>& table);
+// Seconds as a time of day (no date part), as time columns hold them.
+xlsxwriter::DateTime secondsAsTimeOfDay(double seconds);
 // Catches every error: false then.
 bool writeTablesToFileGuarded(const QString& path, const std::vector<ExportTable<float>>& tables,
                               const ExportChartOptions& options);

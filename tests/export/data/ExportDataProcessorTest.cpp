@@ -4,8 +4,14 @@
 #include "Engine/engine/fakes/EngineFixture.h"
 #include "Engine/readouts/fakes/ReadoutFakes.h"
 
+#include "Engine/audio/AudioFormat.h"
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "options/BrisantoGraphOptions.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/readouts/AnalysisViewHost.h"
@@ -30,13 +36,64 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace ExportDataProcessorTestDetail {
 
 constexpr int kRate = 8000;
 constexpr int kFrames = 2 * kRate;
+
+// A float WAV of `channels` channels whose frame i holds sample(i, channel).
+bool writeFloatWav(const QString& path, int rate, int frames, int channels,
+                   const std::function<double(int, int)>& sample)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> samples(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i) * size_t(channels) + size_t(c)] = float(sample(i, c));
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+// Runs python3-openpyxl on a workbook: the script gets the path as sys.argv[1]; answers its output.
+QString openpyxl(const QString& path, const QString& script)
+{
+    QProcess python;
+    // The Debian interpreter, which python3-openpyxl belongs to.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+// Waits until the session's pitch track is complete.
+bool pitchTrackDone(FileSession* session)
+{
+    PitchCache* cache = session->pitchCache();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(cache->pendingJobCount() == 0 && !cache->isUpdateRunning() && cache->sliceCount() > 0)) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
 
 class ExportDataProcessorTest : public EngineFakes::EngineFixture
 {
@@ -411,6 +468,398 @@ TEST_F(ExportDataProcessorTest, PitchSheetHoldsTheVoicedCurveWithItsChart)
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
               QStringLiteral("Pitch Recording: Pitch (Hz)"));
+}
+
+TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUnderOneChart)
+{
+    engine->markStarted();
+    engine->mainWindowShown();
+    // The cursor spectrum of the 8 kHz take, plain and smoothed.
+    session->setViewGeometry(true, 300, 200, true, 150, 180);
+    SpectrumSmoothingKernel kernel;
+    kernel.taps = {0.25f, 0.5f, 0.25f};
+    FreqViewModelSpectrum& model = session->spectrumModel();
+    model.smoothingKernel = &kernel;
+    model.analyseAt(kRate, kFrames, false);
+    model.publish();
+
+    // A checked marker's average on another recording, at 16 kHz with a 440 Hz tone.
+    const QString other = dir.filePath(QStringLiteral("rec/other.wav"));
+    ASSERT_TRUE(EngineFakes::writeSineWav(other, 2 * kRate, 2 * kFrames, 440.0, 8000.0));
+    FileSession* second = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(second->openFile(other.toStdWString(), nullptr));
+    second->setSelection(FrameRange(4000, 20000));
+    const std::int64_t id =
+        FileManagerCommands::SessionEditor(second->editingSession()).addMarker(false, kMarkerCodeAuto, L"m440");
+    FileMarker marker = *second->fileMarkers().findMarker(id);
+    marker.compare = true;
+    engine->storeMarker(marker, nullptr, true, true);
+    LTASManager& ltas = engine->ltasManager();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    } while ((ltas.isRunning() || clock.elapsed() < 50) && clock.elapsed() < 20000);
+    QCoreApplication::processEvents();
+    ASSERT_GT(ltas.readyJobCount(), 1) << "the marker average is ready";
+
+    using O = Options::ExportDataOptions;
+    options.shortTermContent = O::ShortTermSpectrum | O::ShortTermSmoothedSpectra | O::ShortTermMarkerSpectra;
+    options.visibleFrequenciesOnly = false;
+    options.chartsUseCurrentScaleRanges = false;
+    const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
+    ExportDataProcessor(options, session).run();
+
+    WorkbookReading::Workbook book(path);
+    ASSERT_EQ(book.sheetNames(), QStringList{"Average_Spectrum"});
+    const QString sheet = QStringLiteral("Average_Spectrum");
+    EXPECT_EQ(book.cell(sheet, "A1").text, QStringLiteral("Spectrum"));
+    // No ranges listed: header rows 1-2, the table's headers in row 5.
+    const QStringList headers = {"Frequency (Hz)", "Spectrum", "Smoothed Spectrum", "Frequency (Hz)", "m440"};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(book.cell(sheet, WorkbookReading::reference(4, c)).text, headers[c]) << c;
+
+    // Each table's loudest row lies at its own tone, on its own frequency column.
+    auto peakFrequency = [&](int frequencyColumn, int valueColumn, int* rows) {
+        double best = -1e9;
+        double at = -1.0;
+        int row = 5;
+        for (;; ++row) {
+            const WorkbookReading::Cell value = book.cell(sheet, WorkbookReading::reference(row, valueColumn));
+            if (!value.hasValue)
+                break;
+            if (value.number() > best) {
+                best = value.number();
+                at = book.cell(sheet, WorkbookReading::reference(row, frequencyColumn)).number();
+            }
+        }
+        *rows = row - 5;
+        return at;
+    };
+    int rows8k = 0, rows16k = 0, smoothedRows = 0;
+    const double binWidth8k = book.cell(sheet, "A7").number() - book.cell(sheet, "A6").number();
+    EXPECT_DOUBLE_EQ(book.cell(sheet, "A6").number(), 0.0);
+    EXPECT_NEAR(peakFrequency(0, 1, &rows8k), 220.0, 2 * binWidth8k);
+    EXPECT_NEAR(peakFrequency(0, 2, &smoothedRows), 220.0, 2 * binWidth8k);
+    EXPECT_EQ(smoothedRows, rows8k);
+    EXPECT_DOUBLE_EQ(binWidth8k, 8000.0 / (2.0 * rows8k)) << "the whole spectrum, up to half the rate";
+    const double binWidth16k = book.cell(sheet, "D7").number() - book.cell(sheet, "D6").number();
+    EXPECT_NEAR(peakFrequency(3, 4, &rows16k), 440.0, 2 * binWidth16k);
+    EXPECT_DOUBLE_EQ(binWidth16k, 16000.0 / (2.0 * rows16k));
+
+    const QStringList charts = book.chartsOf(sheet);
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_TRUE(charts[0].contains(QStringLiteral("'Average_Spectrum'!$B$6:")));
+    EXPECT_TRUE(charts[0].contains(QStringLiteral("'Average_Spectrum'!$E$6:")));
+    EXPECT_TRUE(charts[0].contains(QStringLiteral("'Average_Spectrum'!$D$6:"))) << "the second table's own x column";
+    EXPECT_EQ(openpyxl(path, QStringLiteral("import sys, openpyxl\n"
+                                            "ws = openpyxl.load_workbook(sys.argv[1])['Average_Spectrum']\n"
+                                            "print(ws['B5'].value, '|', ws['E5'].value, '|', ws['A7'].value > 0)")),
+              QStringLiteral("Spectrum | m440 | True"));
+
+    // Only what the frequency views show: from 0 Hz up to the visible top, the current spectrum alone.
+    ASSERT_TRUE(QFile::remove(path));
+    LinLogConverter& scale = session->linLogConverter(0);
+    scale.setScaleMode(0, true);
+    scale.setRange(0.0, 1000.0, false);
+    options.shortTermContent = O::ShortTermSpectrum;
+    options.visibleFrequenciesOnly = true;
+    ExportDataProcessor(options, session).run();
+    WorkbookReading::Workbook visible(path);
+    ASSERT_EQ(visible.sheetNames(), QStringList{"Spectrum"});
+    EXPECT_EQ(visible.cell("Spectrum", "B5").text, QStringLiteral("Spectrum"));
+    EXPECT_DOUBLE_EQ(visible.cell("Spectrum", "A6").number(), 0.0);
+    int row = 5;
+    while (visible.cell("Spectrum", WorkbookReading::reference(row + 1, 0)).hasValue)
+        ++row;
+    const double top = visible.cell("Spectrum", WorkbookReading::reference(row, 0)).number();
+    EXPECT_GE(top, 1000.0 - binWidth8k);
+    EXPECT_LE(top, 1000.0 + 2 * binWidth8k);
+    model.smoothingKernel = nullptr;
+}
+
+TEST_F(ExportDataProcessorTest, EggSheetHoldsOneGlottalCycleOverIntraCycleTime)
+{
+    // Voice left, EGG right: a 200 Hz cycle at 48 kHz is 240 samples long.
+    constexpr int rate = 48000;
+    const QString path = dir.filePath(QStringLiteral("rec/egg.wav"));
+    ASSERT_TRUE(writeFloatWav(path, rate, rate, 2, [](int i, int channel) {
+        const double phase = std::fmod(i * 200.0 / rate, 1.0);
+        if (channel == 0)
+            return 0.3 * std::sin(2 * M_PI * phase);
+        // Closes fast at 0.2, opens slowly from 0.5 to 0.7.
+        const double closed = phase < 0.2 ? 0.0 : phase < 0.25 ? (phase - 0.2) / 0.05 : phase < 0.5 ? 1.0
+                              : phase < 0.7 ? 1.0 - (phase - 0.5) / 0.2 : 0.0;
+        return 0.8 * closed - 0.2;
+    }));
+    engine->options().windowLayout.windowVisibility = 0x2000;
+    FileSession* egg = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(egg->openFile(path.toStdWString(), nullptr));
+    egg->setChannelMode(static_cast<int>(ChannelFormat::AudioLeftEggRight));
+    egg->setViewGeometry(true, 300, 200, true, 150, 180);
+    ShortTermWaveViewModel2* model = egg->shortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    egg->setCursor(rate / 2);
+    model->setPosition(rate / 2, false);
+    model->update();
+    ASSERT_GT(model->cycleLength(), 0) << "the model finds the cycle";
+
+    options.shortTermContent = Options::ExportDataOptions::ShortTermEgg;
+    ExportDataProcessor(options, egg).run();
+    WorkbookReading::Workbook book(dir.filePath(QStringLiteral("rec/egg.wav-0.500.xlsx")));
+    ASSERT_EQ(book.sheetNames(), QStringList{"EGG"});
+    EXPECT_EQ(book.cell("EGG", "A1").text, QStringLiteral("intra-cycle time"));
+    EXPECT_EQ(book.cell("EGG", "B1").text, QStringLiteral("EGG"));
+    EXPECT_EQ(book.cell("EGG", "C1").text, QStringLiteral("dEGG"));
+    int n = 0;
+    double low = 1e9, high = -1e9;
+    while (book.cell("EGG", WorkbookReading::reference(n + 1, 0)).hasValue) {
+        const double egg = book.cell("EGG", WorkbookReading::reference(n + 1, 1)).number();
+        low = std::min(low, egg);
+        high = std::max(high, egg);
+        ++n;
+    }
+    EXPECT_NEAR(n, 240, 3) << "one period of samples";
+    EXPECT_DOUBLE_EQ(book.cell("EGG", "A2").number(), 0.0);
+    EXPECT_DOUBLE_EQ(book.cell("EGG", WorkbookReading::reference(n, 0)).number(), 1.0);
+    EXPECT_NEAR(book.cell("EGG", "A3").number(), 1.0 / (n - 1), 1e-9);
+    // The curve the pane shows: closed and open phases span the normalised range.
+    EXPECT_LT(low, 0.1);
+    EXPECT_GT(high, 0.9);
+    const WorkbookReading::Cell first = book.cell("EGG", "B2");
+    EXPECT_EQ(book.numberFormatOfStyle(first.style), QStringLiteral("0.00000"));
+}
+
+TEST(ExportVibratoRows, StretchesStartAndEndAtTheirCycleBoundariesWithAnEmptyRowBetween)
+{
+    using Row = std::tuple<int, double, double>;
+    struct Case
+    {
+        const char* what;
+        ExportDataProcessor::VibratoPoints points;
+        int firstPoint;
+        double endSlice;
+        std::vector<Row> expected;
+        int end;
+    };
+    const std::vector<double> boundaries = {5, 15, 25, 35, 45, 55, 65, 75};
+    const Case cases[] = {
+        {"two stretches", {{11, 21, 31, 51, 61, 71}, {5, 6, 0, 7, 7.5, 0}, boundaries}, 0, 100,
+         {{1, 5, 5}, {2, 21, 6}, {3, 35, 6}, {5, 45, 7}, {6, 61, 7.5}, {7, 75, 7.5}}, 8},
+        {"the walk stops after the row beyond the end", {{11, 21, 31, 51}, {5, 6, 0, 7}, boundaries}, 0, 30,
+         {{1, 5, 5}, {2, 21, 6}, {3, 35, 6}}, 4},
+        {"the walk starts at the first point given", {{11, 21, 31, 51, 61}, {5, 6, 0, 7, 0}, boundaries}, 3, 100,
+         {{1, 45, 7}, {2, 65, 7}}, 3},
+        {"with one boundary the points' own positions", {{4, 10}, {5, 0}, {5}}, 0, 100, {{1, 4, 5}, {2, 10, 5}}, 3},
+        {"no vibrato", {{10, 20}, {0, 0}, boundaries}, 0, 100, {}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<ExportDataProcessor::VibratoRow> rows;
+        const int end = ExportDataProcessor::vibratoRows(c.points, c.firstPoint, c.endSlice, rows);
+        std::vector<Row> got;
+        for (const auto& row : rows)
+            got.emplace_back(row.row, row.position, row.value);
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(end, c.end) << c.what;
+    }
+}
+
+TEST_F(ExportDataProcessorTest, PitchMeanPitchAndVibratoOfAToneWithKnownVibrato)
+{
+    // 220 Hz with a vibrato of 5.5 Hz and +-50 cents.
+    constexpr int rate = 16000;
+    constexpr int frames = 3 * rate;
+    const QString path = dir.filePath(QStringLiteral("rec/vibrato.wav"));
+    double phase = 0.0;
+    std::vector<double> samples(frames);
+    for (int i = 0; i < frames; ++i) {
+        const double f = 220.0 * std::exp2(50.0 / 1200.0 * std::sin(2 * M_PI * 5.5 * i / rate));
+        samples[size_t(i)] = 0.5 * std::sin(phase);
+        phase += 2 * M_PI * f / rate;
+    }
+    ASSERT_TRUE(writeFloatWav(path, rate, frames, 1, [&](int i, int) { return samples[size_t(i)]; }));
+    FileSession* voice = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(voice->openFile(path.toStdWString(), nullptr));
+    ASSERT_TRUE(pitchTrackDone(voice));
+
+    using O = Options::ExportDataOptions;
+    options.useLongTermContent = true;
+    options.longTermContent = O::LongTermPitch | O::LongTermMeanPitch | O::LongTermVibrato;
+    options.longTermRange = 2;
+    ExportDataProcessor(options, voice).run();
+    const QString out = dir.filePath(QStringLiteral("rec/vibrato.wav.xlsx"));
+    WorkbookReading::Workbook book(out);
+    const QString pitchSheet = QStringLiteral("Pitch,_Mean_Pitch");
+    ASSERT_EQ(book.sheetNames(), (QStringList{pitchSheet, "Vibrato"}));
+    EXPECT_EQ(book.cell(pitchSheet, "A1").text, QStringLiteral("Pitch, Mean Pitch"));
+    EXPECT_EQ(book.cell(pitchSheet, "B5").text, QStringLiteral("Pitch (Hz)"));
+    EXPECT_EQ(book.cell(pitchSheet, "D5").text, QStringLiteral("Mean Pitch (Hz)"));
+    int pitchRows = 0, meanRows = 0;
+    double pitchLow = 1e9, pitchHigh = 0;
+    for (int row = 5; row < 5 + 4000; ++row) {
+        const WorkbookReading::Cell p = book.cell(pitchSheet, WorkbookReading::reference(row, 1));
+        const WorkbookReading::Cell m = book.cell(pitchSheet, WorkbookReading::reference(row, 3));
+        if (p.hasValue) {
+            pitchLow = std::min(pitchLow, p.number());
+            pitchHigh = std::max(pitchHigh, p.number());
+            ++pitchRows;
+        }
+        if (m.hasValue) {
+            EXPECT_NEAR(1200.0 * std::log2(m.number() / 220.0), 0.0, 10.0) << "the mean follows the centre, row " << row;
+            ++meanRows;
+        }
+    }
+    EXPECT_GT(pitchRows, 100);
+    EXPECT_GT(meanRows, 50);
+    // The curve swings through about +-50 cents around 220 Hz.
+    EXPECT_NEAR(1200.0 * std::log2(pitchHigh / 220.0), 50.0, 12.0);
+    EXPECT_NEAR(1200.0 * std::log2(pitchLow / 220.0), -50.0, 12.0);
+    const QStringList charts = book.chartsOf(pitchSheet);
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_TRUE(charts[0].contains(QStringLiteral("'Pitch,_Mean_Pitch'!$B$6:")));
+    EXPECT_TRUE(charts[0].contains(QStringLiteral("'Pitch,_Mean_Pitch'!$D$6:")));
+
+    // Vibrato: rows of rate, period and extent, then the statistics under them.
+    const QString vibrato = QStringLiteral("Vibrato");
+    EXPECT_EQ(book.cell(vibrato, "A1").text, QStringLiteral("Time (s)"));
+    EXPECT_EQ(book.cell(vibrato, "D1").text, QStringLiteral("Extent (ct)"));
+    int r = 1;
+    int dataRows = 0;
+    for (; r < 400; ++r) {
+        const WorkbookReading::Cell rateCell = book.cell(vibrato, WorkbookReading::reference(r, 1));
+        if (book.cell(vibrato, WorkbookReading::reference(r, 0)).text == QStringLiteral("Mean:"))
+            break;
+        if (!rateCell.hasValue)
+            continue;
+        ++dataRows;
+        EXPECT_NEAR(rateCell.number(), 5.5, 0.6) << r;
+        EXPECT_NEAR(book.cell(vibrato, WorkbookReading::reference(r, 2)).number(), 1000.0 / rateCell.number(), 1e-6);
+        EXPECT_NEAR(book.cell(vibrato, WorkbookReading::reference(r, 3)).number(), 50.0, 12.0) << r;
+    }
+    ASSERT_LT(r, 400) << "no statistics block";
+    EXPECT_GT(dataRows, 10);
+    const int last = r - 2; // the 1-based number of the last data row
+    const WorkbookReading::Cell mean = book.cell(vibrato, WorkbookReading::reference(r, 1));
+    EXPECT_EQ(mean.formula, QStringLiteral("AVERAGE(B2:B%1)").arg(last));
+    EXPECT_NEAR(mean.number(), 5.5, 0.3);
+    EXPECT_EQ(book.cell(vibrato, WorkbookReading::reference(r + 1, 2)).formula, QStringLiteral("STDEV(C2:C%1)").arg(last));
+    EXPECT_EQ(book.cell(vibrato, WorkbookReading::reference(r + 2, 3)).formula,
+              QStringLiteral("D%1/D%2").arg(r + 2).arg(r + 1)) << "the standard deviation over the mean";
+    EXPECT_NEAR(book.cell(vibrato, WorkbookReading::reference(r, 3)).number(), 50.0, 10.0);
+    EXPECT_EQ(book.cell(vibrato, WorkbookReading::reference(r + 3, 3)).text, QStringLiteral("(Shimmer)"));
+    EXPECT_EQ(book.chartsOf(vibrato).size(), 2);
+    // Cached results as another reader sees them.
+    const QString read = openpyxl(out, QStringLiteral("import sys, openpyxl\n"
+                                                      "ws = openpyxl.load_workbook(sys.argv[1], data_only=True)['Vibrato']\n"
+                                                      "print(ws['B%1'].value)").arg(r + 1));
+    EXPECT_NEAR(read.toDouble(), mean.number(), 1e-9) << read.toStdString();
+
+    // Shown in minutes, the time column holds times of day under the same heading.
+    const double seconds = book.cell(vibrato, "A2").number();
+    ASSERT_TRUE(QFile::remove(out));
+    voice->timeFormat().setType(1);
+    options.longTermContent = O::LongTermVibrato;
+    ExportDataProcessor(options, voice).run();
+    WorkbookReading::Workbook minutes(out);
+    ASSERT_EQ(minutes.sheetNames(), QStringList{"Vibrato"});
+    EXPECT_EQ(minutes.cell(vibrato, "A1").text, QStringLiteral("Time (s)"));
+    const WorkbookReading::Cell time = minutes.cell(vibrato, "A2");
+    EXPECT_EQ(minutes.numberFormatOfStyle(time.style), QStringLiteral("[MM]:SS.000"));
+    EXPECT_NEAR(time.number(), seconds / 86400.0, 1e-9);
+}
+
+TEST_F(ExportDataProcessorTest, PeakSheetsFollowTheAnalysisSheetWithABlockPerSection)
+{
+    StringTableQt strings;
+    ReadoutFakes::FakeEngine sources;
+    ReadoutFakes::FakeSession shown;
+    ReadoutFakes::FakeView view;
+    sources.current = &shown;
+    AnalysisViewHost host(&sources);
+    AnalysisViewAdapter* adapter = host.analysisViewAdapter();
+    adapter->view = &view;
+    AnalysisViewData& data = host.analysisViewData();
+    data.activeTypes = AnalysisViewData::PitchBit | AnalysisViewData::SpectralPeaksBit | AnalysisViewData::HarmonicsBit;
+    data.showNoteName = false;
+    data.scientificHarmonicNotation = true;
+    host.initializeAnalyzers();
+    shown.pitchTrack.pitch = 100.0;
+    // A 100 Hz voice on a 10 Hz grid: harmonics 1-3 at bins 10, 20, 30, the second the loudest.
+    constexpr int bins = 512;
+    shown.grid.setSize(2.0 * bins * 10.0, 2 * bins);
+    shown.spectrum.spectrum.assign(bins, -100.0f);
+    for (const auto& [bin, level] : std::vector<std::pair<int, float>>{{10, -20.f}, {20, -10.f}, {30, -30.f}}) {
+        shown.spectrum.spectrum[size_t(bin)] = level;
+        shown.spectrum.spectrum[size_t(bin - 1)] = level - 10.0f;
+        shown.spectrum.spectrum[size_t(bin + 1)] = level - 10.0f;
+    }
+    shown.spectrum.pitch = 100.0;
+    shown.spectrum.minimum = -100.0f;
+    shown.spectrum.maximum = -10.0f;
+    shown.spectrum.sampleRange = FrameRange{0, 4096};
+    shown.hasSpectrum = true;
+    sources.addEntry(1, true, L"a", FrameRange{0, 8000}).result = shown.spectrum;
+    adapter->context().dirty = true;
+    adapter->context().refresh();
+
+    options.shortTermContent = Options::ExportDataOptions::ShortTermStatistics | Options::ExportDataOptions::ShortTermMarkerList;
+    ExportDataProcessor processor(options, session);
+    processor.setAnalysis(adapter, &data);
+    processor.run();
+    const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
+    WorkbookReading::Workbook book(path);
+    ASSERT_EQ(book.sheetNames(), (QStringList{"Analysis", "Harmonics", "Spectral Peaks", "Markers"}));
+
+    // Harmonics: the header lists the marker's range only (the time position has no length), so
+    // the first free row is 5 and the first section's label is one row on.
+    const QString h = QStringLiteral("Harmonics");
+    EXPECT_EQ(book.cell(h, "A1").text, QStringLiteral("Harmonics"));
+    EXPECT_EQ(book.cell(h, "A3").text, QStringLiteral("Time range:"));
+    const int top = 5;
+    const int label = top + 1;
+    EXPECT_FALSE(book.cell(h, WorkbookReading::reference(label, 0)).text.isEmpty()) << "the section's title";
+    const int k = label + 1;
+    EXPECT_EQ(book.cell(h, WorkbookReading::reference(k, 0)).text, QStringLiteral("Harmonic #"));
+    EXPECT_EQ(book.cell(h, WorkbookReading::reference(k, 1)).text, QStringLiteral("Frequency (Hz)"));
+    EXPECT_EQ(book.cell(h, WorkbookReading::reference(k, 3)).text, QStringLiteral("Intensity (dB)"));
+    auto grey = [&](const QString& sheet, int row, int column) {
+        return book.fillColorOfStyle(book.cell(sheet, WorkbookReading::reference(row, column)).style)
+            .endsWith(QStringLiteral("EFEFEF"), Qt::CaseInsensitive);
+    };
+    std::set<int> harmonics;
+    for (int j = 0; j < 3; ++j) {
+        const int row = k + 1 + j;
+        const QString name = book.cell(h, WorkbookReading::reference(row, 0)).text;
+        ASSERT_TRUE(name.startsWith(QLatin1Char('H'))) << name.toStdString();
+        const int n = name.mid(1).toInt();
+        harmonics.insert(n);
+        EXPECT_DOUBLE_EQ(book.cell(h, WorkbookReading::reference(row, 2)).number(), 100.0 * n);
+        EXPECT_EQ(book.cell(h, WorkbookReading::reference(row, 1)).text,
+                  n < 2 ? QStringLiteral("fo") : QStringLiteral("%1fo").arg(n));
+        EXPECT_EQ(book.cell(h, WorkbookReading::reference(row, 3)).text, QStringLiteral("L%1").arg(n));
+        // The loudest, the second harmonic, is grey in every cell, the symbols included.
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(grey(h, row, c), n == 2) << "row " << row << " column " << c;
+    }
+    EXPECT_EQ(harmonics, (std::set<int>{1, 2, 3}));
+    // The second section starts one blank row after the first block.
+    const int second = k + 1 + 3 + 1;
+    EXPECT_FALSE(book.cell(h, WorkbookReading::reference(second, 0)).text.isEmpty());
+    EXPECT_EQ(book.cell(h, WorkbookReading::reference(second + 1, 0)).text, QStringLiteral("Harmonic #"));
+    EXPECT_FALSE(book.cell(h, WorkbookReading::reference(second - 1, 0)).hasValue);
+
+    // Spectral peaks: numbers shown with a colon and two blanks, no symbol columns.
+    const QString p = QStringLiteral("Spectral Peaks");
+    EXPECT_EQ(book.cell(p, WorkbookReading::reference(k, 0)).text, QStringLiteral("Peak #"));
+    EXPECT_EQ(book.cell(p, WorkbookReading::reference(k, 1)).text, QStringLiteral("Frequency (Hz)"));
+    const WorkbookReading::Cell number = book.cell(p, WorkbookReading::reference(k + 1, 0));
+    EXPECT_EQ(number.type, QString()) << "a number";
+    EXPECT_EQ(book.numberFormatOfStyle(number.style), QStringLiteral("#:  "));
+    EXPECT_EQ(openpyxl(path, QStringLiteral("import sys, openpyxl\n"
+                                            "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                            "print(wb.sheetnames)")),
+              QStringLiteral("['Analysis', 'Harmonics', 'Spectral Peaks', 'Markers']"));
 }
 
 } // namespace ExportDataProcessorTestDetail
