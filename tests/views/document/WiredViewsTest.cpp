@@ -960,8 +960,8 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
 }
 
 // A file played to its end leaves playback by itself, and Stop does the same: the engine goes
-// back to rest, the drawing window's render loop is switched off once, and the still window
-// draws no further frames.
+// back to rest, the drawing window's render loop is switched off once (drawing at most one frame
+// a tick while it ran), and the still window draws no further frames.
 TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
 {
     constexpr int rate = 48000;
@@ -971,7 +971,11 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
     app.playbackEvents = engine.get();
     app.drawingWindow = window.get();
     // The engine ticks from the drawing window's render loop, as in the program.
-    window->continuousTick = [this] { engine->tick(); };
+    int ticks = 0;
+    window->continuousTick = [this, &ticks] {
+        ++ticks;
+        engine->tick();
+    };
     openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, rate);
     if (HasFatalFailure())
         return;
@@ -995,6 +999,7 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
         ASSERT_TRUE(playing()) << "playback did not start";
         EXPECT_TRUE(window->continuousRendering);
         const long long framesAtStart = window->framesDrawn;
+        const int ticksAtStart = ticks;
         if (stop) {
             runFor(300, [] { return false; });
             ASSERT_TRUE(playing());
@@ -1006,6 +1011,8 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
         EXPECT_FALSE(window->continuousRendering);
         EXPECT_EQ(app.redraw, (std::vector<bool>{true, false}));
         EXPECT_GT(window->framesDrawn, framesAtStart) << "the playback line never moved";
+        // At most one frame a tick, however often the views asked for one.
+        EXPECT_LE(window->framesDrawn - framesAtStart, ticks - ticksAtStart + 2);
         if (!stop) {
             EXPECT_GE(session->cursor(), length - rate / 10) << "the play position stopped short of the end";
         }
