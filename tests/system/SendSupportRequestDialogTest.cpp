@@ -3,6 +3,8 @@
 
 #include "system/check/SendSupportRequestDialog.h"
 
+#include "../net/NetTestSupport.h"
+#include "net/SupportRequestUpload.h"
 #include "system/SystemInfoLog.h"
 #include "widgets/Prompter.h"
 
@@ -12,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -211,6 +216,55 @@ TEST_F(SupportDialog, CrashModeOffersARestartAndNoCancel)
     EXPECT_TRUE(support->textLabel->text().contains(QStringLiteral("log file</a> of Quorindel")));
     EXPECT_FALSE(support->m_restartAppAfterCrash->isVisibleTo(support.get()));
     EXPECT_FALSE(support->m_restartInSafeMode->isVisibleTo(support.get()));
+}
+
+TEST_F(SupportDialog, TheRealUploadSendsTheCrashReportAndShowsTheServersRefusal)
+{
+    nettest::trustTestCa();
+    ASSERT_TRUE(nettest::testCertificates().valid);
+    QTemporaryDir root;
+    nettest::LocalServer server(nettest::LocalServer::Trusted, root.path());
+    ASSERT_TRUE(server.isRunning());
+    QFile dump(dir.filePath(QStringLiteral("dump.7z")));
+    ASSERT_TRUE(dump.open(QIODevice::WriteOnly));
+    dump.write("packed dump");
+    dump.close();
+
+    SupportRequestUpload upload({server.url(QString()), QString()}, QStringLiteral("5.10.0.8802"));
+    SendSupportRequestDialog::setSender(&upload);
+    auto crash = make(true);
+    crash->nameEdit->setText(QStringLiteral(" Ann "));
+    crash->emailEdit->setText(QStringLiteral("ann@example.org"));
+    crash->messageEdit->setPlainText(QStringLiteral("Clicked Record."));
+    send(*crash);
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].title, QStringLiteral("Success"));
+    EXPECT_EQ(crash->result(), QDialog::Accepted);
+
+    QFile record(root.filePath(QStringLiteral("received.json")));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    QStringList received;
+    for (const QJsonValue& part : QJsonDocument::fromJson(record.readAll()).object().value(QStringLiteral("parts")).toArray())
+        received << part.toObject().value(QStringLiteral("name")).toString() + QLatin1Char('=')
+                        + part.toObject().value(QStringLiteral("body")).toString();
+    // No settings file exists in this folder, so none is attached; no password is configured.
+    EXPECT_EQ(received, QStringList({"crashreport=packed dump", "logfile=log", "message=Clicked Record.", "name=Ann",
+                                     "password=", "product=Quorindel [Linux]", "sender=ann@example.org", "type=crash",
+                                     "version=5.10.0.8802"}));
+
+    // The service refuses: the error box names the refusal and everything typed stays.
+    SupportRequestUpload refused({server.url(QStringLiteral("/status/500")), QString()}, QStringLiteral("5.10.0.8802"));
+    SendSupportRequestDialog::setSender(&refused);
+    auto support = make(false);
+    support->messageEdit->setPlainText(QStringLiteral("It hums."));
+    send(*support);
+    ASSERT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(prompts.boxes[1].title, QStringLiteral("Send Error"));
+    EXPECT_TRUE(prompts.boxes[1].text.contains(QStringLiteral("server replied: Internal Server Error).</i>")))
+        << prompts.boxes[1].text.toStdString();
+    EXPECT_TRUE(support->isEnabled());
+    EXPECT_EQ(support->nameEdit->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(support->messageEdit->toPlainText(), QStringLiteral("It hums."));
 }
 
 } // namespace SendSupportRequestDialogTestDetail

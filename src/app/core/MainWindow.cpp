@@ -236,13 +236,12 @@ void MainWindow::createActions()
     if (!m_checkRules)
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the web-link
-    // download and the update check; the settings commands until the sheet offers their page.
+    // download; the settings commands until the sheet offers their page.
     for (const wchar_t* id :
          {L"ID_FILE_OPEN_VIDEOLINK",
           L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
           L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
-          L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES",
-          L"ID_HELP_CHECKFORNEWVERSION"}) {
+          L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES"}) {
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setEnabled(false);
     }
@@ -748,6 +747,10 @@ void MainWindow::handlePostStart()
     if (AppEngine* engine = engineWithImplementation()) {
         engine->mainWindowShown();
         engine->notifyMarkersChanged();
+        // The sound font first, then the update check, as the user set it.
+        ensureSoundFont();
+        if (engine->options().autoCheckUpdates && !MainWindowDetail::exitAfterStart())
+            startUpdateCheck(false);
     }
     if (MainWindowDetail::exitAfterStart()) {
         QTimer::singleShot(0, this, [this]() {

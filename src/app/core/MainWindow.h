@@ -39,6 +39,8 @@ class MdiPaneManager;
 class OptionsSheet;
 class SettingsCommands;
 class MdiParentWidget;
+class NewVersionDialog;
+class UpdateChecker;
 class MultiOpenGLMdiParentWindow;
 class WindowCheckRules;
 class WindowDocks;
@@ -492,4 +494,22 @@ public:
     static QString supportWebsiteAddress();
     // A modal Yes/No question over a list of items, No the default; true only for Yes.
     static bool confirmWithList(QWidget* parent, const QString& title, const QString& text, const QStringList& items);
+
+    // The update check and the components fetched on demand (MainWindowHelpCommands.cpp).
+    void OnHelpCheckfornewversion() override;
+    // Asks the update service; the answer arrives later through the event loop.
+    void startUpdateCheck(bool manual);
+    void onUpdateCheckFinished();
+    void onUpdateCheckNetworkError();
+    void onUpdateCheckNotConfigured();
+    // Once per run after start-up: fetches the sound font when the system has none.
+    void ensureSoundFont();
+    // The window of a manual check while it is shown (tests look at it).
+    NewVersionDialog* newVersionDialog() const;
+
+private:
+    QPointer<UpdateChecker> m_updateChecker;
+    // Exists only while a manual check is shown; the reply handler may delete it while its
+    // modal loop runs, so it is reached only through this guarded pointer.
+    QPointer<NewVersionDialog> m_newVersionDialog;
 };

@@ -12,6 +12,7 @@
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngine.h"
 #include "foundation/Log.h"
+#include "net/SupportRequestUpload.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
 #include "render/ShaderProgramCache.h"
@@ -121,6 +122,17 @@ int run(int argc, char** argv)
 
     int exitCode = 0;
     auto app = std::make_unique<CBrisantoGraphApp>(argc, argv);
+
+    // Support requests and crash reports go to the support service the settings name; without
+    // one the support dialog says that none is configured.
+    std::unique_ptr<SupportRequestUpload> supportUpload;
+    if (const SupportService service = SupportService::fromSettings(); service.isConfigured()) {
+        supportUpload = std::make_unique<SupportRequestUpload>(service, QString::fromLatin1(AppIdentity::versionText));
+        SendSupportRequestDialog::setSender(supportUpload.get());
+    }
+    struct SenderReset {
+        ~SenderReset() { SendSupportRequestDialog::setSender(nullptr); }
+    } senderReset;
 
     if (argc > 1) {
         QTextStream out(stdout);

@@ -18,4 +18,4 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/MainWindowToolCommands.cpp
   ${QD_APP_PART_DIR}/MainWindowHelpCommands.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs qd_system_check Qt6::Widgets)
+list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs qd_system_check qd_net_ui Qt6::Widgets)

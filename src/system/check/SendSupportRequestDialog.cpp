@@ -211,7 +211,8 @@ void SendSupportRequestDialog::sendRequest(const QString& name, const QString& e
         sendError(tr("No support service is configured."));
         return;
     }
-    const QString failure = g_sender->send({name, email, message, m_settingsFile, m_logFile, m_crashReportFile});
+    const QString failure = g_sender->send(
+        {name, email, message, m_settingsFile, m_logFile, m_crashReportFile, m_crashReportMode});
     if (failure.isEmpty())
         sendFinished();
     else

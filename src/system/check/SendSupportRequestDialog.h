@@ -3,6 +3,8 @@
 // user's settings file and log file, or after a crash with the crash report. Name and address are
 // remembered. The header links show the two files and run the system check first.
 
+#include "net/SupportRequestSender.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -13,24 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class WaitCursorGuard;
-
-// Sends one request to the support service. The network layer provides it; without one the
-// dialog reports that no support service is configured.
-class SupportRequestSender
-{
-public:
-    struct Request {
-        QString name;
-        QString email;
-        QString message;
-        QString settingsFile;
-        QString logFile;
-        QString crashReportFile; // empty in support mode
-    };
-    virtual ~SupportRequestSender() = default;
-    // Sends and waits (processing events); an empty text on success, else what went wrong.
-    virtual QString send(const Request& request) = 0;
-};
 
 class SendSupportRequestDialog : public QDialog
 {
@@ -43,6 +27,7 @@ public:
     ~SendSupportRequestDialog() override;
 
     // The sender used by every dialog (not owned); null: no support service is configured.
+    // In crash-report mode the request is a crash report with the crash report file attached.
     static void setSender(SupportRequestSender* sender);
     // Runs the system check (given the dialog as parent) and answers its run count.
     using SystemCheckRunner = int (*)(QWidget* parent);

@@ -195,9 +195,7 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
 {
     window->OnFileNew();
     window->updateActions();
-    for (const wchar_t* id :
-         {L"ID_HELP_CHECKFORNEWVERSION",
-          L"ID_HELP_SUPPORT_WEBSITE"}) {
+    for (const wchar_t* id : {L"ID_HELP_SUPPORT_WEBSITE"}) {
         QAction* command = action(id);
         ASSERT_NE(command, nullptr) << QString::fromWCharArray(id).toStdString();
         EXPECT_FALSE(command->isEnabled()) << QString::fromWCharArray(id).toStdString();
@@ -205,6 +203,7 @@ TEST_F(ToolCommands, CommandsWithoutTheirWindowOrPageStayDisabled)
     EXPECT_TRUE(MainWindow::supportWebsiteAddress().isEmpty());
     EXPECT_TRUE(action(L"ID_HELP_SHOW_WELCOME_DIALOG")->isEnabled());
     EXPECT_TRUE(action(L"ID_APP_ABOUT")->isEnabled());
+    EXPECT_TRUE(action(L"ID_HELP_CHECKFORNEWVERSION")->isEnabled());
     EXPECT_TRUE(action(L"ID_TOOLS_CUSTOMIZE_TOOLBARS")->isEnabled());
 }
 

@@ -12,6 +12,10 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/MarkerZoomCommandTest.cpp
   ${QD_APP_TEST_DIR}/MarkerStepCommandTest.cpp
   ${QD_APP_TEST_DIR}/ToolCommandsTest.cpp
+  ${QD_APP_TEST_DIR}/UpdateCheckCommandTest.cpp
+  ${QD_APP_TEST_DIR}/SoundFontFetchTest.cpp
+  # The local web server of the network tests.
+  ${PROJECT_SOURCE_DIR}/tests/net/NetTestSupport.cpp
   # The system bus and udev stand-ins of the system library's tests.
   ${PROJECT_SOURCE_DIR}/tests/system/fakes/PrivateSystemBus.cpp
   ${PROJECT_SOURCE_DIR}/tests/system/fakes/FakeDeviceSource.cpp

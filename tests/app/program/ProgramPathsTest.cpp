@@ -22,6 +22,7 @@
 #include "dialogs/files/InsertSilenceDialog.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "net/ui/NewVersionDialog.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -46,6 +47,7 @@
 #include <QMenu>
 #include <QListWidget>
 #include <QProcess>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -721,29 +723,31 @@ TEST_F(ProgramPaths, TheZoomKeysZoomTheSpectrogramAboutThePointer)
 
 // The commands whose windows are not there yet are greyed out in their menus and do nothing when
 // clicked.
-TEST_F(ProgramPaths, CommandsWithoutTheirWindowsAreDisabled)
+TEST_F(ProgramPaths, CheckForUpdatesWithoutAServiceSaysSoInItsWindow)
 {
     if (!insideProgram()) {
         runInsideProgram();
         return;
     }
-    const struct
-    {
-        const char* menu;
-        const char* entry;
-    } unbuilt[] = {{"Help", "Check for Updates"}};
-    for (const auto& c : unbuilt) {
-        SCOPED_TRACE(c.entry);
-        ASSERT_TRUE(lookIntoMenu(QString::fromLatin1(c.menu)));
-        QAction* entry = menuEntry(menuBarMenu(QString::fromLatin1(c.menu)), QString::fromLatin1(c.entry));
-        ASSERT_NE(entry, nullptr);
-        EXPECT_FALSE(entry->isEnabled());
-        pressKey(Qt::Key_Escape);
-        const int windows = int(QApplication::topLevelWidgets().size());
-        ASSERT_TRUE(chooseMenuEntry(QString::fromLatin1(c.menu), QString::fromLatin1(c.entry)));
-        EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows);
-        EXPECT_TRUE(prompts->shown.empty());
-    }
+    // A fresh home has no update service configured: the checking window says so.
+    QString status, button;
+    bool linkShown = false;
+    prompts->answerDialog = [&](QDialog& dialog) {
+        auto* checking = qobject_cast<NewVersionDialog*>(&dialog);
+        if (!checking)
+            return int(QDialog::Rejected);
+        checking->show();
+        waitFor([checking] { return checking->cancelButton->text() == QStringLiteral("Ok"); });
+        status = checking->m_status->text();
+        button = checking->cancelButton->text();
+        linkShown = checking->m_downloadLink->isVisible();
+        checking->hide();
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Help"), QStringLiteral("Check for Updates")));
+    EXPECT_TRUE(status.contains(QStringLiteral("No update service is configured"))) << status.toStdString();
+    EXPECT_EQ(button, QStringLiteral("Ok"));
+    EXPECT_TRUE(linkShown);
     // The keys of the settings pages the window has are offered.
     for (const wchar_t* page : {L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER"})
         EXPECT_TRUE(action(page)->isEnabled());

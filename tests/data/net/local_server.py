@@ -4,13 +4,17 @@
   /echo        answers a JSON object with the method, content type and body of the request
   /stall       sends part of a body, then nothing
   /empty       an empty 200 answer
-  /status/N    answers status N
+  /status/N    answers status N (also with a longer path: /status/N/anything)
+  /…/sendsupportrequest.php  answers a JSON object with the content type and the parts of a
+               multipart form, in the order received, and keeps it as "received.json" in --root
   anything else is served from --root (also to a POST)
 """
 import argparse
+import email.parser
 import functools
 import http.server
 import json
+import os
 import ssl
 import sys
 import time
@@ -28,6 +32,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def multipart(self, body):
+        content_type = self.headers.get("Content-Type") or ""
+        message = email.parser.BytesParser().parsebytes(
+            b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
+        parts = []
+        for part in message.get_payload() if message.is_multipart() else []:
+            payload = part.get_payload(decode=True) or b""
+            parts.append({"name": part.get_param("name", header="content-disposition") or "",
+                          "filename": part.get_filename() or "",
+                          "disposition": part.get("Content-Disposition") or "",
+                          "type": part.get("Content-Type") or "",
+                          "body": payload.decode("utf-8", "replace")})
+        return {"type": content_type, "parts": parts}
 
     def route(self):
         path = self.path.split("?", 1)[0]
@@ -50,7 +72,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.answer(200, b"")
             return True
         if path.startswith("/status/"):
-            self.answer(int(path[len("/status/"):]), b"{}")
+            self.read_body()
+            self.answer(int(path[len("/status/"):].split("/")[0]), b"{}")
+            return True
+        if path.endswith("/sendsupportrequest.php"):
+            reply = json.dumps(self.multipart(self.read_body())).encode()
+            with open(os.path.join(self.directory, "received.json"), "wb") as record:
+                record.write(reply)
+            self.answer(200, reply)
             return True
         return False
 
