@@ -89,6 +89,13 @@ void MultiOpenGLMdiParentWindow::resizeGL(int, int)
 
 void MultiOpenGLMdiParentWindow::requestUpdate()
 {
+    // While the render loop runs, a request between ticks waits for the next tick: views whose
+    // results arrive from their own threads, or that ask again after a frame, would otherwise get
+    // frames as fast as the renderer draws them, far more often than the screen shows them.
+    if (continuousRendering) {
+        framePending = true;
+        return;
+    }
     // Qt folds the requests of one event-loop pass into one frame.
     QPaintDeviceWindow::update();
 }
@@ -105,6 +112,10 @@ void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
     // more often than the screen shows them. (Redrawing after every swapped frame made the
     // software renderer draw the whole window as fast as it could.)
     continuousRendering = on;
+    if (!on && framePending) {
+        framePending = false;
+        QPaintDeviceWindow::update();
+    }
     if (on) {
         const QScreen* display = screen();
         const double rate = display && display->refreshRate() > 1.0 ? display->refreshRate() : 60.0;
@@ -119,6 +130,11 @@ void MultiOpenGLMdiParentWindow::onContinuousTick()
 {
     if (continuousTick)
         continuousTick();
+    // One frame for whatever this tick and the time since the last one changed.
+    if (framePending) {
+        framePending = false;
+        QPaintDeviceWindow::update();
+    }
 }
 
 void MultiOpenGLMdiParentWindow::setPaintingEnabled(bool on)

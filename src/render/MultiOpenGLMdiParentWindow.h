@@ -84,6 +84,8 @@ public:
     std::function<void()> continuousTick;
     // Frames painted since the window was made (a still window adds none).
     long long framesDrawn = 0;
+    // A frame was asked for while the render loop runs; the next tick draws it.
+    bool framePending = false;
 
 signals:
     void resized();

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QMimeData>
@@ -390,6 +391,47 @@ TEST_F(DocumentPaintTest, ContinuousRenderingTicksButDrawsOnlyRequestedFrames)
     const int ticksWhenStopped = ticks;
     spin(200);
     EXPECT_EQ(ticks, ticksWhenStopped);
+}
+
+// While the render loop runs, views that ask for frames between ticks (results arriving from
+// their threads, a view asking again after each frame) still get at most one frame a tick, and
+// what was asked for last is drawn when the loop stops.
+TEST_F(DocumentPaintTest, FramesAskedForBetweenTicksWaitForTheNextTick)
+{
+    auto spin = [](int milliseconds, const std::function<bool()>& done = {}) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds && !(done && done()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    };
+    int ticks = 0;
+    window.continuousTick = [&] { ++ticks; };
+    renderFrame(window);
+    spin(300);
+
+    // Asks for a frame on every pass of the event loop.
+    QTimer busy;
+    busy.setInterval(0);
+    QObject::connect(&busy, &QTimer::timeout, &window, [&] { window.requestUpdate(); });
+    window.setContinuousRendering(true);
+    spin(50);
+    const long long framesBefore = window.framesDrawn;
+    const int ticksBefore = ticks;
+    busy.start();
+    spin(1000);
+    busy.stop();
+    const long long frames = window.framesDrawn - framesBefore;
+    const int tickCount = ticks - ticksBefore;
+    EXPECT_GE(frames, 3) << "the requests drew nothing";
+    EXPECT_LE(frames, tickCount + 1) << tickCount << " ticks";
+
+    // A request in the last moment of the loop is not lost.
+    spin(100);
+    window.requestUpdate();
+    const long long beforeStop = window.framesDrawn;
+    window.setContinuousRendering(false);
+    spin(1000, [&] { return window.framesDrawn > beforeStop; });
+    EXPECT_EQ(window.framesDrawn, beforeStop + 1);
 }
 
 TEST_F(DocumentPaintTest, TwoGroupsPaintBothDocumentsAndTheSeparator)

@@ -10,6 +10,7 @@
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/session/FileSession.h"
 #include "options/BrisantoGraphOptions.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/BrisantoGraphView.h"
@@ -17,6 +18,8 @@
 
 #include <sndfile.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -53,7 +56,14 @@ class QuietMainApp final : public MainApp
 public:
     void refreshViews(const char*, const char*, int) override {}
     void newFileWindow() override {}
-    void notifyPlayerThreadEnded(int) override {}
+    // Where an engine is given, the end of playback reaches it as the application object passes
+    // it on: at once on the GUI thread, through the event queue from any other.
+    void notifyPlayerThreadEnded(int code) override
+    {
+        if (AppEngine* target = playbackEvents)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [target, code] { target->onPlaybackEvent(code); }, Qt::AutoConnection);
+    }
     bool openMarkerFile(FileMarker*, bool&) override { return false; }
     bool confirmRequest(MarkerConflictRequest&) override { return false; }
     void applyHotkeys() override {}
@@ -67,7 +77,18 @@ public:
     }
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
     std::wstring applicationFolder() override { return std::wstring(); }
-    void setContinuousRedraw(bool) override {}
+    // Records every switch and, where a drawing window is given, turns its render loop as the
+    // main window does.
+    void setContinuousRedraw(bool on) override
+    {
+        redraw.push_back(on);
+        if (drawingWindow)
+            drawingWindow->setContinuousRendering(on);
+    }
+
+    AppEngine* playbackEvents = nullptr;
+    MultiOpenGLMdiParentWindow* drawingWindow = nullptr;
+    std::vector<bool> redraw;
 
     struct PaneMenu
     {

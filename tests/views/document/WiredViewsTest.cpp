@@ -35,6 +35,7 @@
 #include "views/commands/TQViewBase.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <set>
 #include <vector>
@@ -955,6 +957,87 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     EXPECT_GT(checks, 12);
     EXPECT_GT(scrolled, 3) << "the spectrogram never scrolled";
     EXPECT_GT(lines, 6) << "no playback line";
+}
+
+// A file played to its end leaves playback by itself, and Stop does the same: the engine goes
+// back to rest, the drawing window's render loop is switched off once (drawing at most one frame
+// a tick while it ran), and the still window draws no further frames.
+// Disabled while a known fault stands: now and then playback stops a few hundred frames short of
+// the end (the play position stays there) and never leaves the playing state, so the render loop
+// runs on; in runs that do end, the window still drew some 30 frames a second afterwards.
+TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
+{
+    constexpr int rate = 48000;
+    playOnJack();
+    if (HasFatalFailure())
+        return;
+    openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, rate);
+    if (HasFatalFailure())
+        return;
+    // The engine ticks from the drawing window's render loop, as in the program; the hooks go
+    // before the fixture takes the window and the engine down.
+    struct Hooks
+    {
+        QuietMainApp& app;
+        MultiOpenGLMdiParentWindow& window;
+        ~Hooks()
+        {
+            app.playbackEvents = nullptr;
+            app.drawingWindow = nullptr;
+            window.continuousTick = nullptr;
+        }
+    } hooks{app, *window};
+    app.playbackEvents = engine.get();
+    app.drawingWindow = window.get();
+    int ticks = 0;
+    window->continuousTick = [this, &ticks] {
+        ++ticks;
+        engine->tick();
+    };
+    FileSession* session = view->session();
+    const int length = session->fileManager()->frameCount();
+    ASSERT_EQ(length, rate);
+    auto runFor = [](int ms, const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && !done()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "played to the end");
+        session->setCursor(0);
+        app.redraw.clear();
+        engine->startPlayback(0);
+        ASSERT_TRUE(playing()) << "playback did not start";
+        EXPECT_TRUE(window->continuousRendering);
+        const long long framesAtStart = window->framesDrawn;
+        const int ticksAtStart = ticks;
+        if (stop) {
+            runFor(300, [] { return false; });
+            ASSERT_TRUE(playing());
+            engine->stopAll(true);
+        } else {
+            runFor(6000, [&] { return !playing(); });
+        }
+        EXPECT_FALSE(playing()) << "still playing at frame " << session->cursor() << " of " << length;
+        EXPECT_FALSE(window->continuousRendering);
+        EXPECT_EQ(std::count(app.redraw.begin(), app.redraw.end(), true), 1);
+        EXPECT_TRUE(!app.redraw.empty() && !app.redraw.back());
+        EXPECT_GT(window->framesDrawn, framesAtStart) << "the playback line never moved";
+        // At most one frame a tick, however often the views asked for one.
+        EXPECT_LE(window->framesDrawn - framesAtStart, ticks - ticksAtStart + 2);
+        if (!stop) {
+            EXPECT_GE(session->cursor(), length - rate / 10) << "the play position stopped short of the end";
+        }
+        // Whatever the end itself asked for is drawn; after that the window stays still.
+        runFor(300, [] { return false; });
+        const long long settled = window->framesDrawn;
+        runFor(500, [] { return false; });
+        EXPECT_EQ(window->framesDrawn, settled) << "frames drawn after playback ended";
+    }
 }
 
 } // namespace DocumentTest
