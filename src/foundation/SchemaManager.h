@@ -108,8 +108,8 @@ public:
     std::wstring currentName;
     std::wstring defaultName = L"Standard";
     std::wstring uncategorizedLabel;  // not copied
-    // Content digest to the first profile (in name order) with that content; filled by
-    // rebuildContentHashes only, and not copied.
+    // Content digest to the first profile (in name order) with that content, each profile taken
+    // as it reads back from its own XML; filled by rebuildContentHashes only, and not copied.
     std::map<QByteArray, std::wstring> contentHashes;
 
     // Rebuilds contentHashes; the names of profiles whose content repeats an earlier profile's go
@@ -395,7 +395,16 @@ void SchemaManager<T, C, N>::rebuildContentHashes(std::vector<std::wstring>* rep
     ScopedCLocale section;
     contentHashes.clear();
     for (const auto& [name, record] : profiles) {
-        T copy = record;
+        // The profile as an export of it reads back: reading normalises some fields (counts
+        // derived from the filters, values held to their ranges), and an imported profile is
+        // compared in that form, so a stored one must be too or its own export would not match.
+        T copy;
+        {
+            T source = record;
+            AdvXMLParser::Document document(source.elementName());
+            source.writeToNode(document.getRootElement());
+            copy.readFromNode(document.getRootElement());
+        }
         const QByteArray digest = SchemaManagerDetail::contentDigest(copy);
         if (contentHashes.count(digest)) {
             if (repeated)

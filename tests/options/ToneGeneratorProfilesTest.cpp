@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -239,6 +240,40 @@ TEST_F(ToneGeneratorProfileList, ImportAddsOnlyNewContentAndClearsTheFlags)
     result = importToneGeneratorProfiles(other, own);
     EXPECT_TRUE(result.importedNames.empty());
     EXPECT_EQ(result.skippedNames.size(), 1u);
+}
+
+TEST_F(ToneGeneratorProfileList, ReimportingHandMadeProfilesSkipsThemThoughReadingNormalisesThem)
+{
+    // Profiles the window stores can hold values that reading settles differently: the visible
+    // filter count follows the filters, values are held to their ranges.
+    struct Case
+    {
+        const char* name;
+        const wchar_t* preset; // what the profile starts from; a new record without
+        void (*edit)(ToneGeneratorOptions&);
+    };
+    const Case cases[] = {
+        {"a new record: six visible filters, none there", nullptr, [](ToneGeneratorOptions&) {}},
+        {"a value beyond its range", nullptr, [](ToneGeneratorOptions& p) { p.fundamentalTo = 50000.0; }},
+        {"an edited preset, nothing to settle", L"Steady tone", [](ToneGeneratorOptions& p) { p.fundamentalFrom = 233.3; }},
+    };
+    std::vector<std::wstring> names;
+    for (const Case& c : cases) {
+        ToneGeneratorOptions mine = c.preset ? list.profiles.at(c.preset) : ToneGeneratorOptions();
+        c.edit(mine);
+        mine.category = L"Mine";
+        const std::wstring name = QString::fromLatin1(c.name).toStdWString();
+        ASSERT_TRUE(list.addSchema(name, mine, false));
+        names.push_back(name);
+    }
+    const std::size_t before = list.profiles.size();
+    const std::wstring file = path("mine.qmwp");
+    exportToneGeneratorProfiles(list, names, file);
+    const ToneGeneratorProfileImport result = importToneGeneratorProfiles(list, file);
+    EXPECT_TRUE(result.importedNames.empty());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(result.skippedNames, names);
+    EXPECT_EQ(list.profiles.size(), before);
 }
 
 TEST_F(ToneGeneratorProfileList, ImportReadsAnySettingsDocumentAndReportsWhatItDid)

@@ -2,6 +2,7 @@
 // the JACK dummy server: Generate appends the tone as one undoable step, Start / Stop runs the
 // generator live while recording.
 #include "../Engine/devices/JackDummyServer.h"
+#include "../Engine/devices/JackOutputTap.h"
 #include "../Engine/engine/fakes/EngineRig.h"
 #include "fakes/WindowPrompter.h"
 
@@ -9,6 +10,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
@@ -40,6 +42,8 @@ protected:
         ASSERT_TRUE(problem.empty()) << problem;
         setGeneratedSoundFactory(&toneGeneratorSoundFactory());
         engine = rig.engine.get();
+        // A JACK server plays at its own rate only (the rig's runs at 48 kHz).
+        engine->deviceOptions().setWaveGeneratorSamplingRate(48000);
         Options::ToneGeneratorOptions& profile = engine->toneGeneratorOptions();
         profile.duration = 1.0;
         profile.fundamentalFrom = 220.0;
@@ -57,6 +61,13 @@ protected:
         window = new ToneGeneratorDialogBase(nullptr);
     }
     void waitGuard() { QTest_wait(350); }
+    // What the tap hears over the next ms milliseconds.
+    static std::vector<float> listen(JackOutputTap& tap, int ms)
+    {
+        const std::size_t from = tap.frameCount();
+        QTest_wait(ms);
+        return tap.frames(from, tap.frameCount());
+    }
     static void QTest_wait(int ms)
     {
         QElapsedTimer timer;
@@ -97,10 +108,44 @@ TEST_F(ToneGeneratorLive, StartRecordsAndPlaysLiveAndAStopElsewhereTurnsTheButto
     window->m_generateButton->click();
     ASSERT_EQ(window->m_generateButton->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(window->isLivePlaying());
-    QTest_wait(300);
+    // The tone reaches the output while it is recorded.
+    JackOutputTap tap;
+    ASSERT_EQ(tap.open(), "");
+    ASSERT_GE(tap.connectToPlayback(), 1);
+    const std::vector<float> heard = listen(tap, 400);
+    EXPECT_GE(heard.size(), 9600u);
+    EXPECT_GT(toneAmplitude(heard, 220.0, tap.sampleRate()), 0.01);
     engine->stopAll(true); // stopped from the main window
     EXPECT_EQ(window->m_generateButton->text(), QStringLiteral("Start"));
     EXPECT_FALSE(window->isLivePlaying());
+}
+
+// What the vowel chart asks of the engine: a press starts the vowel tone over the fundamental
+// and sets the first two formants, a release stops it (fade-out included).
+TEST_F(ToneGeneratorLive, TheVowelToneSoundsFromPressToRelease)
+{
+    engine->options().vowelChartPlayFundamental = 150.0;
+    engine->restoreToneGeneratorOptions(true);
+    engine->toneGeneratorOptions().applyFormantFilter = true;
+    JackOutputTap tap;
+    ASSERT_EQ(tap.open(), "");
+    const int rate = tap.sampleRate();
+
+    ASSERT_TRUE(engine->setToneGeneratorMode(1)); // the press
+    engine->setVowelFormants(1200.0, 2400.0, nullptr);
+    ASSERT_TRUE(engine->implementation()->isToneGeneratorSounding());
+    ASSERT_GE(tap.connectToPlayback(), 1);
+    QTest_wait(200); // past the fade-in
+    const std::vector<float> pressed = listen(tap, 500);
+    ASSERT_GE(pressed.size(), 12000u);
+    EXPECT_GT(toneAmplitude(pressed, 150.0, rate), 0.001) << "the fundamental";
+    EXPECT_GT(rootMeanSquare(pressed), 0.01);
+
+    engine->stopToneGeneratorPlayer(); // the release
+    QTest_wait(300); // the fade-out
+    const std::vector<float> after = listen(tap, 400);
+    ASSERT_FALSE(after.empty());
+    EXPECT_LT(rootMeanSquare(after), 1e-4);
 }
 
 } // namespace ToneGeneratorLiveTesting
