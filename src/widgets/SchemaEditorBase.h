@@ -11,6 +11,7 @@
 #include "widgets/SaveSchemaDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -219,6 +220,53 @@ public:
         refreshPending = true;
         fillSchemaCombo(true);
         return action;
+    }
+
+    // The rename-or-copy dialog asking for the name only, for profiles without description or
+    // category. Answers whether the profile was renamed or copied.
+    bool renameOrCopyName()
+    {
+        const T* current = manager.currentSchema;
+        if (!current)
+            return false;
+        const bool allowRename = !current->readOnly && !current->isDefault;
+        const QString title = QCoreApplication::translate("SchemaEditorBase", "Rename / Copy Profile");
+        SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, dialogParent(),
+                                nullptr, nullptr, &title);
+        if (prompter().runDialog(dialog) != QDialog::Accepted)
+            return false;
+        const std::wstring name = dialog.schemaName().trimmed().toStdWString();
+        if (name.empty())
+            return false;
+        bool done = false;
+        if (dialog.saveAction == 1 && allowRename)
+            done = manager.renameCurrentSchema(name);
+        else if (dialog.saveAction == 2)
+            done = manager.addSchema(name, *manager.currentSchema, false);
+        if (!done)
+            return false;
+        refreshPending = true;
+        fillSchemaCombo(true);
+        return true;
+    }
+
+    // Deletes the current profile once the user has confirmed; read-only and factory profiles
+    // stay. Answers whether it was deleted.
+    bool deleteCurrentConfirmed()
+    {
+        const T* current = manager.currentSchema;
+        if (!current || current->readOnly || current->isDefault)
+            return false;
+        const QString text = QCoreApplication::translate("SchemaEditorBase", "Delete '%1'?")
+                                 .arg(QString::fromStdWString(manager.currentName));
+        if (!prompter().question(QApplication::activeWindow(),
+                                 QCoreApplication::translate("SchemaEditorBase", "Confirm Deletion"), text))
+            return false;
+        if (!manager.deleteCurrentSchema(false))
+            return false;
+        refreshPending = true;
+        fillSchemaCombo(true);
+        return true;
     }
 
     // The category a profile is listed under: its own, else (for settings profiles) the summary

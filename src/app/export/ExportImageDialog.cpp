@@ -1,5 +1,7 @@
 #include "app/export/ExportImageDialog.h"
 
+#include "widgets/ExportDialogRows.h"
+
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 #include "Engine/engine/AppEngine.h"
@@ -260,25 +262,9 @@ void ExportImageDialog::setupUi()
     m_exportAreasControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     listRow->addWidget(m_exportAreasControl);
     area->addLayout(listRow);
-    auto* checkRow = new QHBoxLayout();
-    checkRow->setSpacing(8);
-    checkRow->addSpacing(13);
-    auto* checkLabel = new QLabel(tr("Check:"), groupBox_ExportArea);
-    checkLabel->setObjectName(QStringLiteral("label_4"));
-    checkRow->addWidget(checkLabel);
-    QFont bold = font();
-    bold.setBold(true);
-    m_checkAllLabel = new ClickableLabel(groupBox_ExportArea);
-    m_checkAllLabel->setObjectName(QStringLiteral("m_checkAllLabel"));
-    m_checkAllLabel->setText(tr("all"));
-    m_checkAllLabel->setFont(bold);
-    checkRow->addWidget(m_checkAllLabel);
-    m_checkNoneLabel = new ClickableLabel(groupBox_ExportArea);
-    m_checkNoneLabel->setObjectName(QStringLiteral("m_checkNoneLabel"));
-    m_checkNoneLabel->setText(tr("none"));
-    m_checkNoneLabel->setFont(bold);
-    checkRow->addWidget(m_checkNoneLabel);
-    checkRow->addStretch();
+    auto* checkRow = ExportDialogRows::checkAllNoneRow(groupBox_ExportArea, m_checkAllLabel, m_checkNoneLabel,
+                                                       "m_checkAllLabel", "m_checkNoneLabel");
+    checkRow->insertSpacing(0, 13);
     area->addLayout(checkRow);
     area->addSpacing(18);
     auto* sizeGrid = new QGridLayout();
@@ -307,43 +293,15 @@ void ExportImageDialog::setupUi()
     auto* grid = new QGridLayout();
     grid->setObjectName(QStringLiteral("gridLayout_2"));
     grid->setSpacing(5);
-    auto* folderLabel = new QLabel(tr("Output Folder:"), groupBox_OutputFiles);
-    folderLabel->setObjectName(QStringLiteral("label_2"));
-    grid->addWidget(folderLabel, 0, 0);
-    m_outputFolderControl = new QComboBox(groupBox_OutputFiles);
-    m_outputFolderControl->setObjectName(QStringLiteral("m_outputFolderControl"));
-    m_outputFolderControl->setEditable(true);
-    grid->addWidget(m_outputFolderControl, 0, 1);
-    m_selectOutputFolderControl = new QPushButton(QStringLiteral("..."), groupBox_OutputFiles);
-    m_selectOutputFolderControl->setObjectName(QStringLiteral("m_selectOutputFolderControl"));
-    m_selectOutputFolderControl->setMaximumWidth(30);
-    grid->addWidget(m_selectOutputFolderControl, 0, 2);
-    auto* folderOptions = new QHBoxLayout();
-    folderOptions->setObjectName(QStringLiteral("m_horizontalLayoutOutputFolderOptions"));
-    folderOptions->setSpacing(20);
-    m_useRecordingFolderControl = new QCheckBox(tr("use location of current recording"), groupBox_OutputFiles);
-    m_useRecordingFolderControl->setObjectName(QStringLiteral("m_useRecordingFolderControl"));
-    folderOptions->addWidget(m_useRecordingFolderControl);
-    m_openDestFolder = new SettingsCheckBox(groupBox_OutputFiles);
-    m_openDestFolder->setObjectName(QStringLiteral("m_openDestFolder"));
-    m_openDestFolder->setText(tr("open folder on export"));
-    folderOptions->addWidget(m_openDestFolder);
-    folderOptions->addStretch();
-    grid->addLayout(folderOptions, 1, 1);
-    grid->addItem(new QSpacerItem(20, 18, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
-    auto* nameLabel = new QLabel(tr("File Name:"), groupBox_OutputFiles);
-    nameLabel->setObjectName(QStringLiteral("label_3"));
-    grid->addWidget(nameLabel, 3, 0);
-    m_imageNameCtrl = new QLineEdit(groupBox_OutputFiles);
-    m_imageNameCtrl->setObjectName(QStringLiteral("m_imageNameCtrl"));
-    grid->addWidget(m_imageNameCtrl, 3, 1);
-    m_selectFilenameControl = new QPushButton(QStringLiteral("..."), groupBox_OutputFiles);
-    m_selectFilenameControl->setObjectName(QStringLiteral("m_selectFilenameControl"));
-    m_selectFilenameControl->setMaximumWidth(30);
-    grid->addWidget(m_selectFilenameControl, 3, 2);
-    m_useFilenameControl = new QCheckBox(tr("use name of current recording"), groupBox_OutputFiles);
-    m_useFilenameControl->setObjectName(QStringLiteral("m_useFilenameControl"));
-    grid->addWidget(m_useFilenameControl, 4, 1);
+    const ExportDialogRows::OutputFileControls files =
+        ExportDialogRows::addOutputFileRows(grid, groupBox_OutputFiles, tr("File Name:"), "m_imageNameCtrl");
+    m_outputFolderControl = files.folder;
+    m_selectOutputFolderControl = files.selectFolder;
+    m_useRecordingFolderControl = files.useRecordingFolder;
+    m_openDestFolder = files.openDestFolder;
+    m_imageNameCtrl = files.fileName;
+    m_selectFilenameControl = files.selectFileName;
+    m_useFilenameControl = files.useRecordingName;
     output->addLayout(grid);
     output->addSpacing(20);
     auto* typeRow = new QHBoxLayout();
@@ -376,32 +334,12 @@ void ExportImageDialog::setupUi()
     output->addStretch();
     mainRow->addWidget(groupBox_OutputFiles);
 
-    // Buttons
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName(QStringLiteral("m_horizontalLayout_buttons"));
-    buttons->setSpacing(4);
-    buttons->addStretch();
-    m_keepDialogOpen = new SettingsCheckBox(this);
-    m_keepDialogOpen->setObjectName(QStringLiteral("m_keepDialogOpen"));
-    m_keepDialogOpen->setText(tr("keep dialog open"));
-    buttons->addWidget(m_keepDialogOpen);
-    buttons->addSpacing(20);
-    m_exportNowButton = new QPushButton(tr("Export Now"), this);
-    m_exportNowButton->setObjectName(QStringLiteral("m_exportNowButton"));
-    m_exportNowButton->setDefault(true);
-    buttons->addWidget(m_exportNowButton);
-    buttons->addSpacing(10);
-    m_exportWithHotkeyButton = new QPushButton(tr("Export with Hotkey"), this);
-    m_exportWithHotkeyButton->setObjectName(QStringLiteral("m_exportWithHotkeyButton"));
-    buttons->addWidget(m_exportWithHotkeyButton);
-    buttons->addSpacing(10);
-    m_helpButtonWin = new QPushButton(tr("Help"), this);
-    m_helpButtonWin->setObjectName(QStringLiteral("m_helpButtonWin"));
-    buttons->addWidget(m_helpButtonWin);
-    m_helpButtonMac = new QPushButton(QStringLiteral("..."), this);
-    m_helpButtonMac->setObjectName(QStringLiteral("m_helpButtonMac"));
-    buttons->addWidget(m_helpButtonMac);
-    dialogLayout->addLayout(buttons);
+    const ExportDialogRows::ButtonControls buttons = ExportDialogRows::addButtonRow(dialogLayout, this);
+    m_keepDialogOpen = buttons.keepDialogOpen;
+    m_exportNowButton = buttons.exportNow;
+    m_exportWithHotkeyButton = buttons.exportWithHotkey;
+    m_helpButtonWin = buttons.help;
+    m_helpButtonMac = buttons.more;
 
     const QList<QWidget*> order = {m_exportEntireWindowControl, m_includeMenu, m_exportSelectedViewsControl,
                                    m_exportAreasControl, m_originalSizeControl, m_setSizeControl,

@@ -1,5 +1,7 @@
 #include "dialogs/export/ExportDataDialog.h"
 
+#include "widgets/ExportDialogRows.h"
+
 #include "Engine/database/MarkerTimeText.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -204,36 +206,13 @@ void ExportDataDialog::setupUi()
     m_exportContentWidget->addTab(m_exportContentWidgetPage2, tr("Short-term / Aggregate"));
     verticalLayout_2->addWidget(m_exportContentWidget);
 
-    auto makeCheckRow = [](QWidget* page, ClickableLabel*& all, ClickableLabel*& none, const char* allName,
-                           const char* noneName) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        auto* check = new QLabel(ExportDataDialog::tr("Check:"), page);
-        all = new ClickableLabel(page);
-        all->setObjectName(QString::fromLatin1(allName));
-        all->setText(ExportDataDialog::tr("all"));
-        none = new ClickableLabel(page);
-        none->setObjectName(QString::fromLatin1(noneName));
-        none->setText(ExportDataDialog::tr("none"));
-        for (QLabel* label : {static_cast<QLabel*>(all), static_cast<QLabel*>(none)}) {
-            QFont font = label->font();
-            font.setBold(true);
-            label->setFont(font);
-        }
-        row->addWidget(check);
-        row->addWidget(all);
-        row->addWidget(none);
-        row->addStretch();
-        return row;
-    };
-
     // Long-term page.
     auto* gridLayout_3 = new QGridLayout(m_exportContentWidgetPage1);
     gridLayout_3->setVerticalSpacing(4);
     m_exportLongTermContentList = new QListWidget(m_exportContentWidgetPage1);
     ExportDataDialogDetail::setupContentList(m_exportLongTermContentList, "m_exportLongTermContentList");
     gridLayout_3->addWidget(m_exportLongTermContentList, 0, 0, 1, 2);
-    gridLayout_3->addLayout(makeCheckRow(m_exportContentWidgetPage1, m_checkLongTermAll, m_checkLongTermNone,
+    gridLayout_3->addLayout(ExportDialogRows::checkAllNoneRow(m_exportContentWidgetPage1, m_checkLongTermAll, m_checkLongTermNone,
                                          "m_checkLongTermAll", "m_checkLongTermNone"),
                             1, 0, 1, 2);
     gridLayout_3->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
@@ -262,7 +241,7 @@ void ExportDataDialog::setupUi()
     m_exportShortTermContentList = new QListWidget(m_exportContentWidgetPage2);
     ExportDataDialogDetail::setupContentList(m_exportShortTermContentList, "m_exportShortTermContentList");
     verticalLayout_7->addWidget(m_exportShortTermContentList);
-    verticalLayout_7->addLayout(makeCheckRow(m_exportContentWidgetPage2, m_checkShortTermAll, m_checkShortTermNone,
+    verticalLayout_7->addLayout(ExportDialogRows::checkAllNoneRow(m_exportContentWidgetPage2, m_checkShortTermAll, m_checkShortTermNone,
                                              "m_checkShortTermAll", "m_checkShortTermNone"));
     verticalLayout_7->addSpacing(5);
     m_timePositionLabel = new QLabel(m_exportContentWidgetPage2);
@@ -291,40 +270,15 @@ void ExportDataDialog::setupUi()
     verticalLayout_4->addStretch();
     QWidget* box = m_outputFileGroupBox;
 
-    gridLayout_2->addWidget(new QLabel(tr("Output Folder:"), box), 0, 0);
-    m_outputFolderControl = new QComboBox(box);
-    m_outputFolderControl->setObjectName(QStringLiteral("m_outputFolderControl"));
-    m_outputFolderControl->setEditable(true);
-    gridLayout_2->addWidget(m_outputFolderControl, 0, 1);
-    m_selectOutputFolderControl = new QPushButton(QStringLiteral("..."), box);
-    m_selectOutputFolderControl->setObjectName(QStringLiteral("m_selectOutputFolderControl"));
-    m_selectOutputFolderControl->setMaximumWidth(30);
-    gridLayout_2->addWidget(m_selectOutputFolderControl, 0, 2);
-    auto* folderOptions = new QHBoxLayout;
-    folderOptions->setObjectName(QStringLiteral("m_horizontalLayoutOutputFolderOptions"));
-    folderOptions->setSpacing(20);
-    m_useRecordingFolderControl = new QCheckBox(tr("use location of current recording"), box);
-    m_useRecordingFolderControl->setObjectName(QStringLiteral("m_useRecordingFolderControl"));
-    m_openDestFolder = new SettingsCheckBox(box);
-    m_openDestFolder->setObjectName(QStringLiteral("m_openDestFolder"));
-    m_openDestFolder->setText(tr("open folder on export"));
-    folderOptions->addWidget(m_useRecordingFolderControl);
-    folderOptions->addWidget(m_openDestFolder);
-    folderOptions->addStretch();
-    gridLayout_2->addLayout(folderOptions, 1, 1, 1, 2);
-    gridLayout_2->addItem(new QSpacerItem(0, 18, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
-
-    gridLayout_2->addWidget(new QLabel(tr("Filename:"), box), 3, 0);
-    m_fileNameCtrl = new QLineEdit(box);
-    m_fileNameCtrl->setObjectName(QStringLiteral("m_fileNameCtrl"));
-    gridLayout_2->addWidget(m_fileNameCtrl, 3, 1);
-    m_selectFilenameControl = new QPushButton(QStringLiteral("..."), box);
-    m_selectFilenameControl->setObjectName(QStringLiteral("m_selectFilenameControl"));
-    m_selectFilenameControl->setMaximumWidth(30);
-    gridLayout_2->addWidget(m_selectFilenameControl, 3, 2);
-    m_useFilenameControl = new QCheckBox(tr("use name of current recording"), box);
-    m_useFilenameControl->setObjectName(QStringLiteral("m_useFilenameControl"));
-    gridLayout_2->addWidget(m_useFilenameControl, 4, 1, 1, 2);
+    const ExportDialogRows::OutputFileControls files =
+        ExportDialogRows::addOutputFileRows(gridLayout_2, box, tr("Filename:"), "m_fileNameCtrl");
+    m_outputFolderControl = files.folder;
+    m_selectOutputFolderControl = files.selectFolder;
+    m_useRecordingFolderControl = files.useRecordingFolder;
+    m_openDestFolder = files.openDestFolder;
+    m_fileNameCtrl = files.fileName;
+    m_selectFilenameControl = files.selectFileName;
+    m_useFilenameControl = files.useRecordingName;
     gridLayout_2->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed), 5, 0);
 
     gridLayout_2->addWidget(new QLabel(tr("Name Format:"), box), 6, 0);
@@ -377,32 +331,12 @@ void ExportDataDialog::setupUi()
     gridLayout_2->addWidget(m_audioFileLabel, 12, 1, 1, 2);
     horizontalLayout->addWidget(m_outputFileGroupBox);
 
-    // Buttons.
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("m_horizontalLayout_buttons"));
-    buttons->setSpacing(4);
-    buttons->addStretch();
-    m_keepDialogOpen = new SettingsCheckBox(this);
-    m_keepDialogOpen->setObjectName(QStringLiteral("m_keepDialogOpen"));
-    m_keepDialogOpen->setText(tr("keep dialog open"));
-    buttons->addWidget(m_keepDialogOpen);
-    buttons->addSpacing(20);
-    m_exportNowButton = new QPushButton(tr("Export Now"), this);
-    m_exportNowButton->setObjectName(QStringLiteral("m_exportNowButton"));
-    m_exportNowButton->setDefault(true);
-    buttons->addWidget(m_exportNowButton);
-    buttons->addSpacing(10);
-    m_exportWithHotkeyButton = new QPushButton(tr("Export with Hotkey"), this);
-    m_exportWithHotkeyButton->setObjectName(QStringLiteral("m_exportWithHotkeyButton"));
-    buttons->addWidget(m_exportWithHotkeyButton);
-    buttons->addSpacing(10);
-    m_helpButtonWin = new QPushButton(tr("Help"), this);
-    m_helpButtonWin->setObjectName(QStringLiteral("m_helpButtonWin"));
-    buttons->addWidget(m_helpButtonWin);
-    m_helpButtonMac = new QPushButton(QStringLiteral("..."), this);
-    m_helpButtonMac->setObjectName(QStringLiteral("m_helpButtonMac"));
-    buttons->addWidget(m_helpButtonMac);
-    dialogLayout->addLayout(buttons);
+    const ExportDialogRows::ButtonControls buttons = ExportDialogRows::addButtonRow(dialogLayout, this);
+    m_keepDialogOpen = buttons.keepDialogOpen;
+    m_exportNowButton = buttons.exportNow;
+    m_exportWithHotkeyButton = buttons.exportWithHotkey;
+    m_helpButtonWin = buttons.help;
+    m_helpButtonMac = buttons.more;
 
     QWidget* order[] = {m_exportContentWidget, m_exportLongTermContentList, m_radioSelectedRange,
                         m_radioVisibleRange, m_radioEntireRecording, m_exportShortTermContentList,

@@ -446,41 +446,12 @@ void ColorSchemeDialog::OnCbnSelchangeColorScheme()
 void ColorSchemeDialog::OnBnClickedColorSaveScheme()
 {
     // Colour maps have no description or category: the dialog asks for the name only.
-    ColorGradientModel* current = manager.currentSchema;
-    if (!current)
-        return;
-    const bool allowRename = !current->readOnly && !current->isDefault;
-    const QString title = ColorSchemeDialogDetail::tr("Rename / Copy Profile");
-    SaveSchemaDialog dialog(manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr, nullptr,
-                            nullptr, &title);
-    if (prompter().runDialog(dialog) != QDialog::Accepted)
-        return;
-    const std::wstring name = dialog.schemaName().trimmed().toStdWString();
-    if (name.empty())
-        return;
-    bool done = false;
-    if (dialog.saveAction == 1 && allowRename)
-        done = manager.renameCurrentSchema(name);
-    else if (dialog.saveAction == 2)
-        done = manager.addSchema(name, *manager.currentSchema, false);
-    if (!done)
-        return;
-    refreshPending = true;
-    fillSchemaCombo(true);
+    renameOrCopyName();
 }
 
 void ColorSchemeDialog::OnBnClickedDeleteColorScheme()
 {
-    ColorGradientModel* current = manager.currentSchema;
-    if (!current || current->readOnly || current->isDefault)
-        return;
-    if (!prompter().question(QApplication::activeWindow(), QObject::tr("Confirm Deletion"),
-                             QObject::tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
-        return;
-    if (manager.deleteCurrentSchema(false)) {
-        refreshPending = true;
-        fillSchemaCombo(true);
-    }
+    deleteCurrentConfirmed();
 }
 
 void ColorSchemeDialog::OnBnClickedReadOnly()

@@ -278,17 +278,7 @@ void CustomizeAmbitusViewDialog::OnBnClickedReadOnly()
 
 void CustomizeAmbitusViewDialog::OnBnClickedDeleteScheme()
 {
-    rebuildGrid = true;
-    Options::AmbitusData* current = manager.currentSchema;
-    if (!current || current->readOnly || current->isDefault)
-        return;
-    if (!prompter().question(QApplication::activeWindow(), QObject::tr("Confirm Deletion"),
-                             QObject::tr("Delete '%1'?").arg(QString::fromStdWString(manager.currentName))))
-        return;
-    if (manager.deleteCurrentSchema(false)) {
-        refreshPending = true;
-        fillSchemaCombo(true);
-    }
+    deleteCurrentConfirmed();
 }
 
 void CustomizeAmbitusViewDialog::OnBnClickedSaveScheme()

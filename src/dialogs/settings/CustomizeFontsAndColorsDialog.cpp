@@ -90,7 +90,7 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
 
 CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
     : FontAndColorPageBase(parent, CustomizeFontsAndColorsDialogDetail::globalManager(),
-                           CustomizeFontsAndColorsDialogDetail::expansionNode, "CustomizeFontsAndColorsCtrlForm", "QObject")
+                           CustomizeFontsAndColorsDialogDetail::expansionNode)
 {
     setupUi(this);
     setWindowTitle(QCoreApplication::translate("CustomizeFontsAndColorsDialog", "Fonts and Colors"));
@@ -157,12 +157,12 @@ void CustomizeFontsAndColorsDialog::OnCbnSelchangeScheme()
 
 void CustomizeFontsAndColorsDialog::OnBnClickedSaveScheme()
 {
-    renameOrCopyCurrent();
+    renameOrCopyName();
 }
 
 void CustomizeFontsAndColorsDialog::OnBnClickedDeleteScheme()
 {
-    deleteCurrent();
+    deleteCurrentConfirmed();
 }
 
 void CustomizeFontsAndColorsDialog::OnBnClickedReadOnly()

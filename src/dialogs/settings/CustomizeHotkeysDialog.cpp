@@ -94,8 +94,7 @@ void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
 }
 
 CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)
-    : HotkeyPageBase(parent, CustomizeHotkeysDialogDetail::globalManager(), CustomizeHotkeysDialogDetail::expansionNode,
-                     "CustomizeHotkeysDialog", "CustomizeHotkeysDialog")
+    : HotkeyPageBase(parent, CustomizeHotkeysDialogDetail::globalManager(), CustomizeHotkeysDialogDetail::expansionNode)
 {
     setupUi(this);
     grid = m_propertyControl;
@@ -151,12 +150,12 @@ void CustomizeHotkeysDialog::OnCbnSelchangeScheme()
 
 void CustomizeHotkeysDialog::OnBnClickedSaveScheme()
 {
-    renameOrCopyCurrent();
+    renameOrCopyName();
 }
 
 void CustomizeHotkeysDialog::OnBnClickedDeleteScheme()
 {
-    deleteCurrent();
+    deleteCurrentConfirmed();
 }
 
 void CustomizeHotkeysDialog::OnBnClickedReadOnly()

@@ -28,15 +28,11 @@ class ProfileGridPage : public OptionsPage,
 public:
     using Editor = SchemaEditorBase<T, FontStyleComboBox, Manager>;
 
-    // expansionNode names the stored open groups; textContext translates the page's own texts and
-    // deleteTextContext the deletion question.
-    ProfileGridPage(QWidget* parent, const Manager& source, const wchar_t* expansionNode, const char* textContext,
-                    const char* deleteTextContext)
+    // expansionNode names the stored open groups.
+    ProfileGridPage(QWidget* parent, const Manager& source, const wchar_t* expansionNode)
         : OptionsPage(parent)
         , Editor(source, false)
         , node(expansionNode)
-        , context(textContext)
-        , deleteContext(deleteTextContext)
     {
     }
 
@@ -106,47 +102,6 @@ protected:
             grid->restoreExpansionState(*state);
     }
 
-    void renameOrCopyCurrent()
-    {
-        T* current = this->manager.currentSchema;
-        if (!current)
-            return;
-        const bool allowRename = !current->readOnly && !current->isDefault;
-        const QString title = QCoreApplication::translate(context, "Rename / Copy Profile");
-        SaveSchemaDialog dialog(this->manager.currentName.c_str(), L"", L"", false, allowRename, false, false, nullptr,
-                                nullptr, nullptr, &title);
-        if (prompter().runDialog(dialog) != QDialog::Accepted)
-            return;
-        const std::wstring name = dialog.schemaName().trimmed().toStdWString();
-        if (name.empty())
-            return;
-        bool done = false;
-        if (dialog.saveAction == 1 && allowRename)
-            done = this->manager.renameCurrentSchema(name);
-        else if (dialog.saveAction == 2)
-            done = this->manager.addSchema(name, *this->manager.currentSchema, false);
-        if (!done)
-            return;
-        this->refreshPending = true;
-        this->fillSchemaCombo(true);
-    }
-
-    void deleteCurrent()
-    {
-        T* current = this->manager.currentSchema;
-        if (!current || current->readOnly || current->isDefault)
-            return;
-        const QString text = QCoreApplication::translate(deleteContext, "Delete '%1'?")
-                                 .arg(QString::fromStdWString(this->manager.currentName));
-        if (!prompter().question(QApplication::activeWindow(), QCoreApplication::translate(deleteContext, "Confirm Deletion"),
-                                 text))
-            return;
-        if (this->manager.deleteCurrentSchema(false)) {
-            this->refreshPending = true;
-            this->fillSchemaCombo(true);
-        }
-    }
-
     void takeReadOnlyBox()
     {
         T* current = this->manager.currentSchema;
@@ -194,7 +149,5 @@ private:
     }
 
     const wchar_t* node;
-    const char* context;
-    const char* deleteContext;
     bool rebuildPending = false;
 };

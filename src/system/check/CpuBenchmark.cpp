@@ -39,10 +39,11 @@ QString unavailable(const QString& name, bool haveTransform)
                          : QStringLiteral("%1: not available\n").arg(name);
 }
 
-bool saveTable(const QString& path, const ExportTable<double>& table)
+template <class T>
+bool saveTable(const QString& path, const ExportTable<T>& table, int chartKind = 2)
 {
     try {
-        return ExportTables::writeTableToFile(path, table, ExportChartOptions{2, 0, false, false});
+        return ExportTables::writeTableToFile(path, table, ExportChartOptions{chartKind, 0, false, false});
     } catch (const std::exception&) {
         return false; // the writer logged why
     }
@@ -195,187 +196,150 @@ int windowCount(int frames, int size)
 
 } // namespace
 
-void CpuBenchmark::runFftBenchmark()
+namespace {
+
+// What the FFT benchmark needs of one precision.
+template <class Real>
+struct FftOf;
+
+template <>
+struct FftOf<float> {
+    using Transform = FFT_s;
+    using Vector = FloatVector;
+    static constexpr const char* label = "FFT";
+    static FFT_s* create(int size, int kind) { return createFFT_s(size, kind, false); }
+    static const char* name(int kind) { return fftTypeName(kind); }
+    static void scale(float factor, float* data, int n) { qdk::mulC_32f_I(factor, data, n); }
+};
+
+template <>
+struct FftOf<double> {
+    using Transform = FFT_d;
+    using Vector = DoubleVector;
+    static constexpr const char* label = "FFT_d";
+    static FFT_d* create(int size, int kind) { return createFFT_d(size, kind, false); }
+    static const char* name(int kind) { return fftTypeNameDouble(kind); }
+    static void scale(double factor, double* data, int n) { qdk::mulC_64f_I(factor, data, n); }
+};
+
+// Milliseconds per transform of `size` samples in windows over the sound: the power spectrum, or
+// with roundTrip forward, scaling and inverse. 0 (and reported) when the kind or the sound is
+// missing.
+template <class Real>
+double timeTransforms(SimpleAudioSource* source, int kind, int size, bool roundTrip, CpuBenchmark::Client* client)
 {
+    using F = FftOf<Real>;
+    std::unique_ptr<typename F::Transform> fft(F::create(size, kind));
+    const int count = windowCount(source ? source->frameCount() : 0, size);
+    if (!fft || count == 0) {
+        client->addText(unavailable(QString::fromLatin1(F::name(kind)), fft != nullptr));
+        return 0.0;
+    }
+    typename F::Vector input(std::size_t(size), Real(0));
+    typename F::Vector spectrum(std::size_t(size) + 2, Real(0));
+    typename F::Vector out(std::size_t(size), Real(0));
+    const float* samples = source->samples().data();
+    const int hop = size / 64;
+    const Real scale = Real(1) / Real(size);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const float* from = samples + std::size_t(i) * std::size_t(hop);
+        const Real* window = nullptr;
+        if constexpr (std::is_same_v<Real, float>) {
+            window = from;
+        } else {
+            std::copy(from, from + size, input.begin()); // the double transform needs its own copy
+            window = input.data();
+        }
+        if (!roundTrip) {
+            fft->powerSpectrum(window, spectrum.data());
+            continue;
+        }
+        fft->forward(window, spectrum.data());
+        F::scale(scale, spectrum.data(), size + 2);
+        fft->inverse(spectrum.data(), out.data());
+    }
+    return elapsedMs(t0) / count;
+}
+
+} // namespace
+
+template <class Real>
+void CpuBenchmark::runFftBenchmarkOf(const QString& fileName)
+{
+    using F = FftOf<Real>;
+    constexpr bool single = std::is_same_v<Real, float>;
     if (!client || !prepareTestFile(false) || !client->isRunning())
         return;
     const int kinds[] = {3, 2};
     constexpr int n = 2;
-    floatFftTimes.assign(12, std::vector<FftTimes>(18));
+    if (single)
+        floatFftTimes.assign(12, std::vector<FftTimes>(18));
     ExportTable<double> table;
     table.resize(2 * n, 7, false);
     table.valueFormat = "0.00000";
     for (int k = 0; k < n; ++k) {
-        table.headers[std::size_t(k + 1)] = std::string(fftTypeName(kinds[k])) + "-fwd";
-        table.headers[std::size_t(n + k + 1)] = std::string(fftTypeName(kinds[k])) + "-rtrip";
+        table.headers[std::size_t(k + 1)] = std::string(F::name(kinds[k])) + "-fwd";
+        table.headers[std::size_t(n + k + 1)] = std::string(F::name(kinds[k])) + "-rtrip";
     }
     for (int p = 11; p <= 17; ++p) {
         const std::size_t r = std::size_t(p - 11);
         const int size = 1 << p;
         table.xValues[r] = size;
-        client->addText(QStringLiteral("FFT Benchmark for %1 points: \n").arg(size));
+        client->addText(QStringLiteral("%1 Benchmark for %2 points: \n").arg(QLatin1String(F::label)).arg(size));
         for (int k = 0; k < n; ++k) {
-            const double ms = timeForwardFft(kinds[k], size);
+            const QString name = QString::fromLatin1(F::name(kinds[k]));
+            const double ms = timeTransforms<Real>(source.get(), kinds[k], size, false, client);
             table.columns[std::size_t(k)][r] = ms;
-            floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].forwardMs = ms;
+            if (ms <= 0)
+                continue;
+            if (single) {
+                floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].forwardMs = ms;
+                client->addText(QStringLiteral("%1: %2 ms / FFT\n").arg(name).arg(ms));
+                continue;
+            }
+            // Against the single-precision time of the matching kind, when one was measured.
+            const int kind = kinds[k];
+            const std::size_t same = std::size_t(kind == 2 ? 2 : kind == 3 ? 3 : kind == 4 ? 9 : 12);
+            const double floatMs = same < floatFftTimes.size() && std::size_t(p) < floatFftTimes[same].size()
+                                       ? floatFftTimes[same][std::size_t(p)].forwardMs
+                                       : 0.0;
+            client->addText(QStringLiteral("%1: %2 ms / FFT %3\n")
+                                .arg(name)
+                                .arg(ms)
+                                .arg(floatMs > 0 ? QStringLiteral("(%1x float)").arg(ms / floatMs) : QString()));
         }
-        client->addText(QStringLiteral("Round-trip FFT: \n"));
+        client->addText(QStringLiteral("Round-trip %1: \n").arg(QLatin1String(F::label)));
         for (int k = 0; k < n; ++k) {
-            const double ms = timeRoundTripFft(kinds[k], size, table.columns[std::size_t(k)][r]);
+            const double forwardMs = table.columns[std::size_t(k)][r];
+            const double ms = timeTransforms<Real>(source.get(), kinds[k], size, true, client);
             table.columns[std::size_t(n + k)][r] = ms;
-            floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].roundTripMs = ms;
+            if (ms <= 0)
+                continue;
+            if (single)
+                floatFftTimes[std::size_t(kinds[k])][std::size_t(p)].roundTripMs = ms;
+            client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n")
+                                .arg(QString::fromLatin1(F::name(kinds[k])))
+                                .arg(ms)
+                                .arg(forwardMs > 0 ? ms / forwardMs : 0.0));
         }
         client->addText(QStringLiteral("\n"));
         if (!client->isRunning())
             return;
     }
-    const QString path = resultFilePath(QStringLiteral("fftBenchmark.xlsx"));
+    const QString path = resultFilePath(fileName);
     if (saveTable(path, table))
         reportSaved(path);
+}
+
+void CpuBenchmark::runFftBenchmark()
+{
+    runFftBenchmarkOf<float>(QStringLiteral("fftBenchmark.xlsx"));
 }
 
 void CpuBenchmark::runFftBenchmarkDouble()
 {
-    if (!client || !prepareTestFile(false) || !client->isRunning())
-        return;
-    const int kinds[] = {3, 2};
-    constexpr int n = 2;
-    ExportTable<double> table;
-    table.resize(2 * n, 7, false);
-    table.valueFormat = "0.00000";
-    for (int k = 0; k < n; ++k) {
-        table.headers[std::size_t(k + 1)] = std::string(fftTypeNameDouble(kinds[k])) + "-fwd";
-        table.headers[std::size_t(n + k + 1)] = std::string(fftTypeNameDouble(kinds[k])) + "-rtrip";
-    }
-    for (int p = 11; p <= 17; ++p) {
-        const std::size_t r = std::size_t(p - 11);
-        const int size = 1 << p;
-        table.xValues[r] = size;
-        client->addText(QStringLiteral("FFT_d Benchmark for %1 points: \n").arg(size));
-        for (int k = 0; k < n; ++k)
-            table.columns[std::size_t(k)][r] = timeForwardFftDouble(kinds[k], size, p);
-        client->addText(QStringLiteral("Round-trip FFT_d: \n"));
-        for (int k = 0; k < n; ++k)
-            table.columns[std::size_t(n + k)][r] = timeRoundTripFftDouble(kinds[k], size, table.columns[std::size_t(k)][r]);
-        client->addText(QStringLiteral("\n"));
-        if (!client->isRunning())
-            return;
-    }
-    const QString path = resultFilePath(QStringLiteral("fftBenchmark_d.xlsx"));
-    if (saveTable(path, table))
-        reportSaved(path);
-}
-
-double CpuBenchmark::timeForwardFft(int kind, int size)
-{
-    const QString name = QString::fromLatin1(fftTypeName(kind));
-    std::unique_ptr<FFT_s> fft(createFFT_s(size, kind, false));
-    const int frames = source ? source->frameCount() : 0;
-    const int count = windowCount(frames, size);
-    if (!fft || count == 0) {
-        client->addText(unavailable(name, fft != nullptr));
-        return 0.0;
-    }
-    FloatVector out(std::size_t(size) + 2, 0.f);
-    const float* samples = source->samples().data();
-    const int hop = size / 64;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i)
-        fft->powerSpectrum(samples + std::size_t(i) * std::size_t(hop), out.data());
-    const double ms = elapsedMs(t0) / count;
-    client->addText(QStringLiteral("%1: %2 ms / FFT\n").arg(name).arg(ms));
-    return ms;
-}
-
-double CpuBenchmark::timeRoundTripFft(int kind, int size, double forwardMs)
-{
-    const QString name = QString::fromLatin1(fftTypeName(kind));
-    std::unique_ptr<FFT_s> fft(createFFT_s(size, kind, false));
-    const int frames = source ? source->frameCount() : 0;
-    const int count = windowCount(frames, size);
-    if (!fft || count == 0) {
-        client->addText(unavailable(name, fft != nullptr));
-        return 0.0;
-    }
-    FloatVector spectrum(std::size_t(size) + 2, 0.f);
-    FloatVector out(std::size_t(size), 0.f);
-    const float* samples = source->samples().data();
-    const int hop = size / 64;
-    const float scale = 1.f / float(size);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        fft->forward(samples + std::size_t(i) * std::size_t(hop), spectrum.data());
-        qdk::mulC_32f_I(scale, spectrum.data(), size + 2);
-        fft->inverse(spectrum.data(), out.data());
-    }
-    const double ms = elapsedMs(t0) / count;
-    const double ratio = forwardMs > 0 ? ms / forwardMs : 0.0;
-    client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n").arg(name).arg(ms).arg(ratio));
-    return ms;
-}
-
-double CpuBenchmark::timeForwardFftDouble(int kind, int size, int power)
-{
-    const QString name = QString::fromLatin1(fftTypeNameDouble(kind));
-    std::unique_ptr<FFT_d> fft(createFFT_d(size, kind, false));
-    const int frames = source ? source->frameCount() : 0;
-    const int count = windowCount(frames, size);
-    if (!fft || count == 0) {
-        client->addText(unavailable(name, fft != nullptr));
-        return 0.0;
-    }
-    DoubleVector input(std::size_t(size), 0.0);
-    DoubleVector out(std::size_t(size) + 2, 0.0);
-    const float* samples = source->samples().data();
-    const int hop = size / 64;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        const float* from = samples + std::size_t(i) * std::size_t(hop);
-        std::copy(from, from + size, input.begin());
-        fft->powerSpectrum(input.data(), out.data());
-    }
-    const double ms = elapsedMs(t0) / count;
-    // Against the single-precision time of the matching kind, when one was measured.
-    const int single = kind == 2 ? 2 : kind == 3 ? 3 : kind == 4 ? 9 : 12;
-    double ratio = 0.0;
-    if (single < int(floatFftTimes.size()) && power >= 0 && power < int(floatFftTimes[std::size_t(single)].size())
-        && floatFftTimes[std::size_t(single)][std::size_t(power)].forwardMs > 0)
-        ratio = ms / floatFftTimes[std::size_t(single)][std::size_t(power)].forwardMs;
-    client->addText(QStringLiteral("%1: %2 ms / FFT %3\n")
-                        .arg(name)
-                        .arg(ms)
-                        .arg(ratio > 0 ? QStringLiteral("(%1x float)").arg(ratio) : QString()));
-    return ms;
-}
-
-double CpuBenchmark::timeRoundTripFftDouble(int kind, int size, double forwardMs)
-{
-    const QString name = QString::fromLatin1(fftTypeNameDouble(kind));
-    std::unique_ptr<FFT_d> fft(createFFT_d(size, kind, false));
-    const int frames = source ? source->frameCount() : 0;
-    const int count = windowCount(frames, size);
-    if (!fft || count == 0) {
-        client->addText(unavailable(name, fft != nullptr));
-        return 0.0;
-    }
-    DoubleVector spectrum(std::size_t(size) + 2, 0.0);
-    DoubleVector input(std::size_t(size), 0.0);
-    DoubleVector out(std::size_t(size), 0.0);
-    const float* samples = source->samples().data();
-    const int hop = size / 64;
-    const double scale = 1.0 / double(size);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        const float* from = samples + std::size_t(i) * std::size_t(hop);
-        std::copy(from, from + size, input.begin());
-        fft->forward(input.data(), spectrum.data());
-        qdk::mulC_64f_I(scale, spectrum.data(), size + 2);
-        fft->inverse(spectrum.data(), out.data());
-    }
-    const double ms = elapsedMs(t0) / count;
-    const double ratio = forwardMs > 0 ? ms / forwardMs : 0.0;
-    client->addText(QStringLiteral("%1: %2 ms / round-trip (ratio %3x)\n").arg(name).arg(ms).arg(ratio));
-    return ms;
+    runFftBenchmarkOf<double>(QStringLiteral("fftBenchmark_d.xlsx"));
 }
 
 namespace {
@@ -433,13 +397,7 @@ void CpuBenchmark::runPitchCacheBenchmark()
     }
 
     const QString path = resultFilePath(QStringLiteral("pitchCacheBenchmark.xlsx"));
-    bool saved = false;
-    try {
-        saved = ExportTables::writeTableToFile(path, table, ExportChartOptions{1, 0, false, false});
-    } catch (const std::exception&) {
-        saved = false; // the writer logged why
-    }
-    if (saved)
+    if (saveTable(path, table, 1))
         reportSaved(path);
 }
 

@@ -55,11 +55,8 @@ public:
     // precision, "fftBenchmark_d.xlsx". Cancel takes effect after the size being measured.
     void runFftBenchmark();
     void runFftBenchmarkDouble();
-    // Milliseconds per transform; each prints its line.
-    double timeForwardFft(int kind, int size);
-    double timeRoundTripFft(int kind, int size, double forwardMs);
-    double timeForwardFftDouble(int kind, int size, int power);
-    double timeRoundTripFftDouble(int kind, int size, double forwardMs);
+    template <class Real>
+    void runFftBenchmarkOf(const QString& fileName);
 
     // The whole pitch track of the pitch test sound recalculated with 1..threadLimit workers, once
     // from the sound in memory and once from its file through a file manager;

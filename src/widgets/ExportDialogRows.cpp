@@ -1,0 +1,127 @@
+#include "widgets/ExportDialogRows.h"
+
+#include "widgets/SettingsCheckBox.h"
+#include "widgets/SmallButtons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+
+namespace ExportDialogRows {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ExportDialog", text);
+}
+
+QPushButton* browseButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMaximumWidth(30);
+    return button;
+}
+
+} // namespace
+
+QHBoxLayout* checkAllNoneRow(QWidget* parent, ClickableLabel*& all, ClickableLabel*& none, const char* allName,
+                             const char* noneName)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(new QLabel(tr("Check:"), parent));
+    all = new ClickableLabel(parent);
+    all->setObjectName(QString::fromLatin1(allName));
+    all->setText(tr("all"));
+    none = new ClickableLabel(parent);
+    none->setObjectName(QString::fromLatin1(noneName));
+    none->setText(tr("none"));
+    for (QLabel* label : {static_cast<QLabel*>(all), static_cast<QLabel*>(none)}) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        row->addWidget(label);
+    }
+    row->addStretch();
+    return row;
+}
+
+OutputFileControls addOutputFileRows(QGridLayout* grid, QWidget* box, const QString& nameLabel,
+                                     const char* fileNameObjectName)
+{
+    OutputFileControls c;
+    grid->addWidget(new QLabel(tr("Output Folder:"), box), 0, 0);
+    c.folder = new QComboBox(box);
+    c.folder->setObjectName(QStringLiteral("m_outputFolderControl"));
+    c.folder->setEditable(true);
+    grid->addWidget(c.folder, 0, 1);
+    c.selectFolder = browseButton(box, "m_selectOutputFolderControl");
+    grid->addWidget(c.selectFolder, 0, 2);
+
+    auto* folderOptions = new QHBoxLayout;
+    folderOptions->setObjectName(QStringLiteral("m_horizontalLayoutOutputFolderOptions"));
+    folderOptions->setSpacing(20);
+    c.useRecordingFolder = new QCheckBox(tr("use location of current recording"), box);
+    c.useRecordingFolder->setObjectName(QStringLiteral("m_useRecordingFolderControl"));
+    c.openDestFolder = new SettingsCheckBox(box);
+    c.openDestFolder->setObjectName(QStringLiteral("m_openDestFolder"));
+    c.openDestFolder->setText(tr("open folder on export"));
+    folderOptions->addWidget(c.useRecordingFolder);
+    folderOptions->addWidget(c.openDestFolder);
+    folderOptions->addStretch();
+    grid->addLayout(folderOptions, 1, 1, 1, 2);
+    grid->addItem(new QSpacerItem(0, 18, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
+
+    grid->addWidget(new QLabel(nameLabel, box), 3, 0);
+    c.fileName = new QLineEdit(box);
+    c.fileName->setObjectName(QString::fromLatin1(fileNameObjectName));
+    grid->addWidget(c.fileName, 3, 1);
+    c.selectFileName = browseButton(box, "m_selectFilenameControl");
+    grid->addWidget(c.selectFileName, 3, 2);
+    c.useRecordingName = new QCheckBox(tr("use name of current recording"), box);
+    c.useRecordingName->setObjectName(QStringLiteral("m_useFilenameControl"));
+    grid->addWidget(c.useRecordingName, 4, 1, 1, 2);
+    return c;
+}
+
+ButtonControls addButtonRow(QBoxLayout* dialogLayout, QDialog* dialog)
+{
+    ButtonControls c;
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("m_horizontalLayout_buttons"));
+    buttons->setSpacing(4);
+    buttons->addStretch();
+    c.keepDialogOpen = new SettingsCheckBox(dialog);
+    c.keepDialogOpen->setObjectName(QStringLiteral("m_keepDialogOpen"));
+    c.keepDialogOpen->setText(tr("keep dialog open"));
+    buttons->addWidget(c.keepDialogOpen);
+    buttons->addSpacing(20);
+    c.exportNow = new QPushButton(tr("Export Now"), dialog);
+    c.exportNow->setObjectName(QStringLiteral("m_exportNowButton"));
+    c.exportNow->setDefault(true);
+    buttons->addWidget(c.exportNow);
+    buttons->addSpacing(10);
+    c.exportWithHotkey = new QPushButton(tr("Export with Hotkey"), dialog);
+    c.exportWithHotkey->setObjectName(QStringLiteral("m_exportWithHotkeyButton"));
+    buttons->addWidget(c.exportWithHotkey);
+    buttons->addSpacing(10);
+    c.help = new QPushButton(tr("Help"), dialog);
+    c.help->setObjectName(QStringLiteral("m_helpButtonWin"));
+    buttons->addWidget(c.help);
+    c.more = new QPushButton(QStringLiteral("..."), dialog);
+    c.more->setObjectName(QStringLiteral("m_helpButtonMac"));
+    buttons->addWidget(c.more);
+    dialogLayout->addLayout(buttons);
+    return c;
+}
+
+} // namespace ExportDialogRows
