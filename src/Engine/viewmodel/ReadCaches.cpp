@@ -2,11 +2,9 @@
 
 #include "kit/KitArith.h"
 
-#include <QReadLocker>
-#include <QWriteLocker>
-
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 int readCaches::capacityFor(double rate)
 {
@@ -33,7 +31,7 @@ void RecordingDestCache::append(const float* values, int n, std::int32_t endFram
 {
     if (!values || n <= 0)
         return;
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     const int N = capacity_;
     if (n < N) {
         const int head = std::min(n, N - writePosition_);
@@ -56,7 +54,7 @@ void RecordingDestCache::append(const float* values, int n, std::int32_t endFram
 
 void RecordingDestCache::reset()
 {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     capacity_ = readCaches::capacityFor(source_->sampleRate());
     buffer_.resize(static_cast<std::size_t>(capacity_));
     emptyLocked();
@@ -64,7 +62,7 @@ void RecordingDestCache::reset()
 
 void RecordingDestCache::discardUnlessEndsAt(std::int32_t frame)
 {
-    QWriteLocker lock(&lock_);
+    std::unique_lock lock(lock_);
     if (frame != cachedRange_.end)
         emptyLocked();
 }
@@ -72,7 +70,7 @@ void RecordingDestCache::discardUnlessEndsAt(std::int32_t frame)
 void RecordingDestCache::readFrames(float* buffer, int a, int count, bool oneValuePerFrame, bool otherChannel)
 {
     if (oneValuePerFrame && !otherChannel && count > 0) {
-        QReadLocker lock(&lock_);
+        std::shared_lock lock(lock_);
         if (!cachedRange_.isEmpty() && cachedRange_.contains(FrameRange(a, a + count))) {
             const int N = capacity_;
             const int d = cachedRange_.end - a;
@@ -98,7 +96,7 @@ void RecordingDestCache::readFrames(float* buffer, int a, int count, bool oneVal
 int RecordingDestCache::frameCount()
 {
     {
-        QReadLocker lock(&lock_);
+        std::shared_lock lock(lock_);
         if (!cachedRange_.isEmpty())
             return cachedRange_.end;
     }
@@ -107,7 +105,7 @@ int RecordingDestCache::frameCount()
 
 FrameRange RecordingDestCache::cachedRange()
 {
-    QReadLocker lock(&lock_);
+    std::shared_lock lock(lock_);
     return cachedRange_;
 }
 

@@ -12,9 +12,8 @@
 #include "Engine/dsp/FrameRange.h"
 #include "kit/AlignedAllocator.h"
 
-#include <QReadWriteLock>
-
 #include <cstdint>
+#include <shared_mutex>
 
 namespace readCaches {
 inline constexpr int kMaxRate = 768000;
@@ -71,7 +70,9 @@ private:
     std::int32_t capacity_ = 0;
     bool wrapped_ = false;
     FrameRange cachedRange_;
-    QReadWriteLock lock_;
+    // A standard lock, so that ThreadSanitizer sees the recording tick's writes ordered before the
+    // analysis threads' reads.
+    std::shared_mutex lock_;
 };
 
 // One reader's read-ahead window; no lock (it belongs to that reader).

@@ -18,7 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <atomic>
@@ -154,14 +154,27 @@ public:
     {
         ++notices;
         noticesOffGui += QThread::currentThread() != thread() ? 1 : 0;
-        QMetaObject::invokeMethod(this, [this] { takeColumns(); }, Qt::QueuedConnection);
+        ++pendingTakes;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
 
     void eggHistoryRangeComputed(const FrameRange&) override
     {
         ++eggNotices;
         eggNoticesOffGui += QThread::currentThread() != thread() ? 1 : 0;
-        QMetaObject::invokeMethod(this, [this] { takeEggColumns(); }, Qt::QueuedConnection);
+        ++pendingEggTakes;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+    // The notices' events carry nothing: what is to be taken is counted in atomics, so the GUI
+    // thread reads nothing the notifying thread wrote through Qt's event queue, whose locks
+    // ThreadSanitizer cannot see.
+    void customEvent(QEvent*) override
+    {
+        for (int n = pendingTakes.exchange(0); n > 0; --n)
+            takeColumns();
+        for (int n = pendingEggTakes.exchange(0); n > 0; --n)
+            takeEggColumns();
     }
 
     void takeEggColumns()
@@ -329,6 +342,8 @@ public:
     FrameRange lastSpectrum{-1, -1};
     std::atomic<int> eggNotices{0};
     std::atomic<int> eggNoticesOffGui{0};
+    std::atomic<int> pendingTakes{0};
+    std::atomic<int> pendingEggTakes{0};
     int eggTakes = 0;
     int eggColumns = 0;
     int eggCycles = 0;
