@@ -42,8 +42,9 @@ protected:
         ASSERT_TRUE(problem.empty()) << problem;
         setGeneratedSoundFactory(&toneGeneratorSoundFactory());
         engine = rig.engine.get();
-        // A JACK server plays at its own rate only (the rig's runs at 48 kHz).
-        engine->deviceOptions().setWaveGeneratorSamplingRate(48000);
+        // The generator's setting stays at 44.1 kHz: on the rig's 48 kHz JACK server the tone
+        // must follow the server's rate to be heard at all.
+        ASSERT_NE(engine->deviceOptions().waveGeneratorSamplingRate(), 48000);
         Options::ToneGeneratorOptions& profile = engine->toneGeneratorOptions();
         profile.duration = 1.0;
         profile.fundamentalFrom = 220.0;
@@ -92,7 +93,7 @@ TEST_F(ToneGeneratorLive, GenerateAppendsTheDurationOnceAsOneUndoableStep)
     FileSession* session = engine->currentFileSession();
     ASSERT_NE(session, nullptr);
     const int rate = session->samplingRate();
-    EXPECT_EQ(rate, engine->deviceOptions().waveGeneratorSamplingRate());
+    EXPECT_EQ(rate, engine->deviceOptions().waveGeneratorSamplingRate()); // generated, not played
     EXPECT_EQ(session->fileManager()->frameCount(), rate);
     EXPECT_EQ(session->editingSession().history().size(), 1);
 

@@ -162,3 +162,11 @@ void DeviceOptionsManager::rebuildMidiLists()
             m_midiInDevices.push_back(std::move(name));
     }
 }
+
+int DeviceOptionsManager::toneGeneratorOutputRate() const
+{
+    const DeviceInfo* output = outputDevice();
+    if (output && output->backend == AudioBackendPortAudio && output->hostApi == paJACK && output->defaultRate > 0)
+        return output->defaultRate;
+    return m_waveGeneratorSamplingRate;
+}

@@ -64,7 +64,7 @@ DeviceInfoSoundGenerator::DeviceInfoSoundGenerator(const DeviceOptionsManager* o
 
 int DeviceInfoSoundGenerator::defaultSamplingRate() const
 {
-    return owner ? owner->waveGeneratorSamplingRate() : 0;
+    return owner ? owner->toneGeneratorOutputRate() : 0;
 }
 
 // ---- DeviceOptionsManager ---------------------------------------------------------------------

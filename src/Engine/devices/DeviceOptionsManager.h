@@ -129,6 +129,9 @@ public:
     int inputLatencyMs() const { return m_inputLatency; }
     int outputLatencyMs() const { return m_outputLatency; }
     int waveGeneratorSamplingRate() const { return m_waveGeneratorSamplingRate; }
+    // The rate the tone generator plays at: its own setting, or the server's rate when the output
+    // is a JACK device, which opens at no other rate (a tone at another rate would stay silent).
+    int toneGeneratorOutputRate() const;
     int waveGeneratorLatencyMs() const { return m_waveGeneratorLatency; }
     void setInputLatencyMs(int ms) { m_inputLatency = ms; }
     void setOutputLatencyMs(int ms) { m_outputLatency = ms; }

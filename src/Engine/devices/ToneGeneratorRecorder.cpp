@@ -24,7 +24,7 @@ bool ToneGeneratorRecorder::acceptsApi(int)
 
 bool ToneGeneratorRecorder::isFormatSupported(const RecordingFormat& format)
 {
-    return deviceOptions && format.sampleRate == deviceOptions->waveGeneratorSamplingRate();
+    return deviceOptions && format.sampleRate == deviceOptions->toneGeneratorOutputRate();
 }
 
 bool ToneGeneratorRecorder::start()

@@ -81,7 +81,7 @@ bool AppEngineImplementation::setToneGeneratorMode(int mode)
     } else if (mode == 2) {
         toneGeneratorPlaying = toneGeneratorSettings;
     }
-    const int rate = deviceOptionsRecord->waveGeneratorSamplingRate();
+    const int rate = deviceOptionsRecord->toneGeneratorOutputRate();
     toneGeneratorPlaying.samplingRate = rate;
 
     if (!toneGeneratorPlayerObject) {

@@ -138,7 +138,7 @@ void SoundGeneratorOutput::start(int fadeTimeMs, int loopLength)
 {
     // The caller has already moved the output to this rate (setSampleRate, before it took the
     // mutex: stopping a stream of another rate must not wait for a callback that waits for it).
-    const int r = sampleRate > 0 ? sampleRate : (deviceOptions ? deviceOptions->waveGeneratorSamplingRate() : 44100);
+    const int r = sampleRate > 0 ? sampleRate : (deviceOptions ? deviceOptions->toneGeneratorOutputRate() : 44100);
     controller.setFormat(PlaybackFormat{r, 1, 32}, deviceOptions ? deviceOptions->outputLatencyMs() : 100, 512);
     controller.gain = deviceOptions ? deviceOptions->playbackVolume() : 1.0f;
     controller.setFadeLength(static_cast<int>(std::lround(fadeTimeMs / 1000.0 * r)));
@@ -202,7 +202,7 @@ void SoundGeneratorPlayer2::restart()
 void SoundGeneratorPlayer2::start(int latencyMs, int fadeTimeMs)
 {
     (void)latencyMs; // the output takes the device's own output latency
-    output.setSampleRate(output.deviceOptions ? output.deviceOptions->waveGeneratorSamplingRate() : 44100);
+    output.setSampleRate(output.deviceOptions ? output.deviceOptions->toneGeneratorOutputRate() : 44100);
     std::lock_guard<std::mutex> lock(output.mutex);
     source.restartStream();
     const Options::ToneGeneratorOptions& p = source.profile;
