@@ -163,10 +163,28 @@ void DeviceOptionsManager::rebuildMidiLists()
     }
 }
 
-int DeviceOptionsManager::toneGeneratorOutputRate() const
+int DeviceOptionsManager::chooseToneGeneratorOutputRate()
 {
+    m_toneGeneratorOutputRate = 0;
     const DeviceInfo* output = outputDevice();
-    if (output && output->backend == AudioBackendPortAudio && output->hostApi == paJACK && output->defaultRate > 0)
-        return output->defaultRate;
-    return m_waveGeneratorSamplingRate;
+    int hostApi = 0;
+    const int index = portAudioOutputDevice(&hostApi, 0);
+    if (!output || index < 0 || output->defaultRate <= 0 || output->defaultRate == m_waveGeneratorSamplingRate)
+        return toneGeneratorOutputRate();
+    PortAudioSystem::ensureInitialized(false);
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    if (!info)
+        return toneGeneratorOutputRate();
+    PaStreamParameters parameters{};
+    parameters.device = index;
+    parameters.channelCount = 1;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = info->defaultHighOutputLatency;
+    if (hostApi == paJACK || Pa_IsFormatSupported(nullptr, &parameters, m_waveGeneratorSamplingRate) != paFormatIsSupported) {
+        m_toneGeneratorOutputRate = output->defaultRate;
+        logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
+                       .arg(m_waveGeneratorSamplingRate)
+                       .arg(m_toneGeneratorOutputRate));
+    }
+    return toneGeneratorOutputRate();
 }

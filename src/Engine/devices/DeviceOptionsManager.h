@@ -129,9 +129,16 @@ public:
     int inputLatencyMs() const { return m_inputLatency; }
     int outputLatencyMs() const { return m_outputLatency; }
     int waveGeneratorSamplingRate() const { return m_waveGeneratorSamplingRate; }
-    // The rate the tone generator plays at: its own setting, or the server's rate when the output
-    // is a JACK device, which opens at no other rate (a tone at another rate would stay silent).
-    int toneGeneratorOutputRate() const;
+    // The rate the tone generator plays at: its own setting, unless chooseToneGeneratorOutputRate
+    // found that the output device cannot open it.
+    int toneGeneratorOutputRate() const
+    {
+        return m_toneGeneratorOutputRate > 0 ? m_toneGeneratorOutputRate : m_waveGeneratorSamplingRate;
+    }
+    // Asks the output device whether it plays the generator's rate and, where it does not (a JACK
+    // server, or ALSA's JACK plug-in, runs at its own rate only), takes the device's own rate, so
+    // that the tone is heard rather than failing to open. Call before the tone starts.
+    int chooseToneGeneratorOutputRate();
     int waveGeneratorLatencyMs() const { return m_waveGeneratorLatency; }
     void setInputLatencyMs(int ms) { m_inputLatency = ms; }
     void setOutputLatencyMs(int ms) { m_outputLatency = ms; }
@@ -159,6 +166,7 @@ public:
     {
         if (rate > 0)
             m_waveGeneratorSamplingRate = rate;
+        m_toneGeneratorOutputRate = 0;
     }
     int samplingRateIndex() const;
     int channelFormatIndex() const;
@@ -230,6 +238,7 @@ private:
     int m_midiOutInstrument = 0;
     int m_tonePlayerInstrument = 92;
     int m_waveGeneratorSamplingRate = 44100;
+    int m_toneGeneratorOutputRate = 0; // 0: the setting
     int m_waveGeneratorLatency = 80;
     int m_midiVelocity = 100;
     float m_playbackVolume = 1.0f;

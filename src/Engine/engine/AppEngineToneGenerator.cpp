@@ -81,7 +81,7 @@ bool AppEngineImplementation::setToneGeneratorMode(int mode)
     } else if (mode == 2) {
         toneGeneratorPlaying = toneGeneratorSettings;
     }
-    const int rate = deviceOptionsRecord->toneGeneratorOutputRate();
+    const int rate = deviceOptionsRecord->chooseToneGeneratorOutputRate();
     toneGeneratorPlaying.samplingRate = rate;
 
     if (!toneGeneratorPlayerObject) {
