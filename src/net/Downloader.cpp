@@ -112,18 +112,10 @@ bool Downloader::postForm(const QString& url, const FormFields& fields, QJsonObj
     return postFormCurl(url, fields, result, raw, true, QString());
 }
 
-bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply)
+bool Downloader::waitForReply(QNetworkReply* r)
 {
-    result.insert(QStringLiteral("errMsg"), QStringLiteral("waiting for network reply"));
-    logMessage("Starting network request");
-    QNetworkRequest request(downloader_detail::toUrl(url));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(transferTimeoutMs());
-    QNetworkAccessManager manager;
     QEventLoop loop;
     bool received = false;
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, formBody(fields, false)));
-    QNetworkReply* r = reply.get();
     QObject::connect(
         r, &QNetworkReply::finished, r,
         [&] {
@@ -136,7 +128,8 @@ bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonO
         r, &QNetworkReply::errorOccurred, r,
         [](QNetworkReply::NetworkError code) { logError(QStringLiteral("Network error: %1").arg(int(code))); },
         Qt::DirectConnection);
-    // Certificate problems are logged and end the request: the answers decide what is downloaded.
+    // Certificate problems are logged and end the request: what the answers carry or decide
+    // must come from the service named.
     QObject::connect(
         r, &QNetworkReply::sslErrors, r,
         [](const QList<QSslError>& errors) {
@@ -144,10 +137,23 @@ bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonO
                 logError(QStringLiteral("SSL error: %1").arg(error.errorString()));
         },
         Qt::DirectConnection);
-    if (!r->isFinished())
-        loop.exec();
-    else
-        received = true;
+    if (r->isFinished())
+        return true;
+    loop.exec();
+    return received;
+}
+
+bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply)
+{
+    result.insert(QStringLiteral("errMsg"), QStringLiteral("waiting for network reply"));
+    logMessage("Starting network request");
+    QNetworkRequest request(downloader_detail::toUrl(url));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(transferTimeoutMs());
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, formBody(fields, false)));
+    QNetworkReply* r = reply.get();
+    const bool received = waitForReply(r);
     if (r->error() != QNetworkReply::NoError) {
         result.insert(QStringLiteral("errMsg"), r->errorString());
         logError(QStringLiteral("Network Error: %1").arg(r->errorString()));

@@ -11,6 +11,7 @@
 #include <map>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QUrl;
 
 // Form fields, sent in ascending order of their names.
@@ -37,6 +38,9 @@ public:
     static bool postForm(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply,
                          int mode);
     static bool postFormQt(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply);
+    // Waits in a local event loop until the reply has finished, logging network and certificate
+    // errors (a certificate error ends the request). True once it has finished.
+    static bool waitForReply(QNetworkReply* reply);
     // curl reads the body from its standard input, so that no field value (an access token)
     // appears on a command line. True when curl ran to a normal end with code 0, wrote nothing to
     // its error output and something to its standard output.

@@ -85,35 +85,9 @@ bool postMultipartAndWait(const QString& url, QHttpMultiPart* body, QJsonObject*
     QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode));
     request.setTransferTimeout(Downloader::transferTimeoutMs());
     QNetworkAccessManager manager;
-    QEventLoop loop;
-    bool received = false;
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     QNetworkReply* r = reply.get();
-    QObject::connect(
-        r, &QNetworkReply::finished, r,
-        [&] {
-            loop.quit();
-            received = true;
-            logMessage("Received finished signal");
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        r, &QNetworkReply::errorOccurred, r,
-        [](QNetworkReply::NetworkError code) { logError(QStringLiteral("Network error: %1").arg(int(code))); },
-        Qt::DirectConnection);
-    // Certificate problems are logged and end the request: it carries the log, the settings and
-    // the sender's address.
-    QObject::connect(
-        r, &QNetworkReply::sslErrors, r,
-        [](const QList<QSslError>& errors) {
-            for (const QSslError& error : errors)
-                logError(QStringLiteral("SSL error: %1").arg(error.errorString()));
-        },
-        Qt::DirectConnection);
-    if (r->isFinished())
-        received = true;
-    else
-        loop.exec();
+    const bool received = Downloader::waitForReply(r);
 
     if (r->error() != QNetworkReply::NoError) {
         const QString text = r->errorString();
