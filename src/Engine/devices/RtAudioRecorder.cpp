@@ -133,7 +133,9 @@ void RtAudioRecorder::stop(bool restart)
         return;
     }
     std::lock_guard<std::mutex> lock(mutex);
+    // A stop after the stream has closed has nothing new to report.
+    const bool wasOpen = holder && holder->isStreamOpen();
     closeStreamLocked();
-    if (const long long n = overflows.load())
+    if (const long long n = overflows.load(); wasOpen && n)
         logPrintf(LogWarning, "RtAudio reported %lld input overflows while recording", n);
 }

@@ -367,9 +367,7 @@ void AppEngineImplementation::shutdown(bool logging)
     if (recorderObject)
         recorderObject->setClient(nullptr);
     recorderObject.reset();
-    midiIn.reset();
-    RtMidiPorts::releaseMidiIn();
-    RtMidiPorts::releaseMidiOut();
+    releaseMidiPorts();
     // The shared RtAudio instances go with the last holder.
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
@@ -1050,6 +1048,11 @@ void AppEngineImplementation::rescanDevices()
         testSignalPlayer->stop(true);
     logMessage("close midi");
     closeMidiOutput();
+    // The MIDI ports are read anew from whatever audio server now runs. Without the ALSA
+    // sequencer they are JACK clients, and the JACK library serves one server per process: a
+    // client of a server that has gone or been replaced must close before this process opens
+    // clients of another one (PortAudio's below), or closing it later crashes.
+    releaseMidiPorts();
     logMessage("closed mixer");
     // Every stream is closed: re-initialising PortAudio reads the system's device list anew.
     if (recorderObject)
@@ -1294,6 +1297,13 @@ void AppEngineImplementation::closeMidiOutput()
     if (midiTonePlayer)
         midiTonePlayer->setDevice(nullptr);
     midiOut.reset();
+}
+
+void AppEngineImplementation::releaseMidiPorts()
+{
+    midiIn.reset();
+    RtMidiPorts::releaseMidiIn();
+    RtMidiPorts::releaseMidiOut();
 }
 
 void AppEngineImplementation::reopenMidi()

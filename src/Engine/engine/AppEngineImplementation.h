@@ -321,6 +321,8 @@ public:
     void openMidi(bool closeOutputFirst);
     void openMidiOutput();
     void closeMidiOutput();
+    // Closes the MIDI input and lets go of the shared MIDI objects (after closeMidiOutput).
+    void releaseMidiPorts();
     void reopenMidi();
     void selectInputDevice(int index);
     void applyDeviceFormat(DeviceOptionsManager& other);

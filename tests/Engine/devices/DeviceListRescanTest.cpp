@@ -46,6 +46,10 @@ TEST_F(DeviceListRescan, OnlyAChangedListSeenByAFreshProcessRescans)
     QString message;
     // Takes the per-user lock the JACK tests share; its own server stays out of this test.
     ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+    // The engine's MIDI ports become clients of the running server (JACK MIDI where the ALSA
+    // sequencer is missing); the rescan below must let go of them before it opens clients of
+    // the new server.
+    engine->handleDeviceChange(true);
     const QByteArray previousServer = qgetenv("JACK_DEFAULT_SERVER");
     const QByteArray nowhere = QStringLiteral("qdtest-%1-rescan-%2").arg(getuid()).arg(getpid()).toUtf8();
     setenv("JACK_DEFAULT_SERVER", nowhere.constData(), 1);
@@ -76,6 +80,8 @@ TEST_F(DeviceListRescan, OnlyAChangedListSeenByAFreshProcessRescans)
     engine->handleDeviceChange(false);
     EXPECT_EQ(rescans.count, 2);
 
+    // The engine's clients of the new server close while it still runs.
+    engine.reset();
     PortAudioSystem::terminate();
     fresh.stop();
     setenv("JACK_DEFAULT_SERVER", previousServer.constData(), 1);

@@ -2,6 +2,7 @@
 
 #include "Engine/devices/PortAudioSystem.h"
 #include "Engine/devices/RtAudioSystem.h"
+#include "Engine/midi/RtMidiPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,13 @@ JackUserLock& userLock()
 } // namespace JackDummyServerDetail
 
 using JackDummyServerDetail::server;
+
+// Lets go of the process's shared MIDI objects as engine shutdown does; no engine may hold them.
+void releaseMidiPorts()
+{
+    RtMidiPorts::releaseMidiIn();
+    RtMidiPorts::releaseMidiOut();
+}
 using JackDummyServerDetail::startError;
 using JackDummyServerDetail::userLock;
 
@@ -189,6 +197,11 @@ bool ensureServer(QString* message)
             RtAudioHolder none;
             acquireRtAudio(none, 0, true);
         }
+        // The shared MIDI objects (made by any device enumeration once an engine has set the
+        // port listers) may be JACK clients of a server killed before: the JACK library serves
+        // one server per process, and such a client crashes when closed after clients of the
+        // new server were opened.
+        releaseMidiPorts();
         auto candidate = std::make_unique<JackDummyServer>();
         if (candidate->start(48000, 512)) {
             server() = std::move(candidate);
@@ -223,6 +236,7 @@ void shutdown()
     // As at engine shutdown: the shared RtAudio instances go before the server does.
     RtAudioHolder none;
     acquireRtAudio(none, 0, true);
+    releaseMidiPorts();
     server().reset();
     // Until this process starts a server again, its clients find none: the next process that
     // takes the lock may start one under the name this one used.
