@@ -246,19 +246,27 @@ void runInChild(std::string (*scenario)())
     std::_Exit(failure.empty() ? 0 : 1);
 }
 
-TEST(DeviceLoss, ServerGoneDuringPlaybackIsReportedWithoutHanging)
+// The children start servers of their own under the per-user lock: a server this process still
+// runs for an earlier test (and the lock with it) goes first, or they would wait for it.
+class DeviceLoss : public ::testing::Test
+{
+protected:
+    void SetUp() override { JackTestEnvironment::shutdown(); }
+};
+
+TEST_F(DeviceLoss, ServerGoneDuringPlaybackIsReportedWithoutHanging)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&playbackScenario), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(DeviceLoss, StopRightAfterTheServerWentAwayReturnsAtOnce)
+TEST_F(DeviceLoss, StopRightAfterTheServerWentAwayReturnsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&playbackStoppedRightAfterTheLossScenario), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(DeviceLoss, ServerGoneDuringRecordingIsReportedAndKeepsWhatWasDelivered)
+TEST_F(DeviceLoss, ServerGoneDuringRecordingIsReportedAndKeepsWhatWasDelivered)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&recordingScenario), ::testing::ExitedWithCode(0), "");
