@@ -959,6 +959,72 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     EXPECT_GT(lines, 6) << "no playback line";
 }
 
+// During playback a frame draws again only the panes whose picture changed: the frequency scale
+// beside the playing spectrogram keeps its picture while the spectrogram is drawn at every step.
+// Afterwards the still window asks for no frame, and a frame it is made to draw (an expose)
+// draws no pane and shows the same picture.
+TEST_F(WiredPlaybackTest, PlaybackFramesDrawOnlyChangedPanesAndAStillWindowDrawsNothing)
+{
+    constexpr int rate = 48000;
+    playOnJack();
+    if (HasFatalFailure())
+        return;
+    // The default views: keyboard, frequency scale and the rest beside the spectrogram.
+    openTone(10, options().windowLayout.windowVisibility, rate);
+    if (HasFatalFailure())
+        return;
+    FrequencyView* spectrogram = view->primaryFrequencyView();
+    OpenGLChildWindow* frequencyScale = view->pane(PaneIds::FrequencyScale0);
+    ASSERT_NE(spectrogram, nullptr);
+    ASSERT_NE(frequencyScale, nullptr);
+    const std::vector<OpenGLChildWindow*> panes = view->paneHost()->panes;
+    auto drawnPanes = [&panes] {
+        long long sum = 0;
+        for (const OpenGLChildWindow* pane : panes)
+            sum += pane->renderCount;
+        return sum;
+    };
+    renderFrame(*window);
+    const long long scaleAtStart = frequencyScale->renderCount;
+    const long long spectrogramAtStart = spectrogram->renderCount;
+    const long long panesAtStart = drawnPanes();
+
+    engine->startPlayback(0);
+    ASSERT_EQ(engine->implementation()->currentStateIndex(), 2) << "playback did not start";
+    constexpr int steps = 40;
+    auto due = std::chrono::steady_clock::now();
+    for (int step = 0; step < steps; ++step) {
+        engine->tick();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        renderFrame(*window);
+        due += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(due);
+    }
+    engine->stopAll(true);
+    EXPECT_GT(spectrogram->renderCount, spectrogramAtStart + steps / 2) << "the playing spectrogram was not drawn";
+    EXPECT_EQ(frequencyScale->renderCount, scaleAtStart) << "an unchanged scale was drawn again";
+    // The bitmap panes (keyboard, scales, fillers) kept their picture in every frame.
+    EXPECT_LT(drawnPanes() - panesAtStart, static_cast<long long>(steps) * static_cast<long long>(panes.size()));
+
+    settle(2);
+    const QImage picture = renderFrame(*window);
+    auto runFor = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // (The frame the grab above posted for itself.)
+    runFor(100);
+    const long long settled = window->framesDrawn;
+    const long long panesSettled = drawnPanes();
+    runFor(500);
+    EXPECT_EQ(window->framesDrawn, settled) << "the still window drew frames";
+    const QImage exposed = renderFrame(*window);
+    EXPECT_EQ(drawnPanes(), panesSettled) << "a frame of the still window drew panes";
+    EXPECT_EQ(exposed, picture) << "the cached picture differs from the drawn one";
+}
+
 // A file played to its end leaves playback by itself, and Stop does the same: the engine goes
 // back to rest, the drawing window's render loop is switched off once (drawing at most one frame
 // a tick while it ran), and the still window draws no further frames.
