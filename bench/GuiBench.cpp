@@ -260,20 +260,10 @@ struct Document
     bool ok = false;
 };
 
-void report(benchmark::State& state, double cpu, long long frames, long long panesDrawn)
+void report(benchmark::State& state, double cpu, long long frames)
 {
     state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
     state.counters["framesDrawn"] = static_cast<double>(frames);
-    state.counters["panesDrawn"] = static_cast<double>(panesDrawn);
-}
-
-long long panesDrawn(const BrisantoGraphView& view)
-{
-    long long sum = 0;
-    if (MultiOpenGLWindow* host = const_cast<BrisantoGraphView&>(view).paneHost())
-        for (const OpenGLChildWindow* pane : host->panes)
-            sum += pane->renderCount;
-    return sum;
 }
 
 void BM_DocumentWindowPlayback(benchmark::State& state)
@@ -284,7 +274,6 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
         return;
     }
     const long long frames = document.window->framesDrawn;
-    const long long panes = panesDrawn(*document.view);
     double cpu = 0.0;
     for (auto _ : state) {
         cpu = ticked([&](int tick) {
@@ -294,7 +283,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
             document.engine->updateViews();
         });
     }
-    report(state, cpu, document.window->framesDrawn - frames, panesDrawn(*document.view) - panes);
+    report(state, cpu, document.window->framesDrawn - frames);
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -307,11 +296,10 @@ void BM_DocumentWindowStill(benchmark::State& state)
         return;
     }
     const long long frames = document.window->framesDrawn;
-    const long long panes = panesDrawn(*document.view);
     double cpu = 0.0;
     for (auto _ : state)
         cpu = ticked([](int) {});
-    report(state, cpu, document.window->framesDrawn - frames, panesDrawn(*document.view) - panes);
+    report(state, cpu, document.window->framesDrawn - frames);
 }
 BENCHMARK(BM_DocumentWindowStill)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

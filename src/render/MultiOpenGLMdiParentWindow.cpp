@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPalette>
@@ -60,12 +59,6 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     , paneLayout(layout)
 {
     devicePixelRatio = QWindow::devicePixelRatio();
-    // Multisampling belongs to the pane picture, drawn only where a pane changed; the window
-    // surface only receives copies of it, which a multisampled surface would resolve every frame.
-    QSurfaceFormat surface = format();
-    pictureSamples = std::max(0, surface.samples());
-    surface.setSamples(0);
-    setFormat(surface);
     connect(this, &MultiOpenGLMdiParentWindow::requestUpdateFromThreadSignal, this,
             &MultiOpenGLMdiParentWindow::requestUpdate, Qt::QueuedConnection);
     for (auto& layer : textLayers)
@@ -78,8 +71,6 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
 {
     if (context())
         makeCurrent();
-    picture.reset();
-    resolvedPicture.reset();
     releaseGLFunctions();
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
@@ -98,18 +89,6 @@ void MultiOpenGLMdiParentWindow::resizeGL(int, int)
 
 void MultiOpenGLMdiParentWindow::requestUpdate()
 {
-    pictureStale = true;
-    scheduleFrame();
-}
-
-void MultiOpenGLMdiParentWindow::requestFrame()
-{
-    scheduleFrame();
-}
-
-void MultiOpenGLMdiParentWindow::scheduleFrame()
-{
-    frameRequested = true;
     // While the render loop runs, a request between ticks waits for the next tick: views whose
     // results arrive from their own threads, or that ask again after a frame, would otherwise get
     // frames as fast as the renderer draws them, far more often than the screen shows them.
@@ -252,45 +231,24 @@ render::FileSession* MultiOpenGLMdiParentWindow::sessionUnder(const QPoint& posi
     return current;
 }
 
-bool MultiOpenGLMdiParentWindow::preparePicture(const QSize& size)
-{
-    if (picture && picture->size() == size)
-        return true;
-    resolvedPicture.reset();
-    picture.reset();
-    if (size.isEmpty())
-        return false;
-    QOpenGLFramebufferObjectFormat pictureFormat;
-    pictureFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    pictureFormat.setSamples(pictureSamples);
-    picture = std::make_unique<QOpenGLFramebufferObject>(size, pictureFormat);
-    if (!picture->isValid()) {
-        picture.reset();
-        return false;
-    }
-    if (picture->format().samples() > 0)
-        resolvedPicture = std::make_unique<QOpenGLFramebufferObject>(size);
-    pictureStale = true;
-    return true;
-}
-
 void MultiOpenGLMdiParentWindow::paintGL()
 {
     if (!paintingEnabled)
         return;
     ++framesDrawn;
+    for (auto& layer : textLayers)
+        layer.clear();
     QOpenGLFunctions* f = context()->functions();
     render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
     if (!sessions || sessions->fileSessionCount() == 0) {
-        for (auto& layer : textLayers)
-            layer.clear();
         const QColor window = QGuiApplication::palette().color(QPalette::Window);
         f->glClearColor(window.redF(), window.greenF(), window.blueF(), window.alphaF());
         f->glClear(GL_COLOR_BUFFER_BIT);
         paintedDocuments.clear();
-        pictureStale = true;
         return;
     }
+    f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT);
 
     const double ratio = devicePixelRatio;
     const QRect full(0, 0, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
@@ -306,12 +264,16 @@ void MultiOpenGLMdiParentWindow::paintGL()
             frameSink.upload();
             frameSink.release();
         }
-        pictureStale = true;
         emit resized();
     }
+    if (twoGroups && !frameSink.indices().empty()) {
+        f->glViewport(0, 0, full.width(), full.height());
+        frameSink.bind(false);
+        f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        frameSink.release();
+    }
 
-    std::vector<MultiOpenGLWindow*>& visible = visibleScratch;
-    visible.clear();
+    paintedDocuments.clear();
     for (const PaneGroup& group : paneLayout->groups) {
         if (!group.hasPanes())
             continue;
@@ -323,43 +285,8 @@ void MultiOpenGLMdiParentWindow::paintGL()
                 && document->spareSink.initialize(programCache) && document->rulerSink.initialize(programCache);
             document->initialised = lines && document->bitmapSink.initialize(programCache);
         }
-        visible.push_back(document);
-    }
-    // Another document came to the front of a group: nothing of the picture is its.
-    if (visible != paintedDocuments)
-        pictureStale = true;
-
-    // Without a picture (no framebuffer objects) every frame draws everything into the window.
-    const bool cached = preparePicture(full.size());
-    if (cached)
-        picture->bind();
-    const bool whole = pictureStale || !cached;
-    bool drawn = whole;
-    if (whole) {
-        for (auto& layer : textLayers)
-            layer.clear();
-        f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
-        f->glClear(GL_COLOR_BUFFER_BIT);
-        if (twoGroups && !frameSink.indices().empty()) {
-            f->glViewport(0, 0, full.width(), full.height());
-            frameSink.bind(false);
-            f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT,
-                              nullptr);
-            frameSink.release();
-        }
-    }
-    for (MultiOpenGLWindow* document : visible)
-        drawn = document->paint(whole, frameRequested) || drawn;
-    pictureStale = false;
-    frameRequested = false;
-    paintedDocuments = visible;
-
-    if (cached) {
-        if (resolvedPicture && drawn)
-            QOpenGLFramebufferObject::blitFramebuffer(resolvedPicture.get(), picture.get());
-        QOpenGLFramebufferObject::blitFramebuffer(nullptr, full, resolvedPicture ? resolvedPicture.get() : picture.get(),
-                                                  full);
-        QOpenGLFramebufferObject::bindDefault();
+        document->paint();
+        paintedDocuments.push_back(document);
     }
 
     if (!highlightRect.isEmpty() && highlightVisible) {

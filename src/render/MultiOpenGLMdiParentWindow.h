@@ -20,11 +20,9 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class MdiPaneManager;
-class QOpenGLFramebufferObject;
 class MultiOpenGLWindow;
 class OpenGLChildWindow;
 
@@ -51,10 +49,7 @@ public:
     MultiOpenGLMdiParentWindow(MdiPaneManager* paneLayout, QWindow* parent = nullptr);
     ~MultiOpenGLMdiParentWindow() override;
 
-    // Everything may have changed: the next frame draws every pane again.
     void requestUpdate();
-    // A frame for panes that marked themselves changed; the others show their cached picture.
-    void requestFrame();
     void requestUpdateFromThread();
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
@@ -91,12 +86,6 @@ public:
     long long framesDrawn = 0;
     // A frame was asked for while the render loop runs; the next tick draws it.
     bool framePending = false;
-    // The picture of the panes must be drawn whole at the next frame.
-    bool pictureStale = true;
-    // Someone asked for the next frame (else it only shows the picture again, as for an expose).
-    bool frameRequested = true;
-    // Samples of the pane picture (the window's multisampling setting; the window itself has none).
-    int pictureSamples = 0;
 
 signals:
     void resized();
@@ -115,16 +104,8 @@ private:
     MultiOpenGLWindow* currentDocument() const;
     render::FileSession* sessionUnder(const QPoint& position) const;
     void onContinuousTick();
-    void scheduleFrame();
-    bool preparePicture(const QSize& size);
 
     QTimer tickTimer;
-    // The panes as last drawn; a frame copies it to the window and draws the window-wide parts
-    // (highlight, texts, overlays) over it.
-    std::unique_ptr<QOpenGLFramebufferObject> picture;
-    // The single-sampled copy of a multisampled picture, resolved only when a pane was drawn.
-    std::unique_ptr<QOpenGLFramebufferObject> resolvedPicture;
-    std::vector<MultiOpenGLWindow*> visibleScratch;
 };
 
 // Before the application object: on Linux the xcb platform unless one was chosen (child GL

@@ -11,7 +11,6 @@
 #include <QOpenGLTexture>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <iterator>
 
@@ -100,67 +99,11 @@ void MultiOpenGLWindow::applyDeviceViewport(const QRect& rect)
         f->glViewport(viewportRect.x(), viewportRect.y(), viewportRect.width(), viewportRect.height());
 }
 
-bool MultiOpenGLWindow::selectionChanged()
-{
-    const QRect area = parentView ? parentView->selectionArea() : QRect();
-    const auto sessionSpan = session ? session->selectionPixelSpan() : std::pair<double, double>{};
-    bool changed = area != lastSelectionArea || sessionSpan != lastSessionSpan
-        || lastSelectionSpans.size() != selectionPanes.size();
-    lastSelectionArea = area;
-    lastSessionSpan = sessionSpan;
-    lastSelectionSpans.resize(selectionPanes.size());
-    for (size_t i = 0; i < selectionPanes.size(); ++i) {
-        const auto span = selectionPanes[i]->selectionPixelRange();
-        changed = changed || span != lastSelectionSpans[i];
-        lastSelectionSpans[i] = span;
-    }
-    return changed;
-}
-
-void MultiOpenGLWindow::forgetTexts(OpenGLChildWindow* pane)
-{
-    ++pane->renderCount;
-    pane->renderPending = false;
-    // The pane's texts are laid out again while it draws.
-    if (parentWindow)
-        for (auto& layer : parentWindow->textLayers)
-            std::erase_if(layer, [pane](const TextLayerEntry& entry) { return entry.pane == pane; });
-}
-
-void MultiOpenGLWindow::uploadBitmap(OpenGLBitmapChildWindow* pane, QOpenGLFunctions* f, const QRect& d)
-{
-    forgetTexts(pane);
-    if (!pane->paintBitmap())
-        return;
-    const QRect texture(0, 0, bitmapSink.textureWidth(), bitmapSink.textureHeight());
-    const QRect target = pane->imageRect.translated(-d.x(), -d.y());
-    // A pane outside the document texture or with a stale image size would be rejected by GL or
-    // read past the image; it waits for the next layout.
-    if (!texture.contains(target) || pane->image.size() != target.size()
-        || pane->image.format() != QImage::Format_RGB32)
-        return;
-    bitmapSink.bind(false, true);
-    // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
-    f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_RGBA,
-                       GL_UNSIGNED_BYTE, pane->image.constBits());
-    bitmapSink.release();
-    ++lastBitmapUploads;
-}
-
-void MultiOpenGLWindow::drawPane(OpenGLChildWindow* pane)
-{
-    forgetTexts(pane);
-    applyDeviceViewport(pane->geometry);
-    if (pane->usesEarlyGLPass())
-        pane->preparePaintGL();
-    pane->paintGL();
-}
-
-bool MultiOpenGLWindow::paint(bool everything, bool requested)
+void MultiOpenGLWindow::paint()
 {
     QOpenGLFunctions* f = currentFunctions();
     if (!initialised || !session || !f)
-        return false;
+        return;
     const QRect d = session->paneRect();
     const int fullHeight = framebufferHeight();
     const QPoint documentOrigin(d.x(), fullHeight - d.y() - d.height());
@@ -175,54 +118,13 @@ bool MultiOpenGLWindow::paint(bool everything, bool requested)
         layoutStale = true;
     }
 
-    if (layoutStale) {
+    if (layoutStale)
         rebuildLayout(d.x(), d.y());
-        everything = true;
-    } else {
+    else
         backgroundSink.truncate(staticVertexCount);
-    }
-    // Rulers lie across several panes: bars that moved repaint them all.
-    render::RulerLists* rulers = session->rulerData();
-    const bool drawRulers = rulers && !rulers->isEmpty();
-    if (drawRulers && rulersStale) {
-        previousRulerBars = rulerSink.vertices();
-        rulerSink.bind(false);
-        buildRulerOverlay(d.x(), d.y(), *rulers);
-        rulerSink.release();
-        const std::vector<LineVertex>& bars = rulerSink.vertices();
-        if (bars.size() != previousRulerBars.size()
-            || (!bars.empty() && std::memcmp(bars.data(), previousRulerBars.data(), bars.size() * sizeof(LineVertex)) != 0))
-            everything = true;
-    }
-    if (selectionChanged())
-        everything = true;
-
-    lastBitmapUploads = 0;
-    // The panes to draw, in the order the full pass draws them: early GL, bitmaps, late GL.
-    std::vector<OpenGLChildWindow*>& due = dueScratch;
-    due.clear();
-    // Bitmap panes keep their picture until their image changes. Panes that draw with GL read
-    // the play position, the hover point and their models while they draw, without always saying
-    // so: every frame asked for draws them again; only a frame nobody asked for (an expose) shows
-    // their cached picture.
-    for (OpenGLChildWindow* pane : earlyGLPanes)
-        if (everything || requested || pane->renderPending)
-            due.push_back(pane);
-    for (OpenGLBitmapChildWindow* pane : bitmapPanes)
-        if (everything || pane->renderPending || !pane->imageValid)
-            due.push_back(pane);
-    for (OpenGLChildWindow* pane : lateGLPanes)
-        if (everything || requested || pane->renderPending)
-            due.push_back(pane);
-    // Panes that draw nothing of their own (a background only) are settled by the pass anyway.
-    for (OpenGLChildWindow* pane : panes)
-        if (!pane->usesGL() && !pane->usesBitmap())
-            pane->renderPending = false;
-    if (!everything && due.empty())
-        return false;
     spareSink.clear();
 
-    const QRect area = lastSelectionArea;
+    const QRect area = parentView ? parentView->selectionArea() : QRect();
     if (area.right() - area.left() > 0 && area.bottom() - area.top() > 0)
         addSelectionRect(area.left(), area.top(), area.right(), area.bottom(), d.x(), d.y(),
                          session->selectionPixelSpan());
@@ -233,104 +135,63 @@ bool MultiOpenGLWindow::paint(bool everything, bool requested)
             addSelectionRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1, d.x(), d.y(), span);
         }
     }
+
+    f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
     backgroundSink.bind(false);
     const int backgroundIndices = backgroundSink.upload();
-    backgroundSink.release();
-    auto drawBackground = [&] {
-        if (backgroundIndices <= 0)
-            return;
-        f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-        backgroundSink.bind(false);
+    if (backgroundIndices > 0)
         f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
-        backgroundSink.release();
-    };
-    auto drawRulerBars = [&] {
-        const int rulerIndices = static_cast<int>(rulerSink.indices().size());
-        if (!drawRulers || rulerIndices <= 0)
-            return;
+    backgroundSink.release();
+
+    for (OpenGLChildWindow* pane : earlyGLPanes) {
+        applyDeviceViewport(pane->geometry);
+        pane->preparePaintGL();
+        pane->paintGL();
+    }
+
+    lastBitmapUploads = 0;
+    if (!bitmapSink.indices().empty()) {
         f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-        rulerSink.bind(false);
+        bitmapSink.bind(false, true);
+        const QRect texture(0, 0, bitmapSink.textureWidth(), bitmapSink.textureHeight());
+        for (OpenGLBitmapChildWindow* pane : bitmapPanes) {
+            if (!pane->paintBitmap())
+                continue;
+            const QRect target = pane->imageRect.translated(-d.x(), -d.y());
+            // A pane outside the document texture or with a stale image size would be rejected
+            // by GL or read past the image; it waits for the next layout.
+            if (!texture.contains(target) || pane->image.size() != target.size()
+                || pane->image.format() != QImage::Format_RGB32)
+                continue;
+            // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_RGBA,
+                               GL_UNSIGNED_BYTE, pane->image.constBits());
+            ++lastBitmapUploads;
+        }
+        f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        bitmapSink.release();
+    }
+
+    for (OpenGLChildWindow* pane : lateGLPanes) {
+        applyDeviceViewport(pane->geometry);
+        pane->paintGL();
+    }
+
+    render::RulerLists* rulers = session->rulerData();
+    if (!rulers || rulers->isEmpty())
+        return;
+    f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
+    rulerSink.bind(false);
+    if (rulersStale)
+        buildRulerOverlay(d.x(), d.y(), *rulers);
+    const int rulerIndices = static_cast<int>(rulerSink.indices().size());
+    if (rulerIndices > 0) {
         f->glEnable(GL_BLEND);
         f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
         f->glDisable(GL_BLEND);
-        rulerSink.release();
-    };
-
-    if (everything) {
-        drawBackground();
-        for (OpenGLChildWindow* pane : earlyGLPanes)
-            drawPane(pane);
-        // One quad per bitmap pane over the document texture: upload the changed images, draw once.
-        if (!bitmapSink.indices().empty()) {
-            for (OpenGLBitmapChildWindow* pane : bitmapPanes)
-                uploadBitmap(pane, f, d);
-            f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-            bitmapSink.bind(false, true);
-            f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT,
-                              nullptr);
-            bitmapSink.release();
-        }
-        for (OpenGLChildWindow* pane : lateGLPanes)
-            drawPane(pane);
-        drawRulerBars();
-        return true;
     }
-
-    // Only where panes changed: each changed pane's rectangle is cleared and every pane that
-    // reaches into it is drawn again inside it (panes may overlap: frames, strips over views), so
-    // the renderer fills no pixel outside the changed rectangles.
-    std::vector<QRect>& damage = damageScratch;
-    damage.clear();
-    for (OpenGLChildWindow* pane : due) {
-        QRect r = pane->geometry.normalized();
-        if (r.isEmpty())
-            continue;
-        // Overlapping rectangles are drawn once, as their bounding rectangle.
-        for (bool merged = true; merged;) {
-            merged = false;
-            for (auto it = damage.begin(); it != damage.end(); ++it)
-                if (it->intersects(r)) {
-                    r = r.united(*it);
-                    damage.erase(it);
-                    merged = true;
-                    break;
-                }
-        }
-        damage.push_back(r);
-    }
-    f->glEnable(GL_SCISSOR_TEST);
-    for (const QRect& r : damage) {
-        f->glScissor(r.x(), fullHeight - r.y() - r.height(), r.width(), r.height());
-        if (parentWindow) {
-            const QColor& clear = parentWindow->backgroundColor;
-            f->glClearColor(clear.redF(), clear.greenF(), clear.blueF(), 0.0f);
-            f->glClear(GL_COLOR_BUFFER_BIT);
-        }
-        drawBackground();
-        for (OpenGLChildWindow* pane : earlyGLPanes)
-            if (pane->geometry.intersects(r))
-                drawPane(pane);
-        bool bitmaps = false;
-        for (OpenGLBitmapChildWindow* pane : bitmapPanes)
-            if (pane->geometry.intersects(r)) {
-                uploadBitmap(pane, f, d);
-                bitmaps = true;
-            }
-        if (bitmaps && !bitmapSink.indices().empty()) {
-            // Every pane's quad, clipped to the changed rectangle.
-            f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-            bitmapSink.bind(false, true);
-            f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
-            bitmapSink.release();
-        }
-        for (OpenGLChildWindow* pane : lateGLPanes)
-            if (pane->geometry.intersects(r))
-                drawPane(pane);
-        drawRulerBars();
-    }
-    f->glDisable(GL_SCISSOR_TEST);
-    return true;
+    rulerSink.release();
 }
 
 void MultiOpenGLWindow::buildRulerOverlay(int originX, int originY, render::RulerLists& rulers)
@@ -557,14 +418,8 @@ void OpenGLChildWindow::setGeometry(const QRect& rect)
 
 void OpenGLChildWindow::invalidate()
 {
-    requestRender();
-}
-
-void OpenGLChildWindow::requestRender()
-{
-    renderPending = true;
     if (guardedHost && guardedHost->parentWindow)
-        guardedHost->parentWindow->requestFrame();
+        guardedHost->parentWindow->requestUpdate();
 }
 
 bool OpenGLChildWindow::event(QEvent* event)

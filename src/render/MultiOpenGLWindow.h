@@ -25,7 +25,6 @@ class OpenGLBitmapChildWindow;
 class QContextMenuEvent;
 class QFont;
 class QPainter;
-class QOpenGLFunctions;
 
 namespace render {
 class FileSession;
@@ -55,15 +54,8 @@ public:
     void setGeometry(const QRect& rect);
     void sortPanes();
     OpenGLChildWindow* findPane(int paneId) const;
-    // Draws the document into the bound framebuffer: every pane when `everything`, else only the
-    // panes whose content changed since they were last drawn, clipped to their rectangles (the
-    // others keep their pixels); `requested` is a frame someone asked for, not an expose.
-    // Returns whether anything was drawn.
-    bool paint(bool everything = true, bool requested = true);
+    void paint();
     void rebuildLayout(int originX, int originY);
-    // The document-wide selection fill and the panes' own selection spans, as drawn by the last
-    // paint: a change repaints every pane, because the fill lies under all of them.
-    bool selectionChanged();
     void addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY, std::pair<double, double> span);
     // Fills rulerSink with the ruler bars of every ruler pane and uploads it.
     void buildRulerOverlay(int originX, int originY, render::RulerLists& rulers);
@@ -108,16 +100,6 @@ public:
 
 private:
     int framebufferHeight() const;
-    void drawPane(OpenGLChildWindow* pane);
-    void uploadBitmap(OpenGLBitmapChildWindow* pane, QOpenGLFunctions* f, const QRect& document);
-    void forgetTexts(OpenGLChildWindow* pane);
-
-    std::vector<OpenGLChildWindow*> dueScratch;
-    std::vector<QRect> damageScratch;
-    std::vector<LineVertex> previousRulerBars;
-    QRect lastSelectionArea;
-    std::pair<double, double> lastSessionSpan;
-    std::vector<std::pair<double, double>> lastSelectionSpans;
 };
 
 class OpenGLChildWindow : public QObject
@@ -155,9 +137,6 @@ public:
 
     bool event(QEvent* event) override;
 
-    // Marks the pane's content as changed and asks for a frame; the other panes keep their picture.
-    void requestRender();
-
     void addText(int layer, const QPoint& position, const QString& text, bool centred);
     void applyViewport();
     QPoint mapFromGlobal(const QPoint& point) const;
@@ -170,10 +149,6 @@ public:
     QRect clipRect;
     MultiOpenGLWindow* host;
     QPointer<MultiOpenGLWindow> guardedHost;
-    // The content changed since the pane was last drawn into the window's picture.
-    bool renderPending = true;
-    // Times the pane was drawn (a frame that only shows the cached picture adds none).
-    long long renderCount = 0;
 };
 
 class OpenGLBitmapChildWindow : public OpenGLChildWindow
