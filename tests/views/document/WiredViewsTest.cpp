@@ -959,13 +959,11 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     EXPECT_GT(lines, 6) << "no playback line";
 }
 
-// A file played to its end leaves playback by itself, and Stop does the same: the engine goes
-// back to rest, the drawing window's render loop is switched off once (drawing at most one frame
-// a tick while it ran), and the still window draws no further frames.
-// Disabled while a known fault stands: now and then playback stops a few hundred frames short of
-// the end (the play position stays there) and never leaves the playing state, so the render loop
-// runs on; in runs that do end, the window still drew some 30 frames a second afterwards.
-TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
+// A file played to its end with loop playback off leaves playback by itself; with it on (the
+// default) playback starts over at the file start until Stop. Either way the engine goes back to
+// rest, the drawing window's render loop is switched off once (drawing at most one frame a tick
+// while it ran), and the still window draws no further frames.
+TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
 {
     constexpr int rate = 48000;
     playOnJack();
@@ -1006,8 +1004,9 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         }
     };
     auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "stopped" : "played to the end");
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped, then stopped" : "played to the end");
+        engine->setLoopSelection(loop);
         session->setCursor(0);
         app.redraw.clear();
         engine->startPlayback(0);
@@ -1015,12 +1014,26 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         EXPECT_TRUE(window->continuousRendering);
         const long long framesAtStart = window->framesDrawn;
         const int ticksAtStart = ticks;
-        if (stop) {
-            runFor(300, [] { return false; });
-            ASSERT_TRUE(playing());
+        int furthest = 0;
+        if (loop) {
+            // Past the end the play position comes back to the file start and playback goes on.
+            bool wrapped = false;
+            runFor(4000, [&] {
+                furthest = std::max(furthest, session->cursor());
+                wrapped = furthest > length / 2 && session->cursor() < length / 4;
+                return wrapped || !playing();
+            });
+            EXPECT_TRUE(wrapped) << "the play position went no further than " << furthest;
+            ASSERT_TRUE(playing()) << "looping playback ended at frame " << session->cursor();
             engine->stopAll(true);
         } else {
-            runFor(6000, [&] { return !playing(); });
+            runFor(6000, [&] {
+                furthest = std::max(furthest, session->cursor());
+                return !playing();
+            });
+            // The end fades out over the last few milliseconds and leaves the cursor at the start.
+            EXPECT_GE(furthest, length - rate / 10) << "the play position stopped short of the end";
+            EXPECT_EQ(session->cursor(), 0);
         }
         EXPECT_FALSE(playing()) << "still playing at frame " << session->cursor() << " of " << length;
         EXPECT_FALSE(window->continuousRendering);
@@ -1029,9 +1042,6 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         EXPECT_GT(window->framesDrawn, framesAtStart) << "the playback line never moved";
         // At most one frame a tick, however often the views asked for one.
         EXPECT_LE(window->framesDrawn - framesAtStart, ticks - ticksAtStart + 2);
-        if (!stop) {
-            EXPECT_GE(session->cursor(), length - rate / 10) << "the play position stopped short of the end";
-        }
         // Whatever the end itself asked for is drawn; after that the window stays still.
         runFor(300, [] { return false; });
         const long long settled = window->framesDrawn;
