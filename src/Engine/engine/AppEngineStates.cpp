@@ -649,6 +649,7 @@ bool PlaybackFile::enter()
     fadeRunning = false;
     fadeOutFinished = false;
     stopping = false;
+    streamEndReported = false;
     // The read-ahead starts where the controller will, with its first chunk read, before the
     // player exists for it; the controller takes it under the player mutex, and the previous
     // one (its reader ended at leave) goes only after that.
@@ -869,9 +870,16 @@ bool PlaybackFile::tick()
         if (player->moreData.load() != 0) {
             // A stream whose server stopped calling it never clears the more-data flag; asking
             // the player lets it notice and report the lost device, which ends playback.
-            return player->isActive(true);
+            if (player->isActive(true))
+                return true;
+            // No stream plays (the output could not be opened or started, or it went away):
+            // nothing would ever end this playback, so it ends here, once.
+            if (streamEndReported)
+                return false;
+            logError("Playback ended: no output stream is running");
         }
     }
+    streamEndReported = true;
     onPlaybackFinished(0);
     return false;
 }

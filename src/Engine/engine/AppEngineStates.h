@@ -254,6 +254,8 @@ private:
     FileSession* playing = nullptr;
     PlayerBase* player = nullptr;
     bool stopping = false;
+    // The end was handed on for a playback without a running stream (once per playback).
+    bool streamEndReported = false;
     std::atomic<bool> active{false};
     PlaybackPositionEstimator positionEstimator;
 };

@@ -1055,4 +1055,41 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
     }
 }
 
+// The dummy server runs at 48 kHz only: a 44.1 kHz file's output stream cannot be opened. The
+// playback that started for it ends by itself at the next ticks, and the render loop goes off,
+// rather than the program staying in playback with nothing to end it.
+TEST_F(WiredPlaybackTest, PlaybackWhoseOutputCannotOpenEndsByItself)
+{
+    playOnJack();
+    if (HasFatalFailure())
+        return;
+    openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, 44100);
+    if (HasFatalFailure())
+        return;
+    struct Hooks
+    {
+        QuietMainApp& app;
+        MultiOpenGLMdiParentWindow& window;
+        ~Hooks()
+        {
+            app.playbackEvents = nullptr;
+            app.drawingWindow = nullptr;
+            window.continuousTick = nullptr;
+        }
+    } hooks{app, *window};
+    app.playbackEvents = engine.get();
+    app.drawingWindow = window.get();
+    window->continuousTick = [this] { engine->tick(); };
+    auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    engine->startPlayback(0);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 && playing()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(playing()) << "still playing without an output stream";
+    EXPECT_FALSE(window->continuousRendering);
+}
+
 } // namespace DocumentTest
