@@ -879,7 +879,6 @@ bool PlaybackFile::tick()
             logError("Playback ended: no output stream is running");
         }
     }
-    streamEndReported = true;
     onPlaybackFinished(0);
     return false;
 }
@@ -900,6 +899,7 @@ void PlaybackFile::onPlaybackFinished(int reason)
 {
     if (engine->isActivatingSession())
         return;
+    streamEndReported = true;
     if (MainApp* app = engine->mainApp()) {
         app->notifyPlayerThreadEnded(reason);
         return;
