@@ -16,7 +16,20 @@ BusyIndicator::BusyIndicator(QWidget* parent)
     color = palette().color(QPalette::WindowText);
     timer_.setInterval(50);
     connect(&timer_, &QTimer::timeout, this, &BusyIndicator::rotate);
+}
+
+// The indicator turns only while it is on screen: a hidden one would wake the program twenty
+// times a second for nothing.
+void BusyIndicator::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
     timer_.start();
+}
+
+void BusyIndicator::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    timer_.stop();
 }
 
 void BusyIndicator::setIndicatorStyle(int style)

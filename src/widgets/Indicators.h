@@ -19,6 +19,8 @@ public:
     // The frame of a side x side indicator for the current angle, style and colour.
     QPixmap generatePixmap(int side) const;
     QString cacheKey() const;
+    // Whether it turns (only while shown).
+    bool isSpinning() const { return timer_.isActive(); }
 
     int size = 30;
     int angle = 0;
@@ -30,6 +32,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QTimer timer_;

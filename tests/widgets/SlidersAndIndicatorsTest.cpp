@@ -128,6 +128,13 @@ TEST(BusyIndicator, FramesCycleAndCentre)
     EXPECT_TRUE(inside);
     EXPECT_FALSE(outside);
 
+    // It turns only while on screen.
+    EXPECT_FALSE(busy.isSpinning());
+    busy.show();
+    EXPECT_TRUE(busy.isSpinning());
+    busy.hide();
+    EXPECT_FALSE(busy.isSpinning());
+
     busy.setIndicatorStyle(3);
     const QImage nothing = busy.generatePixmap(20).toImage();
     for (int y = 0; y < 20; ++y)

@@ -649,6 +649,7 @@ bool PlaybackFile::enter()
     fadeRunning = false;
     fadeOutFinished = false;
     stopping = false;
+    streamEndReported = false;
     // The read-ahead starts where the controller will, with its first chunk read, before the
     // player exists for it; the controller takes it under the player mutex, and the previous
     // one (its reader ended at leave) goes only after that.
@@ -869,7 +870,13 @@ bool PlaybackFile::tick()
         if (player->moreData.load() != 0) {
             // A stream whose server stopped calling it never clears the more-data flag; asking
             // the player lets it notice and report the lost device, which ends playback.
-            return player->isActive(true);
+            if (player->isActive(true))
+                return true;
+            // No stream plays (the output could not be opened or started, or it went away):
+            // nothing would ever end this playback, so it ends here, once.
+            if (streamEndReported)
+                return false;
+            logError("Playback ended: no output stream is running");
         }
     }
     onPlaybackFinished(0);
@@ -892,6 +899,7 @@ void PlaybackFile::onPlaybackFinished(int reason)
 {
     if (engine->isActivatingSession())
         return;
+    streamEndReported = true;
     if (MainApp* app = engine->mainApp()) {
         app->notifyPlayerThreadEnded(reason);
         return;

@@ -254,6 +254,9 @@ private:
     FileSession* playing = nullptr;
     PlayerBase* player = nullptr;
     bool stopping = false;
+    // An end of this playback has been handed on (by the player, or by tick for a playback
+    // without a running stream), so that tick hands on none of its own.
+    std::atomic<bool> streamEndReported{false};
     std::atomic<bool> active{false};
     PlaybackPositionEstimator positionEstimator;
 };

@@ -25,6 +25,7 @@
 #include "net/ui/NewVersionDialog.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "views/RangedViewBase.h"
 #include "views/document/BrisantoGraphView.h"
@@ -910,4 +911,110 @@ TEST_F(ProgramPaths, TheMarkerSearchHistoryStaysOnTheScreen)
                                         << "x" << shown.height() << " on a screen of " << screen.width() << "x"
                                         << screen.height();
     pressKey(Qt::Key_Escape);
+}
+
+namespace ProgramPathsDetail {
+
+// Counts the timer events the GUI thread delivers, by receiver.
+class TimerEventCounter : public QObject
+{
+public:
+    TimerEventCounter() { qApp->installEventFilter(this); }
+    ~TimerEventCounter() override { qApp->removeEventFilter(this); }
+    TimerEventCounter(const TimerEventCounter&) = delete;
+    TimerEventCounter& operator=(const TimerEventCounter&) = delete;
+
+    // Receivers woken more than limit times, with their counts, for a message.
+    std::string busiest(int limit) const
+    {
+        std::string text;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value().count > limit)
+                text += it.value().name + " " + std::to_string(it.value().count) + "; ";
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            Entry& entry = counts[watched];
+            if (entry.count++ == 0) {
+                const QObject* named = watched->parent() && watched->objectName().isEmpty() ? watched->parent() : watched;
+                entry.name = std::string(watched->metaObject()->className()) + " of "
+                    + named->metaObject()->className() + " '" + named->objectName().toStdString() + "'";
+                if (auto* timer = qobject_cast<QTimer*>(watched))
+                    entry.name += " every " + std::to_string(timer->interval()) + " ms";
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry
+    {
+        int count = 0;
+        std::string name;
+    };
+    QMap<QObject*, Entry> counts;
+};
+
+} // namespace ProgramPathsDetail
+
+// A still window with a file open costs next to nothing: once the file is shown, and again after
+// a stretch of playback, no frame is drawn, the engine is not ticked, and no timer wakes the
+// program more than about once a second.
+TEST_F(ProgramPaths, AStillWindowDrawsNothingAndNoTimerWakesItOften)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("still.wav")), 4.0, ProgramHome::JackRate, 220.0, 5.0, 30.0));
+        runInsideProgram({testFile(QStringLiteral("still.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 4 * ProgramHome::JackRate; }));
+    MultiOpenGLMdiParentWindow* drawing = window().glWindow();
+    ASSERT_NE(drawing, nullptr);
+    // Counted in a share of its own: the program may outlive this test's frame.
+    auto ticks = std::make_shared<int>(0);
+    const std::function<void()> tick = drawing->continuousTick;
+    drawing->continuousTick = [ticks, tick] {
+        ++*ticks;
+        if (tick)
+            tick();
+    };
+    // Still once the pitch track and the pictures are complete: no frame for a whole second.
+    auto becomeStill = [&] {
+        long long drawn = -1;
+        QElapsedTimer unchanged;
+        return waitFor(
+            [&] {
+                if (drawing->framesDrawn != drawn) {
+                    drawn = drawing->framesDrawn;
+                    unchanged.start();
+                }
+                return unchanged.elapsed() >= 1000;
+            },
+            30000);
+    };
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "after playback" : "after opening");
+        if (played) {
+            pressKey(Qt::Key_Space);
+            ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() == 2; }, 5000));
+            settle(600);
+            pressKey(Qt::Key_Space);
+            ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() != 2; }, 5000));
+            EXPECT_GT(*ticks, 0) << "playback never ticked the engine";
+        }
+        ASSERT_TRUE(becomeStill()) << "the window never stopped drawing";
+        const long long drawn = drawing->framesDrawn;
+        const int ticked = *ticks;
+        ProgramPathsDetail::TimerEventCounter timers;
+        settle(3000);
+        EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while still";
+        EXPECT_FALSE(drawing->continuousRendering);
+        EXPECT_EQ(*ticks, ticked) << "the engine ticked while still";
+        EXPECT_EQ(timers.busiest(4), "") << "timers that woke the still program";
+    }
+    drawing->continuousTick = tick;
 }

@@ -12,6 +12,7 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
 #include "Engine/database/TimeRulerMarker.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -959,13 +960,11 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     EXPECT_GT(lines, 6) << "no playback line";
 }
 
-// A file played to its end leaves playback by itself, and Stop does the same: the engine goes
-// back to rest, the drawing window's render loop is switched off once (drawing at most one frame
-// a tick while it ran), and the still window draws no further frames.
-// Disabled while a known fault stands: now and then playback stops a few hundred frames short of
-// the end (the play position stays there) and never leaves the playing state, so the render loop
-// runs on; in runs that do end, the window still drew some 30 frames a second afterwards.
-TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
+// A file played to its end with loop playback off leaves playback by itself; with it on (the
+// default) playback starts over at the file start until Stop. Either way the engine goes back to
+// rest, the drawing window's render loop is switched off once (drawing at most one frame a tick
+// while it ran), and the still window draws no further frames.
+TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
 {
     constexpr int rate = 48000;
     playOnJack();
@@ -1006,8 +1005,11 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         }
     };
     auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "stopped" : "played to the end");
+    // Where the audio callback is, which the cursor follows at the next frame.
+    auto position = [this] { return engine->implementation()->playbackState()->playPosition(); };
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped, then stopped" : "played to the end");
+        engine->setLoopSelection(loop);
         session->setCursor(0);
         app.redraw.clear();
         engine->startPlayback(0);
@@ -1015,12 +1017,28 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         EXPECT_TRUE(window->continuousRendering);
         const long long framesAtStart = window->framesDrawn;
         const int ticksAtStart = ticks;
-        if (stop) {
-            runFor(300, [] { return false; });
-            ASSERT_TRUE(playing());
+        int furthest = 0;
+        if (loop) {
+            // Past the end the play position comes back to the file start and playback goes on.
+            bool wrapped = false;
+            runFor(4000, [&] {
+                const int at = position();
+                furthest = std::max(furthest, at);
+                wrapped = furthest > length / 2 && at < length / 4;
+                return wrapped || !playing();
+            });
+            EXPECT_TRUE(wrapped) << "the play position went no further than " << furthest;
+            ASSERT_TRUE(playing()) << "looping playback ended at frame " << session->cursor();
             engine->stopAll(true);
         } else {
-            runFor(6000, [&] { return !playing(); });
+            runFor(6000, [&] {
+                furthest = std::max(furthest, position());
+                return !playing();
+            });
+            // The end fades out over the last few milliseconds and leaves the cursor at the start.
+            // (Looked at between frames, which a loaded machine draws slowly.)
+            EXPECT_GE(furthest, length - rate / 4) << "the play position stopped short of the end";
+            EXPECT_EQ(session->cursor(), 0);
         }
         EXPECT_FALSE(playing()) << "still playing at frame " << session->cursor() << " of " << length;
         EXPECT_FALSE(window->continuousRendering);
@@ -1029,15 +1047,49 @@ TEST_F(WiredPlaybackTest, DISABLED_PlayingToTheEndOrStoppingEndsTheRenderLoop)
         EXPECT_GT(window->framesDrawn, framesAtStart) << "the playback line never moved";
         // At most one frame a tick, however often the views asked for one.
         EXPECT_LE(window->framesDrawn - framesAtStart, ticks - ticksAtStart + 2);
-        if (!stop) {
-            EXPECT_GE(session->cursor(), length - rate / 10) << "the play position stopped short of the end";
-        }
         // Whatever the end itself asked for is drawn; after that the window stays still.
         runFor(300, [] { return false; });
         const long long settled = window->framesDrawn;
         runFor(500, [] { return false; });
         EXPECT_EQ(window->framesDrawn, settled) << "frames drawn after playback ended";
     }
+}
+
+// The dummy server runs at 48 kHz only: a 44.1 kHz file's output stream cannot be opened. The
+// playback that started for it ends by itself at the next ticks, and the render loop goes off,
+// rather than the program staying in playback with nothing to end it.
+TEST_F(WiredPlaybackTest, PlaybackWhoseOutputCannotOpenEndsByItself)
+{
+    playOnJack();
+    if (HasFatalFailure())
+        return;
+    openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, 44100);
+    if (HasFatalFailure())
+        return;
+    struct Hooks
+    {
+        QuietMainApp& app;
+        MultiOpenGLMdiParentWindow& window;
+        ~Hooks()
+        {
+            app.playbackEvents = nullptr;
+            app.drawingWindow = nullptr;
+            window.continuousTick = nullptr;
+        }
+    } hooks{app, *window};
+    app.playbackEvents = engine.get();
+    app.drawingWindow = window.get();
+    window->continuousTick = [this] { engine->tick(); };
+    auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    engine->startPlayback(0);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 && playing()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(playing()) << "still playing without an output stream";
+    EXPECT_FALSE(window->continuousRendering);
 }
 
 } // namespace DocumentTest
