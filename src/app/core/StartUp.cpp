@@ -52,6 +52,7 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     // The proxy over the platform style, owned by the application object.
     QApplication::setStyle(ProxyStyle::createApplicationStyle(&app));
 
+    setOpenGLCheckKept(true);
     const bool openGL33 = isOpenGL33Available();
     QSettings settings;
     const int samples = settings.value(QStringLiteral("MSAA-Samples"), 16).toInt();
