@@ -235,7 +235,8 @@ double timeTransforms(SimpleAudioSource* source, int kind, int size, bool roundT
         client->addText(unavailable(QString::fromLatin1(F::name(kind)), fft != nullptr));
         return 0.0;
     }
-    typename F::Vector input(std::size_t(size), Real(0));
+    // The double transform needs its own copy of each window; the float one reads the sound itself.
+    typename F::Vector input(std::is_same_v<Real, float> ? 0 : std::size_t(size), Real(0));
     typename F::Vector spectrum(std::size_t(size) + 2, Real(0));
     typename F::Vector out(std::size_t(size), Real(0));
     const float* samples = source->samples().data();
@@ -248,7 +249,7 @@ double timeTransforms(SimpleAudioSource* source, int kind, int size, bool roundT
         if constexpr (std::is_same_v<Real, float>) {
             window = from;
         } else {
-            std::copy(from, from + size, input.begin()); // the double transform needs its own copy
+            std::copy(from, from + size, input.begin());
             window = input.data();
         }
         if (!roundTrip) {
