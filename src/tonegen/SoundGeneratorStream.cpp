@@ -89,7 +89,9 @@ void SoundGeneratorStream::configureFilter(const Options::ToneGeneratorOptions& 
     const int32_t N = filter->fftLength;
     estimator->setModelType(profile.formantModelType);
     estimator->prepare(rate, N);
-    estimator->setInitialFormants(profile.defaultNode.filters());
+    // The current node: the formant-path node selected for editing, else the default one. The
+    // vowel chart and the resonance editor change that node's filters.
+    estimator->setInitialFormants(profile.currentFilters().filters);
     estimator->applyToFilter(*filter);
     hop = N / 2;
     if (realTimeMode) {
@@ -111,10 +113,11 @@ void SoundGeneratorStream::updateFilter(const Options::ToneGeneratorOptions& pro
         configureFilter(profile, profile.samplingRate);
         return;
     }
+    const std::vector<Options::FilterParam>& filters = profile.currentFilters().filters;
     if (realTimeMode)
-        estimator->setFormantsGliding(profile.defaultNode.filters());
+        estimator->setFormantsGliding(filters);
     else
-        estimator->setInitialFormants(profile.defaultNode.filters());
+        estimator->setInitialFormants(filters);
     estimator->applyToFilter(*filter);
 }
 

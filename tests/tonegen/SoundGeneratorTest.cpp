@@ -241,6 +241,55 @@ TEST(SoundGeneratorStream, ReplayStartsTheSameToneAfterAPartlyReadBlock)
     EXPECT_LT(std::fabs(again[0]), 1e-6f); // a new first frame
 }
 
+// A live formant change is heard within the glide, each change in its turn: the stronger of the
+// harmonics at 300 Hz and 1200 Hz follows F1. The change is made where the editors make it, in the
+// current node: the default one, or the formant-path node selected for editing.
+TEST(SoundGeneratorStream, ALiveFormantChangeReachesTheSoundWithinTheGlide)
+{
+    for (const int selectedNode : {-1, 1}) {
+        ToneGeneratorOptions profile = flatTone(150.0, 20, 4.0);
+        profile.applyFormantFilter = true;
+        profile.defaultNode.filters().assign(2, Options::FilterParam());
+        if (selectedNode >= 0) {
+            profile.nodes.assign(2, profile.defaultNode);
+            profile.nodes[1].setTimeFraction(1.0);
+        }
+        profile.selectedNodeIndex = selectedNode;
+        auto setFormants = [&profile](double f1) {
+            std::vector<Options::FilterParam>& filters = profile.currentFilters().filters;
+            for (std::size_t i = 0; i < 2; ++i) {
+                filters[i].enabled = true;
+                filters[i].frequency = i == 0 ? f1 : 2400.0;
+                filters[i].bandwidth = formantBandwidthForFrequency(filters[i].frequency);
+            }
+        };
+        setFormants(300.0);
+        SoundGenerator generator(0);
+        SoundGeneratorStream stream(generator, true);
+        stream.restart(profile, 48000.0, 1);
+        // Measured over the last two of the hops rendered.
+        auto lowOverHigh = [&stream](int hops) {
+            std::vector<float> heard;
+            for (int i = 0; i < hops; ++i) {
+                const int32_t n = stream.renderBlock();
+                heard.insert(heard.end(), stream.output(), stream.output() + n);
+            }
+            const std::size_t last = 2 * std::size_t(stream.hopSize());
+            return amplitudeAt(heard, heard.size() - last, last, 48000.0, 300.0) /
+                   amplitudeAt(heard, heard.size() - last, last, 48000.0, 1200.0);
+        };
+        EXPECT_GT(lowOverHigh(6), 1.0) << "F1 at 300 Hz, node " << selectedNode;
+        for (const double f1 : {1200.0, 300.0, 1200.0, 300.0}) {
+            setFormants(f1);
+            stream.updateFilter(profile);
+            // Two hops of glide, then two with the new formants alone (five: the frames overlap).
+            const double ratio = lowOverHigh(5);
+            EXPECT_EQ(ratio > 1.0, f1 < 1000.0)
+                << "F1 moved to " << f1 << " Hz, node " << selectedNode << ": 300/1200 Hz = " << ratio;
+        }
+    }
+}
+
 TEST(SoundGeneratorLevels, NoiseBreathinessAndLevelling)
 {
     ToneGeneratorOptions noise = flatTone(220.0, 1, 1.0);

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ToneGeneratorLiveTesting {
@@ -147,6 +148,60 @@ TEST_F(ToneGeneratorLive, TheVowelToneSoundsFromPressToRelease)
     const std::vector<float> after = listen(tap, 400);
     ASSERT_FALSE(after.empty());
     EXPECT_LT(rootMeanSquare(after), 1e-4);
+}
+
+// The first formant follows the chart while the vowel sounds: its harmonics are the strong ones,
+// and a new F1 is heard within the glide, not one change later. The chart edits the current
+// resonance node: the default one, or the formant-path node the timeline selected.
+TEST_F(ToneGeneratorLive, TheVowelToneFollowsTheFirstFormant)
+{
+    engine->options().vowelChartPlayFundamental = 150.0;
+    JackOutputTap tap;
+    ASSERT_EQ(tap.open(), "");
+    const int rate = tap.sampleRate();
+    // The 2nd harmonic against the 8th: 300 Hz and 1200 Hz.
+    auto lowOverHigh = [rate](const std::vector<float>& heard) {
+        return toneAmplitude(heard, 300.0, rate) / std::max(toneAmplitude(heard, 1200.0, rate), 1e-12);
+    };
+
+    for (const int selectedNode : {-1, 1}) {
+        SCOPED_TRACE(selectedNode < 0 ? "the default node" : "a selected formant-path node");
+        Options::ToneGeneratorOptions& settings = engine->toneGeneratorOptions();
+        settings.applyFormantFilter = true;
+        // Three formants, as a resonance node of the settings holds them.
+        ResonanceNode node;
+        node.filters().assign(3, Options::FilterParam());
+        for (std::size_t i = 0; i < 3; ++i) {
+            Options::FilterParam& filter = node.filters()[i];
+            filter.frequency = 700.0 + 1000.0 * double(i);
+            filter.bandwidth = formantBandwidthForFrequency(filter.frequency);
+            filter.enabled = true;
+        }
+        settings.defaultNode = node;
+        settings.nodes.clear();
+        if (selectedNode >= 0) {
+            settings.nodes.assign(2, node);
+            settings.nodes[1].setTimeFraction(1.0);
+        }
+        settings.selectedNodeIndex = selectedNode;
+
+        // The chart's order: the formants of the pressed point, then the tone.
+        engine->setVowelFormants(300.0, 2400.0, nullptr);
+        ASSERT_TRUE(engine->setToneGeneratorMode(1));
+        ASSERT_GE(tap.connectToPlayback(), 1);
+        QTest_wait(250);
+        const double pressed = lowOverHigh(listen(tap, 400));
+        EXPECT_GT(pressed, 1.0) << "F1 at 300 Hz: 300/1200 Hz = " << pressed;
+
+        for (const double f1 : {1200.0, 300.0, 1200.0}) {
+            engine->setVowelFormants(f1, 2400.0, nullptr);
+            QTest_wait(200); // the glide and the output's latency
+            const double ratio = lowOverHigh(listen(tap, 300));
+            EXPECT_EQ(ratio > 1.0, f1 < 1000.0) << "F1 moved to " << f1 << " Hz: 300/1200 Hz = " << ratio;
+        }
+        engine->stopToneGeneratorPlayer();
+        QTest_wait(300); // the fade-out
+    }
 }
 
 } // namespace ToneGeneratorLiveTesting

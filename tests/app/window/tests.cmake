@@ -12,7 +12,10 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ToolBarsTest.cpp
   ${QD_APP_TEST_DIR}/UpdateRulesTest.cpp
   ${QD_APP_TEST_DIR}/ViewCommandsTest.cpp
+  ${QD_APP_TEST_DIR}/VowelChartPressTest.cpp
   ${QD_APP_TEST_DIR}/ZoomActionProxyTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackOutputTap.cpp
 )
 find_package(Qt6 REQUIRED COMPONENTS Test)
-list(APPEND QD_APP_TEST_DEPS Qt6::Test)
+# The vowel chart's press listens to the JACK dummy server's playback.
+list(APPEND QD_APP_TEST_DEPS Qt6::Test PkgConfig::JACK)
