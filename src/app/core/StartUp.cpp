@@ -55,7 +55,9 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     setOpenGLCheckKept(true);
     const bool openGL33 = isOpenGL33Available();
     QSettings settings;
-    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 16).toInt();
+    // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a
+    // software renderer multisampling multiplies the cost of every pane drawn.
+    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
     QSurfaceFormat format;
     if (openGL33) {
         format.setVersion(3, 3);

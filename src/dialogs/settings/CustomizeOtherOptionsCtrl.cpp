@@ -361,7 +361,8 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
 
     // Graphics Performance
     graphicsCompatibilityAtFill = settings.value(QStringLiteral("useANGLE"), false).toBool();
-    msaaAtFill = settings.value(QStringLiteral("MSAA-Samples"), 16).toInt();
+    // The same default as at start-up.
+    msaaAtFill = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
     QtProperty* graphics = addGroupProperty(nullptr, tr("Graphics Performance"));
     m_graphicsCompatibility = addBoolProperty(graphics, tr("Use graphics compatibility mode"), graphicsCompatibilityAtFill);
     writers[m_graphicsCompatibility] = [](const QVariant&) {};

@@ -1,0 +1,413 @@
+// The document window as the program shows it (the default views of a 60 s 48 kHz file, 1600 x 900)
+// on the display, driven as playback drives it:
+// every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
+// the views follow it. Measured: the CPU time of the whole process per 10 s and the frames drawn;
+// then the same window held still for 10 s. Beside them in the same run, the reference: a window
+// of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
+// software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
+#include "Engine/database/MarkerDB.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainApp.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/ViewUpdateHub.h"
+#include "options/BrisantoGraphOptions.h"
+#include "render/MdiPaneManager.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "render/MultiOpenGLWindow.h"
+#include "views/AnalyzerDisplayModes.h"
+#include "views/SessionUpdateHub.h"
+#include "views/document/BrisantoGraphView.h"
+#include "views/document/DocumentMainWindow.h"
+#include "views/document/EngineViewAdapter.h"
+#include "views/document/FileSessionViewAdapter.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QOpenGLBuffer>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+#include <QOpenGLWindow>
+#include <QStandardPaths>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace guiBench {
+
+constexpr int kRate = 48000;
+constexpr int kSeconds = 60;
+constexpr int kTicks = 600;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The program's surface format with the multisampling setting's sample count.
+void setSamples(int samples)
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSamples(samples);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_gui";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return;
+    QStandardPaths::setTestModeEnabled(true);
+    prepareOpenGLPlatform();
+    setSamples(0);
+    new QApplication(argc, argv);
+}
+
+// A sung-like tone: a slow glide with four partials.
+bool writeVoice(const QString& path)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples(static_cast<size_t>(kSeconds) * kRate);
+    double phase = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += 2.0 * std::numbers::pi * 220.0 * std::pow(2.0, 0.5 * std::sin(2.0 * std::numbers::pi * 0.2 * t)) / kRate;
+        const double s = std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase) + 0.25 * std::sin(4 * phase);
+        samples[i] = static_cast<short>(6000.0 * s);
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return written == static_cast<sf_count_t>(samples.size());
+}
+
+class QuietMainApp final : public MainApp
+{
+public:
+    void refreshViews(const char*, const char*, int) override {}
+    void newFileWindow() override {}
+    void notifyPlayerThreadEnded(int) override {}
+    bool openMarkerFile(FileMarker*, bool&) override { return false; }
+    bool confirmRequest(MarkerConflictRequest&) override { return false; }
+    void applyHotkeys() override {}
+    void saveWindowState(void*) override {}
+    void restoreWindowState(void*) override {}
+    bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
+    bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
+    std::wstring applicationFolder() override { return std::wstring(); }
+    void setContinuousRedraw(bool) override {}
+};
+
+class OneDocument final : public render::FileSessionManagerBase
+{
+public:
+    void activateFileSessionByNumber(int) override {}
+    int fileSessionCount() const override { return session ? 1 : 0; }
+    render::FileSession* fileSessionByNumber(int number) const override
+    {
+        return session && number == session->windowNumber() ? session : nullptr;
+    }
+    render::FileSession* fileSessionAt(int index) const override { return index == 0 ? session : nullptr; }
+    bool hasCurrentFileSession() const override { return session != nullptr; }
+    render::FileSession* currentFileSession() const override { return session; }
+    render::FileSession* session = nullptr;
+};
+
+class BenchMainWindow final : public DocumentMainWindow
+{
+public:
+    explicit BenchMainWindow(MultiOpenGLMdiParentWindow* window) : window(window) { setInstance(this); }
+    ~BenchMainWindow() override { setInstance(nullptr); }
+    MultiOpenGLMdiParentWindow* glWindow() override { return window; }
+    QWidget* mainWidget() override { return nullptr; }
+    bool activatePane(int) override { return true; }
+    void refreshActiveDocument() override {}
+    void updateActions() override {}
+    void refreshDocumentState() override {}
+    void startDeferredUpdateTimer() override {}
+    void startFollowUpTimer() override {}
+    void pitchCacheUpdateStarted() override {}
+    void pitchCacheUpdateFinished() override {}
+    void activateDocumentAt(const QPoint&) override {}
+    QRect dockedPanelsRect() override { return QRect(); }
+    MultiOpenGLMdiParentWindow* window;
+};
+
+void runFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs kTicks screen ticks of 1/60 s, each calling `tick` and then handling events (where the
+// frames are drawn). Returns the process CPU seconds they took.
+double ticked(const std::function<void(int)>& tick)
+{
+    const double start = processCpuSeconds();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 1; i <= kTicks; ++i) {
+        tick(i);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(i * 1000000LL / 60));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return processCpuSeconds() - start;
+}
+
+// The real document window with the file open and analysed.
+struct Document
+{
+    explicit Document(int samples = 0)
+    {
+        ensureApplication();
+        setSamples(samples);
+        previousProvider = Options::DisplayModeProvider::installed();
+        AnalyzerDisplayModes::installProvider();
+        registerSessionUpdateHubs();
+        db = std::make_unique<MarkerDB>();
+        db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString());
+        engine = std::make_unique<AppEngine>(false, true);
+        engine->createImplementation(false, db.get());
+        engine->setMainApp(&app);
+        engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
+        panesEngine = std::make_unique<EngineViewAdapter>(engine.get());
+        render::AppEngine::setInstance(panesEngine.get());
+        manager = std::make_unique<MdiPaneManager>(&sessions);
+        window = std::make_unique<MultiOpenGLMdiParentWindow>(manager.get());
+        mainWindow = std::make_unique<BenchMainWindow>(window.get());
+        window->resize(kWidth, kHeight);
+        window->setPaintingEnabled(true);
+        window->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!window->isExposed() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString path = dir.filePath(QStringLiteral("voice.wav"));
+        parent = std::make_unique<QWidget>();
+        view = new BrisantoGraphView(parent.get(), nullptr);
+        FileSession* session = view->session();
+        ok = window->isExposed() && writeVoice(path) && session->openFile(path.toStdWString(), nullptr);
+        if (!ok)
+            return;
+        sessions.session = view->viewSession();
+        session->setLayoutRect(QRect(0, 0, kWidth, kHeight), false, true, 0);
+        ok = view->commitChangesAndUpdateViews(true);
+        manager->rebuildFromSessions();
+        // The analyses fill in before anything is measured.
+        for (int round = 0; round < 40; ++round) {
+            view->viewSession()->updateViews();
+            runFor(100);
+        }
+    }
+
+    ~Document()
+    {
+        delete view;
+        parent.reset();
+        mainWindow.reset();
+        window.reset();
+        manager.reset();
+        render::AppEngine::setInstance(nullptr);
+        panesEngine.reset();
+        engine.reset();
+        db.reset();
+        Options::DisplayModeProvider::install(previousProvider);
+        setViewUpdateHubFactory(nullptr);
+    }
+
+    QTemporaryDir dir;
+    const Options::DisplayModeProvider* previousProvider = nullptr;
+    QuietMainApp app;
+    std::unique_ptr<MarkerDB> db;
+    std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<EngineViewAdapter> panesEngine;
+    OneDocument sessions;
+    std::unique_ptr<MdiPaneManager> manager;
+    std::unique_ptr<MultiOpenGLMdiParentWindow> window;
+    std::unique_ptr<BenchMainWindow> mainWindow;
+    std::unique_ptr<QWidget> parent;
+    BrisantoGraphView* view = nullptr;
+    bool ok = false;
+};
+
+void report(benchmark::State& state, double cpu, long long frames)
+{
+    state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
+    state.counters["framesDrawn"] = static_cast<double>(frames);
+}
+
+void BM_DocumentWindowPlayback(benchmark::State& state)
+{
+    Document document(static_cast<int>(state.range(0)));
+    if (!document.ok) {
+        state.SkipWithError("the document window could not be shown");
+        return;
+    }
+    const long long frames = document.window->framesDrawn;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        cpu = ticked([&](int tick) {
+            // A tick's sound played: the play position moves on, the views follow it and update
+            // as the playing state's tick has them.
+            document.engine->setCursorInState(tick * kRate / 60, true);
+            document.engine->updateViews();
+        });
+    }
+    report(state, cpu, document.window->framesDrawn - frames);
+}
+// The argument is the multisampling setting: none and the most the setting offers.
+BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_DocumentWindowStill(benchmark::State& state)
+{
+    Document document;
+    if (!document.ok) {
+        state.SkipWithError("the document window could not be shown");
+        return;
+    }
+    const long long frames = document.window->framesDrawn;
+    double cpu = 0.0;
+    for (auto _ : state)
+        cpu = ticked([](int) {});
+    report(state, cpu, document.window->framesDrawn - frames);
+}
+BENCHMARK(BM_DocumentWindowStill)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The reference: a window of the document's size drawing one textured quad per pane of the
+// document (their rectangles as laid out) at every tick.
+class QuadWindow final : public QOpenGLWindow
+{
+public:
+    explicit QuadWindow(std::vector<QRect> rects) : rects(std::move(rects)) {}
+    ~QuadWindow() override
+    {
+        makeCurrent();
+        texture.reset();
+        program.reset();
+        vao.destroy();
+        buffer.destroy();
+        doneCurrent();
+    }
+    long long frames = 0;
+
+protected:
+    void initializeGL() override
+    {
+        QImage image(256, 256, QImage::Format_RGBA8888);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                image.setPixel(x, y, qRgba(x, y, (x + y) & 0xff, 255));
+        texture = std::make_unique<QOpenGLTexture>(image, QOpenGLTexture::DontGenerateMipMaps);
+        program = std::make_unique<QOpenGLShaderProgram>();
+        program->addShaderFromSourceCode(QOpenGLShader::Vertex, "#version 330\n"
+                                                                "in vec2 position;\n"
+                                                                "out vec2 uv;\n"
+                                                                "void main() { uv = position * 0.5 + 0.5;"
+                                                                " gl_Position = vec4(position, 0.0, 1.0); }\n");
+        program->addShaderFromSourceCode(QOpenGLShader::Fragment, "#version 330\n"
+                                                                  "in vec2 uv;\n"
+                                                                  "uniform sampler2D image;\n"
+                                                                  "out vec4 colour;\n"
+                                                                  "void main() { colour = texture(image, uv); }\n");
+        program->link();
+        vao.create();
+        vao.bind();
+        buffer.create();
+        buffer.bind();
+        const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        buffer.allocate(quad, sizeof(quad));
+        program->bind();
+        program->enableAttributeArray("position");
+        program->setAttributeBuffer("position", GL_FLOAT, 0, 2);
+        vao.release();
+    }
+    void paintGL() override
+    {
+        ++frames;
+        QOpenGLFunctions* f = context()->functions();
+        const int h = static_cast<int>(height() * devicePixelRatio());
+        f->glClearColor(0, 0, 0, 1);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        vao.bind();
+        program->bind();
+        texture->bind(0);
+        for (const QRect& r : rects) {
+            f->glViewport(r.x(), h - r.y() - r.height(), r.width(), r.height());
+            f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        vao.release();
+    }
+
+private:
+    std::vector<QRect> rects;
+    std::unique_ptr<QOpenGLTexture> texture;
+    std::unique_ptr<QOpenGLShaderProgram> program;
+    QOpenGLVertexArrayObject vao;
+    QOpenGLBuffer buffer{QOpenGLBuffer::VertexBuffer};
+};
+
+void BM_ReferenceQuadPerPane(benchmark::State& state)
+{
+    std::vector<QRect> rects;
+    {
+        ensureApplication();
+        Document document;
+        if (!document.ok) {
+            state.SkipWithError("the document window could not be shown");
+            return;
+        }
+        if (MultiOpenGLWindow* host = document.view->paneHost())
+            for (const OpenGLChildWindow* pane : host->panes)
+                if (!pane->geometry.isEmpty())
+                    rects.push_back(pane->geometry);
+    }
+    setSamples(0);
+    QuadWindow window(rects);
+    window.resize(kWidth, kHeight);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!window.isExposed() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runFor(200);
+    const long long frames = window.frames;
+    double cpu = 0.0;
+    for (auto _ : state)
+        cpu = ticked([&](int) { window.update(); });
+    state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
+    state.counters["framesDrawn"] = static_cast<double>(window.frames - frames);
+    state.counters["panes"] = static_cast<double>(rects.size());
+}
+BENCHMARK(BM_ReferenceQuadPerPane)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace guiBench
