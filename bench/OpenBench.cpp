@@ -3,6 +3,8 @@
 // 1920-pixel view of the whole hour ready), completeMs (also the whole pitch track and the
 // spectrogram columns of that view), peakMB (the process's peak memory). The file is made once,
 // in a temporary folder. Run it under `taskset -c 0,1` as well for two cores.
+// Argument 0 waits for the whole waveform summary before the first picture, as when it was built
+// on the GUI thread during the open; 1 draws what the background build has made by then.
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/pitch/PitchCache.h"
@@ -100,6 +102,7 @@ void BM_OpenHourIntoSession(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     double firstPicture = 0.0;
     double complete = 0.0;
+    int backgroundBuilds = 0;
     for (auto _ : state) {
         QTemporaryDir work;
         AppEngine engine(false, false);
@@ -111,6 +114,10 @@ void BM_OpenHourIntoSession(benchmark::State& state)
             state.SkipWithError("the file did not open");
             return;
         }
+        WaveViewData* summary = session->waveViewData();
+        backgroundBuilds += summary->isBuilding() ? 1 : 0;
+        if (state.range(0) == 0)
+            summary->waitForBuild();
         // The waveform of the whole hour, one column per pixel.
         std::vector<SummaryColumn> columns(kViewColumns);
         const double framesPerColumn = static_cast<double>(kRate) * kSeconds / kViewColumns;
@@ -147,14 +154,16 @@ void BM_OpenHourIntoSession(benchmark::State& state)
             model.update(input, true);
         }
         session->pitchCache()->waitForUpdate();
+        summary->waitForBuild();
         complete += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["firstPictureMs"] = firstPicture / n;
     state.counters["completeMs"] = complete / n;
     state.counters["peakMB"] = peakMegabytes();
+    state.counters["summaryInBackground"] = backgroundBuilds / n;
 }
-BENCHMARK(BM_OpenHourIntoSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenHourIntoSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_LibsndfileReadsTheHour(benchmark::State& state)
 {

@@ -78,6 +78,7 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
 void MultiOpenGLMdiParentWindow::initializeGL()
 {
     initGLFunctions(isOpenGL33Available(false));
+    confirmOpenGLRenderer();
     frameSink.initialize(programCache);
     highlightSink.initialize(programCache);
 }

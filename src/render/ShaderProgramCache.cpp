@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
+#include "render/OpenGLCheckCache.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -9,14 +10,26 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSurfaceFormat>
 
 #include <atomic>
+#include <optional>
 
 namespace ShaderCacheDetail {
 
 bool probed = false;
 bool available = false;
+bool keepCheck = false;
+
+QString rendererOf(QOpenGLFunctions* f)
+{
+    auto text = [f](GLenum name) {
+        const GLubyte* s = f->glGetString(name);
+        return s ? QString::fromLatin1(reinterpret_cast<const char*>(s)) : QString();
+    };
+    return text(GL_RENDERER) + QStringLiteral(" / ") + text(GL_VERSION);
+}
 std::atomic<bool> softwareForced{false};
 std::unique_ptr<QOpenGLFunctions> plainFunctions;
 std::unique_ptr<QOpenGLFunctions_3_3_Core> functions33;
@@ -147,6 +160,19 @@ bool isOpenGL33Available(bool forceUnavailable)
         available = false;
         return false;
     }
+    std::optional<QSettings> settings;
+    QString key;
+    if (keepCheck) {
+        settings.emplace();
+        key = OpenGLCheckCache::environmentKey();
+        if (const std::optional<bool> kept = OpenGLCheckCache::storedAnswer(*settings, key)) {
+            logPrintf(LogMessage, "GL version check of the last start: OpenGL 3.3 %s",
+                      *kept ? "available" : "unavailable");
+            probed = true;
+            available = *kept;
+            return available;
+        }
+    }
     logMessage("checking available GL version");
     // The probe borrows the current thread's context slot; give it back afterwards.
     QOpenGLContext* previousContext = QOpenGLContext::currentContext();
@@ -161,6 +187,7 @@ bool isOpenGL33Available(bool forceUnavailable)
     QOpenGLContext context;
     context.setFormat(format);
     bool answer = false;
+    QString renderer;
     if (context.create() && context.makeCurrent(&surface)) {
         if (QOpenGLFunctions* f = context.functions()) {
             GLint major = 0;
@@ -169,6 +196,7 @@ bool isOpenGL33Available(bool forceUnavailable)
             f->glGetIntegerv(GL_MINOR_VERSION, &minor);
             logPrintf(3, "obtained GL context version %i.%i", major, minor);
             answer = versionOffersOpenGL33(major, minor);
+            renderer = ShaderCacheDetail::rendererOf(f);
         }
         context.doneCurrent();
     }
@@ -176,7 +204,26 @@ bool isOpenGL33Available(bool forceUnavailable)
         previousContext->makeCurrent(previousSurface);
     probed = true;
     available = answer;
+    if (settings)
+        OpenGLCheckCache::storeAnswer(*settings, key, renderer, answer);
     return answer;
+}
+
+void setOpenGLCheckKept(bool keep)
+{
+    ShaderCacheDetail::keepCheck = keep;
+}
+
+void confirmOpenGLRenderer()
+{
+    if (!ShaderCacheDetail::keepCheck)
+        return;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    QOpenGLFunctions* f = context ? context->functions() : nullptr;
+    if (!f)
+        return;
+    QSettings settings;
+    OpenGLCheckCache::confirmRenderer(settings, ShaderCacheDetail::rendererOf(f));
 }
 
 void setSoftwareRendererForced(bool forced)

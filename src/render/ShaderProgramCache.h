@@ -54,7 +54,12 @@ bool compileFragmentShaderById(QOpenGLShaderProgram* program, int id);
 void downgradeShaderSource(QString& source, int stage);
 
 // Probed once per process; forceUnavailable before the first probe fixes the answer to false.
+// With the check kept, the answer of an earlier start is taken while nothing it depends on changed.
 bool isOpenGL33Available(bool forceUnavailable = false);
+// The program keeps the answer across starts in its settings (off by default, so tests probe).
+void setOpenGLCheckKept(bool keep);
+// With a context current: a kept answer found under another renderer is dropped for the next start.
+void confirmOpenGLRenderer();
 // The answer for a context of the given version.
 bool versionOffersOpenGL33(int major, int minor);
 void setSoftwareRendererForced(bool forced);

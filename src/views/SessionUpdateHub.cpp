@@ -40,6 +40,7 @@ public:
     }
     void setShortTermModel(ShortTermWaveViewModel2* model) override { hub.setShortTermModel(model); }
     void enableSpectrum(bool enable) override { hub.spectrumEnabled = enable; }
+    void waveSummaryGrown() override { hub.waveSummaryGrown(); }
     void setLtasRequest(SelectionLTASRequest* request) override { hub.setLtasRequester(request); }
     void setUpdatesEnabled(bool enabled) override { hub.updatesEnabled = enabled; }
     void addFreqViewRangeListener(FreqViewRangeListener* listener) override { hub.addFreqViewRangeListener(listener); }

@@ -404,6 +404,20 @@ void TimeRulerEventManager::spectrumReady()
     emit spectrumUpdateManager.updatedSpectrum();
 }
 
+void TimeRulerEventManager::waveSummaryGrown()
+{
+    for (WaveViewModelOutput* wave : {timeRecords.rulerWave, timeRecords.waveOutput}) {
+        if (!wave)
+            continue;
+        wave->clearColumns();
+        wave->computeColumns();
+    }
+    for (WaveViewRangeListener* l : waveViewRangeListeners)
+        l->waveViewRangeAdjusted();
+    for (TimeRulerListener* l : timeRulerListeners)
+        l->timeRulerAdjusted();
+}
+
 void TimeRulerEventManager::updateTimeRuler(int level)
 {
     TimeRangeModel* overview = timeRecords.timeRange;

@@ -172,6 +172,9 @@ public:
     // ruler follows it and the time-ruler listeners hear of it (a strong change below level 2,
     // else a weaker one).
     void updateTimeRuler(int level);
+    // The waveform summary grew while it is built in the background: both waveform models
+    // recompute every shown column and their views redraw.
+    void waveSummaryGrown();
     void refreshFreqViews();
 
     // Worker-thread callbacks.

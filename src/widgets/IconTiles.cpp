@@ -1,6 +1,8 @@
 #include "widgets/IconTiles.h"
 
 #include <QDebug>
+#include <QIconEngine>
+#include <QImageReader>
 
 #include <map>
 #include <utility>
@@ -69,6 +71,97 @@ std::size_t tileCacheSize()
     return tileCache().size();
 }
 
+bool stripDecoded(int key)
+{
+    return stripCache().count(key) != 0;
+}
+
+namespace {
+
+const StripEntry* stripEntry(int stripId)
+{
+    for (const auto& entry : kStripTable)
+        if (entry.id == stripId)
+            return &entry;
+    return nullptr;
+}
+
+// The strip's size as its image header gives it, read once per strip.
+QSize stripHeaderSize(int stripId)
+{
+    static std::map<int, QSize> sizes;
+    const auto hit = sizes.find(stripId);
+    if (hit != sizes.end())
+        return hit->second;
+    const StripEntry* entry = stripEntry(stripId);
+    const QSize size = entry ? QImageReader(QString::fromLatin1(entry->path)).size() : QSize();
+    return sizes.emplace(stripId, size).first->second;
+}
+
+class LazyTileEngine final : public QIconEngine
+{
+public:
+    LazyTileEngine(int stripId, int index) : stripId(stripId), index(index) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return decoded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return decoded().pixmap(size, scale, mode, state);
+    }
+    // A square tile, shrunk to fit the asked size as a pixmap icon does.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = tileSide();
+        if (side <= 0)
+            return QSize();
+        QSize tile(side, side);
+        if (tile.width() > size.width() || tile.height() > size.height())
+            tile.scale(size, Qt::KeepAspectRatio);
+        return tile;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        const int side = tileSide();
+        return side > 0 ? QList<QSize>{QSize(side, side)} : QList<QSize>{};
+    }
+    bool isNull() override { return tileSide() <= 0; }
+    QString key() const override { return QStringLiteral("QdLazyTile"); }
+    QIconEngine* clone() const override { return new LazyTileEngine(stripId, index); }
+
+private:
+    int tileSide() const
+    {
+        const StripEntry* entry = stripEntry(stripId);
+        const QSize size = stripHeaderSize(stripId);
+        if (!entry || index < 0 || size.height() <= 0 ||
+            static_cast<long long>(size.width()) < static_cast<long long>(size.height()) * (index + 1LL))
+            return 0;
+        return size.height() - 2 * entry->margin;
+    }
+    const QIcon& decoded()
+    {
+        if (!resolved) {
+            icon = iconTile(iconStrip(stripId), index);
+            resolved = true;
+        }
+        return icon;
+    }
+
+    int stripId;
+    int index;
+    bool resolved = false;
+    QIcon icon;
+};
+
+} // namespace
+
 } // namespace IconTilesDetail
 
 const IconStrip& iconStrip(int stripId)
@@ -81,6 +174,11 @@ const IconStrip& iconStrip(int stripId)
     if (hit != cache.end())
         return hit->second;
     return cache.emplace(stripId, IconStrip{}).first->second;
+}
+
+QIcon lazyIconTile(int stripId, int index)
+{
+    return QIcon(new IconTilesDetail::LazyTileEngine(stripId, index));
 }
 
 QIcon iconTile(const IconStrip& strip, int index)

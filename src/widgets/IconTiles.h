@@ -19,6 +19,10 @@ struct IconStrip
 const IconStrip& iconStrip(int stripId);
 // The icon of tile `index`; an empty icon when the strip has no such tile.
 QIcon iconTile(const IconStrip& strip, int index);
+// The icon of tile `index` of strip `stripId` that decodes its strip only when it is first drawn;
+// until then its size and emptiness come from the image's header. For actions given icons at
+// start-up, most of which are not drawn before the window is up.
+QIcon lazyIconTile(int stripId, int index);
 // Whole tiles in the strip; 0 for an empty strip.
 int iconTileCount(const IconStrip& strip);
 // Size of one cut tile; an invalid size for an empty strip.
@@ -30,4 +34,6 @@ namespace IconTilesDetail {
 const IconStrip& cachedStrip(int key, const QString& path, int margin);
 // Number of icons cut so far (the tile cache's size).
 std::size_t tileCacheSize();
+// Whether the strip of an id has been decoded.
+bool stripDecoded(int key);
 } // namespace IconTilesDetail

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <utility>
 #include <QtGlobal>
 
 namespace IconTilesTestDetail {
@@ -112,6 +114,29 @@ TEST(IconTiles, MissingImageWarnsOnce)
     }
     qInstallMessageHandler(g_previousHandler);
     EXPECT_EQ(g_warnings, 1);
+}
+
+TEST(IconTiles, LazyTileDecodesOnlyWhenDrawnAndDrawsAsTheTile)
+{
+    // Strip 12 is asked for by no other test of this program.
+    ASSERT_FALSE(IconTilesDetail::stripDecoded(12));
+    const QIcon lazy = lazyIconTile(12, 3);
+    const QIcon pastTheEnd = lazyIconTile(12, 6);
+    EXPECT_FALSE(lazy.isNull());
+    EXPECT_TRUE(pastTheEnd.isNull());
+    EXPECT_TRUE(lazyIconTile(12, -1).isNull());
+    const std::pair<QSize, QSize> sizes[] = {
+        {QSize(24, 24), QSize(24, 24)}, {QSize(32, 20), QSize(20, 20)}, {QSize(512, 512), QSize(256, 256)}};
+    for (const auto& [asked, expected] : sizes)
+        EXPECT_EQ(lazy.actualSize(asked), expected) << asked.width() << "x" << asked.height();
+    EXPECT_EQ(lazy.availableSizes(), QList<QSize>{QSize(256, 256)});
+    EXPECT_FALSE(IconTilesDetail::stripDecoded(12));
+
+    const QIcon eager = iconTile(iconStrip(12), 3);
+    for (const auto& size : sizes)
+        EXPECT_EQ(lazy.actualSize(size.first), eager.actualSize(size.first));
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        EXPECT_EQ(lazy.pixmap(QSize(32, 32), mode).toImage(), eager.pixmap(QSize(32, 32), mode).toImage()) << mode;
 }
 
 } // namespace IconTilesTestDetail

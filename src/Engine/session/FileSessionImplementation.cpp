@@ -8,6 +8,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
@@ -33,6 +34,8 @@ FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     fileManager->setCommandHistoryReset([history = commandHistory.get()] { history->reset(); });
     recordingCache = std::make_unique<RecordingDestCache>(fileManager.get());
     waveSummary = std::make_unique<WaveViewData>(recordingCache.get());
+    // A long file's summary is built on a worker so that its window appears before it is done.
+    waveSummary->setClient(this);
     // A worker per core: opening a long recording waits for its whole pitch track.
     pitchCache = std::make_unique<PitchCache>(recordingCache.get(), QThread::idealThreadCount(), this);
     cacheFileRecord = std::make_unique<CacheFileRecord>(QString(), &e->cacheFiles(), db);
@@ -58,6 +61,8 @@ FileSessionImplementation::~FileSessionImplementation()
         windows.front()->saveCacheFiles(true, true);
     if (pitchCache)
         pitchCache->stopAllThreads();
+    if (waveSummary)
+        waveSummary->stopBuild();
     fileManager->dataManager().clearing = true;
     copyCommand.reset();
     {
@@ -106,6 +111,15 @@ void FileSessionImplementation::pitchCacheUpdated()
 {
     if (!windows.empty())
         windows.front()->saveCacheFiles(false, true);
+}
+
+void FileSessionImplementation::waveSummaryGrown(bool finished)
+{
+    for (FileSession* window : windows)
+        if (ViewUpdateHub* hub = window->timeRulerEventManager())
+            hub->waveSummaryGrown();
+    if (finished && !windows.empty())
+        windows.front()->saveCacheFiles(true, false);
 }
 
 void FileSessionImplementation::refreshMarkerRanges()

@@ -38,7 +38,8 @@ class BrisantoGraphOptions;
 
 // As tone-selection owner it keeps the file's selected tones: the keys selected on its keyboards
 // (channel 0) and the selected overtone-slider lines (channel 1).
-class FileSessionImplementation : public ToneSelectionOwner, public FilePairListener, public PitchCache::Client
+class FileSessionImplementation : public ToneSelectionOwner, public FilePairListener, public PitchCache::Client,
+                                  public WaveViewData::Client
 {
 public:
     explicit FileSessionImplementation(AppEngine* engine);
@@ -51,6 +52,9 @@ public:
     void onFilePairClosed(SoundFileEntry& entry) override;
     // PitchCache::Client: a finished pitch computation is kept in the cache file.
     void pitchCacheUpdated() override;
+    // WaveViewData::Client: the windows draw the grown summary; a finished one is kept in the
+    // cache file.
+    void waveSummaryGrown(bool finished) override;
 
     // Rebuilds markerRanges from the markers.
     void refreshMarkerRanges();

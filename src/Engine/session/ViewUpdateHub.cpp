@@ -16,6 +16,7 @@ public:
     void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
     void setShortTermModel(ShortTermWaveViewModel2*) override {}
     void enableSpectrum(bool) override {}
+    void waveSummaryGrown() override {}
     void addFreqViewRangeListener(FreqViewRangeListener*) override {}
     void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
     void addPlaybackCursorListener(PlaybackCursorListener*) override {}

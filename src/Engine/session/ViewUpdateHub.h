@@ -39,6 +39,9 @@ public:
     // GUI thread. Set once the window's models have their rate and pane geometry; until then
     // updateViews does nothing.
     virtual void setUpdatesEnabled(bool enabled) { (void)enabled; }
+    // GUI thread. The waveform summary grew or was completed (built in the background): the
+    // waveform models recompute what they show and their views redraw.
+    virtual void waveSummaryGrown() = 0;
     virtual void addFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
     virtual void removeFreqViewRangeListener(FreqViewRangeListener* listener) = 0;
     // GUI thread. Told whenever an update moved the window's cursor (a click, playback); not owned.

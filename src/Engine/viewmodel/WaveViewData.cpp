@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -71,10 +72,15 @@ WaveViewData::WaveViewData(WaveViewModelDataSource* source) : dataSource(source)
     readBuffer.resize(kBlock);
 }
 
-void WaveViewData::readValues(float* buffer, std::int32_t start, int count)
+WaveViewData::~WaveViewData()
 {
-    if (dataSource && count > 0)
-        dataSource->readFrames(buffer, start, count, true, false);
+    stopBuild();
+}
+
+void WaveViewData::setDataSource(WaveViewModelDataSource* source)
+{
+    stopBuild();
+    dataSource = source;
 }
 
 float WaveViewData::levelDb(float maximum, float minimum)
@@ -87,6 +93,7 @@ float WaveViewData::levelDb(float maximum, float minimum)
 
 void WaveViewData::clear()
 {
+    stopBuild();
     frameCount = 0;
     peak = 0.0f;
     complete = false;
@@ -148,6 +155,109 @@ void WaveViewData::computeEntry(int i, float* overallMin, float* overallMax)
     waveViewDataDetail::summariseBlock(levels[0], buf, i, overallMin, overallMax);
 }
 
+std::int32_t WaveViewData::builtFrameCount() const
+{
+    const std::int32_t entries = isBuilding() ? builtEntries.load(std::memory_order_acquire) : levels[0].size();
+    return entries * kBlock;
+}
+
+void WaveViewData::startBuild()
+{
+    buildStop.store(false);
+    builtEntries.store(0, std::memory_order_release);
+    ++buildGeneration;
+    const unsigned generation = buildGeneration;
+    const int entries = levels[0].size();
+    builder = std::thread([this, generation, entries] { runBuild(generation, entries); });
+}
+
+void WaveViewData::stopBuild()
+{
+    if (!builder.joinable())
+        return;
+    buildStop.store(true);
+    builder.join();
+    buildStop.store(false);
+    ++buildGeneration;
+}
+
+void WaveViewData::postNotice(unsigned generation, bool finished)
+{
+    QMetaObject::invokeMethod(
+        &noticeTarget, [this, generation, finished] { onBuildNotice(generation, finished); }, Qt::QueuedConnection);
+}
+
+void WaveViewData::runBuild(unsigned generation, int entries)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kGrowthIntervalMs);
+    auto lastNotice = Clock::now();
+    float overallMin = 0.0f, overallMax = 0.0f;
+    const bool finished = waveViewDataDetail::computeEntries(dataSource, levels[0], 0, entries, &overallMin,
+                                                             &overallMax, [&](int i) {
+        if (buildStop.load(std::memory_order_relaxed))
+            return false;
+        builtEntries.store(i + 1, std::memory_order_release);
+        if ((i & 255) == 255 && Clock::now() - lastNotice >= interval) {
+            lastNotice = Clock::now();
+            postNotice(generation, false);
+        }
+        return true;
+    });
+    if (!finished)
+        return;
+    buildMinimum = overallMin;
+    buildMaximum = overallMax;
+    builtEntries.store(entries, std::memory_order_release);
+    postNotice(generation, true);
+}
+
+void WaveViewData::onBuildNotice(unsigned generation, bool finished)
+{
+    if (generation != buildGeneration || !isBuilding())
+        return;
+    if (finished)
+        completeBuild();
+    if (client)
+        client->waveSummaryGrown(finished);
+}
+
+void WaveViewData::completeBuild()
+{
+    builder.join();
+    ++buildGeneration;
+    complete = true;
+    peak = std::max(std::fabs(buildMinimum), std::fabs(buildMaximum));
+    finish();
+}
+
+void WaveViewData::waitForBuild()
+{
+    if (!isBuilding())
+        return;
+    completeBuild();
+    if (client)
+        client->waveSummaryGrown(true);
+}
+
+bool WaveViewData::restartBuild()
+{
+    if (!isBuilding())
+        return false;
+    stopBuild();
+    bool deferred = false;
+    generate(&deferred, nullptr);
+    if (!deferred && client)
+        client->waveSummaryGrown(true);
+    return true;
+}
+
+void WaveViewData::readValues(float* buffer, std::int32_t start, int count)
+{
+    if (dataSource && count > 0)
+        dataSource->readFrames(buffer, start, count, true, false);
+}
+
 bool WaveViewData::generate(bool* deferred, WaveViewLoadListener* progress)
 {
     if (deferred)
@@ -157,6 +267,13 @@ bool WaveViewData::generate(bool* deferred, WaveViewLoadListener* progress)
     logPrintf(LogMessage, "Initializing wave summary cache for file size %i", frameCount);
     const int entries = frameCount / kBlock;
     levels[0].resize(static_cast<std::size_t>(entries));
+    if (deferred && client && entries > 0 && frameCount >= backgroundMinimumFrames) {
+        for (int k = 1; k < kLevels; ++k)
+            levels[k].resize(0);
+        startBuild();
+        *deferred = true;
+        return true;
+    }
     if (entries > 0) {
         if (progress)
             progress->startWithStringId(68);
@@ -256,6 +373,7 @@ void WaveViewData::feed(const float* values, int count, bool countFrames)
 {
     if (!values || count <= 0)
         return;
+    waitForBuild();
     int done = 0;
     while (done < count) {
         const int n = std::min(count - done, kBlock - accumulators[0].count);
@@ -304,6 +422,9 @@ bool aligned(std::int64_t v)
 
 void WaveViewData::cropTo(const FrameRange& range, int n)
 {
+    // The worker may have read the sound before the edit: build it again from the edited one.
+    if (restartBuild())
+        return;
     using waveViewDataDetail::aligned;
     const FrameRange r(std::clamp(range.start, 0, frameCount), std::clamp(range.end, 0, frameCount));
     frameCount = std::max(n, 0);
@@ -319,6 +440,8 @@ void WaveViewData::cropTo(const FrameRange& range, int n)
 
 void WaveViewData::removeRange(const FrameRange& range, int n)
 {
+    if (restartBuild())
+        return;
     using waveViewDataDetail::aligned;
     frameCount = std::max(n, 0);
     if (aligned(range.start) && aligned(range.end) && range.start >= 0) {
@@ -332,6 +455,8 @@ void WaveViewData::removeRange(const FrameRange& range, int n)
 
 void WaveViewData::insertAt(const FrameRange& range, int n)
 {
+    if (restartBuild())
+        return;
     frameCount = std::max(n, 0);
     levels[0].resize(static_cast<std::size_t>(frameCount / kBlock));
     recomputeEntries(std::max(range.start, 0) / kBlock * kBlock, frameCount, nullptr);
@@ -340,6 +465,8 @@ void WaveViewData::insertAt(const FrameRange& range, int n)
 
 void WaveViewData::replaceRange(const FrameRange& range, int inserted, int n)
 {
+    if (restartBuild())
+        return;
     using waveViewDataDetail::aligned;
     frameCount = std::max(n, 0);
     if (aligned(range.start) && aligned(range.end) && aligned(inserted) && range.start >= 0 && inserted >= 0) {
@@ -355,6 +482,8 @@ void WaveViewData::replaceRange(const FrameRange& range, int inserted, int n)
 
 void WaveViewData::recomputeRange(const FrameRange& range)
 {
+    if (restartBuild())
+        return;
     const std::int32_t a = std::max(range.start, 0) / kBlock * kBlock;
     const std::int64_t b = (static_cast<std::int64_t>(range.end) + kBlock - 1) / kBlock * kBlock;
     recomputeEntries(a, static_cast<std::int32_t>(std::min<std::int64_t>(b, INT32_MAX)), nullptr);
@@ -438,16 +567,19 @@ void WaveViewData::summaryColumns(double framesPerColumn, const FrameRange& colu
         }
         return;
     }
+    // While a build runs only the finished level-0 entries exist.
+    const bool partial = isBuilding();
     int k = 0;
-    while (k + 1 < kLevels && entrySize(k + 1) < framesPerColumn)
+    while (!partial && k + 1 < kLevels && entrySize(k + 1) < framesPerColumn)
         ++k;
     const Level& l = levels[k];
     const std::int64_t size = entrySize(k);
+    const std::int64_t available = partial ? builtEntries.load(std::memory_order_acquire) : l.size();
     for (std::int32_t c = columnRange.start; c < columnRange.start + count; ++c) {
         const std::int64_t first = std::llround(c * framesPerColumn);
         const std::int64_t end = std::llround((c + 1) * framesPerColumn);
         const std::int64_t e0 = first / size;
-        const std::int64_t e1 = std::min<std::int64_t>((end + size - 1) / size, l.size());
+        const std::int64_t e1 = std::min<std::int64_t>((end + size - 1) / size, available);
         if (e0 >= e1 || e0 < 0)
             break;
         float mx = l.maximum[static_cast<std::size_t>(e0)], mn = l.minimum[static_cast<std::size_t>(e0)];
@@ -528,6 +660,7 @@ bool WaveViewData::loadCache(const QString& path)
                   static_cast<long long>(left));
         return false;
     }
+    stopBuild();
     frameCount = frames;
     peak = filePeak;
     for (int k = 0; k < kLevels; ++k)
@@ -540,6 +673,8 @@ bool WaveViewData::loadCache(const QString& path)
 void WaveViewData::saveCache(const QString& path)
 {
     using namespace waveViewDataDetail;
+    if (isBuilding())
+        return; // written when the build completes
     QByteArray out;
     appendValue<std::int32_t>(out, kMagic);
     appendValue<std::uint32_t>(out, kVersion);

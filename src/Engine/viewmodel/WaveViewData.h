@@ -4,7 +4,12 @@
 // drawn from a few entries instead of thousands of samples. Built once (or loaded from its
 // ".pf.bin" cache file), grown while recording, patched after edits.
 //
-// GUI thread only; no lock of its own (reads go through the data source's locking).
+// GUI thread only; no lock of its own (reads go through the data source's locking). With a client,
+// a long sound's summary is built on a worker thread so that its document appears at once: the
+// level-0 entries are written in order into storage sized beforehand, the count of finished ones
+// is published atomically, and the GUI thread draws from those until the worker is done and the
+// GUI thread completes the upper levels. Every call that changes the summary first waits for the
+// worker or starts it again.
 //
 // Memory: 16 bytes per 256 frames on level 0 plus a third of that for levels 1 to 4, so at most
 // 2^31 / 256 × 16 × 4/3 ≈ 179 MB for the largest sound a 32-bit frame count allows (a one-hour
@@ -15,7 +20,11 @@
 #include "Engine/dsp/FrameRange.h"
 #include "kit/AlignedAllocator.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class WaveViewModelDataSource;
@@ -57,8 +66,32 @@ public:
         void merge(float mx, float mn, float sq, std::int32_t n);
     };
 
+    // Told on the GUI thread while a background build grows (at most every kGrowthIntervalMs) and
+    // once when it is complete; not owned.
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        virtual void waveSummaryGrown(bool finished) = 0;
+    };
+    static constexpr int kGrowthIntervalMs = 100;
+
     explicit WaveViewData(WaveViewModelDataSource* source = nullptr);
-    void setDataSource(WaveViewModelDataSource* source) { dataSource = source; }
+    ~WaveViewData() override;
+    WaveViewData(const WaveViewData&) = delete;
+    WaveViewData& operator=(const WaveViewData&) = delete;
+    void setDataSource(WaveViewModelDataSource* source);
+    // With a client, generate() called with a deferred flag builds sounds of at least
+    // backgroundMinimumFrames on a worker; shorter ones are quicker to build at once.
+    void setClient(Client* c) { client = c; }
+    std::int32_t backgroundMinimumFrames = 1 << 22;
+    bool isBuilding() const { return builder.joinable(); }
+    // Frames whose level-0 entries exist (all whole blocks once no build runs).
+    std::int32_t builtFrameCount() const;
+    // Waits for a running build and completes it here (GUI thread).
+    void waitForBuild();
+    // Abandons a running build; the summary stays incomplete until built again.
+    void stopBuild();
 
     int kind() const override { return 1; }
     bool generate(bool* deferred, WaveViewLoadListener* progress) override;
@@ -102,10 +135,29 @@ public:
     Accumulator accumulators[kLevels];
 
 private:
+    void startBuild();
+    void runBuild(unsigned generation, int entries);
+    void postNotice(unsigned generation, bool finished);
+    void onBuildNotice(unsigned generation, bool finished);
+    void completeBuild();
+    // A running build is started again on the current sound (after an edit); true when it was.
+    bool restartBuild();
     void finish();
     void computeEntry(int index, float* overallMin, float* overallMax);
     bool recomputeEntries(std::int32_t a, std::int32_t b, WaveViewLoadListener* progress);
     void accumulateValues(const float* values, int n);
     void pushLevel(int k);
     void readValues(float* buffer, std::int32_t start, int count);
+
+    Client* client = nullptr;
+    std::thread builder;
+    std::atomic<bool> buildStop{false};
+    std::atomic<std::int32_t> builtEntries{0};
+    unsigned buildGeneration = 0;
+    // Written by the worker before its last publication of builtEntries.
+    float buildMinimum = 0.0f;
+    float buildMaximum = 0.0f;
+    // Queued notices from the worker land on the GUI thread through this object; those still
+    // pending when the summary goes are dropped with it.
+    QObject noticeTarget;
 };

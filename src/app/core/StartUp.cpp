@@ -52,6 +52,7 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     // The proxy over the platform style, owned by the application object.
     QApplication::setStyle(ProxyStyle::createApplicationStyle(&app));
 
+    setOpenGLCheckKept(true);
     const bool openGL33 = isOpenGL33Available();
     QSettings settings;
     // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a

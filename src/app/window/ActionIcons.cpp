@@ -101,9 +101,11 @@ const std::vector<Entry>& table()
 
 void apply(MainWindowBase& window)
 {
+    // Decoding the strips here cost a large part of start-up; each is decoded when one of its
+    // tiles is first drawn.
     for (const Entry& entry : table()) {
         if (QAction* action = window.actionById(commandIndexOf(entry.identifier)))
-            action->setIcon(iconTile(iconStrip(entry.strip), entry.tile));
+            action->setIcon(lazyIconTile(entry.strip, entry.tile));
     }
 }
 

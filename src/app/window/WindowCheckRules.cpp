@@ -171,20 +171,19 @@ void WindowCheckRules::followOrientation(int command, QAction* action, const Opt
     static const int spectrum = commandIndexOf(L"ID_TOOLBAR_ANALYZER_SPECTRUM");
     if (command != spectrogram && command != spectrum)
         return;
-    const IconStrip& strip = iconStrip(MainframeStrip);
     if (command == spectrogram) {
         const bool vertical = options.windowLayout.spectrogramFrequencyVertical;
         if (vertical != m_spectrogramIconVertical) {
             m_spectrogramIconVertical = vertical;
-            action->setIcon(iconTile(strip, vertical ? 0 : 14));
+            action->setIcon(lazyIconTile(MainframeStrip, vertical ? 0 : 14));
         }
     } else {
         const bool vertical = options.windowLayout.spectrumFrequencyVertical;
         if (vertical != m_spectrumIconVertical) {
             m_spectrumIconVertical = vertical;
-            action->setIcon(iconTile(strip, vertical ? 1 : 15));
+            action->setIcon(lazyIconTile(MainframeStrip, vertical ? 1 : 15));
             if (QAction* ltas = window.actionById(commandIndexOf(L"ID_MARKER_SET_LTAS")))
-                ltas->setIcon(iconTile(strip, vertical ? 19 : 18));
+                ltas->setIcon(lazyIconTile(MainframeStrip, vertical ? 19 : 18));
         }
     }
 }

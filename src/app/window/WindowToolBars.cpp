@@ -186,7 +186,7 @@ bool WindowToolBars::toolbarItemInfo(int number, QString& title, QIcon& icon)
     auto fill = [&title, &icon](const char* text, int strip, int tile) {
         title = QCoreApplication::translate("MainWindow", text);
         if (strip >= 0)
-            icon = iconTile(iconStrip(strip), tile);
+            icon = lazyIconTile(strip, tile);
         return true;
     };
     if (number == CommandSeparator)
@@ -360,20 +360,20 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
         } else if (item == command(L"IDC_INPUTVOLUME")) {
             auto* slider = new LevelMeterSlider(m_window);
             m_controls->inputVolumeSlider = slider;
-            addToolbarSlider(toolbar, slider, iconTile(iconStrip(MicrophoneStrip), 0), controlWidth);
+            addToolbarSlider(toolbar, slider, lazyIconTile(MicrophoneStrip, 0), controlWidth);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::setInputVolume);
         } else if (item == command(L"IDC_DYNRANGETOP")) {
             auto* slider = new HXSlider(m_window);
             m_controls->colorMapTopSlider = slider;
-            addToolbarSlider(toolbar, slider, iconTile(iconStrip(CalibrationStrip), 1), controlWidth);
+            addToolbarSlider(toolbar, slider, lazyIconTile(CalibrationStrip, 1), controlWidth);
             slider->setRange(0, 50);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeDynRangeTop);
         } else if (item == command(L"IDC_OUTPUTZOOM")) {
             auto* slider = new HXSlider(m_window);
             m_controls->outputZoomSlider = slider;
-            addToolbarSlider(toolbar, slider, iconTile(iconStrip(CalibrationStrip), 2), controlWidth);
+            addToolbarSlider(toolbar, slider, lazyIconTile(CalibrationStrip, 2), controlWidth);
             slider->setRange(5, 200);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeOutputZoom);
@@ -384,7 +384,7 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
         } else if (item == command(L"IDC_MASTERVOLUME")) {
             auto* slider = new OutputVolumeSlider(m_window);
             m_controls->masterVolumeSlider = slider;
-            addToolbarSlider(toolbar, slider, iconTile(iconStrip(SlidersStrip), 0), controlWidth);
+            addToolbarSlider(toolbar, slider, lazyIconTile(SlidersStrip, 0), controlWidth);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onMasterVolumeSliderChanged);
         } else {
@@ -428,7 +428,7 @@ void WindowToolBars::addUndoRedoItem(QToolBar* toolbar, bool redo)
         connect(menu, &UndoRedoMenu::doUndoRedo, this, &WindowToolBars::undoRequested);
     }
     action->setMenu(menu);
-    action->setIcon(iconTile(iconStrip(WindowToolBarsDetail::EditStrip), redo ? 8 : 7));
+    action->setIcon(lazyIconTile(WindowToolBarsDetail::EditStrip, redo ? 8 : 7));
     action->setToolTip(redo ? tr("Redo") : tr("Undo"));
     connect(action, &QAction::triggered, m_window, [this]() { m_window->updateActions(); });
     toolbar->addAction(action);

@@ -46,7 +46,7 @@ MarkerView::MarkerView(QMainWindow* mainWindow, MarkerPanelHost& panelHost)
     toolbar->addWidget(searchBox);
 
     auto* addButton = new QToolButton(toolbar);
-    addButton->setIcon(iconTile(iconStrip(5), 0));
+    addButton->setIcon(lazyIconTile(5, 0));
     addButton->setPopupMode(QToolButton::MenuButtonPopup);
     if (QAction* add = host.actionById(QStringLiteral("ID_MARKER_ADD")))
         connect(addButton, &QToolButton::clicked, add, &QAction::trigger);

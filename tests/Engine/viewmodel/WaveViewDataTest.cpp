@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -286,6 +291,157 @@ TEST(WaveViewData, PeakQueriesReadEveryChannel)
     w.channelPeaks({0, 100000}, l, r);
     EXPECT_FLOAT_EQ(l, 0.5f);
     EXPECT_FLOAT_EQ(r, 0.75f);
+}
+
+// A sound whose reads from gateFrame on wait until the test opens the gate, so that a background
+// build stands still at a known point.
+class GatedSource : public MemorySource
+{
+public:
+    using MemorySource::MemorySource;
+    ~GatedSource() override { open(); }
+
+    void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (start + count > gateFrame)
+                opened.wait(lock, [this] { return isOpen; });
+        }
+        MemorySource::readFrames(buffer, start, count, oneValuePerFrame, otherChannel);
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        isOpen = true;
+        opened.notify_all();
+    }
+
+    int gateFrame = 0;
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool isOpen = false;
+};
+
+struct GrowthLog : WaveViewData::Client
+{
+    void waveSummaryGrown(bool finished) override
+    {
+        ++calls;
+        finishes += finished ? 1 : 0;
+    }
+    int calls = 0;
+    int finishes = 0;
+};
+
+bool settle(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+TEST(WaveViewData, BackgroundBuildDrawsWhatExistsAndEndsEqualToABuildAtOnce)
+{
+    const int frames = 600 * 256 + 77;
+    GatedSource src(noise(frames, 11), 1, 48000);
+    src.gateFrame = 256 * 256; // the second chunk of blocks waits
+    GrowthLog log;
+    WaveViewData w(&src);
+    w.setClient(&log);
+    w.backgroundMinimumFrames = 1000;
+    bool deferred = false;
+    ASSERT_TRUE(w.generate(&deferred, nullptr));
+    EXPECT_TRUE(deferred);
+    EXPECT_TRUE(w.isBuilding());
+    EXPECT_EQ(w.frameCount, frames);
+    ASSERT_TRUE(settle([&] { return w.builtFrameCount() >= src.gateFrame; }));
+    EXPECT_EQ(w.builtFrameCount(), src.gateFrame);
+    EXPECT_FALSE(w.complete);
+
+    // Columns of 1024 frames: those over finished entries are filled, the rest stay cleared.
+    std::vector<SummaryColumn> columns(160);
+    w.summaryColumns(1024.0, FrameRange(0, 160), 0, columns.data(), 0, 160);
+    for (int c = 0; c < 160; ++c) {
+        SCOPED_TRACE(c);
+        if (c < 64) {
+            float mx = -1.0f;
+            for (int i = c * 1024; i < (c + 1) * 1024; ++i)
+                mx = std::max(mx, src.samples[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(columns[static_cast<std::size_t>(c)].maximum, mx);
+        } else {
+            EXPECT_EQ(columns[static_cast<std::size_t>(c)].firstFrame, -1);
+        }
+    }
+
+    src.open();
+    ASSERT_TRUE(settle([&] { return !w.isBuilding(); }));
+    EXPECT_TRUE(w.complete);
+    EXPECT_EQ(log.finishes, 1);
+    MemorySource same(src.samples, 1, 48000);
+    WaveViewData atOnce(&same);
+    ASSERT_TRUE(atOnce.generate(nullptr, nullptr));
+    expectSameSummary(w, atOnce);
+}
+
+TEST(WaveViewData, ChangesDuringABackgroundBuildEndEqualToABuildOfTheChangedSound)
+{
+    const int frames = 700 * 256 + 5;
+    struct Case
+    {
+        const char* name;
+        std::function<void(WaveViewData&, GatedSource&)> change;
+    };
+    const Case cases[] = {
+        {"delete", [](WaveViewData& w, GatedSource& src) {
+             src.samples.erase(src.samples.begin() + 1000, src.samples.begin() + 3000);
+             src.open();
+             w.removeRange(FrameRange(1000, 3000), static_cast<int>(src.samples.size()));
+         }},
+        {"recorded values", [](WaveViewData& w, GatedSource& src) {
+             const std::vector<float> more = noise(900, 13);
+             src.open();
+             w.feed(more.data(), static_cast<int>(more.size()), true);
+             EXPECT_FALSE(w.isBuilding());
+             src.samples.insert(src.samples.end(), more.begin(), more.end());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedSource src(noise(frames, 12), 1, 48000);
+        src.gateFrame = 256 * 256;
+        GrowthLog log;
+        WaveViewData w(&src);
+        w.setClient(&log);
+        w.backgroundMinimumFrames = 1000;
+        bool deferred = false;
+        ASSERT_TRUE(w.generate(&deferred, nullptr));
+        ASSERT_TRUE(deferred);
+        ASSERT_TRUE(settle([&] { return w.builtFrameCount() >= src.gateFrame; }));
+        c.change(w, src);
+        ASSERT_TRUE(settle([&] { return !w.isBuilding(); }));
+        EXPECT_TRUE(w.complete);
+        MemorySource same(src.samples, 1, 48000);
+        WaveViewData atOnce(&same);
+        ASSERT_TRUE(atOnce.generate(nullptr, nullptr));
+        if (c.name == std::string("recorded values")) {
+            // Recorded values extend the summary without a rebuild; only the frame count and the
+            // complete entries must agree.
+            ASSERT_EQ(w.frameCount, atOnce.frameCount);
+            ASSERT_EQ(w.levels[0].size(), atOnce.levels[0].size());
+            EXPECT_TRUE(w.levels[0].maximum == atOnce.levels[0].maximum);
+            EXPECT_TRUE(w.levels[0].minimum == atOnce.levels[0].minimum);
+        } else {
+            expectSameSummary(w, atOnce);
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "widgets/IconTiles.h"
 
 #include <QAction>
+#include <QImage>
 
 #include <functional>
 #include <set>
@@ -35,7 +36,10 @@ protected:
         QAction* a = action(identifier);
         return a && a->isCheckable() && a->isChecked();
     }
-    qint64 iconKey(const wchar_t* identifier) { return action(identifier)->icon().cacheKey(); }
+    // What an icon draws: action icons decode their strip lazily, so they are other QIcon objects
+    // than the tiles they show.
+    static QImage drawn(const QIcon& icon) { return icon.pixmap(QSize(64, 64)).toImage(); }
+    QImage iconImage(const wchar_t* identifier) { return drawn(action(identifier)->icon()); }
 };
 
 std::function<void(BrisantoGraphOptions&, bool)> bit(uint32_t b)
@@ -172,22 +176,22 @@ TEST_F(CheckRules, OrientationIconsFollowTheSettingAndCarryTheLtasMarkerAlong)
     layout.spectrogramFrequencyVertical = true;
     layout.spectrumFrequencyVertical = true;
     window->updateActions();
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), iconTile(strip, 0).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), iconTile(strip, 1).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_MARKER_SET_LTAS"), iconTile(strip, 19).cacheKey());
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 0)));
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 1)));
+    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 19)));
 
     layout.spectrogramFrequencyVertical = false;
     layout.spectrumFrequencyVertical = false;
     window->updateActions();
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), iconTile(strip, 14).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), iconTile(strip, 15).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_MARKER_SET_LTAS"), iconTile(strip, 18).cacheKey());
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 14)));
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 15)));
+    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 18)));
 
     layout.spectrumFrequencyVertical = true;
     window->updateActions();
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), iconTile(strip, 14).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), iconTile(strip, 1).cacheKey());
-    EXPECT_EQ(iconKey(L"ID_MARKER_SET_LTAS"), iconTile(strip, 19).cacheKey());
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 14)));
+    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 1)));
+    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 19)));
 }
 
 TEST_F(CheckRules, EveryActionOfTheIconTableShowsItsTile)
@@ -198,7 +202,7 @@ TEST_F(CheckRules, EveryActionOfTheIconTableShowsItsTile)
         ASSERT_NE(a, nullptr) << name;
         const QIcon tile = iconTile(iconStrip(entry.strip), entry.tile);
         ASSERT_FALSE(tile.isNull()) << name << ": strip " << entry.strip << " has no tile " << entry.tile;
-        EXPECT_EQ(a->icon().cacheKey(), tile.cacheKey()) << name;
+        EXPECT_EQ(drawn(a->icon()), drawn(tile)) << name;
     }
 }
 

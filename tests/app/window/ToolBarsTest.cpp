@@ -27,6 +27,7 @@
 #include "widgets/UndoRedoMenu.h"
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QScreen>
 #include <QListWidget>
@@ -321,8 +322,10 @@ TEST_F(ToolBars, UndoAndRedoButtonsListTheActiveRecordingsStepsAndStepThatMany)
     EXPECT_NE(builder->undoToolAction.data(), window->actionById(id(L"ID_EDIT_UNDO")));
     EXPECT_EQ(builder->undoToolAction->menu(), builder->undoMenu.data());
     EXPECT_EQ(builder->redoToolAction->menu(), builder->redoMenu.data());
-    EXPECT_EQ(builder->undoToolAction->icon().cacheKey(), iconTile(iconStrip(2), 7).cacheKey());
-    EXPECT_EQ(builder->redoToolAction->icon().cacheKey(), iconTile(iconStrip(2), 8).cacheKey());
+    // The actions' icons decode their strip lazily: compare what they draw.
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(64, 64)).toImage(); };
+    EXPECT_EQ(drawn(builder->undoToolAction->icon()), drawn(iconTile(iconStrip(2), 7)));
+    EXPECT_EQ(drawn(builder->redoToolAction->icon()), drawn(iconTile(iconStrip(2), 8)));
 
     window->updateActions();
     EXPECT_FALSE(builder->undoToolAction->isEnabled()) << "no recording, nothing to undo";

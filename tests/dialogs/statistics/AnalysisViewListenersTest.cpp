@@ -34,6 +34,7 @@ public:
     void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
     void setShortTermModel(ShortTermWaveViewModel2*) override {}
     void enableSpectrum(bool) override {}
+    void waveSummaryGrown() override {}
     void addFreqViewRangeListener(FreqViewRangeListener* l) override { listeners.push_back(l); }
     void removeFreqViewRangeListener(FreqViewRangeListener* l) override
     {

@@ -44,6 +44,7 @@ public:
     void setEggModels(FreqViewModelInput*, FreqViewModelSpectrogram*) override {}
     void setShortTermModel(ShortTermWaveViewModel2*) override {}
     void enableSpectrum(bool) override {}
+    void waveSummaryGrown() override { ++hubCounters().summaryGrowths; }
     void addFreqViewRangeListener(FreqViewRangeListener*) override {}
     void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
     void addPlaybackCursorListener(PlaybackCursorListener*) override {}

@@ -131,6 +131,7 @@ struct HubCounters
 {
     int stopThreads = 0;
     int updates = 0;
+    int summaryGrowths = 0;
 };
 HubCounters& hubCounters();
 void installCountingHubs();
