@@ -117,8 +117,9 @@ void FSMidiOutDevice::open(int)
         return;
     settings = new_fluid_settings();
     // The rate must be set before the synthesiser exists: FluidSynth 2.3 ignores it afterwards.
+    // It is the rate setting unless the output cannot play that (a JACK server runs at its own).
     fluid_settings_setnum(settings, "synth.sample-rate",
-                          deviceOptions ? deviceOptions->waveGeneratorSamplingRate() : 44100);
+                          deviceOptions ? deviceOptions->chooseToneGeneratorOutputRate() : 44100);
     fluid_settings_setstr(settings, "audio.sample-format", "float");
     synth = settings ? new_fluid_synth(settings) : nullptr;
     if (!synth) {
