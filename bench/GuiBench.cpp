@@ -9,6 +9,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
+#include "QuietMainApp.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "options/BrisantoGraphOptions.h"
@@ -108,23 +109,6 @@ bool writeVoice(const QString& path)
     sf_close(file);
     return written == static_cast<sf_count_t>(samples.size());
 }
-
-class QuietMainApp final : public MainApp
-{
-public:
-    void refreshViews(const char*, const char*, int) override {}
-    void newFileWindow() override {}
-    void notifyPlayerThreadEnded(int) override {}
-    bool openMarkerFile(FileMarker*, bool&) override { return false; }
-    bool confirmRequest(MarkerConflictRequest&) override { return false; }
-    void applyHotkeys() override {}
-    void saveWindowState(void*) override {}
-    void restoreWindowState(void*) override {}
-    bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
-    bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
-    std::wstring applicationFolder() override { return std::wstring(); }
-    void setContinuousRedraw(bool) override {}
-};
 
 class OneDocument final : public render::FileSessionManagerBase
 {

@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainApp.h"
+#include "QuietMainApp.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/ViewUpdateHub.h"
@@ -72,23 +73,6 @@ void ensureApplication()
         new QApplication(argc, argv);
     }
 }
-
-class QuietMainApp final : public MainApp
-{
-public:
-    void refreshViews(const char*, const char*, int) override {}
-    void newFileWindow() override {}
-    void notifyPlayerThreadEnded(int) override {}
-    bool openMarkerFile(FileMarker*, bool&) override { return false; }
-    bool confirmRequest(MarkerConflictRequest&) override { return false; }
-    void applyHotkeys() override {}
-    void saveWindowState(void*) override {}
-    void restoreWindowState(void*) override {}
-    bool showPaneContextMenu(int, const QPoint&, void*, bool) override { return false; }
-    bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
-    std::wstring applicationFolder() override { return std::wstring(); }
-    void setContinuousRedraw(bool) override {}
-};
 
 // The input device: the benchmark hands it the blocks that are due at each tick.
 class BenchRecorder final : public RecorderBase
