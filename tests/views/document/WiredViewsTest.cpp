@@ -866,6 +866,33 @@ protected:
         engine->initialize();
         ASSERT_NE(engine->implementation()->filePlayer(), nullptr);
     }
+
+    // The engine ticks from the drawing window's render loop, as in the program (onTick runs
+    // first at each tick); the hooks are undone before the fixture takes the window and the
+    // engine down.
+    struct RenderLoopTicks
+    {
+        explicit RenderLoopTicks(WiredPlaybackTest& test, std::function<void()> onTick = {})
+            : app(test.app)
+            , window(*test.window)
+        {
+            app.playbackEvents = test.engine.get();
+            app.drawingWindow = test.window.get();
+            window.continuousTick = [&test, onTick = std::move(onTick)] {
+                if (onTick)
+                    onTick();
+                test.engine->tick();
+            };
+        }
+        ~RenderLoopTicks()
+        {
+            app.playbackEvents = nullptr;
+            app.drawingWindow = nullptr;
+            window.continuousTick = nullptr;
+        }
+        QuietMainApp& app;
+        MultiOpenGLMdiParentWindow& window;
+    };
 };
 
 // While a recording plays, the spectrogram holds still until the play position reaches its
@@ -973,26 +1000,8 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
     openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, rate);
     if (HasFatalFailure())
         return;
-    // The engine ticks from the drawing window's render loop, as in the program; the hooks go
-    // before the fixture takes the window and the engine down.
-    struct Hooks
-    {
-        QuietMainApp& app;
-        MultiOpenGLMdiParentWindow& window;
-        ~Hooks()
-        {
-            app.playbackEvents = nullptr;
-            app.drawingWindow = nullptr;
-            window.continuousTick = nullptr;
-        }
-    } hooks{app, *window};
-    app.playbackEvents = engine.get();
-    app.drawingWindow = window.get();
     int ticks = 0;
-    window->continuousTick = [this, &ticks] {
-        ++ticks;
-        engine->tick();
-    };
+    const RenderLoopTicks hooks(*this, [&ticks] { ++ticks; });
     FileSession* session = view->session();
     const int length = session->fileManager()->frameCount();
     ASSERT_EQ(length, rate);
@@ -1066,20 +1075,7 @@ TEST_F(WiredPlaybackTest, PlaybackWhoseOutputCannotOpenEndsByItself)
     openTone(1, 0x8 | 0x80 | 0x4 | 0x100000, 44100);
     if (HasFatalFailure())
         return;
-    struct Hooks
-    {
-        QuietMainApp& app;
-        MultiOpenGLMdiParentWindow& window;
-        ~Hooks()
-        {
-            app.playbackEvents = nullptr;
-            app.drawingWindow = nullptr;
-            window.continuousTick = nullptr;
-        }
-    } hooks{app, *window};
-    app.playbackEvents = engine.get();
-    app.drawingWindow = window.get();
-    window->continuousTick = [this] { engine->tick(); };
+    const RenderLoopTicks hooks(*this);
     auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
     engine->startPlayback(0);
     QElapsedTimer clock;
