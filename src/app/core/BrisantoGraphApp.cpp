@@ -52,6 +52,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <clocale>
@@ -280,7 +281,8 @@ int CBrisantoGraphApp::initialize()
             includeDxDiagInReport = CommandLineFlags::instance().synchronousGraphicsReport;
             SystemInfoReport::instance().collect();
             SystemInfo::logSystemInfo(m_engine->deviceOptions().recordingTempFolder().c_str());
-            logMessage(FFmpegProcessConverter::versionText());
+            // The media converter's version follows once the window is up (onPostStartup): asking
+            // the converter means starting it, which took a fifth of a second of every start.
         }
     }
 
@@ -428,8 +430,12 @@ void CBrisantoGraphApp::onPostStartup()
 {
     if (m_mainWindow)
         m_mainWindow->postStartup();
-    if (m_engine && m_engine->hasImplementation() && !m_engine->options().safeMode())
+    if (m_engine && m_engine->hasImplementation() && !m_engine->options().safeMode()) {
         SystemInfoReport::instance().runLaterDiagnostics();
+        // On a worker: the converter is a child process; the application waits for the pool's
+        // tasks before it ends.
+        QThreadPool::globalInstance()->start([] { logMessage(FFmpegProcessConverter::versionText()); });
+    }
 }
 
 void CBrisantoGraphApp::onPlayerThreadEnded(int sourceID)

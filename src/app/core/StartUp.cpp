@@ -23,6 +23,8 @@
 #include "views/SessionUpdateHub.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QSurfaceFormat>
@@ -31,6 +33,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace StartUp {
 
@@ -47,24 +53,22 @@ QFont applicationFont()
     return font;
 }
 
+void sendWindowRequests()
+{
+#if QT_CONFIG(xcb)
+    // Only the xcb platform has a connection of its own (the offscreen one may answer without).
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        xcb_flush(connection);
+#endif
+}
+
 void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
 {
     // The proxy over the platform style, owned by the application object.
     QApplication::setStyle(ProxyStyle::createApplicationStyle(&app));
-
-    setOpenGLCheckKept(true);
-    const bool openGL33 = isOpenGL33Available();
-    QSettings settings;
-    // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a
-    // software renderer multisampling multiplies the cost of every pane drawn.
-    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
-    QSurfaceFormat format;
-    if (openGL33) {
-        format.setVersion(3, 3);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        format.setSamples(samples);
-    }
-    QSurfaceFormat::setDefaultFormat(format);
 
     // The display options answer with the views' display modes, and every document window's
     // update hub drives the views' update threads.
@@ -87,6 +91,24 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     engine->reopenInputMixer();
     window->initAfterConstruction();
     window->show();
+    // The documents' drawing window is made once the main window is shown, so the OpenGL check (a
+    // context of its own, the longest step of a first start) and the surface format it decides
+    // wait until the window is on the screen. The window's requests go to the display first,
+    // without running the event loop (the drawing window must not be made before the format).
+    sendWindowRequests();
+    setOpenGLCheckKept(true);
+    const bool openGL33 = isOpenGL33Available();
+    QSettings settings;
+    // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a
+    // software renderer multisampling multiplies the cost of every pane drawn.
+    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
+    QSurfaceFormat format;
+    if (openGL33) {
+        format.setVersion(3, 3);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        format.setSamples(samples);
+    }
+    QSurfaceFormat::setDefaultFormat(format);
     exitCode = app.exec();
 
     app.aboutToQuit();

@@ -175,6 +175,12 @@ TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBe
         ASSERT_GE(at, 0) << "missing or out of order: " << line.toStdString() << "\n" << text.toStdString();
         from = at + line.size();
     }
+    // The media converter's version (or why there is none) is written once the window is up, and
+    // still before the program ends, even when it ends right after its start.
+    const qsizetype initialized = text.indexOf(QStringLiteral("(Message) completed initialization"));
+    const qsizetype converter =
+        text.indexOf(QRegularExpression(QStringLiteral("\\(Message\\) (\"[^\"]*ffmpeg\"\\s+ffmpeg version|ERROR: could not find ffmpeg)")));
+    EXPECT_GT(converter, initialized) << text.toStdString();
 
     // The run's instance record is closed and its slot freed.
     MarkerDB db;
