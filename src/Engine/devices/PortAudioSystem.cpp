@@ -72,10 +72,16 @@ public:
         (void)routed;
         // Before Pa_Initialize, which opens the JACK client.
         PaJack_SetClientName(PortAudioSystem::kClientName);
-        const PaError result = Pa_Initialize();
+        result = Pa_Initialize();
+        initialized = result == paNoError;
+    }
+
+    // On the thread that installs the holder: one made on a worker at start-up reports when the
+    // program takes it, with the log set up.
+    void report() const
+    {
         if (result != paNoError)
             logPrintf(LogError, "Pa_Initialize returned %s", Pa_GetErrorText(result));
-        initialized = result == paNoError;
     }
 
     ~PortAudioHolder()
@@ -95,6 +101,7 @@ public:
     PortAudioHolder& operator=(const PortAudioHolder&) = delete;
 
     bool initialized = false;
+    PaError result = paNoError;
 };
 
 // Destroyed at process exit, which terminates PortAudio.
@@ -104,10 +111,55 @@ std::unique_ptr<PortAudioHolder>& holder()
     return instance;
 }
 
+// The initialisation begun on a worker at start-up, until the program takes its holder. Made after
+// the holder's slot, so that at process exit it is joined before that slot goes.
+struct BackgroundStart
+{
+    std::mutex mutex;
+    std::thread worker;
+    std::unique_ptr<PortAudioHolder> made;
+
+    ~BackgroundStart()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+BackgroundStart& backgroundStart()
+{
+    holder();
+    static BackgroundStart instance;
+    return instance;
+}
+
+// Waits for an initialisation begun on a worker and installs its holder.
+void takeBackgroundStart()
+{
+    BackgroundStart& start = backgroundStart();
+    std::lock_guard<std::mutex> lock(start.mutex);
+    if (!start.worker.joinable())
+        return;
+    start.worker.join();
+    holder() = std::move(start.made);
+    if (holder())
+        holder()->report();
+}
+
 } // namespace PortAudioSystemDetail
+
+void PortAudioSystem::beginInitialization()
+{
+    PortAudioSystemDetail::BackgroundStart& start = PortAudioSystemDetail::backgroundStart();
+    std::lock_guard<std::mutex> lock(start.mutex);
+    if (PortAudioSystemDetail::holder() || start.worker.joinable())
+        return;
+    start.worker = std::thread([&start] { start.made = std::make_unique<PortAudioSystemDetail::PortAudioHolder>(); });
+}
 
 void PortAudioSystem::ensureInitialized(bool reinitialize)
 {
+    PortAudioSystemDetail::takeBackgroundStart();
     auto& holder = PortAudioSystemDetail::holder();
     if (holder && !reinitialize)
         return;
@@ -117,16 +169,19 @@ void PortAudioSystem::ensureInitialized(bool reinitialize)
     }
     holder.reset();
     holder = std::make_unique<PortAudioSystemDetail::PortAudioHolder>();
+    holder->report();
 }
 
 bool PortAudioSystem::isInitialized()
 {
+    PortAudioSystemDetail::takeBackgroundStart();
     const auto& holder = PortAudioSystemDetail::holder();
     return holder && holder->initialized;
 }
 
 void PortAudioSystem::terminate()
 {
+    PortAudioSystemDetail::takeBackgroundStart();
     auto& holder = PortAudioSystemDetail::holder();
     if (holder && holder->initialized && !PortAudioSystemDetail::streamsSettled()) {
         logError("PortAudio is left running: a stream of a lost audio device is still open");

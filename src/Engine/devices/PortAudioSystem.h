@@ -4,6 +4,11 @@
 
 namespace PortAudioSystem {
 
+// Starts PortAudio's initialisation (which reads every ALSA device and opens a JACK client) on a
+// worker, so that it overlaps the rest of the program's start; every function here waits for it
+// first, and the first ensureInitialized takes its result. GUI thread; does nothing once
+// PortAudio has been initialised or its initialisation started.
+void beginInitialization();
 // Terminates a running PortAudio (when reinitialize is set or it is not yet running) and
 // initialises it again. GUI thread. Failures are logged; the holder is installed all the same.
 void ensureInitialized(bool reinitialize);

@@ -8,6 +8,7 @@
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/WebLinkSetting.h"
 
+#include "Engine/devices/PortAudioSystem.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngine.h"
@@ -142,6 +143,12 @@ int run(int argc, char** argv)
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
         softwareRendererForced = true;
     }
+
+    // PortAudio reads the system's audio devices while the application and its settings are set
+    // up (after the environment is settled: the libraries it loads read it). Runs that end
+    // without the engine leave it alone.
+    if (!rawArguments.contains(QStringLiteral("/install")) && !rawArguments.contains(QStringLiteral("/verify")))
+        PortAudioSystem::beginInitialization();
 
     qInstallMessageHandler(qtMessageHandler);
 

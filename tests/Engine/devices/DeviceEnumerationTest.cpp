@@ -4,12 +4,14 @@
 
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioSystem.h"
 
 #include "foundation/StringTable.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 
 #include <algorithm>
 
@@ -38,6 +40,22 @@ void load(DeviceOptionsManager& options, const std::wstring& attributes)
 class DeviceEnumeration : public JackDeviceTest
 {
 };
+
+TEST_F(DeviceEnumeration, AnInitialisationBegunAtStartUpIsTheOneTheListIsReadFrom)
+{
+    PortAudioSystem::terminate();
+    PortAudioSystem::beginInitialization();
+    // Begun again while the worker runs, and once PortAudio runs: nothing more is started.
+    PortAudioSystem::beginInitialization();
+    DeviceOptionsManager options;
+    options.enumerateDevices(false);
+    EXPECT_TRUE(PortAudioSystem::isInitialized());
+    EXPECT_GE(indexOf(options.inputDevices(), kJackDevice), 0);
+    PortAudioSystem::beginInitialization();
+    // PortAudio counts its initialisations: one termination ends it only if it was initialised once.
+    PortAudioSystem::terminate();
+    EXPECT_EQ(Pa_GetDeviceCount(), paNotInitialized);
+}
 
 TEST_F(DeviceEnumeration, ListsTheVirtualDeviceTheToneGeneratorAndTheMidiEntries)
 {
