@@ -26,6 +26,32 @@ float peakMagnitude(const FloatVector& v)
     return std::max(std::fabs(lo), std::fabs(hi));
 }
 
+// The running sum takes each slice's power straight from the analyser's buffer, widened to double
+// on the way: one pass instead of a copy, a widening copy and a sum. Blocks of eight with a fixed
+// trip count, which the compiler vectorises at its default cost model.
+constexpr int kSumBlock = 8;
+
+template <class Op>
+void accumulatePower(const float* power, double* sum, int n, Op op)
+{
+    int k = 0;
+    for (; k + kSumBlock <= n; k += kSumBlock)
+        for (int j = 0; j < kSumBlock; ++j)
+            sum[k + j] = op(sum[k + j], static_cast<double>(power[k + j]));
+    for (; k < n; ++k)
+        sum[k] = op(sum[k], static_cast<double>(power[k]));
+}
+
+void addPower(const float* power, double* sum, int n)
+{
+    accumulatePower(power, sum, n, [](double a, double b) { return a + b; });
+}
+
+void subtractPower(const float* power, double* sum, int n)
+{
+    accumulatePower(power, sum, n, [](double a, double b) { return a - b; });
+}
+
 } // namespace frameAnalysisCacheDetail
 
 int rangeCentre(const FrameRange& range)
@@ -180,8 +206,7 @@ void SpectrumAccumulator::removeSlices(const FrameRange& range)
         const float* spectrum = owner->analyzeSlice(i, nullptr, nullptr);
         if (!spectrum)
             return;
-        std::copy(spectrum, spectrum + binCount, average.begin());
-        qdk::sub_64f_I(average.data(), sum.data(), binCount);
+        frameAnalysisCacheDetail::subtractPower(spectrum, sum.data(), binCount);
         --sliceCount;
     }
 }
@@ -195,8 +220,7 @@ bool SpectrumAccumulator::addSlices(const FrameRange& range)
         const float* spectrum = owner->analyzeSlice(i, slicePitch, slicePeak);
         if (!spectrum)
             return false;
-        std::copy(spectrum, spectrum + binCount, average.begin());
-        qdk::add_64f_I(average.data(), sum.data(), binCount);
+        frameAnalysisCacheDetail::addPower(spectrum, sum.data(), binCount);
         ++sliceCount;
     }
     return true;
@@ -370,7 +394,7 @@ void FrameAnalysisCache::analyzeEndingAt(int position, int limit, int length)
     analyzeRange(FrameRange(position - length, position), limit);
 }
 
-float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* slicePeak)
+const float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* slicePeak)
 {
     if (!output || !source || !analyzer)
         return nullptr;
@@ -379,8 +403,8 @@ float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* sl
     blankAtJoins(s, s + frameLength);
     if (slicePeak)
         *slicePeak = frameAnalysisCacheDetail::peakMagnitude(samples);
-    analyzer->powerSpectrum(samples.data(), output->data());
+    analyzer->analyzePower(samples.data());
     if (slicePitch && pitchSource)
         *slicePitch = pitchSource->pitchAt(s + (frameLength - pitchSource->pitchWindowLength()) / 2);
-    return output->data();
+    return analyzer->spectrum().data();
 }

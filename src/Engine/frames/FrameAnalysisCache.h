@@ -119,8 +119,9 @@ public:
     void analyzeRange(const FrameRange& range, int limit);
     void analyzeEndingAt(int position, int limit, int length);
 
-    // Power spectrum of slice i into the output; null without an output.
-    float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
+    // Power spectrum of slice i (binCount values in the analyser's own buffer, valid until its next
+    // analysis); null without an output.
+    const float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
     // Zeroes the parts of the frame [start, end) in samples beyond the join nearest its centre.
     void blankAtJoins(int start, int end);
 
