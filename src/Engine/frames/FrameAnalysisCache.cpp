@@ -142,6 +142,7 @@ void SpectrumAccumulator::reset(int bins, bool clearOutput)
     if (clearOutput && output)
         output->resize(n);
     pending = 0;
+    unfinished = false;
     current = requested = removeBefore = removeAfter = addBefore = addAfter = FrameRange();
     slicePitches.clear();
     slicePeaks.clear();
@@ -226,15 +227,22 @@ bool SpectrumAccumulator::addSlices(const FrameRange& range)
     return true;
 }
 
-void SpectrumAccumulator::finish(bool normalize)
+void SpectrumAccumulator::accumulate()
 {
-    if (pending == 0)
-        return;
-    --pending;
     if (addSlices(addBefore))
         addSlices(addAfter);
     current = requested;
     addBefore = addAfter = FrameRange();
+}
+
+void SpectrumAccumulator::finish(bool normalize)
+{
+    if (pending == 0 && !unfinished)
+        return;
+    if (pending > 0)
+        --pending;
+    unfinished = false;
+    accumulate();
     meanPitch = 0.0;
     if (sliceCount <= 0 || binCount <= 0) {
         std::fill(average.begin(), average.end(), 0.0);
@@ -354,14 +362,12 @@ void FrameAnalysisCache::analyzeAt(int position, int limit)
         pitch = 0.0;
 }
 
-void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
+bool FrameAnalysisCache::slicesOf(const FrameRange& range, int limit, int& first, int& end) const
 {
-    resultReady.exchange(false);
-    pitch = 0.0;
     const int lo = std::max(hop - frameLength, range.start);
     const int hi = std::min(range.end, limit);
-    int first = 0;
-    int end = 0;
+    first = 0;
+    end = 0;
     if (lo < hi) {
         const int top = static_cast<int>(std::ceil(hi * sliceScale));
         first = std::min(top, std::max(static_cast<int>(std::floor((static_cast<double>(frameLength) + lo) * sliceScale)), 0));
@@ -369,7 +375,16 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
         const int whole = static_cast<int>(tail ? std::ceil(limit * sliceScale) : std::floor(limit * sliceScale));
         end = std::min(top, whole) + 1;
     }
-    if (first >= end) {
+    return first < end;
+}
+
+void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
+{
+    resultReady.exchange(false);
+    pitch = 0.0;
+    int first = 0;
+    int end = 0;
+    if (!slicesOf(range, limit, first, end)) {
         sampleRange = {0, 0};
         accumulator.reset(binCount, true);
         pitch = 0.0;
@@ -377,7 +392,7 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
         return;
     }
     accumulator.update(FrameRange(first, end));
-    if (accumulator.pending > 0) {
+    if (accumulator.pending > 0 || accumulator.unfinished) {
         accumulator.removeSlices(accumulator.removeBefore);
         accumulator.removeSlices(accumulator.removeAfter);
         accumulator.removeBefore = accumulator.removeAfter = FrameRange();
@@ -387,6 +402,25 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
     sampleRange = {first * hop - frameLength, (end - 1) * hop};
     pitch = accumulator.meanPitch;
     peak = accumulator.maxPeak;
+}
+
+void FrameAnalysisCache::accumulateRange(const FrameRange& range, int limit)
+{
+    int first = 0;
+    int end = 0;
+    if (!slicesOf(range, limit, first, end)) {
+        analyzeRange(range, limit);
+        return;
+    }
+    accumulator.update(FrameRange(first, end));
+    if (accumulator.pending == 0)
+        return;
+    accumulator.removeSlices(accumulator.removeBefore);
+    accumulator.removeSlices(accumulator.removeAfter);
+    accumulator.removeBefore = accumulator.removeAfter = FrameRange();
+    accumulator.accumulate();
+    --accumulator.pending;
+    accumulator.unfinished = true;
 }
 
 void FrameAnalysisCache::analyzeEndingAt(int position, int limit, int length)
