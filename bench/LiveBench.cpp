@@ -152,6 +152,8 @@ double bareTransformSeconds(long count, int points)
 void BM_LiveRecordingDisplay(benchmark::State& state)
 {
     const bool defaultViews = state.range(0) == 1;
+    // Outlives the host, whose update threads may still notify it while they stop.
+    WorkCounter counter;
     benchHost::DocumentWindowHost host("bench_live", 0);
     AppEngine* engine = host.engine.get();
     DeviceOptionsManager& device = engine->deviceOptions();
@@ -173,7 +175,6 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     FileSession* session = host.createView();
     host.attachView(kWidth, kHeight);
     TimeRulerEventManager* hub = sessionEventManager(session->timeRulerEventManager());
-    WorkCounter counter;
     if (hub) {
         hub->addFreqViewRangeThreadListener(&counter);
         hub->addSpectrumUpdateUIListener(&counter);
