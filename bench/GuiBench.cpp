@@ -5,29 +5,12 @@
 // then the same window held still for 10 s. Beside them in the same run, the reference: a window
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
-#include "QuietMainApp.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/session/ViewUpdateHub.h"
-#include "options/BrisantoGraphOptions.h"
-#include "render/MdiPaneManager.h"
-#include "render/MultiOpenGLMdiParentWindow.h"
+#include "DocumentWindowHost.h"
 #include "render/MultiOpenGLWindow.h"
-#include "views/AnalyzerDisplayModes.h"
-#include "views/SessionUpdateHub.h"
-#include "views/document/BrisantoGraphView.h"
-#include "views/document/DocumentMainWindow.h"
-#include "views/document/EngineViewAdapter.h"
-#include "views/document/FileSessionViewAdapter.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
@@ -35,10 +18,6 @@
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWindow>
-#include <QStandardPaths>
-#include <QSurfaceFormat>
-#include <QTemporaryDir>
-#include <QWidget>
 
 #include <chrono>
 #include <cmath>
@@ -57,34 +36,13 @@ constexpr int kTicks = 600;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// The program's surface format with the multisampling setting's sample count.
-void setSamples(int samples)
-{
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSamples(samples);
-    QSurfaceFormat::setDefaultFormat(format);
-}
+using benchHost::processCpuSeconds;
+using benchHost::runFor;
+using benchHost::setSamples;
 
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_gui";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    QStandardPaths::setTestModeEnabled(true);
-    prepareOpenGLPlatform();
-    setSamples(0);
-    new QApplication(argc, argv);
+    benchHost::ensureApplication("bench_gui");
 }
 
 // A sung-like tone: a slow glide with four partials.
@@ -110,49 +68,6 @@ bool writeVoice(const QString& path)
     return written == static_cast<sf_count_t>(samples.size());
 }
 
-class OneDocument final : public render::FileSessionManagerBase
-{
-public:
-    void activateFileSessionByNumber(int) override {}
-    int fileSessionCount() const override { return session ? 1 : 0; }
-    render::FileSession* fileSessionByNumber(int number) const override
-    {
-        return session && number == session->windowNumber() ? session : nullptr;
-    }
-    render::FileSession* fileSessionAt(int index) const override { return index == 0 ? session : nullptr; }
-    bool hasCurrentFileSession() const override { return session != nullptr; }
-    render::FileSession* currentFileSession() const override { return session; }
-    render::FileSession* session = nullptr;
-};
-
-class BenchMainWindow final : public DocumentMainWindow
-{
-public:
-    explicit BenchMainWindow(MultiOpenGLMdiParentWindow* window) : window(window) { setInstance(this); }
-    ~BenchMainWindow() override { setInstance(nullptr); }
-    MultiOpenGLMdiParentWindow* glWindow() override { return window; }
-    QWidget* mainWidget() override { return nullptr; }
-    bool activatePane(int) override { return true; }
-    void refreshActiveDocument() override {}
-    void updateActions() override {}
-    void refreshDocumentState() override {}
-    void startDeferredUpdateTimer() override {}
-    void startFollowUpTimer() override {}
-    void pitchCacheUpdateStarted() override {}
-    void pitchCacheUpdateFinished() override {}
-    void activateDocumentAt(const QPoint&) override {}
-    QRect dockedPanelsRect() override { return QRect(); }
-    MultiOpenGLMdiParentWindow* window;
-};
-
-void runFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Runs kTicks screen ticks of 1/60 s, each calling `tick` and then handling events (where the
 // frames are drawn). Returns the process CPU seconds they took.
 double ticked(const std::function<void(int)>& tick)
@@ -169,44 +84,18 @@ double ticked(const std::function<void(int)>& tick)
 }
 
 // The real document window with the file open and analysed.
-struct Document
+struct Document : benchHost::DocumentWindowHost
 {
-    explicit Document(int samples = 0)
+    explicit Document(int samples = 0) : DocumentWindowHost("bench_gui", samples)
     {
-        ensureApplication();
-        setSamples(samples);
-        previousProvider = Options::DisplayModeProvider::installed();
-        AnalyzerDisplayModes::installProvider();
-        registerSessionUpdateHubs();
-        db = std::make_unique<MarkerDB>();
-        db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString());
-        engine = std::make_unique<AppEngine>(false, true);
-        engine->createImplementation(false, db.get());
-        engine->setMainApp(&app);
-        engine->deviceOptions().setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
-        panesEngine = std::make_unique<EngineViewAdapter>(engine.get());
-        render::AppEngine::setInstance(panesEngine.get());
-        manager = std::make_unique<MdiPaneManager>(&sessions);
-        window = std::make_unique<MultiOpenGLMdiParentWindow>(manager.get());
-        mainWindow = std::make_unique<BenchMainWindow>(window.get());
-        window->resize(kWidth, kHeight);
-        window->setPaintingEnabled(true);
-        window->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!window->isExposed() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!showWindow(kWidth, kHeight))
+            return;
         const QString path = dir.filePath(QStringLiteral("voice.wav"));
-        parent = std::make_unique<QWidget>();
-        view = new BrisantoGraphView(parent.get(), nullptr);
-        FileSession* session = view->session();
-        ok = window->isExposed() && writeVoice(path) && session->openFile(path.toStdWString(), nullptr);
+        FileSession* session = createView();
+        ok = writeVoice(path) && session->openFile(path.toStdWString(), nullptr);
         if (!ok)
             return;
-        sessions.session = view->viewSession();
-        session->setLayoutRect(QRect(0, 0, kWidth, kHeight), false, true, 0);
-        ok = view->commitChangesAndUpdateViews(true);
-        manager->rebuildFromSessions();
+        ok = attachView(kWidth, kHeight);
         // The analyses fill in before anything is measured.
         for (int round = 0; round < 40; ++round) {
             view->viewSession()->updateViews();
@@ -214,33 +103,6 @@ struct Document
         }
     }
 
-    ~Document()
-    {
-        delete view;
-        parent.reset();
-        mainWindow.reset();
-        window.reset();
-        manager.reset();
-        render::AppEngine::setInstance(nullptr);
-        panesEngine.reset();
-        engine.reset();
-        db.reset();
-        Options::DisplayModeProvider::install(previousProvider);
-        setViewUpdateHubFactory(nullptr);
-    }
-
-    QTemporaryDir dir;
-    const Options::DisplayModeProvider* previousProvider = nullptr;
-    QuietMainApp app;
-    std::unique_ptr<MarkerDB> db;
-    std::unique_ptr<AppEngine> engine;
-    std::unique_ptr<EngineViewAdapter> panesEngine;
-    OneDocument sessions;
-    std::unique_ptr<MdiPaneManager> manager;
-    std::unique_ptr<MultiOpenGLMdiParentWindow> window;
-    std::unique_ptr<BenchMainWindow> mainWindow;
-    std::unique_ptr<QWidget> parent;
-    BrisantoGraphView* view = nullptr;
     bool ok = false;
 };
 

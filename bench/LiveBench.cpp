@@ -1,50 +1,39 @@
-// The live display while recording: 60 s of generated 48 kHz 16-bit stereo arrive in 10 ms
-// blocks (singing on the left, the singer's EGG on the right), the engine ticks at 60 Hz in real
-// time, and a document window with spectrogram, spectrum and EGG history (the spectrogram pane
-// 1920 pixels wide) keeps up through its update threads; the GUI side takes every spectrogram
-// and EGG-history column and every spectrum as the painters would. Measured: the CPU time of the
-// whole process (every thread) per second of sound. Beside it, in the same run, the bare
-// transforms of the same spectrogram columns and spectra (window, FFTW transform of the analysers'
-// lengths, power), timed alone; the EGG history has no transform to compare with and is counted
-// only in the live run. Goal: the live run under a quarter of one core (0.25 s per s).
+// The live display while recording, as the user sees it: 60 s of generated 48 kHz 16-bit stereo
+// arrive in 10 ms blocks (singing on the left, the singer's EGG on the right) into a document
+// window shown in the program's drawing window on the display (1920 x 1080). As in the program,
+// the drawing window's render loop ticks the engine at the screen's rate and draws a frame when
+// a tick changed a view; the blocks a sound card would have delivered by then arrive just before
+// each tick. Measured: the CPU time of the whole process (every thread, painting included) per
+// second of sound and per 10 s, and the frames drawn. Beside it, in the same run, the bare
+// transforms (window, FFTW transform of the analysers' lengths, power), timed alone, of one
+// spectrogram column per column step of the recording and of the spectra the window computed;
+// the EGG history has no transform to compare with and is counted only in the live run. Two sets of views: spectrogram, spectrum, waveform and EGG
+// history, and the program's default views. Run under xvfb-run with the software renderer for
+// comparable numbers (goal: under 0.5 CPU-s per 10 s, 0.05 s per s).
+#include "DocumentWindowHost.h"
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/PlayerBase.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/dsp/WindowFunctions.h"
-#include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/MainApp.h"
-#include "QuietMainApp.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
-#include "Engine/session/ViewUpdateHub.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
-#include "options/BrisantoGraphOptions.h"
-#include "views/AnalyzerDisplayModes.h"
-#include "views/SessionUpdateHub.h"
+#include "options/WindowLayout.h"
 #include "views/TimeRulerEventManager.h"
-#include "views/document/BrisantoGraphView.h"
-
-#include <QApplication>
-#include <QMetaObject>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace liveBench {
@@ -54,25 +43,10 @@ constexpr int kSeconds = 60;
 constexpr int kBlockFrames = kRate / 100;
 constexpr int kHannKind = 2;
 
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_live";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QStandardPaths::setTestModeEnabled(true);
-        new QApplication(argc, argv);
-    }
-}
+using benchHost::processCpuSeconds;
 
 // The input device: the benchmark hands it the blocks that are due at each tick.
 class BenchRecorder final : public RecorderBase
@@ -119,48 +93,29 @@ private:
     double phase = 0.0;
 };
 
-// Where the panes stand: spectrogram and EGG-history columns taken from their stores on the GUI
-// thread after each notice, spectra counted as the hub hands them over.
-class GuiSide final : public QObject,
-                      public FreqViewRangeThreadListener,
-                      public SpectrumUpdateUIListener,
-                      public EggHistoryListener
+// The update threads' notices, counted without taking anything (the panes themselves take every
+// column and spectrum and draw them).
+class WorkCounter final : public FreqViewRangeThreadListener, public SpectrumUpdateUIListener, public EggHistoryListener
 {
 public:
-    explicit GuiSide(FileSession* session) : session(session) {}
-    void spectrogramRangeComputed(const FrameRange&) override
-    {
-        QMetaObject::invokeMethod(this, [this] { columns += take(session->spectrogramModel().columnStore()); },
-                                  Qt::QueuedConnection);
-    }
-    void eggHistoryRangeComputed(const FrameRange&) override
-    {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (FreqViewModelSpectrogram* model = session->eggSpectrogramModel())
-                    eggColumns += take(model->columnStore());
-            },
-            Qt::QueuedConnection);
-    }
+    void spectrogramRangeComputed(const FrameRange&) override { ++spectrogramUpdates; }
+    void eggHistoryRangeComputed(const FrameRange&) override { ++eggUpdates; }
     void spectrumUpdated() override { ++spectra; }
-    static long take(SpectrogramColumnStore& store)
-    {
-        long taken = 0;
-        do {
-            SpectrogramFrame& f = store.takeForDisplay();
-            if (f.blockCount > 0 || f.dirty)
-                store.acceptRingState(f);
-            for (int b = 0; b < f.blockCount; ++b)
-                taken += std::max(0, f.blocks[static_cast<size_t>(b)].end - f.blocks[static_cast<size_t>(b)].start);
-        } while (store.releaseDisplayed());
-        return taken;
-    }
-    FileSession* session;
-    long columns = 0;
-    long eggColumns = 0;
-    long spectra = 0;
+
+    std::atomic<long> spectrogramUpdates{0};
+    std::atomic<long> eggUpdates{0};
+    std::atomic<long> spectra{0};
 };
+
+// The columns that cover `frames` of sound at a store's column spacing: each column of the
+// recording transformed once, the least a scrolling display must compute.
+long columnsCovering(long long frames, SpectrogramColumnStore& store)
+{
+    int hop = 0;
+    for (int i = 0; i < 3; ++i)
+        hop = std::max(hop, static_cast<int>(store.frame(i).framesPerColumn));
+    return hop > 0 ? static_cast<long>(std::llround(static_cast<double>(frames) / hop)) : 0;
+}
 
 // Window, transform and power of `count` frames of `points` samples, as bare as it gets.
 double bareTransformSeconds(long count, int points)
@@ -193,21 +148,15 @@ double bareTransformSeconds(long count, int points)
     return seconds;
 }
 
+// Argument 0: spectrogram, spectrum, waveform and EGG history; 1: the program's default views.
 void BM_LiveRecordingDisplay(benchmark::State& state)
 {
-    ensureApplication();
-    QTemporaryDir dir;
-    const Options::DisplayModeProvider* previousProvider = Options::DisplayModeProvider::installed();
-    AnalyzerDisplayModes::installProvider();
-    registerSessionUpdateHubs();
-    auto db = std::make_unique<MarkerDB>();
-    db->openOrCreateFileMarkerDB(dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString());
-    QuietMainApp app;
-    auto engine = std::make_unique<AppEngine>(false, true);
-    engine->createImplementation(false, db.get());
-    engine->setMainApp(&app);
+    const bool defaultViews = state.range(0) == 1;
+    // Outlives the host, whose update threads may still notify it while they stop.
+    WorkCounter counter;
+    benchHost::DocumentWindowHost host("bench_live", 0);
+    AppEngine* engine = host.engine.get();
     DeviceOptionsManager& device = engine->deviceOptions();
-    device.setRecordingTempFolder(dir.filePath(QStringLiteral("temp/")).toStdWString());
     device.setInputSamplingRate(kRate);
     device.setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
     device.setInputBitDepthType(BitDepthType::Int16);
@@ -216,22 +165,20 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     engine->implementation()->setRecorder(std::move(owned));
     engine->initialize();
     engine->options().analyzerDisplayMode = 3;
-    // Spectrogram, spectrum and EGG history.
-    engine->options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x10000;
-
-    auto parent = std::make_unique<QWidget>();
-    auto* view = new BrisantoGraphView(parent.get(), nullptr);
-    FileSession* session = view->session();
-    session->setLayoutRect(QRect(0, 0, 1920, 1080), false, true, 0);
-    view->commitChangesAndUpdateViews(true);
+    if (!defaultViews)
+        engine->options().windowLayout.windowVisibility =
+            Options::WindowLayout::TimelineBit | Options::WindowLayout::WaveformBit | Options::WindowLayout::EggHistoryBit;
+    if (!host.showWindow(kWidth, kHeight)) {
+        state.SkipWithError("the drawing window was not shown");
+        return;
+    }
+    FileSession* session = host.createView();
+    host.attachView(kWidth, kHeight);
     TimeRulerEventManager* hub = sessionEventManager(session->timeRulerEventManager());
-    GuiSide gui(session);
     if (hub) {
-        hub->addFreqViewRangeThreadListener(&gui);
-        hub->addSpectrumUpdateUIListener(&gui);
-        hub->spectrogramViewPresent = true;
-        hub->spectrumViewPresent = true;
-        hub->addEggHistoryListener(&gui);
+        hub->addFreqViewRangeThreadListener(&counter);
+        hub->addSpectrumUpdateUIListener(&counter);
+        hub->addEggHistoryListener(&counter);
     }
 
     engine->startRecording();
@@ -239,77 +186,76 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
         state.SkipWithError("recording did not start");
         return;
     }
-    if (!hub->hasEggThread()) {
+    if (!defaultViews && !hub->hasEggThread()) {
         state.SkipWithError("the EGG history is not running");
         return;
     }
-    // The spectrogram pane takes the layout's width less the spectrum beside it: widen the
-    // layout until the spectrogram itself is 1920 columns wide.
-    int layoutWidth = 1920;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        session->setLayoutRect(QRect(0, 0, layoutWidth, 1080), false, true, 0);
-        view->commitChangesAndUpdateViews(true);
-        const int width = session->freqViewModelInput().width;
-        if (width == 1920 || width <= 0)
-            break;
-        // The spectrogram's share of the layout's width, applied to what is missing.
-        const int step = (1920 - width) * layoutWidth / width;
-        layoutWidth += step != 0 ? step : (width < 1920 ? 1 : -1);
-    }
+    // The panes of the recording window are in place before the clock starts.
+    host.manager->rebuildFromSessions();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+
     Singer singer;
     std::vector<std::int16_t> block(static_cast<size_t>(kBlockFrames) * 2);
+    const long blocksTotal = static_cast<long>(kSeconds) * 100;
     double cpu = 0.0;
+    long long frames = 0;
     for (auto _ : state) {
+        long blocksSent = 0;
+        const long long framesBefore = host.window->framesDrawn;
         const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        long blocksSent = 0;
-        const long blocksTotal = static_cast<long>(kSeconds) * 100;
-        for (long tick = 1; blocksSent < blocksTotal; ++tick) {
-            const auto due = start + std::chrono::microseconds(tick * 1000000 / 60);
-            std::this_thread::sleep_until(due);
+        // What the main window installs when recording starts: the render loop ticks the engine.
+        host.window->continuousTick = [&] {
             // The blocks a sound card would have delivered by now.
+            const auto elapsed = std::chrono::steady_clock::now() - start;
             const long deliveredBy = std::min(
-                blocksTotal,
-                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(due - start).count() / 10));
+                blocksTotal, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10));
             for (; blocksSent < deliveredBy; ++blocksSent) {
                 singer.next(block.data(), kBlockFrames);
                 recorder->client->onAudioData(reinterpret_cast<const uint8_t*>(block.data()),
                                               static_cast<int>(block.size() * sizeof(std::int16_t)), 0.0);
             }
             engine->tick();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        }
+        };
+        host.window->setContinuousRendering(true);
+        while (blocksSent < blocksTotal)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        host.window->setContinuousRendering(false);
+        host.window->continuousTick = nullptr;
         cpu = processCpuSeconds() - cpuStart;
+        frames = host.window->framesDrawn - framesBefore;
     }
     engine->stopAll(true);
     hub->stopUpdateThreads();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    hub->removeSpectrumUpdateUIListener(&gui);
-    hub->removeFreqViewRangeThreadListener(&gui);
-    hub->removeEggHistoryListener(&gui);
+    hub->removeSpectrumUpdateUIListener(&counter);
+    hub->removeFreqViewRangeThreadListener(&counter);
+    hub->removeEggHistoryListener(&counter);
 
     FileSessionViewData& v = *session->viewData();
     const int columnPoints = v.spectrogramAnalyzer->points();
     const int spectrumPoints = v.spectrumAnalyzer.points();
-    const double bare = bareTransformSeconds(gui.columns, columnPoints) + bareTransformSeconds(gui.spectra, spectrumPoints);
-    const double sound = static_cast<double>(session->fileManager()->frameCount()) / kRate;
+    const long long recorded = session->fileManager()->frameCount();
+    const long columns = columnsCovering(recorded, session->spectrogramModel().columnStore());
+    FreqViewModelSpectrogram* eggModel = session->eggSpectrogramModel();
+    const long eggColumns = eggModel ? columnsCovering(recorded, eggModel->columnStore()) : 0;
+    const long spectra = counter.spectra.load();
+    const double bare = bareTransformSeconds(columns, columnPoints) + bareTransformSeconds(spectra, spectrumPoints);
+    const double sound = static_cast<double>(recorded) / kRate;
     state.counters["soundSeconds"] = sound;
+    state.counters["framesDrawn"] = static_cast<double>(frames);
     state.counters["spectrogramWidth"] = session->freqViewModelInput().width;
-    state.counters["columns"] = static_cast<double>(gui.columns);
+    state.counters["columns"] = static_cast<double>(columns);
     state.counters["columnPoints"] = columnPoints;
-    state.counters["spectra"] = static_cast<double>(gui.spectra);
+    state.counters["spectrogramUpdates"] = static_cast<double>(counter.spectrogramUpdates.load());
+    state.counters["eggUpdates"] = static_cast<double>(counter.eggUpdates.load());
+    state.counters["spectra"] = static_cast<double>(spectra);
     state.counters["spectrumPoints"] = spectrumPoints;
-    state.counters["eggColumns"] = static_cast<double>(gui.eggColumns);
+    state.counters["eggColumns"] = static_cast<double>(eggColumns);
     state.counters["liveCpuPerSoundSecond"] = sound > 0.0 ? cpu / sound : 0.0;
+    state.counters["liveCpuPer10s"] = sound > 0.0 ? 10.0 * cpu / sound : 0.0;
     state.counters["bareCpuPerSoundSecond"] = sound > 0.0 ? bare / sound : 0.0;
-
-    delete view;
-    parent.reset();
-    engine.reset();
-    db.reset();
-    Options::DisplayModeProvider::install(previousProvider);
-    setViewUpdateHubFactory(nullptr);
 }
-BENCHMARK(BM_LiveRecordingDisplay)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LiveRecordingDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace liveBench

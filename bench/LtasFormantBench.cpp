@@ -121,8 +121,9 @@ void BM_LtasMinute_Worker(benchmark::State& state)
     state.counters["points"] = grid.points;
     state.SetLabel("slices");
 }
-// The work runs on the worker thread, so wall time is what counts.
-BENCHMARK(BM_LtasMinute_Worker)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The work runs on the worker thread: wall time, and the CPU time of the whole process (the
+// references report the same two clocks, so a loaded machine does not favour either side).
+BENCHMARK(BM_LtasMinute_Worker)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_LtasMinute_BareTransforms(benchmark::State& state)
 {
@@ -141,7 +142,7 @@ void BM_LtasMinute_BareTransforms(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * grid.count);
     state.SetLabel("slices");
 }
-BENCHMARK(BM_LtasMinute_BareTransforms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LtasMinute_BareTransforms)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 // The worker's work as plain loops: read, window, transform, power, and the running sum of the
 // power of every bin over all slices, divided by the slice count at the end.
@@ -176,7 +177,7 @@ void BM_LtasMinute_PlainLoops(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * grid.count);
     state.SetLabel("slices");
 }
-BENCHMARK(BM_LtasMinute_PlainLoops)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LtasMinute_PlainLoops)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 // The fit prints its tables; they go to /dev/null while the benchmark runs.
 class QuietStdout

@@ -26,6 +26,32 @@ float peakMagnitude(const FloatVector& v)
     return std::max(std::fabs(lo), std::fabs(hi));
 }
 
+// The running sum takes each slice's power straight from the analyser's buffer, widened to double
+// on the way: one pass instead of a copy, a widening copy and a sum. Blocks of eight with a fixed
+// trip count, which the compiler vectorises at its default cost model.
+constexpr int kSumBlock = 8;
+
+template <class Op>
+void accumulatePower(const float* power, double* sum, int n, Op op)
+{
+    int k = 0;
+    for (; k + kSumBlock <= n; k += kSumBlock)
+        for (int j = 0; j < kSumBlock; ++j)
+            sum[k + j] = op(sum[k + j], static_cast<double>(power[k + j]));
+    for (; k < n; ++k)
+        sum[k] = op(sum[k], static_cast<double>(power[k]));
+}
+
+void addPower(const float* power, double* sum, int n)
+{
+    accumulatePower(power, sum, n, [](double a, double b) { return a + b; });
+}
+
+void subtractPower(const float* power, double* sum, int n)
+{
+    accumulatePower(power, sum, n, [](double a, double b) { return a - b; });
+}
+
 } // namespace frameAnalysisCacheDetail
 
 int rangeCentre(const FrameRange& range)
@@ -116,6 +142,7 @@ void SpectrumAccumulator::reset(int bins, bool clearOutput)
     if (clearOutput && output)
         output->resize(n);
     pending = 0;
+    unfinished = false;
     current = requested = removeBefore = removeAfter = addBefore = addAfter = FrameRange();
     slicePitches.clear();
     slicePeaks.clear();
@@ -180,8 +207,7 @@ void SpectrumAccumulator::removeSlices(const FrameRange& range)
         const float* spectrum = owner->analyzeSlice(i, nullptr, nullptr);
         if (!spectrum)
             return;
-        std::copy(spectrum, spectrum + binCount, average.begin());
-        qdk::sub_64f_I(average.data(), sum.data(), binCount);
+        frameAnalysisCacheDetail::subtractPower(spectrum, sum.data(), binCount);
         --sliceCount;
     }
 }
@@ -195,22 +221,28 @@ bool SpectrumAccumulator::addSlices(const FrameRange& range)
         const float* spectrum = owner->analyzeSlice(i, slicePitch, slicePeak);
         if (!spectrum)
             return false;
-        std::copy(spectrum, spectrum + binCount, average.begin());
-        qdk::add_64f_I(average.data(), sum.data(), binCount);
+        frameAnalysisCacheDetail::addPower(spectrum, sum.data(), binCount);
         ++sliceCount;
     }
     return true;
 }
 
-void SpectrumAccumulator::finish(bool normalize)
+void SpectrumAccumulator::accumulate()
 {
-    if (pending == 0)
-        return;
-    --pending;
     if (addSlices(addBefore))
         addSlices(addAfter);
     current = requested;
     addBefore = addAfter = FrameRange();
+}
+
+void SpectrumAccumulator::finish(bool normalize)
+{
+    if (pending == 0 && !unfinished)
+        return;
+    if (pending > 0)
+        --pending;
+    unfinished = false;
+    accumulate();
     meanPitch = 0.0;
     if (sliceCount <= 0 || binCount <= 0) {
         std::fill(average.begin(), average.end(), 0.0);
@@ -330,14 +362,12 @@ void FrameAnalysisCache::analyzeAt(int position, int limit)
         pitch = 0.0;
 }
 
-void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
+bool FrameAnalysisCache::slicesOf(const FrameRange& range, int limit, int& first, int& end) const
 {
-    resultReady.exchange(false);
-    pitch = 0.0;
     const int lo = std::max(hop - frameLength, range.start);
     const int hi = std::min(range.end, limit);
-    int first = 0;
-    int end = 0;
+    first = 0;
+    end = 0;
     if (lo < hi) {
         const int top = static_cast<int>(std::ceil(hi * sliceScale));
         first = std::min(top, std::max(static_cast<int>(std::floor((static_cast<double>(frameLength) + lo) * sliceScale)), 0));
@@ -345,7 +375,16 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
         const int whole = static_cast<int>(tail ? std::ceil(limit * sliceScale) : std::floor(limit * sliceScale));
         end = std::min(top, whole) + 1;
     }
-    if (first >= end) {
+    return first < end;
+}
+
+void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
+{
+    resultReady.exchange(false);
+    pitch = 0.0;
+    int first = 0;
+    int end = 0;
+    if (!slicesOf(range, limit, first, end)) {
         sampleRange = {0, 0};
         accumulator.reset(binCount, true);
         pitch = 0.0;
@@ -353,7 +392,7 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
         return;
     }
     accumulator.update(FrameRange(first, end));
-    if (accumulator.pending > 0) {
+    if (accumulator.pending > 0 || accumulator.unfinished) {
         accumulator.removeSlices(accumulator.removeBefore);
         accumulator.removeSlices(accumulator.removeAfter);
         accumulator.removeBefore = accumulator.removeAfter = FrameRange();
@@ -365,12 +404,31 @@ void FrameAnalysisCache::analyzeRange(const FrameRange& range, int limit)
     peak = accumulator.maxPeak;
 }
 
+void FrameAnalysisCache::accumulateRange(const FrameRange& range, int limit)
+{
+    int first = 0;
+    int end = 0;
+    if (!slicesOf(range, limit, first, end)) {
+        analyzeRange(range, limit);
+        return;
+    }
+    accumulator.update(FrameRange(first, end));
+    if (accumulator.pending == 0)
+        return;
+    accumulator.removeSlices(accumulator.removeBefore);
+    accumulator.removeSlices(accumulator.removeAfter);
+    accumulator.removeBefore = accumulator.removeAfter = FrameRange();
+    accumulator.accumulate();
+    --accumulator.pending;
+    accumulator.unfinished = true;
+}
+
 void FrameAnalysisCache::analyzeEndingAt(int position, int limit, int length)
 {
     analyzeRange(FrameRange(position - length, position), limit);
 }
 
-float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* slicePeak)
+const float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* slicePeak)
 {
     if (!output || !source || !analyzer)
         return nullptr;
@@ -379,8 +437,8 @@ float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, float* sl
     blankAtJoins(s, s + frameLength);
     if (slicePeak)
         *slicePeak = frameAnalysisCacheDetail::peakMagnitude(samples);
-    analyzer->powerSpectrum(samples.data(), output->data());
+    analyzer->analyzePower(samples.data());
     if (slicePitch && pitchSource)
         *slicePitch = pitchSource->pitchAt(s + (frameLength - pitchSource->pitchWindowLength()) / 2);
-    return output->data();
+    return analyzer->spectrum().data();
 }

@@ -75,9 +75,13 @@ public:
     void update(const FrameRange& range);
     bool addSlices(const FrameRange& range);
     void removeSlices(const FrameRange& range);
+    // Adds the slices that entered the range; the sum then holds the requested range.
+    void accumulate();
     void finish(bool normalize);
 
     std::int32_t pending = 0;
+    // The sum holds slices that the average (and the output) does not show yet.
+    bool unfinished = false;
     FrameAnalysisCache* owner = nullptr;
     std::int32_t binCount = 0;
     std::int32_t sliceCount = 0;
@@ -118,11 +122,17 @@ public:
     // The average spectrum over the slices of a sample range; recomputes only what moved.
     void analyzeRange(const FrameRange& range, int limit);
     void analyzeEndingAt(int position, int limit, int length);
+    // As analyzeRange, but only the running sum follows the range: no average, no output and no
+    // result until the next analyzeRange. For a long stretch summed in steps.
+    void accumulateRange(const FrameRange& range, int limit);
 
-    // Power spectrum of slice i into the output; null without an output.
-    float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
+    // Power spectrum of slice i (binCount values in the analyser's own buffer, valid until its next
+    // analysis); null without an output.
+    const float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
     // Zeroes the parts of the frame [start, end) in samples beyond the join nearest its centre.
     void blankAtJoins(int start, int end);
+    // The slices [first, end) of a range within limit; false when there are none.
+    bool slicesOf(const FrameRange& range, int limit, int& first, int& end) const;
 
     bool isResultReady() const { return resultReady.load(); }
     // Takes the ready flag (the reader's exchange).

@@ -394,17 +394,21 @@ bool LTASManager::computeJob(const LTASJobPtr& shared)
         fresh = model.frameCache.takeResult();
     } else {
         // Grow from what the running average already holds, looking at the abort flag between
-        // steps, so that a long stretch does not hold up a closing window for a whole pass.
+        // steps, so that a long stretch does not hold up a closing window for a whole pass. The
+        // steps only sum; the average and its spectrum are made once, for the whole range.
         const int step = ltasManagerDetail::kSlicesPerStep * std::max(model.frameCache.hop, 1);
         FrameRange part = FrameRange::intersection(range, job.computedRange);
         if (part.isEmpty())
             part = FrameRange(range.start, std::min(range.end, range.start + step));
         for (;;) {
-            model.analyseRange(part, limit);
-            fresh = model.frameCache.takeResult() || fresh;
-            job.computedRange = part;
-            if (part == range)
+            if (part == range) {
+                model.analyseRange(part, limit);
+                fresh = model.frameCache.takeResult();
+                job.computedRange = part;
                 break;
+            }
+            model.frameCache.accumulateRange(part, limit);
+            job.computedRange = part;
             if (isAborted())
                 return false;
             part = FrameRange(std::max(range.start, part.start - step), std::min(range.end, part.end + step));

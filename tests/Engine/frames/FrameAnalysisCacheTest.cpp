@@ -100,6 +100,26 @@ TEST(FrameAnalysisCache, MovedRangeEqualsAFreshAverage)
     }
 }
 
+TEST(FrameAnalysisCache, SumsTakenInStepsGiveTheAverageOfTheWholeRangeOnce)
+{
+    AverageFixture stepped;
+    stepped.cache.accumulateRange({4096, 8192}, 48000);
+    stepped.cache.accumulateRange({4096, 12288}, 48000);
+    // Steps only sum: no result yet, even when the last step already covers the whole range.
+    EXPECT_FALSE(stepped.cache.isResultReady());
+    stepped.cache.analyzeRange({4096, 12288}, 48000);
+    ASSERT_TRUE(stepped.cache.isResultReady());
+
+    AverageFixture fresh;
+    fresh.cache.analyzeRange({4096, 12288}, 48000);
+    ASSERT_TRUE(fresh.cache.isResultReady());
+    EXPECT_EQ(stepped.source.reads, fresh.source.reads);
+    EXPECT_EQ(stepped.cache.sampleRange, fresh.cache.sampleRange);
+    EXPECT_LT(largestDifference(stepped.output, fresh.output), 1e-4);
+    EXPECT_NEAR(stepped.cache.pitch, fresh.cache.pitch, 1e-9);
+    EXPECT_FLOAT_EQ(stepped.cache.peak, fresh.cache.peak);
+}
+
 TEST(FrameAnalysisCache, SameRangeTwiceComputesNothing)
 {
     AverageFixture f;
