@@ -363,4 +363,70 @@ TEST(HarmonicSpectrum, StrongestPeakIsTheStrongestLocalMaximum)
     }
 }
 
+// One spectrum object scores frame after frame: each frame's scores are those of the levels and
+// peaks of that frame alone (worked out from onPeak and the levels bin by bin), however the
+// frames and the candidates (narrow and wide peak radii, in either order) follow one another.
+TEST(HarmonicSpectrum, ScoresFollowEachFrameWhateverCameBefore)
+{
+    constexpr int kBins = 512;
+    constexpr double kRate = 10240.0; // 10 Hz per bin
+    auto harmonicFrame = [](double f0, double tilt, std::uint32_t seed) {
+        std::vector<float> p(kBins);
+        for (float& v : p) {
+            seed = seed * 1664525u + 1013904223u;
+            v = 1e-9f * (1.0f + static_cast<float>(seed >> 24) / 64.0f);
+        }
+        for (int i = 1; i * f0 < kBins * 10.0; ++i) {
+            const int bin = static_cast<int>(std::lround(i * f0 / 10.0));
+            p[static_cast<size_t>(bin)] += static_cast<float>(std::pow(tilt, i));
+            if (bin + 1 < kBins)
+                p[static_cast<size_t>(bin + 1)] += static_cast<float>(0.3 * std::pow(tilt, i));
+        }
+        return p;
+    };
+    const std::vector<std::vector<float>> frames = {
+        harmonicFrame(100.0, 0.7, 1u), harmonicFrame(150.0, 0.5, 2u), harmonicFrame(100.0, 0.9, 3u),
+        harmonicFrame(230.0, 0.8, 4u), harmonicFrame(1e9, 1.0, 5u), // the last: noise alone
+    };
+    const double candidates[] = {200.0, 50.0, 100.0, 300.0, 33.3, 150.0, 75.0, 460.0, 115.0, 5000.0};
+
+    auto reference = [](HarmonicSpectrum& s, double f0) {
+        const double peakFloor = s.strongestPeak > 0.0f ? std::log(s.strongestPeak) * (10.0 / std::log(10.0f)) +
+                                                              s.dBOffset - s.peakRangeDb
+                                                        : -HUGE_VAL;
+        const double spacing = f0 * s.binsPerHz;
+        const int radius = spacing >= 2.0 && spacing < s.binCount ? static_cast<int>(spacing * 0.5) : 1;
+        double sum = 0.0;
+        for (int i = 1; i <= 12; ++i) {
+            const double position = std::round(i * f0 * s.binsPerHz);
+            double e = s.floorDb;
+            if (position < s.binCount) {
+                const int j = static_cast<int>(position);
+                const double db = std::log(s.power[j]) * (10.0 / std::log(10.0f)) + s.dBOffset;
+                e = static_cast<float>(db >= peakFloor && s.onPeak(j, radius) ? std::max(db, s.floorDb) : s.floorDb);
+            }
+            sum += (1.0 - (i - 1) / 12.0) * (e + 120.0);
+        }
+        return sum;
+    };
+
+    std::vector<float> buffer(kBins);
+    HarmonicSpectrum reused;
+    reused.setGeometry(2 * kBins, kRate, buffer.data());
+    reused.setDecibelOffset(3.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t f = 0; f < frames.size(); ++f) {
+            std::copy(frames[f].begin(), frames[f].end(), buffer.begin());
+            reused.measurePeaks();
+            for (int c = 0; c < 10; ++c) {
+                // The second pass takes the candidates the other way round.
+                const double f0 = candidates[pass == 0 ? c : 9 - c];
+                const double expected = reference(reused, f0);
+                EXPECT_NEAR(reused.harmonicScore(f0, 12), expected, 1e-9 * std::fabs(expected))
+                    << "frame " << f << ", " << f0 << " Hz";
+            }
+        }
+    }
+}
+
 } // namespace frequencyAnalyzerTest
