@@ -1,5 +1,6 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 
+#include "Engine/analysis/PaddedPowerSpectrum.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/dsp/BinToRowMap.h"
@@ -357,6 +358,12 @@ void FrequencyAnalyzer::init(double rate, int points, int framesPerBuffer, int w
     converter_.spectrum.resize(static_cast<size_t>(points) + 4);
     converter_.dBOffset = 0.0;
     converter_.harmonicSpectrum.setGeometry(points, rate, converter_.spectrum.data());
+    padded_.reset();
+    if (PaddedPowerSpectrum::suits(points, frameLength_)) {
+        padded_ = std::make_unique<PaddedPowerSpectrum>();
+        if (!padded_->init(points))
+            padded_.reset();
+    }
 
     double offset = dBOffset;
     if (offset == 0.0)
@@ -417,9 +424,13 @@ void FrequencyAnalyzer::windowFrame(const float* samples)
 // the pitch chain's 8192 points on a 2048-frame frame, zeroing it every time cost a 24 kB store.)
 void FrequencyAnalyzer::transformPower()
 {
+    float* spectrum = converter_.spectrum.data();
+    if (padded_) {
+        padded_->power(input_.data(), spectrum, FLT_MIN);
+        return;
+    }
     if (!converter_.fft)
         return;
-    float* spectrum = converter_.spectrum.data();
     converter_.fft->forward(input_.data(), spectrum);
     qdk::powerSpectrFloor_32fc(reinterpret_cast<const qdk::Complex32f*>(spectrum), spectrum, binCount, FLT_MIN);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class FFT_s;
+class PaddedPowerSpectrum;
 struct SpectrogramColumnRequest;
 
 // Conversions between spectrum power, decibels and display units of one analyser.
@@ -218,5 +219,8 @@ private:
     FloatVector window_;
     FloatVector input_;
     IntelIPP_s converter_;
+    // Frames padded to four times their length or more take their power spectrum from two
+    // shorter transforms (null otherwise).
+    std::unique_ptr<PaddedPowerSpectrum> padded_;
     Options::WindowSizeCalculator windowSizeCalculator_;
 };

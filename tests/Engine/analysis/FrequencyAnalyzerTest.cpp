@@ -3,9 +3,11 @@
 #include "AnalysisTestSignals.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/PaddedPowerSpectrum.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/dsp/BinToRowMap.h"
+#include "Engine/dsp/FFT.h"
 #include "options/LinLogConverter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -425,6 +428,90 @@ TEST(HarmonicSpectrum, ScoresFollowEachFrameWhateverCameBefore)
                 EXPECT_NEAR(reused.harmonicScore(f0, 12), expected, 1e-9 * std::fabs(expected))
                     << "frame " << f << ", " << f0 << " Hz";
             }
+        }
+    }
+}
+
+// A frame padded to four times its length or more reads, through the two shorter transforms, the
+// power spectrum of the full-length transform: every bin, odd and even, up to float rounding of
+// the strongest bin; with the window of the analyser too, frame after frame.
+TEST(FrequencyAnalyzer, PaddedFramesReadThePowerOfTheFullTransform)
+{
+    struct Case
+    {
+        int points;
+        int frame;
+    };
+    const Case cases[] = {{64, 16}, {4096, 1024}, {8192, 2048}, {8192, 1500}, {32768, 4096}};
+    std::uint32_t state = 777u;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.points << " points, frame " << c.frame);
+        ASSERT_TRUE(PaddedPowerSpectrum::suits(c.points, c.frame));
+        FloatVector frame(static_cast<size_t>(c.points), 0.0f);
+        for (int j = 0; j < c.frame; ++j)
+            frame[static_cast<size_t>(j)] =
+                static_cast<float>(0.6 * std::sin(0.0731 * j) + 0.2 * std::sin(0.91 * j)) + 0.05f * noise();
+
+        std::unique_ptr<FFT_s> full(createFFT_s(c.points, 0, false));
+        FloatVector ccs(static_cast<size_t>(c.points) + 2);
+        full->forward(frame.data(), ccs.data());
+        std::vector<float> expected(static_cast<size_t>(c.points / 2));
+        for (int k = 0; k < c.points / 2; ++k)
+            expected[static_cast<size_t>(k)] = std::max(
+                ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                    ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)],
+                FLT_MIN);
+        const float strongest = *std::max_element(expected.begin(), expected.end());
+
+        PaddedPowerSpectrum padded;
+        ASSERT_TRUE(padded.init(c.points));
+        std::vector<float> power(static_cast<size_t>(c.points / 2), -1.0f);
+        padded.power(frame.data(), power.data(), FLT_MIN);
+        for (int k = 0; k < c.points / 2; ++k)
+            ASSERT_NEAR(power[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 2e-6f * strongest) << k;
+    }
+    EXPECT_FALSE(PaddedPowerSpectrum::suits(8192, 2049));
+    EXPECT_FALSE(PaddedPowerSpectrum::suits(6000, 1000));
+
+    // Through the analyser: window, padding and transform of each frame as a plain full-length
+    // transform of the windowed frame computes them, also after spectrogram columns that clear
+    // parts of the frame.
+    const int points = 8192;
+    const int frameLength = 2048;
+    FrequencyAnalyzer analyzer;
+    analyzer.init(44100.0, points, frameLength, 6, 0.0);
+    std::unique_ptr<FFT_s> full(createFFT_s(points, 0, false));
+    std::vector<float> sound(4 * frameLength);
+    for (float& v : sound)
+        v = noise();
+    for (int f = 0; f < 3; ++f) {
+        const float* samples = sound.data() + f * frameLength;
+        if (f == 1) {
+            std::vector<float> rows(64);
+            SpectrogramColumnRequest request;
+            request.zeroHead = 100;
+            request.zeroTail = 1800;
+            analyzer.analyzeFrame(samples, rows.data(), request);
+        }
+        FloatVector windowed(static_cast<size_t>(points), 0.0f);
+        for (int j = 0; j < frameLength; ++j)
+            windowed[static_cast<size_t>(j)] = samples[j] * analyzer.window()[static_cast<size_t>(j)];
+        FloatVector ccs(static_cast<size_t>(points) + 2);
+        full->forward(windowed.data(), ccs.data());
+        std::vector<float> power(static_cast<size_t>(points / 2));
+        analyzer.powerSpectrum(samples, power.data());
+        float strongest = 0.0f;
+        for (int k = 0; k < points / 2; ++k)
+            strongest = std::max(strongest, ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                                                ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)]);
+        for (int k = 0; k < points / 2; ++k) {
+            const float p = ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                            ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)];
+            ASSERT_NEAR(power[static_cast<size_t>(k)], std::max(p, FLT_MIN), 2e-6f * strongest) << "frame " << f << ", bin " << k;
         }
     }
 }
