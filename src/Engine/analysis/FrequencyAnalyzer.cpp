@@ -240,6 +240,16 @@ double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
                                            frequencyAnalyzerDetail::kHarmonicDbFactor +
                                        dBOffset - peakRangeDb
                                  : -HUGE_VAL;
+    // The power of peakFloor, less a margin far wider than the rounding of the logarithms: bins
+    // below it fail the level test whatever their logarithm rounds to.
+    if (strongestPeak != weakFor_ || peakRangeDb != weakRange_) {
+        weakFor_ = strongestPeak;
+        weakRange_ = peakRangeDb;
+        weakBelow_ = strongestPeak > 0.0f
+                         ? static_cast<float>(strongestPeak * std::pow(10.0, -peakRangeDb / 10.0) * 0.999)
+                         : 0.0f;
+    }
+    const float weakBelow = weakBelow_;
     // A harmonic's peak must stand highest within half the spacing of the harmonics.
     const double spacing = f0 * binsPerHz;
     const int radius = spacing >= 2.0 && spacing < binCount ? static_cast<int>(spacing * 0.5) : 1;
@@ -261,9 +271,15 @@ double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
             int j = static_cast<int>(x);
             if (x - j >= 0.5)
                 ++j;
-            const double db = levelAt(j);
-            const bool counts = db >= peakFloor && onPeakRemembered(j, radius);
-            e = static_cast<float>(counts ? std::max(db, floorDb) : floorDb);
+            // Most harmonics of wrong candidates lie far below the strongest peak: a bin clearly
+            // below the floor's power needs neither its logarithm nor the peak test.
+            if (power[j] < weakBelow) {
+                e = static_cast<float>(floorDb);
+            } else {
+                const double db = levelAt(j);
+                const bool counts = db >= peakFloor && onPeakRemembered(j, radius);
+                e = static_cast<float>(counts ? std::max(db, floorDb) : floorDb);
+            }
         }
         sum += weight * (e + 120.0);
     }

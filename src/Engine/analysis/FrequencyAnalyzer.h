@@ -116,6 +116,11 @@ private:
     bool onPeakRemembered(int j, int radius) const;
 
     mutable std::vector<BinFacts> facts_;
+    // The power below which a bin fails the level test, for the strongest peak and range it was
+    // worked out for.
+    mutable float weakBelow_ = 0.0f;
+    mutable float weakFor_ = 0.0f;
+    mutable double weakRange_ = 0.0;
     std::uint32_t generation_ = 1;
 };
 
