@@ -1,6 +1,8 @@
 // Throughput of the analysis hot paths beside references:
 // - spectrum frames of 4096 points (window, transform, power, decibels) against the same work as
 //   plain loops around a measured FFTW plan, and against the kit transform alone;
+// - the pitch chain's padded spectrum frame (2048 samples in 8192 points) against the bare
+//   full-length transform it replaces;
 // - pitch blocks over one minute of 44.1 kHz sound at 100 blocks per second (the pitch cache's
 //   rate) against the transforms each block needs (one 8192-point spectrum transform and the
 //   2048-point forward and inverse transforms of the autocorrelation), and against a plain pitch
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include <cmath>
@@ -128,6 +131,38 @@ void BM_SpectrumFrame_PlainFftw(benchmark::State& state)
     state.SetLabel("frames");
 }
 BENCHMARK(BM_SpectrumFrame_PlainFftw)->Arg(4096);
+
+// The pitch chain's spectrum: a 2048-sample frame padded to 8192 points (window, transform, power
+// with its floor), beside the bare full-length kit transform of the padded frame alone.
+void BM_PaddedFrame_FrequencyAnalyzer(benchmark::State& state)
+{
+    FrequencyAnalyzer analyzer;
+    analyzer.init(kRate, 8192, 2048, 6, 0.0);
+    std::vector<float> out(8192 / 2);
+    const float* frame = minuteOfVoice().data();
+    for (auto _ : state) {
+        analyzer.powerSpectrum(frame, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+BENCHMARK(BM_PaddedFrame_FrequencyAnalyzer);
+
+void BM_PaddedFrame_BareKitTransform(benchmark::State& state)
+{
+    std::unique_ptr<FFT_s> fft(createFFT_s(8192, 0, false));
+    FloatVector in(8192, 0.0f);
+    std::copy(minuteOfVoice().begin(), minuteOfVoice().begin() + 2048, in.begin());
+    FloatVector out(8192 + 2);
+    for (auto _ : state) {
+        fft->forward(in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+BENCHMARK(BM_PaddedFrame_BareKitTransform);
 
 // One iteration is the whole minute: the reported time is the time for the minute, items are blocks.
 void BM_PitchMinute_PitchAnalysisChain(benchmark::State& state)

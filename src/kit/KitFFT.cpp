@@ -23,7 +23,7 @@ namespace qdk {
 // refer to them until exit.
 namespace fftplan {
 
-enum class Kind { R2C_32F, C2R_32F, R2C_64F, C2R_64F, C2C_FWD_64F, C2C_INV_64F };
+enum class Kind { R2C_32F, C2R_32F, R2C_64F, C2R_64F, C2C_FWD_64F, C2C_INV_64F, C2C_FWD_32F, C2C_INV_32F };
 
 struct Store
 {
@@ -75,6 +75,14 @@ void *make(Kind kind, int n)
     case Kind::C2R_64F: {
         PlanArrays a((un / 2 + 1) * sizeof(fftw_complex), un * sizeof(double));
         return a.ok() ? fftw_plan_dft_c2r_1d(n, static_cast<fftw_complex *>(a.in), static_cast<double *>(a.out), flags)
+                      : nullptr;
+    }
+    case Kind::C2C_FWD_32F:
+    case Kind::C2C_INV_32F: {
+        PlanArrays a(un * sizeof(fftwf_complex), un * sizeof(fftwf_complex));
+        const int sign = kind == Kind::C2C_FWD_32F ? FFTW_FORWARD : FFTW_BACKWARD;
+        return a.ok() ? fftwf_plan_dft_1d(n, static_cast<fftwf_complex *>(a.in), static_cast<fftwf_complex *>(a.out),
+                                          sign, flags)
                       : nullptr;
     }
     case Kind::C2C_FWD_64F:
@@ -216,6 +224,7 @@ Status initCommon(Spec **setup, int n, int flag, std::uint8_t *specMem, fftplan:
 
 struct FFTSpec_R_32f : fftspec::Common {};
 struct FFTSpec_R_64f : fftspec::Common {};
+struct FFTSpec_C_32fc : fftspec::Common {};
 struct FFTSpec_C_64fc : fftspec::Common {};
 struct DFTSpec_C_64fc : fftspec::Common {};
 
@@ -304,29 +313,35 @@ Status checkOrder(int order)
 // ---------------------------------------------------------------------------------------------
 namespace fftcomplex {
 
-template <class Spec>
-Status transform(const Complex64f *src, Complex64f *dst, const Spec *setup, std::uint8_t *buffer, bool forward)
+template <class C, class Spec>
+Status transform(const C *src, C *dst, const Spec *setup, std::uint8_t *buffer, bool forward)
 {
     if (!src || !dst || !setup || !buffer)
         return StsNullPtrErr;
     const int n = setup->n;
     const std::size_t un = static_cast<std::size_t>(n);
-    Complex64f *workIn, *workOut;
+    C *workIn, *workOut;
     fftspec::workAreas(buffer, un, workIn, workOut);
 
-    const bool overlap = fftspec::overlapping(src, sizeof(Complex64f) * un, dst, sizeof(Complex64f) * un);
-    const Complex64f *in = src;
+    const bool overlap = fftspec::overlapping(src, sizeof(C) * un, dst, sizeof(C) * un);
+    const C *in = src;
     if (!fftspec::aligned64(src) || overlap) {
-        std::memcpy(static_cast<void *>(workIn), src, sizeof(Complex64f) * un);
+        std::memcpy(static_cast<void *>(workIn), src, sizeof(C) * un);
         in = workIn;
     }
-    Complex64f *out = fftspec::aligned64(dst) ? dst : workOut;
-    fftw_execute_dft(static_cast<fftw_plan>(forward ? setup->fwdPlan : setup->invPlan),
-                     reinterpret_cast<fftw_complex *>(const_cast<Complex64f *>(in)),
-                     reinterpret_cast<fftw_complex *>(out));
+    C *out = fftspec::aligned64(dst) ? dst : workOut;
+    using T = typename C::value_type;
+    if constexpr (std::is_same_v<T, float>)
+        fftwf_execute_dft(static_cast<fftwf_plan>(forward ? setup->fwdPlan : setup->invPlan),
+                          reinterpret_cast<fftwf_complex *>(const_cast<C *>(in)),
+                          reinterpret_cast<fftwf_complex *>(out));
+    else
+        fftw_execute_dft(static_cast<fftw_plan>(forward ? setup->fwdPlan : setup->invPlan),
+                         reinterpret_cast<fftw_complex *>(const_cast<C *>(in)),
+                         reinterpret_cast<fftw_complex *>(out));
     if (out != dst)
-        std::memcpy(static_cast<void *>(dst), out, sizeof(Complex64f) * un);
-    fftspec::scale(reinterpret_cast<double *>(dst), 2 * un, forward ? setup->fwdScale : setup->invScale);
+        std::memcpy(static_cast<void *>(dst), out, sizeof(C) * un);
+    fftspec::scale(reinterpret_cast<T *>(dst), 2 * un, forward ? setup->fwdScale : setup->invScale);
     return StsNoErr;
 }
 
@@ -412,6 +427,32 @@ Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *s
 }
 
 // Complex, power of two
+
+Status fftGetSize_C_32fc(int order, int flag, HintAlgorithm, int *specSize, int *specBufferSize, int *bufferSize)
+{
+    if (Status s = fftreal::checkOrder(order))
+        return s;
+    const std::int64_t n = std::int64_t(1) << order;
+    return fftspec::getSize<FFTSpec_C_32fc>(n, n, sizeof(Complex32f), flag, specSize, specBufferSize, bufferSize);
+}
+
+Status fftInit_C_32fc(FFTSpec_C_32fc **setup, int order, int flag, HintAlgorithm, std::uint8_t *specMem, std::uint8_t *)
+{
+    if (Status s = fftreal::checkOrder(order))
+        return s;
+    return fftspec::initCommon(setup, 1 << order, flag, specMem, fftplan::Kind::C2C_FWD_32F,
+                               fftplan::Kind::C2C_INV_32F);
+}
+
+Status fftFwd_CToC_32fc(const Complex32f *src, Complex32f *dst, const FFTSpec_C_32fc *setup, std::uint8_t *buffer)
+{
+    return fftcomplex::transform(src, dst, setup, buffer, true);
+}
+
+Status fftInv_CToC_32fc(const Complex32f *src, Complex32f *dst, const FFTSpec_C_32fc *setup, std::uint8_t *buffer)
+{
+    return fftcomplex::transform(src, dst, setup, buffer, false);
+}
 
 Status fftGetSize_C_64fc(int order, int flag, HintAlgorithm, int *specSize, int *specBufferSize, int *bufferSize)
 {

@@ -35,6 +35,7 @@ inline constexpr int kMaxDftLength = 1 << 27;
 
 struct FFTSpec_R_32f;
 struct FFTSpec_R_64f;
+struct FFTSpec_C_32fc;
 struct FFTSpec_C_64fc;
 struct DFTSpec_C_64fc;
 
@@ -53,6 +54,13 @@ Status fftFwd_RToCCS_64f(const double *src, double *dst, const FFTSpec_R_64f *se
 Status fftInv_CCSToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
 Status fftFwd_RToPack_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
 Status fftInv_PackToR_64f(const double *src, double *dst, const FFTSpec_R_64f *setup, std::uint8_t *buffer);
+
+// Complex transforms of length 2^order, single precision.
+Status fftGetSize_C_32fc(int order, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);
+Status fftInit_C_32fc(FFTSpec_C_32fc **setup, int order, int flag, HintAlgorithm hint, std::uint8_t *specMem,
+                      std::uint8_t *specBuffer);
+Status fftFwd_CToC_32fc(const Complex32f *src, Complex32f *dst, const FFTSpec_C_32fc *setup, std::uint8_t *buffer);
+Status fftInv_CToC_32fc(const Complex32f *src, Complex32f *dst, const FFTSpec_C_32fc *setup, std::uint8_t *buffer);
 
 // Complex transforms of length 2^order, double precision.
 Status fftGetSize_C_64fc(int order, int flag, HintAlgorithm hint, int *specSize, int *specBufferSize, int *bufferSize);

@@ -234,6 +234,53 @@ TEST(KitFFT, ComplexTransformsMatchDirectDftForAnyLength)
     }
 }
 
+// Single-precision complex transforms of powers of two: forward against the direct DFT, the
+// inverse back to n x, in place and out of place, misaligned arrays through the work buffer.
+TEST(KitFFT, SinglePrecisionComplexTransformsMatchDirectDft)
+{
+    using cf = std::complex<float>;
+    for (int order : {0, 1, 4, 7, 11}) {
+        for (int flag : {qdk::FFT_NODIV_BY_ANY, qdk::FFT_DIV_FWD_BY_N}) {
+            const int n = 1 << order;
+            SCOPED_TRACE(testing::Message() << "n=" << n << " flag=" << flag);
+            const std::vector<double> re = seededNoise(n, 31), im = seededNoise(n, 32);
+            std::vector<cd> x(n);
+            for (int j = 0; j < n; ++j)
+                x[j] = cd(static_cast<float>(re[j]), static_cast<float>(im[j]));
+            const std::vector<cd> ref = directDft(x);
+            const double scale = flag == qdk::FFT_DIV_FWD_BY_N ? 1.0 / n : 1.0;
+
+            int specSize = 0, initSize = 0, workSize = 0;
+            ASSERT_EQ(qdk::fftGetSize_C_32fc(order, flag, qdk::AlgHintFast, &specSize, &initSize, &workSize),
+                      qdk::StsNoErr);
+            std::vector<std::uint8_t> specMem(specSize), work(workSize), init(initSize + 1);
+            qdk::FFTSpec_C_32fc *setup = nullptr;
+            ASSERT_EQ(qdk::fftInit_C_32fc(&setup, order, flag, qdk::AlgHintFast, specMem.data(), init.data()),
+                      qdk::StsNoErr);
+            AlignedVector<cf> in(n + 1), out(n + 1), back(n);
+            for (int j = 0; j < n; ++j)
+                in[j] = cf(static_cast<float>(x[j].real()), static_cast<float>(x[j].imag()));
+            const double tolerance = 1e-5 * n * scale + 1e-6;
+            ASSERT_EQ(qdk::fftFwd_CToC_32fc(in.data(), out.data(), setup, work.data()), qdk::StsNoErr);
+            for (int k = 0; k < n; ++k)
+                EXPECT_NEAR(std::abs(cd(out[k]) - ref[k] * scale), 0.0, tolerance) << k;
+            // Misaligned output through the work buffer gives the same values.
+            ASSERT_EQ(qdk::fftFwd_CToC_32fc(in.data(), out.data() + 1, setup, work.data()), qdk::StsNoErr);
+            for (int k = 0; k < n; ++k)
+                EXPECT_NEAR(std::abs(cd(out[k + 1]) - ref[k] * scale), 0.0, tolerance) << k;
+            ASSERT_EQ(qdk::fftInv_CToC_32fc(out.data() + 1, back.data(), setup, work.data()), qdk::StsNoErr);
+            const double gain = flag == qdk::FFT_NODIV_BY_ANY ? n : 1.0;
+            for (int j = 0; j < n; ++j)
+                EXPECT_NEAR(std::abs(cd(back[j]) - x[j] * gain), 0.0, 1e-5 * n * gain + 1e-6) << j;
+            // In place.
+            AlignedVector<cf> data(in.begin(), in.begin() + n);
+            ASSERT_EQ(qdk::fftFwd_CToC_32fc(data.data(), data.data(), setup, work.data()), qdk::StsNoErr);
+            for (int k = 0; k < n; ++k)
+                EXPECT_NEAR(std::abs(cd(data[k]) - ref[k] * scale), 0.0, tolerance) << k;
+        }
+    }
+}
+
 TEST(KitFFT, BadArgumentsAreErrorsAndWriteNothing)
 {
     int a = 0, b = 0, c = 0;

@@ -1,5 +1,6 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 
+#include "Engine/analysis/PaddedPowerSpectrum.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/dsp/BinToRowMap.h"
@@ -85,6 +86,7 @@ void HarmonicSpectrum::reset()
     strongestPeak = 0.0f;
     provider = nullptr;
     stale = false;
+    forgetFacts();
 }
 
 void HarmonicSpectrum::setGeometry(int points, double rate, float* powerBuffer)
@@ -92,11 +94,23 @@ void HarmonicSpectrum::setGeometry(int points, double rate, float* powerBuffer)
     binsPerHz = points / rate;
     binCount = points / 2;
     power = powerBuffer;
+    facts_.assign(static_cast<size_t>(std::max(binCount, 0)), BinFacts());
+    forgetFacts();
+}
+
+void HarmonicSpectrum::forgetFacts()
+{
+    if (++generation_ == 0) {
+        // After 2^32 frames the stamps come round again: start them afresh.
+        std::fill(facts_.begin(), facts_.end(), BinFacts());
+        generation_ = 1;
+    }
 }
 
 void HarmonicSpectrum::setDecibelOffset(float offset)
 {
     dBOffset = offset;
+    forgetFacts();
 }
 
 void HarmonicSpectrum::measurePeaks()
@@ -105,6 +119,7 @@ void HarmonicSpectrum::measurePeaks()
         stale = false;
         provider->providePower();
     }
+    forgetFacts();
     strongestPeak = 0.0f;
     if (!power || binCount < 3)
         return;
@@ -154,6 +169,68 @@ bool HarmonicSpectrum::onPeak(int j, int radius) const
     return true;
 }
 
+double HarmonicSpectrum::levelAt(int j) const
+{
+    BinFacts& f = facts_[static_cast<size_t>(j)];
+    if (f.levelStamp != generation_) {
+        f.levelStamp = generation_;
+        f.level = static_cast<double>(std::log(power[j])) * frequencyAnalyzerDetail::kHarmonicDbFactor + dBOffset;
+    }
+    return f.level;
+}
+
+// The local maximum onPeak picks for bin j: the highest within peakToleranceBins, -1 for none.
+int HarmonicSpectrum::peakNear(int j) const
+{
+    BinFacts& f = facts_[static_cast<size_t>(j)];
+    if (f.peakStamp != generation_) {
+        f.peakStamp = generation_;
+        const int first = std::max(j - peakToleranceBins, 1);
+        const int last = std::min(j + peakToleranceBins, binCount - 2);
+        int peak = -1;
+        for (int k = first; k <= last; ++k) {
+            if (power[k] > power[k - 1] && power[k] >= power[k + 1] && (peak < 0 || power[k] > power[peak]))
+                peak = k;
+        }
+        f.peak = peak;
+    }
+    return f.peak;
+}
+
+// Whether no bin within `radius` of the peak is higher. The search grows outwards from the peak
+// and remembers how far it got, so a wider radius later only looks at the bins beyond.
+bool HarmonicSpectrum::peakHighestWithin(int peak, int radius) const
+{
+    BinFacts& f = facts_[static_cast<size_t>(peak)];
+    if (f.reachStamp != generation_) {
+        f.reachStamp = generation_;
+        f.checked = 0;
+        f.higher = 0;
+    }
+    if (f.higher > 0)
+        return f.higher > radius;
+    if (f.checked >= radius)
+        return true;
+    const float top = power[peak];
+    for (int d = f.checked + 1; d <= radius; ++d) {
+        const bool left = peak - d >= 0 && power[peak - d] > top;
+        const bool right = peak + d <= binCount - 1 && power[peak + d] > top;
+        if (left || right) {
+            f.checked = d;
+            f.higher = d;
+            return false;
+        }
+    }
+    f.checked = radius;
+    return true;
+}
+
+bool HarmonicSpectrum::onPeakRemembered(int j, int radius) const
+{
+    const int peak = peakNear(j);
+    return peak >= 0 && peakHighestWithin(peak, radius);
+}
+
 double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
 {
     if (harmonics <= 0)
@@ -163,23 +240,46 @@ double HarmonicSpectrum::harmonicScore(double f0, int harmonics) const
                                            frequencyAnalyzerDetail::kHarmonicDbFactor +
                                        dBOffset - peakRangeDb
                                  : -HUGE_VAL;
+    // The power of peakFloor, less a margin far wider than the rounding of the logarithms: bins
+    // below it fail the level test whatever their logarithm rounds to.
+    if (strongestPeak != weakFor_ || peakRangeDb != weakRange_) {
+        weakFor_ = strongestPeak;
+        weakRange_ = peakRangeDb;
+        weakBelow_ = strongestPeak > 0.0f
+                         ? static_cast<float>(strongestPeak * std::pow(10.0, -peakRangeDb / 10.0) * 0.999)
+                         : 0.0f;
+    }
+    const float weakBelow = weakBelow_;
     // A harmonic's peak must stand highest within half the spacing of the harmonics.
     const double spacing = f0 * binsPerHz;
     const int radius = spacing >= 2.0 && spacing < binCount ? static_cast<int>(spacing * 0.5) : 1;
+    if (power && facts_.size() < static_cast<size_t>(binCount))
+        facts_.assign(static_cast<size_t>(binCount), BinFacts()); // a geometry set by hand
+    // The bin nearest x is round(x): x rounds into the spectrum exactly when
+    // -0.5 < x < binCount - 0.5, and to binCount or beyond from binCount - 0.5 on.
+    const double top = binCount - 0.5;
     double sum = 0.0;
     for (int i = 1; i <= harmonics; ++i) {
         const double weight = 1.0 - (i - 1) * 0.08333333333333333;
-        const double position = std::round(i * f0 * binsPerHz);
+        const double x = i * f0 * binsPerHz;
         double e = -120.0;
-        if (power && position >= binCount)
+        if (power && x >= top)
             e = floorDb;
         // Negative or non-finite frequencies (a wild interpolation) have no bin either.
-        if (power && position >= 0.0 && position < binCount) {
-            const int j = static_cast<int>(position);
-            const double db = static_cast<double>(std::log(power[j])) * frequencyAnalyzerDetail::kHarmonicDbFactor +
-                              dBOffset;
-            const bool counts = db >= peakFloor && onPeak(j, radius);
-            e = static_cast<float>(counts ? std::max(db, floorDb) : floorDb);
+        if (power && x > -0.5 && x < top) {
+            // round(x), halves away from zero, without a library call: x - trunc(x) is exact.
+            int j = static_cast<int>(x);
+            if (x - j >= 0.5)
+                ++j;
+            // Most harmonics of wrong candidates lie far below the strongest peak: a bin clearly
+            // below the floor's power needs neither its logarithm nor the peak test.
+            if (power[j] < weakBelow) {
+                e = static_cast<float>(floorDb);
+            } else {
+                const double db = levelAt(j);
+                const bool counts = db >= peakFloor && onPeakRemembered(j, radius);
+                e = static_cast<float>(counts ? std::max(db, floorDb) : floorDb);
+            }
         }
         sum += weight * (e + 120.0);
     }
@@ -274,6 +374,12 @@ void FrequencyAnalyzer::init(double rate, int points, int framesPerBuffer, int w
     converter_.spectrum.resize(static_cast<size_t>(points) + 4);
     converter_.dBOffset = 0.0;
     converter_.harmonicSpectrum.setGeometry(points, rate, converter_.spectrum.data());
+    padded_.reset();
+    if (PaddedPowerSpectrum::suits(points, frameLength_)) {
+        padded_ = std::make_unique<PaddedPowerSpectrum>();
+        if (!padded_->init(points))
+            padded_.reset();
+    }
 
     double offset = dBOffset;
     if (offset == 0.0)
@@ -327,16 +433,20 @@ void FrequencyAnalyzer::windowFrame(const float* samples)
     qdk::mul_32f(window_.data(), samples, input_.data(), frameLength_);
 }
 
-// Zero padding, then the transform into the spectrum buffer with the power of bins 0 .. n/2 - 1,
-// floored at FLT_MIN so that its logarithm is finite, replacing its first values (one pass over
-// the transform's output).
+// The transform into the spectrum buffer with the power of bins 0 .. n/2 - 1, floored at FLT_MIN
+// so that its logarithm is finite, replacing its first values (one pass over the transform's
+// output). The zero padding after the frame is written once, when the input is sized: nothing
+// else writes there but zeros, and the forward real transform leaves its input as it is. (With
+// the pitch chain's 8192 points on a 2048-frame frame, zeroing it every time cost a 24 kB store.)
 void FrequencyAnalyzer::transformPower()
 {
-    if (points_ > frameLength_)
-        qdk::zero_32f(input_.data() + frameLength_, points_ - frameLength_);
+    float* spectrum = converter_.spectrum.data();
+    if (padded_) {
+        padded_->power(input_.data(), spectrum, FLT_MIN);
+        return;
+    }
     if (!converter_.fft)
         return;
-    float* spectrum = converter_.spectrum.data();
     converter_.fft->forward(input_.data(), spectrum);
     qdk::powerSpectrFloor_32fc(reinterpret_cast<const qdk::Complex32f*>(spectrum), spectrum, binCount, FLT_MIN);
 }

@@ -14,9 +14,12 @@
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class FFT_s;
+class PaddedPowerSpectrum;
 struct SpectrogramColumnRequest;
 
 // Conversions between spectrum power, decibels and display units of one analyser.
@@ -89,6 +92,36 @@ public:
     float strongestPeak = 0.0f;
     Provider* provider = nullptr;
     bool stale = false;
+
+private:
+    // What the scoring learnt about a bin in the current frame. The candidates of one frame are
+    // harmonically related (periods T, 2T, 3T...), so their harmonics fall on the same bins again
+    // and again: each bin's level, its nearby peak and how far that peak dominates are worked out
+    // once per frame. A bin's facts are valid while its stamps equal `generation`.
+    struct BinFacts
+    {
+        std::uint32_t levelStamp = 0;
+        std::uint32_t peakStamp = 0;
+        std::uint32_t reachStamp = 0;
+        std::int32_t peak = -1;   // the local maximum that onPeak picks for this bin; -1 none
+        std::int32_t checked = 0; // (as a peak) no higher bin within this distance
+        std::int32_t higher = 0;  // (as a peak) the distance of the nearest higher bin; 0 unknown
+        double level = 0.0;       // dB, as the score computes it
+    };
+    // A new frame (or new geometry): every bin's facts are stale.
+    void forgetFacts();
+    double levelAt(int j) const;
+    int peakNear(int j) const;
+    bool peakHighestWithin(int peak, int radius) const;
+    bool onPeakRemembered(int j, int radius) const;
+
+    mutable std::vector<BinFacts> facts_;
+    // The power below which a bin fails the level test, for the strongest peak and range it was
+    // worked out for.
+    mutable float weakBelow_ = 0.0f;
+    mutable float weakFor_ = 0.0f;
+    mutable double weakRange_ = 0.0;
+    std::uint32_t generation_ = 1;
 };
 
 // The analyser's transform, spectrum buffer and intensity scaling.
@@ -191,5 +224,8 @@ private:
     FloatVector window_;
     FloatVector input_;
     IntelIPP_s converter_;
+    // Frames padded to four times their length or more take their power spectrum from two
+    // shorter transforms (null otherwise).
+    std::unique_ptr<PaddedPowerSpectrum> padded_;
     Options::WindowSizeCalculator windowSizeCalculator_;
 };

@@ -5,6 +5,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AutoCorrelation.cpp
   ${QD_ENGINE_PART_DIR}/FrequencyAnalyzer.cpp
   ${QD_ENGINE_PART_DIR}/GaussFilter.cpp
+  ${QD_ENGINE_PART_DIR}/PaddedPowerSpectrum.cpp
   ${QD_ENGINE_PART_DIR}/PitchAnalysisChain.cpp
   ${QD_ENGINE_PART_DIR}/PitchFilter.cpp
   ${QD_ENGINE_PART_DIR}/SpectralPeakFinder.cpp
@@ -14,3 +15,13 @@ list(APPEND QD_ENGINE_SOURCES
 find_package(Boost 1.74 REQUIRED)
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options Qt6::Gui)
 list(APPEND QD_ENGINE_PRIVATE_DEPS Boost::headers)
+# The pitch chain's per-block loops (padded spectrum, autocorrelation, the pitch filter's
+# normalisation) are written for the auto-vectoriser, like the kit's: GCC's -O2 cost model leaves
+# loops of unknown trip count scalar. Element-wise loops give the same values either way.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(
+    ${QD_ENGINE_PART_DIR}/PaddedPowerSpectrum.cpp
+    ${QD_ENGINE_PART_DIR}/AutoCorrelation.cpp
+    ${QD_ENGINE_PART_DIR}/PitchFilter.cpp
+    PROPERTIES COMPILE_OPTIONS "-fvect-cost-model=dynamic")
+endif()

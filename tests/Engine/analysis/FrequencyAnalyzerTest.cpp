@@ -3,9 +3,11 @@
 #include "AnalysisTestSignals.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/analysis/PaddedPowerSpectrum.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/dsp/BinToRowMap.h"
+#include "Engine/dsp/FFT.h"
 #include "options/LinLogConverter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -360,6 +363,156 @@ TEST(HarmonicSpectrum, StrongestPeakIsTheStrongestLocalMaximum)
         spectrum.setGeometry(static_cast<int>(2 * p.size()), 1000.0, p.data());
         spectrum.measurePeaks();
         EXPECT_EQ(spectrum.strongestPeak, bruteForce(p)) << ::testing::PrintToString(p);
+    }
+}
+
+// One spectrum object scores frame after frame: each frame's scores are those of the levels and
+// peaks of that frame alone (worked out from onPeak and the levels bin by bin), however the
+// frames and the candidates (narrow and wide peak radii, in either order) follow one another.
+TEST(HarmonicSpectrum, ScoresFollowEachFrameWhateverCameBefore)
+{
+    constexpr int kBins = 512;
+    constexpr double kRate = 10240.0; // 10 Hz per bin
+    auto harmonicFrame = [](double f0, double tilt, std::uint32_t seed) {
+        std::vector<float> p(kBins);
+        for (float& v : p) {
+            seed = seed * 1664525u + 1013904223u;
+            v = 1e-9f * (1.0f + static_cast<float>(seed >> 24) / 64.0f);
+        }
+        for (int i = 1; i * f0 < kBins * 10.0; ++i) {
+            const int bin = static_cast<int>(std::lround(i * f0 / 10.0));
+            p[static_cast<size_t>(bin)] += static_cast<float>(std::pow(tilt, i));
+            if (bin + 1 < kBins)
+                p[static_cast<size_t>(bin + 1)] += static_cast<float>(0.3 * std::pow(tilt, i));
+        }
+        return p;
+    };
+    const std::vector<std::vector<float>> frames = {
+        harmonicFrame(100.0, 0.7, 1u), harmonicFrame(150.0, 0.5, 2u), harmonicFrame(100.0, 0.9, 3u),
+        harmonicFrame(230.0, 0.8, 4u), harmonicFrame(1e9, 1.0, 5u), // the last: noise alone
+    };
+    const double candidates[] = {200.0, 50.0, 100.0, 300.0, 33.3, 150.0, 75.0, 460.0, 115.0, 5000.0};
+
+    auto reference = [](HarmonicSpectrum& s, double f0) {
+        const double peakFloor = s.strongestPeak > 0.0f ? std::log(s.strongestPeak) * (10.0 / std::log(10.0f)) +
+                                                              s.dBOffset - s.peakRangeDb
+                                                        : -HUGE_VAL;
+        const double spacing = f0 * s.binsPerHz;
+        const int radius = spacing >= 2.0 && spacing < s.binCount ? static_cast<int>(spacing * 0.5) : 1;
+        double sum = 0.0;
+        for (int i = 1; i <= 12; ++i) {
+            const double position = std::round(i * f0 * s.binsPerHz);
+            double e = s.floorDb;
+            if (position < s.binCount) {
+                const int j = static_cast<int>(position);
+                const double db = std::log(s.power[j]) * (10.0 / std::log(10.0f)) + s.dBOffset;
+                e = static_cast<float>(db >= peakFloor && s.onPeak(j, radius) ? std::max(db, s.floorDb) : s.floorDb);
+            }
+            sum += (1.0 - (i - 1) / 12.0) * (e + 120.0);
+        }
+        return sum;
+    };
+
+    std::vector<float> buffer(kBins);
+    HarmonicSpectrum reused;
+    reused.setGeometry(2 * kBins, kRate, buffer.data());
+    reused.setDecibelOffset(3.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t f = 0; f < frames.size(); ++f) {
+            std::copy(frames[f].begin(), frames[f].end(), buffer.begin());
+            reused.measurePeaks();
+            for (int c = 0; c < 10; ++c) {
+                // The second pass takes the candidates the other way round.
+                const double f0 = candidates[pass == 0 ? c : 9 - c];
+                const double expected = reference(reused, f0);
+                EXPECT_NEAR(reused.harmonicScore(f0, 12), expected, 1e-9 * std::fabs(expected))
+                    << "frame " << f << ", " << f0 << " Hz";
+            }
+        }
+    }
+}
+
+// A frame padded to four times its length or more reads, through the two shorter transforms, the
+// power spectrum of the full-length transform: every bin, odd and even, up to float rounding of
+// the strongest bin; with the window of the analyser too, frame after frame.
+TEST(FrequencyAnalyzer, PaddedFramesReadThePowerOfTheFullTransform)
+{
+    struct Case
+    {
+        int points;
+        int frame;
+    };
+    const Case cases[] = {{64, 16}, {4096, 1024}, {8192, 2048}, {8192, 1500}, {32768, 4096}};
+    std::uint32_t state = 777u;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.points << " points, frame " << c.frame);
+        ASSERT_TRUE(PaddedPowerSpectrum::suits(c.points, c.frame));
+        FloatVector frame(static_cast<size_t>(c.points), 0.0f);
+        for (int j = 0; j < c.frame; ++j)
+            frame[static_cast<size_t>(j)] =
+                static_cast<float>(0.6 * std::sin(0.0731 * j) + 0.2 * std::sin(0.91 * j)) + 0.05f * noise();
+
+        std::unique_ptr<FFT_s> full(createFFT_s(c.points, 0, false));
+        FloatVector ccs(static_cast<size_t>(c.points) + 2);
+        full->forward(frame.data(), ccs.data());
+        std::vector<float> expected(static_cast<size_t>(c.points / 2));
+        for (int k = 0; k < c.points / 2; ++k)
+            expected[static_cast<size_t>(k)] = std::max(
+                ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                    ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)],
+                FLT_MIN);
+        const float strongest = *std::max_element(expected.begin(), expected.end());
+
+        PaddedPowerSpectrum padded;
+        ASSERT_TRUE(padded.init(c.points));
+        std::vector<float> power(static_cast<size_t>(c.points / 2), -1.0f);
+        padded.power(frame.data(), power.data(), FLT_MIN);
+        for (int k = 0; k < c.points / 2; ++k)
+            ASSERT_NEAR(power[static_cast<size_t>(k)], expected[static_cast<size_t>(k)], 2e-6f * strongest) << k;
+    }
+    EXPECT_FALSE(PaddedPowerSpectrum::suits(8192, 2049));
+    EXPECT_FALSE(PaddedPowerSpectrum::suits(6000, 1000));
+
+    // Through the analyser: window, padding and transform of each frame as a plain full-length
+    // transform of the windowed frame computes them, also after spectrogram columns that clear
+    // parts of the frame.
+    const int points = 8192;
+    const int frameLength = 2048;
+    FrequencyAnalyzer analyzer;
+    analyzer.init(44100.0, points, frameLength, 6, 0.0);
+    std::unique_ptr<FFT_s> full(createFFT_s(points, 0, false));
+    std::vector<float> sound(4 * frameLength);
+    for (float& v : sound)
+        v = noise();
+    for (int f = 0; f < 3; ++f) {
+        const float* samples = sound.data() + f * frameLength;
+        if (f == 1) {
+            std::vector<float> rows(64);
+            SpectrogramColumnRequest request;
+            request.zeroHead = 100;
+            request.zeroTail = 1800;
+            analyzer.analyzeFrame(samples, rows.data(), request);
+        }
+        FloatVector windowed(static_cast<size_t>(points), 0.0f);
+        for (int j = 0; j < frameLength; ++j)
+            windowed[static_cast<size_t>(j)] = samples[j] * analyzer.window()[static_cast<size_t>(j)];
+        FloatVector ccs(static_cast<size_t>(points) + 2);
+        full->forward(windowed.data(), ccs.data());
+        std::vector<float> power(static_cast<size_t>(points / 2));
+        analyzer.powerSpectrum(samples, power.data());
+        float strongest = 0.0f;
+        for (int k = 0; k < points / 2; ++k)
+            strongest = std::max(strongest, ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                                                ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)]);
+        for (int k = 0; k < points / 2; ++k) {
+            const float p = ccs[static_cast<size_t>(2 * k)] * ccs[static_cast<size_t>(2 * k)] +
+                            ccs[static_cast<size_t>(2 * k + 1)] * ccs[static_cast<size_t>(2 * k + 1)];
+            ASSERT_NEAR(power[static_cast<size_t>(k)], std::max(p, FLT_MIN), 2e-6f * strongest) << "frame " << f << ", bin " << k;
+        }
     }
 }
 
