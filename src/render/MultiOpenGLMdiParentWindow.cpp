@@ -83,6 +83,7 @@ void MultiOpenGLMdiParentWindow::initializeGL()
     confirmOpenGLRenderer();
     frameSink.initialize(programCache);
     highlightSink.initialize(programCache);
+    presenter.prepare(context());
 }
 
 void MultiOpenGLMdiParentWindow::resizeGL(int, int)

@@ -94,6 +94,8 @@ public:
     std::function<void()> continuousTick;
     // Frames painted since the window was made (a still window adds none).
     long long framesDrawn = 0;
+    // True where frames may redraw and present only what changed (known after the first frame).
+    bool presentsPartialFrames() const { return presenter.available(); }
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
