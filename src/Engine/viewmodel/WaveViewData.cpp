@@ -147,14 +147,6 @@ bool computeEntries(WaveViewModelDataSource* source, WaveViewData::Level& l, int
 
 } // namespace waveViewDataDetail
 
-void WaveViewData::computeEntry(int i, float* overallMin, float* overallMax)
-{
-    float* buf = readBuffer.data();
-    qdk::zero_32f(buf, kBlock);
-    readValues(buf, i * kBlock, kBlock);
-    waveViewDataDetail::summariseBlock(levels[0], buf, i, overallMin, overallMax);
-}
-
 std::int32_t WaveViewData::builtFrameCount() const
 {
     const std::int32_t entries = isBuilding() ? builtEntries.load(std::memory_order_acquire) : levels[0].size();

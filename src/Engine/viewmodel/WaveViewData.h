@@ -143,7 +143,6 @@ private:
     // A running build is started again on the current sound (after an edit); true when it was.
     bool restartBuild();
     void finish();
-    void computeEntry(int index, float* overallMin, float* overallMax);
     bool recomputeEntries(std::int32_t a, std::int32_t b, WaveViewLoadListener* progress);
     void accumulateValues(const float* values, int n);
     void pushLevel(int k);

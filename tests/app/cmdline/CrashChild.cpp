@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdlib>
@@ -35,9 +36,12 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString record = qEnvironmentVariable("QD_CHILD_RECORD");
     if (!record.isEmpty()) {
-        QFile file(record);
-        if (file.open(QIODevice::WriteOnly))
+        // Written aside and renamed, so a test polling for the file never reads it half-written.
+        QSaveFile file(record);
+        if (file.open(QIODevice::WriteOnly)) {
             file.write(arguments.mid(1).join(QLatin1Char('|')).toUtf8());
+            file.commit();
+        }
         return 0;
     }
 
