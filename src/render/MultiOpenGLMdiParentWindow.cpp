@@ -482,8 +482,9 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         long long area = 0;
         for (const QRect& rect : rects)
             area += static_cast<long long>(rect.width()) * rect.height();
-        // Past about half the window the passes cost more than one whole frame.
-        full = 2 * area > static_cast<long long>(size.width()) * size.height();
+        // Filling pixels is most of a frame's cost, a pass's own work little: past three quarters
+        // of the window one whole frame is as cheap as the passes.
+        full = 4 * area > 3 * static_cast<long long>(size.width()) * size.height();
     }
     if (full) {
         rects.assign(1, QRect(QPoint(0, 0), size));

@@ -426,9 +426,10 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
     EXPECT_EQ(shown(), moved) << "the partial frame differs from a whole one";
 
-    // Most of the window changed: one whole frame rather than a pass per rectangle.
+    // Most of the window (80%) changed: one whole frame rather than a pass per rectangle.
     frames = window.framesDrawn;
     line->invalidateOwnArea();
+    other->invalidateArea(QRect(0, 60, 200, 20));
     ASSERT_TRUE(drawn(frames));
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
 
