@@ -126,8 +126,9 @@ void MultiOpenGLMdiParentWindow::scheduleFrame()
         framePending = true;
         return;
     }
-    // Qt folds the requests of one event-loop pass into one frame. A full frame goes through the
-    // window's own paint path (which swaps); a partial one is drawn when the request arrives.
+    // Qt folds the requests of one event-loop pass into one frame. Where frames are presented
+    // without swapping, this window draws them itself when the request arrives; elsewhere they
+    // take the window's own paint path, which swaps.
     if (fullFramePending && !presenter.available()) {
         QPaintDeviceWindow::update();
     } else {

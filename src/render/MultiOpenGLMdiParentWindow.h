@@ -2,7 +2,8 @@
 // The single OpenGL window of the main window. It draws a frame only when asked to (something
 // changed). Every frame it clears the surface, draws the separator between the pane groups, lets
 // the visible document of each group paint itself, draws the image-export highlight and finally
-// the panes' texts and QPainter overlays. It routes
+// the panes' texts and QPainter overlays. Where the platform allows it, a frame that only some
+// rectangles asked for does all this clipped to each of them and presents just those. It routes
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
