@@ -129,7 +129,7 @@ void MultiOpenGLMdiParentWindow::scheduleFrame()
     // Qt folds the requests of one event-loop pass into one frame. Where frames are presented
     // without swapping, this window draws them itself when the request arrives; elsewhere they
     // take the window's own paint path, which swaps.
-    if (fullFramePending && !presenter.available()) {
+    if (!presenter.available()) {
         QPaintDeviceWindow::update();
     } else {
         ownFrameRequested = true;
@@ -535,11 +535,12 @@ bool MultiOpenGLMdiParentWindow::event(QEvent* event)
         ownFrameRequested = false;
         if (drawOwnFrame())
             return true;
-        // The changed parts cannot be drawn alone here: the whole frame, now, through the
-        // window's own paint path.
+        // Not drawn here (hidden, or a grab): the whole frame, through the window's own paint
+        // path at its next request.
         fullFramePending = true;
         pendingDamage.clear();
         QPaintDeviceWindow::update();
+        return true;
     }
     const double ratio = devicePixelRatio;
     if (ratio > 1.0) {
