@@ -106,10 +106,12 @@ struct Document : benchHost::DocumentWindowHost
     bool ok = false;
 };
 
-void report(benchmark::State& state, double cpu, long long frames)
+void report(benchmark::State& state, double cpu, long long frames, long long partialFrames)
 {
     state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
     state.counters["framesDrawn"] = static_cast<double>(frames);
+    // Frames that redrew and presented only the changed rectangles.
+    state.counters["partialFrames"] = static_cast<double>(partialFrames);
 }
 
 void BM_DocumentWindowPlayback(benchmark::State& state)
@@ -120,6 +122,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
         return;
     }
     const long long frames = document.window->framesDrawn;
+    const long long partial = document.window->partialFramesDrawn;
     double cpu = 0.0;
     for (auto _ : state) {
         cpu = ticked([&](int tick) {
@@ -129,7 +132,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
             document.engine->updateViews();
         });
     }
-    report(state, cpu, document.window->framesDrawn - frames);
+    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -142,10 +145,11 @@ void BM_DocumentWindowStill(benchmark::State& state)
         return;
     }
     const long long frames = document.window->framesDrawn;
+    const long long partial = document.window->partialFramesDrawn;
     double cpu = 0.0;
     for (auto _ : state)
         cpu = ticked([](int) {});
-    report(state, cpu, document.window->framesDrawn - frames);
+    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
 }
 BENCHMARK(BM_DocumentWindowStill)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

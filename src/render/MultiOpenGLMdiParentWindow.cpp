@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QPointingDevice>
@@ -60,7 +61,7 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
 {
     devicePixelRatio = QWindow::devicePixelRatio();
     connect(this, &MultiOpenGLMdiParentWindow::requestUpdateFromThreadSignal, this,
-            &MultiOpenGLMdiParentWindow::requestUpdate, Qt::QueuedConnection);
+            qOverload<>(&MultiOpenGLMdiParentWindow::requestUpdate), Qt::QueuedConnection);
     for (auto& layer : textLayers)
         layer.reserve(64);
     connect(&tickTimer, &QTimer::timeout, this, &MultiOpenGLMdiParentWindow::onContinuousTick);
@@ -71,6 +72,7 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
 {
     if (context())
         makeCurrent();
+    partialPaintDevice.reset();
     releaseGLFunctions();
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
@@ -81,6 +83,7 @@ void MultiOpenGLMdiParentWindow::initializeGL()
     confirmOpenGLRenderer();
     frameSink.initialize(programCache);
     highlightSink.initialize(programCache);
+    presenter.prepare(context());
 }
 
 void MultiOpenGLMdiParentWindow::resizeGL(int, int)
@@ -90,6 +93,32 @@ void MultiOpenGLMdiParentWindow::resizeGL(int, int)
 
 void MultiOpenGLMdiParentWindow::requestUpdate()
 {
+    fullFramePending = true;
+    pendingDamage.clear();
+    scheduleFrame();
+}
+
+void MultiOpenGLMdiParentWindow::requestUpdate(const QRect& deviceRect)
+{
+    // A pane not laid out yet has no rectangle of its own: the next layout draws everything.
+    if (deviceRect.isEmpty()) {
+        requestUpdate();
+        return;
+    }
+    if (!fullFramePending
+        && std::none_of(pendingDamage.begin(), pendingDamage.end(),
+                        [&deviceRect](const QRect& rect) { return rect.contains(deviceRect); })) {
+        // Many small requests cost more in passes than they save: past a handful, one full frame.
+        if (pendingDamage.size() >= MaxDamageRects)
+            fullFramePending = true;
+        else
+            pendingDamage.push_back(deviceRect);
+    }
+    scheduleFrame();
+}
+
+void MultiOpenGLMdiParentWindow::scheduleFrame()
+{
     // While the render loop runs, a request between ticks waits for the next tick: views whose
     // results arrive from their own threads, or that ask again after a frame, would otherwise get
     // frames as fast as the renderer draws them, far more often than the screen shows them.
@@ -97,8 +126,15 @@ void MultiOpenGLMdiParentWindow::requestUpdate()
         framePending = true;
         return;
     }
-    // Qt folds the requests of one event-loop pass into one frame.
-    QPaintDeviceWindow::update();
+    // Qt folds the requests of one event-loop pass into one frame. Where frames are presented
+    // without swapping, this window draws them itself when the request arrives; elsewhere they
+    // take the window's own paint path, which swaps.
+    if (!presenter.available()) {
+        QPaintDeviceWindow::update();
+    } else {
+        ownFrameRequested = true;
+        QWindow::requestUpdate();
+    }
 }
 
 void MultiOpenGLMdiParentWindow::requestUpdateFromThread()
@@ -115,7 +151,7 @@ void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
     continuousRendering = on;
     if (!on && framePending) {
         framePending = false;
-        QPaintDeviceWindow::update();
+        scheduleFrame();
     }
     if (on) {
         const QScreen* display = screen();
@@ -134,7 +170,10 @@ void MultiOpenGLMdiParentWindow::onContinuousTick()
     // One frame for whatever this tick and the time since the last one changed.
     if (framePending) {
         framePending = false;
-        QPaintDeviceWindow::update();
+        const bool wasRunning = continuousRendering;
+        continuousRendering = false;
+        scheduleFrame();
+        continuousRendering = wasRunning;
     }
 }
 
@@ -171,6 +210,7 @@ QImage MultiOpenGLMdiParentWindow::grabHighlightRect()
     highlightVisible = false;
     QImage frame;
     grabTarget = &frame;
+    fullFramePending = true;
     QPaintDeviceWindow::update();
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(this, &request);
@@ -234,9 +274,19 @@ render::FileSession* MultiOpenGLMdiParentWindow::sessionUnder(const QPoint& posi
 
 void MultiOpenGLMdiParentWindow::paintGL()
 {
+    // This frame is swapped: what the back buffer holds afterwards is up to the platform.
+    backBufferValid = false;
     if (!paintingEnabled)
         return;
     ++framesDrawn;
+    fullFramePending = false;
+    pendingDamage.clear();
+    lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    drawScene();
+}
+
+void MultiOpenGLMdiParentWindow::drawScene()
+{
     for (auto& layer : textLayers)
         layer.clear();
     QOpenGLFunctions* f = context()->functions();
@@ -316,51 +366,7 @@ void MultiOpenGLMdiParentWindow::paintOverGL()
         return;
     {
         QPainter painter(this);
-        painter.setTransform(QTransform::fromScale(1.0 / devicePixelRatio, 1.0 / devicePixelRatio));
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        for (size_t layerIndex = 0; layerIndex < textLayers.size(); ++layerIndex) {
-            const auto& layer = textLayers[layerIndex];
-            if (layer.empty())
-                continue;
-            painter.setPen(textPens[layerIndex]);
-            painter.setFont(textFonts[layerIndex]);
-            const OpenGLChildWindow* previous = nullptr;
-            bool first = true;
-            for (const TextLayerEntry& entry : layer) {
-                if (first || entry.pane != previous) {
-                    if (entry.pane)
-                        painter.setClipRect(entry.pane->clipRect, Qt::ReplaceClip);
-                    else
-                        painter.setClipping(false);
-                    previous = entry.pane;
-                    first = false;
-                }
-                const bool opaque = layerIndex == 2;
-                if (opaque) {
-                    painter.save();
-                    painter.setBackgroundMode(Qt::OpaqueMode);
-                    painter.setBackground(QBrush(Qt::black));
-                }
-                if (entry.centred && entry.pane)
-                    painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
-                else
-                    painter.drawText(entry.position, entry.text);
-                if (opaque)
-                    painter.restore();
-            }
-        }
-        painter.setClipping(false);
-        for (MultiOpenGLWindow* document : paintedDocuments) {
-            for (OpenGLChildWindow* pane : document->overlayPanes) {
-                painter.save();
-                painter.setClipRect(pane->clipRect);
-                painter.translate(pane->geometry.topLeft());
-                pane->paintOverlay(&painter);
-                painter.restore();
-            }
-            if (document->parentView)
-                document->parentView->paintOver(&painter);
-        }
+        paintTexts(painter, nullptr);
     }
     context()->functions()->glEnable(GL_MULTISAMPLE);
     if (grabTarget) {
@@ -369,8 +375,173 @@ void MultiOpenGLMdiParentWindow::paintOverGL()
     }
 }
 
+void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip)
+{
+    // Within a partial frame everything is also clipped to the rectangle being redrawn.
+    auto clipTo = [clip](const QRect& rect) { return clip ? rect.intersected(*clip) : rect; };
+    painter.setTransform(QTransform::fromScale(1.0 / devicePixelRatio, 1.0 / devicePixelRatio));
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (clip)
+        painter.setClipRect(*clip);
+    for (size_t layerIndex = 0; layerIndex < textLayers.size(); ++layerIndex) {
+        const auto& layer = textLayers[layerIndex];
+        if (layer.empty())
+            continue;
+        painter.setPen(textPens[layerIndex]);
+        painter.setFont(textFonts[layerIndex]);
+        const OpenGLChildWindow* previous = nullptr;
+        bool first = true;
+        for (const TextLayerEntry& entry : layer) {
+            if (first || entry.pane != previous) {
+                if (entry.pane)
+                    painter.setClipRect(clipTo(entry.pane->clipRect), Qt::ReplaceClip);
+                else if (clip)
+                    painter.setClipRect(*clip, Qt::ReplaceClip);
+                else
+                    painter.setClipping(false);
+                previous = entry.pane;
+                first = false;
+            }
+            const bool opaque = layerIndex == 2;
+            if (opaque) {
+                painter.save();
+                painter.setBackgroundMode(Qt::OpaqueMode);
+                painter.setBackground(QBrush(Qt::black));
+            }
+            if (entry.centred && entry.pane)
+                painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
+            else
+                painter.drawText(entry.position, entry.text);
+            if (opaque)
+                painter.restore();
+        }
+    }
+    if (clip)
+        painter.setClipRect(*clip, Qt::ReplaceClip);
+    else
+        painter.setClipping(false);
+    for (MultiOpenGLWindow* document : paintedDocuments) {
+        for (OpenGLChildWindow* pane : document->overlayPanes) {
+            painter.save();
+            painter.setClipRect(clipTo(pane->clipRect));
+            painter.translate(pane->geometry.topLeft());
+            pane->paintOverlay(&painter);
+            painter.restore();
+        }
+        if (document->parentView)
+            document->parentView->paintOver(&painter);
+    }
+}
+
+std::vector<QRect> MultiOpenGLMdiParentWindow::mergedDamage() const
+{
+    const QRect window(QPoint(0, 0), lastFullFrameSize);
+    std::vector<QRect> rects;
+    rects.reserve(pendingDamage.size());
+    for (const QRect& rect : pendingDamage) {
+        const QRect part = rect.intersected(window);
+        if (!part.isEmpty())
+            rects.push_back(part);
+    }
+    // Rectangles whose bounding rectangle covers little more than they do become one pass; a
+    // thin strip beside a wide bar stays apart (their bounding rectangle would be most of a pane).
+    auto area = [](const QRect& rect) { return static_cast<long long>(rect.width()) * rect.height(); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j)
+                if (10 * area(rects[i].united(rects[j]))
+                    <= 11 * (area(rects[i]) + area(rects[j]) - area(rects[i].intersected(rects[j])))) {
+                    rects[i] = rects[i].united(rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    return rects;
+}
+
+bool MultiOpenGLMdiParentWindow::drawOwnFrame()
+{
+    if (!paintingEnabled || !isExposed() || !context() || grabTarget)
+        return false;
+    makeCurrent();
+    if (!presenter.prepare(context()))
+        return false;
+    const QSize size(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    // The back buffer holds the last frame only when this path presented it (a swap leaves it
+    // undefined) at the same size and layout.
+    bool full = fullFramePending || !backBufferValid || size != lastFullFrameSize;
+    for (const MultiOpenGLWindow* document : paintedDocuments)
+        full = full || document->layoutStale;
+    std::vector<QRect> rects;
+    if (!full) {
+        rects = mergedDamage();
+        if (rects.empty()) {
+            pendingDamage.clear();
+            return true;
+        }
+        long long area = 0;
+        for (const QRect& rect : rects)
+            area += static_cast<long long>(rect.width()) * rect.height();
+        // Filling pixels is most of a frame's cost, a pass's own work little: past three quarters
+        // of the window one whole frame is as cheap as the passes.
+        full = 4 * area > 3 * static_cast<long long>(size.width()) * size.height();
+    }
+    if (full) {
+        rects.assign(1, QRect(QPoint(0, 0), size));
+        lastFullFrameSize = size;
+        lastDamage.clear();
+    } else {
+        ++partialFramesDrawn;
+        lastDamage = rects;
+    }
+    ++framesDrawn;
+    fullFramePending = false;
+    pendingDamage.clear();
+    QOpenGLFunctions* f = context()->functions();
+    if (!partialPaintDevice || partialPaintDevice->size() != size) {
+        partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
+        partialPaintDevice->setDevicePixelRatio(devicePixelRatio);
+    }
+    for (const QRect& rect : rects) {
+        // The scene is drawn whole, but the scissor keeps every pixel outside the rectangle.
+        if (!full) {
+            f->glEnable(GL_SCISSOR_TEST);
+            f->glScissor(rect.x(), size.height() - rect.y() - rect.height(), rect.width(), rect.height());
+        }
+        drawScene();
+        f->glDisable(GL_SCISSOR_TEST);
+        QPainter painter(partialPaintDevice.get());
+        paintTexts(painter, full ? nullptr : &rect);
+    }
+    f->glEnable(GL_MULTISAMPLE);
+    f->glFlush();
+    for (const QRect& rect : rects)
+        presenter.present(rect, size.height());
+    backBufferValid = true;
+    return true;
+}
+
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::Expose || event->type() == QEvent::Resize) {
+        // Whatever the window showed before is gone or the wrong size.
+        fullFramePending = true;
+        pendingDamage.clear();
+    }
+    // Only the requests this window scheduled draw here; others (the platform's) take the
+    // window's own paint path, which draws only what it was told is dirty.
+    if (event->type() == QEvent::UpdateRequest && ownFrameRequested) {
+        ownFrameRequested = false;
+        if (drawOwnFrame())
+            return true;
+        // Not drawn here (hidden, or a grab): the whole frame, through the window's own paint
+        // path at its next request.
+        fullFramePending = true;
+        pendingDamage.clear();
+        QPaintDeviceWindow::update();
+        return true;
+    }
     const double ratio = devicePixelRatio;
     if (ratio > 1.0) {
         switch (event->type()) {

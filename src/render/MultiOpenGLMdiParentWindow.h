@@ -2,13 +2,15 @@
 // The single OpenGL window of the main window. It draws a frame only when asked to (something
 // changed). Every frame it clears the surface, draws the separator between the pane groups, lets
 // the visible document of each group paint itself, draws the image-export highlight and finally
-// the panes' texts and QPainter overlays. It routes
+// the panes' texts and QPainter overlays. Where the platform allows it, a frame that only some
+// rectangles asked for does all this clipped to each of them and presents just those. It routes
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
 #include "Engine/audio/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"
+#include "render/SubBufferPresenter.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,15 +18,19 @@
 #include <QPen>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MdiPaneManager;
 class MultiOpenGLWindow;
 class OpenGLChildWindow;
+class QOpenGLPaintDevice;
+class QPainter;
 
 namespace render {
 class FileSession;
@@ -45,11 +51,16 @@ class MultiOpenGLMdiParentWindow : public QOpenGLWindow, public AppEngineListene
 
 public:
     static constexpr int TextLayerCount = 3;
+    static constexpr size_t MaxDamageRects = 16;
 
     MultiOpenGLMdiParentWindow(MdiPaneManager* paneLayout, QWindow* parent = nullptr);
     ~MultiOpenGLMdiParentWindow() override;
 
+    // The whole window changed.
     void requestUpdate();
+    // Only this top-left-origin device-pixel rectangle changed: where the platform allows it,
+    // the next frame redraws and presents just the changed rectangles.
+    void requestUpdate(const QRect& deviceRect);
     void requestUpdateFromThread();
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
@@ -84,8 +95,17 @@ public:
     std::function<void()> continuousTick;
     // Frames painted since the window was made (a still window adds none).
     long long framesDrawn = 0;
+    // True where frames may redraw and present only what changed (known after the first frame).
+    bool presentsPartialFrames() const { return presenter.available(); }
+    // Of framesDrawn, those that redrew and presented only the changed rectangles.
+    long long partialFramesDrawn = 0;
+    // The rectangles the last partial frame redrew (device pixels, top-left origin).
+    std::vector<QRect> lastDamage;
     // A frame was asked for while the render loop runs; the next tick draws it.
     bool framePending = false;
+    // The next frame must redraw everything (otherwise only pendingDamage).
+    bool fullFramePending = true;
+    std::vector<QRect> pendingDamage;
 
 signals:
     void resized();
@@ -104,6 +124,19 @@ private:
     MultiOpenGLWindow* currentDocument() const;
     render::FileSession* sessionUnder(const QPoint& position) const;
     void onContinuousTick();
+    void scheduleFrame();
+    void drawScene();
+    void paintTexts(QPainter& painter, const QRect* clip);
+    // Draws the pending frame outside the window's paint path and presents it without a swap:
+    // only the changed rectangles when that is all that changed. False where it cannot.
+    bool drawOwnFrame();
+    std::vector<QRect> mergedDamage() const;
+
+    SubBufferPresenter presenter;
+    std::unique_ptr<QOpenGLPaintDevice> partialPaintDevice;
+    QSize lastFullFrameSize;
+    bool backBufferValid = false;
+    bool ownFrameRequested = false;
 
     QTimer tickTimer;
 };

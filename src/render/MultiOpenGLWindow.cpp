@@ -422,6 +422,18 @@ void OpenGLChildWindow::invalidate()
         guardedHost->parentWindow->requestUpdate();
 }
 
+void OpenGLChildWindow::invalidateOwnArea()
+{
+    if (guardedHost && guardedHost->parentWindow)
+        guardedHost->parentWindow->requestUpdate(geometry.united(imageRect).united(clipRect));
+}
+
+void OpenGLChildWindow::invalidateArea(const QRect& deviceRect)
+{
+    if (guardedHost && guardedHost->parentWindow)
+        guardedHost->parentWindow->requestUpdate(deviceRect);
+}
+
 bool OpenGLChildWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu) {

@@ -128,6 +128,10 @@ public:
     virtual void paintGL() = 0;
     virtual void paintOverlay(QPainter* painter) { (void)painter; }
     virtual void invalidate();
+    // This pane alone changed (its own rectangles): the next frame may redraw just those.
+    void invalidateOwnArea();
+    // Only this top-left-origin device-pixel rectangle of the window changed.
+    void invalidateArea(const QRect& deviceRect);
     virtual void resized(int width, int height)
     {
         (void)width;

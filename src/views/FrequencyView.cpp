@@ -188,8 +188,9 @@ void FrequencyView::setGeometry(const QRect& rect)
 
 void FrequencyView::preparePaintGL()
 {
+    // The painter has more of this pane's content to draw: only this pane needs the next frame.
     if (painter && painter->paintContent())
-        invalidate();
+        invalidateOwnArea();
 }
 
 void FrequencyView::paintGL()
@@ -198,7 +199,7 @@ void FrequencyView::paintGL()
         return;
     readoutLines.clear();
     if (painter->paintOverlay() && painter->paintOverlay())
-        invalidate();
+        invalidateOwnArea();
 }
 
 void FrequencyView::resized(int w, int h)
@@ -505,6 +506,32 @@ int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)
         }
     }
     return best;
+}
+
+void FrequencyViewSpectrogram::playbackCursorChanged()
+{
+    // While the view holds still (same columns, no scrolling) only the playback line moves: the
+    // strips it leaves and enters are all that change. Otherwise the whole picture does.
+    const FreqViewModelInput& input = viewSession->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    if (!playbackLineDrawn || !drawingContext.frequencyVertical || !(input.shownColumns == playbackLineColumns)
+        || hop != playbackLineHop || input.followFraction != playbackLineFraction) {
+        invalidate();
+        return;
+    }
+    // The line's width plus the smoothing of its edges.
+    const int reach = static_cast<int>(std::ceil(playbackWidth)) + 2;
+    auto strip = [&](int column) {
+        const int x = static_cast<int>(std::floor(playbackColumnPixel(column)));
+        return QRect(geometry.x() + x - reach, geometry.y(), 2 * reach + 1, geometry.height()).intersected(geometry);
+    };
+    const int column = currentPlaybackColumn();
+    if (column == playbackColumn)
+        return;
+    if (playbackColumn >= 0)
+        invalidateArea(strip(playbackColumn));
+    if (column >= 0)
+        invalidateArea(strip(column));
 }
 
 // ---- Spectrum pane

@@ -182,7 +182,7 @@ public:
     void freqViewRefresh() override {}
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
-    void playbackCursorChanged() override { invalidate(); }
+    void playbackCursorChanged() override;
 
     // Marker changes repaint the pane; from another thread the repaint is posted to the GUI thread.
     void onMarkersChanged() override;
@@ -229,7 +229,7 @@ public:
 
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
-    void spectrumUpdated() override { invalidate(); }
+    void spectrumUpdated() override { invalidateOwnArea(); }
     // The ruler labels, then the harmonic labels from the process-wide prepared texts.
     void paintOverlay(QPainter* painter) override;
     // The fonts changed: the harmonic labels are laid out again as well.

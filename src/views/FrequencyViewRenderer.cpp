@@ -492,19 +492,19 @@ void FrequencyViewRenderer::drawCursors(LineSink& lines, float pitch, bool withR
         if (options.showTimeRangeCrosshair && vertical && analyzer && analyzer->showsSpectrogram())
             addAnalysisWindowMarks(lines);
     }
+    if (!withReadout)
+        playbackLineDrawn = false;
     if (!withReadout && options.showPlaybackCursor) {
         const FreqViewModelInput& input = session->inputModel();
-        const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
-        const int frame = session->playbackFrame();
-        int column = hop > 0 && frame >= 0 ? int(std::floor(double(frame) / hop - input.shownColumns.start)) : -1;
-        if (column >= input.shownColumns.length() - 3 || !(analyzer && analyzer->showsSpectrogram())
-            || session->playbackCursorHidden())
-            column = -1;
+        const int column = currentPlaybackColumn();
         playbackColumn = column;
+        playbackLineDrawn = true;
+        playbackLineColumns = input.shownColumns;
+        playbackLineHop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+        playbackLineFraction = input.followFraction;
         if (column >= 0) {
             LineSinkPen pen{&lines, playbackColour, playbackWidth * 0.5f};
-            const int length = vertical ? width : height;
-            const float p = float(column * double(length) / std::max(1, input.shownColumns.length()));
+            const float p = playbackColumnPixel(column);
             if (vertical)
                 pen.addVerticalBar(p);
             else
@@ -533,6 +533,24 @@ void FrequencyViewRenderer::drawCursors(LineSink& lines, float pitch, bool withR
         else
             drawPitchReadout(pitch, amplitude);
     }
+}
+
+int FrequencyViewRenderer::currentPlaybackColumn() const
+{
+    const FreqViewModelInput& input = session->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    const int frame = session->playbackFrame();
+    int column = hop > 0 && frame >= 0 ? int(std::floor(double(frame) / hop - input.shownColumns.start)) : -1;
+    if (column >= input.shownColumns.length() - 3 || !(analyzer && analyzer->showsSpectrogram())
+        || session->playbackCursorHidden())
+        column = -1;
+    return column;
+}
+
+float FrequencyViewRenderer::playbackColumnPixel(int column) const
+{
+    const int length = drawingContext.frequencyVertical ? width : height;
+    return float(column * double(length) / std::max(1, session->inputModel().shownColumns.length()));
 }
 
 QString FrequencyViewRenderer::noteWithCents(double frequency)

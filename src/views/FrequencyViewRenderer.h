@@ -169,6 +169,16 @@ public:
     bool slidersHighlightedFlag = false;
     FrameRange shownFrameRange;
     int playbackColumn = -1;
+    // What the playback line was last drawn over: while it stays the same, a moved line changes
+    // only the strips it leaves and enters.
+    bool playbackLineDrawn = false;
+    FrameRange playbackLineColumns;
+    int playbackLineHop = 0;
+    float playbackLineFraction = 0.0f;
+    // The column the playback line stands at now (-1 where none is drawn).
+    int currentPlaybackColumn() const;
+    // The pane-local device-pixel x of a playback-line column.
+    float playbackColumnPixel(int column) const;
     std::vector<ReadoutLine> readoutLines;
     int repaintRequests = 0;
     ShaderProgramCache* programCache = nullptr;  // not owned; the window's

@@ -293,12 +293,13 @@ void TimeRulerView::timeRulerChanged()
         timeRange[0] = std::round(waveModel->currentRange.start * k) * s;
         timeRange[1] = std::round(waveModel->currentRange.end * k) * s;
     }
-    invalidate();
+    // The overview's own picture: its range box and cursor.
+    invalidateOwnArea();
 }
 
 void TimeRulerView::timeRulerAdjusted()
 {
-    invalidate();
+    invalidateOwnArea();
 }
 
 void TimeRulerView::timeRulerPositionChanged(double seconds)

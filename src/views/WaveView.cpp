@@ -108,17 +108,24 @@ bool WaveView::isInteractive() const
 
 void WaveView::waveViewRangeChanged(double startSeconds, double endSeconds)
 {
+    // Playback reports the range at every step; while it stays the same only this strip (its
+    // cursor) changes.
+    const bool sameRange = timeRange[0] == startSeconds && timeRange[1] == endSeconds;
     timeRange = {startSeconds, endSeconds};
     if (output && rangeRecord) {
         output->update(*rangeRecord, -1);
         output->computeColumns();
     }
-    invalidate();
+    if (sameRange)
+        invalidateOwnArea();
+    else
+        invalidate();
 }
 
 void WaveView::waveViewRangeAdjusted()
 {
-    invalidate();
+    // The same range with its cursor moved: only this strip's own picture changes.
+    invalidateOwnArea();
 }
 
 void WaveView::waveViewPositionChanged(double seconds, int sample)
@@ -183,17 +190,21 @@ void WaveViewTimeScale::paintScale(QPainter& p)
 
 void WaveViewTimeScale::waveViewRangeChanged(double startSeconds, double endSeconds)
 {
+    const bool sameRange = valueMin == startSeconds && valueMax == endSeconds;
     valueMin = startSeconds;
     valueMax = endSeconds;
     if (const WaveViewModelOutput* out = session ? session->waveViewModelOutput() : nullptr)
         extentOverride = out->columnCount;
-    invalidate();
+    if (sameRange)
+        invalidateOwnArea();
+    else
+        invalidate();
 }
 
 void WaveViewTimeScale::waveViewRangeAdjusted()
 {
     readRange();
-    invalidate();
+    invalidateOwnArea();
 }
 
 void WaveViewTimeScale::waveViewPositionChanged(double, int)

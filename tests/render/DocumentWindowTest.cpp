@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QProcess>
+#include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -103,6 +105,18 @@ public:
     }
     QColor colour;
     int paints = 0;
+};
+
+// A pane with a solid GL background and a play line painted over it as a QPainter overlay.
+class PlayLinePane : public SolidPane
+{
+public:
+    using SolidPane::SolidPane;
+    bool paintsOverlay() const override { return true; }
+    void paintOverlay(QPainter* painter) override { painter->fillRect(QRect(lineX, 0, 2, geometry.height()), Qt::white); }
+    // The strip a line at pane-local x covers, in window device pixels.
+    QRect strip(int x) const { return QRect(geometry.x() + x - 2, geometry.y(), 6, geometry.height()); }
+    int lineX = 20;
 };
 
 QColor blend(QColor under, QColor over, double alpha)
@@ -342,6 +356,89 @@ TEST_F(DocumentPaintTest, TwoPanesWithSelectionAndHighlightShowTheirColours)
     EXPECT_TRUE(window.highlightVisible);
     window.highlightRect = QRect();
     EXPECT_TRUE(window.grabHighlightRect().isNull());
+}
+
+// A frame where only a play line moved redraws and presents just the strips it left and entered;
+// the window then shows exactly what a whole frame draws, with no trace of the old line. A change
+// over more than half the window is drawn whole, and a still window draws nothing.
+TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFrame)
+{
+    // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
+    // case runs again in a child on the display.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DocumentPaintTest.AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFrame")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    auto* line = new PlayLinePane(document.get(), 1, QColor(200, 0, 0));
+    auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
+    document->sortPanes();
+    line->setGeometry(QRect(0, 0, 200, 60));
+    other->setGeometry(QRect(0, 60, 200, 40));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    auto drawn = [this](long long frames) {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.framesDrawn == frames && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return window.framesDrawn > frames;
+    };
+    auto shown = [this] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    window.requestUpdate();
+    ASSERT_TRUE(drawn(window.framesDrawn));
+    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    const QImage before = shown();
+    ASSERT_EQ(before.size(), QSize(200, 100));
+    EXPECT_TRUE(near(before.pixelColor(21, 30), Qt::white));
+
+    long long frames = window.framesDrawn;
+    const long long partial = window.partialFramesDrawn;
+    line->invalidateArea(line->strip(line->lineX));
+    line->lineX = 150;
+    line->invalidateArea(line->strip(line->lineX));
+    ASSERT_TRUE(drawn(frames));
+    EXPECT_EQ(window.framesDrawn, frames + 1);
+    EXPECT_EQ(window.partialFramesDrawn, partial + 1);
+    EXPECT_EQ(window.lastDamage, (std::vector<QRect>{line->strip(20), line->strip(150)}));
+    const QImage moved = shown();
+    EXPECT_TRUE(near(moved.pixelColor(21, 30), QColor(200, 0, 0))) << "the old line stayed";
+    EXPECT_TRUE(near(moved.pixelColor(151, 30), Qt::white)) << "the new line is missing";
+    EXPECT_TRUE(near(moved.pixelColor(100, 80), QColor(0, 0, 200)));
+
+    frames = window.framesDrawn;
+    window.requestUpdate();
+    ASSERT_TRUE(drawn(frames));
+    EXPECT_EQ(window.partialFramesDrawn, partial + 1);
+    EXPECT_EQ(shown(), moved) << "the partial frame differs from a whole one";
+
+    // Most of the window (80%) changed: one whole frame rather than a pass per rectangle.
+    frames = window.framesDrawn;
+    line->invalidateOwnArea();
+    other->invalidateArea(QRect(0, 60, 200, 20));
+    ASSERT_TRUE(drawn(frames));
+    EXPECT_EQ(window.partialFramesDrawn, partial + 1);
+
+    frames = window.framesDrawn;
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(window.framesDrawn, frames) << "a still window drew frames";
 }
 
 TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)

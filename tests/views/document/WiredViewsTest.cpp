@@ -40,6 +40,8 @@
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QProcess>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <sndfile.h>
@@ -843,6 +845,83 @@ TEST_F(WiredViewsTest, ClosingWindowsWhileTheirFileIsAnalysedLeavesNothingRunnin
 
 // Playback on the JACK dummy server, the engine ticked at 60 Hz as the window's presented frames
 // tick it.
+// Moving the play position while the spectrogram holds still redraws and presents only the strips
+// its play line leaves and enters (and the small panes that follow the position); the window then
+// shows exactly what a whole frame draws.
+TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
+{
+    // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
+    // case runs again in a child on the display.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WiredViewsTest.AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    openTone();
+    if (HasFatalFailure())
+        return;
+    auto frameAfter = [this](const std::function<void()>& change) {
+        const long long frames = window->framesDrawn;
+        change();
+        QElapsedTimer clock;
+        clock.start();
+        while (window->framesDrawn == frames && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return window->framesDrawn > frames;
+    };
+    auto shownPicture = [this] {
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto playTo = [this](int sample) {
+        engine->setCursorInState(sample, true);
+        engine->updateViews();
+    };
+    ASSERT_TRUE(frameAfter([&] { playTo(kRate / 2); }));
+    settle(2);
+    // A whole frame the window presents itself, so the next one may be partial.
+    ASSERT_TRUE(frameAfter([&] { window->requestUpdate(); }));
+    ASSERT_TRUE(window->presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+
+    const FrameRange before = shown();
+    const long long partial = window->partialFramesDrawn;
+    ASSERT_TRUE(frameAfter([&] { playTo(kRate); }));
+    ASSERT_EQ(shown(), before) << "the view scrolled";
+    EXPECT_EQ(window->partialFramesDrawn, partial + 1);
+    const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
+    const int x = spectrogramColumn(kRate);
+    bool lineStrip = false;
+    for (const QRect& rect : window->lastDamage) {
+        EXPECT_FALSE(rect.contains(QRect(pane.left, pane.top, pane.width(), pane.height())))
+            << "the whole spectrogram was redrawn";
+        lineStrip = lineStrip
+            || (rect.width() <= 16 && rect.left() <= x && x <= rect.right() && rect.top() <= pane.top + 1
+                && rect.bottom() >= pane.bottom - 2);
+    }
+    EXPECT_TRUE(lineStrip) << "no strip at the new play line, column " << x;
+
+    const QImage partialPicture = shownPicture();
+    ASSERT_TRUE(frameAfter([&] { window->requestUpdate(); }));
+    const QImage wholePicture = shownPicture();
+    ASSERT_EQ(partialPicture.size(), wholePicture.size());
+    int differing = 0;
+    for (int row = 0; row < wholePicture.height(); ++row)
+        for (int column = 0; column < wholePicture.width(); ++column)
+            differing += partialPicture.pixel(column, row) != wholePicture.pixel(column, row);
+    EXPECT_EQ(differing, 0) << "pixels of the partial frame differ from a whole one";
+}
+
 class WiredPlaybackTest : public WiredViewsTest
 {
 public:
