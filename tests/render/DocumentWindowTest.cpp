@@ -1,3 +1,4 @@
+#include "common/XDisplayChild.h"
 #include "FakeDocuments.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 #include <QWheelEvent>
@@ -365,20 +365,10 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
 {
     // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
     // case runs again in a child on the display.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!XDisplayChild::onXDisplay()) {
+        if (!XDisplayChild::displayAvailable())
             GTEST_SKIP() << "needs an X display";
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=DocumentPaintTest.AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFrame")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        XDisplayChild::expectCasePassesOnXDisplay(60000);
         return;
     }
     auto* line = new PlayLinePane(document.get(), 1, QColor(200, 0, 0));

@@ -3,6 +3,7 @@
 // zoom keys, the time ruler's range box, the strips that follow the frequency views, the pitch
 // mark, the panes' context menus and playback following are driven through the window's events
 // and the engine, and checked on the models and on the pixels drawn.
+#include "common/XDisplayChild.h"
 #include "GLDocumentFixture.h"
 
 #include "../../Engine/devices/JackDummyServer.h"
@@ -40,7 +41,6 @@
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QProcess>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -852,20 +852,10 @@ TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
 {
     // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
     // case runs again in a child on the display.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!XDisplayChild::onXDisplay()) {
+        if (!XDisplayChild::displayAvailable())
             GTEST_SKIP() << "needs an X display";
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=WiredViewsTest.AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        XDisplayChild::expectCasePassesOnXDisplay(120000);
         return;
     }
     openTone();
