@@ -19,13 +19,23 @@ static void unregisterResourceTreesNow()
 
 namespace ResourceTrees
 {
+namespace
+{
+// Qt keeps one registration per tree however often it is registered, and the first cleanup
+// removes it, so the holders are counted here. The program image is the first holder: the
+// compiled trees register themselves when it is loaded and Qt releases them at exit.
+int registrations = 1;
+} // namespace
+
 void registerAll()
 {
-    registerResourceTreesNow();
+    if (registrations++ == 0)
+        registerResourceTreesNow();
 }
 
 void unregisterAll()
 {
-    unregisterResourceTreesNow();
+    if (registrations > 0 && --registrations == 0)
+        unregisterResourceTreesNow();
 }
 } // namespace ResourceTrees

@@ -4,7 +4,6 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/ProgramObjects.h"
-#include "resources/ResourceTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +42,6 @@ class ColorMapProfiles : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(objects.loadDefaultSettings()); }
-    // Program objects take the resource trees with them when they go; the other tests of this
-    // binary read them afterwards.
-    struct ResourcesBack
-    {
-        ~ResourcesBack() { ResourceTrees::registerAll(); }
-    } resourcesBack;
     ProgramObjects objects;
 };
 

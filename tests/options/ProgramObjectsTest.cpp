@@ -88,3 +88,21 @@ TEST(ProgramObjects, ModelessDialogsMoveToTheEndWhenRegisteredAgain)
     EXPECT_EQ(objects.modelessDialogs(), (QList<QObject*>{&b, &a}));
     objects.raiseModelessDialogs();  // plain objects have no "raise": nothing happens
 }
+
+// A second set of program objects (a tool window's, a test's) that goes leaves the embedded
+// resources to the first, and to the icons and pictures read after both have gone.
+TEST(ProgramObjects, ASetThatGoesLeavesTheResourceTreesToTheOthers)
+{
+    const QString strip = QStringLiteral(":/res/hiresMainframe@2x.png");
+    const QString defaults = QStringLiteral(":/res/DefaultSettings.hx");
+    {
+        ProgramObjects first;
+        { ProgramObjects second; }
+        EXPECT_TRUE(QFile::exists(strip));
+        EXPECT_TRUE(QFile::exists(defaults));
+    }
+    EXPECT_TRUE(QFile::exists(strip));
+    QFile file(defaults);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GT(file.size(), 0);
+}

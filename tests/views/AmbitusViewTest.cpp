@@ -203,7 +203,6 @@ TEST_F(AmbitusFixture, ColumnsOnAVerticalAxisWithTheirStaff)
 } // namespace
 
 #include "options/ProgramObjects.h"
-#include "resources/ResourceTrees.h"
 #include "widgets/HXSlider.h"
 #include "widgets/TopLevelWidgetContainer.h"
 
@@ -317,12 +316,6 @@ TEST_F(AmbitusFixture, StatusReadOutNamesTheRangeUnderThePointer)
 // one makes it the program's profile, tells the views and asks the engine for an update.
 TEST_F(AmbitusFixture, ChoosingAProfileMakesItTheProgramsVoiceRanges)
 {
-    // Destroying the program-wide objects unregisters the program's resource trees, which the
-    // other panes' tests read; they go back when this test ends.
-    struct ResourcesBack
-    {
-        ~ResourcesBack() { ResourceTrees::registerAll(); }
-    } resourcesBack;
     ProgramObjects objects;
     auto& profiles = objects.ambitusProfiles;
     profiles.profiles.clear();

@@ -5,7 +5,6 @@
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options/ProgramObjects.h"
-#include "resources/ResourceTrees.h"
 
 #include <QImage>
 #include <QPainter>
@@ -48,12 +47,6 @@ protected:
         return colours;
     }
 
-    // Program objects take the resource trees with them when they go; the other tests of this
-    // binary read them afterwards.
-    struct ResourcesBack
-    {
-        ~ResourcesBack() { ResourceTrees::registerAll(); }
-    } resourcesBack;
     ProgramObjects objects;
 };
 

@@ -2,7 +2,6 @@
 // the icon cache.
 #include "dialogs/settings/OptionsSelectorWnd.h"
 #include "foundation/ScreenScale.h"
-#include "resources/ResourceTrees.h"
 
 #include <QApplication>
 #include <QHoverEvent>
@@ -32,8 +31,6 @@ class Selector : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A program-objects set of an earlier test takes the resource trees with it when it goes.
-        ResourceTrees::registerAll();
         ScreenScale::setMetricsSource([] { return std::optional<ScreenMetrics>(ScreenMetrics{}); });
     }
     void TearDown() override { ScreenScale::setMetricsSource({}); }
