@@ -67,8 +67,31 @@ public:
         }
     }
 
+    // Whether this process made the settings folder (children it starts share it).
+    bool ownsHome() const { return home != nullptr; }
+
 private:
     std::unique_ptr<QTemporaryDir> home;
+};
+
+// Every test starts from empty settings, as under CTest, where each test runs in a process of its
+// own: a window placement or a recent-file list one test leaves must not shape the next one when
+// the whole binary runs at once. A child process sharing its parent's folder leaves it alone.
+class FreshSettingsPerTest : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit FreshSettingsPerTest(const SettingsHome& home) : home(home) {}
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (!home.ownsHome())
+            return;
+        QSettings settings;
+        settings.clear();
+        settings.sync();
+    }
+
+private:
+    const SettingsHome& home;
 };
 
 } // namespace
@@ -92,6 +115,8 @@ int main(int argc, char** argv)
 #else
     QCoreApplication app(argc, argv);
 #endif
-    ::testing::AddGlobalTestEnvironment(new SettingsHome);
+    auto* settingsHome = new SettingsHome;
+    ::testing::AddGlobalTestEnvironment(settingsHome);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettingsPerTest(*settingsHome));
     return RUN_ALL_TESTS();
 }
