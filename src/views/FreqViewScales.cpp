@@ -473,7 +473,8 @@ bool FreqViewTimeScale::followView()
     valueMin = painted.start * perFrame;
     valueMax = painted.end * perFrame;
     cursorPixel = input.hoverPixel < 0 ? -1 : input.hoverPixel + (isHorizontal ? startMargin : 0);
-    invalidate();
+    // The scale under the view moved with it; nothing else did.
+    invalidateOwnImage();
     return true;
 }
 

@@ -110,16 +110,13 @@ void WaveView::waveViewRangeChanged(double startSeconds, double endSeconds)
 {
     // Playback reports the range at every step; while it stays the same only this strip (its
     // cursor) changes.
-    const bool sameRange = timeRange[0] == startSeconds && timeRange[1] == endSeconds;
     timeRange = {startSeconds, endSeconds};
     if (output && rangeRecord) {
         output->update(*rangeRecord, -1);
         output->computeColumns();
     }
-    if (sameRange)
-        invalidateOwnArea();
-    else
-        invalidate();
+    // Only this strip follows the range (its scale listens for itself).
+    invalidateOwnArea();
 }
 
 void WaveView::waveViewRangeAdjusted()
@@ -198,7 +195,7 @@ void WaveViewTimeScale::waveViewRangeChanged(double startSeconds, double endSeco
     if (sameRange)
         invalidateOwnArea();
     else
-        invalidate();
+        invalidateOwnImage();
 }
 
 void WaveViewTimeScale::waveViewRangeAdjusted()
