@@ -494,5 +494,6 @@ void FreqViewTimeScale::freqViewPositionChanged(double seconds, int)
         const double p = (seconds - valueMin) / (valueMax - valueMin) * length;
         cursorPixel = int(std::lround(isHorizontal ? p + startMargin : p));
     }
-    invalidate();
+    // The hover mark is part of this scale's picture.
+    invalidateOwnImage();
 }

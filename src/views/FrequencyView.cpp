@@ -486,7 +486,8 @@ void FrequencyViewSpectrogram::freqViewPositionChanged(double seconds, int sampl
         hoverPixel = int(std::lround(viewSession->inputModel().columnMapping.toPixel(sample)));
         hoverValid = true;
     }
-    invalidate();
+    // The hover line and its read-out lie inside this pane.
+    invalidateOwnArea();
 }
 
 int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)

@@ -345,7 +345,8 @@ void TimeRulerView::timeRulerPositionChanged(double seconds)
         secondsMapping = rulerSecondsMapping();
         setHoverAt(rulerRound(secondsMapping.toPixel(seconds)), true, hoverRow, false);
     }
-    invalidate();
+    // The hover line lies inside the overview.
+    invalidateOwnArea();
 }
 
 void TimeRulerView::onMarkersChanged()

@@ -130,7 +130,8 @@ void WaveView::waveViewPositionChanged(double seconds, int sample)
     (void)sample;
     const int column = seconds < 0.0 ? -1 : static_cast<int>(std::lround(secondsMapping.toPixel(seconds)));
     setHoverAt(column, seconds >= 0.0, hoverRow, false);
-    invalidate();
+    // The hover line lies inside this strip.
+    invalidateOwnArea();
 }
 
 void WaveView::cursorChanged(int flags, double level)
