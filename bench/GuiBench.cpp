@@ -1,11 +1,12 @@
 // The document window as the program shows it (the default views of a 60 s 48 kHz file, 1600 x 900)
 // on the display, driven as playback drives it:
 // every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
-// the views follow it. Measured: the CPU time of the whole process per 10 s and the frames drawn;
+// the views follow it, scrolling once it passes the middle of the view. Measured: the CPU time of the whole process per 10 s and the frames drawn;
 // then the same window held still for 10 s. Beside them in the same run, the reference: a window
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -125,10 +126,15 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     const long long partial = document.window->partialFramesDrawn;
     double cpu = 0.0;
     for (auto _ : state) {
+        FreqViewModelInput& input = document.view->session()->freqViewModelInput();
         cpu = ticked([&](int tick) {
-            // A tick's sound played: the play position moves on, the views follow it and update
-            // as the playing state's tick has them.
-            document.engine->setCursorInState(tick * kRate / 60, true);
+            // A tick's sound played: the play position moves on, the range follows it (past the
+            // middle of the view it scrolls along) and the views update as the playing state's
+            // tick has them.
+            const int sample = tick * kRate / 60;
+            input.synchronizeReticule();
+            input.syncReticule(sample);
+            document.engine->setCursorInState(sample, true);
             document.engine->updateViews();
         });
     }

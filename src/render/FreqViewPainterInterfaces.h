@@ -40,6 +40,9 @@ public:
     // Second pass inside the pane's GL paint; true asks for another pass.
     virtual bool paintOverlay() = 0;
     virtual bool isSpectrumPainter() = 0;
+    // After paintContent or a computed range: the columns (of the shown hop, absolute) whose
+    // pixels the waiting update changes, empty for none; false when it changes the whole picture.
+    virtual bool waitingColumns(FrameRange& columns) = 0;
     virtual void reloadColours() = 0;
     // The orientation the painter was built for.
     virtual bool isFrequencyVertical() = 0;

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
@@ -73,6 +74,8 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
     if (context())
         makeCurrent();
     partialPaintDevice.reset();
+    if (context())
+        releaseScrollBuffer();
     releaseGLFunctions();
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
@@ -95,6 +98,7 @@ void MultiOpenGLMdiParentWindow::requestUpdate()
 {
     fullFramePending = true;
     pendingDamage.clear();
+    pendingScrolls.clear();
     scheduleFrame();
 }
 
@@ -105,15 +109,71 @@ void MultiOpenGLMdiParentWindow::requestUpdate(const QRect& deviceRect)
         requestUpdate();
         return;
     }
-    if (!fullFramePending
-        && std::none_of(pendingDamage.begin(), pendingDamage.end(),
-                        [&deviceRect](const QRect& rect) { return rect.contains(deviceRect); })) {
-        // Many small requests cost more in passes than they save: past a handful, one full frame.
-        if (pendingDamage.size() >= MaxDamageRects)
-            fullFramePending = true;
-        else
-            pendingDamage.push_back(deviceRect);
+    addDamage(deviceRect);
+    scheduleFrame();
+}
+
+void MultiOpenGLMdiParentWindow::addDamage(const QRect& deviceRect)
+{
+    if (fullFramePending
+        || std::any_of(pendingDamage.begin(), pendingDamage.end(),
+                       [&deviceRect](const QRect& rect) { return rect.contains(deviceRect); }))
+        return;
+    // Many small requests cost more in passes than they save: past a handful, one full frame.
+    if (pendingDamage.size() >= MaxDamageRects) {
+        fullFramePending = true;
+        pendingDamage.clear();
+        pendingScrolls.clear();
+    } else {
+        pendingDamage.push_back(deviceRect);
     }
+}
+
+void MultiOpenGLMdiParentWindow::requestScroll(const QRect& deviceRect, int dx)
+{
+    if (deviceRect.isEmpty()) {
+        requestUpdate();
+        return;
+    }
+    if (dx == 0)
+        return;
+    // A whole frame comes anyway, or the rectangle is redrawn whole.
+    if (fullFramePending || scrollUnsupported || std::abs(dx) >= deviceRect.width()) {
+        requestUpdate(deviceRect);
+        return;
+    }
+    auto same = std::find_if(pendingScrolls.begin(), pendingScrolls.end(),
+                             [&deviceRect](const PendingScroll& scroll) { return scroll.rect == deviceRect; });
+    if (same == pendingScrolls.end()) {
+        // Overlapping scrolls of different rectangles would move each other's pixels.
+        const bool overlaps = std::any_of(pendingScrolls.begin(), pendingScrolls.end(), [&deviceRect](const PendingScroll& scroll) {
+            return scroll.rect.intersects(deviceRect);
+        });
+        if (overlaps || pendingScrolls.size() >= MaxDamageRects) {
+            requestUpdate(deviceRect);
+            return;
+        }
+        pendingScrolls.push_back(PendingScroll{deviceRect, dx});
+    } else {
+        same->dx += dx;
+        if (same->dx == 0 || std::abs(same->dx) >= deviceRect.width()) {
+            // Back where it was, or moved out entirely: no pixels worth keeping.
+            pendingScrolls.erase(same);
+            requestUpdate(deviceRect);
+            return;
+        }
+    }
+    // Stale pixels asked for before move with the content; they are redrawn where they land too.
+    const size_t earlier = pendingDamage.size();
+    for (size_t i = 0; i < earlier && !fullFramePending; ++i) {
+        const QRect moved = pendingDamage[i].intersected(deviceRect).translated(dx, 0).intersected(deviceRect);
+        if (!moved.isEmpty())
+            addDamage(moved);
+    }
+    // The columns the move uncovers.
+    const QRect uncovered = dx > 0 ? QRect(deviceRect.left(), deviceRect.top(), dx, deviceRect.height())
+                                   : QRect(deviceRect.right() + 1 + dx, deviceRect.top(), -dx, deviceRect.height());
+    addDamage(uncovered);
     scheduleFrame();
 }
 
@@ -281,6 +341,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
     ++framesDrawn;
     fullFramePending = false;
     pendingDamage.clear();
+    pendingScrolls.clear();
     lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
     drawScene();
 }
@@ -468,6 +529,11 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     if (!presenter.prepare(context()))
         return false;
     const QSize size(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    if (!fullFramePending)
+        for (MultiOpenGLWindow* document : paintedDocuments)
+            if (!document->layoutStale)
+                for (OpenGLChildWindow* pane : document->panes)
+                    pane->prepareFrame();
     // The back buffer holds the last frame only when this path presented it (a swap leaves it
     // undefined) at the same size and layout.
     bool full = fullFramePending || !backBufferValid || size != lastFullFrameSize;
@@ -476,7 +542,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     std::vector<QRect> rects;
     if (!full) {
         rects = mergedDamage();
-        if (rects.empty()) {
+        if (rects.empty() && pendingScrolls.empty()) {
             pendingDamage.clear();
             return true;
         }
@@ -487,17 +553,23 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         // of the window one whole frame is as cheap as the passes.
         full = 4 * area > 3 * static_cast<long long>(size.width()) * size.height();
     }
+    // What scrolls is moved inside the back buffer before the uncovered parts are drawn.
+    if (!full && !pendingScrolls.empty())
+        full = !applyScrolls(size);
     if (full) {
         rects.assign(1, QRect(QPoint(0, 0), size));
         lastFullFrameSize = size;
         lastDamage.clear();
+        lastScrolls.clear();
     } else {
         ++partialFramesDrawn;
         lastDamage = rects;
+        lastScrolls = pendingScrolls;
     }
     ++framesDrawn;
     fullFramePending = false;
     pendingDamage.clear();
+    pendingScrolls.clear();
     QOpenGLFunctions* f = context()->functions();
     if (!partialPaintDevice || partialPaintDevice->size() != size) {
         partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
@@ -516,10 +588,91 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     }
     f->glEnable(GL_MULTISAMPLE);
     f->glFlush();
-    for (const QRect& rect : rects)
-        presenter.present(rect, size.height());
+    // A scrolled rectangle is sent whole; what was redrawn inside it goes with it.
+    for (const PendingScroll& scroll : lastScrolls)
+        if (!full)
+            presenter.present(scroll.rect, size.height());
+    for (const QRect& rect : rects) {
+        const bool sent = !full && std::any_of(lastScrolls.begin(), lastScrolls.end(), [&rect](const PendingScroll& scroll) {
+            return scroll.rect.contains(rect);
+        });
+        if (!sent)
+            presenter.present(rect, size.height());
+    }
     backBufferValid = true;
     return true;
+}
+
+bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
+{
+    QOpenGLContext* gl = context();
+    if (!scrollUnsupported && !gl->isOpenGLES() && gl->format().version() < qMakePair(3, 0)
+        && !gl->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")))
+        scrollUnsupported = true;
+    // The translucent export highlight is blended into what would move.
+    if (scrollUnsupported || (highlightVisible && !highlightRect.isEmpty()))
+        return false;
+    const QRect window(QPoint(0, 0), size);
+    QSize needed(0, 0);
+    for (const PendingScroll& scroll : pendingScrolls) {
+        if (!window.contains(scroll.rect))
+            return false;
+        needed = needed.expandedTo(scroll.rect.size());
+    }
+    QOpenGLExtraFunctions* f = gl->extraFunctions();
+    const GLuint screen = gl->defaultFramebufferObject();
+    if (!scrollFramebuffer || scrollBufferSize.width() < needed.width() || scrollBufferSize.height() < needed.height()) {
+        needed = needed.expandedTo(scrollBufferSize);
+        releaseScrollBuffer();
+        scrollBufferSize = needed;
+        f->glGenTextures(1, &scrollTexture);
+        f->glBindTexture(GL_TEXTURE_2D, scrollTexture);
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, needed.width(), needed.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        f->glGenFramebuffers(1, &scrollFramebuffer);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, scrollFramebuffer);
+        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scrollTexture, 0);
+        const bool complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        f->glBindFramebuffer(GL_FRAMEBUFFER, screen);
+        if (!complete) {
+            releaseScrollBuffer();
+            scrollUnsupported = true;
+            return false;
+        }
+    }
+    // Blits obey the scissor; none is wanted here.
+    f->glDisable(GL_SCISSOR_TEST);
+    for (const PendingScroll& scroll : pendingScrolls) {
+        const QRect source = scroll.rect.intersected(scroll.rect.translated(-scroll.dx, 0));
+        if (source.isEmpty())
+            continue;
+        const QRect target = source.translated(scroll.dx, 0);
+        const int y = size.height() - source.y() - source.height();
+        const int w = source.width();
+        const int h = source.height();
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, screen);
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scrollFramebuffer);
+        f->glBlitFramebuffer(source.x(), y, source.x() + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, scrollFramebuffer);
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
+        f->glBlitFramebuffer(0, 0, w, h, target.x(), y, target.x() + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    return true;
+}
+
+void MultiOpenGLMdiParentWindow::releaseScrollBuffer()
+{
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    if (scrollFramebuffer)
+        f->glDeleteFramebuffers(1, &scrollFramebuffer);
+    if (scrollTexture)
+        f->glDeleteTextures(1, &scrollTexture);
+    scrollFramebuffer = 0;
+    scrollTexture = 0;
+    scrollBufferSize = QSize();
 }
 
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)
@@ -528,6 +681,7 @@ bool MultiOpenGLMdiParentWindow::event(QEvent* event)
         // Whatever the window showed before is gone or the wrong size.
         fullFramePending = true;
         pendingDamage.clear();
+        pendingScrolls.clear();
     }
     // Only the requests this window scheduled draw here; others (the platform's) take the
     // window's own paint path, which draws only what it was told is dirty.
@@ -539,6 +693,7 @@ bool MultiOpenGLMdiParentWindow::event(QEvent* event)
         // path at its next request.
         fullFramePending = true;
         pendingDamage.clear();
+        pendingScrolls.clear();
         QPaintDeviceWindow::update();
         return true;
     }

@@ -61,6 +61,13 @@ public:
     // Only this top-left-origin device-pixel rectangle changed: where the platform allows it,
     // the next frame redraws and presents just the changed rectangles.
     void requestUpdate(const QRect& deviceRect);
+    // The pixels this top-left-origin device-pixel rectangle showed move dx pixels to the right
+    // (left when negative) within it, like the content of a view that scrolls along its time
+    // axis. Where frames may be partial, the next one shifts what the rectangle already holds and
+    // redraws only the columns it uncovers; rectangles asked for before this call (the content's
+    // old places) are redrawn where they moved to as well. What stays in place inside the
+    // rectangle (a cursor, a fixed label) must be asked for by the caller, before and after.
+    void requestScroll(const QRect& deviceRect, int dx);
     void requestUpdateFromThread();
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
@@ -101,6 +108,15 @@ public:
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
     std::vector<QRect> lastDamage;
+    // A rectangle whose pixels move sideways by dx in the next frame.
+    struct PendingScroll
+    {
+        QRect rect;
+        int dx = 0;
+    };
+    // The shifts the last partial frame applied to what the back buffer held.
+    std::vector<PendingScroll> lastScrolls;
+    std::vector<PendingScroll> pendingScrolls;
     // A frame was asked for while the render loop runs; the next tick draws it.
     bool framePending = false;
     // The next frame must redraw everything (otherwise only pendingDamage).
@@ -131,12 +147,23 @@ private:
     // only the changed rectangles when that is all that changed. False where it cannot.
     bool drawOwnFrame();
     std::vector<QRect> mergedDamage() const;
+    // Adds a damage rectangle without the full-frame fallback checks of requestUpdate.
+    void addDamage(const QRect& deviceRect);
+    // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
+    bool applyScrolls(const QSize& framebufferSize);
+    void releaseScrollBuffer();
 
     SubBufferPresenter presenter;
     std::unique_ptr<QOpenGLPaintDevice> partialPaintDevice;
     QSize lastFullFrameSize;
     bool backBufferValid = false;
     bool ownFrameRequested = false;
+    // A scratch texture and framebuffer through which scrolled pixels travel: a blit within one
+    // framebuffer is undefined where source and destination overlap.
+    unsigned int scrollTexture = 0;
+    unsigned int scrollFramebuffer = 0;
+    QSize scrollBufferSize;
+    bool scrollUnsupported = false;
 
     QTimer tickTimer;
 };

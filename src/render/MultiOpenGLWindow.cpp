@@ -434,6 +434,21 @@ void OpenGLChildWindow::invalidateArea(const QRect& deviceRect)
         guardedHost->parentWindow->requestUpdate(deviceRect);
 }
 
+void OpenGLChildWindow::scrollOwnArea(int dx)
+{
+    if (!guardedHost || !guardedHost->parentWindow)
+        return;
+    MultiOpenGLMdiParentWindow* window = guardedHost->parentWindow;
+    const bool texts = std::any_of(window->textLayers.begin(), window->textLayers.end(), [this](const auto& layer) {
+        return std::any_of(layer.begin(), layer.end(), [this](const TextLayerEntry& entry) { return entry.pane == this; });
+    });
+    if (texts || clipRect != geometry || imageRect != geometry) {
+        invalidateOwnArea();
+        return;
+    }
+    window->requestScroll(geometry, dx);
+}
+
 bool OpenGLChildWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu) {
@@ -484,4 +499,10 @@ void OpenGLBitmapChildWindow::invalidate()
 {
     imageValid = false;
     OpenGLChildWindow::invalidate();
+}
+
+void OpenGLBitmapChildWindow::invalidateOwnImage()
+{
+    imageValid = false;
+    invalidateOwnArea();
 }

@@ -124,6 +124,9 @@ public:
     virtual bool paintBitmap() { return false; }
     virtual int rulerConverterIndex() const { return -1; }
     virtual void setGeometry(const QRect& rect);
+    // Right before the window draws a frame (GUI thread): a pane whose picture follows state that
+    // changed without telling it asks here for the areas that changed. Most panes need nothing.
+    virtual void prepareFrame() {}
     virtual void preparePaintGL() {}
     virtual void paintGL() = 0;
     virtual void paintOverlay(QPainter* painter) { (void)painter; }
@@ -132,6 +135,12 @@ public:
     void invalidateOwnArea();
     // Only this top-left-origin device-pixel rectangle of the window changed.
     void invalidateArea(const QRect& deviceRect);
+    // This pane's picture moved dx device pixels to the right (left when negative), as when its
+    // time axis scrolls: the next frame may shift the pixels it shows and draw only what the move
+    // uncovers. What stays in place inside the pane the caller asks for with invalidateArea
+    // (before this call for where it was, after it for where it is now). A pane with texts in
+    // the text layers is redrawn whole.
+    void scrollOwnArea(int dx);
     virtual void resized(int width, int height)
     {
         (void)width;
@@ -168,6 +177,8 @@ public:
     void setGeometry(const QRect& rect) override;
     void paintGL() override {}
     void invalidate() override;
+    // The picture changed and nothing else: repaints it and asks for this pane's area only.
+    void invalidateOwnImage();
 
     QImage image;
     bool imageValid = false;

@@ -246,7 +246,9 @@ struct Store
                       "}\n";
 
         // Spectrogram layer: each texture row is one column (one float per bin) and the rows form
-        // a ring. A segment is five floats: ring start and end (fractions of the ring), screen
+        // a ring. A pane has one column per pixel along time: the fragments read their column's
+        // row exactly, so a column looks the same wherever the ring and the view put it (a
+        // scrolled picture then matches a freshly drawn one). A segment is five floats: ring start and end (fractions of the ring), screen
         // start and end along the time axis (device coordinates before the transform) and 1 for a
         // part inside the selection. Every mesh point comes twice; the even copy goes to the
         // segment's start edge, the odd one to its end edge.
@@ -298,7 +300,9 @@ struct Store
                       "uniform sampler2D lineTexture;\n"
                       "out vec4 fragment_color;\n"
                       "void main() {\n"
-                      "    float v = texture(columnTexture, texCoord).r;\n"
+                      "    float rows = float(textureSize(columnTexture, 0).y);\n"
+                      "    vec2 at = vec2(texCoord.x, (floor(texCoord.y * rows) + 0.5) / rows);\n"
+                      "    float v = texture(columnTexture, at).r;\n"
                       "    fragment_color = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
                       "}\n";
         // The same lit as a relief: the slope between neighbouring texels tilts the surface normal.
@@ -311,11 +315,13 @@ struct Store
                       "uniform vec3 texelStep;\n"
                       "out vec4 fragment_color;\n"
                       "void main() {\n"
-                      "    float v = texture(columnTexture, texCoord).r;\n"
-                      "    float dx = texture(columnTexture, texCoord + vec2(texelStep.x, 0.0)).r\n"
-                      "             - texture(columnTexture, texCoord - vec2(texelStep.x, 0.0)).r;\n"
-                      "    float dy = texture(columnTexture, texCoord + vec2(0.0, texelStep.y)).r\n"
-                      "             - texture(columnTexture, texCoord - vec2(0.0, texelStep.y)).r;\n"
+                      "    float rows = float(textureSize(columnTexture, 0).y);\n"
+                      "    vec2 at = vec2(texCoord.x, (floor(texCoord.y * rows) + 0.5) / rows);\n"
+                      "    float v = texture(columnTexture, at).r;\n"
+                      "    float dx = texture(columnTexture, at + vec2(texelStep.x, 0.0)).r\n"
+                      "             - texture(columnTexture, at - vec2(texelStep.x, 0.0)).r;\n"
+                      "    float dy = texture(columnTexture, at + vec2(0.0, texelStep.y)).r\n"
+                      "             - texture(columnTexture, at - vec2(0.0, texelStep.y)).r;\n"
                       "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(texelStep.z, 1e-6) * 100.0));\n"
                       "    float light = clamp(0.6 + 0.4 * dot(n, lightDirection) / max(length(lightDirection), 1e-6), 0.0, 1.2);\n"
                       "    vec4 c = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"

@@ -167,6 +167,18 @@ bool FreqViewGLPainter::paintContent()
     return store.releaseDisplayed();
 }
 
+bool FreqViewGLPainter::waitingColumns(FrameRange& columns)
+{
+    std::int32_t g = 0;
+    // The pitch line appears with the first columns, all along the pane.
+    if (!initialised || !pitchReady || !model->columnStore().waitingColumns(columns, g))
+        return false;
+    // Columns of another hop than the one shown are stretched over the pane.
+    const FreqViewModelInput& input = session->inputModel();
+    const int h = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    return columns.isEmpty() || g == h;
+}
+
 double FreqViewGLPainter::frequencyPixelFromLow(double value) const
 {
     // Distance from the low end of the frequency axis.

@@ -42,6 +42,7 @@ public:
     bool paintContent() override;
     bool paintOverlay() override;
     bool isSpectrumPainter() override { return false; }
+    bool waitingColumns(FrameRange& columns) override;
     void reloadColours() override;
     bool isFrequencyVertical() override { return frequencyVertical; }
 

@@ -473,7 +473,8 @@ bool FreqViewTimeScale::followView()
     valueMin = painted.start * perFrame;
     valueMax = painted.end * perFrame;
     cursorPixel = input.hoverPixel < 0 ? -1 : input.hoverPixel + (isHorizontal ? startMargin : 0);
-    invalidate();
+    // The scale under the view moved with it; nothing else did.
+    invalidateOwnImage();
     return true;
 }
 
@@ -493,5 +494,6 @@ void FreqViewTimeScale::freqViewPositionChanged(double seconds, int)
         const double p = (seconds - valueMin) / (valueMax - valueMin) * length;
         cursorPixel = int(std::lround(isHorizontal ? p + startMargin : p));
     }
-    invalidate();
+    // The hover mark is part of this scale's picture.
+    invalidateOwnImage();
 }

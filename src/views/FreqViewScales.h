@@ -156,7 +156,8 @@ public:
     // Takes the painted range and the hover line from the view when they changed; true then.
     bool followView();
 
-    void freqViewRangeChanged(const FrameRange&, double, double) override { invalidate(); }
+    // The spectrogram computed a new range: this scale alone follows it.
+    void freqViewRangeChanged(const FrameRange&, double, double) override { invalidateOwnImage(); }
     void freqViewRefresh() override { invalidate(); }
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}

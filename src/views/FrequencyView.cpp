@@ -190,7 +190,7 @@ void FrequencyView::preparePaintGL()
 {
     // The painter has more of this pane's content to draw: only this pane needs the next frame.
     if (painter && painter->paintContent())
-        invalidateOwnArea();
+        invalidateWaitingContent();
 }
 
 void FrequencyView::paintGL()
@@ -474,7 +474,7 @@ void FrequencyViewSpectrogram::onSpectrogramBitmapUpdated(FrameRange samples)
     setTimeAxis(samples);
     if (TimeRulerEventManager* manager = viewSession->eventManager())
         manager->notifyFreqViewRange(samples);
-    invalidate();
+    invalidateWaitingContent();
 }
 
 void FrequencyViewSpectrogram::freqViewPositionChanged(double seconds, int sample)
@@ -486,7 +486,8 @@ void FrequencyViewSpectrogram::freqViewPositionChanged(double seconds, int sampl
         hoverPixel = int(std::lround(viewSession->inputModel().columnMapping.toPixel(sample)));
         hoverValid = true;
     }
-    invalidate();
+    // The hover line and its read-out lie inside this pane.
+    invalidateOwnArea();
 }
 
 int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)
@@ -508,30 +509,115 @@ int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)
     return best;
 }
 
+QRect FrequencyViewSpectrogram::playLineStrip(int column) const
+{
+    // The line's width plus the smoothing of its edges.
+    const int reach = static_cast<int>(std::ceil(playbackWidth)) + 2;
+    const int x = static_cast<int>(std::floor(playbackColumnPixel(column)));
+    return QRect(geometry.x() + x - reach, geometry.y(), 2 * reach + 1, geometry.height()).intersected(geometry);
+}
+
 void FrequencyViewSpectrogram::playbackCursorChanged()
 {
-    // While the view holds still (same columns, no scrolling) only the playback line moves: the
-    // strips it leaves and enters are all that change. Otherwise the whole picture does.
+    // While the view holds still (same columns) only the playback line moves: the strips it leaves
+    // and enters are all that change. While it follows playback, see followShownColumns.
     const FreqViewModelInput& input = viewSession->inputModel();
     const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
-    if (!playbackLineDrawn || !drawingContext.frequencyVertical || !(input.shownColumns == playbackLineColumns)
-        || hop != playbackLineHop || input.followFraction != playbackLineFraction) {
+    if (!playbackLineDrawn || !drawingContext.frequencyVertical || hop != playbackLineHop) {
         invalidate();
         return;
     }
-    // The line's width plus the smoothing of its edges.
-    const int reach = static_cast<int>(std::ceil(playbackWidth)) + 2;
-    auto strip = [&](int column) {
-        const int x = static_cast<int>(std::floor(playbackColumnPixel(column)));
-        return QRect(geometry.x() + x - reach, geometry.y(), 2 * reach + 1, geometry.height()).intersected(geometry);
-    };
+    if (!(input.shownColumns == accountedColumns)) {
+        followShownColumns();
+        return;
+    }
     const int column = currentPlaybackColumn();
     if (column == playbackColumn)
         return;
     if (playbackColumn >= 0)
-        invalidateArea(strip(playbackColumn));
+        invalidateArea(playLineStrip(playbackColumn));
     if (column >= 0)
-        invalidateArea(strip(column));
+        invalidateArea(playLineStrip(column));
+    playbackColumn = column;
+}
+
+void FrequencyViewSpectrogram::prepareFrame()
+{
+    const FreqViewModelInput& input = viewSession->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    if (columnsAccounted && !(input.shownColumns == accountedColumns && hop == accountedHop))
+        followShownColumns();
+}
+
+void FrequencyViewSpectrogram::followShownColumns()
+{
+    // The view moved along its time axis. By whole pixels, the picture already shown moves and
+    // only the columns it uncovers are new; otherwise the whole pane is redrawn.
+    const FreqViewModelInput& input = viewSession->inputModel();
+    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    const int length = input.shownColumns.length();
+    const long long moved = static_cast<long long>(input.shownColumns.start - accountedColumns.start) * width;
+    SliderData* sliders = viewSession->sliderData();
+    // Labels, cursors and handles stay where they are while the picture would move under them.
+    // (The vibrato cycle under the pointer is marked only while its read-out is on.)
+    const bool fixedOverlays = cursorTimePixel >= 0.0 || slidersHighlightedFlag
+        || (input.useHoverCursor && viewSession->vibratoReadoutActive())
+        || (sliders && sliders->showSliders && !sliders->activeSliders.empty());
+    const bool whole = hop != accountedHop || !drawingContext.frequencyVertical || length <= 0
+        || length != accountedColumns.length() || moved % length != 0 || fixedOverlays;
+    const int column = playbackLineDrawn ? currentPlaybackColumn() : -1;
+    accountedColumns = input.shownColumns;
+    accountedHop = hop;
+    if (whole) {
+        invalidateOwnArea();
+        return;
+    }
+    // The old line's strip moves with the picture and is redrawn where it lands.
+    if (playbackLineDrawn && playbackColumn >= 0)
+        invalidateArea(playLineStrip(playbackColumn));
+    const int dx = -static_cast<int>(moved / length);
+    scrollOwnArea(dx);
+    if (column >= 0)
+        invalidateArea(playLineStrip(column));
+    if (playbackLineDrawn)
+        playbackColumn = column;
+    // Lines through the newest columns (pitch, peaks) reach a little into the older ones; at the
+    // other edge the relief of the first column reads a ring slot that now holds a new column.
+    const int margin = 2 * static_cast<int>(std::ceil(double(width) / length)) + 4;
+    invalidateArea(QRect(geometry.x(), geometry.y(), (dx > 0 ? dx : 0) + margin, geometry.height()));
+    invalidateArea(QRect(geometry.right() + 1 + (dx < 0 ? dx : 0) - margin, geometry.y(), margin - (dx < 0 ? dx : 0),
+                         geometry.height()));
+}
+
+void FrequencyViewSpectrogram::preparePaintGL()
+{
+    FrequencyView::preparePaintGL();
+    // What this frame draws: the columns the painter reads now.
+    const FreqViewModelInput& input = viewSession->inputModel();
+    accountedColumns = input.shownColumns;
+    accountedHop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    columnsAccounted = true;
+}
+
+void FrequencyViewSpectrogram::invalidateWaitingContent()
+{
+    FrameRange columns;
+    const FreqViewModelInput& input = viewSession->inputModel();
+    const int length = input.shownColumns.length();
+    if (!painter || !drawingContext.frequencyVertical || length <= 0 || !painter->waitingColumns(columns)) {
+        invalidateOwnArea();
+        return;
+    }
+    if (columns.isEmpty())
+        return;
+    // Smoothing, relief shading and lines through the columns reach into their neighbours.
+    const double perColumn = double(width) / length;
+    const int margin = 2 * static_cast<int>(std::ceil(perColumn)) + 4;
+    const int x0 = static_cast<int>(std::floor((columns.start - input.shownColumns.start) * perColumn)) - margin;
+    const int x1 = static_cast<int>(std::ceil((columns.end - input.shownColumns.start) * perColumn)) + margin;
+    const QRect area = QRect(geometry.x() + x0, geometry.y(), x1 - x0, geometry.height()).intersected(geometry);
+    if (!area.isEmpty())
+        invalidateArea(area);
 }
 
 // ---- Spectrum pane

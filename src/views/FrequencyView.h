@@ -44,6 +44,9 @@ public:
     bool paintsOverlay() const override { return true; }
     void setGeometry(const QRect& rect) override;
     void preparePaintGL() override;
+    // The painter's next update waits: asks for what it changes (the whole pane unless the pane
+    // knows better).
+    virtual void invalidateWaitingContent() { invalidateOwnArea(); }
     void paintGL() override;
     void resized(int width, int height) override;
     void contextMenu(QContextMenuEvent* event) override;
@@ -183,6 +186,11 @@ public:
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
     void playbackCursorChanged() override;
+    // Only the columns the waiting spectrogram update adds or replaces, where it says so.
+    void invalidateWaitingContent() override;
+    // The view's columns moved since the last frame: asks for what that changed.
+    void prepareFrame() override;
+    void preparePaintGL() override;
 
     // Marker changes repaint the pane; from another thread the repaint is posted to the GUI thread.
     void onMarkersChanged() override;
@@ -196,12 +204,22 @@ public:
     int hitPointAt(QPoint point, int radius) override;
 
     std::vector<HitPoint> hitPoints;
+    // The columns the shown picture (or the frame being asked for) holds.
+    FrameRange accountedColumns;
+    int accountedHop = 0;
+    bool columnsAccounted = false;
     int hoverPixel = -1;
     bool hoverValid = false;
     render::AppEngine* markerSource = nullptr;  // the engine the pane listens to
 
 signals:
     void updatedSpectrogramBitmap(FrameRange samples);
+
+private:
+    QRect playLineStrip(int column) const;
+    void followShownColumns();
+
+public:
 
 public slots:
     void onSpectrogramBitmapUpdated(FrameRange samples);

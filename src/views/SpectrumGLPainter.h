@@ -43,6 +43,8 @@ public:
     bool paintContent() override { return false; }
     bool paintOverlay() override;
     bool isSpectrumPainter() override { return true; }
+    // A spectrum is one picture: whatever changes redraws all of it.
+    bool waitingColumns(FrameRange&) override { return false; }
     void reloadColours() override;
     bool isFrequencyVertical() override { return frequencyVertical; }
 

@@ -293,13 +293,48 @@ void TimeRulerView::timeRulerChanged()
         timeRange[0] = std::round(waveModel->currentRange.start * k) * s;
         timeRange[1] = std::round(waveModel->currentRange.end * k) * s;
     }
-    // The overview's own picture: its range box and cursor.
-    invalidateOwnArea();
+    invalidateBoxAndCursor();
 }
 
 void TimeRulerView::timeRulerAdjusted()
 {
-    invalidateOwnArea();
+    invalidateBoxAndCursor();
+}
+
+void TimeRulerView::invalidateBoxAndCursor()
+{
+    // The waveform of the whole recording stays; the box, its highlight and the cursor move.
+    const bool boxShown = paintedBox[0] >= 0 && paintedBox[1] >= 0;
+    if (!painted || !output || timeRange != paintedRange) {
+        invalidateOwnArea();
+        return;
+    }
+    layoutCursor();
+    updateMarks();
+    if (boxShown != (rangeBoxLeft >= 0 && rangeBoxRight >= 0)) {
+        invalidateOwnArea();
+        return;
+    }
+    // The handles and the frame lie within a handle's width of the edges.
+    const int reach = std::max(leftHandleWidth, rightHandleWidth) + 4;
+    auto span = [&](int a, int b) {
+        if (a < 0)
+            a = b;
+        if (b < 0)
+            b = a;
+        if (a < 0)
+            return;
+        const QRect strip(geometry.x() + std::min(a, b) - reach, geometry.y(), std::abs(b - a) + 2 * reach + 1,
+                          geometry.height());
+        if (!strip.intersected(geometry).isEmpty())
+            invalidateArea(strip.intersected(geometry));
+    };
+    if (paintedBox[0] != rangeBoxLeft)
+        span(paintedBox[0], rangeBoxLeft);
+    if (paintedBox[1] != rangeBoxRight)
+        span(paintedBox[1], rangeBoxRight);
+    if (paintedCursor != cursorColumn)
+        span(paintedCursor, cursorColumn);
 }
 
 void TimeRulerView::timeRulerPositionChanged(double seconds)
@@ -310,7 +345,8 @@ void TimeRulerView::timeRulerPositionChanged(double seconds)
         secondsMapping = rulerSecondsMapping();
         setHoverAt(rulerRound(secondsMapping.toPixel(seconds)), true, hoverRow, false);
     }
-    invalidate();
+    // The hover line lies inside the overview.
+    invalidateOwnArea();
 }
 
 void TimeRulerView::onMarkersChanged()
@@ -339,6 +375,10 @@ void TimeRulerView::paintGL()
     WaveViewBase::paintGL();
     if (painter.initialised && output)
         paintOverlayBetween(leftMargin, leftMargin + output->columnCount);
+    painted = true;
+    paintedBox = {rangeBoxLeft, rangeBoxRight};
+    paintedCursor = cursorColumn;
+    paintedRange = timeRange;
 }
 
 void TimeRulerView::SliderBarSink::setColours(uint32_t first, uint32_t second)

@@ -73,6 +73,9 @@ public:
     void layoutCursor();
     // Re-reads the marker-strip height; true when it changed.
     bool checkMarkerStripHeight();
+    // The range box or the cursor moved: the strips between their drawn and their new edges,
+    // or the whole pane when more than that changed.
+    void invalidateBoxAndCursor();
     // Hit test of the range box at a pointer position.
     int markerHitTest(const QPoint& point) const;
     // Whether the display mode lets the visible range be resized.
@@ -97,6 +100,11 @@ public:
     std::int32_t rangeBoxLeft = -1;
     std::int32_t rangeBoxRight = -1;
     std::int32_t markerStripHeight = 0;
+    // What the last frame drew: the box edges, the cursor column and the ruler's time range.
+    bool painted = false;
+    std::array<std::int32_t, 2> paintedBox{-1, -1};
+    int paintedCursor = -1;
+    std::array<double, 2> paintedRange{0.0, 0.0};
 
     // The marker a press made active (null: none) and the id of a file marker pressed last.
     TimeRulerMarker* activeMarker = nullptr;

@@ -110,16 +110,13 @@ void WaveView::waveViewRangeChanged(double startSeconds, double endSeconds)
 {
     // Playback reports the range at every step; while it stays the same only this strip (its
     // cursor) changes.
-    const bool sameRange = timeRange[0] == startSeconds && timeRange[1] == endSeconds;
     timeRange = {startSeconds, endSeconds};
     if (output && rangeRecord) {
         output->update(*rangeRecord, -1);
         output->computeColumns();
     }
-    if (sameRange)
-        invalidateOwnArea();
-    else
-        invalidate();
+    // Only this strip follows the range (its scale listens for itself).
+    invalidateOwnArea();
 }
 
 void WaveView::waveViewRangeAdjusted()
@@ -133,7 +130,8 @@ void WaveView::waveViewPositionChanged(double seconds, int sample)
     (void)sample;
     const int column = seconds < 0.0 ? -1 : static_cast<int>(std::lround(secondsMapping.toPixel(seconds)));
     setHoverAt(column, seconds >= 0.0, hoverRow, false);
-    invalidate();
+    // The hover line lies inside this strip.
+    invalidateOwnArea();
 }
 
 void WaveView::cursorChanged(int flags, double level)
@@ -198,7 +196,7 @@ void WaveViewTimeScale::waveViewRangeChanged(double startSeconds, double endSeco
     if (sameRange)
         invalidateOwnArea();
     else
-        invalidate();
+        invalidateOwnImage();
 }
 
 void WaveViewTimeScale::waveViewRangeAdjusted()

@@ -119,6 +119,34 @@ public:
     int lineX = 20;
 };
 
+// A bitmap pane showing vertical stripes of a long strip of content from `offset` on, as a view
+// scrolled along its time axis shows it: every column's colour depends on its content position.
+class ScrollingPane : public OpenGLBitmapChildWindow
+{
+public:
+    using OpenGLBitmapChildWindow::OpenGLBitmapChildWindow;
+    static QColor colourAt(int position, int marked)
+    {
+        if (position == marked)
+            return Qt::white;
+        return QColor((position * 37) & 0xff, (position * 11 + 60) & 0xff, (position * 5 + 120) & 0xff);
+    }
+    bool paintBitmap() override
+    {
+        if (imageValid)
+            return false;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                image.setPixelColor(x, y, colourAt(x + offset, marked));
+        imageValid = true;
+        return true;
+    }
+    // The strip of window device pixels the content column at `position` now occupies.
+    QRect strip(int position) const { return QRect(geometry.x() + position - offset, geometry.y(), 1, geometry.height()); }
+    int offset = 0;
+    int marked = -1;
+};
+
 QColor blend(QColor under, QColor over, double alpha)
 {
     auto mix = [alpha](int a, int b) { return static_cast<int>(std::lround(a * (1 - alpha) + b * alpha)); };
@@ -429,6 +457,101 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     while (still.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(window.framesDrawn, frames) << "a still window drew frames";
+}
+
+// A pane whose content scrolls by whole pixels keeps the pixels it already shows: the frame moves
+// them inside the back buffer and draws only the uncovered columns, and content changed before the
+// move (a column marked in its old place) is redrawn where it went. Each frame then shows exactly
+// what a whole frame draws.
+TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWholeFrame)
+{
+    if (!XDisplayChild::onXDisplay()) {
+        if (!XDisplayChild::displayAvailable())
+            GTEST_SKIP() << "needs an X display";
+        XDisplayChild::expectCasePassesOnXDisplay(60000);
+        return;
+    }
+    auto* pane = new ScrollingPane(document.get(), 1);
+    auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
+    document->sortPanes();
+    pane->setGeometry(QRect(10, 0, 180, 60));
+    other->setGeometry(QRect(0, 60, 200, 40));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    auto drawn = [this](long long frames) {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.framesDrawn == frames && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return window.framesDrawn > frames;
+    };
+    auto shown = [this] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    window.requestUpdate();
+    ASSERT_TRUE(drawn(window.framesDrawn));
+    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+
+    struct Step
+    {
+        std::vector<int> moves;  // content columns per request, in one frame (positive: to the left)
+        int markBefore;          // content column changed before the move, or -1
+        const char* what;
+    };
+    const Step steps[] = {
+        {{7}, -1, "seven columns to the left"},
+        {{-5}, -1, "five to the right"},
+        {{1}, -1, "one column"},
+        {{3, 4}, -1, "two moves in one frame"},
+        {{2}, 100, "a column changed, then moved"},
+        {{-6}, 95, "a column changed, then moved right"},
+    };
+    const QRect area = pane->geometry;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const long long frames = window.framesDrawn;
+        const long long partial = window.partialFramesDrawn;
+        int total = 0;
+        if (step.markBefore >= 0) {
+            pane->invalidateArea(pane->strip(pane->marked));
+            pane->invalidateArea(pane->strip(step.markBefore));
+            pane->marked = step.markBefore;
+        }
+        for (int move : step.moves) {
+            pane->offset += move;
+            total += move;
+            // The picture is redrawn from its content; only the rectangles asked for reach the window.
+            pane->imageValid = false;
+            pane->scrollOwnArea(-move);
+        }
+        ASSERT_TRUE(drawn(frames));
+        EXPECT_EQ(window.framesDrawn, frames + 1);
+        ASSERT_EQ(window.partialFramesDrawn, partial + 1) << "the move was drawn as a whole frame";
+        ASSERT_EQ(window.lastScrolls.size(), 1u);
+        EXPECT_EQ(window.lastScrolls[0].rect, area);
+        EXPECT_EQ(window.lastScrolls[0].dx, -total);
+        const QRect uncovered = total > 0 ? QRect(area.right() + 1 - total, area.top(), total, area.height())
+                                          : QRect(area.left(), area.top(), -total, area.height());
+        long long redrawn = 0;
+        bool uncoveredRedrawn = false;
+        for (const QRect& rect : window.lastDamage) {
+            redrawn += static_cast<long long>(rect.width()) * rect.height();
+            uncoveredRedrawn = uncoveredRedrawn || rect.contains(uncovered);
+        }
+        EXPECT_TRUE(uncoveredRedrawn) << "the uncovered columns were not drawn";
+        EXPECT_LE(redrawn, 4LL * (std::abs(total) + 2) * area.height()) << "more than the uncovered columns was drawn";
+
+        const QImage moved = shown();
+        for (int x = area.left(); x <= area.right(); ++x)
+            ASSERT_TRUE(near(moved.pixelColor(x, 30), ScrollingPane::colourAt(x - area.left() + pane->offset, pane->marked), 0))
+                << "column " << x;
+        EXPECT_TRUE(near(moved.pixelColor(100, 80), QColor(0, 0, 200)));
+        const long long before = window.framesDrawn;
+        window.requestUpdate();
+        ASSERT_TRUE(drawn(before));
+        EXPECT_EQ(shown(), moved) << "the scrolled frame differs from a whole one";
+    }
 }
 
 TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)

@@ -323,6 +323,29 @@ SpectrogramFrame& SpectrogramColumnStore::takeForDisplay()
     return frames_[displayIndex_];
 }
 
+bool SpectrogramColumnStore::waitingColumns(FrameRange& columns, std::int32_t& framesPerColumn)
+{
+    QMutexLocker lock(&mutex_);
+    columns = FrameRange();
+    framesPerColumn = 0;
+    for (const SpectrogramFrame* f : {&frames_[displayIndex_], &frames_[readyIndex_]}) {
+        if (!f->hasAnyData())
+            continue;
+        if (f->dirty || f->builtGeneration != generation
+            || (framesPerColumn != 0 && f->framesPerColumn != framesPerColumn))
+            return false;
+        framesPerColumn = f->framesPerColumn;
+        for (int i = 0; i < f->blockCount; ++i) {
+            const ColumnBlock& b = f->blocks[static_cast<std::size_t>(i)];
+            if (b.isFree())
+                continue;
+            columns = columns.isEmpty() ? FrameRange(b.start, b.end)
+                                        : FrameRange(std::min(columns.start, b.start), std::max(columns.end, b.end));
+        }
+    }
+    return true;
+}
+
 bool SpectrogramColumnStore::releaseDisplayed()
 {
     QMutexLocker lock(&mutex_);

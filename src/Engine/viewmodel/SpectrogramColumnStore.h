@@ -154,6 +154,10 @@ public:
     void gatherPeaks(const SpectrogramFrame& frame);
     // GUI thread: remembers the ring layout the painter drew with.
     void acceptRingState(const SpectrogramFrame& frame);
+    // GUI thread: the columns the frames waiting to be drawn (the shown one not yet released and
+    // the ready one) add or replace, in columns of framesPerColumn frames; empty when none. False
+    // when a waiting frame redraws everything (rebuilt, or of another generation or hop).
+    bool waitingColumns(FrameRange& columns, std::int32_t& framesPerColumn);
 
     int generationNow();
     SpectrogramStoreGeometry geometry();

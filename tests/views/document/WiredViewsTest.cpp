@@ -912,6 +912,147 @@ TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
     EXPECT_EQ(differing, 0) << "pixels of the partial frame differ from a whole one";
 }
 
+namespace WiredViews {
+
+// A mono 16-bit WAV whose pitch glides up and down every second, so that every spectrogram
+// column differs from its neighbours and a picture moved by the wrong amount shows.
+bool writeGlide(const QString& path, int rate, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples(static_cast<size_t>(frames));
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        phase += 2.0 * M_PI * 300.0 * std::pow(2.0, std::sin(2.0 * M_PI * t)) / rate;
+        samples[size_t(i)] = static_cast<short>(9000.0 * (std::sin(phase) + 0.4 * std::sin(3.0 * phase)) / 1.4);
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+} // namespace WiredViews
+
+// While playback scrolls the spectrogram by whole pixels, a frame moves the pixels the pane already
+// shows and draws only the uncovered columns and the play line (no frame redraws the whole pane);
+// once the analysis of the new columns has arrived, the window shows exactly what a whole frame
+// draws.
+TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFrame)
+{
+    if (!XDisplayChild::onXDisplay()) {
+        if (!XDisplayChild::displayAvailable())
+            GTEST_SKIP() << "needs an X display";
+        XDisplayChild::expectCasePassesOnXDisplay(180000);
+        return;
+    }
+    const QString path = dir.filePath(QStringLiteral("glide.wav"));
+    ASSERT_TRUE(WiredViews::writeGlide(path, kRate, 20 * kRate));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x4 | 0x100000;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    options().initialTimeRangeSeconds = initialSeconds;
+    openOnWindow(path, QSize(900, 600));
+    if (HasFatalFailure())
+        return;
+    settle(3);
+    // As the playing state's tick moves on: the range follows the play position.
+    auto playTo = [this](int sample) {
+        input().synchronizeReticule();
+        input().syncReticule(sample);
+        engine->setCursorInState(sample, true);
+        engine->updateViews();
+    };
+    // Frames as the window draws them itself, until nothing more arrives.
+    auto drainFrames = [this] {
+        QElapsedTimer clock;
+        clock.start();
+        long long frames = window->framesDrawn;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 400 && clock.elapsed() < 10000) {
+            engine->updateViews();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (window->framesDrawn != frames) {
+                frames = window->framesDrawn;
+                quiet.restart();
+            }
+        }
+    };
+    auto shownPicture = [this] {
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    playTo(kRate / 2);
+    drainFrames();
+    window->requestUpdate();
+    drainFrames();
+    ASSERT_TRUE(window->presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
+    const QRect paneArea(pane.left, pane.top, pane.width(), pane.height());
+
+    // Past the middle of the view it follows the play position; steps of a few columns.
+    const int hop = input().hopSize;
+    ASSERT_GT(hop, 0);
+    int position = 3 * kRate;
+    playTo(position);
+    drainFrames();
+    window->requestUpdate();
+    drainFrames();
+    const int steps[] = {3 * hop, hop, 7 * hop, 2 * hop};
+    for (int step : steps) {
+        SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
+        const FrameRange before = shown();
+        const long long frames = window->framesDrawn;
+        position += step;
+        playTo(position);
+        QElapsedTimer clock;
+        clock.start();
+        while (window->framesDrawn == frames && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_NE(shown(), before) << "the view did not scroll";
+        ASSERT_GT(window->framesDrawn, frames);
+        // The first frame after the move shifted the pane's pixels.
+        const bool scrolled = std::any_of(window->lastScrolls.begin(), window->lastScrolls.end(), [&](const auto& s) {
+            return s.rect == paneArea && s.dx == -(shown().start - before.start) / hop * paneArea.width()
+                                                      / std::max(1, input().shownColumns.length());
+        });
+        EXPECT_TRUE(scrolled) << "the spectrogram was not moved in place";
+        for (const QRect& rect : window->lastDamage)
+            EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
+        drainFrames();
+        const QImage partialPicture = shownPicture();
+        const long long settled = window->framesDrawn;
+        window->requestUpdate();
+        clock.restart();
+        while (window->framesDrawn == settled && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QImage wholePicture = shownPicture();
+        ASSERT_EQ(partialPicture.size(), wholePicture.size());
+        // Antialiased line edges may round one level apart where their geometry moved by whole
+        // pixels; anything stale or missing differs by far more.
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int row = 0; row < wholePicture.height(); ++row)
+            for (int column = 0; column < wholePicture.width(); ++column) {
+                const QRgb a = partialPicture.pixel(column, row);
+                const QRgb b = wholePicture.pixel(column, row);
+                const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                if (apart > 2 && differing++ == 0)
+                    first = QPoint(column, row);
+            }
+        EXPECT_EQ(differing, 0) << "pixels of the scrolled frames differ from a whole one, first at " << first.x()
+                                << "," << first.y();
+    }
+}
+
 class WiredPlaybackTest : public WiredViewsTest
 {
 public:
