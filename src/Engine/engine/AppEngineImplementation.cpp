@@ -268,6 +268,9 @@ void AppEngineImplementation::completeDeviceSetUp()
         createPlayers();
         // Finds a working input format as well.
         createRecorder();
+        // The waiting state was entered without a recorder: it takes the new one as it does on entry.
+        if (state && state == states[0].get())
+            state->enter();
     }
     openMidi(true);
     listeners.notifyDeviceChange(true, false);
