@@ -1,10 +1,22 @@
 #include "widgets/IconTiles.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QImageReader>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace IconTilesDetail {
@@ -98,6 +110,105 @@ QSize stripHeaderSize(int stripId)
     return sizes.emplace(stripId, size).first->second;
 }
 
+// The stored tile's header; the rows of 32-bit pixels follow.
+struct StoredTileHeader
+{
+    char magic[8];
+    qint32 width;
+    qint32 height;
+    qint32 format;
+    qint32 scalePermille;
+};
+
+constexpr char kStoredTileMagic[8] = {'Q', 'D', 'T', 'I', 'L', 'E', '1', '\n'};
+
+bool storableFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// The strip's image as the store names it: its file name, size and time, so that a tile stored
+// by another build of the image is never taken for this one.
+const QString& stripStamp(int stripId)
+{
+    static std::map<int, QString> stamps;
+    const auto hit = stamps.find(stripId);
+    if (hit != stamps.end())
+        return hit->second;
+    QString stamp;
+    if (const StripEntry* entry = stripEntry(stripId)) {
+        const QFileInfo info(QString::fromLatin1(entry->path));
+        if (info.exists())
+            stamp = QStringLiteral("%1-%2-%3-%4")
+                        .arg(stripId)
+                        .arg(info.completeBaseName())
+                        .arg(info.size())
+                        .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    return stamps.emplace(stripId, stamp).first->second;
+}
+
+// Drawn tiles of this process by (strip, tile, width, height, scale in thousandths).
+using DrawnTileKey = std::tuple<int, int, int, int, int>;
+
+std::map<DrawnTileKey, QPixmap>& drawnTiles()
+{
+    static std::map<DrawnTileKey, QPixmap> tiles;
+    return tiles;
+}
+
+QPixmap readStoredTile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    const QByteArray data = file.readAll();
+    StoredTileHeader header{};
+    if (data.size() < static_cast<qsizetype>(sizeof(header)))
+        return QPixmap();
+    std::memcpy(&header, data.constData(), sizeof(header));
+    const auto format = static_cast<QImage::Format>(header.format);
+    // A file cut short or of another kind is drawn anew.
+    if (std::memcmp(header.magic, kStoredTileMagic, sizeof(kStoredTileMagic)) != 0 || header.width <= 0 ||
+        header.height <= 0 || header.width > 4096 || header.height > 4096 || !storableFormat(format) ||
+        header.scalePermille <= 0 ||
+        data.size() != static_cast<qsizetype>(sizeof(header)) + qsizetype(header.width) * header.height * 4)
+        return QPixmap();
+    QImage image(header.width, header.height, format);
+    if (image.isNull())
+        return QPixmap();
+    const char* rows = data.constData() + sizeof(header);
+    const size_t rowBytes = size_t(header.width) * 4;
+    for (int y = 0; y < header.height; ++y)
+        std::memcpy(image.scanLine(y), rows + size_t(y) * rowBytes, rowBytes);
+    image.setDevicePixelRatio(header.scalePermille / 1000.0);
+    return QPixmap::fromImage(std::move(image));
+}
+
+void writeStoredTile(const QString& path, const QPixmap& pixmap)
+{
+    QImage image = pixmap.toImage();
+    if (!storableFormat(image.format()))
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    StoredTileHeader header{};
+    std::memcpy(header.magic, kStoredTileMagic, sizeof(kStoredTileMagic));
+    header.width = image.width();
+    header.height = image.height();
+    header.format = static_cast<qint32>(image.format());
+    header.scalePermille = static_cast<qint32>(std::lround(image.devicePixelRatio() * 1000.0));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(reinterpret_cast<const char*>(&header), sizeof(header));
+    const qint64 rowBytes = qint64(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+    file.commit();
+}
+
 class LazyTileEngine final : public QIconEngine
 {
 public:
@@ -107,13 +218,13 @@ public:
     {
         decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        return decoded().pixmap(size, mode, state);
+        return tilePixmap(size, mode, 1.0, false);
     }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        return decoded().pixmap(size, scale, mode, state);
+        return tilePixmap(size, mode, scale, true);
     }
     // A square tile, shrunk to fit the asked size as a pixmap icon does.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
@@ -136,6 +247,41 @@ public:
     QIconEngine* clone() const override { return new LazyTileEngine(stripId, index); }
 
 private:
+    // The tile at a size: drawn before in this process or stored by an earlier one, else cut from
+    // the decoded strip (and then kept and stored). The normal pixmap is what is kept; the other
+    // modes are made from it by the style, as a pixmap icon makes them. A tile has one picture for
+    // both states, as a pixmap icon with only the Off picture draws the On state with it.
+    QPixmap tilePixmap(const QSize& size, QIcon::Mode mode, qreal scale, bool scaled)
+    {
+        const int permille = scaled ? static_cast<int>(std::lround(scale * 1000.0)) : 0;
+        const DrawnTileKey key{stripId, index, size.width(), size.height(), permille};
+        QPixmap normal;
+        if (const auto hit = drawnTiles().find(key); hit != drawnTiles().end()) {
+            normal = hit->second;
+        } else {
+            const QString path = IconTilesDetail::storedTilePath(stripId, index, size, permille);
+            if (!path.isEmpty())
+                normal = readStoredTile(path);
+            if (normal.isNull()) {
+                normal = scaled ? decoded().pixmap(size, scale, QIcon::Normal, QIcon::Off)
+                                : decoded().pixmap(size, QIcon::Normal, QIcon::Off);
+                // A missing or unreadable file is written (anew).
+                if (!normal.isNull() && !path.isEmpty())
+                    writeStoredTile(path, normal);
+            }
+            if (!normal.isNull())
+                drawnTiles().emplace(key, normal);
+        }
+        if (mode == QIcon::Normal || normal.isNull())
+            return normal;
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app)
+            return scaled ? decoded().pixmap(size, scale, mode, QIcon::Off) : decoded().pixmap(size, mode, QIcon::Off);
+        QStyleOption option(0);
+        option.palette = QGuiApplication::palette();
+        const QPixmap generated = app->style()->generatedIconPixmap(mode, normal, &option);
+        return generated.isNull() ? normal : generated;
+    }
     int tileSide() const
     {
         const StripEntry* entry = stripEntry(stripId);
@@ -161,6 +307,27 @@ private:
 };
 
 } // namespace
+
+QString storedTilePath(int stripId, int index, const QSize& size, int scalePermille)
+{
+    const QString& stamp = stripStamp(stripId);
+    if (stamp.isEmpty() || index < 0 || size.isEmpty())
+        return QString();
+    return tileStoreFolder() + QLatin1Char('/') +
+           QStringLiteral("%1-%2-%3x%4-%5.tile").arg(stamp).arg(index).arg(size.width()).arg(size.height()).arg(scalePermille);
+}
+
+void forgetDrawnTiles()
+{
+    drawnTiles().clear();
+}
+
+QString tileStoreFolder()
+{
+    static const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/icon-tiles");
+    return folder;
+}
 
 } // namespace IconTilesDetail
 

@@ -19,9 +19,10 @@ struct IconStrip
 const IconStrip& iconStrip(int stripId);
 // The icon of tile `index`; an empty icon when the strip has no such tile.
 QIcon iconTile(const IconStrip& strip, int index);
-// The icon of tile `index` of strip `stripId` that decodes its strip only when it is first drawn;
-// until then its size and emptiness come from the image's header. For actions given icons at
-// start-up, most of which are not drawn before the window is up.
+// The icon of tile `index` of strip `stripId` that decodes its strip only when it is first drawn
+// at a size no earlier run drew it at (see tileStoreFolder); until then its size and emptiness
+// come from the image's header. For icons given at start-up: a later start draws them without
+// decoding a strip.
 QIcon lazyIconTile(int stripId, int index);
 // Whole tiles in the strip; 0 for an empty strip.
 int iconTileCount(const IconStrip& strip);
@@ -32,6 +33,14 @@ namespace IconTilesDetail {
 // The cached strip under key, loaded from path on first use (a missing image warns once and
 // stays cached as an empty strip). iconStrip goes through here with its table's entries.
 const IconStrip& cachedStrip(int key, const QString& path, int margin);
+// The folder of the tiles drawn by earlier runs (raw pixels, one tile at one size a file): a
+// lazy tile asked for at a size drawn before comes from there without decoding its strip.
+QString tileStoreFolder();
+// The stored tile of a lazy tile at a size (scale in thousandths; 0 for a pixmap asked without a
+// scale); empty for an unknown strip or tile.
+QString storedTilePath(int stripId, int index, const QSize& size, int scalePermille);
+// Forgets the tiles drawn in this process, as a new run starts without them.
+void forgetDrawnTiles();
 // Number of icons cut so far (the tile cache's size).
 std::size_t tileCacheSize();
 // Whether the strip of an id has been decoded.

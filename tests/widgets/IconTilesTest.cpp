@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <utility>
@@ -137,6 +140,57 @@ TEST(IconTiles, LazyTileDecodesOnlyWhenDrawnAndDrawsAsTheTile)
         EXPECT_EQ(lazy.actualSize(size.first), eager.actualSize(size.first));
     for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
         EXPECT_EQ(lazy.pixmap(QSize(32, 32), mode).toImage(), eager.pixmap(QSize(32, 32), mode).toImage()) << mode;
+}
+
+// A tile drawn once is stored; a later run draws it from the store without decoding its strip.
+// Strips 3 and 7 are asked for by no other test of this program.
+TEST(IconTiles, ATileDrawnOnceIsDrawnFromTheStoreByALaterRunWithoutDecodingItsStrip)
+{
+    const QSize size(20, 20);
+    const QString first = IconTilesDetail::storedTilePath(3, 2, size, 0);
+    const QString planted = IconTilesDetail::storedTilePath(7, 1, size, 0);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(planted.isEmpty());
+    QFile::remove(first);
+    QFile::remove(planted);
+    const QImage drawn = lazyIconTile(3, 2).pixmap(size).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_TRUE(QFileInfo::exists(first));
+
+    IconTilesDetail::forgetDrawnTiles();
+    EXPECT_EQ(lazyIconTile(3, 2).pixmap(size).toImage(), drawn) << "the stored tile draws as the tile";
+    // Strip 7's tile gets strip 3's stored pixels: what it draws comes from the store alone.
+    ASSERT_TRUE(QFile::copy(first, planted));
+    ASSERT_FALSE(IconTilesDetail::stripDecoded(7));
+    const QIcon later = lazyIconTile(7, 1);
+    EXPECT_EQ(later.pixmap(size).toImage(), drawn);
+    const QImage disabled = later.pixmap(size, QIcon::Disabled).toImage();
+    EXPECT_EQ(disabled.size(), size);
+    EXPECT_NE(disabled, drawn) << "the disabled tile is made from the stored one";
+    EXPECT_FALSE(IconTilesDetail::stripDecoded(7));
+}
+
+// A stored file that is cut short or is no tile is drawn from the strip and written anew.
+TEST(IconTiles, AnUnreadableStoredTileIsDrawnFromTheStripAndStoredAgain)
+{
+    const QSize size(18, 18);
+    const QByteArray broken[] = {QByteArray("QDTILE1\n", 8), QByteArray(8 + 16 + 18 * 18 * 4, 'x')};
+    for (const QByteArray& contents : broken) {
+        const QString path = IconTilesDetail::storedTilePath(1, 0, size, 0);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        IconTilesDetail::forgetDrawnTiles();
+        const QImage expected = iconTile(iconStrip(1), 0).pixmap(size).toImage();
+        EXPECT_EQ(lazyIconTile(1, 0).pixmap(size).toImage(), expected) << contents.size();
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_NE(written.readAll(), contents) << "the file is written anew";
+        IconTilesDetail::forgetDrawnTiles();
+        EXPECT_EQ(lazyIconTile(1, 0).pixmap(size).toImage(), expected) << contents.size();
+    }
 }
 
 } // namespace IconTilesTestDetail

@@ -6,7 +6,9 @@
 #include "foundation/Log.h"
 #include "options/ExportOptions.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 
@@ -95,7 +97,15 @@ void AppEngine::disableFileSessions() { impl->disableFileSessions(); }
 void AppEngine::syncOptions() { impl->syncOptions(); }
 
 Options::BrisantoGraphOptions& AppEngine::options() const { return impl->options(); }
-DeviceOptionsManager& AppEngine::deviceOptions() const { return impl->deviceOptions(); }
+DeviceOptionsManager& AppEngine::deviceOptions() const
+{
+    if (impl->isDeviceSetUpDue()) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            impl->completeDeviceSetUp();
+    }
+    return impl->deviceOptions();
+}
 MarkerDB* AppEngine::markerDB() const { return impl->markerDB(); }
 CacheFileStore& AppEngine::cacheFiles() const { return impl->cacheFiles(); }
 bool AppEngine::clearCacheFiles() { return impl->clearCacheFiles(); }

@@ -200,7 +200,8 @@ void AppEngineImplementation::applyOptions()
     DeviceOptionsManager& d = *deviceOptionsRecord;
     if (o.safeMode())
         d.setAsioEnabled(false);
-    d.rescanDevices();
+    if (!deviceSetUpHeld)
+        d.rescanDevices();
     Logger::instance().setLevel(static_cast<int>(o.effectiveLogLevel()));
     updateMidiTransposition();
     cacheFileStore->setBaseFolder(QString::fromStdWString(d.recordingTempFolder()));
@@ -211,7 +212,7 @@ void AppEngineImplementation::applyOptions()
         o.eggDisplay.EggColorMap2 = L"Blue-Dark Orange";
     if (o.eggDisplay.DEggColorMap.empty())
         o.eggDisplay.DEggColorMap = L"Cherry";
-    if (d.backend() != lastApi) {
+    if (!deviceSetUpHeld && d.backend() != lastApi) {
         lastApi = d.backend();
         createPlayers();
         createRecorder();
@@ -239,14 +240,55 @@ std::int64_t AppEngineImplementation::openAppInstance(std::int64_t id)
 
 void AppEngineImplementation::initialize()
 {
-    openMidi(true);
+    if (!deviceSetUpHeld)
+        openMidi(true);
     instanceLock.reset();
     instanceLock = AppEngineImplementationDetail::lockInstanceFile(QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B"));
-    listeners.notifyDeviceChange(true, false);
-    if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
-        deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+    if (!deviceSetUpHeld) {
+        listeners.notifyDeviceChange(true, false);
+        if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
+            deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+    }
     switchState(0);
     logMessage("initialized AppEngine");
+}
+
+void AppEngineImplementation::completeDeviceSetUp()
+{
+    if (!deviceSetUpHeld || shutDown)
+        return;
+    // Cleared first: the listeners told below may ask for the devices again.
+    deviceSetUpHeld = false;
+    logMessage("device set-up");
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    d.rescanDevices();
+    const bool madeRecorder = d.backend() != lastApi;
+    if (madeRecorder) {
+        lastApi = d.backend();
+        createPlayers();
+        // Finds a working input format as well.
+        createRecorder();
+        // The waiting state was entered without a recorder: it takes the new one as it does on entry.
+        if (state && state == states[0].get())
+            state->enter();
+    }
+    openMidi(true);
+    listeners.notifyDeviceChange(true, false);
+    if (!madeRecorder && recorderObject && !d.inputDevices().empty())
+        d.ensureWorkingInputFormat(*recorderObject);
+    // The mixer follows the main window; one not made yet opens it itself.
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance()) {
+        reopenInputMixer();
+        window->notifyVolumeListeners(true);
+    }
+    // The level meter of the waiting state starts with the recorder.
+    if (started) {
+        if (!optionsRecord->enableLevelMeter)
+            notifyNoLevel();
+        else if (state)
+            state->refreshLevelMeter();
+    }
+    logMessage("finished device set-up");
 }
 
 void AppEngineImplementation::markStarted()
@@ -742,6 +784,7 @@ void AppEngineImplementation::startRecording()
 {
     logPrintf(LogMessage, "Start recording on thread %llx",
               static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(QThread::currentThreadId())));
+    completeDeviceSetUp();
     recording->inputToRestore = -1;
     stopAll(true);
     if (!switching)
@@ -750,6 +793,7 @@ void AppEngineImplementation::startRecording()
 
 void AppEngineImplementation::toggleRecording(bool stop)
 {
+    completeDeviceSetUp();
     if (!state)
         return;
     if (!state->isRecordingToneGenerator()) {
@@ -767,6 +811,7 @@ void AppEngineImplementation::toggleRecording(bool stop)
 
 void AppEngineImplementation::startPlayback(int mode)
 {
+    completeDeviceSetUp();
     stopAll(true);
     if (filePlayback)
         filePlayback->waitUntilStopped();
@@ -789,6 +834,7 @@ void AppEngineImplementation::startPlayback(int mode)
 
 void AppEngineImplementation::togglePlayback(bool stop)
 {
+    completeDeviceSetUp();
     if (state)
         state->togglePlayback(stop);
     else
@@ -1042,6 +1088,8 @@ void AppEngineImplementation::rescanDevices()
 {
     logMessage("rescannning devices");
     rescanPending = false;
+    // A rescan does all that the held-back set-up would.
+    deviceSetUpHeld = false;
     stopAll(false);
     logMessage("stopped recording and playback");
     if (testSignalPlayer)
@@ -1319,6 +1367,7 @@ void AppEngineImplementation::reopenMidi()
 
 void AppEngineImplementation::selectInputDevice(int index)
 {
+    completeDeviceSetUp();
     DeviceOptionsManager& d = *deviceOptionsRecord;
     if (d.inputDevices().empty() || index == d.selectedInputIndex())
         return;
@@ -1369,7 +1418,8 @@ void AppEngineImplementation::applyDeviceFormat(DeviceOptionsManager& other)
 void AppEngineImplementation::reopenInputMixer()
 {
     FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance();
-    if (!window)
+    // A held-back device set-up opens the mixer of the device it finds.
+    if (!window || deviceSetUpHeld)
         return;
     inputVolume = createInputVolumeControl(deviceOptionsRecord.get(), true, window);
     if (inputVolume)
@@ -1417,6 +1467,7 @@ void AppEngineImplementation::updateMidiTransposition()
 
 void AppEngineImplementation::startTestSignal()
 {
+    completeDeviceSetUp();
     if (!testSignalPlayer) {
         testSignalPlayer = createPlayer(deviceOptionsRecord.get(), &testSignalLock, PlayerOutputTestSignal, 1);
         testSignal = std::make_unique<SignalGenerator>();

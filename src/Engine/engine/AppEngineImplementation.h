@@ -92,6 +92,20 @@ public:
     std::int64_t openAppInstance(std::int64_t id);
     void initialize();
     void markStarted();
+    // Start-up: applyOptions and initialize leave the devices alone (the device lists, players,
+    // recorder, MIDI, the input format and the input mixer) until completeDeviceSetUp, so that
+    // the main window can be shown first. Call before applyOptions. GUI thread.
+    void holdBackDeviceSetUp() { deviceSetUpHeld = true; }
+    bool isDeviceSetUpPending() const { return deviceSetUpHeld; }
+    // From now on (the main window is up) a use of the device options through the engine's facade
+    // on the GUI thread completes the held-back set-up first: the device lists of a settings page
+    // or a menu are whole when first shown.
+    void setDeviceSetUpDue() { deviceSetUpDue = true; }
+    bool isDeviceSetUpDue() const { return deviceSetUpHeld && deviceSetUpDue; }
+    // Does the held-back device set-up now; nothing when none is held back. Every operation that
+    // plays, records or lists devices calls it first, so that one asked for before the set-up
+    // ran waits for it. GUI thread.
+    void completeDeviceSetUp();
     void startShutdown();
     bool queryCloseFileSessions(bool includeCurrent);
     void cancelShutdown();
@@ -499,6 +513,8 @@ private:
     std::unique_ptr<SleepBlocker> sleepBlocker;
     int lastApi = 4;
     bool rescanPending = false;
+    bool deviceSetUpHeld = false;
+    bool deviceSetUpDue = false;
     QString scannerPath;
 
     Timer engineTimer{nullptr, 1};

@@ -81,6 +81,7 @@ bool AppEngineImplementation::setToneGeneratorMode(int mode)
     } else if (mode == 2) {
         toneGeneratorPlaying = toneGeneratorSettings;
     }
+    completeDeviceSetUp();
     const int rate = deviceOptionsRecord->chooseToneGeneratorOutputRate();
     toneGeneratorPlaying.samplingRate = rate;
 
@@ -184,6 +185,7 @@ void AppEngineImplementation::restoreToneGeneratorOptions(bool reset)
 
 void AppEngineImplementation::playSelectedFrequencies()
 {
+    completeDeviceSetUp();
     stopPlayingSelectedFrequencies(false);
     FileSessionOperations::SetPlaySelectedFrequencies on(true);
     forEachFileSession(on, true);

@@ -261,7 +261,9 @@ int CBrisantoGraphApp::initialize()
 
         registerProfileParts(m_userSettings);
         loadSettings();
-        // Players and recorder exist only once the options are applied to the devices.
+        // The devices (lists, players, recorder, MIDI, input format and mixer) are set up once
+        // the main window is shown (completeDeviceSetUp); a run without a window never needs them.
+        m_engine->implementation()->holdBackDeviceSetUp();
         m_engine->applyOptions();
 
         m_engine->openAppInstance(m_instanceId);

@@ -12,6 +12,7 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "foundation/Log.h"
 #include "net/SupportRequestUpload.h"
 #include "options/BrisantoGraphOptions.h"
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,18 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     app.setMainWindow(window.get());
     engine->reopenInputMixer();
     window->initAfterConstruction();
+    // The devices are set up on the event loop's first turn: after the window is on the screen,
+    // before the documents the first show opens (a recording asked for at start among them) and
+    // before the user's first input. Whatever needs them earlier sets them up itself.
+    if (AppEngineImplementation* impl = engine->implementation(); impl && impl->isDeviceSetUpPending()) {
+        QTimer::singleShot(0, &app, [&app]() {
+            if (AppEngine* current = app.engine(); current && current->hasImplementation())
+                current->implementation()->completeDeviceSetUp();
+        });
+    }
     window->show();
+    if (AppEngineImplementation* impl = engine->implementation())
+        impl->setDeviceSetUpDue();
     // The documents' drawing window is made once the main window is shown, so the OpenGL check (a
     // context of its own, the longest step of a first start) and the surface format it decides
     // wait until the window is on the screen. The window's requests go to the display first,

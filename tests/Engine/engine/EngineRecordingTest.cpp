@@ -157,6 +157,52 @@ TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)
 
 // ---- Faults, each in a child process
 
+// The program starts with its device set-up held back until its window is up; what the user asks
+// for meanwhile waits for the set-up and works.
+class EngineHeldBackDevices : public DeviceTestSupport::JackDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        JackDeviceTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        const std::string failure = rig.start(dir.path(), true);
+        ASSERT_TRUE(failure.empty()) << failure;
+        ASSERT_TRUE(rig.engine->implementation()->isDeviceSetUpPending());
+    }
+
+    QTemporaryDir dir;
+    EngineRig rig;
+};
+
+TEST_F(EngineHeldBackDevices, RecordAskedForBeforeTheSetUpRecords)
+{
+    AppEngine& engine = *rig.engine;
+    engine.startRecording();
+    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    EXPECT_FALSE(engine.implementation()->isDeviceSetUpPending());
+    FileManager* files = engine.currentFileSession()->fileManager();
+    ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate / 2; }, 15000)) << "nothing was recorded";
+    engine.stopAll(true);
+    EXPECT_EQ(framesOnDisk(files->recordEntry().path), files->frameCount());
+}
+
+TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotBefore)
+{
+    AppEngine& engine = *rig.engine;
+    AppEngineImplementation& impl = *engine.implementation();
+    // Read while the window is built: the set-up stays held back.
+    (void)engine.deviceOptions();
+    EXPECT_TRUE(impl.isDeviceSetUpPending());
+    EXPECT_EQ(impl.recorder(), nullptr);
+    impl.setDeviceSetUpDue();
+    // A settings page or menu asking for the devices once the window is up gets them set up.
+    ASSERT_NE(engine.deviceOptions().inputDevice(), nullptr);
+    EXPECT_FALSE(impl.isDeviceSetUpPending());
+    EXPECT_NE(impl.recorder(), nullptr);
+    EXPECT_NE(impl.filePlayer(), nullptr);
+}
+
 QString sharedFolder()
 {
     // The parent makes the folder and hands it to its children through the environment.

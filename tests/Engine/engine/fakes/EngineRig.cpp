@@ -23,7 +23,7 @@ EngineRig::~EngineRig()
     db.reset();
 }
 
-std::string EngineRig::start(const QString& folder)
+std::string EngineRig::start(const QString& folder, bool heldBackDevices)
 {
     DeviceTestSupport::ensureStringTable();
     QString message;
@@ -52,11 +52,17 @@ std::string EngineRig::start(const QString& folder)
     d.setInputChannelFormat(ChannelFormat::Mono);
     d.setInputBitDepthType(BitDepthType::Int16);
     engine->options().enableLevelMeter = false;
+    if (heldBackDevices)
+        engine->implementation()->holdBackDeviceSetUp();
     engine->applyOptions();
     engine->initialize();
     engine->markStarted();
-    if (!engine->implementation()->recorder() || !engine->implementation()->filePlayer())
+    if (heldBackDevices) {
+        if (engine->implementation()->recorder() || engine->implementation()->filePlayer())
+            return "the held-back device set-up made the recorder or the player";
+    } else if (!engine->implementation()->recorder() || !engine->implementation()->filePlayer()) {
         return "no recorder";
+    }
     AppEngine::setEngineRunning(true);
     return {};
 }

@@ -22,8 +22,9 @@ struct EngineRig
     EngineRig& operator=(const EngineRig&) = delete;
 
     // An empty text when the engine is ready, else what went wrong. folder: database and
-    // temporary recordings.
-    std::string start(const QString& folder);
+    // temporary recordings. With heldBackDevices the engine starts as the program does: its
+    // device set-up held back (no players, recorder or MIDI yet).
+    std::string start(const QString& folder, bool heldBackDevices = false);
 
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;
