@@ -114,42 +114,65 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     if (n < 4 || !autocorrelation_)
         return false;
 
-    qdk::copy_32f(samples, input_.data(), n);
-    float minValue = 0.0f;
-    float maxValue = 0.0f;
-    qdk::minMax_32f(input_.data(), n, &minValue, &maxValue);
-    const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
-    // A DC offset is no period: without removing it, an offset alone reads as a pitch.
-    // (Four partial sums keep the additions from waiting on each other.)
+    // One pass copies the block and finds its extremes and its sum. A DC offset is no period:
+    // without removing it, an offset alone reads as a pitch. (Four partial sums keep the
+    // additions from waiting on each other; the extremes are kept in four lanes too.)
+    float* __restrict block = input_.data();
+    float low[4] = {samples[0], samples[0], samples[0], samples[0]};
+    float high[4] = {samples[0], samples[0], samples[0], samples[0]};
     double part[4] = {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            part[k] += input_[static_cast<size_t>(i + k)];
+    for (; i + 4 <= n; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const float v = samples[i + k];
+            block[i + k] = v;
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+            part[k] += v;
+        }
+    }
     double sum = (part[0] + part[1]) + (part[2] + part[3]);
-    for (; i < n; ++i)
-        sum += input_[static_cast<size_t>(i)];
-    qdk::subC_32f_I(static_cast<float>(sum / n), input_.data(), n);
+    float minValue = low[0];
+    float maxValue = high[0];
+    for (int k = 1; k < 4; ++k) {
+        minValue = low[k] < minValue ? low[k] : minValue;
+        maxValue = high[k] > maxValue ? high[k] : maxValue;
+    }
+    for (; i < n; ++i) {
+        const float v = samples[i];
+        block[i] = v;
+        minValue = v < minValue ? v : minValue;
+        maxValue = v > maxValue ? v : maxValue;
+        sum += v;
+    }
+    const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
+    qdk::subC_32f_I(static_cast<float>(sum / n), block, n);
 
     float* nsdf = nsdf_.data();
-    const float* x = input_.data();
+    const float* x = block;
     const double r0 = autocorrelation_->compute(x, nsdf);
     nsdf[0] = 1.0f;
+    // Only lags up to one past the longest period are ever read (the peak search stops before
+    // maxLag, a peak's refinement reads its right neighbour); the rest is left zero.
+    const int lags = std::min(n, maxLag_ + 2);
     // m(tau) = 2 r(0) - sum over t < tau of (x[t]^2 + x[n - 1 - t]^2): the running sum first,
     // then the divisions, which no longer wait on one another.
     double* norms = norms_.data();
     double m = 2.0 * r0;
-    for (int tau = 1; tau < n; ++tau) {
+    for (int tau = 1; tau < lags; ++tau) {
         const float squares = x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau];
         m -= squares;
         norms[tau] = m;
     }
-    // Selects rather than branches around the division, so the loop vectorises.
-    for (int tau = 1; tau < n; ++tau) {
-        const bool positive = norms[tau] > 0.0;
-        const double q = 2.0 * nsdf[tau] / (positive ? norms[tau] : 1.0);
-        nsdf[tau] = positive ? static_cast<float>(q) : 0.0f;
+    // Every lag divides and a select keeps the quotients of positive norms: a division that
+    // only some lags take is a branch, and the loop would not vectorise. (A norm of zero or
+    // below gives an infinite or meaningless quotient, never a trap, and is dropped.)
+    for (int tau = 1; tau < lags; ++tau) {
+        const double q = 2.0 * nsdf[tau] / norms[tau];
+        nsdf[tau] = norms[tau] > 0.0 ? static_cast<float>(q) : 0.0f;
     }
+    if (lags < n)
+        qdk::zero_32f(nsdf + lags, n - lags);
 
     double level = levelFloor_;
     if (peakAmplitude > 0.0f) {
