@@ -7,6 +7,10 @@
 #include "kit/KitStats.h"
 #include "options/AnalyzerData.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +45,55 @@ int lagLimit(double sampleRate, double frequency, int upper, bool roundHalfAway)
     if (std::isnan(lag))
         return upper;
     return static_cast<int>(std::clamp(lag, 0.0, static_cast<double>(upper)));
+}
+
+// The scans of the peak search over the NSDF, four lags at a time: the first p from `p` on with
+// p >= last or the condition false at p. A smooth NSDF climbs and falls over tens of lags, where
+// a compare and branch per lag costs more than the vector test of four. (Each is the plain
+// while loop written out; the vector test fails on NaN as the scalar comparison does.)
+inline int whileNotPositive(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; p + 4 <= last; p += 4) {
+        const int stop = _mm_movemask_ps(_mm_cmpnle_ps(_mm_loadu_ps(v + p), zero));
+        if (stop != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(stop));
+    }
+#endif
+    while (p < last && v[p] <= 0.0f)
+        ++p;
+    return p;
+}
+
+inline int whileRising(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    for (; p + 4 <= last; p += 4) {
+        const int go = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(v + p + 1), _mm_loadu_ps(v + p)));
+        if (go != 0xF)
+            return p + __builtin_ctz(static_cast<unsigned>(~go));
+    }
+#endif
+    while (p < last && v[p + 1] >= v[p])
+        ++p;
+    return p;
+}
+
+inline int whileFallingAbove0(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; p + 4 <= last; p += 4) {
+        const __m128 next = _mm_loadu_ps(v + p + 1);
+        const int go = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(next, _mm_loadu_ps(v + p)), _mm_cmpgt_ps(next, zero)));
+        if (go != 0xF)
+            return p + __builtin_ctz(static_cast<unsigned>(~go));
+    }
+#endif
+    while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
+        ++p;
+    return p;
 }
 
 } // namespace pitchFilterDetail
@@ -246,13 +299,10 @@ int Tartini3::findLocalMaxima(int last)
         return 0;
     int highest = 0;
     while (p < last) {
-        while (p < last && v[p] <= 0.0f)
-            ++p;
-        while (p < last && v[p + 1] >= v[p])
-            ++p;
+        p = pitchFilterDetail::whileNotPositive(v, p, last);
+        p = pitchFilterDetail::whileRising(v, p, last);
         const int peak = p;
-        while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
-            ++p;
+        p = pitchFilterDetail::whileFallingAbove0(v, p, last);
         if (peak < last && static_cast<double>(v[peak]) > 0.1) {
             peaks_.emplace_back(peak, v[peak]);
             if (highest == 0 || v[peak] > v[highest])
