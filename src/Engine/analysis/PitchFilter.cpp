@@ -175,6 +175,28 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     float high[4] = {samples[0], samples[0], samples[0], samples[0]};
     double part[4] = {};
     int i = 0;
+#if defined(__SSE2__)
+    // The same lanes in registers: written as the plain loop below, GCC keeps the lanes in
+    // memory between iterations and every step waits on a store.
+    {
+        __m128 lowLanes = _mm_loadu_ps(low);
+        __m128 highLanes = _mm_loadu_ps(high);
+        __m128d parts01 = _mm_setzero_pd();
+        __m128d parts23 = _mm_setzero_pd();
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(samples + i);
+            _mm_storeu_ps(block + i, v);
+            lowLanes = _mm_min_ps(v, lowLanes);   // v < low ? v : low, lane by lane
+            highLanes = _mm_max_ps(v, highLanes); // v > high ? v : high
+            parts01 = _mm_add_pd(parts01, _mm_cvtps_pd(v));
+            parts23 = _mm_add_pd(parts23, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+        }
+        _mm_storeu_ps(low, lowLanes);
+        _mm_storeu_ps(high, highLanes);
+        _mm_storeu_pd(part, parts01);
+        _mm_storeu_pd(part + 2, parts23);
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         for (int k = 0; k < 4; ++k) {
             const float v = samples[i + k];
