@@ -231,12 +231,29 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     // maxLag, a peak's refinement reads its right neighbour); the rest is left zero.
     const int lags = std::min(n, maxLag_ + 2);
     // m(tau) = 2 r(0) - sum over t < tau of (x[t]^2 + x[n - 1 - t]^2): the running sum first,
-    // then the divisions, which no longer wait on one another.
+    // then the divisions, which no longer wait on one another. The sum runs four lags a step:
+    // the partial sums of a step's four terms are formed beside the running total, which then
+    // takes one subtraction per step instead of one per lag (the chain of dependent
+    // subtractions was the loop's whole cost).
     double* norms = norms_.data();
     double m = 2.0 * r0;
-    for (int tau = 1; tau < lags; ++tau) {
-        const float squares = x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau];
-        m -= squares;
+    auto squaresAt = [x, n](int tau) {
+        return static_cast<double>(x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau]);
+    };
+    int tau = 1;
+    for (; tau + 4 <= lags; tau += 4) {
+        const double p1 = squaresAt(tau);
+        const double p2 = p1 + squaresAt(tau + 1);
+        const double p3 = p2 + squaresAt(tau + 2);
+        const double p4 = p3 + squaresAt(tau + 3);
+        norms[tau] = m - p1;
+        norms[tau + 1] = m - p2;
+        norms[tau + 2] = m - p3;
+        norms[tau + 3] = m - p4;
+        m -= p4;
+    }
+    for (; tau < lags; ++tau) {
+        m -= squaresAt(tau);
         norms[tau] = m;
     }
     // Every lag divides and a select keeps the quotients of positive norms: a division that
