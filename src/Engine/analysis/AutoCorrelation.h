@@ -1,11 +1,15 @@
 #pragma once
 // Linear autocorrelation through the Wiener-Khinchin relation: the input is zero-padded to twice
 // its length, transformed, squared and transformed back, so all lags up to the input length cost
-// two FFTs instead of a quadratic sum.
+// two FFTs instead of a quadratic sum. The power spectrum is real and even, so the way back is a
+// complex transform of half the length (lags 2j and 2j + 1 as the real and imaginary part of
+// output j): FFTW's own complex-to-real transform of the full length costs half as much again.
 
 #include "kit/AlignedAllocator.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class FFT_s;
 class FFT_d;
@@ -43,8 +47,18 @@ public:
 
 private:
     std::unique_ptr<Fft> m_fft;
-    AlignedVector<T> m_a; // input, then the result
-    AlignedVector<T> m_b; // spectrum
+    AlignedVector<T> m_a; // input, zero beyond the lags
+    AlignedVector<T> m_b; // spectrum (CCS)
+    // The half-length complex inverse: its set-up (in m_specMemory), work buffer, the twiddles
+    // cos and sin of 2 pi k / n for k < n/2, the folded spectrum and the lags it gives.
+    void* m_halfSpec = nullptr;
+    std::vector<std::uint8_t> m_specMemory;
+    std::vector<std::uint8_t> m_work;
+    AlignedVector<T> m_cos;
+    AlignedVector<T> m_sin;
+    AlignedVector<T> m_power;
+    AlignedVector<T> m_folded;
+    AlignedVector<T> m_lags;
 };
 
 // Kind 0 or 2: single precision over FFT_s.

@@ -7,6 +7,10 @@
 #include "kit/KitStats.h"
 #include "options/AnalyzerData.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +45,55 @@ int lagLimit(double sampleRate, double frequency, int upper, bool roundHalfAway)
     if (std::isnan(lag))
         return upper;
     return static_cast<int>(std::clamp(lag, 0.0, static_cast<double>(upper)));
+}
+
+// The scans of the peak search over the NSDF, four lags at a time: the first p from `p` on with
+// p >= last or the condition false at p. A smooth NSDF climbs and falls over tens of lags, where
+// a compare and branch per lag costs more than the vector test of four. (Each is the plain
+// while loop written out; the vector test fails on NaN as the scalar comparison does.)
+inline int whileNotPositive(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; p + 4 <= last; p += 4) {
+        const int stop = _mm_movemask_ps(_mm_cmpnle_ps(_mm_loadu_ps(v + p), zero));
+        if (stop != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(stop));
+    }
+#endif
+    while (p < last && v[p] <= 0.0f)
+        ++p;
+    return p;
+}
+
+inline int whileRising(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    for (; p + 4 <= last; p += 4) {
+        const int go = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(v + p + 1), _mm_loadu_ps(v + p)));
+        if (go != 0xF)
+            return p + __builtin_ctz(static_cast<unsigned>(~go));
+    }
+#endif
+    while (p < last && v[p + 1] >= v[p])
+        ++p;
+    return p;
+}
+
+inline int whileFallingAbove0(const float* v, int p, int last)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; p + 4 <= last; p += 4) {
+        const __m128 next = _mm_loadu_ps(v + p + 1);
+        const int go = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(next, _mm_loadu_ps(v + p)), _mm_cmpgt_ps(next, zero)));
+        if (go != 0xF)
+            return p + __builtin_ctz(static_cast<unsigned>(~go));
+    }
+#endif
+    while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
+        ++p;
+    return p;
 }
 
 } // namespace pitchFilterDetail
@@ -114,42 +167,104 @@ bool Tartini3::process(const float* samples, PitchEstimate* result, float refere
     if (n < 4 || !autocorrelation_)
         return false;
 
-    qdk::copy_32f(samples, input_.data(), n);
-    float minValue = 0.0f;
-    float maxValue = 0.0f;
-    qdk::minMax_32f(input_.data(), n, &minValue, &maxValue);
-    const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
-    // A DC offset is no period: without removing it, an offset alone reads as a pitch.
-    // (Four partial sums keep the additions from waiting on each other.)
+    // One pass copies the block and finds its extremes and its sum. A DC offset is no period:
+    // without removing it, an offset alone reads as a pitch. (Four partial sums keep the
+    // additions from waiting on each other; the extremes are kept in four lanes too.)
+    float* __restrict block = input_.data();
+    float low[4] = {samples[0], samples[0], samples[0], samples[0]};
+    float high[4] = {samples[0], samples[0], samples[0], samples[0]};
     double part[4] = {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            part[k] += input_[static_cast<size_t>(i + k)];
+#if defined(__SSE2__)
+    // The same lanes in registers: written as the plain loop below, GCC keeps the lanes in
+    // memory between iterations and every step waits on a store.
+    {
+        __m128 lowLanes = _mm_loadu_ps(low);
+        __m128 highLanes = _mm_loadu_ps(high);
+        __m128d parts01 = _mm_setzero_pd();
+        __m128d parts23 = _mm_setzero_pd();
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(samples + i);
+            _mm_storeu_ps(block + i, v);
+            lowLanes = _mm_min_ps(v, lowLanes);   // v < low ? v : low, lane by lane
+            highLanes = _mm_max_ps(v, highLanes); // v > high ? v : high
+            parts01 = _mm_add_pd(parts01, _mm_cvtps_pd(v));
+            parts23 = _mm_add_pd(parts23, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+        }
+        _mm_storeu_ps(low, lowLanes);
+        _mm_storeu_ps(high, highLanes);
+        _mm_storeu_pd(part, parts01);
+        _mm_storeu_pd(part + 2, parts23);
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const float v = samples[i + k];
+            block[i + k] = v;
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+            part[k] += v;
+        }
+    }
     double sum = (part[0] + part[1]) + (part[2] + part[3]);
-    for (; i < n; ++i)
-        sum += input_[static_cast<size_t>(i)];
-    qdk::subC_32f_I(static_cast<float>(sum / n), input_.data(), n);
+    float minValue = low[0];
+    float maxValue = high[0];
+    for (int k = 1; k < 4; ++k) {
+        minValue = low[k] < minValue ? low[k] : minValue;
+        maxValue = high[k] > maxValue ? high[k] : maxValue;
+    }
+    for (; i < n; ++i) {
+        const float v = samples[i];
+        block[i] = v;
+        minValue = v < minValue ? v : minValue;
+        maxValue = v > maxValue ? v : maxValue;
+        sum += v;
+    }
+    const float peakAmplitude = std::max(std::fabs(minValue), std::fabs(maxValue));
+    qdk::subC_32f_I(static_cast<float>(sum / n), block, n);
 
     float* nsdf = nsdf_.data();
-    const float* x = input_.data();
+    const float* x = block;
     const double r0 = autocorrelation_->compute(x, nsdf);
     nsdf[0] = 1.0f;
+    // Only lags up to one past the longest period are ever read (the peak search stops before
+    // maxLag, a peak's refinement reads its right neighbour); the rest is left zero.
+    const int lags = std::min(n, maxLag_ + 2);
     // m(tau) = 2 r(0) - sum over t < tau of (x[t]^2 + x[n - 1 - t]^2): the running sum first,
-    // then the divisions, which no longer wait on one another.
+    // then the divisions, which no longer wait on one another. The sum runs four lags a step:
+    // the partial sums of a step's four terms are formed beside the running total, which then
+    // takes one subtraction per step instead of one per lag (the chain of dependent
+    // subtractions was the loop's whole cost).
     double* norms = norms_.data();
     double m = 2.0 * r0;
-    for (int tau = 1; tau < n; ++tau) {
-        const float squares = x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau];
-        m -= squares;
+    auto squaresAt = [x, n](int tau) {
+        return static_cast<double>(x[tau - 1] * x[tau - 1] + x[n - tau] * x[n - tau]);
+    };
+    int tau = 1;
+    for (; tau + 4 <= lags; tau += 4) {
+        const double p1 = squaresAt(tau);
+        const double p2 = p1 + squaresAt(tau + 1);
+        const double p3 = p2 + squaresAt(tau + 2);
+        const double p4 = p3 + squaresAt(tau + 3);
+        norms[tau] = m - p1;
+        norms[tau + 1] = m - p2;
+        norms[tau + 2] = m - p3;
+        norms[tau + 3] = m - p4;
+        m -= p4;
+    }
+    for (; tau < lags; ++tau) {
+        m -= squaresAt(tau);
         norms[tau] = m;
     }
-    // Selects rather than branches around the division, so the loop vectorises.
-    for (int tau = 1; tau < n; ++tau) {
-        const bool positive = norms[tau] > 0.0;
-        const double q = 2.0 * nsdf[tau] / (positive ? norms[tau] : 1.0);
-        nsdf[tau] = positive ? static_cast<float>(q) : 0.0f;
+    // Every lag divides and a select keeps the quotients of positive norms: a division that
+    // only some lags take is a branch, and the loop would not vectorise. (A norm of zero or
+    // below gives an infinite or meaningless quotient, never a trap, and is dropped.)
+    for (int tau = 1; tau < lags; ++tau) {
+        const double q = 2.0 * nsdf[tau] / norms[tau];
+        nsdf[tau] = norms[tau] > 0.0 ? static_cast<float>(q) : 0.0f;
     }
+    if (lags < n)
+        qdk::zero_32f(nsdf + lags, n - lags);
 
     double level = levelFloor_;
     if (peakAmplitude > 0.0f) {
@@ -223,13 +338,10 @@ int Tartini3::findLocalMaxima(int last)
         return 0;
     int highest = 0;
     while (p < last) {
-        while (p < last && v[p] <= 0.0f)
-            ++p;
-        while (p < last && v[p + 1] >= v[p])
-            ++p;
+        p = pitchFilterDetail::whileNotPositive(v, p, last);
+        p = pitchFilterDetail::whileRising(v, p, last);
         const int peak = p;
-        while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
-            ++p;
+        p = pitchFilterDetail::whileFallingAbove0(v, p, last);
         if (peak < last && static_cast<double>(v[peak]) > 0.1) {
             peaks_.emplace_back(peak, v[peak]);
             if (highest == 0 || v[peak] > v[highest])

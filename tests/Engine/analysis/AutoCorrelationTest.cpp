@@ -74,6 +74,34 @@ TEST(AutoCorrelation, MatchesTheDirectSumForBothPrecisions)
     }
 }
 
+// The way back from the power spectrum folds it to half the length: every order from the
+// smallest (two points, one lag) up, in both precisions, against the direct sum of noise.
+TEST(AutoCorrelation, EveryOrderMatchesTheDirectSum)
+{
+    for (int order = 1; order <= 13; ++order) {
+        for (int kind : {0, 1}) {
+            std::unique_ptr<AutoCorrelation> engine(createAutoCorrelation(kind));
+            const int m = engine->init(order);
+            ASSERT_EQ(m, 1 << (order - 1));
+            const auto x = whiteNoise(m, 0.5, static_cast<std::uint32_t>(order));
+            const auto expected = directAutocorrelation(x);
+            std::vector<double> got(static_cast<size_t>(m));
+            if (kind == 0) {
+                std::vector<float> out(static_cast<size_t>(m));
+                engine->compute(x.data(), out.data());
+                std::copy(out.begin(), out.end(), got.begin());
+            } else {
+                std::vector<double> in(x.begin(), x.end());
+                engine->compute(in.data(), got.data());
+            }
+            const double tolerance = (kind == 0 ? 1e-5 : 1e-12) * (1.0 + expected[0]);
+            for (int j = 0; j < m; ++j)
+                ASSERT_NEAR(got[static_cast<size_t>(j)], expected[static_cast<size_t>(j)], tolerance)
+                    << "order " << order << " kind " << kind << " lag " << j;
+        }
+    }
+}
+
 TEST(AutoCorrelation, SinusoidHasMaximaAtMultiplesOfItsPeriod)
 {
     std::unique_ptr<AutoCorrelation> engine(createAutoCorrelation(0));

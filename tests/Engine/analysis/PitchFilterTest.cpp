@@ -287,6 +287,84 @@ TEST(Tartini3, ChoiceRulesDecideTheirEdgeCases)
     }
 }
 
+// The harmonic choice's peak search against the rule written out lag by lag: after the fall
+// from lag 0, skip what is not positive, climb (over plateaus too), take the top if above 0.1,
+// fall while positive, step on. Shapes that end runs at every offset within four lags, plateaus,
+// zeros, a NaN and runs into the last lag.
+TEST(Tartini3, PeakSearchFollowsTheRuleLagByLag)
+{
+    auto reference = [](const std::vector<float>& v, int last) {
+        std::vector<std::pair<int, float>> peaks;
+        int p = 0;
+        while (p < last && v[p] > v[p + 1])
+            ++p;
+        p = std::max(p, 1);
+        if (p > last)
+            return peaks;
+        while (p < last) {
+            while (p < last && v[p] <= 0.0f)
+                ++p;
+            while (p < last && v[p + 1] >= v[p])
+                ++p;
+            const int peak = p;
+            while (p < last && v[p + 1] <= v[p] && v[p + 1] > 0.0f)
+                ++p;
+            if (peak < last && static_cast<double>(v[peak]) > 0.1)
+                peaks.emplace_back(peak, v[peak]);
+            ++p;
+        }
+        return peaks;
+    };
+    const int n = 256;
+    std::vector<std::vector<float>> shapes;
+    for (int period = 5; period <= 13; ++period) {
+        std::vector<float> v(n);
+        for (int i = 0; i < n; ++i)
+            v[static_cast<size_t>(i)] = static_cast<float>(std::cos(2.0 * 3.141592653589793 * i / period) *
+                                                           (0.3 + 0.7 * std::cos(0.05 * i)));
+        shapes.push_back(v);
+    }
+    // Plateaus: on the way up, on the way down above zero, and cosines rounded to steps.
+    std::vector<float> plateaus(n, 0.0f);
+    std::vector<float> stairs(n, 0.0f);
+    for (int i = 0; i < n; ++i) {
+        plateaus[static_cast<size_t>(i)] = static_cast<float>((i / 3) % 5) * 0.2f - 0.3f;
+        stairs[static_cast<size_t>(i)] = 0.9f - static_cast<float>((i / 3) % 5) * 0.2f;
+    }
+    shapes.push_back(plateaus);
+    shapes.push_back(stairs);
+    for (int period = 7; period <= 11; period += 2) {
+        std::vector<float> v = shapes[static_cast<size_t>(period - 5)];
+        for (float& x : v)
+            x = std::round(x * 8.0f) / 8.0f;
+        shapes.push_back(v);
+    }
+    std::vector<float> withNaN = shapes[3];
+    withNaN[40] = std::nanf("");
+    withNaN[41] = std::nanf("");
+    shapes.push_back(withNaN);
+    std::vector<float> rising(n);
+    for (int i = 0; i < n; ++i)
+        rising[static_cast<size_t>(i)] = i < 20 ? 1.0f - 0.1f * i : 0.001f * i;
+    shapes.push_back(rising);
+    for (auto& v : shapes)
+        v[0] = 1.0f;
+
+    std::vector<float> power(64, 1e-3f);
+    HarmonicSpectrum spectrum;
+    spectrum.setGeometry(128, 12000.0, power.data());
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        for (int lowest : {0, 1200, 1000, 700}) {
+            tartini::Tartini3 filter;
+            filter.configure(12000, n, static_cast<double>(lowest), 0.0, 0.9, 0.34, -135.0, true);
+            filter.setHarmonicSpectrum(&spectrum);
+            filter.choosePeriod(shapes[s].data());
+            const auto expected = reference(shapes[s], filter.maxLag() - 1);
+            ASSERT_EQ(filter.peaks(), expected) << "shape " << s << " lowest " << lowest;
+        }
+    }
+}
+
 TEST(Tartini3, SetUpFollowsTheSettings)
 {
     tartini::Tartini3 filter;
