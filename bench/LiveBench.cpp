@@ -4,11 +4,12 @@
 // the drawing window's render loop ticks the engine at the screen's rate and draws a frame when
 // a tick changed a view; the blocks a sound card would have delivered by then arrive just before
 // each tick. Measured: the CPU time of the whole process (every thread, painting included) per
-// second of sound and per 10 s, and the frames drawn. Beside it, in the same run, the bare
-// transforms (window, FFTW transform of the analysers' lengths, power), timed alone, of one
-// spectrogram column per column step of the recording and of the spectra the window computed;
-// the EGG history has no transform to compare with and is counted only in the live run. Two sets of views: spectrogram, spectrum, waveform and EGG
-// history, and the program's default views. Run under xvfb-run with the software renderer for
+// second of sound and per 10 s, split by thread (GUI, rasteriser, update threads, other), and the
+// frames drawn. Beside it, in the same run, the bare transforms (window, FFTW transform of the
+// analysers' lengths, power), timed alone, of one spectrogram column per column step of the
+// recording and of the spectra the window computed; the EGG history has no transform to compare
+// with and is counted only in the live run. Two sets of views: spectrogram, spectrum, waveform and
+// EGG history, and the program's default views. Run under xvfb-run with the software renderer for
 // comparable numbers (goal: under 0.5 CPU-s per 10 s, 0.05 s per s).
 #include "DocumentWindowHost.h"
 #include "Engine/audio/AudioFormat.h"
@@ -26,14 +27,21 @@
 #include "views/TimeRulerEventManager.h"
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fftw3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace liveBench {
@@ -92,6 +100,62 @@ private:
     long frame = 0;
     double phase = 0.0;
 };
+
+// Where the process's CPU goes, by thread: the GUI thread (engine ticks, the views' own work and
+// the drawing commands), the software renderer's rasterising threads, the views' update threads
+// (unnamed Qt threads) and the rest (the recorder, Qt's own helpers, threads that ended).
+struct ThreadCpu
+{
+    std::map<int, double> seconds; // by thread id
+    std::map<int, int> kind;       // 0 GUI, 1 rasteriser, 2 update thread, 3 other
+};
+
+ThreadCpu threadCpuNow()
+{
+    ThreadCpu now;
+    const int self = static_cast<int>(getpid());
+    const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return now;
+    while (dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid <= 0)
+            continue;
+        std::ifstream in("/proc/self/task/" + std::string(e->d_name) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        // After the name: state, then fields 4 to 13, then utime and stime.
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double ticks = 0.0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14)
+                ticks += std::atof(field.c_str());
+        now.seconds[tid] = ticks * tick;
+        now.kind[tid] = tid == self ? 0 : name.rfind("llvmpipe", 0) == 0 ? 1 : name == "QThread" ? 2 : 3;
+    }
+    closedir(dir);
+    return now;
+}
+
+// CPU seconds by kind between two readings; what the listed threads do not explain (threads that
+// ended in between) counts as other.
+std::vector<double> cpuByKind(const ThreadCpu& before, const ThreadCpu& after, double processSeconds)
+{
+    std::vector<double> byKind(4, 0.0);
+    for (const auto& [tid, seconds] : after.seconds) {
+        const auto it = before.seconds.find(tid);
+        byKind[static_cast<size_t>(after.kind.at(tid))] += seconds - (it == before.seconds.end() ? 0.0 : it->second);
+    }
+    byKind[3] = std::max(0.0, processSeconds - byKind[0] - byKind[1] - byKind[2]);
+    return byKind;
+}
 
 // The update threads' notices, counted without taking anything (the panes themselves take every
 // column and spectrum and draw them).
@@ -194,14 +258,22 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     host.manager->rebuildFromSessions();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 
-    Singer singer;
-    std::vector<std::int16_t> block(static_cast<size_t>(kBlockFrames) * 2);
+    // The sound card's blocks are made before the clock starts: making them is no work of the
+    // program's.
     const long blocksTotal = static_cast<long>(kSeconds) * 100;
+    std::vector<std::int16_t> input(static_cast<size_t>(blocksTotal) * kBlockFrames * 2);
+    {
+        Singer singer;
+        singer.next(input.data(), static_cast<int>(blocksTotal) * kBlockFrames);
+    }
+    const int blockBytes = static_cast<int>(static_cast<size_t>(kBlockFrames) * 2 * sizeof(std::int16_t));
     double cpu = 0.0;
+    std::vector<double> byKind(4, 0.0);
     long long frames = 0;
     for (auto _ : state) {
         long blocksSent = 0;
         const long long framesBefore = host.window->framesDrawn;
+        const ThreadCpu threadsStart = threadCpuNow();
         const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         // What the main window installs when recording starts: the render loop ticks the engine.
@@ -211,9 +283,8 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
             const long deliveredBy = std::min(
                 blocksTotal, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10));
             for (; blocksSent < deliveredBy; ++blocksSent) {
-                singer.next(block.data(), kBlockFrames);
-                recorder->client->onAudioData(reinterpret_cast<const uint8_t*>(block.data()),
-                                              static_cast<int>(block.size() * sizeof(std::int16_t)), 0.0);
+                const std::int16_t* block = input.data() + static_cast<size_t>(blocksSent) * kBlockFrames * 2;
+                recorder->client->onAudioData(reinterpret_cast<const uint8_t*>(block), blockBytes, 0.0);
             }
             engine->tick();
         };
@@ -223,6 +294,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
         host.window->setContinuousRendering(false);
         host.window->continuousTick = nullptr;
         cpu = processCpuSeconds() - cpuStart;
+        byKind = cpuByKind(threadsStart, threadCpuNow(), cpu);
         frames = host.window->framesDrawn - framesBefore;
     }
     engine->stopAll(true);
@@ -255,6 +327,9 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     state.counters["liveCpuPerSoundSecond"] = sound > 0.0 ? cpu / sound : 0.0;
     state.counters["liveCpuPer10s"] = sound > 0.0 ? 10.0 * cpu / sound : 0.0;
     state.counters["bareCpuPerSoundSecond"] = sound > 0.0 ? bare / sound : 0.0;
+    const char* kindNames[] = {"guiCpuPer10s", "rasterCpuPer10s", "updateThreadsCpuPer10s", "otherCpuPer10s"};
+    for (size_t k = 0; k < byKind.size(); ++k)
+        state.counters[kindNames[k]] = sound > 0.0 ? 10.0 * byKind[k] / sound : 0.0;
 }
 BENCHMARK(BM_LiveRecordingDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

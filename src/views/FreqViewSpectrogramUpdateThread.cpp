@@ -61,15 +61,26 @@ bool FreqViewSpectrogramUpdateThread::stop()
     return ended;
 }
 
+void FreqViewSpectrogramUpdateThread::readySlotFreed()
+{
+    std::unique_lock lock(mutex);
+    slotFreed = true;
+    wakeUp.notify_one();
+}
+
 void FreqViewSpectrogramUpdateThread::run()
 {
-    int retries = 0;
+    // Only while it runs: a stopped worker is never called from the store.
+    SpectrogramColumnStore* store = columnStore();
+    if (store)
+        store->setReadySlotListener(this);
+    toldRange = FrameRange(-1, -1);
     for (;;) {
         {
             std::unique_lock lock(mutex);
             if (stopRequested) {
                 active = false;
-                return;
+                break;
             }
             work.mergeFrom(pendingRequest);
             if (pendingRequest.changeLevel <= 0) {
@@ -77,26 +88,28 @@ void FreqViewSpectrogramUpdateThread::run()
                 workHasConverter = sourceConverter != nullptr;
             }
             pendingRequest.clearChanges();
+            slotFreed = false;
         }
-        bool more = computeChunk();
+        const bool waiting = computeChunk();
         std::unique_lock lock(mutex);
-        if (retries > kMaxRetries)
-            more = false;
-        if (more || pending || stopRequested) {
-            ++retries;
-            pending = false;
-            lock.unlock();
-            QThread::msleep(1);
-        } else {
-            wakeUp.wait(lock, [this] { return pending || stopRequested; });
-            retries = 0;
-            pending = false;
-        }
+        // Asleep until there is something to do: a request, a stop, or room for the waiting frame.
+        wakeUp.wait(lock, [this, waiting] { return pending || stopRequested || (waiting && slotFreed); });
+        pending = false;
     }
+    if (store)
+        store->clearReadySlotListener(this);
+}
+
+SpectrogramColumnStore* FreqViewSpectrogramUpdateThread::columnStore()
+{
+    return model ? &model->columnStore() : nullptr;
 }
 
 bool FreqViewSpectrogramUpdateThread::computeChunk()
 {
+    // Below this level the views' geometry or analysis changed: they hear of it even without columns.
+    constexpr int kStrongChange = 3;
+    const bool strong = work.changeLevel < kStrongChange;
     {
         QMutexLocker lock(&model->mutex());
         // Without a window scale (the EGG history) the store keeps the scale of its geometry.
@@ -106,9 +119,16 @@ bool FreqViewSpectrogramUpdateThread::computeChunk()
             interrupted = true;
     }
     work.clearChanges();
-    const bool more = model->columnStore().publish();
-    columnsReady(FrameRange(work.hopSize * work.shownColumns.start, work.hopSize * work.shownColumns.end));
-    return more;
+    bool handedOn = false;
+    const bool waiting = model->columnStore().publish(&handedOn);
+    const FrameRange shown(work.hopSize * work.shownColumns.start, work.hopSize * work.shownColumns.end);
+    // The owner hears of new columns, a moved range and a strong change; a pass with none of them
+    // wakes nobody.
+    if (handedOn || strong || shown != toldRange) {
+        toldRange = shown;
+        columnsReady(shown);
+    }
+    return waiting;
 }
 
 void FreqViewSpectrogramUpdateThread::columnsReady(const FrameRange& samples)

@@ -1,10 +1,12 @@
 #pragma once
 // Worker that keeps a window's spectrogram (or EGG-history) columns current: the GUI thread merges
 // each request into the pending one and wakes it; the worker computes chunk by chunk on its own
-// copy and tells its owner on the worker thread when columns are ready.
+// copy and tells its owner on the worker thread when columns are ready. It sleeps between requests;
+// a computed frame the GUI has not yet made room for waits until the GUI takes the ready one.
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
 
 #include <atomic>
@@ -14,7 +16,7 @@
 
 class FreqViewModelSpectrogram;
 
-class FreqViewSpectrogramUpdateThread : public QThread
+class FreqViewSpectrogramUpdateThread : public QThread, public ReadySlotListener
 {
 public:
     class Owner
@@ -42,14 +44,17 @@ public:
     // The window's frequency scale, copied into the next request of level 0 (may be null).
     void setFrequencyConverter(const LinLogConverter* converter);
 
-    // After this many 1 ms retries of a frame the GUI has not taken, the worker waits for a request.
-    static constexpr int kMaxRetries = 100;
+    // Any thread (the GUI's, from the store, when it takes the ready frame): a frame that waits
+    // for the ready slot is handed on now. Takes only the worker's own mutex.
+    void readySlotFreed() override;
 
 protected:
     void run() override;
     virtual void columnsReady(const FrameRange& samples);
     // One chunk of columns for work; true while the computed frame still waits for the GUI.
     virtual bool computeChunk();
+    // The store the worker publishes into (null: none), which tells it when the GUI made room.
+    virtual SpectrogramColumnStore* columnStore();
 
     FreqViewModelInput work;
     LinLogConverter workConverter;
@@ -62,6 +67,8 @@ private:
     std::condition_variable wakeUp;
     bool pending = false;
     bool stopRequested = false;
+    // Under mutex: the GUI took the ready frame since the worker's last pass began.
+    bool slotFreed = false;
     // Under mutex: the worker has been started and has not yet decided to end.
     bool active = false;
     FreqViewModelInput pendingRequest;
@@ -69,6 +76,9 @@ private:
     LinLogConverter requestConverter;
     FreqViewModelSpectrogram* model;
     std::atomic<bool> interrupted{false};
+    // Worker thread: the range last told to the owner, so that a pass that hands nothing on and
+    // moves nothing stays silent.
+    FrameRange toldRange{-1, -1};
 };
 
 // The same worker over the EGG-history model.

@@ -30,11 +30,14 @@ bool FreqViewSpectrumUpdateThread::modelHasRows()
     return model && model->binMap.rows > 0;
 }
 
-void FreqViewSpectrumUpdateThread::analyse(int at, int upTo, bool cursor)
+bool FreqViewSpectrumUpdateThread::analyse(int at, int upTo, bool cursor)
 {
     model->analyseAt(at, upTo, cursor);
-    if (model->frameCache.isResultReady())
-        model->publish();
+    // An average whose slices did not change leaves no result: nothing new to show.
+    if (!model->frameCache.isResultReady())
+        return false;
+    model->publish();
+    return true;
 }
 
 void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromCursor_, bool force)
@@ -100,8 +103,7 @@ void FreqViewSpectrumUpdateThread::run()
             active = false;
             return;
         }
-        analyse(at, upTo, cursor);
-        if (owner)
+        if (analyse(at, upTo, cursor) && owner)
             owner->spectrumReady();
         std::unique_lock lock(mutex);
         if (!pending && !stopRequested)

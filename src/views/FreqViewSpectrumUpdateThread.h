@@ -37,7 +37,9 @@ protected:
     virtual bool modelResultValid();
     // The spectrum pane has been given rows to map to.
     virtual bool modelHasRows();
-    virtual void analyse(int position, int limit, bool fromCursor);
+    // Brings the model to the position; true when it published a new spectrum (only then is the
+    // owner told).
+    virtual bool analyse(int position, int limit, bool fromCursor);
 
     Owner* owner;
 

@@ -1,5 +1,5 @@
-// The spectrogram update worker with an instrumented chunk computation: request merging, retries
-// while the GUI takes no frames, and stopping.
+// The spectrogram update worker with an instrumented chunk computation: request merging, waiting
+// without passes while the GUI takes no frames, and stopping.
 
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
@@ -121,21 +121,108 @@ TEST(SpectrogramUpdateThread, ABurstOfRequestsCostsOnePassAtTheStrongestLevel)
     EXPECT_TRUE(t.stop());
 }
 
-TEST(SpectrogramUpdateThread, RetriesWhileTheGuiTakesNoFramesThenParksUntilTheNextRequest)
+TEST(SpectrogramUpdateThread, AFrameTheGuiHasNoRoomForWaitsWithoutPassesUntilRoomOrARequestComes)
 {
     RecordingOwner owner;
     InstrumentedThread t(&owner);
     t.guiTakesFrames = false;
     t.request(requestAt(3));
-    const int parked = settledPasses(t);
-    EXPECT_EQ(parked, FreqViewSpectrogramUpdateThread::kMaxRetries + 2);
+    EXPECT_EQ(settledPasses(t), 1) << "the worker polled while its frame waited";
     QThread::msleep(50);
-    EXPECT_EQ(t.passes(), parked);
+    EXPECT_EQ(t.passes(), 1);
 
+    // The GUI took the ready frame: one pass hands the waiting one on.
+    t.readySlotFreed();
+    EXPECT_EQ(settledPasses(t), 2);
+
+    // Room made while nothing waits costs no pass; a request still does.
     t.guiTakesFrames = true;
+    t.readySlotFreed();
+    EXPECT_EQ(settledPasses(t), 3);
+    t.readySlotFreed();
+    QThread::msleep(50);
+    EXPECT_EQ(t.passes(), 3);
     t.request(requestAt(4));
-    EXPECT_EQ(settledPasses(t), parked + 1);
+    EXPECT_EQ(settledPasses(t), 4);
     EXPECT_EQ(t.levels().back(), 4);
+    EXPECT_TRUE(t.stop());
+}
+
+namespace UpdateThreadTestDetail {
+
+// Publishes into a real column store as the model's update would: each pass that has columns to
+// compute fills the compute frame and hands it on when the ready slot is free.
+class StoreThread final : public FreqViewSpectrogramUpdateThread
+{
+public:
+    explicit StoreThread(Owner* owner)
+        : FreqViewSpectrogramUpdateThread(owner, nullptr)
+    {
+    }
+    ~StoreThread() override { stop(); }
+
+    SpectrogramColumnStore store;
+    std::atomic<int> passes{0};
+    std::atomic<int> handedOn{0};
+    // Columns still to compute; each request adds one frame's worth.
+    std::atomic<int> toCompute{0};
+
+protected:
+    SpectrogramColumnStore* columnStore() override { return &store; }
+    bool computeChunk() override
+    {
+        ++passes;
+        if (toCompute.load() > 0) {
+            SpectrogramFrame& f = store.computeFrame();
+            if (!f.hasAnyData()) {
+                f.hasData = true;
+                --toCompute;
+            }
+        }
+        bool handed = false;
+        const bool waiting = store.publish(&handed);
+        if (handed) {
+            ++handedOn;
+            columnsReady(FrameRange(0, 1));
+        }
+        return waiting;
+    }
+};
+
+// Waits until the count reaches n (or two seconds pass); answers it.
+int reached(const std::atomic<int>& count, int n)
+{
+    for (int i = 0; i < 400 && count.load() < n; ++i)
+        QThread::msleep(5);
+    return count.load();
+}
+
+} // namespace UpdateThreadTestDetail
+
+TEST(SpectrogramUpdateThread, TakingTheReadyFrameHandsOnTheFrameThatWaitedWithoutAnotherRequest)
+{
+    RecordingOwner owner;
+    StoreThread t(&owner);
+    t.toCompute = 1;
+    t.request(requestAt(3));
+    ASSERT_EQ(reached(t.handedOn, 1), 1);
+    // A second frame is computed while the first still waits in the ready slot.
+    t.toCompute = 1;
+    t.request(requestAt(5));
+    for (int i = 0; i < 400 && t.toCompute.load() > 0; ++i)
+        QThread::msleep(5);
+    const int passes = t.passes.load();
+    QThread::msleep(50);
+    EXPECT_EQ(t.passes.load(), passes) << "the worker polled while its frame waited";
+    EXPECT_EQ(t.handedOn.load(), 1);
+
+    // The GUI shows the first frame: the store tells the worker, which hands the second on.
+    SpectrogramFrame& shown = t.store.takeForDisplay();
+    EXPECT_TRUE(shown.hasAnyData());
+    EXPECT_EQ(reached(t.handedOn, 2), 2);
+    EXPECT_EQ(owner.spectrogram.load(), 2);
+    // The second frame is the ready one, next in line for display.
+    EXPECT_TRUE(t.store.releaseDisplayed());
     EXPECT_TRUE(t.stop());
 }
 
@@ -215,14 +302,17 @@ public:
 
     std::atomic<bool> resultValid{true};
     std::atomic<bool> hasRows{true};
+    // Whether an analysis publishes a new spectrum.
+    std::atomic<bool> yieldsResult{true};
 
 protected:
     bool modelResultValid() override { return resultValid; }
     bool modelHasRows() override { return hasRows; }
-    void analyse(int position, int, bool) override
+    bool analyse(int position, int, bool) override
     {
         QMutexLocker lock(&guard);
         seen.push_back(position);
+        return yieldsResult;
     }
 
 private:
@@ -272,4 +362,20 @@ TEST(SpectrumUpdateThread, WithoutRowsTheWorkerEndsAndTheNextRequestStartsItAgai
     t.request(200, 5000, true, false);
     EXPECT_EQ(t.waitForAnalyses(1), 1);
     EXPECT_EQ(t.positions().front(), 200);
+}
+
+TEST(SpectrumUpdateThread, OnlyAnAnalysisThatPublishedASpectrumIsAnnounced)
+{
+    SpectrumOwner owner;
+    InstrumentedSpectrumThread t(&owner);
+    t.yieldsResult = false;
+    t.request(100, 5000, true, true);
+    EXPECT_EQ(t.waitForAnalyses(1), 1);
+    t.request(200, 5000, true, true);
+    EXPECT_EQ(t.waitForAnalyses(2), 2);
+    EXPECT_EQ(owner.ready, 0) << "the GUI was woken for a spectrum that did not change";
+    t.yieldsResult = true;
+    t.request(300, 5000, true, true);
+    EXPECT_EQ(t.waitForAnalyses(3), 3);
+    EXPECT_EQ(owner.ready, 1);
 }

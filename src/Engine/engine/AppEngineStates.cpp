@@ -362,7 +362,12 @@ bool Recording::enter()
     estimator.reset(files->frameCount(), rate / ticksPerSecond);
     estimate = files->frameCount();
     floatBuffer.resize(static_cast<size_t>(std::max(rate, 1)) * 2);
+    // A second of frames of up to 16 bytes in each: the recorder's callback appends without allocating.
     working.reserve(static_cast<size_t>(std::max(rate, 1)) * 16);
+    {
+        std::lock_guard<std::mutex> lock(bufferMutex);
+        incoming.reserve(static_cast<size_t>(std::max(rate, 1)) * 16);
+    }
 
     if (!recorder->start()) {
         logError("Failed to start recording");
@@ -490,8 +495,13 @@ int Recording::appendPending(std::int64_t ns, bool& writeFailed)
     FileSession* s = recordSession;
     writeFailed = false;
     {
+        // The recorder's bytes change hands without a copy: the emptied working buffer (with its
+        // capacity) takes the place of the filled one.
         std::lock_guard<std::mutex> lock(bufferMutex);
-        working.insert(working.end(), incoming.begin(), incoming.end());
+        if (working.empty())
+            working.swap(incoming);
+        else
+            working.insert(working.end(), incoming.begin(), incoming.end());
         incoming.clear();
     }
     FileManager* files = s->fileManager();

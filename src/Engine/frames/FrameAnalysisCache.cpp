@@ -148,6 +148,13 @@ void SpectrumAccumulator::reset(int bins, bool clearOutput)
     slicePeaks.clear();
     meanPitch = 0.0;
     maxPeak = 0.0f;
+    // The sound, the analysis or the spacing of the slices may have changed: nothing kept is valid.
+    if (keptPower.size() != static_cast<size_t>(keptSlots) * n) {
+        keptPower.clear();
+        keptSlice.clear();
+        keptSlots = 0;
+    }
+    std::fill(keptSlice.begin(), keptSlice.end(), -1);
     if (bins > 0) {
         std::fill(sum.begin(), sum.end(), 0.0);
         std::fill(average.begin(), average.end(), 0.0);
@@ -156,9 +163,51 @@ void SpectrumAccumulator::reset(int bins, bool clearOutput)
     }
 }
 
+void SpectrumAccumulator::prepareKept(int slices)
+{
+    if (slices <= keptSlots || binCount <= 0)
+        return;
+    const std::int64_t most = kKeptBudget / binCount;
+    if (slices > most)
+        return;
+    // Grown by half again, so that a stretch that lengthens slice by slice (the first moments of a
+    // recording) reallocates only a few times; what was kept moves to its new place.
+    const int slotCount = static_cast<int>(
+        std::min<std::int64_t>(most, std::max<std::int64_t>(slices + 2, keptSlots + keptSlots / 2)));
+    std::vector<float> oldPower(static_cast<size_t>(slotCount) * static_cast<size_t>(binCount), 0.0f);
+    std::vector<std::int32_t> oldSlice(static_cast<size_t>(slotCount), -1);
+    oldPower.swap(keptPower);
+    oldSlice.swap(keptSlice);
+    const int oldSlots = keptSlots;
+    keptSlots = slotCount;
+    for (int place = 0; place < oldSlots; ++place) {
+        const std::int32_t slice = oldSlice[static_cast<size_t>(place)];
+        if (slice >= 0)
+            keep(slice, oldPower.data() + static_cast<size_t>(place) * static_cast<size_t>(binCount));
+    }
+}
+
+void SpectrumAccumulator::keep(int slice, const float* power)
+{
+    if (keptSlots <= 0 || slice < 0)
+        return;
+    const size_t place = static_cast<size_t>(slice % keptSlots);
+    keptSlice[place] = slice;
+    std::copy(power, power + binCount, keptPower.begin() + static_cast<std::ptrdiff_t>(place * static_cast<size_t>(binCount)));
+}
+
+const float* SpectrumAccumulator::kept(int slice) const
+{
+    if (keptSlots <= 0 || slice < 0)
+        return nullptr;
+    const size_t place = static_cast<size_t>(slice % keptSlots);
+    return keptSlice[place] == slice ? keptPower.data() + place * static_cast<size_t>(binCount) : nullptr;
+}
+
 void SpectrumAccumulator::rebuild(const FrameRange& range)
 {
     reset(binCount, true);
+    prepareKept(range.length());
     requested = range;
     addBefore = range;
     pending = 1;
@@ -180,6 +229,7 @@ void SpectrumAccumulator::update(const FrameRange& range)
     const bool overlap = !inside.isEmpty();
     const int removed = std::max(removeBefore.length(), 0) + std::max(removeAfter.length(), 0);
     if (overlap && removeBefore.start >= 0 && removeAfter.start >= 0 && removed < wanted.length()) {
+        prepareKept(wanted.length());
         FrameRange common;
         current.subtract(wanted, common, addBefore, addAfter, true);
         const auto dropBack = static_cast<size_t>(std::max(removeAfter.length(), 0));
@@ -204,7 +254,9 @@ void SpectrumAccumulator::update(const FrameRange& range)
 void SpectrumAccumulator::removeSlices(const FrameRange& range)
 {
     for (int i = range.start; i < range.end; ++i) {
-        const float* spectrum = owner->analyzeSlice(i, nullptr, nullptr);
+        const float* spectrum = kept(i);
+        if (!spectrum)
+            spectrum = owner->analyzeSlice(i, nullptr, nullptr);
         if (!spectrum)
             return;
         frameAnalysisCacheDetail::subtractPower(spectrum, sum.data(), binCount);
@@ -222,6 +274,7 @@ bool SpectrumAccumulator::addSlices(const FrameRange& range)
         if (!spectrum)
             return false;
         frameAnalysisCacheDetail::addPower(spectrum, sum.data(), binCount);
+        keep(i, spectrum);
         ++sliceCount;
     }
     return true;

@@ -66,10 +66,15 @@ struct PitchSliceGrid
 
 class FrameAnalysisCache;
 
-// The running sum of the slices' power spectra behind an average.
+// The running sum of the slices' power spectra behind an average. The spectra of the slices in the
+// sum are kept (within a memory budget), so that a slice leaving it is subtracted as it was added,
+// without reading and transforming it again.
 class SpectrumAccumulator
 {
 public:
+    // At most this many floats of kept spectra; a longer stretch keeps none and recomputes.
+    static constexpr std::int64_t kKeptBudget = std::int64_t(1) << 21;
+
     void reset(int bins, bool clearOutput);
     void rebuild(const FrameRange& range);
     void update(const FrameRange& range);
@@ -96,6 +101,18 @@ public:
     FrameRange requested;
     FrameRange removeBefore, removeAfter;
     FrameRange addBefore, addAfter;
+
+    // Slice i's spectrum, when kept, is in slot i % keptSlots (keptSlice says which slice a slot holds).
+    std::vector<float> keptPower;
+    std::vector<std::int32_t> keptSlice;
+    std::int32_t keptSlots = 0;
+
+private:
+    // Makes room for a sum of `slices` slices (within the budget); room only grows, and what was
+    // kept moves along.
+    void prepareKept(int slices);
+    void keep(int slice, const float* power);
+    const float* kept(int slice) const;
 };
 
 class FrameAnalysisCache

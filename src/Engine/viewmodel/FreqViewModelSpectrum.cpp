@@ -158,6 +158,10 @@ void FreqViewModelSpectrum::analyseAt(int position, int limit, bool fromCursor)
         if (secondCache)
             secondCache->analyzeAt(position, limit);
     }
+    // Nothing new (the average's slices stayed put): the back buffer is not published, so it is
+    // not finished either.
+    if (!frameCache.isResultReady())
+        return;
     SpectrumResult& back = buffers[backIndex];
     back.sampleRange = FrameRange(frameCache.sampleRange.first, frameCache.sampleRange.second);
     back.pitch = frameCache.pitch;

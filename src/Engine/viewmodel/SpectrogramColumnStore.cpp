@@ -304,22 +304,42 @@ SpectrogramFrame& SpectrogramColumnStore::computeFrame()
     return f;
 }
 
-bool SpectrogramColumnStore::publish()
+bool SpectrogramColumnStore::publish(bool* handedOn)
 {
     QMutexLocker lock(&mutex_);
     const bool computed = frames_[computeIndex_].hasAnyData();
-    if (computed && !frames_[readyIndex_].hasAnyData()) {
+    const bool swap = computed && !frames_[readyIndex_].hasAnyData();
+    if (handedOn)
+        *handedOn = swap;
+    if (swap) {
         std::swap(computeIndex_, readyIndex_);
         return false;
     }
     return computed;
 }
 
+void SpectrogramColumnStore::setReadySlotListener(ReadySlotListener* listener)
+{
+    QMutexLocker lock(&mutex_);
+    readySlotListener_ = listener;
+}
+
+void SpectrogramColumnStore::clearReadySlotListener(ReadySlotListener* listener)
+{
+    QMutexLocker lock(&mutex_);
+    if (readySlotListener_ == listener)
+        readySlotListener_ = nullptr;
+}
+
 SpectrogramFrame& SpectrogramColumnStore::takeForDisplay()
 {
     QMutexLocker lock(&mutex_);
-    if (!frames_[displayIndex_].hasAnyData() && frames_[readyIndex_].hasAnyData())
+    if (!frames_[displayIndex_].hasAnyData() && frames_[readyIndex_].hasAnyData()) {
         std::swap(displayIndex_, readyIndex_);
+        // The ready slot now holds the emptied frame.
+        if (readySlotListener_)
+            readySlotListener_->readySlotFreed();
+    }
     return frames_[displayIndex_];
 }
 
@@ -352,6 +372,8 @@ bool SpectrogramColumnStore::releaseDisplayed()
     frames_[displayIndex_].clear();
     if (frames_[readyIndex_].hasAnyData()) {
         std::swap(displayIndex_, readyIndex_);
+        if (readySlotListener_)
+            readySlotListener_->readySlotFreed();
         return true;
     }
     return false;

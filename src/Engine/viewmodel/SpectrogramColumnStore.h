@@ -9,7 +9,7 @@
 // setPeakFinder, publish, takeForDisplay and releaseDisplayed take the store mutex for their whole
 // body. The compute frame is touched only by the model's update on the update thread; the display
 // frame, peakImage and the accepted ring only by the GUI thread; the ready frame by nobody until it
-// is swapped. Lock order: model mutex, then store mutex.
+// is swapped. Lock order: model mutex, then store mutex, then the ready-slot listener's own.
 //
 // Memory: a frame holds at most the visible columns plus one block of left room and the slack of
 // columns scrolled out of a block before it is compacted (at most as many as it holds, or one
@@ -29,6 +29,18 @@
 
 class SpectralPeakFinder;
 class SpectrogramColumnStore;
+
+// Told when the GUI thread has taken the ready frame, so that a computed frame that waited for the
+// slot can be handed on. Called by takeForDisplay and releaseDisplayed with the store mutex held:
+// the listener may only take locks of its own and must not call back into the store.
+class ReadySlotListener
+{
+public:
+    virtual void readySlotFreed() = 0;
+
+protected:
+    ~ReadySlotListener() = default;
+};
 
 // One contiguous run of columns of a frame.
 struct ColumnBlock
@@ -145,7 +157,13 @@ public:
     // Update thread: the frame to compute into, reset first when it is stale.
     SpectrogramFrame& computeFrame();
     // Update thread: hands a computed frame on; true while it still waits for a free ready slot.
-    bool publish();
+    // *handedOn (when given) tells whether the computed frame became the ready one.
+    bool publish(bool* handedOn = nullptr);
+    // The one listener told when the ready slot is freed (null: none). Update thread, for the time
+    // it publishes into this store.
+    void setReadySlotListener(ReadySlotListener* listener);
+    // Clears the listener only if it is still this one.
+    void clearReadySlotListener(ReadySlotListener* listener);
     // GUI thread: the frame to draw (the ready one when the shown one is used up).
     SpectrogramFrame& takeForDisplay();
     // GUI thread: empties the shown frame; true when a newer one was waiting and is now shown.
@@ -185,4 +203,5 @@ private:
     std::int32_t computeIndex_ = 0;
     std::int32_t readyIndex_ = 1;
     std::int32_t displayIndex_ = 2;
+    ReadySlotListener* readySlotListener_ = nullptr;
 };

@@ -72,12 +72,15 @@ TEST(FrameAnalysisCache, MovedRangeEqualsAFreshAverage)
         FrameRange second;
         int expectedReads; // slices read for the second request
     };
-    // Slices are 256 samples apart: moving by one hop removes one slice and adds one.
+    // Slices are 256 samples apart: moving by one hop removes one slice and adds one. Only the
+    // slices that enter are read: those that leave are subtracted as they were added.
     const Case cases[] = {
-        {"one hop later", {4096, 12288}, {4352, 12544}, 2},
-        {"one hop earlier", {4352, 12544}, {4096, 12288}, 2},
-        {"three hops later", {4096, 12288}, {4864, 13056}, 6},
+        {"one hop later", {4096, 12288}, {4352, 12544}, 1},
+        {"one hop earlier", {4352, 12544}, {4096, 12288}, 1},
+        {"three hops later", {4096, 12288}, {4864, 13056}, 3},
         {"grown at both ends", {4096, 12288}, {3840, 12544}, 2},
+        {"shrunk at both ends", {3840, 12544}, {4096, 12288}, 0},
+        {"most slices replaced", {4096, 12288}, {10240, 18432}, 24},
         {"no overlap: rebuilt", {4096, 8192}, {20000, 24096}, 14},
     };
     for (const Case& c : cases) {
@@ -97,6 +100,41 @@ TEST(FrameAnalysisCache, MovedRangeEqualsAFreshAverage)
         EXPECT_LT(largestDifference(moved.output, fresh.output), 1e-4);
         EXPECT_NEAR(moved.cache.pitch, fresh.cache.pitch, 1e-9);
         EXPECT_FLOAT_EQ(moved.cache.peak, fresh.cache.peak);
+    }
+}
+
+TEST(FrameAnalysisCache, AWalkingRangeStaysTheFreshAverageAndReadsOnlyTheSlicesThatEnter)
+{
+    // A stretch that moves on, back and grows and shrinks, far past the slices it keeps, as the
+    // spectrum at a moving cursor does: every result equals the average computed afresh.
+    AverageFixture walked;
+    FrameRange range(2048, 6144);
+    walked.cache.analyzeRange(range, 48000);
+    ASSERT_TRUE(walked.cache.takeResult());
+    const int steps[][2] = {{1, 1}, {3, 3}, {-2, -2}, {5, 5}, {0, 4}, {2, -3}, {7, 7}, {-1, 0}, {4, 4}};
+    for (int round = 0; round < 6; ++round) {
+        for (const auto& step : steps) {
+            const FrameRange previous = range;
+            range = FrameRange(range.start + 256 * step[0], range.end + 256 * step[1]);
+            const int firstBefore = walked.cache.accumulator.current.start;
+            const int endBefore = walked.cache.accumulator.current.end;
+            const int reads = walked.source.reads;
+            walked.cache.analyzeRange(range, 48000);
+            ASSERT_TRUE(walked.cache.takeResult());
+            const int first = walked.cache.accumulator.current.start;
+            const int end = walked.cache.accumulator.current.end;
+            const int entered = std::max(0, std::min(end, firstBefore) - first) + std::max(0, end - std::max(first, endBefore));
+            SCOPED_TRACE(::testing::Message() << "round " << round << ": [" << previous.start << ", " << previous.end
+                                              << ") to [" << range.start << ", " << range.end << ")");
+            EXPECT_EQ(walked.source.reads - reads, entered);
+
+            AverageFixture fresh;
+            fresh.cache.analyzeRange(range, 48000);
+            ASSERT_TRUE(fresh.cache.isResultReady());
+            ASSERT_LT(largestDifference(walked.output, fresh.output), 1e-3);
+            EXPECT_NEAR(walked.cache.pitch, fresh.cache.pitch, 1e-9);
+            EXPECT_FLOAT_EQ(walked.cache.peak, fresh.cache.peak);
+        }
     }
 }
 
