@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -28,8 +29,48 @@ inline bool displayAvailable()
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-// Runs the current test case alone in a child of this binary on the xcb platform and expects it
-// to pass there.
+// A virtual display of the child's own, so that windows of tests running beside it on the shared
+// display cannot cover the pixels it reads back from the screen. Empty when no X server program
+// is installed; the child then uses the shared display.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            return;
+        // The server picks a free display number itself and writes it to the given descriptor.
+        process.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        if (!process.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.endsWith('\n') && process.waitForReadyRead(10000))
+            number += process.readAllStandardOutput();
+        bool ok = false;
+        const int display = number.trimmed().toInt(&ok);
+        if (ok)
+            name = QStringLiteral(":%1").arg(display);
+    }
+    ~PrivateDisplay()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString name;
+
+private:
+    QProcess process;
+};
+
+// Runs the current test case alone in a child of this binary on the xcb platform, on a display
+// of its own where one can be started, and expects it to pass there.
 inline void expectCasePassesOnXDisplay(int timeoutMs)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -39,6 +80,9 @@ inline void expectCasePassesOnXDisplay(int timeoutMs)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    PrivateDisplay display;
+    if (!display.name.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display.name);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {filter});
