@@ -303,6 +303,22 @@ protected:
         document.reset();
     }
 
+    // Whether the window drew a frame after the given count, within 3 s.
+    bool drawn(long long frames)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (window.framesDrawn == frames && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return window.framesDrawn > frames;
+    }
+    // What the screen shows of the window.
+    QImage shown()
+    {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     FakeSessions sessions;
     MdiPaneManager manager{&sessions};
     MultiOpenGLMdiParentWindow window{&manager};
@@ -406,17 +422,6 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     other->setGeometry(QRect(0, 60, 200, 40));
     renderFrame(window);
     document->setGeometry(session->paneRect());
-    auto drawn = [this](long long frames) {
-        QElapsedTimer timer;
-        timer.start();
-        while (window.framesDrawn == frames && timer.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-        return window.framesDrawn > frames;
-    };
-    auto shown = [this] {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
     window.requestUpdate();
     ASSERT_TRUE(drawn(window.framesDrawn));
     ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
@@ -478,17 +483,6 @@ TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWhole
     other->setGeometry(QRect(0, 60, 200, 40));
     renderFrame(window);
     document->setGeometry(session->paneRect());
-    auto drawn = [this](long long frames) {
-        QElapsedTimer timer;
-        timer.start();
-        while (window.framesDrawn == frames && timer.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-        return window.framesDrawn > frames;
-    };
-    auto shown = [this] {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
     window.requestUpdate();
     ASSERT_TRUE(drawn(window.framesDrawn));
     ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
