@@ -94,7 +94,7 @@ void TimeRulerTimeScale::timeRulerChanged()
         valueMin = std::round(ruler->currentRange.start * k) * s;
         valueMax = std::round(ruler->currentRange.end * k) * s;
     }
-    invalidateOwnArea();
+    invalidateOwnImage();
 }
 
 void TimeRulerTimeScale::timeRulerAdjusted()

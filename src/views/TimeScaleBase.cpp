@@ -84,7 +84,7 @@ void TimeScaleBase::playbackCursorChanged()
     const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
     const double t = (ruler && ruler->cursorFrame >= 0) ? ruler->cursorFrame * ruler->secondsPerFrame : -1.0;
     cursorPixel = t < 0.0 ? -1 : timeScaleRound(mapping.toPixel(t));
-    invalidateOwnArea();
+    invalidateOwnImage();
 }
 
 void TimeScaleBase::refreshSelection()

@@ -504,4 +504,30 @@ TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
     EXPECT_EQ(image.pixel(15, 230), background);
 }
 
+
+// The ruler's scale is a picture of its own: a ruler that comes to span another time (a recording
+// growing past the shown length) or a moved playback position paints it again, so its labels and
+// cursor never stay those of the old range.
+TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
+{
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    session.rulerModel.currentRange = FrameRange(0, 1000);
+    session.rulerModel.framesPerColumn = 10.0 * SampleRate / 1000.0;
+    scale->timeRulerChanged();
+    ASSERT_TRUE(scale->paintBitmap());
+    ASSERT_FALSE(scale->paintBitmap());
+    const double tenSecondsBefore = scale->mapping.toPixel(10.0);
+
+    // Twenty seconds over the same columns: ten seconds now sit in the middle of the axis.
+    session.rulerModel.framesPerColumn = 20.0 * SampleRate / 1000.0;
+    scale->timeRulerChanged();
+    EXPECT_DOUBLE_EQ(scale->valueMax, 20.0);
+    EXPECT_TRUE(scale->paintBitmap()) << "the scale kept the picture of the old range";
+    EXPECT_NEAR(scale->mapping.toPixel(10.0), tenSecondsBefore / 2.0, 10.0);
+
+    session.rulerModel.cursorFrame = 5 * SampleRate;
+    scale->playbackCursorChanged();
+    EXPECT_TRUE(scale->paintBitmap()) << "the scale kept the picture of the old playback position";
+}
+
 } // namespace ScaleWindowTestDetail
