@@ -201,8 +201,9 @@ void WaveViewTimeScale::waveViewRangeChanged(double startSeconds, double endSeco
 
 void WaveViewTimeScale::waveViewRangeAdjusted()
 {
+    // The range read again may differ: the labels are part of the scale's picture.
     readRange();
-    invalidateOwnArea();
+    invalidateOwnImage();
 }
 
 void WaveViewTimeScale::waveViewPositionChanged(double, int)
