@@ -494,11 +494,10 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip
     }
 }
 
-std::vector<QRect> MultiOpenGLMdiParentWindow::mergedDamage() const
+void MultiOpenGLMdiParentWindow::mergeDamage(std::vector<QRect>& rects) const
 {
     const QRect window(QPoint(0, 0), lastFullFrameSize);
-    std::vector<QRect> rects;
-    rects.reserve(pendingDamage.size());
+    rects.clear();
     for (const QRect& rect : pendingDamage) {
         const QRect part = rect.intersected(window);
         if (!part.isEmpty())
@@ -518,7 +517,6 @@ std::vector<QRect> MultiOpenGLMdiParentWindow::mergedDamage() const
                     merged = true;
                 }
     }
-    return rects;
 }
 
 bool MultiOpenGLMdiParentWindow::drawOwnFrame()
@@ -539,9 +537,10 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     bool full = fullFramePending || !backBufferValid || size != lastFullFrameSize;
     for (const MultiOpenGLWindow* document : paintedDocuments)
         full = full || document->layoutStale;
-    std::vector<QRect> rects;
+    // Kept between frames, so that a frame's list of rectangles allocates nothing.
+    std::vector<QRect>& rects = frameRects;
     if (!full) {
-        rects = mergedDamage();
+        mergeDamage(rects);
         if (rects.empty() && pendingScrolls.empty()) {
             pendingDamage.clear();
             return true;

@@ -146,7 +146,10 @@ private:
     // Draws the pending frame outside the window's paint path and presents it without a swap:
     // only the changed rectangles when that is all that changed. False where it cannot.
     bool drawOwnFrame();
-    std::vector<QRect> mergedDamage() const;
+    // The pending damage inside the window, with neighbours that nearly fill their bounding
+    // rectangle merged into it.
+    void mergeDamage(std::vector<QRect>& rects) const;
+    std::vector<QRect> frameRects;
     // Adds a damage rectangle without the full-frame fallback checks of requestUpdate.
     void addDamage(const QRect& deviceRect);
     // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
