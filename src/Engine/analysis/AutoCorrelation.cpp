@@ -72,39 +72,39 @@ void foldEvenSpectrum(const T* __restrict power, const T* __restrict c, const T*
 // The kit's complex transforms of each precision, for the half-length inverse.
 struct HalfComplex32
 {
-    using Spec = qdk::FFTSpec_C_32fc;
+    using Setup = qdk::FFTSpec_C_32fc;
     using Value = qdk::Complex32f;
-    static qdk::Status getSize(int order, int* spec, int* specBuffer, int* work)
+    static qdk::Status getSize(int order, int* setup, int* setupBuffer, int* work)
     {
-        return qdk::fftGetSize_C_32fc(order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, spec, specBuffer, work);
+        return qdk::fftGetSize_C_32fc(order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, setup, setupBuffer, work);
     }
-    static qdk::Status init(Spec** spec, int order, std::uint8_t* memory, std::uint8_t* buffer)
+    static qdk::Status init(Setup** setup, int order, std::uint8_t* memory, std::uint8_t* buffer)
     {
-        return qdk::fftInit_C_32fc(spec, order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, memory, buffer);
+        return qdk::fftInit_C_32fc(setup, order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, memory, buffer);
     }
-    static qdk::Status inverse(const float* in, float* out, const void* spec, std::uint8_t* work)
+    static qdk::Status inverse(const float* in, float* out, const void* setup, std::uint8_t* work)
     {
         return qdk::fftInv_CToC_32fc(reinterpret_cast<const Value*>(in), reinterpret_cast<Value*>(out),
-                                     static_cast<const Spec*>(spec), work);
+                                     static_cast<const Setup*>(setup), work);
     }
 };
 
 struct HalfComplex64
 {
-    using Spec = qdk::FFTSpec_C_64fc;
+    using Setup = qdk::FFTSpec_C_64fc;
     using Value = qdk::Complex64f;
-    static qdk::Status getSize(int order, int* spec, int* specBuffer, int* work)
+    static qdk::Status getSize(int order, int* setup, int* setupBuffer, int* work)
     {
-        return qdk::fftGetSize_C_64fc(order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, spec, specBuffer, work);
+        return qdk::fftGetSize_C_64fc(order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, setup, setupBuffer, work);
     }
-    static qdk::Status init(Spec** spec, int order, std::uint8_t* memory, std::uint8_t* buffer)
+    static qdk::Status init(Setup** setup, int order, std::uint8_t* memory, std::uint8_t* buffer)
     {
-        return qdk::fftInit_C_64fc(spec, order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, memory, buffer);
+        return qdk::fftInit_C_64fc(setup, order, qdk::FFT_NODIV_BY_ANY, qdk::AlgHintNone, memory, buffer);
     }
-    static qdk::Status inverse(const double* in, double* out, const void* spec, std::uint8_t* work)
+    static qdk::Status inverse(const double* in, double* out, const void* setup, std::uint8_t* work)
     {
         return qdk::fftInv_CToC_64fc(reinterpret_cast<const Value*>(in), reinterpret_cast<Value*>(out),
-                                     static_cast<const Spec*>(spec), work);
+                                     static_cast<const Setup*>(setup), work);
     }
 };
 
@@ -136,20 +136,20 @@ int AutoCorrelationFFT<T, Fft>::init(int power)
     m_lags.assign(static_cast<size_t>(m_n) + 2, T(0));
     m_fft.reset(m_n > 0 ? autoCorrelationDetail::createRealTransform(static_cast<Fft*>(nullptr), m_n) : nullptr);
 
-    m_halfSpec = nullptr;
+    m_halfSetup = nullptr;
     const int h = m_lagCount;
     auto half = autoCorrelationDetail::halfComplexOf(static_cast<T*>(nullptr));
     using Half = decltype(half);
-    int specSize = 0;
-    int specBufferSize = 0;
+    int setupSize = 0;
+    int setupBufferSize = 0;
     int workSize = 0;
-    if (m_fft && h >= 1 && Half::getSize(power - 1, &specSize, &specBufferSize, &workSize) == qdk::StsNoErr) {
-        m_specMemory.assign(static_cast<size_t>(specSize), 0);
+    if (m_fft && h >= 1 && Half::getSize(power - 1, &setupSize, &setupBufferSize, &workSize) == qdk::StsNoErr) {
+        m_setupMemory.assign(static_cast<size_t>(setupSize), 0);
         m_work.assign(static_cast<size_t>(workSize), 0);
-        std::vector<std::uint8_t> specBuffer(static_cast<size_t>(specBufferSize));
-        typename Half::Spec* spec = nullptr;
-        if (Half::init(&spec, power - 1, m_specMemory.data(), specBuffer.data()) == qdk::StsNoErr) {
-            m_halfSpec = spec;
+        std::vector<std::uint8_t> setupBuffer(static_cast<size_t>(setupBufferSize));
+        typename Half::Setup* setup = nullptr;
+        if (Half::init(&setup, power - 1, m_setupMemory.data(), setupBuffer.data()) == qdk::StsNoErr) {
+            m_halfSetup = setup;
             m_cos.resize(static_cast<size_t>(h));
             m_sin.resize(static_cast<size_t>(h));
             for (int k = 0; k < h; ++k) {
@@ -174,10 +174,10 @@ T AutoCorrelationFFT<T, Fft>::compute(const T* in, T* out)
     autoCorrelationDetail::copyValues(in, m_a.data(), m);
     m_fft->forward(m_a.data(), m_b.data());
     auto half = autoCorrelationDetail::halfComplexOf(static_cast<T*>(nullptr));
-    if (m_halfSpec) {
+    if (m_halfSetup) {
         autoCorrelationDetail::powerOfBins(m_b.data(), m_power.data(), m);
         autoCorrelationDetail::foldEvenSpectrum(m_power.data(), m_cos.data(), m_sin.data(), m_folded.data(), m);
-        half.inverse(m_folded.data(), m_lags.data(), m_halfSpec, m_work.data());
+        half.inverse(m_folded.data(), m_lags.data(), m_halfSetup, m_work.data());
     } else {
         autoCorrelationDetail::squareSpectrum(m_b.data(), m_n);
         m_fft->inverse(m_b.data(), m_lags.data());

@@ -49,10 +49,10 @@ private:
     std::unique_ptr<Fft> m_fft;
     AlignedVector<T> m_a; // input, zero beyond the lags
     AlignedVector<T> m_b; // spectrum (CCS)
-    // The half-length complex inverse: its set-up (in m_specMemory), work buffer, the twiddles
+    // The half-length complex inverse: its set-up (in m_setupMemory), work buffer, the twiddles
     // cos and sin of 2 pi k / n for k < n/2, the folded spectrum and the lags it gives.
-    void* m_halfSpec = nullptr;
-    std::vector<std::uint8_t> m_specMemory;
+    void* m_halfSetup = nullptr;
+    std::vector<std::uint8_t> m_setupMemory;
     std::vector<std::uint8_t> m_work;
     AlignedVector<T> m_cos;
     AlignedVector<T> m_sin;
