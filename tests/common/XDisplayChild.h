@@ -1,12 +1,8 @@
 #pragma once
-// GUI test binaries run offscreen. A case that needs the X display's GLX runs itself again in a
-// child process on the display:
-//   if (!XDisplayChild::onXDisplay()) {
-//       if (!XDisplayChild::displayAvailable())
-//           GTEST_SKIP() << "needs an X display";
-//       XDisplayChild::expectCasePassesOnXDisplay(60000);
-//       return;
-//   }
+// GUI test binaries run offscreen. A case that needs the X display's GLX starts with
+//   RUN_CASE_ON_X_DISPLAY(60000);
+// which, outside the display, runs the case again in a child process there (waiting at most the
+// given milliseconds) and ends the case with the child's verdict, or skips it without a display.
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -93,3 +89,11 @@ inline void expectCasePassesOnXDisplay(int timeoutMs)
 }
 
 } // namespace XDisplayChild
+
+#define RUN_CASE_ON_X_DISPLAY(timeoutMs)                                                            \
+    if (!XDisplayChild::onXDisplay()) {                                                            \
+        if (!XDisplayChild::displayAvailable())                                                    \
+            GTEST_SKIP() << "needs an X display";                                                  \
+        XDisplayChild::expectCasePassesOnXDisplay(timeoutMs);                                      \
+        return;                                                                                    \
+    }

@@ -409,12 +409,7 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
 {
     // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
     // case runs again in a child on the display.
-    if (!XDisplayChild::onXDisplay()) {
-        if (!XDisplayChild::displayAvailable())
-            GTEST_SKIP() << "needs an X display";
-        XDisplayChild::expectCasePassesOnXDisplay(60000);
-        return;
-    }
+    RUN_CASE_ON_X_DISPLAY(60000);
     auto* line = new PlayLinePane(document.get(), 1, QColor(200, 0, 0));
     auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
     document->sortPanes();
@@ -470,12 +465,7 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
 // what a whole frame draws.
 TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWholeFrame)
 {
-    if (!XDisplayChild::onXDisplay()) {
-        if (!XDisplayChild::displayAvailable())
-            GTEST_SKIP() << "needs an X display";
-        XDisplayChild::expectCasePassesOnXDisplay(60000);
-        return;
-    }
+    RUN_CASE_ON_X_DISPLAY(60000);
     auto* pane = new ScrollingPane(document.get(), 1);
     auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
     document->sortPanes();

@@ -852,12 +852,7 @@ TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
 {
     // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
     // case runs again in a child on the display.
-    if (!XDisplayChild::onXDisplay()) {
-        if (!XDisplayChild::displayAvailable())
-            GTEST_SKIP() << "needs an X display";
-        XDisplayChild::expectCasePassesOnXDisplay(120000);
-        return;
-    }
+    RUN_CASE_ON_X_DISPLAY(120000);
     openTone();
     if (HasFatalFailure())
         return;
@@ -945,12 +940,7 @@ bool writeGlide(const QString& path, int rate, int frames)
 // draws.
 TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFrame)
 {
-    if (!XDisplayChild::onXDisplay()) {
-        if (!XDisplayChild::displayAvailable())
-            GTEST_SKIP() << "needs an X display";
-        XDisplayChild::expectCasePassesOnXDisplay(180000);
-        return;
-    }
+    RUN_CASE_ON_X_DISPLAY(180000);
     const QString path = dir.filePath(QStringLiteral("glide.wav"));
     ASSERT_TRUE(WiredViews::writeGlide(path, kRate, 20 * kRate));
     options().analyzerDisplayMode = 3;
