@@ -66,6 +66,8 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     for (auto& layer : textLayers)
         layer.reserve(64);
     connect(&tickTimer, &QTimer::timeout, this, &MultiOpenGLMdiParentWindow::onContinuousTick);
+    // Part of a move in the display server found nothing on screen to copy: draw it all again.
+    presenter.onUncopiedArea = [this] { requestUpdate(); };
     customUIChanged();
 }
 
@@ -76,6 +78,7 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
     partialPaintDevice.reset();
     if (context())
         releaseScrollBuffer();
+    presenter.release();
     releaseGLFunctions();
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
@@ -552,7 +555,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         // of the window one whole frame is as cheap as the passes.
         full = 4 * area > 3 * static_cast<long long>(size.width()) * size.height();
     }
-    // What scrolls is moved inside the back buffer before the uncovered parts are drawn.
+    // What scrolls is moved before the uncovered parts are drawn.
+    scrolledOnScreen = false;
     if (!full && !pendingScrolls.empty())
         full = !applyScrolls(size);
     if (full) {
@@ -587,12 +591,14 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     }
     f->glEnable(GL_MULTISAMPLE);
     f->glFlush();
-    // A scrolled rectangle is sent whole; what was redrawn inside it goes with it.
+    // A rectangle scrolled in the back buffer is sent whole; what was redrawn inside it goes with
+    // it. One scrolled on screen is already there, and only what was redrawn is sent.
+    const bool sendScrolled = !full && !scrolledOnScreen;
     for (const PendingScroll& scroll : lastScrolls)
-        if (!full)
+        if (sendScrolled)
             presenter.present(scroll.rect, size.height());
     for (const QRect& rect : rects) {
-        const bool sent = !full && std::any_of(lastScrolls.begin(), lastScrolls.end(), [&rect](const PendingScroll& scroll) {
+        const bool sent = sendScrolled && std::any_of(lastScrolls.begin(), lastScrolls.end(), [&rect](const PendingScroll& scroll) {
             return scroll.rect.contains(rect);
         });
         if (!sent)
@@ -604,12 +610,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
 
 bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
 {
-    QOpenGLContext* gl = context();
-    if (!scrollUnsupported && !gl->isOpenGLES() && gl->format().version() < qMakePair(3, 0)
-        && !gl->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")))
-        scrollUnsupported = true;
     // The translucent export highlight is blended into what would move.
-    if (scrollUnsupported || (highlightVisible && !highlightRect.isEmpty()))
+    if (highlightVisible && !highlightRect.isEmpty())
         return false;
     const QRect window(QPoint(0, 0), size);
     QSize needed(0, 0);
@@ -618,6 +620,28 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
             return false;
         needed = needed.expandedTo(scroll.rect.size());
     }
+    // The display server moves what the window shows; the back buffer keeps its old pixels there,
+    // which are never sent again unless redrawn. Either every move goes this way or none does.
+    if (!onScreenScrollUnsupported) {
+        for (const PendingScroll& scroll : pendingScrolls) {
+            if (!presenter.scrollOnScreen(scroll.rect, scroll.dx)) {
+                onScreenScrollUnsupported = true;
+                // Some moved and some not: the whole frame is drawn instead.
+                if (scrolledOnScreen)
+                    return false;
+                break;
+            }
+            scrolledOnScreen = true;
+        }
+        if (scrolledOnScreen)
+            return true;
+    }
+    QOpenGLContext* gl = context();
+    if (!scrollUnsupported && !gl->isOpenGLES() && gl->format().version() < qMakePair(3, 0)
+        && !gl->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")))
+        scrollUnsupported = true;
+    if (scrollUnsupported)
+        return false;
     QOpenGLExtraFunctions* f = gl->extraFunctions();
     const GLuint screen = gl->defaultFramebufferObject();
     if (!scrollFramebuffer || scrollBufferSize.width() < needed.width() || scrollBufferSize.height() < needed.height()) {

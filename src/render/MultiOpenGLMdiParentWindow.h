@@ -152,7 +152,8 @@ private:
     std::vector<QRect> frameRects;
     // Adds a damage rectangle without the full-frame fallback checks of requestUpdate.
     void addDamage(const QRect& deviceRect);
-    // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
+    // Moves the pixels of each pending scroll on screen, or else inside the back buffer; false
+    // where it cannot.
     bool applyScrolls(const QSize& framebufferSize);
     void releaseScrollBuffer();
 
@@ -167,6 +168,9 @@ private:
     unsigned int scrollFramebuffer = 0;
     QSize scrollBufferSize;
     bool scrollUnsupported = false;
+    bool onScreenScrollUnsupported = false;
+    // This frame's scrolls were made on screen, not in the back buffer.
+    bool scrolledOnScreen = false;
 
     QTimer tickTimer;
 };

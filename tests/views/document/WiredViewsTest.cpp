@@ -41,6 +41,7 @@
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -934,34 +935,52 @@ bool writeGlide(const QString& path, int rate, int frames)
 
 } // namespace WiredViews
 
-// While playback scrolls the spectrogram by whole pixels, a frame moves the pixels the pane already
-// shows and draws only the uncovered columns and the play line (no frame redraws the whole pane);
-// once the analysis of the new columns has arrived, the window shows exactly what a whole frame
-// draws.
-TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFrame)
+class WiredScrollTest : public WiredViewsTest
 {
-    RUN_CASE_ON_X_DISPLAY(180000);
-    const QString path = dir.filePath(QStringLiteral("glide.wav"));
-    ASSERT_TRUE(WiredViews::writeGlide(path, kRate, 20 * kRate));
-    options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x4 | 0x100000;
-    options().windowLayout.spectrogramFrequencyVertical = true;
-    options().windowLayout.spectrumFrequencyVertical = true;
-    options().windowLayout.timeRulerOnTop = false;
-    options().initialTimeRangeSeconds = initialSeconds;
-    openOnWindow(path, QSize(900, 600));
-    if (HasFatalFailure())
-        return;
-    settle(3);
+protected:
+    // A gliding tone in the spectrogram layout, the play position 3 s in and followed by the view,
+    // the last frame a whole one the window presented itself.
+    void openGlideFollowed()
+    {
+        const QString path = dir.filePath(QStringLiteral("glide.wav"));
+        ASSERT_TRUE(WiredViews::writeGlide(path, kRate, 20 * kRate));
+        options().analyzerDisplayMode = 3;
+        options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x4 | 0x100000;
+        options().windowLayout.spectrogramFrequencyVertical = true;
+        options().windowLayout.spectrumFrequencyVertical = true;
+        options().windowLayout.timeRulerOnTop = false;
+        options().initialTimeRangeSeconds = initialSeconds;
+        openOnWindow(path, QSize(900, 600));
+        if (HasFatalFailure())
+            return;
+        settle(3);
+        playTo(kRate / 2);
+        drainFrames();
+        window->requestUpdate();
+        drainFrames();
+        ASSERT_TRUE(window->presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+        // Past the middle of the view it follows the play position.
+        position = 3 * kRate;
+        playTo(position);
+        drainFrames();
+        window->requestUpdate();
+        drainFrames();
+        const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
+        paneArea = QRect(pane.left, pane.top, pane.width(), pane.height());
+    }
+
     // As the playing state's tick moves on: the range follows the play position.
-    auto playTo = [this](int sample) {
+    void playTo(int sample)
+    {
         input().synchronizeReticule();
         input().syncReticule(sample);
         engine->setCursorInState(sample, true);
         engine->updateViews();
-    };
+    }
+
     // Frames as the window draws them itself, until nothing more arrives.
-    auto drainFrames = [this] {
+    void drainFrames()
+    {
         QElapsedTimer clock;
         clock.start();
         long long frames = window->framesDrawn;
@@ -975,30 +994,11 @@ TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFr
                 quiet.restart();
             }
         }
-    };
-    auto shownPicture = [this] {
-        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    playTo(kRate / 2);
-    drainFrames();
-    window->requestUpdate();
-    drainFrames();
-    ASSERT_TRUE(window->presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
-    const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
-    const QRect paneArea(pane.left, pane.top, pane.width(), pane.height());
+    }
 
-    // Past the middle of the view it follows the play position; steps of a few columns.
-    const int hop = input().hopSize;
-    ASSERT_GT(hop, 0);
-    int position = 3 * kRate;
-    playTo(position);
-    drainFrames();
-    window->requestUpdate();
-    drainFrames();
-    const int steps[] = {3 * hop, hop, 7 * hop, 2 * hop};
-    for (int step : steps) {
-        SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
-        const FrameRange before = shown();
+    // Moves the play position on and waits for the first frame after it.
+    void stepAndWaitForFrame(int step)
+    {
         const long long frames = window->framesDrawn;
         position += step;
         playTo(position);
@@ -1006,31 +1006,34 @@ TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFr
         clock.start();
         while (window->framesDrawn == frames && clock.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_NE(shown(), before) << "the view did not scroll";
         ASSERT_GT(window->framesDrawn, frames);
-        // The first frame after the move shifted the pane's pixels.
-        const bool scrolled = std::any_of(window->lastScrolls.begin(), window->lastScrolls.end(), [&](const auto& s) {
-            return s.rect == paneArea && s.dx == -(shown().start - before.start) / hop * paneArea.width()
-                                                      / std::max(1, input().shownColumns.length());
-        });
-        EXPECT_TRUE(scrolled) << "the spectrogram was not moved in place";
-        for (const QRect& rect : window->lastDamage)
-            EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
-        drainFrames();
+    }
+
+    QImage shownPicture() const
+    {
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // What the window shows now against what a whole frame drawn now shows, outside `ignored`:
+    // no pixel may differ. Antialiased line edges may round one level apart where their geometry
+    // moved by whole pixels; anything stale or missing differs by far more.
+    void expectShownAsAWholeFrame(const QRect& ignored = QRect())
+    {
         const QImage partialPicture = shownPicture();
         const long long settled = window->framesDrawn;
         window->requestUpdate();
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         while (window->framesDrawn == settled && clock.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QImage wholePicture = shownPicture();
         ASSERT_EQ(partialPicture.size(), wholePicture.size());
-        // Antialiased line edges may round one level apart where their geometry moved by whole
-        // pixels; anything stale or missing differs by far more.
         int differing = 0;
         QPoint first(-1, -1);
         for (int row = 0; row < wholePicture.height(); ++row)
             for (int column = 0; column < wholePicture.width(); ++column) {
+                if (ignored.contains(column, row))
+                    continue;
                 const QRgb a = partialPicture.pixel(column, row);
                 const QRgb b = wholePicture.pixel(column, row);
                 const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
@@ -1040,6 +1043,77 @@ TEST_F(WiredViewsTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFr
             }
         EXPECT_EQ(differing, 0) << "pixels of the scrolled frames differ from a whole one, first at " << first.x()
                                 << "," << first.y();
+    }
+
+    int position = 0;
+    QRect paneArea;
+};
+
+// While playback scrolls the spectrogram by whole pixels, a frame moves the pixels the pane already
+// shows and draws only the uncovered columns and the play line (no frame redraws the whole pane);
+// once the analysis of the new columns has arrived, the window shows exactly what a whole frame
+// draws.
+TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeFrame)
+{
+    RUN_CASE_ON_X_DISPLAY(180000);
+    openGlideFollowed();
+    if (HasFatalFailure())
+        return;
+    const int hop = input().hopSize;
+    ASSERT_GT(hop, 0);
+    const int steps[] = {3 * hop, hop, 7 * hop, 2 * hop};
+    for (int step : steps) {
+        SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
+        const FrameRange before = shown();
+        stepAndWaitForFrame(step);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(shown(), before) << "the view did not scroll";
+        // The first frame after the move shifted the pane's pixels.
+        const bool scrolled = std::any_of(window->lastScrolls.begin(), window->lastScrolls.end(), [&](const auto& s) {
+            return s.rect == paneArea && s.dx == -(shown().start - before.start) / hop * paneArea.width()
+                                                      / std::max(1, input().shownColumns.length());
+        });
+        EXPECT_TRUE(scrolled) << "the spectrogram was not moved in place";
+        for (const QRect& rect : window->lastDamage)
+            EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
+        drainFrames();
+        expectShownAsAWholeFrame();
+    }
+}
+
+// A window of another program over part of the scrolling pane: the pixels under it cannot be
+// moved on screen, so the columns that would have come from there are drawn again, and the rest
+// of the window still shows what a whole frame draws.
+TEST_F(WiredScrollTest, ScrollingFromUnderAnotherWindowDrawsWhatCouldNotBeMoved)
+{
+    RUN_CASE_ON_X_DISPLAY(180000);
+    openGlideFollowed();
+    if (HasFatalFailure())
+        return;
+    const int hop = input().hopSize;
+    ASSERT_GT(hop, 0);
+    // Over the right third of the pane, where a move to the left takes its pixels from.
+    const QRect covered(paneArea.left() + 2 * paneArea.width() / 3, paneArea.top() + 20, paneArea.width() / 3,
+                        paneArea.height() / 2);
+    QRasterWindow cover;
+    cover.setFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    cover.setGeometry(QRect(window->mapToGlobal(covered.topLeft()), covered.size()));
+    cover.show();
+    cover.raise();
+    QElapsedTimer clock;
+    clock.start();
+    while (!cover.isExposed() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(cover.isExposed());
+    drainFrames();
+    for (int step : {5 * hop, 9 * hop}) {
+        SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
+        stepAndWaitForFrame(step);
+        if (HasFatalFailure())
+            return;
+        drainFrames();
+        expectShownAsAWholeFrame(covered);
     }
 }
 
