@@ -59,6 +59,9 @@ public:
     virtual bool slidersHighlighted() = 0;
     virtual std::pair<int, int> lineOffset();
     virtual void setShownFrameRange(const FrameRange& range) = 0;
+    // The part of the pane (its pixels, top-left origin) that what is drawn now can show: the
+    // whole pane, or less within a frame that redraws only some rectangles of the window.
+    virtual QRect drawnPart() const = 0;
     virtual ShaderProgramCache& glResources() = 0;
     virtual HandleSpriteImage& glyphAtlas() = 0;
     // The pane's text image, into which the slider labels are painted (null before the first

@@ -346,10 +346,24 @@ void MultiOpenGLMdiParentWindow::paintGL()
     pendingDamage.clear();
     pendingScrolls.clear();
     lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    drawingWholeFrame = true;
     drawScene();
+    drawingWholeFrame = false;
 }
 
-void MultiOpenGLMdiParentWindow::drawScene()
+bool MultiOpenGLMdiParentWindow::redrawsInThisFrame(const QRect& deviceRect) const
+{
+    if (drawingWholeFrame)
+        return true;
+    if (!framePasses)
+        return false;
+    for (size_t pass = framePass; pass < framePasses->size(); ++pass)
+        if ((*framePasses)[pass].contains(deviceRect))
+            return true;
+    return false;
+}
+
+void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
 {
     for (auto& layer : textLayers)
         layer.clear();
@@ -400,7 +414,7 @@ void MultiOpenGLMdiParentWindow::drawScene()
                 && document->spareSink.initialize(programCache) && document->rulerSink.initialize(programCache);
             document->initialised = lines && document->bitmapSink.initialize(programCache);
         }
-        document->paint();
+        document->paint(clip);
         paintedDocuments.push_back(document);
     }
 
@@ -578,17 +592,31 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
         partialPaintDevice->setDevicePixelRatio(devicePixelRatio);
     }
-    for (const QRect& rect : rects) {
+    // Passes that draw the panes of the early pass come first: what they show decides what panes
+    // drawn after them follow (the time scale under the spectrogram), which is then drawn
+    // that way in every pass of the frame.
+    if (!full)
+        std::stable_partition(rects.begin(), rects.end(), [this](const QRect& rect) {
+            for (const MultiOpenGLWindow* document : paintedDocuments)
+                for (const OpenGLChildWindow* pane : document->earlyGLPanes)
+                    if (rect.intersects(pane->geometry))
+                        return true;
+            return false;
+        });
+    framePasses = &rects;
+    for (framePass = 0; framePass < rects.size(); ++framePass) {
+        const QRect& rect = rects[framePass];
         // The scene is drawn whole, but the scissor keeps every pixel outside the rectangle.
         if (!full) {
             f->glEnable(GL_SCISSOR_TEST);
             f->glScissor(rect.x(), size.height() - rect.y() - rect.height(), rect.width(), rect.height());
         }
-        drawScene();
+        drawScene(full ? nullptr : &rect);
         f->glDisable(GL_SCISSOR_TEST);
         QPainter painter(partialPaintDevice.get());
         paintTexts(painter, full ? nullptr : &rect);
     }
+    framePasses = nullptr;
     f->glEnable(GL_MULTISAMPLE);
     f->glFlush();
     // A rectangle scrolled in the back buffer is sent whole; what was redrawn inside it goes with

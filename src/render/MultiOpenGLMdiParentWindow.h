@@ -104,6 +104,9 @@ public:
     long long framesDrawn = 0;
     // True where frames may redraw and present only what changed (known after the first frame).
     bool presentsPartialFrames() const { return presenter.available(); }
+    // While a frame is drawn: true when the pass being drawn or one still to come redraws all of
+    // this rectangle (device pixels, top-left origin).
+    bool redrawsInThisFrame(const QRect& deviceRect) const;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
@@ -141,7 +144,8 @@ private:
     render::FileSession* sessionUnder(const QPoint& position) const;
     void onContinuousTick();
     void scheduleFrame();
-    void drawScene();
+    // The whole scene; a partial frame's pass passes its scissor rectangle as the clip.
+    void drawScene(const QRect* clip = nullptr);
     void paintTexts(QPainter& painter, const QRect* clip);
     // Draws the pending frame outside the window's paint path and presents it without a swap:
     // only the changed rectangles when that is all that changed. False where it cannot.
@@ -171,6 +175,11 @@ private:
     bool onScreenScrollUnsupported = false;
     // This frame's scrolls were made on screen, not in the back buffer.
     bool scrolledOnScreen = false;
+    // The passes of the frame being drawn and the index of the current one; a whole frame drawn
+    // through the window's paint path is one pass over everything.
+    const std::vector<QRect>* framePasses = nullptr;
+    size_t framePass = 0;
+    bool drawingWholeFrame = false;
 
     QTimer tickTimer;
 };

@@ -99,7 +99,7 @@ void MultiOpenGLWindow::applyDeviceViewport(const QRect& rect)
         f->glViewport(viewportRect.x(), viewportRect.y(), viewportRect.width(), viewportRect.height());
 }
 
-void MultiOpenGLWindow::paint()
+void MultiOpenGLWindow::paint(const QRect* clip)
 {
     QOpenGLFunctions* f = currentFunctions();
     if (!initialised || !session || !f)
@@ -143,7 +143,14 @@ void MultiOpenGLWindow::paint()
         f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
     backgroundSink.release();
 
+    // A pane draws within its own rectangle, so one outside the pass's clip would draw nothing
+    // that shows. It is left out whole, its preparation too: that takes the pane's newest content
+    // for display, which only a pass that shows it may do.
+    auto outside = [clip](const OpenGLChildWindow* pane) { return clip && !clip->intersects(pane->geometry); };
     for (OpenGLChildWindow* pane : earlyGLPanes) {
+        if (outside(pane))
+            continue;
+        pane->passClip = clip ? *clip : QRect();
         applyDeviceViewport(pane->geometry);
         pane->preparePaintGL();
         pane->paintGL();
@@ -173,6 +180,9 @@ void MultiOpenGLWindow::paint()
     }
 
     for (OpenGLChildWindow* pane : lateGLPanes) {
+        if (outside(pane))
+            continue;
+        pane->passClip = clip ? *clip : QRect();
         applyDeviceViewport(pane->geometry);
         pane->paintGL();
     }
@@ -505,4 +515,12 @@ void OpenGLBitmapChildWindow::invalidateOwnImage()
 {
     imageValid = false;
     invalidateOwnArea();
+}
+
+void OpenGLBitmapChildWindow::invalidateOwnImageWhileDrawing()
+{
+    imageValid = false;
+    MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    if (!window || !window->redrawsInThisFrame(geometry.united(imageRect).united(clipRect)))
+        invalidateOwnArea();
 }

@@ -54,7 +54,9 @@ public:
     void setGeometry(const QRect& rect);
     void sortPanes();
     OpenGLChildWindow* findPane(int paneId) const;
-    void paint();
+    // Draws the document; with a clip (top-left-origin device pixels, the scissor of a partial
+    // frame's pass) the panes wholly outside it are left out.
+    void paint(const QRect* clip = nullptr);
     void rebuildLayout(int originX, int originY);
     void addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY, std::pair<double, double> span);
     // Fills rulerSink with the ruler bars of every ruler pane and uploads it.
@@ -160,6 +162,9 @@ public:
     QRect imageRect;
     QRect localRect;
     QRect clipRect;
+    // While the pane draws: the window rectangle (device pixels, top-left origin) the pass being
+    // drawn shows, empty when the pass draws the whole window.
+    QRect passClip;
     MultiOpenGLWindow* host;
     QPointer<MultiOpenGLWindow> guardedHost;
 };
@@ -179,6 +184,9 @@ public:
     void invalidate() override;
     // The picture changed and nothing else: repaints it and asks for this pane's area only.
     void invalidateOwnImage();
+    // The same while the window draws a frame: asks for another frame only where this one does
+    // not draw the pane's area after the picture is painted.
+    void invalidateOwnImageWhileDrawing();
 
     QImage image;
     bool imageValid = false;

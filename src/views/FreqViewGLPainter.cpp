@@ -367,7 +367,7 @@ QPointF FreqViewGLPainter::slicePoint(int slice, double value) const
     return {x, -along};
 }
 
-void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values)
+void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int marginPixels)
 {
     polylinePoints.clear();
     polylineStarts.clear();
@@ -379,13 +379,30 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values)
         return;
     const int step = std::max(sliceMapping.sliceStep, 1);
     int k = std::max(sliceMapping.firstSlice, 0);
-    while (k < sliceMapping.endSlice && !(values[size_t(k)] >= 1.0f))
+    int end = sliceMapping.endSlice;
+    // A frame that redraws a strip of the pane needs only the slices under it. (With a step,
+    // where the line starts decides which slices it takes: all of it is built.)
+    const QRect part = parent->drawnPart();
+    const int length = frequencyVertical ? width : height;
+    if (step == 1 && length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
+        const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
+        const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
+        if (low > 0 || high < length) {
+            // Slices lie along the time axis from -1 to 1 of the pane's device coordinates.
+            auto sliceAt = [&](int pixel) { return sliceMapping.toDevice.toValue(pixel * 2.0 / length - 1.0); };
+            const double a = sliceAt(low);
+            const double b = sliceAt(high);
+            k = std::max(k, static_cast<int>(std::floor(std::min(a, b))) - 1);
+            end = std::min(end, static_cast<int>(std::ceil(std::max(a, b))) + 2);
+        }
+    }
+    while (k < end && !(values[size_t(k)] >= 1.0f))
         ++k;
-    if (k >= sliceMapping.endSlice)
+    if (k >= end)
         return;
     int start = k;
     double previous = values[size_t(k)];
-    for (int i = k + 1; i < sliceMapping.endSlice; i += step) {
+    for (int i = k + 1; i < end; i += step) {
         const double v = values[size_t(i)];
         if (v > 1.0 && previous > 1.0 && continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents) {
             if (start >= 0) {
@@ -404,7 +421,7 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values)
 
 void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_t colour, float lineWidth)
 {
-    pitchPolylines(values);
+    pitchPolylines(values, 8 + 4 * static_cast<int>(std::ceil(lineWidth * pixelRatio)));
     if (polylineStarts.empty())
         return;
     const std::pair<int, int> offset = parent->lineOffset();

@@ -51,7 +51,9 @@ public:
     bool buildPitchColourTexture(const LinLogConverter& converter);
     // Positions of the polylines of a pitch track in device coordinates, as drawn: the points of
     // all polylines, and the index of each polyline's first point. The lists are reused.
-    void pitchPolylines(const std::vector<float>& values);
+    // The polylines of the pitch values that the part being drawn can show, with a margin of
+    // `marginPixels` either side along the time axis for the line's width and joins.
+    void pitchPolylines(const std::vector<float>& values, int marginPixels);
     std::vector<QPointF> polylinePoints;
     std::vector<int> polylineStarts;
 

@@ -473,8 +473,9 @@ bool FreqViewTimeScale::followView()
     valueMin = painted.start * perFrame;
     valueMax = painted.end * perFrame;
     cursorPixel = input.hoverPixel < 0 ? -1 : input.hoverPixel + (isHorizontal ? startMargin : 0);
-    // The scale under the view moved with it; nothing else did.
-    invalidateOwnImage();
+    // The scale under the view moved with it; nothing else did. (This runs as the frame is
+    // drawn, which draws the new picture wherever it still draws this pane.)
+    invalidateOwnImageWhileDrawing();
     return true;
 }
 

@@ -193,6 +193,12 @@ void FrequencyView::preparePaintGL()
         invalidateWaitingContent();
 }
 
+QRect FrequencyView::drawnPart() const
+{
+    const QRect whole(0, 0, width, height);
+    return passClip.isEmpty() ? whole : passClip.translated(-geometry.topLeft()).intersected(whole);
+}
+
 void FrequencyView::paintGL()
 {
     if (!painter)

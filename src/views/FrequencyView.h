@@ -44,6 +44,7 @@ public:
     bool paintsOverlay() const override { return true; }
     void setGeometry(const QRect& rect) override;
     void preparePaintGL() override;
+    QRect drawnPart() const override;
     // The painter's next update waits: asks for what it changes (the whole pane unless the pane
     // knows better).
     virtual void invalidateWaitingContent() { invalidateOwnArea(); }

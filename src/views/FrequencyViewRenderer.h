@@ -104,6 +104,7 @@ public:
     bool drawSliderBoundaries() override;
     bool slidersHighlighted() override { return slidersHighlightedFlag; }
     void setShownFrameRange(const FrameRange& range) override { shownFrameRange = range; }
+    QRect drawnPart() const override { return QRect(0, 0, width, height); }
     ShaderProgramCache& glResources() override;
     HandleSpriteImage& glyphAtlas() override;
     QImage* textImage() override { return &textLayer; }

@@ -426,6 +426,8 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
 
     long long frames = window.framesDrawn;
     const long long partial = window.partialFramesDrawn;
+    const int linePaints = line->glPaints;
+    const int otherPaints = other->glPaints;
     line->invalidateArea(line->strip(line->lineX));
     line->lineX = 150;
     line->invalidateArea(line->strip(line->lineX));
@@ -433,6 +435,9 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.framesDrawn, frames + 1);
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
     EXPECT_EQ(window.lastDamage, (std::vector<QRect>{line->strip(20), line->strip(150)}));
+    // Each strip's pass draws the pane under it and leaves out the one it does not reach.
+    EXPECT_EQ(line->glPaints, linePaints + 2);
+    EXPECT_EQ(other->glPaints, otherPaints) << "a pane outside the redrawn strips was drawn";
     const QImage moved = shown();
     EXPECT_TRUE(near(moved.pixelColor(21, 30), QColor(200, 0, 0))) << "the old line stayed";
     EXPECT_TRUE(near(moved.pixelColor(151, 30), Qt::white)) << "the new line is missing";
@@ -459,8 +464,69 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.framesDrawn, frames) << "a still window drew frames";
 }
 
+// A bitmap pane whose picture follows what is drawn in the same frame (as the time scale follows
+// the spectrogram): it changes colour while the frame is drawn.
+class FollowingBitmapPane : public FilledBitmapPane
+{
+public:
+    using FilledBitmapPane::FilledBitmapPane;
+    bool paintBitmap() override
+    {
+        if (next.isValid()) {
+            colour = next;
+            next = QColor();
+            invalidateOwnImageWhileDrawing();
+        }
+        return FilledBitmapPane::paintBitmap();
+    }
+    QColor next;
+};
+
+// A picture that changes while a frame is drawn is drawn by that frame where it redraws the pane,
+// with no frame after it; a frame that does not redraw the pane leaves it to one more frame.
+TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrameOrTheNext)
+{
+    RUN_CASE_ON_X_DISPLAY(60000);
+    auto* solid = new SolidPane(document.get(), 1, QColor(200, 0, 0));
+    auto* follower = new FollowingBitmapPane(document.get(), 2, QColor(30, 160, 90));
+    document->sortPanes();
+    solid->setGeometry(QRect(0, 0, 200, 60));
+    follower->setGeometry(QRect(0, 60, 200, 40));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    window.requestUpdate();
+    ASSERT_TRUE(drawn(window.framesDrawn));
+    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    auto quiet = [this] {
+        QElapsedTimer still;
+        still.start();
+        while (still.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    quiet();
+
+    struct Case
+    {
+        const char* what;
+        OpenGLChildWindow* redrawn;
+        QColor next;
+        long long frames;
+    };
+    for (const Case& c : {Case{"the frame redraws the pane", follower, QColor(0, 0, 200), 1},
+                          Case{"the frame redraws another pane", solid, QColor(250, 200, 0), 2}}) {
+        SCOPED_TRACE(c.what);
+        const long long frames = window.framesDrawn;
+        follower->next = c.next;
+        c.redrawn->invalidateOwnArea();
+        ASSERT_TRUE(drawn(frames));
+        quiet();
+        EXPECT_EQ(window.framesDrawn, frames + c.frames);
+        EXPECT_TRUE(near(shown().pixelColor(150, 80), c.next)) << "the new picture is not shown";
+    }
+}
+
 // A pane whose content scrolls by whole pixels keeps the pixels it already shows: the frame moves
-// them inside the back buffer and draws only the uncovered columns, and content changed before the
+// them (on screen, or else inside the back buffer) and draws only the uncovered columns, and content changed before the
 // move (a column marked in its old place) is redrawn where it went. Each frame then shows exactly
 // what a whole frame draws.
 TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWholeFrame)

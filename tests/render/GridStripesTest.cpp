@@ -200,6 +200,7 @@ struct MinimalPane : GLPainterParent
     bool drawSliderBoundaries() override { return false; }
     bool slidersHighlighted() override { return false; }
     void setShownFrameRange(const FrameRange& range) override { shown = range; }
+    QRect drawnPart() const override { return QRect(0, 0, 64, 64); }
     ShaderProgramCache& glResources() override { return cache; }
     HandleSpriteImage& glyphAtlas() override { return handleSpriteImage(); }
     ShaderProgramCache cache;

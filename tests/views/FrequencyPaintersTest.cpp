@@ -518,7 +518,7 @@ TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
     session.track.pitch = {0.0f, 200.0f, 210.0f, 1.0f, 220.0f, 230.0f, 240.0f, 250.0f};
     session.track.continuity = {0, 0, 10, 0, 0, 10, 800, 10};
     session.track.sliceMapping({0, 8}, 1, painter.sliceMapping);
-    painter.pitchPolylines(session.track.pitch);
+    painter.pitchPolylines(session.track.pitch, 0);
     // Three polylines of two points: slices 1-2, 4-5 and 6-7.
     EXPECT_EQ(painter.polylineStarts, (std::vector<int>{0, 2, 4}));
     ASSERT_EQ(painter.polylinePoints.size(), 6u);
@@ -534,8 +534,62 @@ TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
 
     // A continuity list of another length draws nothing.
     session.track.continuity.pop_back();
-    painter.pitchPolylines(session.track.pitch);
+    painter.pitchPolylines(session.track.pitch, 0);
     EXPECT_TRUE(painter.polylineStarts.empty());
+}
+
+// A frame that redraws a strip of the pane builds the pitch line only under the strip and its
+// margin, with the points the whole line has there; a whole pane builds all of it.
+TEST(FreqViewPainterTest, APitchLineForAStripOfThePaneTakesOnlyTheSlicesUnderIt)
+{
+    FakeSession session;
+    session.converters[0] = linearScale(2000.0, 256);
+    session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+    struct StripRenderer : FrequencyViewRenderer
+    {
+        using FrequencyViewRenderer::FrequencyViewRenderer;
+        QRect drawnPart() const override { return part; }
+        QRect part;
+    };
+    StripRenderer renderer(&session, 0, false);
+    FreqViewGLPainter painter(&renderer, &session, &renderer.drawingContext, &session.spectrogram);
+    painter.width = 200;
+    painter.height = 256;
+    painter.converter = session.converters[0];
+    session.track.pitch.assign(100, 0.0f);
+    session.track.continuity.assign(100, 5.0f);
+    for (size_t i = 0; i < session.track.pitch.size(); ++i)
+        session.track.pitch[i] = 200.0f + float(i);
+    session.track.sliceMapping({0, 100}, 1, painter.sliceMapping);
+
+    renderer.part = QRect(0, 0, 200, 256);
+    painter.pitchPolylines(session.track.pitch, 0);
+    const std::vector<QPointF> whole = painter.polylinePoints;
+    ASSERT_EQ(whole.size(), 100u);
+
+    struct Case
+    {
+        QRect part;
+        int margin;
+    };
+    for (const Case& c : {Case{QRect(80, 0, 20, 256), 0}, Case{QRect(80, 0, 20, 256), 10}, Case{QRect(0, 0, 6, 256), 4},
+                          Case{QRect(190, 0, 10, 256), 0}}) {
+        SCOPED_TRACE(testing::Message() << "strip from " << c.part.left() << " wide " << c.part.width() << ", margin "
+                                        << c.margin);
+        renderer.part = c.part;
+        painter.pitchPolylines(session.track.pitch, c.margin);
+        const auto& points = painter.polylinePoints;
+        ASSERT_EQ(painter.polylineStarts, std::vector<int>{0});
+        ASSERT_LT(points.size(), whole.size());
+        // The device x of a pane pixel; the built points reach past both edges of the strip.
+        auto deviceX = [](int pixel) { return pixel * 2.0 / 200 - 1.0; };
+        EXPECT_LE(points.front().x(), std::max(deviceX(c.part.left() - c.margin), whole.front().x()) + 1e-9);
+        EXPECT_GE(points.back().x(), std::min(deviceX(c.part.right() + 1 + c.margin), whole.back().x()) - 1e-9);
+        // And they are the whole line's own points.
+        const auto at = std::find(whole.begin(), whole.end(), points.front());
+        ASSERT_NE(at, whole.end());
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), at));
+    }
 }
 
 // ---- Read-outs
