@@ -6,6 +6,12 @@
 // minute of sound, all threads), grossErrors (share of truly voiced
 // slices estimated unvoiced or more than 50 cents off), falseVoiced (share of unvoiced slices
 // given a pitch).
+// BM_PitchTrack_PlainFftwPlans runs, per slice, the four transforms of the lengths the chain runs
+// (the padded spectrum's half-length real and quarter-length complex transforms, the
+// autocorrelation's real transform and half-length complex inverse) on the slice's samples, with
+// plain copies instead of the chain's arithmetic around them, on FFTW plans made with
+// FFTW_ESTIMATE (0, as the kit makes them) or FFTW_MEASURE (1): the floor the transforms set,
+// and what more rigorous plans could save.
 
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/analysis/PitchFilter.h"
@@ -16,11 +22,13 @@
 #include "options/EggVibratoSettings.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <QThread>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -213,5 +221,68 @@ void BM_PitchTrack_BareTransforms(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * slices);
 }
 BENCHMARK(BM_PitchTrack_BareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PitchTrack_PlainFftwPlans(benchmark::State& state)
+{
+    const unsigned flags = state.range(0) != 0 ? FFTW_MEASURE : FFTW_ESTIMATE;
+    MemorySource source;
+    // The chain's geometry with the default settings: a 2048-sample frame padded to 8192 points
+    // for the spectrum, a 1024-sample block for the autocorrelation.
+    PitchCache geometry(&source, 1, nullptr);
+    geometry.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
+    const int n = geometry.frameLengthFrames();
+    const int h = geometry.hopFrames();
+    const int slices = geometry.expectedSliceCount();
+    const int block = geometry.pitchWindowLength();
+    const int frame = 2048;
+    float* frameIn = fftwf_alloc_real(2 * frame);
+    fftwf_complex* halfOut = fftwf_alloc_complex(frame + 1);
+    fftwf_complex* rotated = fftwf_alloc_complex(frame);
+    fftwf_complex* quarterOut = fftwf_alloc_complex(frame);
+    float* blockIn = fftwf_alloc_real(2 * block);
+    fftwf_complex* blockOut = fftwf_alloc_complex(block + 1);
+    fftwf_complex* folded = fftwf_alloc_complex(block);
+    fftwf_complex* lags = fftwf_alloc_complex(block);
+    // FFTW_MEASURE overwrites the arrays while planning: plan first, then fill.
+    fftwf_plan half = fftwf_plan_dft_r2c_1d(2 * frame, frameIn, halfOut, flags);
+    fftwf_plan quarter = fftwf_plan_dft_1d(frame, rotated, quarterOut, FFTW_FORWARD, flags);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(2 * block, blockIn, blockOut, flags);
+    fftwf_plan inverse = fftwf_plan_dft_1d(block, folded, lags, FFTW_BACKWARD, flags);
+    std::fill(frameIn, frameIn + 2 * frame, 0.0f);
+    std::fill(blockIn, blockIn + 2 * block, 0.0f);
+    std::vector<float> samples(static_cast<size_t>(n));
+    for (auto _ : state) {
+        for (int k = 0; k < slices; ++k) {
+            source.readFrames(samples.data(), k * h - n, n, true, false);
+            const int from = std::max(0, (n - frame) / 2);
+            for (int j = 0; j < frame && from + j < n; ++j) {
+                frameIn[j] = samples[static_cast<size_t>(from + j)];
+                rotated[j][0] = frameIn[j];
+                rotated[j][1] = 0.5f * frameIn[j];
+            }
+            fftwf_execute(half);
+            fftwf_execute(quarter);
+            std::copy(samples.begin() + (n - block) / 2, samples.begin() + (n + block) / 2, blockIn);
+            fftwf_execute(forward);
+            for (int j = 0; j < block; ++j) {
+                folded[j][0] = blockOut[j][0] * blockOut[j][0];
+                folded[j][1] = blockOut[j][1] * blockOut[j][1];
+            }
+            fftwf_execute(inverse);
+            benchmark::DoNotOptimize(lags);
+            benchmark::DoNotOptimize(halfOut);
+            benchmark::DoNotOptimize(quarterOut);
+        }
+    }
+    for (fftwf_plan plan : {half, quarter, forward, inverse})
+        fftwf_destroy_plan(plan);
+    for (void* p : {static_cast<void*>(frameIn), static_cast<void*>(halfOut), static_cast<void*>(rotated),
+                    static_cast<void*>(quarterOut), static_cast<void*>(blockIn), static_cast<void*>(blockOut),
+                    static_cast<void*>(folded), static_cast<void*>(lags)})
+        fftwf_free(p);
+    state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetItemsProcessed(state.iterations() * slices);
+}
+BENCHMARK(BM_PitchTrack_PlainFftwPlans)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace pitchBench
