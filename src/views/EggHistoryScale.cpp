@@ -55,7 +55,8 @@ void EggHistoryScale::eggCycleCursorChanged(double value)
     const int length = axisLength();
     const double pixel = value * length;
     cursorPixel = value < 0.0 ? -1 : static_cast<int>(std::lround(isHorizontal ? pixel + startMargin : length - pixel));
-    invalidate();
+    // The cursor is part of this scale's picture.
+    invalidateOwnImage();
 }
 
 void EggHistoryScale::applyPeriodMargins(double periods)

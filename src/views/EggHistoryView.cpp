@@ -92,7 +92,8 @@ void EggHistoryViewBase::eggCycleCursorChanged(double value)
 {
     hoverValue = value;
     hoverY = static_cast<int>(localRect.height() * (1.0 - value));
-    invalidate();
+    // The cycle marker is this pane's own.
+    invalidateOwnArea();
 }
 
 // ----- the drawing pane ----------------------------------------------------------------------
@@ -104,7 +105,8 @@ EggHistoryView::EggHistoryView(ViewSession* s, MultiOpenGLWindow* host, int id)
     readColours();
     if (TimeRulerEventManager* events = s ? s->timeRulerEvents() : nullptr)
         events->addEggHistoryListener(this);
-    connect(this, &EggHistoryView::updatedEggHistoryTexture, this, [this](FrameRange) { invalidate(); });
+    // New columns change this pane alone.
+    connect(this, &EggHistoryView::updatedEggHistoryTexture, this, [this](FrameRange) { invalidateOwnArea(); });
 }
 
 EggHistoryView::~EggHistoryView()

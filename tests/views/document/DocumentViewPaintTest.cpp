@@ -800,6 +800,16 @@ TEST_F(DocumentViewPaintTest, EggHistoryDrawsTheRecordingsWavegramAndCurves)
     EXPECT_LT(curveShare(eggRect, 0.85, eggView->cqColour), 0.1);
     EXPECT_LT(curveShare(eggRect, 0.07, eggView->maximumColour), 0.1);
 
+    // New columns and the cycle marker change the EGG history alone: the next frame may redraw
+    // just its pane (as while recording), not the whole window.
+    frame = renderFrame(*window);
+    ASSERT_FALSE(window->fullFramePending);
+    window->pendingDamage.clear();
+    emit eggView->updatedEggHistoryTexture(FrameRange(0, rate));
+    eggView->eggCycleCursorChanged(0.5);
+    EXPECT_FALSE(window->fullFramePending) << "the whole window was asked for";
+    EXPECT_EQ(window->pendingDamage, std::vector<QRect>{eggView->geometry});
+
     // The layout without the EGG history drops the panes, the models and the thread.
     options().windowLayout.windowVisibility = 0x80;
     ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
