@@ -376,8 +376,16 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
         paintedDocuments.clear();
         return;
     }
-    f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
-    f->glClear(GL_COLOR_BUFFER_BIT);
+    // A pass within one pane's background needs no clear: the background covers it first. (The
+    // software renderer clears part of a window by drawing, which costs a small pass as much as
+    // its content.)
+    const bool covered = clip && std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [clip](const MultiOpenGLWindow* document) {
+        return document->fillsBackgroundOf(*clip);
+    });
+    if (!covered) {
+        f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     const double ratio = devicePixelRatio;
     const QRect full(0, 0, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));

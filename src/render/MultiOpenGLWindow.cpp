@@ -99,6 +99,14 @@ void MultiOpenGLWindow::applyDeviceViewport(const QRect& rect)
         f->glViewport(viewportRect.x(), viewportRect.y(), viewportRect.width(), viewportRect.height());
 }
 
+bool MultiOpenGLWindow::fillsBackgroundOf(const QRect& deviceRect) const
+{
+    if (!initialised || !session || layoutStale)
+        return false;
+    return std::any_of(paneBackgrounds.begin(), paneBackgrounds.end(),
+                       [&deviceRect](const QRect& pane) { return pane.contains(deviceRect); });
+}
+
 void MultiOpenGLWindow::paint(const QRect* clip)
 {
     QOpenGLFunctions* f = currentFunctions();
@@ -241,6 +249,7 @@ void MultiOpenGLWindow::buildRulerOverlay(int originX, int originY, render::Rule
 void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
 {
     backgroundSink.clear();
+    paneBackgrounds.clear();
     staticVertexCount = 0;
     bitmapSink.clear();
     selectionPanes.clear();
@@ -252,8 +261,10 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
 
     for (OpenGLChildWindow* pane : panes) {
         uint32_t colour = 0;
-        if (pane->backgroundColor(colour))
+        if (pane->backgroundColor(colour)) {
             backgroundSink.addRectF(QRectF(pane->geometry.translated(-originX, -originY)), colour);
+            paneBackgrounds.push_back(pane->geometry);
+        }
         if (pane->drawsSelection())
             selectionPanes.push_back(pane);
         if (pane->usesEarlyGLPass())
@@ -268,6 +279,8 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
         if (bitmapPane && bitmapPane->usesBitmap()) {
             bitmapPanes.push_back(bitmapPane);
             bitmapSink.addRect(bitmapPane->imageRect.translated(-originX, -originY));
+            // Its picture is drawn opaque over all of it.
+            paneBackgrounds.push_back(bitmapPane->imageRect);
             bitmapPane->imageValid = false;
         }
     }

@@ -82,6 +82,12 @@ public:
     std::vector<OpenGLChildWindow*> rulerPanes;
     std::vector<OpenGLChildWindow*> overlayPanes;
     std::vector<OpenGLBitmapChildWindow*> bitmapPanes;
+    // The rectangles (device pixels, top-left origin) of the panes whose background colour or
+    // picture the document draws opaque before their content, as of the last layout.
+    std::vector<QRect> paneBackgrounds;
+    // True when the next paint fills all of this rectangle with a pane's background before
+    // drawing anything else there, so what lay there before does not matter.
+    bool fillsBackgroundOf(const QRect& deviceRect) const;
     MultiOpenGLMdiParentWindow* parentWindow;
     MultiOpenGLParentView* parentView;
     bool initialised = false;
