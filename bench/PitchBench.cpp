@@ -184,19 +184,36 @@ void BM_PitchTrack_Cache(benchmark::State& state)
 }
 BENCHMARK(BM_PitchTrack_Cache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The geometry the cache uses with the default settings: frame length, hop, slices of the track
+// and the autocorrelation's block.
+struct ChainGeometry
+{
+    explicit ChainGeometry(MemorySource& source)
+    {
+        PitchCache cache(&source, 1, nullptr);
+        cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
+        n = cache.frameLengthFrames();
+        h = cache.hopFrames();
+        slices = cache.expectedSliceCount();
+        block = cache.pitchWindowLength();
+    }
+    int n = 0;
+    int h = 0;
+    int slices = 0;
+    int block = 0;
+};
+
 void BM_PitchTrack_BareTransforms(benchmark::State& state)
 {
     MemorySource source;
-    // The geometry the cache uses with the default settings.
-    PitchCache geometry(&source, 1, nullptr);
-    geometry.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
-    const int n = geometry.frameLengthFrames();
-    const int h = geometry.hopFrames();
-    const int slices = geometry.expectedSliceCount();
+    const ChainGeometry geometry(source);
+    const int n = geometry.n;
+    const int h = geometry.h;
+    const int slices = geometry.slices;
     Options::AnalyzerData settings;
     settings.configureForPitchAnalysis(kRate);
     const int points = settings.numPointsPerTransform;
-    const int filterLength = geometry.pitchWindowLength();
+    const int filterLength = geometry.block;
     std::unique_ptr<FFT_s> spectrumFft(createFFT_s(points, 0, false));
     std::unique_ptr<FFT_s> correlationFft(createFFT_s(2 * filterLength, 0, false));
     FloatVector frame(static_cast<size_t>(std::max(points, n)) + 2);
@@ -228,12 +245,11 @@ void BM_PitchTrack_PlainFftwPlans(benchmark::State& state)
     MemorySource source;
     // The chain's geometry with the default settings: a 2048-sample frame padded to 8192 points
     // for the spectrum, a 1024-sample block for the autocorrelation.
-    PitchCache geometry(&source, 1, nullptr);
-    geometry.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true);
-    const int n = geometry.frameLengthFrames();
-    const int h = geometry.hopFrames();
-    const int slices = geometry.expectedSliceCount();
-    const int block = geometry.pitchWindowLength();
+    const ChainGeometry geometry(source);
+    const int n = geometry.n;
+    const int h = geometry.h;
+    const int slices = geometry.slices;
+    const int block = geometry.block;
     const int frame = 2048;
     float* frameIn = fftwf_alloc_real(2 * frame);
     fftwf_complex* halfOut = fftwf_alloc_complex(frame + 1);

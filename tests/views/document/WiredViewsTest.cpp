@@ -967,6 +967,8 @@ protected:
         drainFrames();
         const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
         paneArea = QRect(pane.left, pane.top, pane.width(), pane.height());
+        hop = input().hopSize;
+        ASSERT_GT(hop, 0);
     }
 
     // As the playing state's tick moves on: the range follows the play position.
@@ -1047,6 +1049,8 @@ protected:
 
     int position = 0;
     QRect paneArea;
+    // Samples per spectrogram column.
+    int hop = 0;
 };
 
 // While playback scrolls the spectrogram by whole pixels, a frame moves the pixels the pane already
@@ -1059,8 +1063,6 @@ TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeF
     openGlideFollowed();
     if (HasFatalFailure())
         return;
-    const int hop = input().hopSize;
-    ASSERT_GT(hop, 0);
     const int steps[] = {3 * hop, hop, 7 * hop, 2 * hop};
     for (int step : steps) {
         SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
@@ -1091,8 +1093,6 @@ TEST_F(WiredScrollTest, ScrollingFromUnderAnotherWindowDrawsWhatCouldNotBeMoved)
     openGlideFollowed();
     if (HasFatalFailure())
         return;
-    const int hop = input().hopSize;
-    ASSERT_GT(hop, 0);
     // Over the right third of the pane, where a move to the left takes its pixels from.
     const QRect covered(paneArea.left() + 2 * paneArea.width() / 3, paneArea.top() + 20, paneArea.width() / 3,
                         paneArea.height() / 2);
