@@ -83,7 +83,12 @@ void TimeScaleBase::playbackCursorChanged()
 {
     const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
     const double t = (ruler && ruler->cursorFrame >= 0) ? ruler->cursorFrame * ruler->secondsPerFrame : -1.0;
-    cursorPixel = t < 0.0 ? -1 : timeScaleRound(mapping.toPixel(t));
+    const int pixel = t < 0.0 ? -1 : timeScaleRound(mapping.toPixel(t));
+    // Playback moves the position at every screen tick, mostly within one pixel of a long scale:
+    // the picture (text and all) is painted again only when its line moves.
+    if (pixel == cursorPixel && imageValid)
+        return;
+    cursorPixel = pixel;
     invalidateOwnImage();
 }
 

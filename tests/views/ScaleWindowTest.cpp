@@ -528,6 +528,19 @@ TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
     session.rulerModel.cursorFrame = 5 * SampleRate;
     scale->playbackCursorChanged();
     EXPECT_TRUE(scale->paintBitmap()) << "the scale kept the picture of the old playback position";
+
+    // Positions that stay on the line's pixel paint nothing again; the next pixel does.
+    const double pixel = std::round(scale->mapping.toPixel(5.0));
+    auto playAt = [&](double atPixel) {
+        session.rulerModel.cursorFrame = static_cast<int>(std::lround(scale->mapping.toValue(atPixel) * SampleRate));
+        scale->playbackCursorChanged();
+        return scale->paintBitmap();
+    };
+    ASSERT_GT(std::abs(scale->mapping.valuesPerPixel) * SampleRate, 20.0) << "a pixel must span many frames";
+    playAt(pixel);
+    EXPECT_FALSE(playAt(pixel + 0.2)) << "a move within the line's pixel painted the scale again";
+    EXPECT_FALSE(playAt(pixel - 0.2)) << "a move within the line's pixel painted the scale again";
+    EXPECT_TRUE(playAt(pixel + 1.0)) << "the line did not follow a move to the next pixel";
 }
 
 } // namespace ScaleWindowTestDetail
