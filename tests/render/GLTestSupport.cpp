@@ -1,5 +1,6 @@
 #include "GLTestSupport.h"
 
+#include <QGuiApplication>
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
@@ -13,10 +14,21 @@ GLTestContext::GLTestContext(int w, int h)
     surface.setFormat(format);
     surface.create();
     context.setFormat(format);
-    if (!context.create() || !context.makeCurrent(&surface))
+    // A fixture that fails says which step did, for the test's log.
+    if (!surface.isValid())
+        qWarning("GL test context: the offscreen surface could not be created");
+    if (!context.create()) {
+        qWarning("GL test context: no OpenGL 3.3 core context on platform %s", qPrintable(QGuiApplication::platformName()));
         return;
+    }
+    if (!context.makeCurrent(&surface)) {
+        qWarning("GL test context: the context could not be made current on the offscreen surface");
+        return;
+    }
     fbo = std::make_unique<QOpenGLFramebufferObject>(w, h);
     ok = fbo->bind();
+    if (!ok)
+        qWarning("GL test context: the %dx%d framebuffer could not be bound", w, h);
 }
 
 GLTestContext::~GLTestContext()
