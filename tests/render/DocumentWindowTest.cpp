@@ -313,6 +313,27 @@ protected:
         QCoreApplication::processEvents();
         return window.framesDrawn > frames;
     }
+    // Two panes, one over the other (60 and 40 pixels high), shown by a whole frame the window
+    // presented itself, so that the next frame may be partial.
+    void showOverEachOther(OpenGLChildWindow* top, OpenGLChildWindow* bottom)
+    {
+        document->sortPanes();
+        top->setGeometry(QRect(0, 0, 200, 60));
+        bottom->setGeometry(QRect(0, 60, 200, 40));
+        renderFrame(window);
+        document->setGeometry(session->paneRect());
+        window.requestUpdate();
+        ASSERT_TRUE(drawn(window.framesDrawn));
+        ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    }
+    // Lets the event loop run for 300 ms, drawing whatever frames come.
+    void idle()
+    {
+        QElapsedTimer still;
+        still.start();
+        while (still.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     // What the screen shows of the window.
     QImage shown()
     {
@@ -412,14 +433,9 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     RUN_CASE_ON_X_DISPLAY(60000);
     auto* line = new PlayLinePane(document.get(), 1, QColor(200, 0, 0));
     auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
-    document->sortPanes();
-    line->setGeometry(QRect(0, 0, 200, 60));
-    other->setGeometry(QRect(0, 60, 200, 40));
-    renderFrame(window);
-    document->setGeometry(session->paneRect());
-    window.requestUpdate();
-    ASSERT_TRUE(drawn(window.framesDrawn));
-    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    showOverEachOther(line, other);
+    if (HasFatalFailure())
+        return;
     const QImage before = shown();
     ASSERT_EQ(before.size(), QSize(200, 100));
     EXPECT_TRUE(near(before.pixelColor(21, 30), Qt::white));
@@ -457,10 +473,7 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
 
     frames = window.framesDrawn;
-    QElapsedTimer still;
-    still.start();
-    while (still.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    idle();
     EXPECT_EQ(window.framesDrawn, frames) << "a still window drew frames";
 }
 
@@ -489,21 +502,10 @@ TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrameOrT
     RUN_CASE_ON_X_DISPLAY(60000);
     auto* solid = new SolidPane(document.get(), 1, QColor(200, 0, 0));
     auto* follower = new FollowingBitmapPane(document.get(), 2, QColor(30, 160, 90));
-    document->sortPanes();
-    solid->setGeometry(QRect(0, 0, 200, 60));
-    follower->setGeometry(QRect(0, 60, 200, 40));
-    renderFrame(window);
-    document->setGeometry(session->paneRect());
-    window.requestUpdate();
-    ASSERT_TRUE(drawn(window.framesDrawn));
-    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
-    auto quiet = [this] {
-        QElapsedTimer still;
-        still.start();
-        while (still.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
-    quiet();
+    showOverEachOther(solid, follower);
+    if (HasFatalFailure())
+        return;
+    idle();
 
     struct Case
     {
@@ -519,7 +521,7 @@ TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrameOrT
         follower->next = c.next;
         c.redrawn->invalidateOwnArea();
         ASSERT_TRUE(drawn(frames));
-        quiet();
+        idle();
         EXPECT_EQ(window.framesDrawn, frames + c.frames);
         EXPECT_TRUE(near(shown().pixelColor(150, 80), c.next)) << "the new picture is not shown";
     }
