@@ -351,7 +351,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
     drawingWholeFrame = false;
 }
 
-bool MultiOpenGLMdiParentWindow::redrawsInThisFrame(const QRect& deviceRect) const
+bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
 {
     if (drawingWholeFrame)
         return true;
@@ -360,7 +360,15 @@ bool MultiOpenGLMdiParentWindow::redrawsInThisFrame(const QRect& deviceRect) con
     for (size_t pass = framePass; pass < framePasses->size(); ++pass)
         if ((*framePasses)[pass].contains(deviceRect))
             return true;
-    return false;
+    // One more pass in this frame costs less than one more frame. (Bounded, should a picture
+    // change again each time it is drawn: the next frame then draws it.)
+    const QRect shown = deviceRect.intersected(QRect(QPoint(0, 0), framePassesSize));
+    if (shown.isEmpty())
+        return true;
+    if (framePasses->size() >= MaxFramePasses)
+        return false;
+    framePasses->push_back(shown);
+    return true;
 }
 
 void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
@@ -588,7 +596,6 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         lastScrolls.clear();
     } else {
         ++partialFramesDrawn;
-        lastDamage = rects;
         lastScrolls = pendingScrolls;
     }
     ++framesDrawn;
@@ -611,9 +618,11 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
                         return true;
             return false;
         });
+    // Panes that change while the frame is drawn may add passes to the list.
     framePasses = &rects;
+    framePassesSize = size;
     for (framePass = 0; framePass < rects.size(); ++framePass) {
-        const QRect& rect = rects[framePass];
+        const QRect rect = rects[framePass];
         // The scene is drawn whole, but the scissor keeps every pixel outside the rectangle.
         if (!full) {
             f->glEnable(GL_SCISSOR_TEST);
@@ -625,6 +634,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         paintTexts(painter, full ? nullptr : &rect);
     }
     framePasses = nullptr;
+    if (!full)
+        lastDamage = rects;
     f->glEnable(GL_MULTISAMPLE);
     f->glFlush();
     // A rectangle scrolled in the back buffer is sent whole; what was redrawn inside it goes with

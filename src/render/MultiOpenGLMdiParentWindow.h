@@ -104,9 +104,10 @@ public:
     long long framesDrawn = 0;
     // True where frames may redraw and present only what changed (known after the first frame).
     bool presentsPartialFrames() const { return presenter.available(); }
-    // While a frame is drawn: true when the pass being drawn or one still to come redraws all of
-    // this rectangle (device pixels, top-left origin).
-    bool redrawsInThisFrame(const QRect& deviceRect) const;
+    // While a frame is drawn: makes sure that the pass being drawn or one still to come redraws
+    // all of this rectangle (device pixels, top-left origin), adding a pass for it at the end of
+    // the frame where none does. False when no frame is being drawn.
+    bool redrawInThisFrame(const QRect& deviceRect);
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
@@ -177,7 +178,9 @@ private:
     bool scrolledOnScreen = false;
     // The passes of the frame being drawn and the index of the current one; a whole frame drawn
     // through the window's paint path is one pass over everything.
-    const std::vector<QRect>* framePasses = nullptr;
+    std::vector<QRect>* framePasses = nullptr;
+    static constexpr size_t MaxFramePasses = 32;
+    QSize framePassesSize;
     size_t framePass = 0;
     bool drawingWholeFrame = false;
 

@@ -534,6 +534,6 @@ void OpenGLBitmapChildWindow::invalidateOwnImageWhileDrawing()
 {
     imageValid = false;
     MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
-    if (!window || !window->redrawsInThisFrame(geometry.united(imageRect).united(clipRect)))
+    if (!window || !window->redrawInThisFrame(geometry.united(imageRect).united(clipRect)))
         invalidateOwnArea();
 }

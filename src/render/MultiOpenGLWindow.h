@@ -190,8 +190,8 @@ public:
     void invalidate() override;
     // The picture changed and nothing else: repaints it and asks for this pane's area only.
     void invalidateOwnImage();
-    // The same while the window draws a frame: asks for another frame only where this one does
-    // not draw the pane's area after the picture is painted.
+    // The same while the window draws a frame: that frame shows the new picture, with a pass of
+    // its own for the pane where none of the frame's passes still to come draws it.
     void invalidateOwnImageWhileDrawing();
 
     QImage image;

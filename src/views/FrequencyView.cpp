@@ -692,6 +692,17 @@ void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, d
     }
 }
 
+void FrequencyViewSpectrum::spectrumUpdated()
+{
+    if (const FreqViewModelSpectrum* model = viewSession ? viewSession->spectrumModel() : nullptr) {
+        const std::uint64_t version = model->frontVersion.load();
+        if (version == spectrumVersionAsked)
+            return;
+        spectrumVersionAsked = version;
+    }
+    invalidateOwnArea();
+}
+
 void FrequencyViewSpectrum::paintOverlay(QPainter* p)
 {
     FrequencyView::paintOverlay(p);

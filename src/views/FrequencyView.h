@@ -18,6 +18,7 @@
 #include <QPen>
 #include <QStaticText>
 
+#include <cstdint>
 #include <vector>
 
 class QWheelEvent;
@@ -248,7 +249,8 @@ public:
 
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
-    void spectrumUpdated() override { invalidateOwnArea(); }
+    // A new spectrum that draws like the one shown (a steady input) asks for no picture.
+    void spectrumUpdated() override;
     // The ruler labels, then the harmonic labels from the process-wide prepared texts.
     void paintOverlay(QPainter* painter) override;
     // The fonts changed: the harmonic labels are laid out again as well.
@@ -262,5 +264,7 @@ public:
     void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
                              std::vector<HarmonicLabelPlace>& out, QSize tickSize = QSize(0, 0)) const;
 
+    // The model's front-buffer count when this pane last asked for a picture of it.
+    std::uint64_t spectrumVersionAsked = ~std::uint64_t(0);
     std::vector<HarmonicLabelPlace> harmonicPlaces;  // room for every harmonic from the start
 };

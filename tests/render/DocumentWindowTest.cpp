@@ -495,9 +495,9 @@ public:
     QColor next;
 };
 
-// A picture that changes while a frame is drawn is drawn by that frame where it redraws the pane,
-// with no frame after it; a frame that does not redraw the pane leaves it to one more frame.
-TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrameOrTheNext)
+// A picture that changes while a frame is drawn is drawn by that frame, with no frame after it:
+// where the frame does not redraw the pane, it adds a pass for it.
+TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrame)
 {
     RUN_CASE_ON_X_DISPLAY(60000);
     auto* solid = new SolidPane(document.get(), 1, QColor(200, 0, 0));
@@ -512,17 +512,16 @@ TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrameOrT
         const char* what;
         OpenGLChildWindow* redrawn;
         QColor next;
-        long long frames;
     };
-    for (const Case& c : {Case{"the frame redraws the pane", follower, QColor(0, 0, 200), 1},
-                          Case{"the frame redraws another pane", solid, QColor(250, 200, 0), 2}}) {
+    for (const Case& c : {Case{"the frame redraws the pane", follower, QColor(0, 0, 200)},
+                          Case{"the frame redraws another pane", solid, QColor(250, 200, 0)}}) {
         SCOPED_TRACE(c.what);
         const long long frames = window.framesDrawn;
         follower->next = c.next;
         c.redrawn->invalidateOwnArea();
         ASSERT_TRUE(drawn(frames));
         idle();
-        EXPECT_EQ(window.framesDrawn, frames + c.frames);
+        EXPECT_EQ(window.framesDrawn, frames + 1);
         EXPECT_TRUE(near(shown().pixelColor(150, 80), c.next)) << "the new picture is not shown";
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace spectrumModelDetail {
 
@@ -141,6 +142,7 @@ void FreqViewModelSpectrum::clear()
     frameCache.reset();
     if (secondCache)
         secondCache->reset();
+    ++frontVersion;
 }
 
 void FreqViewModelSpectrum::analyseAt(int position, int limit, bool fromCursor)
@@ -235,12 +237,35 @@ void FreqViewModelSpectrum::publish()
     }
 }
 
+namespace {
+
+template <class Vector>
+bool sameValues(const Vector& a, const Vector& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+}
+
+} // namespace
+
+bool SpectrumResult::drawsLike(const SpectrumResult& other) const
+{
+    // Bitwise, so that a NaN matches itself and +0 and -0 differ: a false difference costs only a picture.
+    return sameValues(spectrum, other.spectrum) && sameValues(secondSpectrum, other.secondSpectrum)
+        && sameValues(display, other.display) && std::memcmp(&minimum, &other.minimum, sizeof minimum) == 0
+        && std::memcmp(&maximum, &other.maximum, sizeof maximum) == 0 && minimumIndex == other.minimumIndex
+        && maximumIndex == other.maximumIndex && std::memcmp(&pitch, &other.pitch, sizeof pitch) == 0
+        && std::memcmp(&peak, &other.peak, sizeof peak) == 0 && sampleRange.isEmpty() == other.sampleRange.isEmpty();
+}
+
 SpectrumResult* FreqViewModelSpectrum::acquireFrontBuffer()
 {
     QMutexLocker lock(&bufferMutex);
     if (newData) {
         std::swap(frontIndex, spareIndex);
         newData = false;
+        // The spare holds the previous front until the next publish.
+        if (!buffers[frontIndex].drawsLike(buffers[spareIndex]))
+            ++frontVersion;
     }
     return &buffers[frontIndex];
 }

@@ -20,6 +20,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -60,6 +62,8 @@ struct SpectrumResult
     void mapSpectrum(const BinToRowMap& map);
     bool mapSecond(const BinToRowMap& map);
     bool mapDisplay(const BinToRowMap& map);
+    // Whether the two would be drawn alike: the same curves, extremes, pitch and peak.
+    bool drawsLike(const SpectrumResult& other) const;
     // (frequency, level) of the harmonics of pitch whose level reaches threshold (0: all).
     bool harmonicLevels(const FFTPointsBase& geometry, std::vector<std::pair<float, float>>& out,
                         float threshold) const;
@@ -113,6 +117,10 @@ public:
     std::int32_t backIndex = 0;
     std::int32_t spareIndex = 1;
     std::int32_t frontIndex = 2;
+    // Counts the front buffers that draw differently from the one before them (and clearings): a
+    // view that has drawn one count's spectrum needs no new picture until the count moves on. A
+    // steady input (silence while recording) keeps it still.
+    std::atomic<std::uint64_t> frontVersion{0};
     bool changed = true;
     std::int32_t paneExtent = 0;
     std::int32_t rows = 0;

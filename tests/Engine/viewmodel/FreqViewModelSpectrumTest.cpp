@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -24,6 +25,38 @@ TEST(FreqViewModelSpectrum, BuffersRotateWithoutCopies)
     EXPECT_EQ(m.frontBuffer(), front);
     std::set<int> roles = {m.backIndex, m.spareIndex, m.frontIndex};
     EXPECT_EQ(roles.size(), 3u);
+}
+
+// A view draws again only when the front buffer's count moves on: a result that draws like the
+// one before it (a steady input) leaves it, any drawn difference moves it.
+TEST(FreqViewModelSpectrum, FrontCountMovesOnlyForAResultThatDrawsDifferently)
+{
+    FreqViewModelSpectrum m;
+    auto publishResult = [&m](std::vector<float> levels, double pitch) {
+        SpectrumResult& back = m.buffers[m.backIndex];
+        back.spectrum = FloatVector(levels.begin(), levels.end());
+        back.minimum = *std::min_element(levels.begin(), levels.end());
+        back.maximum = *std::max_element(levels.begin(), levels.end());
+        back.pitch = pitch;
+        back.sampleRange = FrameRange(0, 1024);
+        m.publish();
+        const std::uint64_t before = m.frontVersion.load();
+        m.acquireFrontBuffer();
+        return m.frontVersion.load() != before;
+    };
+    EXPECT_TRUE(publishResult({-90.0f, -40.0f, -60.0f}, 220.0));
+    // The rotation hands the writer buffers that held other results: the same values compare
+    // equal whatever buffer they lie in.
+    for (int round = 0; round < 4; ++round)
+        EXPECT_FALSE(publishResult({-90.0f, -40.0f, -60.0f}, 220.0)) << round;
+    EXPECT_TRUE(publishResult({-90.0f, -41.0f, -60.0f}, 220.0));  // one level
+    EXPECT_TRUE(publishResult({-90.0f, -41.0f, -60.0f}, 221.0));  // the pitch
+    EXPECT_TRUE(publishResult({-90.0f, -41.0f, -60.0f, -70.0f}, 221.0));  // the length
+    const std::uint64_t before = m.frontVersion.load();
+    m.acquireFrontBuffer();  // nothing new
+    EXPECT_EQ(m.frontVersion.load(), before);
+    m.clear();
+    EXPECT_NE(m.frontVersion.load(), before);
 }
 
 TEST(FreqViewModelSpectrum, SmoothingKernelCases)

@@ -18,6 +18,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -849,6 +850,43 @@ TEST_F(WiredViewsTest, ClosingWindowsWhileTheirFileIsAnalysedLeavesNothingRunnin
 // Moving the play position while the spectrogram holds still redraws and presents only the strips
 // its play line leaves and enters (and the small panes that follow the position); the window then
 // shows exactly what a whole frame draws.
+// A steady input (silence while recording) brings spectra that draw like the one shown: they ask
+// for no frame. One level more does, and that frame redraws the spectrum.
+TEST_F(WiredViewsTest, ASpectrumThatDrawsLikeTheOneShownAsksForNoFrame)
+{
+    openTone();
+    ASSERT_FALSE(HasFatalFailure());
+    TimeRulerEventManager* hub = view->viewSession()->timeRulerEventManager();
+    ASSERT_NE(hub, nullptr);
+    FreqViewModelSpectrum& model = *hub->spectrumManager().spectrumModel;
+    ASSERT_FALSE(model.frontBuffer()->spectrum.empty());
+    // What the analysis thread does with a new result, with the shown one changed by `change` dB
+    // in one bin; true when a frame was drawn after it.
+    auto deliver = [&](float change) {
+        SpectrumResult& back = model.buffers[model.backIndex];
+        back = *model.frontBuffer();
+        back.spectrum[back.spectrum.size() / 4] += change;
+        model.publish();
+        const long long frames = window->framesDrawn;
+        emit hub->spectrumManager().updatedSpectrum();
+        QElapsedTimer clock;
+        clock.start();
+        while (window->framesDrawn == frames && clock.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return window->framesDrawn > frames;
+    };
+    ASSERT_TRUE(deliver(1.0f));
+    EXPECT_FALSE(deliver(0.0f));
+    EXPECT_FALSE(deliver(0.0f));
+    ASSERT_TRUE(deliver(3.0f));
+    const GridRect pane = paneRect(PaneIds::SecondaryFrequencyView);
+    const QRect spectrum(pane.left, pane.top, pane.width(), pane.height());
+    EXPECT_TRUE(window->lastDamage.empty()
+                || std::any_of(window->lastDamage.begin(), window->lastDamage.end(),
+                               [&spectrum](const QRect& rect) { return rect.contains(spectrum); }))
+        << "the new spectrum was not redrawn";
+}
+
 TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
 {
     // Partial presentation needs the X display's GLX; the test binary runs offscreen, so the
