@@ -152,6 +152,11 @@ WaveformPaintState WaveViewBase::paintState() const
     s.showPlaybackCursor = viewOptions().showPlaybackCursor;
     s.markerStart = markerColumns[0];
     s.markerEnd = markerColumns[1];
+    if (!passClip.isEmpty()) {
+        const QRect part = passClip.translated(-geometry.topLeft());
+        s.drawnLeft = part.left();
+        s.drawnRight = part.right();
+    }
     return s;
 }
 

@@ -143,7 +143,10 @@ void WaveformPainter::addColumns(LineSink& sink, const WaveformPaintState& state
 {
     const double px = sink.xScale();
     const int first = output.currentRange.start;
-    for (int i = 0; i < count; ++i) {
+    // Column i covers the pane's pixels margin + i up to the next.
+    const int from = std::max(0, state.drawnLeft - state.margin);
+    const int to = static_cast<int>(std::min<long long>(count, static_cast<long long>(state.drawnRight) - state.margin + 1));
+    for (int i = from; i < to; ++i) {
         const SummaryColumn& c = output.columns[static_cast<size_t>(output.ringSlot(first + i))];
         const WaveformEnvelopeColumn e = WaveformEnvelopeColumn::from(c, state.symmetric);
         const bool highlighted = timeRulerMode && i >= state.markerStart - state.margin

@@ -11,6 +11,7 @@
 #include "render/SmoothLine.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class ShaderProgramCache;
@@ -62,6 +63,10 @@ struct WaveformPaintState
     // Time-ruler mode: the visible range's marker, pixel columns.
     int markerStart = -1;
     int markerEnd = -1;
+    // The pane's pixel columns the paint shows (a pass of a partial frame shows no others): the
+    // envelope's columns outside them are left out.
+    int drawnLeft = 0;
+    int drawnRight = std::numeric_limits<int>::max();
 };
 
 class WaveformPainter

@@ -177,6 +177,36 @@ TEST(WaveformGeometryTest, EnvelopeBatchHoldsZeroLineColumnsAndOverlays)
     EXPECT_EQ(painter.lineSink().vertices().size(), 4u + 4u) << "no selection edges outside interactive displays";
 }
 
+// A pass of a partial frame shows some of the pane's columns: the envelope takes only the
+// columns under it (100 columns right of a 20-pixel margin; the zero line and cursor stay whole).
+TEST(WaveformGeometryTest, AStripOfThePaneTakesOnlyTheEnvelopeColumnsUnderIt)
+{
+    Recording rec(0.5f, 441.0, 100000);
+    rec.show(100, 100);
+    WaveformPainter painter;
+    painter.setViewport(120, 50, 1.0);
+    struct Case
+    {
+        int left, right;
+        size_t columns;
+        int firstPixel;
+    };
+    for (const Case& c : {Case{50, 59, 10, 50}, Case{0, 25, 6, 20}, Case{115, 400, 5, 115}, Case{0, 19, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << "pixels " << c.left << " to " << c.right);
+        WaveformPaintState state;
+        state.width = 120;
+        state.height = 50;
+        state.margin = 20;
+        state.cursorColumn = 40;
+        state.drawnLeft = c.left;
+        state.drawnRight = c.right;
+        painter.buildEnvelope(state, rec.output);
+        ASSERT_EQ(painter.lineSink().vertices().size(), 4u + c.columns * 8u + 4u);
+        if (c.columns > 0)
+            EXPECT_FLOAT_EQ(painter.lineSink().vertices()[4].x, c.firstPixel * 2.0f / 120 - 1);
+    }
+}
+
 TEST_F(WaveformPainting, TwelveFramesPerPixelDrawSamplesThirteenTheEnvelope)
 {
     Recording rec(0.5f, 400.0, 100000);
