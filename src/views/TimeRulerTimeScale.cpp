@@ -91,8 +91,16 @@ void TimeRulerTimeScale::timeRulerChanged()
     if (const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr) {
         const double k = ruler->framesPerColumn;
         const double s = ruler->secondsPerFrame;
-        valueMin = std::round(ruler->currentRange.start * k) * s;
-        valueMax = std::round(ruler->currentRange.end * k) * s;
+        const double start = std::round(ruler->currentRange.start * k) * s;
+        const double end = std::round(ruler->currentRange.end * k) * s;
+        const bool sameRange = start == valueMin && end == valueMax;
+        valueMin = start;
+        valueMax = end;
+        // The ruler changes at every step of playback, its box following the view mostly within
+        // the same pixels of a long scale: the picture (text and all) is painted again only when
+        // its range or the box's edges move.
+        if (sameRange && imageValid && bandPixels(ruler->selection, s) == paintedBand)
+            return;
     }
     invalidateOwnImage();
 }

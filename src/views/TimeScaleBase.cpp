@@ -210,20 +210,28 @@ double TimeScaleBase::valueAt(const QPoint&)
     return std::round(t / input->secondsPerSample);
 }
 
+TimeScaleBase::BandPixels TimeScaleBase::bandPixels(const FrameRange& band, double bandSecondsPerFrame) const
+{
+    BandPixels pixels;
+    pixels.shown = bandSecondsPerFrame != 0.0 && band.start < band.end && mapping.valueSpan > 0.0;
+    if (pixels.shown) {
+        pixels.start = timeScaleRound(mapping.toPixel(band.start * bandSecondsPerFrame));
+        pixels.end = timeScaleRound(mapping.toPixel(band.end * bandSecondsPerFrame));
+    }
+    return pixels;
+}
+
 bool TimeScaleBase::paintBackground(QPainter& p)
 {
     refreshSelection();
     p.fillRect(localRect, ColorTable::qColor(68));
     bool answer = true;
-    const bool band = secondsPerFrame != 0.0 && selection.start < selection.end && mapping.valueSpan > 0.0;
-    int x0 = 0;
-    int x1 = 0;
-    if (band) {
-        x0 = timeScaleRound(mapping.toPixel(selection.start * secondsPerFrame));
-        x1 = timeScaleRound(mapping.toPixel(selection.end * secondsPerFrame));
-        if (cursorPixel == x0 || cursorPixel == x1)
-            answer = false;
-    }
+    paintedBand = bandPixels(selection, secondsPerFrame);
+    const bool band = paintedBand.shown;
+    const int x0 = paintedBand.start;
+    const int x1 = paintedBand.end;
+    if (band && (cursorPixel == x0 || cursorPixel == x1))
+        answer = false;
     const RangedViewBase* view = controlledView();
     const int m = view ? timeScaleRound(view->playCursorPixel) : -1;
     const bool showPlayback = viewOptions().showPlaybackCursor;

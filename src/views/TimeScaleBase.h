@@ -51,6 +51,16 @@ public:
     double valueAt(const QPoint& point) override;
     bool paintBackground(QPainter& painter) override;
 
+    // The selected band's edge pixels under the picture's mapping; `shown` false without a band.
+    struct BandPixels
+    {
+        bool shown = false;
+        int start = 0;
+        int end = 0;
+        bool operator==(const BandPixels&) const = default;
+    };
+    BandPixels bandPixels(const FrameRange& band, double bandSecondsPerFrame) const;
+
     // The auto-scroll step in frames for a signed step in pixels past the 15-pixel line.
     static int autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample);
 
@@ -59,6 +69,8 @@ public:
     FrameRange selection;
     double secondsPerFrame = 0.0;
     double hoverSeconds = -1.0;
+    // The band of the picture last painted.
+    BandPixels paintedBand;
     ScaleWindowStates::TimeScaleWaitState<TimeScaleBase, RangedViewBase>* waitState = nullptr;
 
 protected:

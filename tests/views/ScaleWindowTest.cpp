@@ -514,7 +514,7 @@ TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
     session.rulerModel.currentRange = FrameRange(0, 1000);
     session.rulerModel.framesPerColumn = 10.0 * SampleRate / 1000.0;
     scale->timeRulerChanged();
-    ASSERT_TRUE(scale->paintBitmap());
+    scale->paintBitmap();  // unless it showed ten seconds already
     ASSERT_FALSE(scale->paintBitmap());
     const double tenSecondsBefore = scale->mapping.toPixel(10.0);
 
@@ -524,6 +524,19 @@ TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
     EXPECT_DOUBLE_EQ(scale->valueMax, 20.0);
     EXPECT_TRUE(scale->paintBitmap()) << "the scale kept the picture of the old range";
     EXPECT_NEAR(scale->mapping.toPixel(10.0), tenSecondsBefore / 2.0, 10.0);
+
+    // The ruler changes at every step of playback as its box follows the view: a change that
+    // leaves the range and the box's edges on their pixels paints nothing again.
+    auto boxAt = [&](double startPixel, double endPixel) {
+        auto frameAt = [&](double pixel) { return static_cast<int>(std::lround(scale->mapping.toValue(pixel) * SampleRate)); };
+        session.rulerModel.selection = FrameRange(frameAt(startPixel), frameAt(endPixel));
+        scale->timeRulerChanged();
+        return scale->paintBitmap();
+    };
+    EXPECT_TRUE(boxAt(100.0, 200.0)) << "a new box was not painted";
+    EXPECT_FALSE(boxAt(100.2, 200.2)) << "a box moved within its pixels painted the scale again";
+    EXPECT_TRUE(boxAt(101.0, 201.0)) << "the box did not follow a move to the next pixel";
+    EXPECT_TRUE(boxAt(101.0, 240.0)) << "the box did not follow a moved end";
 
     session.rulerModel.cursorFrame = 5 * SampleRate;
     scale->playbackCursorChanged();
