@@ -212,10 +212,12 @@ double bareTransformSeconds(long count, int points)
     return seconds;
 }
 
-// Argument 0: spectrogram, spectrum, waveform and EGG history; 1: the program's default views.
+// Argument 0: spectrogram, spectrum, waveform and EGG history; 1: the program's default views;
+// 2: the default views with a silent input (a device that delivers silence, as a dummy one does).
 void BM_LiveRecordingDisplay(benchmark::State& state)
 {
-    const bool defaultViews = state.range(0) == 1;
+    const bool defaultViews = state.range(0) >= 1;
+    const bool silent = state.range(0) == 2;
     // Outlives the host, whose update threads may still notify it while they stop.
     WorkCounter counter;
     benchHost::DocumentWindowHost host("bench_live", 0);
@@ -265,6 +267,8 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     {
         Singer singer;
         singer.next(input.data(), static_cast<int>(blocksTotal) * kBlockFrames);
+        if (silent)
+            std::fill(input.begin(), input.end(), std::int16_t(0));
     }
     const int blockBytes = static_cast<int>(static_cast<size_t>(kBlockFrames) * 2 * sizeof(std::int16_t));
     double cpu = 0.0;
@@ -331,6 +335,6 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     for (size_t k = 0; k < byKind.size(); ++k)
         state.counters[kindNames[k]] = sound > 0.0 ? 10.0 * byKind[k] / sound : 0.0;
 }
-BENCHMARK(BM_LiveRecordingDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LiveRecordingDisplay)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace liveBench
