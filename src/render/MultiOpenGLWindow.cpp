@@ -185,6 +185,21 @@ void MultiOpenGLWindow::paint(const QRect* clip)
         }
         f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
         bitmapSink.release();
+        // The lines over the pictures.
+        for (const OpenGLBitmapChildWindow* pane : bitmapPanes) {
+            const QRect line = pane->lineOverPicture.translated(pane->geometry.topLeft())
+                                   .intersected(pane->geometry)
+                                   .translated(-d.x(), -d.y());
+            if (!line.isEmpty())
+                spareSink.addRect(line.left(), line.top(), line.right() + 1, line.bottom() + 1,
+                                  pane->lineOverPictureColour);
+        }
+        if (!spareSink.indices().empty()) {
+            spareSink.bind(false);
+            const int lineIndices = spareSink.upload();
+            f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            spareSink.release();
+        }
     }
 
     for (OpenGLChildWindow* pane : lateGLPanes) {
@@ -528,6 +543,21 @@ void OpenGLBitmapChildWindow::invalidateOwnImage()
 {
     imageValid = false;
     invalidateOwnArea();
+}
+
+void OpenGLBitmapChildWindow::moveLineOverPicture(const QRect& rect, uint32_t colour)
+{
+    if (rect == lineOverPicture && colour == lineOverPictureColour)
+        return;
+    const QRect strips[2] = {lineOverPicture, rect};
+    lineOverPicture = rect;
+    lineOverPictureColour = colour;
+    MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    for (const QRect& strip : strips) {
+        const QRect shown = strip.translated(geometry.topLeft()).intersected(geometry);
+        if (!shown.isEmpty() && (!window || !window->redrawInThisFrame(shown)))
+            invalidateArea(shown);
+    }
 }
 
 void OpenGLBitmapChildWindow::invalidateOwnImageWhileDrawing()

@@ -193,7 +193,15 @@ public:
     // The same while the window draws a frame: that frame shows the new picture, with a pass of
     // its own for the pane where none of the frame's passes still to come draws it.
     void invalidateOwnImageWhileDrawing();
+    // Puts the line drawn over the picture (pane pixels; empty for none) in its new place. The
+    // picture stays: only the strips the line leaves and enters are drawn again, in the frame
+    // being drawn or else in the next.
+    void moveLineOverPicture(const QRect& rect, uint32_t colour);
 
     QImage image;
     bool imageValid = false;
+    // A line over the picture rather than in it (a time scale's play line), so that moving it
+    // repaints no picture. Opaque, red in the low byte.
+    QRect lineOverPicture;
+    uint32_t lineOverPictureColour = 0;
 };

@@ -81,15 +81,7 @@ void TimeScaleBase::fillStatus(StatusRecord& record) const
 
 void TimeScaleBase::playbackCursorChanged()
 {
-    const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
-    const double t = (ruler && ruler->cursorFrame >= 0) ? ruler->cursorFrame * ruler->secondsPerFrame : -1.0;
-    const int pixel = t < 0.0 ? -1 : timeScaleRound(mapping.toPixel(t));
-    // Playback moves the position at every screen tick, mostly within one pixel of a long scale:
-    // the picture (text and all) is painted again only when its line moves.
-    if (pixel == cursorPixel && imageValid)
-        return;
-    cursorPixel = pixel;
-    invalidateOwnImage();
+    placePlayLine();
 }
 
 void TimeScaleBase::refreshSelection()
@@ -232,9 +224,6 @@ bool TimeScaleBase::paintBackground(QPainter& p)
     const int x1 = paintedBand.end;
     if (band && (cursorPixel == x0 || cursorPixel == x1))
         answer = false;
-    const RangedViewBase* view = controlledView();
-    const int m = view ? timeScaleRound(view->playCursorPixel) : -1;
-    const bool showPlayback = viewOptions().showPlaybackCursor;
     const QColor selectedBackground = ColorTable::qColor(SelectedScaleBackgroundEntry);
     if (isHorizontal) {
         const int h = geometry.height();
@@ -246,11 +235,6 @@ bool TimeScaleBase::paintBackground(QPainter& p)
                 p.drawLine(x0, 0, x0, h - 1);
             if (x1 >= startMargin)
                 p.drawLine(x1, 0, x1, h - 1);
-        }
-        if (m >= 0 && showPlayback) {
-            const int x = m + (offsetPlayLine ? startMargin : 0);
-            p.setPen(playLinePen);
-            p.drawLine(x, 0, x, h - 1);
         }
     } else {
         const int w = geometry.width();
@@ -264,14 +248,45 @@ bool TimeScaleBase::paintBackground(QPainter& p)
             p.drawLine(0, x0, w - 1, x0);
             p.drawLine(0, y1, w - 1, y1);
         }
-        if (m >= 0 && showPlayback) {
-            p.setPen(playLinePen);
-            p.drawLine(0, m, w - 1, m);
-        }
     }
-    if (m == cursorPixel)
-        answer = false;
     return answer;
+}
+
+void TimeScaleBase::placePlayLine()
+{
+    // The play line lies over the picture, drawn by the window: moving it repaints no picture.
+    // Where the view marks playback itself, the line stands at the view's pixel; elsewhere (the
+    // frequency views) the ruler's position is marked through this scale's mapping, in the
+    // cursor's pen.
+    const RangedViewBase* view = controlledView();
+    const int viewPixel = view ? timeScaleRound(view->playCursorPixel) : -1;
+    int at = -1;
+    const QPen* pen = &playLinePen;
+    if (viewPixel >= 0) {
+        if (viewOptions().showPlaybackCursor)
+            at = isHorizontal && offsetPlayLine ? viewPixel + startMargin : viewPixel;
+    } else if (const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
+               ruler && ruler->cursorFrame >= 0 && mapping.valueSpan > 0.0) {
+        at = timeScaleRound(mapping.toPixel(ruler->cursorFrame * ruler->secondsPerFrame));
+        pen = &cursorPen;
+    }
+    QRect line;
+    if (at >= 0) {
+        const int width = std::max(1, static_cast<int>(std::lround(pen->widthF())));
+        const int first = at - width / 2;
+        line = isHorizontal ? QRect(first, 0, width, geometry.height()) : QRect(0, first, geometry.width(), width);
+    }
+    const QRgb colour = pen->color().rgb();
+    moveLineOverPicture(line, 0xff000000u | (uint32_t(qBlue(colour)) << 16) | (uint32_t(qGreen(colour)) << 8)
+                                  | uint32_t(qRed(colour)));
+}
+
+bool TimeScaleBase::paintBitmap()
+{
+    // After the picture, whose mapping places the line.
+    const bool painted = ScaleWindow::paintBitmap();
+    placePlayLine();
+    return painted;
 }
 
 namespace ScaleWindowStates {

@@ -50,6 +50,10 @@ public:
     void wheel(int modifiers, int delta, int pixel) override;
     double valueAt(const QPoint& point) override;
     bool paintBackground(QPainter& painter) override;
+    // Places the play line over the picture after painting it.
+    bool paintBitmap() override;
+    // The play line at the playback position, over the picture.
+    void placePlayLine();
 
     // The selected band's edge pixels under the picture's mapping; `shown` false without a band.
     struct BandPixels

@@ -393,7 +393,8 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     session.rulerModel.selection = FrameRange(100000, 200000);  // 2.083 s .. 4.167 s: pixels 208 .. 417
     session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
     ruler->playCursorPixel = 600.0;
-    // The background layer under the axis: band, edge lines and the view's playback line.
+    // The background layer under the axis: band and edge lines. The view's playback line lies over
+    // the picture, not in it.
     const auto paintBackground = [this](bool& cursorAllowed) {
         QImage image(scale->geometry.size(), QImage::Format_RGB32);
         image.fill(Qt::black);
@@ -406,7 +407,6 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     const QRgb background = ColorTable::qColor(68).rgb();
     const QRgb band = ColorTable::qColor(69).rgb();
     const QRgb edge = ColorTable::qColor(5).rgb();
-    const QRgb playback = ColorTable::qColor(3).rgb();
     ASSERT_NE(background, band);
     for (int y : {0, 12, 23}) {
         EXPECT_EQ(image.pixel(305, y), band) << y;
@@ -414,14 +414,16 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
         EXPECT_EQ(image.pixel(208, y), edge) << y;
         EXPECT_EQ(image.pixel(417, y), edge) << y;
         EXPECT_EQ(image.pixel(450, y), background) << y;
-        EXPECT_EQ(image.pixel(600, y), playback) << y;
+        EXPECT_EQ(image.pixel(600, y), background) << y;
     }
+    scale->placePlayLine();
+    EXPECT_TRUE(scale->lineOverPicture.contains(600, 0) && scale->lineOverPicture.contains(600, 23))
+        << "the playback line is not over column 600";
+    EXPECT_FALSE(scale->lineOverPicture.contains(602, 12));
+    EXPECT_EQ(scale->lineOverPictureColour | 0xff000000u, (ColorTable::color(3) & 0x00ffffffu) | 0xff000000u);
     EXPECT_TRUE(cursorAllowed);
-    // A cursor line on a band edge or on the playback line is left out.
+    // A cursor line on a band edge is left out.
     scale->cursorPixel = 208;
-    paintBackground(cursorAllowed);
-    EXPECT_FALSE(cursorAllowed);
-    scale->cursorPixel = 600;
     paintBackground(cursorAllowed);
     EXPECT_FALSE(cursorAllowed);
 
@@ -506,9 +508,9 @@ TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
 
 
 // The ruler's scale is a picture of its own: a ruler that comes to span another time (a recording
-// growing past the shown length) or a moved playback position paints it again, so its labels and
-// cursor never stay those of the old range.
-TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
+// growing past the shown length) paints it again, so its labels never stay those of the old
+// range; the playback line moves over it without painting it.
+TEST_F(TimeScales, ANewRulerRangePaintsTheScaleAgainAndThePlaybackLineMovesOverIt)
 {
     session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
     session.rulerModel.currentRange = FrameRange(0, 1000);
@@ -538,22 +540,19 @@ TEST_F(TimeScales, ANewRulerRangeOrPlaybackPositionPaintsTheScaleAgain)
     EXPECT_TRUE(boxAt(101.0, 201.0)) << "the box did not follow a move to the next pixel";
     EXPECT_TRUE(boxAt(101.0, 240.0)) << "the box did not follow a moved end";
 
-    session.rulerModel.cursorFrame = 5 * SampleRate;
-    scale->playbackCursorChanged();
-    EXPECT_TRUE(scale->paintBitmap()) << "the scale kept the picture of the old playback position";
-
-    // Positions that stay on the line's pixel paint nothing again; the next pixel does.
-    const double pixel = std::round(scale->mapping.toPixel(5.0));
-    auto playAt = [&](double atPixel) {
-        session.rulerModel.cursorFrame = static_cast<int>(std::lround(scale->mapping.toValue(atPixel) * SampleRate));
+    // A moved playback position moves the line over the picture and paints no picture.
+    auto playAt = [&](double pixel) {
+        ruler->playCursorPixel = pixel;
         scale->playbackCursorChanged();
         return scale->paintBitmap();
     };
-    ASSERT_GT(std::abs(scale->mapping.valuesPerPixel) * SampleRate, 20.0) << "a pixel must span many frames";
-    playAt(pixel);
-    EXPECT_FALSE(playAt(pixel + 0.2)) << "a move within the line's pixel painted the scale again";
-    EXPECT_FALSE(playAt(pixel - 0.2)) << "a move within the line's pixel painted the scale again";
-    EXPECT_TRUE(playAt(pixel + 1.0)) << "the line did not follow a move to the next pixel";
+    for (double pixel : {300.0, 300.4, 301.0, 40.0}) {
+        EXPECT_FALSE(playAt(pixel)) << "the scale painted its picture again for the line at " << pixel;
+        EXPECT_TRUE(scale->lineOverPicture.contains(static_cast<int>(pixel), 5)) << pixel;
+        EXPECT_EQ(scale->lineOverPicture.height(), scale->geometry.height());
+    }
+    EXPECT_FALSE(playAt(-1.0));
+    EXPECT_TRUE(scale->lineOverPicture.isEmpty()) << "no position, no line";
 }
 
 } // namespace ScaleWindowTestDetail
