@@ -184,6 +184,12 @@ void LineSink::addTriangles(const LineVertex* v, int vertexCount, const uint16_t
         indices_.push_back(static_cast<uint16_t>(b + idx[i]));
 }
 
+uint32_t sinkColourOfRgb(QRgb rgb)
+{
+    return static_cast<uint32_t>(qRed(rgb)) | (static_cast<uint32_t>(qGreen(rgb)) << 8)
+        | (static_cast<uint32_t>(qBlue(rgb)) << 16) | (static_cast<uint32_t>(qAlpha(rgb)) << 24);
+}
+
 void LineSink::addRect(int x0, int y0, int x1, int y1, uint32_t colour)
 {
     const int x1w = x0 == x1 ? x1 + 1 : x1;

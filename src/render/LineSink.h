@@ -8,12 +8,16 @@
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
 #include <QRectF>
+#include <QRgb>
 
 #include <cstdint>
 #include <vector>
 
 class QOpenGLShaderProgram;
 class ShaderProgramCache;
+
+// Line sinks read colours with red in the lowest byte; QRgb has blue there.
+uint32_t sinkColourOfRgb(QRgb rgb);
 
 struct LineVertex
 {

@@ -30,13 +30,6 @@
 
 namespace {
 
-// Line sinks read colours with red in the lowest byte; QRgb has blue there.
-uint32_t sinkColourOfRgb(QRgb rgb)
-{
-    return static_cast<uint32_t>(qRed(rgb)) | (static_cast<uint32_t>(qGreen(rgb)) << 8)
-        | (static_cast<uint32_t>(qBlue(rgb)) << 16) | (static_cast<uint32_t>(qAlpha(rgb)) << 24);
-}
-
 constexpr int ImageExportAreaEntry = 107;
 
 QPointF scaled(const QPointF& point, double ratio)

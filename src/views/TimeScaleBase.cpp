@@ -6,6 +6,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
+#include "render/LineSink.h"
 #include "views/RangedViewBase.h"
 #include "widgets/CursorManager.h"
 
@@ -276,9 +277,7 @@ void TimeScaleBase::placePlayLine()
         const int first = at - width / 2;
         line = isHorizontal ? QRect(first, 0, width, geometry.height()) : QRect(0, first, geometry.width(), width);
     }
-    const QRgb colour = pen->color().rgb();
-    moveLineOverPicture(line, 0xff000000u | (uint32_t(qBlue(colour)) << 16) | (uint32_t(qGreen(colour)) << 8)
-                                  | uint32_t(qRed(colour)));
+    moveLineOverPicture(line, sinkColourOfRgb(pen->color().rgb()));
 }
 
 bool TimeScaleBase::paintBitmap()

@@ -313,12 +313,12 @@ protected:
         QCoreApplication::processEvents();
         return window.framesDrawn > frames;
     }
-    // Two panes, one over the other (60 and 40 pixels high), shown by a whole frame the window
-    // presented itself, so that the next frame may be partial.
-    void showOverEachOther(OpenGLChildWindow* top, OpenGLChildWindow* bottom)
+    // Two panes, one over the other (60 and 40 pixels high; the top one at topRect), shown by a
+    // whole frame the window presented itself, so that the next frame may be partial.
+    void showOverEachOther(OpenGLChildWindow* top, OpenGLChildWindow* bottom, const QRect& topRect = QRect(0, 0, 200, 60))
     {
         document->sortPanes();
-        top->setGeometry(QRect(0, 0, 200, 60));
+        top->setGeometry(topRect);
         bottom->setGeometry(QRect(0, 60, 200, 40));
         renderFrame(window);
         document->setGeometry(session->paneRect());
@@ -535,14 +535,9 @@ TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWhole
     RUN_CASE_ON_X_DISPLAY(60000);
     auto* pane = new ScrollingPane(document.get(), 1);
     auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
-    document->sortPanes();
-    pane->setGeometry(QRect(10, 0, 180, 60));
-    other->setGeometry(QRect(0, 60, 200, 40));
-    renderFrame(window);
-    document->setGeometry(session->paneRect());
-    window.requestUpdate();
-    ASSERT_TRUE(drawn(window.framesDrawn));
-    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    showOverEachOther(pane, other, QRect(10, 0, 180, 60));
+    if (HasFatalFailure())
+        return;
 
     struct Step
     {

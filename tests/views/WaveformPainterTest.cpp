@@ -202,8 +202,9 @@ TEST(WaveformGeometryTest, AStripOfThePaneTakesOnlyTheEnvelopeColumnsUnderIt)
         state.drawnRight = c.right;
         painter.buildEnvelope(state, rec.output);
         ASSERT_EQ(painter.lineSink().vertices().size(), 4u + c.columns * 8u + 4u);
-        if (c.columns > 0)
+        if (c.columns > 0) {
             EXPECT_FLOAT_EQ(painter.lineSink().vertices()[4].x, c.firstPixel * 2.0f / 120 - 1);
+        }
     }
 }
 
