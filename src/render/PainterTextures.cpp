@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void ColumnRingMapping::update()
 {
@@ -138,6 +139,42 @@ void NormalizedCurve::buildStrip()
     }
 }
 
+void dropCollinearPoints(std::vector<std::pair<float, float>>& points, double tolerance)
+{
+    const size_t n = points.size();
+    if (n < 3)
+        return;
+    for (size_t j = 1; j < n; ++j)
+        if (!(points[j].first > points[j - 1].first))
+            return;  // not rising across: nothing is dropped
+    // One pass: from each kept point, the slopes of the lines that still pass within the
+    // tolerance of every point since narrow to a range; the first point whose own slope falls
+    // outside it ends the line at the point before. Kept points move to the front in place.
+    size_t anchor = 0;
+    size_t kept = 1;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    auto slope = [&](size_t k, double offset) {
+        return (double(points[k].second) + offset - double(points[anchor].second))
+            / (double(points[k].first) - double(points[anchor].first));
+    };
+    for (size_t j = 1; j < n; ++j) {
+        if (j > anchor + 1) {
+            const double s = slope(j, 0.0);
+            if (s < low || s > high) {
+                anchor = j - 1;
+                points[kept++] = points[anchor];
+                low = -std::numeric_limits<double>::infinity();
+                high = std::numeric_limits<double>::infinity();
+            }
+        }
+        low = std::max(low, slope(j, -tolerance));
+        high = std::min(high, slope(j, tolerance));
+    }
+    points[kept++] = points[n - 1];
+    points.resize(kept);
+}
+
 bool buildGridMesh(const float* positions, int binCount, GridMeshMode mode, int axisLength, NormalizedCurve& out)
 {
     out.points.clear();
@@ -158,6 +195,10 @@ bool buildGridMesh(const float* positions, int binCount, GridMeshMode mode, int 
             p = std::clamp(p, 0.0, length);
         out.addPoint(float((i + 0.5) / binCount), float(2.0 * p / length - 1.0));
     }
+    // Each band of the mesh costs the renderer two triangles however little of it a frame shows: a
+    // point is dropped where the line between its kept neighbours passes within a quarter of a
+    // pixel of it (a linear scale keeps only its two ends).
+    dropCollinearPoints(out.points, 0.5 / length);
     out.buildStrip();
     return true;
 }

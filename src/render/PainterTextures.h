@@ -58,9 +58,14 @@ enum class GridMeshMode
     Uniform
 };
 
-// One point per bin at its texel centre across, at its pixel position along the axis; false and
-// an empty mesh when there are fewer than two bins, no axis, or more points than 16-bit indices
-// can reach.
+// Drops the points (across, along) through which the line between the kept points on either side
+// passes within `tolerance` along; the first and the last stay. Points that do not rise across
+// are left as they are.
+void dropCollinearPoints(std::vector<std::pair<float, float>>& points, double tolerance);
+
+// One point per bin at its texel centre across, at its pixel position along the axis, less those
+// within a quarter of a pixel of the line through their neighbours; false and an empty mesh when
+// there are fewer than two bins, no axis, or more bins than 16-bit indices can reach.
 bool buildGridMesh(const float* positions, int binCount, GridMeshMode mode, int axisLength, NormalizedCurve& out);
 
 struct HandleSpriteImage

@@ -137,15 +137,17 @@ TEST(GridMeshTest, MeshCases)
         int axis;
         bool ok;
         std::vector<float> v;  // expected v per point
+        std::vector<int> bin;  // the bin each point stands for
     };
     const Case cases[] = {
-        {"uniform", nullptr, 4, GridMeshMode::Uniform, 100, true, {-0.75f, -0.25f, 0.25f, 0.75f}},
-        // First and last positions clamped to the axis.
-        {"positions", positions, 4, GridMeshMode::BinPositions, 100, true, {-1.0f, -0.8f, 0.2f, 1.0f}},
-        {"one bin", nullptr, 1, GridMeshMode::Uniform, 100, false, {}},
-        {"no axis", nullptr, 4, GridMeshMode::Uniform, 0, false, {}},
-        {"no positions", nullptr, 4, GridMeshMode::BinPositions, 100, false, {}},
-        {"16-bit limit", nullptr, 32769, GridMeshMode::Uniform, 100, false, {}},
+        // Evenly spaced bins lie on one line: its two ends carry it.
+        {"uniform", nullptr, 4, GridMeshMode::Uniform, 100, true, {-0.75f, 0.75f}, {0, 3}},
+        // First and last positions clamped to the axis; no three on one line.
+        {"positions", positions, 4, GridMeshMode::BinPositions, 100, true, {-1.0f, -0.8f, 0.2f, 1.0f}, {0, 1, 2, 3}},
+        {"one bin", nullptr, 1, GridMeshMode::Uniform, 100, false, {}, {}},
+        {"no axis", nullptr, 4, GridMeshMode::Uniform, 0, false, {}, {}},
+        {"no positions", nullptr, 4, GridMeshMode::BinPositions, 100, false, {}, {}},
+        {"16-bit limit", nullptr, 32769, GridMeshMode::Uniform, 100, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,16 +161,52 @@ TEST(GridMeshTest, MeshCases)
         }
         ASSERT_EQ(mesh.points.size(), c.v.size());
         for (size_t i = 0; i < c.v.size(); ++i) {
-            EXPECT_FLOAT_EQ(mesh.points[i].first, (i + 0.5f) / c.bins);
+            EXPECT_FLOAT_EQ(mesh.points[i].first, (c.bin[i] + 0.5f) / c.bins);
             EXPECT_FLOAT_EQ(mesh.points[i].second, c.v[i]);
         }
         EXPECT_EQ(mesh.stripIndices.size(), (c.v.size() - 1) * 6);
     }
-    // The largest mesh: every index still fits 16 bits.
+    // The largest mesh (no point on a line with its neighbours): every index still fits 16 bits.
+    std::vector<float> zigzag(32768);
+    for (size_t i = 0; i < zigzag.size(); ++i)
+        zigzag[i] = i % 2 == 0 ? 100.0f : 900.0f;
     NormalizedCurve big;
-    ASSERT_TRUE(buildGridMesh(nullptr, 32768, GridMeshMode::Uniform, 1000, big));
+    ASSERT_TRUE(buildGridMesh(zigzag.data(), 32768, GridMeshMode::BinPositions, 1000, big));
     EXPECT_EQ(big.stripVertices.size(), 32768u * 4);
     EXPECT_EQ(*std::max_element(big.stripIndices.begin(), big.stripIndices.end()), 65535);
+}
+
+TEST(GridMeshTest, PointsOnALineWithTheirNeighboursAreDropped)
+{
+    using Points = std::vector<std::pair<float, float>>;
+    struct Case
+    {
+        const char* name;
+        Points points;
+        double tolerance;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"one line", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0.01, {{0, 0}, {3, 3}}},
+        {"a bend", {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 6}}, 0.01, {{0, 0}, {2, 2}, {4, 6}}},
+        // The middle point is 0.05 off the line between its neighbours.
+        {"off within the tolerance", {{0, 0}, {1, 1.05f}, {2, 2}}, 0.1, {{0, 0}, {2, 2}}},
+        {"off beyond it", {{0, 0}, {1, 1.05f}, {2, 2}}, 0.01, {{0, 0}, {1, 1.05f}, {2, 2}}},
+        // Each point within the tolerance of the line through its neighbours, but not all of them
+        // of the line from the first to the last: the line ends at the last point it can reach.
+        {"slow drift",
+         {{0, 0}, {1, 0.08f}, {2, 0.24f}, {3, 0.48f}, {4, 0.8f}},
+         0.1,
+         {{0, 0}, {3, 0.48f}, {4, 0.8f}}},
+        {"two points", {{0, 0}, {1, 5}}, 0.1, {{0, 0}, {1, 5}}},
+        {"not rising across", {{0, 0}, {2, 2}, {1, 1}, {3, 3}}, 0.1, {{0, 0}, {2, 2}, {1, 1}, {3, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Points points = c.points;
+        dropCollinearPoints(points, c.tolerance);
+        EXPECT_EQ(points, c.expected);
+    }
 }
 
 TEST(HandleSpritesTest, VariantsAndCells)
