@@ -76,8 +76,16 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
 
+bool MultiOpenGLMdiParentWindow::contextCurrent() const
+{
+    // The platform calls the GL hooks even when it could not make or bind the context.
+    return context() && QOpenGLContext::currentContext() == context();
+}
+
 void MultiOpenGLMdiParentWindow::initializeGL()
 {
+    if (!contextCurrent())
+        return;
     initGLFunctions(isOpenGL33Available(false));
     confirmOpenGLRenderer();
     frameSink.initialize(programCache);
@@ -332,7 +340,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
 {
     // This frame is swapped: what the back buffer holds afterwards is up to the platform.
     backBufferValid = false;
-    if (!paintingEnabled)
+    if (!paintingEnabled || !contextCurrent())
         return;
     ++framesDrawn;
     fullFramePending = false;
@@ -449,7 +457,7 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
 
 void MultiOpenGLMdiParentWindow::paintOverGL()
 {
-    if (!paintingEnabled)
+    if (!paintingEnabled || !contextCurrent())
         return;
     {
         QPainter painter(this);

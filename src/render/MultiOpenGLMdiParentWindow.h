@@ -139,6 +139,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The window's context exists and is the current one.
+    bool contextCurrent() const;
     bool dispatch(QEvent* event);
     MultiOpenGLWindow* documentOf(render::FileSession* session) const;
     MultiOpenGLWindow* currentDocument() const;

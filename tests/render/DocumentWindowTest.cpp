@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScreen>
@@ -221,6 +222,26 @@ TEST(DocumentWindowLayout, PanesSortByIdAndLeaveTheirHostCleanly)
     EXPECT_TRUE(window.textLayers[1].empty());
     EXPECT_EQ(five->guardedHost, nullptr);
     delete five;
+}
+
+TEST(DocumentWindowLayout, GLHooksWithoutAContextDrawNothing)
+{
+    // Where the platform could not make or bind the window's context, it still calls the hooks.
+    struct Window : MultiOpenGLMdiParentWindow
+    {
+        using MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow;
+        using MultiOpenGLMdiParentWindow::initializeGL;
+        using MultiOpenGLMdiParentWindow::paintGL;
+        using MultiOpenGLMdiParentWindow::paintOverGL;
+    };
+    FakeSessions sessions;
+    MdiPaneManager manager(&sessions);
+    Window window(&manager);
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    window.initializeGL();
+    window.paintGL();
+    window.paintOverGL();
+    EXPECT_EQ(window.framesDrawn, 0);
 }
 
 TEST(DocumentWindowLayout, HighlightFromDevicePixelsIsStoredInLogicalPixels)
