@@ -35,8 +35,11 @@ class FreqViewGLPainterBase
 public:
     virtual ~FreqViewGLPainterBase();
     virtual void resize(int width, int height, double pixelRatio) = 0;
-    // First pass, before the pane paints; true when another update is waiting.
+    // First pass, before the pane paints; true when another update is waiting. An update that
+    // comes while the frame is drawn waits for the next paintContent.
     virtual bool paintContent() = 0;
+    // The same for a later pass of the frame: draws what the last paintContent took, nothing new.
+    virtual bool paintShownContent() = 0;
     // Second pass inside the pane's GL paint; true asks for another pass.
     virtual bool paintOverlay() = 0;
     virtual bool isSpectrumPainter() = 0;

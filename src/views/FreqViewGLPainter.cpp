@@ -164,7 +164,16 @@ bool FreqViewGLPainter::paintContent()
     SpectrogramColumnStore& store = model->columnStore();
     SpectrogramFrame& frame = store.takeForDisplay();
     paintUpdate(frame);
-    return store.releaseDisplayed();
+    return store.releaseDisplayed(false);
+}
+
+bool FreqViewGLPainter::paintShownContent()
+{
+    if (!initialised)
+        initialiseGL();
+    // The released frame keeps what the columns were drawn with; its columns are in the texture.
+    paintUpdate(model->columnStore().shownFrame());
+    return false;
 }
 
 bool FreqViewGLPainter::waitingColumns(FrameRange& columns)

@@ -40,6 +40,7 @@ public:
 
     void resize(int width, int height, double pixelRatio) override;
     bool paintContent() override;
+    bool paintShownContent() override;
     bool paintOverlay() override;
     bool isSpectrumPainter() override { return false; }
     bool waitingColumns(FrameRange& columns) override;

@@ -188,8 +188,15 @@ void FrequencyView::setGeometry(const QRect& rect)
 
 void FrequencyView::preparePaintGL()
 {
+    // The first pass of a frame through this pane takes the new content; the frame's later passes
+    // draw that again, so that all of them show the same columns (and the panes that follow the
+    // spectrogram, its time scale, follow once). Content published meanwhile waits for the next.
+    const MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    const long long frame = window ? window->framesDrawn : -1;
+    const bool again = frame >= 0 && frame == contentFrame;
+    contentFrame = frame;
     // The painter has more of this pane's content to draw: only this pane needs the next frame.
-    if (painter && painter->paintContent())
+    if (painter && (again ? painter->paintShownContent() : painter->paintContent()))
         invalidateWaitingContent();
 }
 

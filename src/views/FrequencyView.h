@@ -156,6 +156,10 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+
+private:
+    // The window's frame whose first pass through this pane took the painter's new content.
+    long long contentFrame = -1;
 };
 
 class FrequencyViewSpectrogram : public FrequencyView,

@@ -41,6 +41,7 @@ public:
 
     void resize(int width, int height, double pixelRatio) override;
     bool paintContent() override { return false; }
+    bool paintShownContent() override { return false; }
     bool paintOverlay() override;
     bool isSpectrumPainter() override { return true; }
     // A spectrum is one picture: whatever changes redraws all of it.

@@ -382,6 +382,29 @@ TEST_F(FrequencyPaneGL, PitchIsDrawnAsDotsWhenSlicesAreSkipped)
     }
 }
 
+TEST_F(FrequencyPaneGL, LaterPassesOfAFrameDrawWhatItsFirstPassTook)
+{
+    computeColumns();
+    auto renderer = makeRenderer(false, 0);
+    SpectrogramColumnStore& store = session.spectrogram.columnStore();
+    const int expectedRow = H - session.converters[0].toPixel(440.0);
+    gl.clear();
+    EXPECT_FALSE(renderer->painter->paintContent());
+    EXPECT_NEAR(brightestRow(90), expectedRow, 1);
+    // Columns published while the frame is drawn.
+    session.input.rangeRestart = true;
+    {
+        QMutexLocker lock(&session.spectrogram.mutex());
+        session.spectrogram.update(session.input, true);
+    }
+    ASSERT_FALSE(store.publish());
+    // A later pass draws the same picture again and leaves them waiting.
+    gl.clear();
+    EXPECT_FALSE(renderer->painter->paintShownContent());
+    EXPECT_NEAR(brightestRow(90), expectedRow, 1);
+    EXPECT_GT(store.takeForDisplay().blockCount, 0);
+}
+
 TEST_F(FrequencyPaneGL, VibratoCyclesAreStripedAcrossTheTimeAxis)
 {
     computeColumns();

@@ -366,10 +366,18 @@ bool SpectrogramColumnStore::waitingColumns(FrameRange& columns, std::int32_t& f
     return true;
 }
 
-bool SpectrogramColumnStore::releaseDisplayed()
+SpectrogramFrame& SpectrogramColumnStore::shownFrame()
+{
+    QMutexLocker lock(&mutex_);
+    return frames_[displayIndex_];
+}
+
+bool SpectrogramColumnStore::releaseDisplayed(bool showWaiting)
 {
     QMutexLocker lock(&mutex_);
     frames_[displayIndex_].clear();
+    if (!showWaiting)
+        return frames_[readyIndex_].hasAnyData();
     if (frames_[readyIndex_].hasAnyData()) {
         std::swap(displayIndex_, readyIndex_);
         if (readySlotListener_)

@@ -166,8 +166,12 @@ public:
     void clearReadySlotListener(ReadySlotListener* listener);
     // GUI thread: the frame to draw (the ready one when the shown one is used up).
     SpectrogramFrame& takeForDisplay();
-    // GUI thread: empties the shown frame; true when a newer one was waiting and is now shown.
-    bool releaseDisplayed();
+    // GUI thread: empties the shown frame; true when a newer one was waiting. That one is now
+    // shown, or with showWaiting false stays ready until the next takeForDisplay.
+    bool releaseDisplayed(bool showWaiting = true);
+    // GUI thread: the shown frame as it is, without taking a newer one (emptied once released:
+    // what its columns were drawn with stays).
+    SpectrogramFrame& shownFrame();
     // GUI thread: copies the peaks of the frame's blocks into peakImage in ring order.
     void gatherPeaks(const SpectrogramFrame& frame);
     // GUI thread: remembers the ring layout the painter drew with.

@@ -39,12 +39,13 @@ void fillColumns(SpectrogramFrame& f, const FrameRange& r, bool atRight)
 }
 
 // publish / takeForDisplay / releaseDisplayed as a table. 'C' computes a frame tagged with the
-// next number (kept in origin), 'P' publishes, 'T' takes for display, 'R' releases.
+// next number (kept in origin), 'P' publishes, 'T' takes for display, 'R' releases, 'K' releases
+// keeping a waiting frame ready, 'S' looks at the shown frame without taking.
 struct HandOverStep
 {
     char op;
     bool result;      // publish / release answer
-    int shownTag;     // after T: tag of the displayed frame, 0 when it has no data
+    int shownTag;     // after T and S: tag of the displayed frame, 0 when it has no data
 };
 
 struct HandOverCase
@@ -65,6 +66,11 @@ const HandOverCase kHandOverCases[] = {
     {"waiting columns are merged into one frame",
      {{'C', false, 0}, {'P', false, 0}, {'C', false, 0}, {'P', true, 0}, {'C', false, 0}, {'P', true, 0},
       {'T', false, 1}, {'R', false, 0}, {'P', false, 0}, {'T', false, 3}}},
+    // A frame drawn in several passes shows in all of them what its first took.
+    {"a frame released keeping the waiting one shows it at the next take only",
+     {{'C', false, 0}, {'P', false, 0}, {'T', false, 1}, {'C', false, 0}, {'P', false, 0}, {'K', true, 0},
+      {'S', false, 0}, {'C', false, 0}, {'P', true, 0}, {'T', false, 2}, {'S', false, 2}, {'K', false, 0},
+      {'P', false, 0}, {'T', false, 3}}},
 };
 
 class ColumnStoreHandOver : public ::testing::TestWithParam<HandOverCase>
@@ -94,6 +100,14 @@ TEST_P(ColumnStoreHandOver, FollowsTheRoleTable)
         case 'R':
             EXPECT_EQ(store.releaseDisplayed(), s.result);
             break;
+        case 'K':
+            EXPECT_EQ(store.releaseDisplayed(false), s.result);
+            break;
+        case 'S': {
+            SpectrogramFrame& f = store.shownFrame();
+            EXPECT_EQ(f.hasAnyData() ? f.origin : 0, s.shownTag);
+            break;
+        }
         case 'T': {
             SpectrogramFrame& f = store.takeForDisplay();
             EXPECT_EQ(f.hasAnyData() ? f.origin : 0, s.shownTag);
