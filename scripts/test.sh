@@ -9,5 +9,16 @@ cd "$build"
 # Tests that need a display run under a virtual one. It must not reset when its last client
 # leaves: most test processes never connect, so the count often falls to none, and a process
 # connecting while the server resets has its connection cut.
+status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-  ctest --output-on-failure --parallel "${QD_JOBS:-$(nproc)}" --timeout 600
+  ctest --output-on-failure --parallel "${QD_JOBS:-$(nproc)}" --timeout 600 || status=$?
+# What a failed test printed is repeated at the end, where a log cut to its tail still shows it.
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
+  echo
+  echo "==== What the failed tests printed (from Testing/Temporary/LastTest.log) ===="
+  awk '/^[0-9]+\/[0-9]+ Testing: / { section = ""; keep = 1 }
+       keep { section = section $0 "\n" }
+       /^Test Failed\.$/ && keep { printf "%s\n", section; keep = 0 }
+       /^Test Passed\.$/ { keep = 0 }' Testing/Temporary/LastTest.log | tail -n 400
+fi
+exit "$status"

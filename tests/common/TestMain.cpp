@@ -18,8 +18,13 @@
 #include <QGuiApplication>
 #endif
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 #if defined(QD_TEST_PROGRAM_MODE)
 // Builds the application as the program's main does and runs the tests of the filter once its
@@ -41,6 +46,49 @@ extern "C" const char* __tsan_default_options()
 #endif
 
 namespace {
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A test process that crashes prints the test it was running and its stack before it dies, so
+// that a crash seen once, on a build machine, leaves more than its signal behind. (The sanitizers
+// print their own report.)
+void writeText(const char* text)
+{
+    const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+    (void)written;
+}
+
+void printCrash(int signalNumber)
+{
+    writeText("\n*** the test process crashed: ");
+    writeText(strsignal(signalNumber));
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        writeText(" in ");
+        writeText(test->test_suite_name());
+        writeText(".");
+        writeText(test->name());
+    }
+    writeText("\n");
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    // The handler was reset on entry: the signal, raised again, ends the process as it would have.
+    raise(signalNumber);
+}
+
+void printStackOnCrash()
+{
+    // The first backtrace loads what unwinding needs, which the handler must not do.
+    void* frames[4];
+    backtrace(frames, 4);
+    struct sigaction action = {};
+    action.sa_handler = printCrash;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signalNumber, &action, nullptr);
+}
+#else
+void printStackOnCrash() {}
+#endif
 
 class SettingsHome : public ::testing::Environment
 {
@@ -99,6 +147,7 @@ private:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    printStackOnCrash();
 #if defined(QD_TEST_PROGRAM_MODE)
     if (std::getenv("QD_TEST_INSIDE_PROGRAM"))
         return runTestsInsideProgram(argc, argv);

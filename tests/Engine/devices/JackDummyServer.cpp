@@ -205,6 +205,13 @@ bool ensureServer(QString* message)
         auto candidate = std::make_unique<JackDummyServer>();
         if (candidate->start(48000, 512)) {
             server() = std::move(candidate);
+            // A test that leaves clients of the server open (PortAudio's, made by any device
+            // enumeration) must not have the server stopped under them by the static destructor at
+            // exit: their threads would handle its going while the process takes its libraries
+            // down. At exit the clients close first, as after a suite. Registered after the
+            // server's holder was made, so it runs before that is destroyed.
+            static const bool closesAtExit = std::atexit([] { shutdown(); }) == 0;
+            (void)closesAtExit;
         } else {
             startError() = candidate->error();
             userLock().release();
