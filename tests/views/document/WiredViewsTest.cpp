@@ -26,6 +26,7 @@
 #include "options/ColorTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
+#include "options/SliderData.h"
 #include "render/DrawingContext.h"
 #include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
@@ -1117,6 +1118,42 @@ TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeF
         EXPECT_TRUE(scrolled) << "the spectrogram was not moved in place";
         for (const QRect& rect : window->lastDamage)
             EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
+        drainFrames();
+        expectShownAsAWholeFrame();
+    }
+}
+
+// Slider slots that hold no slider in use (a new document's layout keeps a row of them) draw
+// nothing, so the picture still moves in place; sliders in use stand in columns of the pane, which
+// is then redrawn whole. Either way the window ends up showing what a whole frame draws.
+TEST_F(WiredScrollTest, OnlySlidersInUseKeepTheSpectrogramFromMovingInPlace)
+{
+    RUN_CASE_ON_X_DISPLAY(180000);
+    openGlideFollowed();
+    if (HasFatalFailure())
+        return;
+    SliderData& sliders = view->session()->sliderData();
+    sliders.setTemporal(false);
+    sliders.showSliders = true;
+    for (const int inUse : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << inUse << " sliders in use");
+        sliders.setNumSliders(3, true);
+        sliders.setNumSliders(inUse, true);
+        ASSERT_EQ(sliders.activeSliders.size(), 3u);
+        window->requestUpdate();
+        drainFrames();
+        const FrameRange before = shown();
+        stepAndWaitForFrame(2 * hop);
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(shown(), before) << "the view did not scroll";
+        const bool movedInPlace = std::any_of(window->lastScrolls.begin(), window->lastScrolls.end(),
+                                              [&](const auto& scroll) { return scroll.rect == paneArea; });
+        const bool redrawnWhole = window->lastDamage.empty()
+            || std::any_of(window->lastDamage.begin(), window->lastDamage.end(),
+                           [&](const QRect& rect) { return rect.contains(paneArea); });
+        EXPECT_EQ(movedInPlace, inUse == 0);
+        EXPECT_EQ(redrawnWhole, inUse > 0);
         drainFrames();
         expectShownAsAWholeFrame();
     }
