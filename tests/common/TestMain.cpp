@@ -57,10 +57,29 @@ void writeText(const char* text)
     (void)written;
 }
 
+// The handled signals' names, as constants: the handler may not call strsignal, which can allocate.
+const char* signalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
+    }
+}
+
 void printCrash(int signalNumber)
 {
     writeText("\n*** the test process crashed: ");
-    writeText(strsignal(signalNumber));
+    writeText(signalName(signalNumber));
     if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
         writeText(" in ");
         writeText(test->test_suite_name());
