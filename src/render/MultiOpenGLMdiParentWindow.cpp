@@ -470,6 +470,30 @@ void MultiOpenGLMdiParentWindow::paintOverGL()
     }
 }
 
+void MultiOpenGLMdiParentWindow::resetDrawingState(QOpenGLFunctions* f)
+{
+    f->glActiveTexture(GL_TEXTURE0);
+    f->glDisable(GL_BLEND);
+    f->glDisable(GL_STENCIL_TEST);
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDisable(GL_SCISSOR_TEST);
+    f->glDepthMask(GL_TRUE);
+    f->glStencilMask(0xff);
+}
+
+bool MultiOpenGLMdiParentWindow::passShowsTexts(const QRect& clip) const
+{
+    for (const auto& layer : textLayers)
+        for (const TextLayerEntry& entry : layer)
+            if (!entry.pane || entry.pane->clipRect.intersects(clip))
+                return true;
+    for (const MultiOpenGLWindow* document : paintedDocuments)
+        for (const OpenGLChildWindow* pane : document->overlayPanes)
+            if (pane->clipRect.intersects(clip))
+                return true;
+    return false;
+}
+
 void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip)
 {
     // Within a partial frame everything is also clipped to the rectangle being redrawn.
@@ -487,6 +511,8 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip
         const OpenGLChildWindow* previous = nullptr;
         bool first = true;
         for (const TextLayerEntry& entry : layer) {
+            if (clip && entry.pane && !entry.pane->clipRect.intersects(*clip))
+                continue;
             if (first || entry.pane != previous) {
                 if (entry.pane)
                     painter.setClipRect(clipTo(entry.pane->clipRect), Qt::ReplaceClip);
@@ -517,6 +543,8 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip
         painter.setClipping(false);
     for (MultiOpenGLWindow* document : paintedDocuments) {
         for (OpenGLChildWindow* pane : document->overlayPanes) {
+            if (clip && !pane->clipRect.intersects(*clip))
+                continue;
             painter.save();
             painter.setClipRect(clipTo(pane->clipRect));
             painter.translate(pane->geometry.topLeft());
@@ -624,6 +652,9 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     framePassesSize = size;
     for (framePass = 0; framePass < rects.size(); ++framePass) {
         const QRect rect = rects[framePass];
+        // The panes draw from the state a painter leaves behind; a pass after one that opened
+        // none starts from that state too.
+        resetDrawingState(f);
         // The scene is drawn whole, but the scissor keeps every pixel outside the rectangle.
         if (!full) {
             f->glEnable(GL_SCISSOR_TEST);
@@ -631,8 +662,12 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         }
         drawScene(full ? nullptr : &rect);
         f->glDisable(GL_SCISSOR_TEST);
-        QPainter painter(partialPaintDevice.get());
-        paintTexts(painter, full ? nullptr : &rect);
+        // A painter on the window costs a pass about as much as its scene: only a pass that shows
+        // a text or an overlay opens one.
+        if (full || passShowsTexts(rect)) {
+            QPainter painter(partialPaintDevice.get());
+            paintTexts(painter, full ? nullptr : &rect);
+        }
     }
     framePasses = nullptr;
     if (!full)

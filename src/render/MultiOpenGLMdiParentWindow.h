@@ -29,6 +29,7 @@
 class MdiPaneManager;
 class MultiOpenGLWindow;
 class OpenGLChildWindow;
+class QOpenGLFunctions;
 class QOpenGLPaintDevice;
 class QPainter;
 
@@ -150,6 +151,11 @@ private:
     // The whole scene; a partial frame's pass passes its scissor rectangle as the clip.
     void drawScene(const QRect* clip = nullptr);
     void paintTexts(QPainter& painter, const QRect* clip);
+    // Whether a partial frame's pass over clip shows a text of this frame or a pane's overlay
+    // (the documents' painting over them goes with their overlays).
+    bool passShowsTexts(const QRect& clip) const;
+    // The GL state a painter on the window leaves at its end, which the panes' drawing assumes.
+    static void resetDrawingState(QOpenGLFunctions* f);
     // Draws the pending frame outside the window's paint path and presents it without a swap:
     // only the changed rectangles when that is all that changed. False where it cannot.
     bool drawOwnFrame();
