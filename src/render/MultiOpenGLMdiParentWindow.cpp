@@ -47,6 +47,7 @@ void prepareOpenGLPlatform()
 #endif
     if (isSoftwareRendererForced())
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    limitSoftwareRasterThreads();
 }
 
 MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, QWindow* parent)

@@ -64,6 +64,9 @@ void confirmOpenGLRenderer();
 bool versionOffersOpenGL33(int major, int minor);
 void setSoftwareRendererForced(bool forced);
 bool isSoftwareRendererForced();
+// Before the first GL context: the software renderer's thread count, unless the environment
+// sets one.
+void limitSoftwareRasterThreads();
 bool hardwareShadingEnabled(const Options::AnalyzerDisplayType& display);
 
 void initGLFunctions(bool with33);

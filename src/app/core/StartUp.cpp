@@ -157,6 +157,8 @@ int run(int argc, char** argv)
         softwareRendererForced = true;
     }
 
+    limitSoftwareRasterThreads();
+
     // PortAudio reads the system's audio devices while the application and its settings are set
     // up (after the environment is settled: the libraries it loads read it). Runs that end
     // without the engine leave it alone.
