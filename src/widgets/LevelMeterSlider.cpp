@@ -22,6 +22,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 
@@ -96,6 +97,8 @@ LevelMeterSlider::LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOption
         registeredWithEngine = true;
     }
     clock.start();
+    lateRepaint.setSingleShot(true);
+    connect(&lateRepaint, &QTimer::timeout, this, &LevelMeterSlider::showLevels);
     QTimer::singleShot(0, this, [this] { updateInputVolumeSlider(this); });
 }
 
@@ -108,6 +111,13 @@ LevelMeterSlider::~LevelMeterSlider()
 
 void LevelMeterSlider::onInputLevel(float average, float newPeak, std::int64_t timeNs)
 {
+    // A reading equal to the one queued before changes nothing on screen; the clearing one
+    // always goes through and lets the next reading through too.
+    const std::uint64_t reading = timeNs < 0 ? ~std::uint64_t(0)
+                                             : (std::uint64_t(std::bit_cast<std::uint32_t>(average)) << 32)
+            | std::bit_cast<std::uint32_t>(newPeak);
+    if (queuedReading.exchange(reading) == reading && timeNs >= 0)
+        return;
     // Queued with this slider as context: a call still pending when the slider goes is dropped.
     QMetaObject::invokeMethod(
         this, [this, average, newPeak, timeNs] { levelChanged(average, newPeak, timeNs); }, Qt::QueuedConnection);
@@ -129,22 +139,41 @@ void LevelMeterSlider::levelChanged(float newLevel, float newPeak, std::int64_t 
         level = 0.0f;
         peak = 0.0f;
         lastRepaintNs = 0;
-        update();
+        lateRepaint.stop();
+        showLevels();
         return;
     }
     level = newLevel;
     peak = newPeak;
+    if (level == shownLevel && peak == shownPeak) {
+        lateRepaint.stop();
+        return;
+    }
     if (timeNs == 0)
         timeNs = clock.nsecsElapsed();
     const double dt = static_cast<double>(timeNs - lastRepaintNs) * 1e-9;
+    const double interval = 1.0 / repaintRate();
     if (dt < 0.0) {
         lastRepaintNs = 0;
+        if (!lateRepaint.isActive())
+            lateRepaint.start(static_cast<int>(std::ceil(interval * 1000.0)));
         return;
     }
-    if (dt >= 1.0 / repaintRate()) {
+    if (dt >= interval) {
         lastRepaintNs = timeNs;
-        update();
+        lateRepaint.stop();
+        showLevels();
+    } else if (!lateRepaint.isActive()) {
+        // Should no other reading follow, this one still shows when the interval is up.
+        lateRepaint.start(std::max(1, static_cast<int>(std::ceil((interval - dt) * 1000.0))));
     }
+}
+
+void LevelMeterSlider::showLevels()
+{
+    shownLevel = level;
+    shownPeak = peak;
+    update();
 }
 
 double LevelMeterSlider::levelPosition(double v, double g, double pw)

@@ -10,6 +10,9 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +38,8 @@ public:
     // so the meter's state is only ever touched there.
     void onInputLevel(float average, float peak, std::int64_t timeNs) override;
     // GUI thread. A negative time clears the meter; 0 means now. Repaints at most at the
-    // options' rate; skipped values show at the next repaint.
+    // options' rate, and only when the values differ from those shown; a value that arrives
+    // too soon shows when the interval is up.
     void levelChanged(float newLevel, float newPeak, std::int64_t timeNs);
 
     // Left edge plus the bar width of a level: max(20 log10 v + 60, 0) / 60 * g + pw.
@@ -56,6 +60,8 @@ protected:
 
 private:
     int repaintRate() const;
+    // Repaints with the current values, which become the ones shown.
+    void showLevels();
     void paintMeter(QPainter& painter, double a);
 
     Options::BrisantoGraphOptions* optionsRecord;
@@ -64,6 +70,12 @@ private:
     float peak = 0.0f;
     QElapsedTimer clock;
     std::int64_t lastRepaintNs = 0;
+    // What the meter shows, and the last reading queued to the GUI thread (average and peak
+    // bits; written from the engine's threads): silence or a held level queues nothing.
+    float shownLevel = -1.0f;
+    float shownPeak = -1.0f;
+    std::atomic<std::uint64_t> queuedReading{~std::uint64_t(0)};
+    QTimer lateRepaint;
     bool handleHovered = false;
     bool registeredWithEngine = false;
 };

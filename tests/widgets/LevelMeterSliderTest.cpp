@@ -111,13 +111,43 @@ TEST(LevelMeterSlider, TenNotificationsPerSecondRepaintEveryThird)
     std::vector<int> repainted;
     for (int i = 0; i < 7; ++i) {
         const int before = meter.paints;
-        meter.levelChanged(0.2f, 0.3f, t0 + i * 40 * kMs);
+        meter.levelChanged(0.2f + 0.01f * static_cast<float>(i), 0.3f, t0 + i * 40 * kMs);
         QApplication::processEvents();
         if (meter.paints > before)
             repainted.push_back(i * 40);
     }
     EXPECT_EQ(repainted, (std::vector<int>{0, 120, 240}));
-    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.2f) << "skipped notifications still store their values";
+    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.26f) << "skipped notifications still store their values";
+}
+
+TEST(LevelMeterSlider, AHeldLevelRepaintsNothingAndASkippedOneShowsWhenTheIntervalIsUp)
+{
+    Options::BrisantoGraphOptions options;
+    options.levelMeterUpdateFreq = 10;
+    CountingMeter meter(&options);
+    meter.resize(200, 24);
+    meter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+    QApplication::processEvents();
+    const std::int64_t t0 = 5000 * kMs;
+    meter.levelChanged(0.2f, 0.3f, t0);
+    QApplication::processEvents();
+    const int shown = meter.paints;
+    // Silence, or any level that holds, is the same picture.
+    for (int i = 1; i <= 5; ++i) {
+        meter.levelChanged(0.2f, 0.3f, t0 + i * 200 * kMs);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(meter.paints, shown);
+
+    // A change right after a repaint waits for the interval, then shows though nothing follows.
+    meter.levelChanged(0.4f, 0.5f, t0 + 1200 * kMs);
+    QApplication::processEvents();
+    ASSERT_EQ(meter.paints, shown + 1);
+    meter.levelChanged(0.1f, 0.5f, t0 + 1240 * kMs);
+    QApplication::processEvents();
+    EXPECT_EQ(meter.paints, shown + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(meter.paints, shown + 2, 2000);
 }
 
 TEST(LevelMeterSlider, TimeBeforeTheLastRepaintResetsWithoutRepainting)
@@ -158,6 +188,16 @@ TEST(LevelMeterSlider, NotificationsFromAnotherThreadArriveQueuedOnTheGuiThread)
     QApplication::processEvents();
     EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
     EXPECT_FLOAT_EQ(meter.currentPeak(), 0.5f);
+
+    // A repeated reading is not queued again, but one after a clear is.
+    meter.onInputLevel(0.25f, 0.5f, 0);
+    meter.onInputLevel(0.0f, 0.0f, -1);
+    QApplication::processEvents();
+    EXPECT_EQ(meter.currentLevel(), 0.0f);
+    std::thread again([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
+    again.join();
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
 }
 
 TEST(LevelMeterSlider, NoVolumeControlDisablesTheSliderAtZeroQuietly)
