@@ -48,6 +48,19 @@ int barRightEdge(const QImage& image, int y, QColor track)
 
 constexpr std::int64_t kMs = 1000000;
 
+// A counting meter shown on screen, repainting at most ten times a second.
+struct ShownMeter
+{
+    ShownMeter()
+    {
+        options.levelMeterUpdateFreq = 10;
+        meter.resize(200, 24);
+        meter.show();
+    }
+    Options::BrisantoGraphOptions options;
+    CountingMeter meter{&options};
+};
+
 
 TEST(LevelMeterSlider, LevelToPixelRule)
 {
@@ -100,11 +113,8 @@ TEST(LevelMeterSlider, BarAndPeakMarkerArePaintedWhereTheRuleSays)
 
 TEST(LevelMeterSlider, TenNotificationsPerSecondRepaintEveryThird)
 {
-    Options::BrisantoGraphOptions options;
-    options.levelMeterUpdateFreq = 10;
-    CountingMeter meter(&options);
-    meter.resize(200, 24);
-    meter.show();
+    ShownMeter shown;
+    CountingMeter& meter = shown.meter;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
     QApplication::processEvents();
     const std::int64_t t0 = 5000 * kMs;
@@ -122,32 +132,29 @@ TEST(LevelMeterSlider, TenNotificationsPerSecondRepaintEveryThird)
 
 TEST(LevelMeterSlider, AHeldLevelRepaintsNothingAndASkippedOneShowsWhenTheIntervalIsUp)
 {
-    Options::BrisantoGraphOptions options;
-    options.levelMeterUpdateFreq = 10;
-    CountingMeter meter(&options);
-    meter.resize(200, 24);
-    meter.show();
+    ShownMeter shown;
+    CountingMeter& meter = shown.meter;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
     QApplication::processEvents();
     const std::int64_t t0 = 5000 * kMs;
     meter.levelChanged(0.2f, 0.3f, t0);
     QApplication::processEvents();
-    const int shown = meter.paints;
+    const int painted = meter.paints;
     // Silence, or any level that holds, is the same picture.
     for (int i = 1; i <= 5; ++i) {
         meter.levelChanged(0.2f, 0.3f, t0 + i * 200 * kMs);
         QApplication::processEvents();
     }
-    EXPECT_EQ(meter.paints, shown);
+    EXPECT_EQ(meter.paints, painted);
 
     // A change right after a repaint waits for the interval, then shows though nothing follows.
     meter.levelChanged(0.4f, 0.5f, t0 + 1200 * kMs);
     QApplication::processEvents();
-    ASSERT_EQ(meter.paints, shown + 1);
+    ASSERT_EQ(meter.paints, painted + 1);
     meter.levelChanged(0.1f, 0.5f, t0 + 1240 * kMs);
     QApplication::processEvents();
-    EXPECT_EQ(meter.paints, shown + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(meter.paints, shown + 2, 2000);
+    EXPECT_EQ(meter.paints, painted + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(meter.paints, painted + 2, 2000);
 }
 
 TEST(LevelMeterSlider, TimeBeforeTheLastRepaintResetsWithoutRepainting)
