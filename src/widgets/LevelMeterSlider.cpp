@@ -153,20 +153,18 @@ void LevelMeterSlider::levelChanged(float newLevel, float newPeak, std::int64_t 
         timeNs = clock.nsecsElapsed();
     const double dt = static_cast<double>(timeNs - lastRepaintNs) * 1e-9;
     const double interval = 1.0 / repaintRate();
-    if (dt < 0.0) {
-        lastRepaintNs = 0;
-        if (!lateRepaint.isActive())
-            lateRepaint.start(static_cast<int>(std::ceil(interval * 1000.0)));
-        return;
-    }
     if (dt >= interval) {
         lastRepaintNs = timeNs;
         lateRepaint.stop();
         showLevels();
-    } else if (!lateRepaint.isActive()) {
-        // Should no other reading follow, this one still shows when the interval is up.
-        lateRepaint.start(std::max(1, static_cast<int>(std::ceil((interval - dt) * 1000.0))));
+        return;
     }
+    // A time before the last repaint restarts the clock. Should no other reading follow, this
+    // one still shows when the interval is up.
+    if (dt < 0.0)
+        lastRepaintNs = 0;
+    if (!lateRepaint.isActive())
+        lateRepaint.start(std::max(1, static_cast<int>(std::ceil((dt < 0.0 ? interval : interval - dt) * 1000.0))));
 }
 
 void LevelMeterSlider::showLevels()
