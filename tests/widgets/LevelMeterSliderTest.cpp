@@ -49,13 +49,16 @@ int barRightEdge(const QImage& image, int y, QColor track)
 constexpr std::int64_t kMs = 1000000;
 
 // A counting meter shown on screen, repainting at most ten times a second.
-struct ShownMeter
+class ShownMeter : public ::testing::Test
 {
-    ShownMeter()
+protected:
+    void SetUp() override
     {
         options.levelMeterUpdateFreq = 10;
         meter.resize(200, 24);
         meter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+        QApplication::processEvents();
     }
     Options::BrisantoGraphOptions options;
     CountingMeter meter{&options};
@@ -111,12 +114,8 @@ TEST(LevelMeterSlider, BarAndPeakMarkerArePaintedWhereTheRuleSays)
     EXPECT_EQ(plain.pixelColor(peakRight - 2, y), meter.meterTrackColor) << "a peak below the level draws no marker";
 }
 
-TEST(LevelMeterSlider, TenNotificationsPerSecondRepaintEveryThird)
+TEST_F(ShownMeter, TenNotificationsPerSecondRepaintEveryThird)
 {
-    ShownMeter shown;
-    CountingMeter& meter = shown.meter;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
-    QApplication::processEvents();
     const std::int64_t t0 = 5000 * kMs;
     std::vector<int> repainted;
     for (int i = 0; i < 7; ++i) {
@@ -130,12 +129,8 @@ TEST(LevelMeterSlider, TenNotificationsPerSecondRepaintEveryThird)
     EXPECT_FLOAT_EQ(meter.currentLevel(), 0.26f) << "skipped notifications still store their values";
 }
 
-TEST(LevelMeterSlider, AHeldLevelRepaintsNothingAndASkippedOneShowsWhenTheIntervalIsUp)
+TEST_F(ShownMeter, AHeldLevelRepaintsNothingAndASkippedOneShowsWhenTheIntervalIsUp)
 {
-    ShownMeter shown;
-    CountingMeter& meter = shown.meter;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
-    QApplication::processEvents();
     const std::int64_t t0 = 5000 * kMs;
     meter.levelChanged(0.2f, 0.3f, t0);
     QApplication::processEvents();

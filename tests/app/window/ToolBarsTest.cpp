@@ -191,6 +191,49 @@ TEST_F(ToolBars, TheProfileSelectorEndsItsRowWithoutTheSeparatorsBeforeIt)
     EXPECT_EQ(builder->profileSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
 
+TEST_F(ToolBars, TheInputMeterRepaintsForTheEnginesNewLevelsButNotForAHeldOne)
+{
+    build({row({id(L"IDC_INPUTVOLUME")})});
+    QPointer<LevelMeterSlider> input = window->toolbarControls()->inputVolumeSlider;
+    ASSERT_FALSE(input.isNull());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    input->installEventFilter(&counter);
+    AppEngineImplementation* engine = this->engine->implementation();
+    ASSERT_NE(engine, nullptr);
+    // What the waiting state does with each converted input block.
+    auto block = [engine](float amplitude) {
+        engine->levelHistory().blockMin = -amplitude;
+        engine->levelHistory().blockMax = amplitude;
+        engine->levelHistory().push();
+        engine->notifyLevelListeners(0);
+    };
+    block(0.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 2000);
+    QTest::qWait(150);
+    const int painted = counter.paints;
+    // The same level over and over: nothing new to show.
+    for (int i = 0; i < 4; ++i) {
+        engine->notifyLevelListeners(0);
+        QTest::qWait(120);
+    }
+    EXPECT_EQ(counter.paints, painted);
+    EXPECT_GT(input->currentLevel(), 0.0f);
+    block(0.9f);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > painted, 2000);
+    EXPECT_FLOAT_EQ(input->currentPeak(), 0.9f);
+    input->removeEventFilter(&counter);
+}
+
 TEST_F(ToolBars, FullScreenHasNoToolbarsAndDropsTheControls)
 {
     build({row({id(L"ID_FILE_OPEN"), id(L"IDC_INPUTVOLUME")})});
