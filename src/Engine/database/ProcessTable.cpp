@@ -2,8 +2,11 @@
 
 #include "foundation/Log.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -72,9 +75,16 @@ using processtable_detail::readLE;
 using processtable_detail::slotAt;
 using processtable_detail::writeLE;
 
-QString ProcessTable::defaultKey()
+QString ProcessTable::defaultKey(const QString& databasePath)
 {
-    return QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-%1").arg(::getuid());
+    const QFileInfo info(databasePath);
+    const QString canonical = info.canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    // The path goes in as a digest: the shared memory's file name is made from the key's letters.
+    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-%1-%2")
+        .arg(::getuid())
+        .arg(QString::fromLatin1(digest));
 }
 
 void ProcessTable::setClockForTests(Clock clock)

@@ -1,6 +1,8 @@
 // The table of running instances: 50 slots in shared memory, each holding an instance id and a
 // heartbeat time refreshed every 5 seconds, so that an instance can tell whether it runs alone
-// and which instances recorded in the marker database have died. The key is private to the user.
+// and which instances recorded in the marker database have died. The key is private to the user
+// and to the marker database: instance numbers are counted per database, so instances of another
+// data folder must not count as live ones of this one.
 // GUI thread only within a process; the shared memory's lock guards every access.
 #pragma once
 
@@ -23,7 +25,7 @@ public:
     static constexpr int kHeartbeatIntervalMs = 5000;
 
     // Opens (creating when needed) the table; with claim, takes a slot for instanceId.
-    ProcessTable(std::int64_t instanceId, bool claim, const QString& key = defaultKey());
+    ProcessTable(std::int64_t instanceId, bool claim, const QString& key);
     ~ProcessTable();
     ProcessTable(const ProcessTable&) = delete;
     ProcessTable& operator=(const ProcessTable&) = delete;
@@ -41,8 +43,9 @@ public:
     bool isAvailable() const { return m_available; }
     std::int64_t instanceId() const { return m_instanceId; }
 
-    // "50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-<user id>".
-    static QString defaultKey();
+    // "50F7BDDB-3547-4a15-9D7C-941E972B932B-processtable-<user id>-<digest>", the digest (SHA-1,
+    // hexadecimal) of the marker database's path made absolute (and canonical where it exists).
+    static QString defaultKey(const QString& databasePath);
     // Milliseconds since the epoch; tests replace the clock to age heartbeats.
     using Clock = std::function<std::int64_t()>;
     static void setClockForTests(Clock clock);

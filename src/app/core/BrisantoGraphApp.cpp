@@ -151,11 +151,13 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     logMessage(QStringLiteral("Set AppUserModelID: ") + QString::fromLatin1(AppIdentity::desktopId));
 
     m_markerDatabase = std::make_unique<MarkerDB>();
-    if (m_markerDatabase->openOrCreateFileMarkerDB((dataFolder + QStringLiteral("hxMetaData.db")).toStdWString()))
+    const QString databasePath = dataFolder + QStringLiteral("hxMetaData.db");
+    if (m_markerDatabase->openOrCreateFileMarkerDB(databasePath.toStdWString()))
         m_instanceId = m_markerDatabase->openNewAppInstance();
     else
         logError("The marker database could not be opened.");
-    m_processTable = std::make_unique<ProcessTable>(m_instanceId, true);
+    // Instance numbers belong to the database: the table of live instances is the database's.
+    m_processTable = std::make_unique<ProcessTable>(m_instanceId, true, ProcessTable::defaultKey(databasePath));
 
     m_heartbeatTimer.setInterval(ProcessTable::kHeartbeatIntervalMs);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &CBrisantoGraphApp::onPingProcessTableTimer);

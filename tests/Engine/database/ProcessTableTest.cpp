@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -57,8 +60,42 @@ TEST(ProcessTableTest, FirstInstanceCreatesTableAndClaimsSlotZero)
     ProcessTable observer(0, false, key);
     EXPECT_EQ(observer.slotIndex(), -1);
     EXPECT_EQ(observer.countInstances(), 1);
-    EXPECT_EQ(ProcessTable::defaultKey().right(QString::number(::getuid()).size() + 1),
-              QStringLiteral("-") + QString::number(::getuid()));
+}
+
+// Instance numbers are counted per marker database: a live instance of another data folder with
+// the same number does not keep this folder's crashed instance from being restored.
+TEST(ProcessTableTest, TheKeyBelongsToTheUserAndTheMarkerDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("one")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("two")));
+    const QString one = dir.filePath(QStringLiteral("one/hxMetaData.db"));
+    const QString two = dir.filePath(QStringLiteral("two/hxMetaData.db"));
+    QFile file(one);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("link"))));
+
+    const QString key = ProcessTable::defaultKey(one);
+    EXPECT_TRUE(key.contains(QStringLiteral("-processtable-") + QString::number(::getuid()) + QStringLiteral("-")))
+        << key.toStdString();
+    EXPECT_NE(key, ProcessTable::defaultKey(two));
+    // Other spellings of the same file name the same table.
+    EXPECT_EQ(key, ProcessTable::defaultKey(dir.filePath(QStringLiteral("one/../one/./hxMetaData.db"))));
+    EXPECT_EQ(key, ProcessTable::defaultKey(dir.filePath(QStringLiteral("link/hxMetaData.db"))));
+
+    // Unique per run, so that no other test's or program's tables are met.
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString otherFolder = ProcessTable::defaultKey(two + suffix);
+    const QString ownFolder = ProcessTable::defaultKey(one + suffix);
+    ProcessTable otherLive(1, true, otherFolder);
+    ProcessTable self(2, true, ownFolder);
+    ASSERT_TRUE(otherLive.isAvailable());
+    ASSERT_TRUE(self.isAvailable());
+    std::vector<std::int64_t> ids{1};
+    EXPECT_TRUE(self.removeLiveInstances(ids));
+    EXPECT_EQ(ids, std::vector<std::int64_t>{1});
 }
 
 TEST(ProcessTableTest, OwnIdIsAliveAndStaleHeartbeatIsNot)

@@ -80,9 +80,9 @@ protected:
 };
 
 // Slots of the table of running instances that still name a process (slot id, process id).
-bool tableNamesProcess(qint64 pid)
+bool tableNamesProcess(qint64 pid, const QString& databasePath)
 {
-    QSharedMemory memory(ProcessTable::defaultKey());
+    QSharedMemory memory(ProcessTable::defaultKey(databasePath));
     if (!memory.attach(QSharedMemory::ReadOnly))
         return false;  // no instance runs: the table is gone with the last one
     bool found = false;
@@ -189,7 +189,7 @@ TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBe
     // The list answers false when it is empty.
     EXPECT_FALSE(db.getOpenAppInstanceIDs(open));
     EXPECT_TRUE(open.empty());
-    EXPECT_FALSE(ProgramProcessTestDetail::tableNamesProcess(first.pid));
+    EXPECT_FALSE(ProgramProcessTestDetail::tableNamesProcess(first.pid, dataFolder() + QStringLiteral("hxMetaData.db")));
 
     // The first exit made the user's settings file, with a tag. It holds settings only: no text
     // (such as the notes the default documents carry for their authors) between its elements.
