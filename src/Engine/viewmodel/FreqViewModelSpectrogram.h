@@ -35,7 +35,9 @@ class FreqViewModelBase : public RangeModel
 class FreqViewModelSpectrogram : public FreqViewModelBase
 {
 public:
-    static constexpr std::int32_t kMaxWindow = 1 << 16;
+    // The longest transform the settings allow: the analyser windows as many samples as its frame
+    // length, so the model's window (and its buffer) must never be shorter than that.
+    static constexpr std::int32_t kMaxWindow = 1 << 20;
     // One read of samples (window, hops and half window, times the values per frame) stays below
     // this: an abort is looked at between reads, so a stop never waits for a long read.
     static constexpr std::int64_t kMaxReadFloats = std::int64_t(1) << 17;

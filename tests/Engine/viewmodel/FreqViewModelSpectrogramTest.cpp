@@ -1,12 +1,15 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
+#include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/audio/Analyzer.h"
 #include "fakes/MemorySource.h"
+#include "options/AnalyzerData.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -201,6 +204,80 @@ TEST(FreqViewModelSpectrogram, SteadyScrollingReusesTheFramesStorage)
             settled = storageOf(store);
     }
     EXPECT_EQ(storageOf(store), settled);
+}
+
+} // namespace
+
+namespace {
+
+// The session's analyser behind a check of the window it is handed: the sample at the end of
+// the analyser's own frame length must be the one of the column's window, so the model read as
+// many samples as the analyser windows.
+class WholeWindowAnalyzer : public Analyzer
+{
+public:
+    void analyze(const float* samples, float* out, SpectrogramColumnRequest& request) override
+    {
+        const int last = real.frameLength() - 1;
+        const double expected = request.start + last;
+        lastSampleMatches = lastSampleMatches && samples[last] == static_cast<float>(expected);
+        real.analyze(samples, out, request);
+        ++calls;
+    }
+    FrequencyAnalyzer real;
+    bool lastSampleMatches = true;
+    int calls = 0;
+};
+
+// Every transform length the analyser settings offer, with the window as long as the transform
+// ("Maximum Frequency Resolution") and with the window that the update rate gives, configured as
+// the session configures analyser and model: the model reads the analyser's whole frame.
+TEST(FreqViewModelSpectrogram, EveryTransformSettingReadsTheAnalysersWholeFrame)
+{
+    constexpr int rate = 48000;
+    constexpr int hop = 4096;
+    constexpr int first = 300;
+    // A ramp long enough for the longest window of the columns computed (exact in float).
+    std::vector<float> ramp(first * hop + 2 * Options::AnalyzerData::MaxTransformSize);
+    std::iota(ramp.begin(), ramp.end(), 0.0f);
+    MemorySource source(std::move(ramp), 1, rate);
+    for (int order = Options::AnalyzerData::MinTransformOrder; order <= Options::AnalyzerData::MaxTransformOrder;
+         order += 4) {
+        for (const int type : {int(Options::WindowSizeCalculator::MaximumFrequencyResolution),
+                               int(Options::WindowSizeCalculator::UpdatesPerSecond)}) {
+            SCOPED_TRACE(testing::Message() << (1 << order) << " points, window type " << type);
+            Options::AnalyzerData settings;
+            settings.setNumPointsPerTransform(1 << order, true);
+            settings.setNumPointsPerHDTransform(1 << order, true);
+            settings.setWindowSizeType(static_cast<unsigned>(type));
+            WholeWindowAnalyzer analyzer;
+            analyzer.real.initFromOptions(rate, settings, false);
+
+            FreqViewModelSpectrogram model;
+            SpectrogramStoreGeometry g;
+            g.columnCount = 2;
+            g.pixelRows = 16;
+            g.binCount = 64;
+            g.sampleRate = rate;
+            model.columnStore().setGeometry(g);
+            model.setSource(&source);
+            model.setAnalyzer(&analyzer);
+            FreqViewModelInput input;
+            input.width = 2;
+            input.hopSize = hop;
+            input.setFrameSize(settings.transformSize(rate), settings.numPointsPerTransform / 2);
+            input.setFileLength(static_cast<int>(source.frameCount()));
+            input.requestColumns({first, first + 2});
+            QMutexLocker lock(&model.mutex());
+            model.update(input, true);
+            ASSERT_EQ(model.windowLength, analyzer.real.frameLength());
+            EXPECT_EQ(analyzer.calls, 2);
+            EXPECT_TRUE(analyzer.lastSampleMatches);
+            const float* column = model.columnStore().computeFrame().columnData(first);
+            ASSERT_NE(column, nullptr);
+            EXPECT_TRUE(std::isfinite(column[0]));
+        }
+    }
 }
 
 } // namespace
