@@ -396,12 +396,22 @@ void CBrisantoGraphApp::openSampleFiles()
 bool CBrisantoGraphApp::openHelpPage(const QString& page)
 {
     const QString path = AppServices::helpPagePath(page);
+    QWidget* parent = activeModalWidget() ? activeModalWidget() : static_cast<QWidget*>(m_mainWindow);
     // A page that is not installed is reported here instead of by the desktop's opener.
     if (!QFileInfo(path).isFile()) {
         logPrintf(LogWarning, "Help page %s is not installed", path.toUtf8().constData());
+        prompter().warning(parent, tr("Help"),
+                           tr("The help pages are not installed, so this page cannot be shown:\n%1")
+                               .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    logPrintf(LogWarning, "No program opened the help page %s", path.toUtf8().constData());
+    prompter().warning(parent, tr("Help"),
+                       tr("No program to show web pages could be started for the help page:\n%1")
+                           .arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 void CBrisantoGraphApp::OnToggleLanguage()
