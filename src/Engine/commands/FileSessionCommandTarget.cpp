@@ -414,8 +414,12 @@ void FileSessionCommandTarget::storeMarker(const FileMarker& marker)
 void FileSessionCommandTarget::editMarker(std::int64_t markerId)
 {
     m_impl.markers.currentId = markerId;
-    if (m_impl.engine)
+    if (m_impl.engine) {
         m_impl.engine->notifyMarkersChanged();
+        // The marker panel shows the new marker with its text field focused, so that what the
+        // user types next is its description rather than the window's key commands.
+        m_impl.engine->selectMarker(markerId, nullptr, true, false);
+    }
 }
 
 void FileSessionCommandTarget::playRange(const FrameRange& range)

@@ -245,7 +245,8 @@ void MarkerView::onMarkerSelected(std::int64_t markerId, bool show)
         setVisible(true);
         raise();
     }
-    if (!isShownOnScreen())
+    // A panel brought up just now may not be laid out yet; the marker is shown all the same.
+    if (!show && !isShownOnScreen())
         return;
     markerEditor->setMarker(markerId, nullptr, true, show);
     markerTree->client = nullptr;
