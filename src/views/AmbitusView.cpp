@@ -272,7 +272,7 @@ void AmbitusView::tonesChanged(ToneSelectionOwner*, int, int)
 void AmbitusView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(3, event->pos(), this);
+        session->showContextMenu(3, event->pos() - geometry.topLeft(), this);
 }
 
 bool AmbitusView::vertical() const

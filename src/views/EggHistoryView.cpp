@@ -49,7 +49,7 @@ EggHistoryViewBase::~EggHistoryViewBase()
 void EggHistoryViewBase::contextMenu(QContextMenuEvent* event)
 {
     if (viewSession)
-        viewSession->showContextMenu(19, event->pos(), this);
+        viewSession->showContextMenu(19, event->pos() - geometry.topLeft(), this);
 }
 
 void EggHistoryViewBase::beginSelection(const QPoint& point, int mode)

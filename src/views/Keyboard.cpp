@@ -295,7 +295,7 @@ bool Keyboard::paintBitmap()
 void Keyboard::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos(), this);
+        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
 }
 
 void Keyboard::tonesChanged(ToneSelectionOwner*, int, int)
@@ -527,7 +527,7 @@ void KeyboardView::paintGL()
 void KeyboardView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos(), this);
+        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
 }
 
 void KeyboardView::customUIChanged()

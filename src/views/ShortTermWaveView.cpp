@@ -100,7 +100,7 @@ void ShortTermWaveView::resized(int w, int h)
 void ShortTermWaveView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(18, event->pos(), this);
+        session->showContextMenu(18, event->pos() - geometry.topLeft(), this);
 }
 
 void ShortTermWaveView::eggCycleCursorChanged(double value)

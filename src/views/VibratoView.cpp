@@ -115,7 +115,7 @@ void VibratoView::resized(int w, int h)
 void VibratoView::contextMenu(QContextMenuEvent* event)
 {
     if (viewSession)
-        viewSession->showContextMenu(20, event->pos(), this);
+        viewSession->showContextMenu(20, event->pos() - geometry.topLeft(), this);
 }
 
 void VibratoView::beginSelection(const QPoint& point, int mode)

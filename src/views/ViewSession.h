@@ -61,7 +61,8 @@ public:
     virtual ToneDispatcher* toneDispatcher() = 0;
     // The session's tone selection (its file's shared data); null without one. Not owned.
     virtual ToneSelectionOwner* toneSelectionOwner() = 0;
-    // Pops up the main window's context menu of `kind` at a position of the pane.
+    // Pops up the main window's context menu of `kind` at a position of the pane (relative to the
+    // pane's own origin; a context event the host passes on carries the host's coordinates).
     virtual void showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane) = 0;
 
     // The short-term model prepared for the pane's width; false without a short-term model.

@@ -69,10 +69,10 @@ public:
     void applyHotkeys() override {}
     void saveWindowState(void*) override {}
     void restoreWindowState(void*) override {}
-    // Records the kind and the pane of every pane context menu asked for.
-    bool showPaneContextMenu(int kind, const QPoint&, void* pane, bool) override
+    // Records the kind, the place and the pane of every pane context menu asked for.
+    bool showPaneContextMenu(int kind, const QPoint& globalPosition, void* pane, bool) override
     {
-        paneMenus.push_back({kind, pane});
+        paneMenus.push_back({kind, pane, globalPosition});
         return false;
     }
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }
@@ -94,6 +94,7 @@ public:
     {
         int kind;
         void* pane;
+        QPoint globalPosition;
     };
     std::vector<PaneMenu> paneMenus;
 };
