@@ -3,6 +3,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "foundation/ScreenScale.h"
 #include "render/DocumentHost.h"
 
 #include <cmath>
@@ -36,8 +37,13 @@ TimeRulerTimeScale::~TimeRulerTimeScale()
 void TimeRulerTimeScale::paintScale(QPainter& p)
 {
     const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
-    if (ruler)
+    if (ruler) {
         extentOverride = ruler->columnCount;
+        // The scale starts where the ruler's picture does: the layout leaves room for the view
+        // margins, but the ruler draws from its left edge unless its margins are on.
+        if (isHorizontal)
+            startMargin = ruler->marginsFlag ? static_cast<int>(12.0 * ScreenScale::pixelScale()) : 0;
+    }
     TimeScaleBase::paintScale(p);
 }
 
