@@ -38,6 +38,15 @@ class StringTable;
 class CacheFileRecord;
 class MediaDecoder;
 
+// Why a file could not be opened as a sound, in words for the user: the system's reason when it
+// cannot be read, that it is empty, or the sound-file library's reason when it holds no sound
+// the library reads.
+QString soundFileOpenProblem(const std::wstring& path);
+// For a file the library opened whose sound ends before its header says (a copy cut short): how
+// much of it was read, for the user; empty for a whole file. log is the library's log of the
+// open, frames the frames it reads and rate the sample rate.
+QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int rate);
+
 // Told when a file entry opens or closes (the session enters and removes its files in the
 // database). GUI thread.
 class FilePairListener {
@@ -171,6 +180,10 @@ public:
     // the settings document embedded in the file's comment (when asked for).
     bool openForReading(const std::wstring& path, bool loaded, MediaDecoder* decoder, WaveViewLoadListener* progress,
                         std::string* settingsXml);
+    // For the user, after openForReading: why it failed (empty when it opened, or when no reason
+    // is known), and a note on a file that opened only in part (empty otherwise).
+    const QString& openProblem() const { return m_openProblem; }
+    const QString& openNotice() const { return m_openNotice; }
 
     bool isOtherPath(const std::wstring& path) const;
     // GUI thread. True (once per change) when another program has changed the opened or saved
@@ -326,6 +339,8 @@ private:
     bool m_loaded = false;
     bool m_headerWritable = true;
     bool m_hasVideo = false;
+    QString m_openProblem;
+    QString m_openNotice;
     int m_videoWidth = 0;
     int m_videoHeight = 0;
     PlaybackFormat m_playbackFormat;

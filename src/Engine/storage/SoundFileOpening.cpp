@@ -6,12 +6,20 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SoundFileOpeningDetail {
 
@@ -41,7 +49,61 @@ std::string utf8(const std::wstring& text)
     return QString::fromStdWString(text).toStdString();
 }
 
+// Seconds with one decimal, for the user.
+QString seconds(double s)
+{
+    return QString::number(s, 'f', 1);
+}
+
 } // namespace SoundFileOpeningDetail
+
+QString soundFileOpenProblem(const std::wstring& path)
+{
+    const QByteArray name = QFile::encodeName(QString::fromStdWString(path));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return QCoreApplication::translate("FileManager", "The file cannot be read: %1.")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info{};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (known && S_ISDIR(info.st_mode))
+        return QCoreApplication::translate("FileManager", "It is a folder, not a file.");
+    if (known && info.st_size == 0)
+        return QCoreApplication::translate("FileManager", "The file is empty (0 bytes).");
+    SoundFile probe;
+    if (!probe.open(path, SoundFile::ReadMode))
+        return QCoreApplication::translate("FileManager", "It is not a sound file that can be read: %1")
+            .arg(QString::fromStdString(probe.errorText()).trimmed());
+    if (probe.frames() <= 0)
+        return QCoreApplication::translate("FileManager", "The sound file holds no sound.");
+    return QCoreApplication::translate("FileManager", "The sound in the file could not be decoded.");
+}
+
+QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int rate)
+{
+    // The library notes a data chunk longer than the file as "data : <header> (should be <read>)"
+    // (WAV and its relatives; "SSND" for AIFF) and reads what is there.
+    static const QRegularExpression pattern(QStringLiteral(R"(^(?:data|SSND) : (\d+) \(should be (\d+)\))"),
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = pattern.match(QString::fromStdString(log));
+    if (!m.hasMatch() || frames <= 0 || rate <= 0)
+        return QString();
+    const double announced = m.captured(1).toDouble();
+    const double present = m.captured(2).toDouble();
+    if (!(present > 0.0 && announced > present))
+        return QString();
+    const auto announcedFrames = static_cast<std::int64_t>(std::llround(frames * (announced / present)));
+    return QCoreApplication::translate("FileManager",
+                                       "The file ends early: its header announces %1 s (%2 frames), but only "
+                                       "%3 s (%4 frames) are in the file. The part that is there was opened.")
+        .arg(SoundFileOpeningDetail::seconds(double(announcedFrames) / rate))
+        .arg(announcedFrames)
+        .arg(SoundFileOpeningDetail::seconds(double(frames) / rate))
+        .arg(frames);
+}
 
 bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable)
 {
@@ -99,8 +161,12 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
                                  std::string* settingsXml)
 {
     using namespace SoundFileOpeningDetail;
-    if (!IO::fileExists(path))
+    m_openProblem.clear();
+    m_openNotice.clear();
+    if (!IO::fileExists(path)) {
+        m_openProblem = QCoreApplication::translate("FileManager", "The file does not exist.");
         return false;
+    }
     bool headerWritable = false;
     m_sourceBitsPerSample = 0;
     m_hasVideo = false;
@@ -110,11 +176,15 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     bool converted = false;
     bool videoOnly = false;
     if (!checkSoundFile(path, &duration, &headerWritable)) {
-        if (!decoder)
+        if (!decoder) {
+            m_openProblem = soundFileOpenProblem(path);
             return false;
+        }
         MediaDecoder::Result decoded;
-        if (!decoder->prepareUncompressed(QString::fromStdWString(path), progress, settingsXml != nullptr, decoded))
+        if (!decoder->prepareUncompressed(QString::fromStdWString(path), progress, settingsXml != nullptr, decoded)) {
+            m_openProblem = soundFileOpenProblem(path);
             return false;
+        }
         m_hasVideo = decoded.hasVideo;
         m_videoWidth = decoded.videoWidth;
         m_videoHeight = decoded.videoHeight;
@@ -130,6 +200,7 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
         } else if (m_hasVideo && duration > 0.0 && duration <= 2147483647.0) {
             videoOnly = true;
         } else {
+            m_openProblem = soundFileOpenProblem(path);
             return false;
         }
     }
@@ -155,6 +226,7 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     source.file.clearInfo();
     if (!source.file.open(openPath, SoundFile::ReadMode)) {
         logErrorWithReason(L"Could not open file for reading:", openPath.c_str(), source.file.errorText().c_str());
+        m_openProblem = soundFileOpenProblem(openPath);
         return false;
     }
     source.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -172,6 +244,11 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
         return false;
     }
     logPrintf(LogMessage, "Opened file %s", utf8(path).c_str());
+    if (!converted) {
+        m_openNotice = truncatedSoundNotice(source.file.logInfo(), source.file.frames(), source.file.sampleRate());
+        if (!m_openNotice.isEmpty())
+            logWarning(QStringLiteral("%1: %2").arg(QString::fromStdWString(path), m_openNotice).toUtf8().constData());
+    }
     m_loaded = loaded;
     m_path = path;
     source.converted = converted;

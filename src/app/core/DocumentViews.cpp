@@ -212,12 +212,20 @@ bool MainWindow::openFile(const QString& path, int index, int count)
         stop = (dialog && dialog->isCancelled()) || m_closing;
         if ((index == count || stop) && m_progressDialog)
             m_progressDialog->close();
+        const FileManager* files = view.session->fileManager();
         if (loaded) {
             setCurrentFile(path);
+            // A file cut short opens with what is there; the user is told how much that is.
+            if (files && !files->openNotice().isEmpty())
+                prompter().warning(this, QStringLiteral("Open"),
+                                   QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), files->openNotice()));
         } else {
-            if (!stop)
-                prompter().warning(this, QStringLiteral("Open Error"),
-                                   tr("Could not open the file: %1").arg(QDir::toNativeSeparators(path)));
+            if (!stop) {
+                QString text = tr("Could not open the file: %1").arg(QDir::toNativeSeparators(path));
+                if (files && !files->openProblem().isEmpty())
+                    text += QStringLiteral("\n\n") + files->openProblem();
+                prompter().warning(this, QStringLiteral("Open Error"), text);
+            }
             // A cancelled load leaves a document without its sound: it goes as a failed one does.
             closeDocumentView(view);
         }
