@@ -75,16 +75,34 @@ bool SessionRestore::restoreCrashedFiles()
 void SessionRestore::openCommandLineFiles(const QStringList& files, const QString& startFolder)
 {
     const int count = static_cast<int>(files.size());
+    QStringList missing;
+    bool stopped = false;
     for (int i = 0; i < count; ++i) {
         QString path = files[i];
         if (QFileInfo(path).isRelative())
             path = startFolder + QLatin1Char('/') + path;
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
+            logError(QStringLiteral("The file given on the command line was not found: %1").arg(path));
+            missing << QDir::toNativeSeparators(path);
             continue;
-        if (!m_host.openFile(path, i + 1, count))
-            break;
+        }
+        // After a file that did not open (or a cancel) nothing more opens, but every missing
+        // file is still named.
+        if (!stopped && !m_host.openFile(path, i + 1, count))
+            stopped = true;
     }
     m_host.closeProgress();
+    if (missing.isEmpty())
+        return;
+    // A name that is not valid UTF-8 reaches the program with replacement characters, so no file
+    // of that name can be found: say so, as the user sees the right name in the file browser.
+    const bool undecodable = missing.join(QString()).contains(QChar::ReplacementCharacter);
+    QString text = missing.size() == 1 ? QStringLiteral("This file could not be found:\n%1")
+                                       : QStringLiteral("These files could not be found:\n%1");
+    text = text.arg(missing.join(QLatin1Char('\n')));
+    if (undecodable)
+        text += QStringLiteral("\n\nA name shown with \u201c\uFFFD\u201d is not valid UTF-8; rename the file to open it.");
+    m_host.warn(text);
 }
 
 int SessionRestore::reopenSessionFiles(bool reopenLastSession)

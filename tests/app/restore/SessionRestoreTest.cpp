@@ -292,6 +292,49 @@ TEST_F(SessionRestoreTest, ALiveInstanceIsUntouchedAndTheNamedFilesOpen)
     EXPECT_EQ(host.newDocuments, 0);
 }
 
+// Files named on the command line that are not there are named to the user, in one warning after
+// the others opened, and in the log; a name that was not valid UTF-8 is said to be so.
+TEST_F(SessionRestoreTest, MissingCommandLineFilesAreNamedToTheUser)
+{
+    const QString present = saved(QStringLiteral("present.wav"));
+    const QString undecodable = QString::fromUtf8("caf\xe9.wav"); // Latin-1 bytes, as a shell passes them
+    ASSERT_TRUE(undecodable.contains(QChar::ReplacementCharacter));
+    const struct
+    {
+        QStringList files;
+        QStringList named;
+        bool utf8Hint;
+    } cases[] = {
+        {{present}, {}, false},
+        {{QStringLiteral("gone.wav"), present}, {dir.filePath(QStringLiteral("gone.wav"))}, false},
+        {{QStringLiteral("a.wav"), undecodable},
+         {dir.filePath(QStringLiteral("a.wav")), dir.filePath(undecodable)},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
+        RecordingHost host;
+        SessionRestore restore(host, nullptr, nullptr);
+        SessionRestore::StartInputs inputs;
+        inputs.files = c.files;
+        inputs.startFolder = dir.path();
+        inputs.reopenLastSession = false;
+        restore.openAtStart(inputs);
+        EXPECT_EQ(host.opened.size(), c.files.contains(present) ? 1u : 0u);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(host.warnings.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(host.warnings.size(), 1);
+        const QString& warning = host.warnings[0];
+        EXPECT_TRUE(warning.contains(QStringLiteral("could not be found"))) << warning.toStdString();
+        for (const QString& path : c.named)
+            EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(path))) << warning.toStdString();
+        EXPECT_EQ(warning.contains(QStringLiteral("not valid UTF-8")), c.utf8Hint) << warning.toStdString();
+    }
+    EXPECT_TRUE(readLog(logPath).contains(QStringLiteral("not found: ") + dir.filePath(QStringLiteral("gone.wav"))));
+}
+
 // The last session with its middle file deleted: the other two open, the log says 2, and the
 // stored list then holds those two; an active file that did not reopen activates nothing.
 TEST_F(SessionRestoreTest, TheLastSessionReopensWithoutTheDeletedFile)
