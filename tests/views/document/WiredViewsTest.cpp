@@ -365,6 +365,13 @@ TEST_F(WiredViewsTest, TheRulerBoxMarksTheShownRangeAndItsDragsMoveAndResizeIt)
     EXPECT_NEAR(rulerScale->valueMax - rulerScale->valueMin, 20.0, 0.1);
 
     renderFrame(*window);
+    // The scale's labels stand over the ruler's picture: a time lies at the same window column
+    // in both.
+    for (const double seconds : {0.0, 5.0, 10.0, 19.0}) {
+        const double onScale = paneRect(PaneIds::TimeRulerTimeScale).left + rulerScale->mapping.toPixel(seconds);
+        const double onRuler = rulerRect.left + ruler->secondsMapping.toPixel(seconds);
+        EXPECT_NEAR(onScale, onRuler, 1.0) << seconds << " s";
+    }
     const FrameRange before = shown();
     const TimeRulerMarker::ScreenRect box = overview.rangeMarker->screenRect;
     EXPECT_NEAR(box.left, overview.mapping.toPixel(before.start), 1.5);
@@ -466,7 +473,7 @@ TEST_F(WiredViewsTest, ThePitchMarkOfA1000HzToneLiesOnThe1000HzRowOfTheSpectrum)
 
 // Every pane that has a context menu asks the main window for it, with its own kind: the
 // keyboard, the staff view, the EGG history, the vibrato strips and the short-term panes included.
-TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindow)
+TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindowAtThePointer)
 {
     openTone(4, 0x1 | 0x2 | 0x8 | 0x80 | 0x2000 | 0x4000 | 0x10000 | 0x8000000 | 0x40);
     if (HasFatalFailure())
@@ -496,6 +503,9 @@ TEST_F(WiredViewsTest, EveryPanesContextMenuReachesTheMainWindow)
         ASSERT_EQ(app.paneMenus.size(), 1u);
         EXPECT_EQ(app.paneMenus.front().kind, c.kind);
         EXPECT_EQ(app.paneMenus.front().pane, static_cast<void*>(pane));
+        // The menu opens at the pointer, not shifted by the pane's place in the window.
+        const QPoint offset = app.paneMenus.front().globalPosition - window->mapToGlobal(centre);
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
     }
 }
 
