@@ -259,6 +259,7 @@ QProcess& ProgramTest::startInsideProgram(const QStringList& arguments, const QM
                                              << program.readAll().toStdString() << programLog().toStdString();
     }
     const QString output = QString::fromUtf8(program.readAll());
+    lastOutput = output;
     if (qEnvironmentVariableIsSet("QD_TEST_SHOW_PROGRAM_OUTPUT"))
         std::fprintf(stderr, "%s\n", qPrintable(output));
     if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)

@@ -60,6 +60,9 @@ protected:
     QString dataFolder() const;
     // The program's log as text.
     QString programLog() const;
+    // What the last program that insideRunPassed waited for wrote (standard output and error,
+    // with the messages that stood in for its dialogs at start-up).
+    const QString& lastProgramOutput() const { return lastOutput; }
 
     // ---- Both sides
 
@@ -114,6 +117,7 @@ protected:
 private:
     std::unique_ptr<QTemporaryDir> home;
     std::vector<std::unique_ptr<QProcess>> programs;
+    QString lastOutput;
 };
 
 // Writes a mono 16-bit WAV of a sine at frequency Hz; with vibrato its pitch swings by extent
