@@ -121,6 +121,9 @@ void FSMidiOutDevice::open(int)
     fluid_settings_setnum(settings, "synth.sample-rate",
                           deviceOptions ? deviceOptions->chooseToneGeneratorOutputRate() : 44100);
     fluid_settings_setstr(settings, "audio.sample-format", "float");
+    // Samples are read when a preset is first chosen on a channel, not all at once: a user who
+    // never plays a note does not keep the whole General MIDI font (about 140 MB) in memory.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     synth = settings ? new_fluid_synth(settings) : nullptr;
     if (!synth) {
         logError("Cannot create the software synthesizer. MIDI and piano playback unavailable.");

@@ -135,6 +135,26 @@ TEST_F(Synthesizer, ANoteSoundsAtItsPitchAndFollowsTheFineTuning)
     }
 }
 
+// The font's samples are read when an instrument is first chosen: one that no channel held when
+// the font was loaded still sounds, at its pitch, from its first note on.
+TEST_F(Synthesizer, AnInstrumentFirstChosenAfterLoadingSoundsAtItsPitch)
+{
+    constexpr int order = 14;
+    Capture capture(size_t(1) << 15);
+    FSMidiOutDevice synth(&options);
+    synth.setOutputTap(&capture);
+    synth.open(1);
+    ASSERT_TRUE(synth.waitUntilLoaded(60000));
+    synth.programChange(3, 73);  // flute
+    synth.noteOn(3, 72, 100);
+    ASSERT_TRUE(synth.outputPlayer()->isActive(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    capture.take();
+    ASSERT_TRUE(waitFor([&] { return capture.size() >= (size_t(1) << order); }, 10000));
+    EXPECT_NEAR(strongestFrequency(capture.take(), order, 48000.0), 523.251, 3.0);
+    synth.noteOff(3, 72);
+}
+
 TEST_F(Synthesizer, TheStreamRunsWhileNotesSoundAndStopsTwelveSecondsAfterTheLast)
 {
     FSMidiOutDevice synth(&options);
