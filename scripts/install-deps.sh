@@ -44,8 +44,9 @@ packages=(
   # spreadsheet export (libxlsxwriter); the tests read workbooks back (minizip, openpyxl)
   libxlsxwriter-dev libminizip-dev python3-openpyxl
   # media the sound-file library cannot read (ffmpeg, ffprobe); web links (yt-dlp, always run in
-  # the bwrap sandbox); downloads and requests (curl); the tests' local HTTPS certificates (openssl)
-  ffmpeg bubblewrap yt-dlp curl openssl
+  # the bwrap sandbox, in a network namespace of its own reached through slirp4netns); downloads
+  # and requests (curl); the tests' local HTTPS certificates (openssl)
+  ffmpeg bubblewrap slirp4netns yt-dlp curl openssl
   # webp screenshots (Qt's extra image-format plugins)
   qt6-image-formats-plugins
 )

@@ -145,9 +145,16 @@ bool Downloader::waitForReply(QNetworkReply* r)
 
 bool Downloader::postFormQt(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply)
 {
+    // The form may carry what only the service named may read: never in the clear.
+    const QUrl address = downloader_detail::toUrl(url);
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        result.insert(QStringLiteral("errMsg"), QStringLiteral("The address is not an HTTPS address."));
+        logError(QStringLiteral("Request refused: '%1' is not an HTTPS address").arg(loggableUrl(url)));
+        return false;
+    }
     result.insert(QStringLiteral("errMsg"), QStringLiteral("waiting for network reply"));
     logMessage("Starting network request");
-    QNetworkRequest request(downloader_detail::toUrl(url));
+    QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(transferTimeoutMs());
     QNetworkAccessManager manager;
@@ -174,7 +181,9 @@ bool Downloader::postFormCurl(const QString& url, const FormFields& fields, QJso
     const QByteArray body = formBody(fields, true);
     const QString program = curlPath();
     const int timeout = transferTimeoutMs();
-    QStringList arguments{QStringLiteral("-X"),       post ? QStringLiteral("POST") : QStringLiteral("GET"),
+    // "-q" first: the user's ~/.curlrc must not loosen what is set here (certificate checks).
+    QStringList arguments{QStringLiteral("-q"),
+                          QStringLiteral("-X"),       post ? QStringLiteral("POST") : QStringLiteral("GET"),
                           QStringLiteral("--silent"), QStringLiteral("--show-error"),
                           QStringLiteral("--fail"),   QStringLiteral("--proto"),
                           QStringLiteral("=https"),   QStringLiteral("--proto-redir"),

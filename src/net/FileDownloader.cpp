@@ -16,6 +16,13 @@
 
 #include <cmath>
 
+namespace file_downloader_detail {
+
+// curl's exit code for a file larger than --max-filesize.
+constexpr int kCurlFileTooLarge = 63;
+
+} // namespace file_downloader_detail
+
 FileDownloader::FileDownloader(QObject* parent, bool useCurl_) : QObject(parent), useCurl(useCurl_) {}
 
 FileDownloader::~FileDownloader()
@@ -64,8 +71,20 @@ bool FileDownloader::download(const QUrl& url, const QString& path)
 
 void FileDownloader::onReadyRead()
 {
-    if (file && reply && file->write(reply->readAll()) < 0)
+    if (!file || !reply)
+        return;
+    if (file->write(reply->readAll()) < 0)
         m_errorText = file->errorString();
+    else if (maxBytes > 0 && file->pos() > maxBytes && m_errorText.isEmpty()) {
+        m_errorText = tooLargeText();
+        logError(QStringLiteral("File download stopped: ") + m_errorText);
+        reply->abort();
+    }
+}
+
+QString FileDownloader::tooLargeText() const
+{
+    return QStringLiteral("The file is larger than the expected %1 bytes").arg(maxBytes);
 }
 
 void FileDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -88,7 +107,9 @@ void FileDownloader::onNetworkError(QNetworkReply::NetworkError code)
     removeFile();
     const QString name = QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
     logError(QStringLiteral("File Download Network Error: %1").arg(name));
-    m_errorText = name;
+    // A reason found first (a write error, a file too large) stays the one told.
+    if (m_errorText.isEmpty())
+        m_errorText = name;
     emit networkError(code, name);
 }
 
@@ -135,7 +156,8 @@ void FileDownloader::runCurlDownload()
     process.setReadChannel(QProcess::StandardError);
     // HTTPS only, also after redirects: the address may come from a remote answer. --fail keeps an
     // error page from being saved as the file; a transfer that stalls for the time-out ends.
-    const QStringList arguments{QStringLiteral("-L"),          QStringLiteral("--fail"),
+    // "-q" first: the user's ~/.curlrc must not loosen what is set here (certificate checks).
+    QStringList arguments{QStringLiteral("-q"),          QStringLiteral("-L"),          QStringLiteral("--fail"),
                                 QStringLiteral("--proto"),     QStringLiteral("=https"),
                                 QStringLiteral("--proto-redir"), QStringLiteral("=https"),
                                 QStringLiteral("--speed-limit"), QStringLiteral("1"),
@@ -143,6 +165,10 @@ void FileDownloader::runCurlDownload()
                                 QString::number(std::max(1, Downloader::transferTimeoutMs() / 1000)),
                                 QStringLiteral("-o"),          filePath,
                                 QStringLiteral("--url"),       urlText};
+    // curl refuses a larger file when the server announces its size; one that arrives without a
+    // size is stopped below once it grows past the cap.
+    if (maxBytes > 0)
+        arguments << QStringLiteral("--max-filesize") << QString::number(maxBytes);
     if (!program.isEmpty()) {
         process.start(program, arguments, QIODevice::ReadWrite);
         process.closeWriteChannel();
@@ -150,6 +176,7 @@ void FileDownloader::runCurlDownload()
     }
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d+)\\s"));
     bool cancelled = false;
+    bool tooLarge = false;
     QByteArray errors;
     QString pending;
     while (process.state() != QProcess::NotRunning) {
@@ -171,6 +198,10 @@ void FileDownloader::runCurlDownload()
                 break;
             }
         }
+        if (maxBytes > 0 && !tooLarge && QFileInfo(filePath).size() > maxBytes) {
+            process.kill();
+            tooLarge = true;
+        }
         if (!running && !cancelled) {
             process.kill();
             cancelled = true;
@@ -179,12 +210,15 @@ void FileDownloader::runCurlDownload()
         process.waitForReadyRead(50);
     }
     logPrintf(LogMessage, "finished download in %.1fs", double(timer.nsecsElapsed()) / 1e9);
-    m_succeeded = !cancelled && !program.isEmpty() && process.error() != QProcess::FailedToStart
+    using file_downloader_detail::kCurlFileTooLarge;
+    tooLarge = tooLarge || (maxBytes > 0 && QFileInfo(filePath).size() > maxBytes) || (maxBytes > 0 && process.exitCode() == kCurlFileTooLarge);
+    m_succeeded = !cancelled && !tooLarge && !program.isEmpty() && process.error() != QProcess::FailedToStart
                   && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
                   && QFileInfo(filePath).isFile();
     if (!m_succeeded) {
         m_errorText = cancelled ? QStringLiteral("Cancelled")
                       : program.isEmpty() ? QStringLiteral("curl is not installed")
+                      : tooLarge ? tooLargeText()
                                           : QString::fromUtf8(errors).section(QLatin1Char('\r'), -1).trimmed();
         if (!cancelled)
             logError(QStringLiteral("File download failed: %1").arg(m_errorText));

@@ -21,6 +21,10 @@ public:
     explicit FileDownloader(QObject* parent = nullptr, bool useCurl = true);
     ~FileDownloader() override;
 
+    // The largest file accepted (its expected size); 0 for no cap. A larger one fails and is
+    // removed.
+    void setMaxBytes(qint64 bytes) { maxBytes = bytes; }
+
     // True when the download was started (Qt) or scheduled (curl).
     bool download(const QUrl& url, const QString& filePath);
     // After finished(): whether the file arrived whole.
@@ -48,11 +52,13 @@ private slots:
 private:
     void runCurlDownload();
     void removeFile();
+    QString tooLargeText() const;
 
     QString urlText;
     QString filePath;
     std::atomic<bool> running{false};
     bool useCurl;
+    qint64 maxBytes = 0;
     QPointer<QNetworkReply> reply;
     QFile* file = nullptr;
     bool m_succeeded = false;

@@ -45,15 +45,12 @@ void SandboxedProcessRunner::start(const QString& program_, const QStringList& a
         m_refused = true;
         return;
     }
-    const QString baseName = QFileInfo(program).baseName().toLower();
     if (workingDirectory.isEmpty())
         workingDirectory = QFileInfo(program).absolutePath();
     // The tool's own folder is where it runs by default, but it is not granted for writing: here
     // it is a system folder.
     if (workingDirectoryGiven)
         process->addFolder(workingDirectory);
-    if (baseName.contains(QLatin1String("yt-dlp")))
-        process->addFolder(QDir::homePath() + QStringLiteral("/.cache/yt-dlp"));
     if (!process->startSandboxed(QIODevice::ReadWrite)) {
         m_errorString = process->sandboxError();
         m_refused = true;
@@ -78,7 +75,7 @@ QProcess::ProcessError SandboxedProcessRunner::error() const
     return m_refused ? QProcess::FailedToStart : process->error();
 }
 
-void SandboxedProcessRunner::kill() { process->kill(); }
+void SandboxedProcessRunner::kill() { process->killSandbox(); }
 
 QByteArray SandboxedProcessRunner::readAllStandardOutput() { return process->readAllStandardOutput(); }
 

@@ -1,6 +1,7 @@
 // Runs an external tool that is not trusted (the web-video tool) in the sandbox, with network
-// access and write access only to its working folder and, for the web-video tool, its cache.
-// Looks like a small QProcess; lives on the thread that made it, one run at a time.
+// access (its own, not this machine's loopback) and write access only to its working folder.
+// Looks like a small QProcess; lives on the thread that made it, one run at a time. The tool and
+// everything it started end with kill() and with the runner.
 #pragma once
 
 #include <QObject>
@@ -30,6 +31,7 @@ public:
     int exitCode() const;
     QProcess::ExitStatus exitStatus() const;
     QProcess::ProcessError error() const;
+    // Ends the tool and every process it started; waits for the end.
     void kill();
     QByteArray readAllStandardOutput();
     QByteArray readAllStandardError();

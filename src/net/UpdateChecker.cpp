@@ -12,6 +12,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
+namespace update_checker_detail {
+
+// The service answers a small JSON object: anything longer is cut off rather than held in memory.
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+
+} // namespace update_checker_detail
+
 UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {}
 
 UpdateChecker::~UpdateChecker()
@@ -41,6 +50,13 @@ void UpdateChecker::checkForUpdates(bool manual, int runningBuild, const QString
     }
     const QString address = serviceAddress();
     const QUrl url(address, QUrl::StrictMode);
+    // What the answer offers must come from the service named: never through plain http.
+    if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        logError(QStringLiteral("Update check: the update service address '%1' is not an HTTPS address")
+                     .arg(Downloader::loggableUrl(address)));
+        QTimer::singleShot(0, this, &UpdateChecker::networkError);
+        return;
+    }
     if (address.isEmpty() || !url.isValid()) {
         logMessage(address.isEmpty() ? QStringLiteral("Update check: no update service is configured")
                                      : QStringLiteral("Update check: the update service address is not valid"));
@@ -57,9 +73,25 @@ void UpdateChecker::checkForUpdates(bool manual, int runningBuild, const QString
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(Downloader::transferTimeoutMs());
     logMessage(QStringLiteral("Checking for updates at ") + Downloader::loggableUrl(address));
+    m_body.clear();
+    m_tooLong = false;
     m_pending = Downloader::networkAccessManager()->post(request, Downloader::formBody(fields, false));
     // Only this check's own reply ends it.
+    connect(m_pending, &QNetworkReply::readyRead, this, &UpdateChecker::onReadyRead);
     connect(m_pending, &QNetworkReply::finished, this, &UpdateChecker::onFinished);
+}
+
+void UpdateChecker::onReadyRead()
+{
+    QNetworkReply* reply = m_pending;
+    if (!reply || m_tooLong)
+        return;
+    m_body += reply->read(update_checker_detail::kMaxReplyBytes + 1 - m_body.size());
+    if (m_body.size() > update_checker_detail::kMaxReplyBytes) {
+        m_tooLong = true;
+        m_body.clear();
+        reply->abort();
+    }
 }
 
 void UpdateChecker::onFinished()
@@ -69,13 +101,24 @@ void UpdateChecker::onFinished()
     if (!finished)
         return;
     finished->deleteLater();
+    // The rest of the answer, within the cap.
+    m_pending = finished;
+    onReadyRead();
+    m_pending = nullptr;
+    if (m_tooLong) {
+        logError(QStringLiteral("Update check: the service's answer is longer than %1 bytes and was cut off")
+                     .arg(update_checker_detail::kMaxReplyBytes));
+        emit networkError();
+        return;
+    }
     if (finished->error() != QNetworkReply::NoError) {
         logError(QStringLiteral("Update check failed: ") + finished->errorString());
         emit networkError();
         return;
     }
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(finished->readAll(), &parseError);
+    const QByteArray body = std::exchange(m_body, QByteArray());
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         logError(QStringLiteral("Update check: the service's answer is not a JSON object"));
         emit networkError();

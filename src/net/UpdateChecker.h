@@ -1,9 +1,11 @@
 // Asks the maker's update service whether a newer build exists. One request per check, sent
 // through the downloader's network manager; the answer arrives later through the event loop.
 // The service is a configured address (settings key "UpdateServiceAddress"); without one there
-// is nothing to ask and the check says so.
+// is nothing to ask and the check says so. Only an https address is asked, and an answer longer
+// than 1 MiB is cut off and counts as a failed check.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
@@ -37,9 +39,12 @@ signals:
     void notConfigured();
 
 private:
+    void onReadyRead();
     void onFinished();
 
     bool m_manual = false;
+    QByteArray m_body;     // the answer so far, never more than the cap
+    bool m_tooLong = false;
     QJsonObject m_reply;
     QPointer<QNetworkReply> m_pending;
 };

@@ -19,8 +19,17 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ytdlp_detail {
 
@@ -35,13 +44,70 @@ ReleaseInfo& release()
 }
 bool releaseAsked = false;
 
-bool nonEmptyFile(const QString& path)
+// Every run of the tool gets a fresh folder of its own (0700) as working folder and home: it sees
+// no other program's files there, and no configuration it did not bring itself.
+std::unique_ptr<QTemporaryDir> privateRunFolder(const QString& parent)
 {
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
+    if (parent.isEmpty() || !QDir().mkpath(parent))
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral(".yt-dlp-run-XXXXXX")));
+    if (!folder->isValid()) {
+        logError(QStringLiteral("yt-dlp: no private working folder could be made in %1: %2")
+                     .arg(parent, folder->errorString()));
+        return nullptr;
+    }
+    return folder;
+}
+
+// Where the runs without a download keep their private folders.
+QString cacheRunParent()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/web-tool");
+}
+
+// Moves what the tool left at from to to, when it is a non-empty regular file: never a link (it
+// could point at any of the user's files) or anything else. why says what it was otherwise.
+bool takeRegularFile(const QString& from, const QString& to, QString& why)
+{
+    const QByteArray path = QFile::encodeName(from);
+    struct stat linkInfo = {};
+    if (::lstat(path.constData(), &linkInfo) != 0) {
+        why = QStringLiteral("the tool left no file");
+        return false;
+    }
+    if (!S_ISREG(linkInfo.st_mode)) {
+        why = S_ISLNK(linkInfo.st_mode) ? QStringLiteral("the download is a symbolic link, not a file")
+                                        : QStringLiteral("the download is not a regular file");
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat openInfo = {};
+    const bool same = fd >= 0 && ::fstat(fd, &openInfo) == 0 && S_ISREG(openInfo.st_mode)
+                      && openInfo.st_dev == linkInfo.st_dev && openInfo.st_ino == linkInfo.st_ino;
+    if (fd >= 0)
+        ::close(fd);
+    if (!same) {
+        why = QStringLiteral("the download is not a regular file");
+        return false;
+    }
+    if (openInfo.st_size <= 0) {
+        why = QStringLiteral("the download is empty");
+        return false;
+    }
+    if (::rename(path.constData(), QFile::encodeName(to).constData()) != 0) {
+        why = QStringLiteral("the download could not be moved to %1: %2").arg(to, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
 } // namespace ytdlp_detail
+
+bool YtDlp::isRegularFile(const QString& path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
 
 QString YtDlp::toolPath()
 {
@@ -58,8 +124,12 @@ QString YtDlp::version()
     const QString tool = toolPath();
     if (tool.isEmpty())
         return QStringLiteral("ERROR: could not find yt-dlp exe");
+    const std::unique_ptr<QTemporaryDir> folder = ytdlp_detail::privateRunFolder(ytdlp_detail::cacheRunParent());
+    if (!folder)
+        return QString();
     SandboxedProcessRunner runner;
-    runner.start(tool, {QStringLiteral("--version")});
+    runner.setWorkingDirectory(folder->path());
+    runner.start(tool, {QStringLiteral("--ignore-config"), QStringLiteral("--version")});
     const bool finished = runner.waitForFinished(ytdlp_detail::kToolTimeoutMs);
     const QByteArray output = runner.readAllStandardOutput();
     if (!finished || runner.exitStatus() != QProcess::NormalExit || runner.exitCode() != 0) {
@@ -141,8 +211,11 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
     const QString tool = toolPath();
     if (tool.isEmpty() || !isWebLink(url))
         return false;
+    const std::unique_ptr<QTemporaryDir> folder = privateRunFolder(cacheRunParent());
+    if (!folder)
+        return false;
     SandboxedProcessRunner runner;
-    runner.setWorkingDirectory(QDir::tempPath());
+    runner.setWorkingDirectory(folder->path());
     auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors) {
         runner.start(tool, arguments);
         const bool finished = runner.waitForFinished(kToolTimeoutMs);
@@ -155,8 +228,10 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
     };
     QByteArray output;
     QString errors;
-    int code = run({QStringLiteral("-j"), QStringLiteral("--get-format"), QStringLiteral("-f"), QStringLiteral("bestaudio"),
-                    QStringLiteral("--no-playlist"), QStringLiteral("--"), url},
+    // --ignore-config everywhere: no configuration file of anyone's may add options (--exec).
+    int code = run({QStringLiteral("--ignore-config"), QStringLiteral("-j"), QStringLiteral("--get-format"),
+                    QStringLiteral("-f"), QStringLiteral("bestaudio"), QStringLiteral("--no-playlist"),
+                    QStringLiteral("--"), url},
                    output, errors);
     if (code != 0 || output.isEmpty() || errors.contains(QLatin1String("Error:"))) {
         if (errors.contains(QLatin1String("Error:")))
@@ -165,7 +240,9 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
             logError(runner.errorString());
             return false;
         }
-        code = run({QStringLiteral("-j"), QStringLiteral("--no-playlist"), QStringLiteral("--"), url}, output, errors);
+        code = run({QStringLiteral("--ignore-config"), QStringLiteral("-j"), QStringLiteral("--no-playlist"),
+                    QStringLiteral("--"), url},
+                   output, errors);
         if (code != 0) {
             logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", code, errors.toUtf8().constData());
             return false;
@@ -204,20 +281,25 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
 }
 
 bool YtDlp::download(const QString& url, const QString& targetPath, const QString& formatId,
-                     WaveViewLoadListener* listener)
+                     WaveViewLoadListener* listener, QString* failure)
 {
     using namespace ytdlp_detail;
+    QString local;
+    QString& why = failure ? *failure : local;
+    why.clear();
     const QString tool = toolPath();
     if (tool.isEmpty() || !isWebLink(url))
         return false;
     const QFileInfo target(targetPath);
-    QDir().mkpath(target.absolutePath());
     const QString absoluteTarget = target.absoluteFilePath();
-    auto removeTarget = [&] {
-        QFile::remove(absoluteTarget);
-        QFile::remove(absoluteTarget + QStringLiteral(".part"));
-    };
-    const QStringList arguments{QStringLiteral("-o"),
+    // The tool writes into a private folder beside the target and nowhere else; only a regular
+    // file it leaves there is moved to the target.
+    const std::unique_ptr<QTemporaryDir> folder = privateRunFolder(target.absolutePath());
+    if (!folder)
+        return false;
+    const QString produced = folder->filePath(target.fileName());
+    const QStringList arguments{QStringLiteral("--ignore-config"),
+                                QStringLiteral("-o"),
                                 target.fileName(),
                                 QStringLiteral("-f"),
                                 formatId.isEmpty() ? QStringLiteral("bestaudio") : formatId,
@@ -235,10 +317,11 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
     if (listener)
         listener->startWithStringId(kDownloadingVideoStringId);
     SandboxedProcessRunner runner;
-    runner.setWorkingDirectory(target.absolutePath());
+    runner.setWorkingDirectory(folder->path());
     runner.start(tool, arguments);
     if (runner.refused()) {
-        logError(runner.errorString());
+        why = runner.errorString();
+        logError(why);
         return false;
     }
     runner.waitForStarted(kToolTimeoutMs);
@@ -255,10 +338,8 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
             }
         }
         if (listener && listener->isCancelled()) {
+            // The whole sandbox ends, then its folder goes with what the tool had written.
             runner.kill();
-            runner.waitForFinished(kToolTimeoutMs);
-            QThread::msleep(500);
-            removeTarget();
             logPrintf(LogError, "Downloading cancelled by user after %.2f seconds.", double(timer.nsecsElapsed()) * 1e-9);
             return false;
         }
@@ -266,20 +347,23 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
     }
     const double elapsed = double(timer.nsecsElapsed()) * 1e-9;
     if (runner.error() != QProcess::FailedToStart && runner.exitStatus() == QProcess::NormalExit
-        && runner.exitCode() == 0 && nonEmptyFile(absoluteTarget)) {
-        const FrameNumberFormatter formatter(elapsed, false, true);
-        logMessage(QStringLiteral("Downloader completed after %1 seconds (%2).")
-                       .arg(elapsed, 0, 'f', 2)
-                       .arg(QString::fromStdWString(formatter.format(elapsed, 2, true))));
-        Logger::instance().flush();
-        return true;
+        && runner.exitCode() == 0) {
+        if (takeRegularFile(produced, absoluteTarget, why)) {
+            const FrameNumberFormatter formatter(elapsed, false, true);
+            logMessage(QStringLiteral("Downloader completed after %1 seconds (%2).")
+                           .arg(elapsed, 0, 'f', 2)
+                           .arg(QString::fromStdWString(formatter.format(elapsed, 2, true))));
+            Logger::instance().flush();
+            return true;
+        }
+        logError(QStringLiteral("Download refused: %1.").arg(why));
+        return false;
     }
     logPrintf(LogError, "Downloader returned error %i (%s) after %.2f seconds.", int(runner.error()),
               runner.errorString().toUtf8().constData(), elapsed);
     const QByteArray errors = runner.readAllStandardError().trimmed();
     if (!errors.isEmpty())
         logError(QString::fromUtf8(errors).replace(url, Downloader::loggableUrl(url)).right(1000));
-    removeTarget();
     return false;
 }
 

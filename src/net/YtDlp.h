@@ -30,14 +30,19 @@ public:
     static ReleaseInfo& latestRelease();
 
     // Only http(s) links are passed on, after "--". fileName keeps only a plain file name of what
-    // the tool proposes. True when the tool answered a JSON object.
+    // the tool proposes. True when the tool answered a JSON object. Every run of the tool has a
+    // fresh private working folder under the cache and reads no configuration file.
     static bool fetchInfo(const QString& url, QString& title, QString& fileName, QString& description,
                           double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat);
-    // Downloads into targetPath (its folder is the only one the tool may write). True only when
-    // the tool ran to a normal end with code 0 and the target exists and is not empty; on failure
-    // or cancel the target and its ".part" file are removed.
+    // Downloads into targetPath. The tool writes only a private folder made beside the target for
+    // this run; true only when it ran to a normal end with code 0 and left a non-empty regular
+    // file there (never a link), which is then moved to targetPath. On failure or cancel the
+    // private folder goes with all the tool wrote, and failure (when given) says why, if a
+    // reason beyond the tool's failure is known.
     static bool download(const QString& url, const QString& targetPath, const QString& formatId,
-                         WaveViewLoadListener* listener);
+                         WaveViewLoadListener* listener, QString* failure = nullptr);
+    // Whether path itself (not what a link points at) is a non-empty regular file.
+    static bool isRegularFile(const QString& path);
 
     // The machine-wide "EnableWebLinks" (default on), read once per run. The user's own settings
     // cannot switch it back on.

@@ -93,6 +93,8 @@ TEST_F(HttpRequests, AnUntrustedCertificateIsRefusedByBothPaths)
 {
     LocalServer stranger(LocalServer::Stranger);
     ASSERT_TRUE(stranger.isRunning());
+    // The user's own curl settings do not loosen the check.
+    nettest::InsecureCurlrc curlrc;
     QByteArray body = "unchanged";
     EXPECT_FALSE(Downloader::getSync(QUrl(stranger.url(QStringLiteral("/echo"))), body));
     EXPECT_EQ(body, QByteArray("unchanged"));
@@ -118,6 +120,14 @@ TEST(HttpRequestsPlain, CurlRefusesPlainHttpAndUrlsLoseSecretsInTheLog)
     ASSERT_TRUE(plain.isRunning());
     QJsonObject result;
     EXPECT_FALSE(Downloader::postFormCurl(plain.url(QStringLiteral("/echo")), {}, result, nullptr, true, {}));
+    // Qt's path refuses it too, before anything is sent.
+    for (int mode : {int(Downloader::QtOnly), int(Downloader::QtThenCurl)}) {
+        result = QJsonObject();
+        QByteArray raw;
+        EXPECT_FALSE(Downloader::postForm(plain.url(QStringLiteral("/echo")), kFields, result, &raw, mode)) << mode;
+        EXPECT_TRUE(raw.isEmpty()) << mode << raw.toStdString();
+    }
+    EXPECT_EQ(result.value(QStringLiteral("errMsg")).toString(), QStringLiteral("The address is not an HTTPS address."));
     EXPECT_EQ(Downloader::loggableUrl(QStringLiteral("https://user:pw@example.org/watch?v=abc&token=x#t")),
               QStringLiteral("https://example.org/watch"));
 }

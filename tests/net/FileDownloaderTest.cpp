@@ -80,6 +80,52 @@ TEST_F(FileDownloads, AMissingFileIsAnErrorAndLeavesNothing)
     }
 }
 
+TEST_F(FileDownloads, AFileLargerThanExpectedIsRefusedAndLeavesNothing)
+{
+    for (bool curl : {false, true}) {
+        for (qint64 cap : {qint64(payload.size()) - 1, qint64(payload.size())}) {
+            FileDownloader downloader(nullptr, curl);
+            downloader.setMaxBytes(cap);
+            QSignalSpy finished(&downloader, &FileDownloader::finished);
+            const QString file = target.filePath(QStringLiteral("capped.bin"));
+            ASSERT_TRUE(downloader.download(QUrl(server->url(QStringLiteral("/big.bin"))), file));
+            ASSERT_TRUE(waitForFinished(finished)) << curl;
+            const bool fits = cap >= payload.size();
+            EXPECT_EQ(downloader.succeeded(), fits) << curl << " " << cap;
+            EXPECT_EQ(QFileInfo::exists(file), fits) << curl << " " << cap;
+            if (!fits) {
+                EXPECT_TRUE(downloader.errorText().startsWith(QStringLiteral("The file is larger than the expected")))
+                    << curl << " " << downloader.errorText().toStdString();
+            }
+            QFile::remove(file);
+        }
+    }
+}
+
+TEST(FileDownloadsByCurl, TheUsersCurlSettingsDoNotLoosenTheCertificateCheck)
+{
+    QTemporaryDir site, target;
+    ASSERT_TRUE(site.isValid() && target.isValid());
+    QFile page(site.filePath(QStringLiteral("page.bin")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("payload");
+    page.close();
+    LocalServer stranger(LocalServer::Stranger, site.path());
+    ASSERT_TRUE(stranger.isRunning());
+    nettest::InsecureCurlrc curlrc;
+    FileDownloader downloader(nullptr, true);
+    QSignalSpy finished(&downloader, &FileDownloader::finished);
+    const QString file = target.filePath(QStringLiteral("page.bin"));
+    ASSERT_TRUE(downloader.download(QUrl(stranger.url(QStringLiteral("/page.bin"))), file));
+    QElapsedTimer timer;
+    timer.start();
+    while (finished.isEmpty() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(finished.isEmpty());
+    EXPECT_FALSE(downloader.succeeded());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 TEST_F(FileDownloads, CancelAndStallsRemoveThePartialFile)
 {
     const QUrl stall(server->url(QStringLiteral("/stall")));

@@ -1,10 +1,16 @@
 #include "NetTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -40,6 +46,30 @@ bool makeMedia(const QString& path, double seconds, int sampleRate, int videoWid
 ScopedPath::ScopedPath(const QByteArray& value) : saved(qgetenv("PATH")) { qputenv("PATH", value); }
 
 ScopedPath::~ScopedPath() { qputenv("PATH", saved); }
+
+ScopedEnvironment::ScopedEnvironment(const char* name_, const QByteArray& value)
+    : name(name_), saved(qgetenv(name_)), wasSet(qEnvironmentVariableIsSet(name_))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (wasSet)
+        qputenv(name, saved);
+    else
+        qunsetenv(name);
+}
+
+InsecureCurlrc::InsecureCurlrc() : curlHome("CURL_HOME", QFile::encodeName(home.path()))
+{
+    QFile rc(home.filePath(QStringLiteral(".curlrc")));
+    if (rc.open(QIODevice::WriteOnly))
+        rc.write("insecure\n");
+}
 
 const TestCertificates& testCertificates()
 {
@@ -89,10 +119,80 @@ void trustTestCa()
     qputenv("CURL_CA_BUNDLE", QFile::encodeName(c.caCert));
 }
 
-LocalServer::LocalServer(Kind kind_, const QString& root) : process(new QProcess), kind(kind_)
+QString outwardAddress()
+{
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (!(interface.flags() & QNetworkInterface::IsUp) || (interface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress address = entry.ip();
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+                return address.toString();
+        }
+    }
+    return QString();
+}
+
+QStringList processesMentioning(const QString& text)
+{
+    QStringList found;
+    const QByteArray needle = text.toUtf8();
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray line = file.readAll();
+        line.replace('\0', ' ');
+        if (line.contains(needle))
+            found << pid + QStringLiteral(": ") + QString::fromUtf8(line);
+    }
+    return found;
+}
+
+QStringList sandboxChildren()
+{
+    QStringList found;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray stat = file.readAll();
+        const int open = stat.indexOf('(');
+        const int close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QByteArray name = stat.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == self && (name == "bwrap" || name == "slirp4netns"))
+            found << pid + QStringLiteral(": ") + QString::fromUtf8(name);
+    }
+    return found;
+}
+
+QStringList sandboxLeftovers(const QString& text, int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const QStringList left = processesMentioning(text) + sandboxChildren();
+        if (left.isEmpty() || timer.elapsed() > msecs)
+            return left;
+        QThread::msleep(50);
+    }
+}
+
+LocalServer::LocalServer(Kind kind_, const QString& root, const QString& host_)
+    : process(new QProcess), kind(kind_), host(host_.isEmpty() ? QStringLiteral("127.0.0.1") : host_)
 {
     QStringList args{QStringLiteral(QD_TEST_DATA_DIR "/net/local_server.py"), QStringLiteral("--root"),
-                     root.isEmpty() ? QDir::tempPath() : root};
+                     root.isEmpty() ? QDir::tempPath() : root, QStringLiteral("--host"), host};
     const TestCertificates& c = testCertificates();
     if (kind == Trusted)
         args << QStringLiteral("--cert") << c.serverCert << QStringLiteral("--key") << c.serverKey;
@@ -115,7 +215,7 @@ LocalServer::~LocalServer()
 
 QString LocalServer::url(const QString& path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(kind == Plain ? "http" : "https").arg(port).arg(path);
+    return QStringLiteral("%1://%2:%3%4").arg(kind == Plain ? "http" : "https", host).arg(port).arg(path);
 }
 
 } // namespace nettest

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -51,6 +52,31 @@ private:
     QByteArray saved;
 };
 
+// Sets an environment variable for the life of the object (unset with a null value).
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value);
+    ~ScopedEnvironment();
+
+private:
+    const char* name;
+    QByteArray saved;
+    bool wasSet;
+};
+
+// A ~/.curlrc of the user that says "insecure", as curl finds it (CURL_HOME), for the life of
+// the object: what the program sets must hold regardless.
+class InsecureCurlrc
+{
+public:
+    InsecureCurlrc();
+
+private:
+    QTemporaryDir home;
+    ScopedEnvironment curlHome;
+};
+
 // Certificates made once per test process with openssl: a test CA with a server certificate for
 // 127.0.0.1 it signed, and a self-signed one nobody trusts.
 struct TestCertificates
@@ -62,6 +88,17 @@ const TestCertificates& testCertificates();
 // Makes Qt and curl (CURL_CA_BUNDLE) trust the test CA, as a user's system store would.
 void trustTestCa();
 
+// This machine's first IPv4 address outside the loopback, empty when it has none. The
+// sandboxed tool reaches a server there as it would a web site, but never one on 127.0.0.1.
+QString outwardAddress();
+
+// Processes other than this one whose command line contains text ("pid: command line").
+QStringList processesMentioning(const QString& text);
+// Child processes of this one running bwrap or slirp4netns ("pid: name").
+QStringList sandboxChildren();
+// Waits up to msecs for both lists to be empty; returns what is left.
+QStringList sandboxLeftovers(const QString& text, int msecs = 5000);
+
 // The local HTTP(S) server of tests/data/net/local_server.py in a child process.
 class LocalServer
 {
@@ -72,7 +109,8 @@ public:
         Trusted,   // certificate from the test CA
         Stranger,  // self-signed
     };
-    explicit LocalServer(Kind kind, const QString& root = QString());
+    // host: the address it listens on (127.0.0.1 when empty).
+    explicit LocalServer(Kind kind, const QString& root = QString(), const QString& host = QString());
     ~LocalServer();
     bool isRunning() const { return port > 0; }
     QString url(const QString& path) const;
@@ -80,6 +118,7 @@ public:
 private:
     QProcess* process = nullptr;
     Kind kind;
+    QString host;
     int port = 0;
 };
 

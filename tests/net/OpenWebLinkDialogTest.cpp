@@ -410,9 +410,13 @@ TEST_F(OpenWebLinkDialogTest, TheSandboxedToolListsALocalPagesSound)
     if (!AppContainerProcess::sandboxWorks(&why))
         GTEST_SKIP() << "the sandbox cannot run here: " << why.toStdString();
     ASSERT_FALSE(YtDlp::toolPath().isEmpty()) << "yt-dlp is not installed";
+    // The tool reaches this machine only as it would a web site: not on its loopback.
+    const QString outward = nettest::outwardAddress();
+    if (outward.isEmpty())
+        GTEST_SKIP() << "this machine has no address outside the loopback to stand for a web site";
     QTemporaryDir site;
     ASSERT_TRUE(nettest::makeMedia(site.filePath(QStringLiteral("song.m4a")), 2.0, 44100));
-    nettest::LocalServer server(nettest::LocalServer::Plain, site.path());
+    nettest::LocalServer server(nettest::LocalServer::Plain, site.path(), outward);
     ASSERT_TRUE(server.isRunning());
 
     OpenVideolinkDialog dialog;
@@ -422,6 +426,8 @@ TEST_F(OpenWebLinkDialogTest, TheSandboxedToolListsALocalPagesSound)
     EXPECT_GE(dialog.formatList()->topLevelItemCount(), 1);
     EXPECT_TRUE(dialog.fileNameEdit()->text().endsWith(QStringLiteral(".m4a")));
     EXPECT_TRUE(dialog.openButton()->isEnabled());
+    const QStringList left = nettest::sandboxLeftovers(server.url(QString()));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace weblinkdialogtest

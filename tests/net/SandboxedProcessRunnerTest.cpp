@@ -65,7 +65,7 @@ TEST_F(Sandbox, TheToolWritesOnlyItsGrantedFolder)
     const QString tool = writeScript(work.path(), QStringLiteral("tool"),
                                      "echo inside > granted\n"
                                      "echo out > '" + QFile::encodeName(outsideFile) + "' 2>/dev/null\n"
-                                     "ls \"$HOME\" >/dev/null 2>&1 && echo home-visible\n"
+                                     "ls '" + QFile::encodeName(QDir::homePath()) + "' >/dev/null 2>&1 && echo home-visible\n"
                                      "exit 0\n");
     SandboxedProcessRunner runner;
     runner.setWorkingDirectory(work.path());
@@ -77,10 +77,9 @@ TEST_F(Sandbox, TheToolWritesOnlyItsGrantedFolder)
     EXPECT_FALSE(runner.readAllStandardOutput().contains("home-visible"));
 }
 
-TEST_F(Sandbox, TheToolReachesALocalServer)
+// Answers "hello" to one HTTP request on each connection.
+void answerHello(QTcpServer& server)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QObject::connect(&server, &QTcpServer::newConnection, [&server] {
         QTcpSocket* socket = server.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
@@ -89,13 +88,36 @@ TEST_F(Sandbox, TheToolReachesALocalServer)
             socket->disconnectFromHost();
         });
     });
-    SandboxedProcessRunner runner;
-    runner.setWorkingDirectory(work.path());
-    runner.start(QStringLiteral("/usr/bin/curl"),
-                 {QStringLiteral("-s"), QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())});
-    ASSERT_TRUE(waitUntil([&] { return runner.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
-    EXPECT_EQ(runner.readAllStandardOutput(), QByteArray("hello"));
+}
+
+TEST_F(Sandbox, TheToolReachesTheOutsideButNotThisMachinesLoopback)
+{
+    const QString outward = nettest::outwardAddress();
+    if (outward.isEmpty())
+        GTEST_SKIP() << "this machine has no address outside the loopback to stand for a web site";
+    QTcpServer site, local;
+    ASSERT_TRUE(site.listen(QHostAddress(outward)));
+    ASSERT_TRUE(local.listen(QHostAddress::LocalHost));
+    answerHello(site);
+    answerHello(local);
+    struct Case
+    {
+        QString address;
+        bool reached;
+    };
+    for (const Case& c : {Case{QStringLiteral("http://%1:%2/").arg(outward).arg(site.serverPort()), true},
+                          Case{QStringLiteral("http://127.0.0.1:%1/").arg(local.serverPort()), false},
+                          // slirp4netns's alias of the host's loopback
+                          Case{QStringLiteral("http://10.0.2.2:%1/").arg(local.serverPort()), false}}) {
+        SandboxedProcessRunner runner;
+        runner.setWorkingDirectory(work.path());
+        runner.start(QStringLiteral("/usr/bin/curl"), {QStringLiteral("-q"), QStringLiteral("-s"),
+                                                        QStringLiteral("--max-time"), QStringLiteral("5"), c.address});
+        ASSERT_FALSE(runner.refused()) << runner.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return runner.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(runner.exitCode() == 0, c.reached) << c.address.toStdString();
+        EXPECT_EQ(runner.readAllStandardOutput() == QByteArray("hello"), c.reached) << c.address.toStdString();
+    }
 }
 
 TEST_F(Sandbox, TheToolEndsWithItsRunner)
@@ -110,6 +132,22 @@ TEST_F(Sandbox, TheToolEndsWithItsRunner)
     }
     QThread::msleep(3000);
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("survived"))));
+}
+
+TEST_F(Sandbox, ASandboxEndedAtOnceLeavesNoProcessBehind)
+{
+    // Ended while bwrap still sets the sandbox up: bwrap's own --die-with-parent does not reach
+    // the sandbox's first process then.
+    const QString tool = writeScript(work.path(), QStringLiteral("lingerer"), "sleep 600\n");
+    for (int i = 0; i < 10; ++i) {
+        SandboxedProcessRunner runner;
+        runner.setWorkingDirectory(work.path());
+        runner.start(tool, {});
+        if (i % 2 == 0)
+            runner.kill();  // a cancel; the others end with the runner
+    }
+    const QStringList left = nettest::sandboxLeftovers(tool);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(SandboxRefusals, WithoutBwrapOrProgramNothingStarts)
@@ -137,24 +175,40 @@ TEST(SandboxRefusals, WithoutBwrapOrProgramNothingStarts)
     EXPECT_EQ(empty.exitCode(), 0);
 }
 
-TEST(SandboxGrants, TheWebVideoToolAloneGetsItsCacheFolder)
+TEST(SandboxRefusals, WithoutItsNetworkTheToolDoesNotRun)
+{
+    QTemporaryDir work, tools;
+    ASSERT_TRUE(work.isValid() && tools.isValid());
+    const QString bwrap = AppContainerProcess::launcherPath();
+    if (bwrap.isEmpty())
+        GTEST_SKIP() << "bwrap is not installed";
+    // bwrap is there, slirp4netns is not: the tool would have to share this machine's network.
+    ASSERT_TRUE(QFile::link(bwrap, tools.filePath(QStringLiteral("bwrap"))));
+    const QString tool = writeScript(work.path(), QStringLiteral("tool"), "touch ran\n");
+    SandboxedProcessRunner runner;
+    runner.setWorkingDirectory(work.path());
+    {
+        nettest::ScopedPath onlyBwrap(QFile::encodeName(tools.path()));
+        runner.start(tool, {});
+    }
+    EXPECT_TRUE(runner.refused());
+    EXPECT_TRUE(runner.errorString().contains(QLatin1String("slirp4netns"))) << runner.errorString().toStdString();
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("ran"))));
+    EXPECT_TRUE(nettest::sandboxLeftovers(tool).isEmpty());
+}
+
+TEST(SandboxGrants, OnlyTheWorkingFolderIsGranted)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString cache = QDir::homePath() + QStringLiteral("/.cache/yt-dlp");
-    struct Case
-    {
-        const char* name;
-        bool cache;
-    };
-    for (const Case& c : {Case{"YT-DLP", true}, Case{"yt-dlp_linux", true}, Case{"curl", false}}) {
+    // Not even the web-video tool's cache folder: what one run leaves there, the next would read.
+    for (const char* name : {"YT-DLP", "yt-dlp_linux", "curl"}) {
         SandboxedProcessRunner runner;
         runner.setWorkingDirectory(work.path());
-        runner.start(work.filePath(QString::fromLatin1(c.name)), {});
+        runner.start(work.filePath(QString::fromLatin1(name)), {});
         runner.waitForFinished(10000);
-        const QStringList folders = runner.launcher().config().folders;
-        EXPECT_TRUE(folders.contains(work.path())) << c.name;
-        EXPECT_EQ(folders.contains(cache), c.cache) << c.name;
+        EXPECT_EQ(runner.launcher().config().folders, QStringList{work.path()}) << name;
     }
     // Without a working folder the tool's own folder is where it runs, not a granted one.
     SandboxedProcessRunner runner;

@@ -65,8 +65,15 @@ protected:
         answer.write(R"({"latestVersion": {"buildNumber": 8803, "version": "5.10.1", "buildTime": 1767225600,
                         "filename": "setup.exe", "directURL": "https://127.0.0.1/setup.exe", "fileHash": "ab"}})");
         answer.close();
+        // A well-formed answer, but far longer than any update answer.
+        QFile longAnswer(site.filePath(QStringLiteral("long.json")));
+        ASSERT_TRUE(longAnswer.open(QIODevice::WriteOnly));
+        longAnswer.write(R"({"latestVersion": {"buildNumber": 8803}, "pad": ")" + QByteArray(3 * 1024 * 1024, 'x') + "\"}");
+        longAnswer.close();
         server = std::make_unique<nettest::LocalServer>(nettest::LocalServer::Trusted, site.path());
         ASSERT_TRUE(server->isRunning());
+        plain = std::make_unique<nettest::LocalServer>(nettest::LocalServer::Plain, site.path());
+        ASSERT_TRUE(plain->isRunning());
     }
     void TearDown() override { QSettings().remove(QStringLiteral("UpdateServiceAddress")); }
 
@@ -80,7 +87,7 @@ protected:
     }
 
     QTemporaryDir site;
-    std::unique_ptr<nettest::LocalServer> server;
+    std::unique_ptr<nettest::LocalServer> server, plain;
 };
 
 TEST_F(UpdateService, TheAnswerIsKeptAndFailuresOrAMissingServiceAreReported)
@@ -95,6 +102,8 @@ TEST_F(UpdateService, TheAnswerIsKeptAndFailuresOrAMissingServiceAreReported)
         {"an answering service", server->url(QStringLiteral("/update.json")), 0},
         {"a service that fails", server->url(QStringLiteral("/status/500")), 1},
         {"an answer that is not JSON", server->url(QStringLiteral("/empty")), 1},
+        {"an answer longer than 1 MiB", server->url(QStringLiteral("/long.json")), 1},
+        {"a plain-http service", plain->url(QStringLiteral("/update.json")), 1},
         {"no service configured", QString(), 2},
     };
     for (const Case& c : cases) {

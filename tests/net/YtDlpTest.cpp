@@ -2,10 +2,23 @@
 #include "net/AppContainerProcess.h"
 #include "net/YtDlp.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +38,23 @@ protected:
         ASSERT_FALSE(YtDlp::toolPath().isEmpty()) << "yt-dlp is not installed";
         ASSERT_TRUE(site.isValid());
         ASSERT_TRUE(target.isValid());
+        // The tool reaches this machine only as it would a web site: not on its loopback.
+        const QString outward = nettest::outwardAddress();
+        if (outward.isEmpty())
+            GTEST_SKIP() << "this machine has no address outside the loopback to stand for a web site";
         ASSERT_TRUE(nettest::makeMedia(site.filePath(QStringLiteral("song.m4a")), 2.0, 44100));
-        server = std::make_unique<LocalServer>(LocalServer::Plain, site.path());
+        server = std::make_unique<LocalServer>(LocalServer::Plain, site.path(), outward);
         ASSERT_TRUE(server->isRunning());
+    }
+    void TearDown() override
+    {
+        // No tool of a run, cancelled, failed or done, outlives it, and no private folder stays.
+        if (server) {
+            const QStringList left = nettest::sandboxLeftovers(server->url(QString()));
+            EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+        }
+        const QStringList runs = QDir(target.path()).entryList({QStringLiteral(".yt-dlp-run-*")}, QDir::AllEntries | QDir::Hidden, QDir::Name);
+        EXPECT_TRUE(runs.isEmpty()) << runs.join(QLatin1Char(' ')).toStdString();
     }
 
     QTemporaryDir site, target;
@@ -67,6 +94,175 @@ TEST_F(WebVideoTool, FailedOrCancelledDownloadsLeaveNoFiles)
     EXPECT_FALSE(YtDlp::download(server->url(QStringLiteral("/song.m4a")), file, QString(), &listener));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".part")));
+}
+
+TEST_F(WebVideoTool, AConfigurationPlantedWhereTemporaryFilesGoIsNotRead)
+{
+    // Another local user may write the temporary folder: a yt-dlp.conf there must not add
+    // options to the link check.
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString marker = shared.filePath(QStringLiteral("ran"));
+    QFile config(shared.filePath(QStringLiteral("yt-dlp.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("--exec \"pre_process:touch '" + QFile::encodeName(marker) + "'\"\n");
+    config.close();
+    nettest::ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(shared.path()));
+    ASSERT_EQ(QDir::tempPath(), shared.path());
+
+    QString title, fileName, description, best;
+    double duration = -1;
+    QJsonArray formats;
+    ASSERT_TRUE(YtDlp::fetchInfo(server->url(QStringLiteral("/song.m4a")), title, fileName, description, duration,
+                                 formats, best));
+    EXPECT_EQ(title, QStringLiteral("song"));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// A stand-in for the web-video tool where the program looks for it (first on PATH).
+class StandInTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!AppContainerProcess::sandboxWorks(&why))
+            GTEST_SKIP() << "the sandbox cannot run here: " << why.toStdString();
+        ASSERT_TRUE(tools.isValid());
+        ASSERT_TRUE(target.isValid());
+    }
+    void install(const QByteArray& script)
+    {
+        QFile file(tools.filePath(QStringLiteral("yt-dlp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!path)
+            path = std::make_unique<nettest::ScopedPath>(QFile::encodeName(tools.path()) + ":/usr/bin:/bin");
+        ASSERT_EQ(YtDlp::toolPath(), tools.filePath(QStringLiteral("yt-dlp")));
+    }
+    void TearDown() override
+    {
+        const QStringList left = nettest::sandboxLeftovers(tools.path());
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTemporaryDir tools, target;
+    std::unique_ptr<nettest::ScopedPath> path;
+};
+
+// An abstract unix socket (as X servers and agents offer) listening in this process.
+class AbstractSocket
+{
+public:
+    explicit AbstractSocket(const QByteArray& name)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        listening = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 4) == 0;
+    }
+    ~AbstractSocket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool listening = false;
+
+private:
+    int fd = -1;
+};
+
+TEST_F(StandInTool, TheToolSeesNoSharedTmpNoConfigurationNoLoopbackAndNoSecrets)
+{
+    const QString outward = nettest::outwardAddress();
+    if (outward.isEmpty())
+        GTEST_SKIP() << "this machine has no address outside the loopback to stand for a web site";
+    QTcpServer local, site;
+    ASSERT_TRUE(local.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(site.listen(QHostAddress(outward)));
+    const QByteArray socketName = "quorindel-test-" + QByteArray::number(QCoreApplication::applicationPid());
+    AbstractSocket abstract(socketName);
+    ASSERT_TRUE(abstract.listening);
+    nettest::ScopedEnvironment secret("QD_TEST_ACCESS_TOKEN", "s3cret");
+    nettest::ScopedEnvironment display("DISPLAY", ":99");
+    nettest::ScopedEnvironment agent("SSH_AUTH_SOCK", "/tmp/agent.sock");
+
+    // Reports what it finds as the description of a link.
+    install("#!/usr/bin/python3\n"
+            "import json, os, socket, sys\n"
+            "def reach(family, address):\n"
+            "    s = socket.socket(family, socket.SOCK_STREAM)\n"
+            "    s.settimeout(5)\n"
+            "    try:\n"
+            "        s.connect(address)\n"
+            "        return True\n"
+            "    except OSError:\n"
+            "        return False\n"
+            "    finally:\n"
+            "        s.close()\n"
+            "found = {'args': sys.argv[1:], 'tmp': sorted(os.listdir('/tmp')), 'cwd': os.getcwd(),\n"
+            "         'here': sorted(os.listdir('.')), 'env': dict(os.environ),\n"
+            "         'loopback': reach(socket.AF_INET, ('127.0.0.1', " + QByteArray::number(local.serverPort()) + ")),\n"
+            "         'hostLoopback': reach(socket.AF_INET, ('10.0.2.2', " + QByteArray::number(local.serverPort()) + ")),\n"
+            "         'abstract': reach(socket.AF_UNIX, '\\0" + socketName + "'),\n"
+            "         'site': reach(socket.AF_INET, ('" + outward.toLatin1() + "', " + QByteArray::number(site.serverPort()) + "))}\n"
+            "print(json.dumps({'title': 'probe', 'description': json.dumps(found), 'formats': []}))\n");
+
+    QString title, fileName, description, best;
+    double duration = -1;
+    QJsonArray formats;
+    ASSERT_TRUE(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                 duration, formats, best));
+    const QJsonObject found = QJsonDocument::fromJson(description.toUtf8()).object();
+    ASSERT_FALSE(found.isEmpty()) << description.toStdString();
+    EXPECT_EQ(found.value(QStringLiteral("args")).toArray().first().toString(), QStringLiteral("--ignore-config"));
+    EXPECT_TRUE(found.value(QStringLiteral("tmp")).toArray().isEmpty()) << description.toStdString();
+    EXPECT_TRUE(found.value(QStringLiteral("here")).toArray().isEmpty()) << description.toStdString();
+    const QString cwd = found.value(QStringLiteral("cwd")).toString();
+    EXPECT_FALSE(cwd.startsWith(QDir::tempPath())) << cwd.toStdString();
+    EXPECT_FALSE(found.value(QStringLiteral("loopback")).toBool());
+    EXPECT_FALSE(found.value(QStringLiteral("hostLoopback")).toBool());
+    EXPECT_FALSE(found.value(QStringLiteral("abstract")).toBool());
+    EXPECT_TRUE(found.value(QStringLiteral("site")).toBool()) << "the network itself works";
+    const QJsonObject env = found.value(QStringLiteral("env")).toObject();
+    QStringList names = env.keys();
+    names.removeAll(QStringLiteral("PWD"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("HOME"), QStringLiteral("LANG"), QStringLiteral("PATH")}))
+        << description.toStdString();
+    EXPECT_EQ(env.value(QStringLiteral("HOME")).toString(), cwd);
+    // Its private folder is gone with the run.
+    EXPECT_FALSE(QFileInfo::exists(cwd));
+}
+
+TEST_F(StandInTool, ADownloadAnsweredWithALinkIsRefusedAndNothingIsMoved)
+{
+    QFile secret(target.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("the user's own file");
+    secret.close();
+    // Leaves a link to the user's file where the download belongs.
+    install("#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+            "ln -s '" + QFile::encodeName(secret.fileName()) + "' \"$out\"\n");
+    const QString file = target.filePath(QStringLiteral("song.m4a"));
+    QString failure;
+    EXPECT_FALSE(YtDlp::download(QStringLiteral("https://media.example/watch?v=1"), file, QString(), nullptr, &failure));
+    EXPECT_TRUE(failure.contains(QLatin1String("symbolic link"))) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("secret.txt")});
+
+    // A regular file is taken.
+    install("#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+            "echo sound > \"$out\"\n");
+    EXPECT_TRUE(YtDlp::download(QStringLiteral("https://media.example/watch?v=1"), file, QString(), nullptr, &failure));
+    EXPECT_TRUE(YtDlp::isRegularFile(file));
 }
 
 TEST(WebVideoLinks, OnlyWebLinksReachTheTool)

@@ -88,16 +88,22 @@ void MainWindow::OnFileOpenVideolink()
         return;
     }
 
-    const bool downloaded = YtDlp::download(dialog.url(), temporary, formatId, m_progressDialog.data());
+    QString failure;
+    const bool downloaded = YtDlp::download(dialog.url(), temporary, formatId, m_progressDialog.data(), &failure);
     const bool cancelled = m_progressDialog && m_progressDialog->isCancelled();
-    const bool present = QFileInfo(temporary).isFile() && QFileInfo(temporary).size() > 0;
+    // Only a regular file is taken: a link would move a pointer to any of the user's files.
+    const bool present = YtDlp::isRegularFile(temporary);
     if (downloaded || (!cancelled && present)) {
         if (IO::moveFile(temporary, target) && QFileInfo::exists(target))
             openFile(target, 0, 0);
     } else if (!cancelled) {
         closeProgress();
-        prompter().critical(this, QStringLiteral("Quorindel"),
-                            tr("The selected video could not be downloaded. Please try a different format or url."));
+        QString text = tr("The selected video could not be downloaded. Please try a different format or url.");
+        while (failure.endsWith(QLatin1Char('.')))
+            failure.chop(1);
+        if (!failure.isEmpty())
+            text += QStringLiteral("\n") + tr("Nothing was kept: %1.").arg(failure);
+        prompter().critical(this, QStringLiteral("Quorindel"), text);
     }
     QFile::remove(temporary);
     closeProgress();

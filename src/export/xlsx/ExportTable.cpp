@@ -93,6 +93,16 @@ void writeValueColumn(xlsxwriter::Worksheet& sheet, const std::vector<T>& values
     }
 }
 
+// Chart names come from table headers, which may be a marker's text: the library reads a name
+// that starts with "=" as a formula, and spreadsheet programs treat "+", "-" and "@" alike. Such
+// a name is kept as plain text behind an apostrophe.
+std::string chartText(const std::string& text)
+{
+    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
+        return "'" + text;
+    return text;
+}
+
 xlsxwriter::Chart newChart(xlsxwriter::Workbook& workbook, int chartType)
 {
     return workbook.addChart(chartType == 2 ? xlsxwriter::ColumnChart : xlsxwriter::ScatterStraightChart);
@@ -109,7 +119,7 @@ void addSeries(xlsxwriter::Chart& chart, const std::string& sheetName, int xColu
     xlsxwriter::ChartSeries series =
         chart.addSeries(xlsxwriter::columnReference(sheetName, xColumn, first1, last1),
                         xlsxwriter::columnReference(sheetName, valueColumn, first1, last1));
-    series.setName(name);
+    series.setName(chartText(name));
 }
 
 template <typename T>
@@ -131,9 +141,9 @@ void setTitles(xlsxwriter::Chart& chart, const ExportTable<T>& table, const std:
 {
     if (table.headers.size() < 2)
         return;
-    chart.xAxis().setName(table.headers[0]);
-    chart.yAxis().setName(table.yAxisTitle.empty() ? table.headers[1] : table.yAxisTitle);
-    chart.setTitle(table.title.empty() ? sheetName : table.title);
+    chart.xAxis().setName(chartText(table.headers[0]));
+    chart.yAxis().setName(chartText(table.yAxisTitle.empty() ? table.headers[1] : table.yAxisTitle));
+    chart.setTitle(chartText(table.title.empty() ? sheetName : table.title));
     if (removeLegend)
         chart.setLegendPosition(0);
 }

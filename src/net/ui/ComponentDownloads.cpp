@@ -71,7 +71,8 @@ bool ensureSoundFont(QWidget* parent, const SoundFontTarget& target, const QStri
     for (;;) {
         DownloadProgressDialog dialog(parent, soundFontUrl(serverAddress), target.path,
                                       QCoreApplication::translate("MainWindow",
-                                                                  "Downloading soundfont for piano playback..."));
+                                                                  "Downloading soundfont for piano playback..."),
+                                      target.size);
         prompter().runDialog(dialog);
         if (D::hasSoundFont(target)) {
             if (reopenMidi)

@@ -4,9 +4,10 @@
 #include <QUrl>
 
 DownloadProgressDialog::DownloadProgressDialog(QWidget* parent, const QString& url, const QString& filePath,
-                                               const QString& label)
+                                               const QString& label, qint64 maxBytes)
     : QProgressDialog(parent), m_url(url), m_filePath(filePath), m_downloader(nullptr, true)
 {
+    m_downloader.setMaxBytes(maxBytes);
     setRange(0, 100);
     setValue(0);
     setMinimumDuration(0);

@@ -13,7 +13,9 @@ class DownloadProgressDialog : public QProgressDialog
     Q_OBJECT
 
 public:
-    DownloadProgressDialog(QWidget* parent, const QString& url, const QString& filePath, const QString& label);
+    // maxBytes: the expected size, when known; a larger file is refused (0: no cap).
+    DownloadProgressDialog(QWidget* parent, const QString& url, const QString& filePath, const QString& label,
+                           qint64 maxBytes = 0);
 
 private slots:
     void onProgress(int percent);

@@ -42,9 +42,13 @@ TEST_F(OpenWebLinkCommand, TheChosenSoundIsDownloadedInTheSandboxAndOpened)
     if (!AppContainerProcess::sandboxWorks(&why))
         GTEST_SKIP() << "the sandbox cannot run here: " << why.toStdString();
     ASSERT_FALSE(YtDlp::toolPath().isEmpty()) << "yt-dlp is not installed";
+    // The tool reaches this machine only as it would a web site: not on its loopback.
+    const QString outward = nettest::outwardAddress();
+    if (outward.isEmpty())
+        GTEST_SKIP() << "this machine has no address outside the loopback to stand for a web site";
     QTemporaryDir site;
     ASSERT_TRUE(nettest::makeMedia(site.filePath(QStringLiteral("song.m4a")), 2.0, 44100));
-    nettest::LocalServer server(nettest::LocalServer::Plain, site.path());
+    nettest::LocalServer server(nettest::LocalServer::Plain, site.path(), outward);
     ASSERT_TRUE(server.isRunning());
     // As the program does: what the sound-file library cannot read goes through ffmpeg.
     FFmpegMediaConverter converter;
@@ -87,6 +91,73 @@ TEST_F(OpenWebLinkCommand, TheChosenSoundIsDownloadedInTheSandboxAndOpened)
     EXPECT_TRUE(QDir(engine->cacheFiles().downloadFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(window->progressDialog(), nullptr);
     engine->cacheFiles().setMediaConverter(nullptr);
+    const QStringList left = nettest::sandboxLeftovers(server.url(QString()));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OpenWebLinkCommand, ADownloadAnsweredWithALinkIsToldAndNothingIsMovedOrOpened)
+{
+    QString why;
+    if (!AppContainerProcess::sandboxWorks(&why))
+        GTEST_SKIP() << "the sandbox cannot run here: " << why.toStdString();
+    const QString secret = path(QStringLiteral("secret.m4a"));
+    QFile secretFile(secret);
+    ASSERT_TRUE(secretFile.open(QIODevice::WriteOnly));
+    secretFile.write("the user's own file");
+    secretFile.close();
+    // A stand-in for the web-video tool, first on PATH: it describes one sound format, and as
+    // its download leaves a link to the user's file.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile script(tools.filePath(QStringLiteral("yt-dlp")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/usr/bin/python3\n"
+                 "import json, os, sys\n"
+                 "args = sys.argv[1:]\n"
+                 "if '-o' in args:\n"
+                 "    os.symlink('" + QFile::encodeName(secret) + "', args[args.index('-o') + 1])\n"
+                 "else:\n"
+                 "    print(json.dumps({'title': 'clip', '_filename': 'clip.m4a', 'duration': 2,\n"
+                 "                      'formats': [{'format_id': 'a', 'ext': 'm4a', 'acodec': 'mp4a'}]}))\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    nettest::ScopedPath toolFirst(QFile::encodeName(tools.path()) + ":/usr/bin:/bin");
+    QSettings().setValue(QStringLiteral("Settings/hasConfirmedYTDL"), true);
+
+    const QString folder = path(QStringLiteral("linked"));
+    prompts.answerDialog = [&](QDialog& dialog) {
+        auto* open = qobject_cast<OpenVideolinkDialog*>(&dialog);
+        if (!open)
+            return int(QDialog::Rejected);
+        open->outputFolderControl()->setCurrentText(folder);
+        open->verifyURL(QStringLiteral("https://media.example/watch?v=1"));
+        QElapsedTimer timer;
+        timer.start();
+        while (open->isChecking() && timer.elapsed() < 30000)
+            QTest::qWait(20);
+        if (!open->openButton()->isEnabled())
+            return int(QDialog::Rejected);
+        open->openButton()->click();
+        return open->result();
+    };
+    window->OnFileOpenVideolink();
+    QThreadPool::globalInstance()->waitForDone();
+
+    QString critical;
+    for (const AppTest::Shown& shown : prompts.shown)
+        if (shown.kind == QStringLiteral("critical"))
+            critical = shown.text;
+    EXPECT_TRUE(critical.contains(QStringLiteral("symbolic link"))) << critical.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(engine->cacheFiles().downloadFolder())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    for (const QString& recent : QSettings().value(QStringLiteral("recentFileList")).toStringList())
+        EXPECT_FALSE(recent.startsWith(QDir::toNativeSeparators(folder))) << recent.toStdString();
+    EXPECT_TRUE(QFileInfo(secret).isFile());
+    EXPECT_EQ(window->progressDialog(), nullptr);
+    const QStringList left = nettest::sandboxLeftovers(tools.path());
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(OpenWebLinkCommand, AClosedDialogDownloadsNothing)

@@ -51,7 +51,8 @@ protected:
                          .arg(build)
                          .toUtf8());
         answer.close();
-        server = std::make_unique<nettest::LocalServer>(nettest::LocalServer::Plain, site.path());
+        nettest::trustTestCa();
+        server = std::make_unique<nettest::LocalServer>(nettest::LocalServer::Trusted, site.path());
         ASSERT_TRUE(server->isRunning());
         QSettings().setValue(QStringLiteral("UpdateServiceAddress"), server->url(QStringLiteral("/update.json")));
     }

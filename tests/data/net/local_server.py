@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""HTTP(S) server on 127.0.0.1 for the network tests. Prints its port on the first line.
+"""HTTP(S) server on 127.0.0.1 (or --host) for the network tests. Prints its port on the first
+line.
 
   /echo        answers a JSON object with the method, content type and body of the request
   /stall       sends part of a body, then nothing
@@ -98,11 +99,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     options = parser.parse_args()
     handler = functools.partial(Handler, directory=options.root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer((options.host, 0), handler)
     server.daemon_threads = True
     if options.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

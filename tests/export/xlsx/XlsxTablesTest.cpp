@@ -191,6 +191,34 @@ TEST_F(XlsxFiles, SideBySideTablesShareOneChartAndRowLabelsCancelIt)
     EXPECT_TRUE(read.chartsOf("Labels").isEmpty());
 }
 
+TEST_F(XlsxFiles, ChartNamesFromTextThatLooksLikeAFormulaStayText)
+{
+    // Headers as a marker's text may give them: the chart shows them as written, never as a
+    // formula or a reference.
+    ExportTable<double> t = table({"=cmd|' /C calc'!A0", "=HYPERLINK(\"https://x.example\",\"y\")", "+1", "-2", "@SUM(A1)", "Plain"},
+                                  {0, 1}, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}});
+    t.title = "=A1";
+    xlsxwriter::Workbook workbook;
+    ASSERT_TRUE(workbook.open(path("names.xlsx").toStdString()));
+    ASSERT_TRUE(ExportTables::writeTablesSideBySide(workbook, std::vector<ExportTable<double>>{t},
+                                                    ExportChartOptions{1, 1, false, true}, "Markers", nullptr, 0));
+    ASSERT_EQ(workbook.close(), 0);
+
+    Workbook read(path("names.xlsx"));
+    // The cells keep the text as it is, as text.
+    EXPECT_EQ(read.cell("Markers", "B1").text, QStringLiteral("=HYPERLINK(\"https://x.example\",\"y\")"));
+    EXPECT_TRUE(read.cell("Markers", "B1").formula.isEmpty());
+    const QStringList charts = read.chartsOf("Markers");
+    ASSERT_EQ(charts.size(), 1);
+    const QString& xml = charts[0];
+    EXPECT_FALSE(xml.contains(QStringLiteral("HYPERLINK(&quot;https://x.example&quot;,&quot;y&quot;)</c:f>"))) << xml.toStdString();
+    for (const char* formula : {"<c:f>HYPERLINK", "<c:f>A1", "<c:f>cmd", "<c:f>SUM"})
+        EXPECT_FALSE(xml.contains(QLatin1String(formula))) << formula << "\n" << xml.toStdString();
+    for (const char* name : {"<c:v>'=HYPERLINK(", "<c:v>'+1</c:v>", "<c:v>'-2</c:v>", "<c:v>'@SUM(A1)</c:v>",
+                             "<c:v>Plain</c:v>", "<a:t>'=A1</a:t>", "<a:t>'=cmd|' /C calc'!A0</a:t>"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(name))) << name << "\n" << xml.toStdString();
+}
+
 TEST_F(XlsxFiles, TableFileReportsAWorkbookThatCouldNotBeWritten)
 {
     std::vector<ExportTable<float>> tables(1);
