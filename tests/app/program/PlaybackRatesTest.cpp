@@ -82,7 +82,7 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
         return s && s->fileManager()->frameCount() == int(kSeconds * GetParam());
     }));
     FileSession* session = activeSession();
-    ASSERT_EQ(session->fileManager()->playbackFormat().sampleRate, fileRate);
+    ASSERT_EQ(session->fileManager()->sampleRate(), fileRate);
     // Played once to its end (playback loops by default).
     engine().setLoopSelection(false);
     settle(500);
