@@ -88,6 +88,19 @@ std::pair<int, int> EggHistoryViewBase::sampleRange() const
     return {in->shownColumns.start * in->hopSize, in->shownColumns.end * in->hopSize};
 }
 
+void EggHistoryViewBase::waveViewRangeChanged(double, double)
+{
+    // The play line and the selection follow the waveform view's range; the history's own
+    // columns come with their update (both panes are listeners: the drawing pane draws into the
+    // secondary one as well, so each asks for its own area).
+    invalidateOwnArea();
+}
+
+void EggHistoryViewBase::waveViewRangeAdjusted()
+{
+    invalidateOwnArea();
+}
+
 void EggHistoryViewBase::eggCycleCursorChanged(double value)
 {
     hoverValue = value;
@@ -246,19 +259,19 @@ void EggHistoryView::drawCurves()
 void EggHistoryView::drawLines()
 {
     const TimeRangeModel* range = session ? session->timeRangeModel() : nullptr;
-    const WaveViewModelOutput* wave = session ? session->waveViewModelOutput() : nullptr;
     const FrameRange selection = range ? range->markerPair : FrameRange();
-    const double play = updatePlayCursorPixel(false, nullptr);
+    // Selection and play line on this pane's own time axis.
+    const LinearMapping m = timeMapping();
+    const double play = updatePlayCursorPixel(false, &m);
     if (selection.start >= selection.end && play < 0.0)
         return;
     sink.clear();
     LineSinkPen hover{&sink, timeCursorColour, timeCursorWidth / 2.0f};
     addHoverLines(hover);
-    if (selection.start < selection.end && wave) {
+    if (selection.start < selection.end) {
         LineSinkPen edges{&sink, selectionLineColour, selectionLineWidth / 2.0f};
-        auto pixel = [wave](int frame) { return float((frame - wave->centreFrame) * wave->pixelsPerFrame + wave->centrePixel); };
-        edges.addVerticalBar(pixel(selection.start));
-        edges.addVerticalBar(pixel(selection.end));
+        edges.addVerticalBar(float(m.toPixel(selection.start)));
+        edges.addVerticalBar(float(m.toPixel(selection.end)));
     }
     if (play >= 0.0)
         LineSinkPen{&sink, playbackLineColour, playbackLineWidth / 2.0f}.addVerticalBar(float(play));

@@ -43,6 +43,8 @@ public:
     void hideHover() override;
     std::pair<int, int> sampleRange() const override;
     void eggCycleCursorChanged(double value) override;
+    void waveViewRangeChanged(double startSeconds, double endSeconds) override;
+    void waveViewRangeAdjusted() override;
 
     ViewSession* viewSession;
     GuiControllerQt controller{false};

@@ -212,6 +212,14 @@ void RangedViewBase2::clearSessionHover()
         e->clearHoverPosition();
 }
 
+LinearMapping RangedViewBase2::timeMapping() const
+{
+    const auto [first, end] = sampleRange();
+    if (end > first && localRect.width() > 0)
+        return LinearMapping::fromRanges(first, end, 0.0, localRect.width());
+    return RangedViewBase::timeMapping();
+}
+
 int RangedViewBase2::setHoverPoint(int x, bool timeFlag, int y)
 {
     (void)timeFlag;
@@ -222,11 +230,10 @@ int RangedViewBase2::setHoverPoint(int x, bool timeFlag, int y)
 
 void RangedViewBase2::setHoverFromPixel(int x)
 {
-    const TimeRangeModel* range = session ? session->waveViewRange() : nullptr;
     FreqViewModelInput* in = input();
     if (!in)
         return;
-    const double frame = (x < 0 || !range) ? -1.0 : range->mapping.toValue(x);
+    const double frame = x < 0 ? -1.0 : timeMapping().toValue(x);
     in->setHoverSample(static_cast<int>(frame));
     if (in->useHoverCursor)
         if (render::AppEngine* e = engine())
@@ -245,19 +252,14 @@ void RangedViewBase2::stopDragTimer()
     dragTimer.stop();
 }
 
-void RangedViewBase2::waveViewRangeChanged(double, double) {}
-
-void RangedViewBase2::waveViewRangeAdjusted() {}
-
 void RangedViewBase2::waveViewPositionChanged(double seconds, int sample)
 {
     (void)seconds;
-    const WaveViewModelOutput* wave = session ? session->waveViewModelOutput() : nullptr;
-    if (sample < 0 || !wave) {
+    if (sample < 0) {
         hoverX = -1;
         return;
     }
-    hoverX = static_cast<std::int32_t>(std::floor((sample - wave->centreFrame) * wave->pixelsPerFrame + wave->centrePixel));
+    hoverX = static_cast<std::int32_t>(std::floor(timeMapping().toPixel(sample)));
 }
 
 void RangedViewBase2::customUIChanged()

@@ -120,13 +120,19 @@ public:
     ~RangedViewBase2() override;
 
     void clearSessionHover() override;
+    // The pane's visible frame range (sampleRange) across its own width: the frequency view's
+    // mapping runs along that view's height once it is turned, and the waveform view's exists
+    // only while a waveform pane is laid out.
+    LinearMapping timeMapping() const override;
     int setHoverPoint(int x, bool timeFlag, int y) override;
     void setHoverFromPixel(int x) override;
     void startDragTimer() override;
     void stopDragTimer() override;
 
-    void waveViewRangeChanged(double startSeconds, double endSeconds) override;
-    void waveViewRangeAdjusted() override;
+    // The waveform view's range changed (or kept its range while its cursor moved): each pane
+    // redraws what follows that range, its play line included.
+    void waveViewRangeChanged(double startSeconds, double endSeconds) override = 0;
+    void waveViewRangeAdjusted() override = 0;
     void waveViewPositionChanged(double seconds, int sample) override;
     void customUIChanged() override;
 

@@ -149,6 +149,18 @@ void VibratoView::cursorValueChanged(double value)
     invalidate();
 }
 
+void VibratoView::waveViewRangeChanged(double, double)
+{
+    // The curve, the cycle stripes and the lines all follow the shown range.
+    invalidateOwnArea();
+}
+
+void VibratoView::waveViewRangeAdjusted()
+{
+    // The same range with the play line or the cursor moved.
+    invalidateOwnArea();
+}
+
 std::pair<int, int> VibratoView::sampleRange() const
 {
     const FreqViewModelInput* in = session ? session->freqViewModelInput() : nullptr;
@@ -181,8 +193,8 @@ void VibratoView::initialiseGL(ShaderProgramCache& cache)
 void VibratoView::addLines(bool underlay)
 {
     const TimeRangeModel* range = session ? session->timeRangeModel() : nullptr;
-    const WaveViewModelOutput* wave = session ? session->waveViewModelOutput() : nullptr;
     const FrameRange selection = range ? range->markerPair : FrameRange();
+    const LinearMapping m = timeMapping();
     const double c = playCursorPixel;
     if (c < 0.0 && selection.start >= selection.end)
         return;
@@ -196,17 +208,15 @@ void VibratoView::addLines(bool underlay)
         if (in && in->useHoverCursor && viewSession && viewSession->vibratoReadoutActive() && highlight) {
             const FrameRange cycle = viewSession->currentVibratoCycle();
             if (!cycle.isEmpty()) {
-                const LinearMapping m = timeMapping();
                 edges.addVerticalBar(float(m.toPixel(cycle.start)));
                 edges.addVerticalBar(float(m.toPixel(cycle.end)));
             }
         }
         if (!underlay && c >= 0.0)
             play.addVerticalBar(float(c));
-    } else if (!underlay && wave) {
-        auto pixel = [wave](int frame) { return float((frame - wave->centreFrame) * wave->pixelsPerFrame + wave->centrePixel); };
-        edges.addVerticalBar(pixel(selection.start));
-        edges.addVerticalBar(pixel(selection.end));
+    } else if (!underlay) {
+        edges.addVerticalBar(float(m.toPixel(selection.start)));
+        edges.addVerticalBar(float(m.toPixel(selection.end)));
         if (c >= 0.0)
             play.addVerticalBar(float(c));
     }
@@ -263,7 +273,9 @@ void VibratoView::paintGL()
             return;
         initialiseGL(guardedHost->parentWindow->programCache);
     }
-    updatePlayCursorPixel(false, nullptr);
+    // The play line on this pane's own time axis.
+    const LinearMapping ownAxis = timeMapping();
+    updatePlayCursorPixel(false, &ownAxis);
     const VibratoTrack* track = viewSession ? viewSession->vibratoTrack() : nullptr;
     sink.clear();
     addLines(true);

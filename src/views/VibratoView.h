@@ -55,6 +55,8 @@ public:
     void publishHoverValue() override;
     void hideHover() override { clearHover(0); }
     std::pair<int, int> sampleRange() const override;
+    void waveViewRangeChanged(double startSeconds, double endSeconds) override;
+    void waveViewRangeAdjusted() override;
     void initialiseGL(ShaderProgramCache& cache);
 
     // The pane's value range from the vibrato settings.

@@ -58,6 +58,8 @@ public:
     }
     ~Pane() override { removeEventFilter(&controller); }
     void beginSelection(const QPoint&, int) override {}
+    void waveViewRangeChanged(double, double) override {}
+    void waveViewRangeAdjusted() override {}
     void paintGL() override {}
     LinearMapping timeMapping() const override { return session->waveViewRange()->mapping; }
 

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <portaudio.h>
 
 namespace DeviceEnumerationDetail {
@@ -163,25 +165,34 @@ void DeviceOptionsManager::rebuildMidiLists()
     }
 }
 
-int DeviceOptionsManager::chooseToneGeneratorOutputRate()
+int DeviceOptionsManager::playableOutputRate(int rate, int channels)
 {
-    m_toneGeneratorOutputRate = 0;
     const DeviceInfo* output = outputDevice();
     int hostApi = 0;
     const int index = portAudioOutputDevice(&hostApi, 0);
-    if (!output || index < 0 || output->defaultRate <= 0 || output->defaultRate == m_waveGeneratorSamplingRate)
-        return toneGeneratorOutputRate();
+    if (!output || index < 0 || output->defaultRate <= 0 || output->defaultRate == rate || rate <= 0)
+        return rate;
     PortAudioSystem::ensureInitialized(false);
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
     if (!info)
-        return toneGeneratorOutputRate();
+        return rate;
+    // A JACK server plays its own rate only, whatever the format query answers.
+    if (hostApi == paJACK)
+        return output->defaultRate;
     PaStreamParameters parameters{};
     parameters.device = index;
-    parameters.channelCount = 1;
+    parameters.channelCount = std::max(channels, 1);
     parameters.sampleFormat = paFloat32;
     parameters.suggestedLatency = info->defaultHighOutputLatency;
-    if (hostApi == paJACK || Pa_IsFormatSupported(nullptr, &parameters, m_waveGeneratorSamplingRate) != paFormatIsSupported) {
-        m_toneGeneratorOutputRate = output->defaultRate;
+    return Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported ? rate : output->defaultRate;
+}
+
+int DeviceOptionsManager::chooseToneGeneratorOutputRate()
+{
+    m_toneGeneratorOutputRate = 0;
+    const int rate = playableOutputRate(m_waveGeneratorSamplingRate, 1);
+    if (rate != m_waveGeneratorSamplingRate) {
+        m_toneGeneratorOutputRate = rate;
         logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
                        .arg(m_waveGeneratorSamplingRate)
                        .arg(m_toneGeneratorOutputRate));

@@ -139,6 +139,10 @@ public:
     // server, or ALSA's JACK plug-in, runs at its own rate only), takes the device's own rate, so
     // that the tone is heard rather than failing to open. Call before the tone starts.
     int chooseToneGeneratorOutputRate();
+    // GUI thread. The rate the selected output opens for sound of this rate and channel count:
+    // the rate itself where the device plays it, else the device's own rate (a JACK server's),
+    // to which the sound must be converted. The rate itself when no output is known.
+    int playableOutputRate(int rate, int channels);
     int waveGeneratorLatencyMs() const { return m_waveGeneratorLatency; }
     void setInputLatencyMs(int ms) { m_inputLatency = ms; }
     void setOutputLatencyMs(int ms) { m_outputLatency = ms; }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace AppEngineStatesDetail {
 
@@ -611,7 +612,33 @@ int PlaybackFile::fadeLengthFrames() const
     const double spf = playing ? playing->timeRangeModel().secondsPerFrame : 0.0;
     if (spf <= 0.0)
         return 0;
-    return static_cast<int>(std::lround(engine->options().fadeInOutTimeMs2 / 1000.0 / spf));
+    return toOutputFrame(static_cast<int>(std::lround(engine->options().fadeInOutTimeMs2 / 1000.0 / spf)));
+}
+
+void PlaybackFile::chooseOutputRate()
+{
+    const PlaybackFormat& format = playing->fileManager()->playbackFormat();
+    fileRate = format.sampleRate;
+    outputRate = engine->deviceOptions().playableOutputRate(fileRate, format.channels);
+    if (outputRate != fileRate)
+        logMessage(QStringLiteral("The output plays no %1 Hz: the file is converted to %2 Hz while it plays")
+                       .arg(fileRate)
+                       .arg(outputRate));
+}
+
+int PlaybackFile::toOutputFrame(int fileFrame) const
+{
+    if (fileRate <= 0 || outputRate <= 0 || fileRate == outputRate)
+        return fileFrame;
+    // Rounded to the nearest frame both ways, so that a frame converted there and back is itself.
+    return static_cast<int>((static_cast<int64_t>(fileFrame) * outputRate + fileRate / 2) / fileRate);
+}
+
+int PlaybackFile::toFileFrame(int outputFrame) const
+{
+    if (fileRate <= 0 || outputRate <= 0 || fileRate == outputRate)
+        return outputFrame;
+    return static_cast<int>((static_cast<int64_t>(outputFrame) * fileRate + outputRate / 2) / outputRate);
 }
 
 void PlaybackFile::configureController(bool withJump)
@@ -620,22 +647,31 @@ void PlaybackFile::configureController(bool withJump)
     controller.sessionId = playing->windowSerialNumber();
     // Only the read-ahead feeds the callback; it is made for the playing session at enter.
     controller.source = readAhead && readAhead->wraps(files) ? readAhead.get() : nullptr;
-    controller.setFormat(files->playbackFormat(), engine->deviceOptions().outputLatencyMs(), 0);
+    // A session switch (audio thread) keeps the output's rate chosen at enter.
+    fileRate = files->playbackFormat().sampleRate;
+    PlaybackFormat format = files->playbackFormat();
+    if (outputRate > 0)
+        format.sampleRate = outputRate;
+    controller.setFormat(format, engine->deviceOptions().outputLatencyMs(), 0);
     controller.setFadeLength(fadeLengthFrames());
     if (withJump)
-        controller.position = std::clamp(playing->cursor(), 0, std::max(files->frameCount() - 1, 0));
+        controller.position = toOutputFrame(std::clamp(playing->cursor(), 0, std::max(files->frameCount() - 1, 0)));
     controller.gain = engine->deviceOptions().playbackGain();
-    controller.setSelection(playing->selection());
-    controller.setFileLength(files->frameCount());
+    const FrameRange selection = playing->selection();
+    controller.setSelection(selection.isEmpty() ? selection
+                                                : FrameRange{toOutputFrame(selection.start), toOutputFrame(selection.end)});
+    controller.setFileLength(toOutputFrame(files->frameCount()));
     controller.setLoop(engine->options().loopSelection);
 }
 
-std::unique_ptr<ReadAheadPlaybackSource> PlaybackFile::makeReadAhead(FileManager* files, int frame)
+std::unique_ptr<ReadAheadPlaybackSource> PlaybackFile::makeReadAhead(FileManager* files, int frame) const
 {
     auto ahead = std::make_unique<ReadAheadPlaybackSource>(files);
-    const int rate = std::max(static_cast<int>(files->playbackFormat().sampleRate), 1);
-    ahead->start(std::clamp(frame, 0, std::max(files->frameCount() - 1, 0)), files->playbackFormat().channels,
-                 AppEngineStatesDetail::kReadAheadSeconds * rate);
+    const int sourceRate = std::max(static_cast<int>(files->playbackFormat().sampleRate), 1);
+    const int rate = outputRate > 0 ? outputRate : sourceRate;
+    const int lastFrame = std::max(toOutputFrame(files->frameCount()) - 1, 0);
+    ahead->start(std::clamp(frame, 0, lastFrame), files->playbackFormat().channels,
+                 AppEngineStatesDetail::kReadAheadSeconds * rate, sourceRate, rate);
     return ahead;
 }
 
@@ -660,10 +696,11 @@ bool PlaybackFile::enter()
     fadeOutFinished = false;
     stopping = false;
     streamEndReported = false;
+    chooseOutputRate();
     // The read-ahead starts where the controller will, with its first chunk read, before the
     // player exists for it; the controller takes it under the player mutex, and the previous
     // one (its reader ended at leave) goes only after that.
-    auto ahead = makeReadAhead(s->fileManager(), s->cursor());
+    auto ahead = makeReadAhead(s->fileManager(), toOutputFrame(s->cursor()));
     std::unique_ptr<ReadAheadPlaybackSource> previous;
     active = true;
     {
@@ -718,7 +755,7 @@ void PlaybackFile::stopOutput()
     if (!player)
         return;
     controller.stopWithFade();
-    int end = controller.position;
+    int end = toFileFrame(controller.position);
     if (!playRange.isEmpty() && end >= playRange.start && end < playRange.end)
         end = std::min(end, playRange.end - 1);
     endFrameValue = end;
@@ -734,8 +771,8 @@ void PlaybackFile::seek(int frame, bool clearFollow)
     positionEstimator.reset();
     if (!playing)
         return;
-    if (frame != controller.position) {
-        controller.jumpTo(frame, -1, 0);
+    if (frame != toFileFrame(controller.position)) {
+        controller.jumpTo(toOutputFrame(frame), -1, 0);
         if (clearFollow) {
             playing->freqViewModelInput().freezeRange();
             fadeOutFinished = false;
@@ -782,6 +819,7 @@ void PlaybackFile::onPlaybackEvent(int code)
             }
             if (previous)
                 previous->stop();
+            chooseOutputRate();
             auto ahead = makeReadAhead(playing->fileManager(), controller.position);
             std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
             readAhead = std::move(ahead);
@@ -799,7 +837,7 @@ void PlaybackFile::onPlaybackEvent(int code)
         showWarning(QStringLiteral("Playback stopped because the output device is no longer available."), false);
     }
     if (playing)
-        playing->setCursor(std::min(controller.position, playing->fileManager()->frameCount()));
+        playing->setCursor(std::min(toFileFrame(controller.position), playing->fileManager()->frameCount()));
     if (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true)))
         return;
     engine->switchState(0);
@@ -819,7 +857,7 @@ void PlaybackFile::setPlaybackVolume()
 int PlaybackFile::playPosition()
 {
     std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
-    return controller.position;
+    return toFileFrame(controller.position);
 }
 
 void PlaybackFile::setLoop(bool loop)
@@ -848,7 +886,7 @@ bool PlaybackFile::tick()
         if (player->moreData.load() == 0) {
             finished = true;
         } else {
-            const int p = controller.position;
+            const int p = toFileFrame(controller.position);
             const double seconds = static_cast<double>(engine->runClock().nsecsElapsed()) * 1e-9;
             if (fadeRunning)
                 positionEstimator.reset();

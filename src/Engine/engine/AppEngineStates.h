@@ -236,8 +236,16 @@ private:
     // controller (the player mutex is held).
     void configureController(bool withJump);
     int fadeLengthFrames() const;
-    // A read-ahead of files from frame on, its first chunk read and its reader running.
-    static std::unique_ptr<ReadAheadPlaybackSource> makeReadAhead(FileManager* files, int frame);
+    // A read-ahead of files from output frame frame on, its first chunk read and its reader
+    // running; it converts to the output's rate where that differs from the file's.
+    std::unique_ptr<ReadAheadPlaybackSource> makeReadAhead(FileManager* files, int frame) const;
+    // Chooses the rate the output plays for the playing session's file (GUI thread).
+    void chooseOutputRate();
+    // The controller and the read-ahead count frames at the output's rate; the session, its
+    // cursor, selection and views count the file's. Player mutex held (or the GUI thread while
+    // no stream plays).
+    int toOutputFrame(int fileFrame) const;
+    int toFileFrame(int outputFrame) const;
 
     std::atomic<bool> cursorMoved{false};
     std::atomic<bool> fadeRunning{false};
@@ -259,6 +267,10 @@ private:
     std::atomic<bool> streamEndReported{false};
     std::atomic<bool> active{false};
     PlaybackPositionEstimator positionEstimator;
+    // The playing file's rate and the rate its stream plays at (equal where the output plays the
+    // file's own rate).
+    int fileRate = 0;
+    int outputRate = 0;
 };
 
 } // namespace AppEngineStates

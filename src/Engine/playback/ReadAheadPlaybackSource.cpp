@@ -1,12 +1,25 @@
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 
+#include "foundation/Log.h"
+
+#include <samplerate.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 
 namespace ReadAheadPlaybackSourceDetail {
 // Frames read from the source per step.
 constexpr int kChunkFrames = 4096;
+// Good enough to listen to and cheap enough to run beside the views while playing.
+constexpr int kConverterType = SRC_SINC_MEDIUM_QUALITY;
+}
+
+void ReadAheadPlaybackSource::ConverterDeleter::operator()(SRC_STATE_tag* state) const
+{
+    src_delete(state);
 }
 
 ReadAheadPlaybackSource::ReadAheadPlaybackSource(PlaybackDataSource* sourceArg)
@@ -19,10 +32,22 @@ ReadAheadPlaybackSource::~ReadAheadPlaybackSource()
     stop();
 }
 
-void ReadAheadPlaybackSource::start(int position, int channelsArg, int ringFrames)
+void ReadAheadPlaybackSource::start(int position, int channelsArg, int ringFrames, int sourceRate, int outputRate)
 {
     stop();
     channels = std::max(1, channelsArg);
+    converter.reset();
+    convertedNext = -1;
+    if (sourceRate > 0 && outputRate > 0 && sourceRate != outputRate) {
+        int error = 0;
+        converter.reset(src_new(ReadAheadPlaybackSourceDetail::kConverterType, channels, &error));
+        if (!converter)
+            logPrintf(LogError, "The rate converter could not be made: %s", src_strerror(error));
+        sourceRateValue = sourceRate;
+        outputRateValue = outputRate;
+        ratio = static_cast<double>(outputRate) / static_cast<double>(sourceRate);
+        input.assign(static_cast<size_t>(2 * ReadAheadPlaybackSourceDetail::kChunkFrames) * static_cast<size_t>(channels), 0.0f);
+    }
     capacityFrames = std::max(ringFrames, 2 * ReadAheadPlaybackSourceDetail::kChunkFrames);
     ring.assign(static_cast<size_t>(capacityFrames) * static_cast<size_t>(channels), 0.0f);
     scratch.assign(static_cast<size_t>(ReadAheadPlaybackSourceDetail::kChunkFrames) * static_cast<size_t>(channels), 0.0f);
@@ -96,9 +121,15 @@ bool ReadAheadPlaybackSource::readChunk()
         readGeneration = generation;
     }
     // The source's read (disk, file lock) happens without the ring's lock.
-    int position = from;
-    const bool more = source->readForPlayback(scratch.data(), frames * channels, position);
-    const int end = more ? 0 : findDataEnd(from, frames);
+    int end = 0;
+    bool more = true;
+    if (converting()) {
+        more = convertChunk(from, frames, end);
+    } else {
+        int position = from;
+        more = source->readForPlayback(scratch.data(), frames * channels, position);
+        end = more ? 0 : findDataEnd(from, frames);
+    }
 
     // The frames from tail on are free and stay free: the callback only consumes held frames,
     // and only this thread moves the ring (after a jump). So the copy needs no lock either, and
@@ -141,6 +172,88 @@ int ReadAheadPlaybackSource::findDataEnd(int from, int frames)
             high = middle;
     }
     return low + 1 > from + frames ? from + frames : std::max(low + 1, from);
+}
+
+bool ReadAheadPlaybackSource::convertChunk(int from, int frames, int& end)
+{
+    using ReadAheadPlaybackSourceDetail::kChunkFrames;
+    if (from != convertedNext) {
+        // A new start or a jump: the converter starts afresh at a source frame whose time is that
+        // of a whole output frame at or before the one asked for (the rates' common period), and
+        // the output up to it is dropped, so that every output frame keeps its exact time.
+        src_reset(converter.get());
+        inputFrames = 0;
+        inputEnded = false;
+        const int64_t common = std::gcd(static_cast<int64_t>(sourceRateValue), static_cast<int64_t>(outputRateValue));
+        const int64_t stepIn = sourceRateValue / common;
+        const int64_t stepOut = outputRateValue / common;
+        if (stepOut <= ReadAheadPlaybackSourceDetail::kChunkFrames) {
+            const int64_t periods = from / stepOut;
+            inputPosition = static_cast<int>(periods * stepIn);
+            discardFrames = static_cast<int>(from - periods * stepOut);
+        } else {
+            // Rates without a short common period start at the nearest source frame before.
+            inputPosition = static_cast<int>(static_cast<int64_t>(from) * sourceRateValue / outputRateValue);
+            discardFrames = 0;
+        }
+        convertedNext = from;
+    }
+    int produced = 0;
+    while (produced < frames) {
+        if (inputFrames <= kChunkFrames && !inputEnded) {
+            float* at = input.data() + static_cast<size_t>(inputFrames) * static_cast<size_t>(channels);
+            int position = inputPosition;
+            const bool more = source->readForPlayback(at, kChunkFrames * channels, position);
+            int valid = kChunkFrames;
+            if (!more) {
+                valid = std::clamp(findDataEnd(inputPosition, kChunkFrames) - inputPosition, 0, kChunkFrames);
+                inputEnded = true;
+            }
+            inputPosition += kChunkFrames;
+            inputFrames += valid;
+        }
+        SRC_DATA data{};
+        data.data_in = input.data();
+        data.input_frames = inputFrames;
+        data.data_out = scratch.data() + static_cast<size_t>(produced) * static_cast<size_t>(channels);
+        data.output_frames = frames - produced;
+        data.src_ratio = ratio;
+        data.end_of_input = inputEnded ? 1 : 0;
+        const int error = src_process(converter.get(), &data);
+        if (error != 0) {
+            logPrintf(LogError, "Converting the sound to the output's rate failed: %s", src_strerror(error));
+            inputEnded = true;
+            inputFrames = 0;
+            data.output_frames_gen = 0;
+            data.input_frames_used = 0;
+        }
+        const int used = static_cast<int>(data.input_frames_used);
+        if (used > 0) {
+            inputFrames -= used;
+            std::memmove(input.data(), input.data() + static_cast<size_t>(used) * static_cast<size_t>(channels),
+                         sizeof(float) * static_cast<size_t>(inputFrames) * static_cast<size_t>(channels));
+        }
+        int generated = static_cast<int>(data.output_frames_gen);
+        if (discardFrames > 0 && generated > 0) {
+            const int dropped = std::min(discardFrames, generated);
+            float* at = scratch.data() + static_cast<size_t>(produced) * static_cast<size_t>(channels);
+            std::memmove(at, at + static_cast<size_t>(dropped) * static_cast<size_t>(channels),
+                         sizeof(float) * static_cast<size_t>(generated - dropped) * static_cast<size_t>(channels));
+            discardFrames -= dropped;
+            generated -= dropped;
+        }
+        produced += generated;
+        if (inputEnded && data.output_frames_gen == 0)
+            break; // everything converted and flushed
+    }
+    convertedNext = from + produced;
+    if (produced < frames) {
+        std::memset(scratch.data() + static_cast<size_t>(produced) * static_cast<size_t>(channels), 0,
+                    sizeof(float) * static_cast<size_t>(frames - produced) * static_cast<size_t>(channels));
+        end = from + produced;
+        return false;
+    }
+    return true;
 }
 
 bool ReadAheadPlaybackSource::readForPlayback(float* buffer, int sampleCount, int& position)

@@ -1,15 +1,20 @@
 // Reads a file-backed playback data source (a session's FileManager) ahead on a thread of its
 // own, so that the audio callback only copies samples: the file manager's reads take its file
 // lock, which editing and view reads hold across disk access and allocation.
+// Where the output cannot play the source's rate, the reader also converts to the output's rate
+// (libsamplerate), so that the callback still only copies; positions then count output frames.
 #pragma once
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+struct SRC_STATE_tag;
 
 class ReadAheadPlaybackSource : public PlaybackDataSource
 {
@@ -21,8 +26,10 @@ public:
     ReadAheadPlaybackSource& operator=(const ReadAheadPlaybackSource&) = delete;
 
     // GUI thread, before playback: allocates a ring of ringFrames frames of channels samples,
-    // reads the first chunk from position and starts the reader thread.
-    void start(int position, int channels, int ringFrames);
+    // reads the first chunk from position and starts the reader thread. With two different
+    // rates the source's sound (at sourceRate) is converted to outputRate on the reader thread,
+    // and every position handed to and from readForPlayback counts frames at outputRate.
+    void start(int position, int channels, int ringFrames, int sourceRate = 0, int outputRate = 0);
     // GUI thread: ends the reader thread.
     void stop();
     // Whether this reads ahead of that source.
@@ -61,6 +68,10 @@ private:
     // The first frame after the data in a chunk [from, from + frames) whose read reported the
     // end: found with one-frame reads, as the source answers only whether data follows a read.
     int findDataEnd(int from, int frames);
+    // Converting: fills scratch with frames output frames from output frame from on; false when
+    // the data ended within them, end then being the first output frame past it. Reader thread.
+    bool convertChunk(int from, int frames, int& end);
+    bool converting() const { return converter != nullptr; }
 
     PlaybackDataSource* source;
     int channels = 1;
@@ -82,4 +93,20 @@ private:
     bool stopReader = false;
     std::thread reader;
     std::atomic<int> silentBlockCount{0};
+
+    // The rate converter and its input, used by the reader thread only (and start).
+    struct ConverterDeleter
+    {
+        void operator()(SRC_STATE_tag* state) const;
+    };
+    std::unique_ptr<SRC_STATE_tag, ConverterDeleter> converter;
+    double ratio = 1.0;        // output frames per source frame
+    int sourceRateValue = 0;
+    int outputRateValue = 0;
+    std::vector<float> input;  // source frames read and not yet converted
+    int inputFrames = 0;
+    int inputPosition = 0;     // the source frame read next
+    bool inputEnded = false;
+    int convertedNext = -1;    // the output frame the converter delivers next, -1 for none
+    int discardFrames = 0;     // output frames still to drop after a start between whole periods
 };

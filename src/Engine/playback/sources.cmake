@@ -1,4 +1,8 @@
-# Playback sources, fades and the input level history.
+# Playback sources, fades and the input level history; playback converts to the output's rate
+# with libsamplerate where the output cannot play the file's.
+if(NOT TARGET PkgConfig::SAMPLERATE)
+  pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET GLOBAL samplerate)
+endif()
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FadeController.cpp
   ${QD_ENGINE_PART_DIR}/FadeCurve.cpp
@@ -11,3 +15,4 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/WavePlayerAdapter.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit)
+list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::SAMPLERATE)

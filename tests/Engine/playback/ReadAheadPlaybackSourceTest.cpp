@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -194,6 +197,99 @@ TEST(ReadAheadPlaybackSource, AReaderSlowerThanOneBlockStillDeliversTheSound)
     // Until the stall about 30 blocks have sound; after it a reader whose every chunk is dropped
     // would deliver nothing but silence.
     EXPECT_GT(withSound, 150);
+}
+
+// A sine of known frequency at the source's rate, both channels alike, zeros past the end.
+class SineSource : public PlaybackDataSource
+{
+public:
+    SineSource(int rate, int frames, double frequency)
+        : rate(rate), frames(frames), frequency(frequency)
+    {
+    }
+    double at(double seconds) const { return 0.5 * std::sin(2.0 * std::numbers::pi * frequency * seconds); }
+
+    int frameCount() override { return frames; }
+    int channelCount() override { return kChannels; }
+    void readFrames(float*, int, int, bool, bool) override {}
+    int sampleRate() override { return rate; }
+    bool readForPlayback(float* buffer, int sampleCount, int& position) override
+    {
+        const int n = sampleCount / kChannels;
+        for (int i = 0; i < n; ++i) {
+            const int f = position + i;
+            const float v = f >= 0 && f < frames ? static_cast<float>(at(static_cast<double>(f) / rate)) : 0.0f;
+            for (int c = 0; c < kChannels; ++c)
+                buffer[i * kChannels + c] = v;
+        }
+        position += n;
+        return position < frames;
+    }
+
+    int rate;
+    int frames;
+    double frequency;
+};
+
+TEST(ReadAheadPlaybackSource, ConvertsToTheOutputsRateInTheFilesTime)
+{
+    struct Case
+    {
+        int fileRate;
+        int outputRate;
+    };
+    constexpr int kOutputRate = 48000;
+    constexpr double kSeconds = 1.5;
+    constexpr double kFrequency = 440.0;
+    for (const Case& c : {Case{44100, kOutputRate}, Case{16000, kOutputRate}, Case{96000, kOutputRate}}) {
+        SCOPED_TRACE(c.fileRate);
+        SineSource source(c.fileRate, static_cast<int>(kSeconds * c.fileRate), kFrequency);
+        ReadAheadPlaybackSource readAhead(&source);
+        readAhead.start(0, kChannels, 2 * c.outputRate, c.fileRate, c.outputRate);
+        std::vector<float> block(512 * kChannels);
+        std::vector<float> heard;
+        int position = 0;
+        bool more = true;
+        for (int blocks = 0; more && blocks < 10000; ++blocks) {
+            for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(512); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            more = readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+            heard.insert(heard.end(), block.begin(), block.end());
+        }
+        EXPECT_FALSE(more) << "the end of the data is reported";
+        EXPECT_EQ(readAhead.silentBlocks(), 0);
+        // The same length in seconds: the end is reported in the block holding it.
+        EXPECT_NEAR(static_cast<double>(position) / c.outputRate, kSeconds, 512.0 / c.outputRate);
+        // Each output frame holds the file's sound at that frame's time (past the first
+        // milliseconds, where the converter's filter starts from silence; both channels alike).
+        double worst = 0.0;
+        const int settled = c.outputRate / 100;
+        const int last = static_cast<int>(kSeconds * c.outputRate) - c.outputRate / 100;
+        for (int f = settled; f < last; ++f) {
+            const double wanted = source.at(static_cast<double>(f) / c.outputRate);
+            worst = std::max(worst, std::fabs(heard[static_cast<size_t>(f) * kChannels] - wanted));
+            ASSERT_EQ(heard[static_cast<size_t>(f) * kChannels], heard[static_cast<size_t>(f) * kChannels + 1]);
+        }
+        EXPECT_LT(worst, 0.01);
+        for (int f = last + 2 * c.outputRate / 100; f < static_cast<int>(heard.size()) / kChannels; ++f)
+            ASSERT_EQ(heard[static_cast<size_t>(f) * kChannels], 0.0f) << "silence after the end, frame " << f;
+
+        // A jump: positions count output frames, and the sound there is the file's at that time.
+        const int to = c.outputRate / 2;
+        position = to;
+        readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+        for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(4096); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<float> after(4096 * kChannels);
+        const int from = position;
+        readAhead.readForPlayback(after.data(), static_cast<int>(after.size()), position);
+        worst = 0.0;
+        for (int i = settled; i < 4096; ++i)
+            worst = std::max(worst, std::fabs(after[static_cast<size_t>(i) * kChannels]
+                                              - source.at(static_cast<double>(from + i) / c.outputRate)));
+        EXPECT_LT(worst, 0.01) << "after the jump";
+        readAhead.stop();
+    }
 }
 
 } // namespace ReadAheadPlaybackSourceTestDetail

@@ -5,5 +5,6 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramTest.cpp
   ${QD_APP_TEST_DIR}/ProgramPathsTest.cpp
   ${QD_APP_TEST_DIR}/ProgramFirstStepsTest.cpp
+  ${QD_APP_TEST_DIR}/PlaybackRatesTest.cpp
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)

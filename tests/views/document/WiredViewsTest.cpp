@@ -638,6 +638,42 @@ TEST_F(WiredViewsTest, HorizontalOrientationDrawsThePictureTurnedAndBackAgain)
     EXPECT_NEAR(spectrumPeak(back, true), spectrum.height() - 1 - session->linLogConverter(1).toPixel(kTone), 3.0);
 }
 
+// The vibrato strips keep the frequency view's time range across their own width, under their
+// time scale, whichever way the frequency views are turned: a position maps to the same column
+// of the strip as of the waveform strip, and the range's ends to the strip's edges.
+TEST_F(WiredViewsTest, VibratoStripsSpanTheShownRangeWhicheverWayTheFrequencyViewsTurn)
+{
+    openTone(20, 0x8 | 0x80 | 0x10 | 0x4 | 0x100000 | 0x8000000);
+    if (HasFatalFailure())
+        return;
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "turned back" : "turned");
+        turnFrequencyViews(vertical);
+        if (HasFatalFailure())
+            return;
+        settle(2);
+        auto* vibrato = view->paneAs<VibratoRateView>(PaneIds::VibratoRate);
+        auto* scale = view->paneAs<WaveViewTimeScale>(PaneIds::VibratoTimeScale);
+        auto* wave = view->paneAs<WaveView>(PaneIds::WaveView);
+        ASSERT_NE(vibrato, nullptr);
+        ASSERT_NE(scale, nullptr);
+        ASSERT_NE(wave, nullptr);
+        const FrameRange s = shown();
+        ASSERT_GT(s.length(), 0);
+        const double width = paneRect(PaneIds::VibratoRate).width();
+        EXPECT_NEAR(scale->valueMin, s.start / double(kRate), 0.05);
+        EXPECT_NEAR(scale->valueMax, s.end / double(kRate), 0.05);
+        const LinearMapping m = vibrato->timeMapping();
+        EXPECT_NEAR(m.toPixel(s.start), 0.0, 2.0);
+        EXPECT_NEAR(m.toPixel(s.end), width, 2.0);
+        const int middle = (s.start + s.end) / 2;
+        EXPECT_NEAR(m.toPixel(middle), wave->timeMapping().toPixel(middle), 1.0);
+        // Device x of the curve: the range's ends at the strip's edges.
+        EXPECT_NEAR(vibrato->deviceMapping().toPixel(s.start), -1.0, 0.01);
+        EXPECT_NEAR(vibrato->deviceMapping().toPixel(s.end), 1.0, 0.01);
+    }
+}
+
 // A recording of no frames: the spectrogram shows no columns, and the grid of tempered notes lies
 // on the notes of the pane's own frequency scale across the whole pane.
 TEST_F(WiredViewsTest, AnEmptyRecordingDrawsTheNoteGridOfThePanesScale)
@@ -955,6 +991,95 @@ TEST_F(WiredViewsTest, AMovedPlayLineIsRedrawnInItsStripsAndMatchesAWholeFrame)
         for (int column = 0; column < wholePicture.width(); ++column)
             differing += partialPicture.pixel(column, row) != wholePicture.pixel(column, row);
     EXPECT_EQ(differing, 0) << "pixels of the partial frame differ from a whole one";
+}
+
+// The vibrato and EGG-history strips follow the waveform's range as the waveform does: a moved
+// play position and "zoom out fully" redraw them, so that the window shows what a whole frame
+// draws, the play line standing at the play position in each strip.
+TEST_F(WiredViewsTest, VibratoAndEggHistoryStripsFollowThePlayLineAndTheWholeFile)
+{
+    RUN_CASE_ON_X_DISPLAY(120000);
+    const QString path = dir.filePath(QStringLiteral("voice-egg.wav"));
+    ASSERT_TRUE(WiredViews::writeVoiceAndEgg(path, kRate, 20 * kRate));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x4 | 0x10000 | 0x8000000;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().initialTimeRangeSeconds = initialSeconds;
+    openOnWindow(path, QSize(900, 700));
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    ASSERT_TRUE(session->setChannelMode(static_cast<int>(ChannelFormat::AudioLeftEggRight)));
+    ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
+    manager->rebuildFromSessions();
+    settle(3);
+    auto* vibrato = view->paneAs<VibratoRateView>(PaneIds::VibratoRate);
+    ASSERT_NE(vibrato, nullptr);
+    ASSERT_NE(view->pane(PaneIds::EggHistory), nullptr);
+
+    auto frameAfter = [this](const std::function<void()>& change) {
+        const long long frames = window->framesDrawn;
+        change();
+        QElapsedTimer clock;
+        clock.start();
+        while (window->framesDrawn == frames && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        return window->framesDrawn > frames;
+    };
+    // Frames until the window asks for none (the EGG history's columns arrive from its thread).
+    auto drain = [&] {
+        for (int i = 0; i < 40 && frameAfter([] {}); ++i) {
+        }
+    };
+    auto shownPicture = [this] {
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto expectShownAsAWholeFrame = [&] {
+        drain();
+        const QImage shownNow = shownPicture();
+        ASSERT_TRUE(frameAfter([&] { window->requestUpdate(); }));
+        const QImage whole = shownPicture();
+        ASSERT_EQ(shownNow.size(), whole.size());
+        for (int id : {PaneIds::VibratoRate, PaneIds::EggHistory}) {
+            const GridRect& r = paneRect(id);
+            int differing = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    differing += shownNow.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "pane " << id << " shows a stale picture";
+        }
+    };
+    auto playTo = [this](int sample) {
+        engine->setCursorInState(sample, true);
+        engine->updateViews();
+    };
+    ASSERT_TRUE(frameAfter([&] { playTo(kRate / 2); }));
+    drain();
+    ASSERT_TRUE(frameAfter([&] { window->requestUpdate(); }));
+    ASSERT_TRUE(window->presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+
+    const FrameRange before = shown();
+    ASSERT_TRUE(frameAfter([&] { playTo(kRate * 3 / 2); }));
+    ASSERT_EQ(shown(), before) << "the view scrolled";
+    const GridRect& strip = paneRect(PaneIds::VibratoRate);
+    const double column = double(kRate * 3 / 2 - before.start) / before.length() * strip.width();
+    EXPECT_NEAR(vibrato->playCursorPixel, column, 2.0);
+    {
+        SCOPED_TRACE("after the play position moved");
+        expectShownAsAWholeFrame();
+    }
+
+    // Zoom out fully: the strips show the whole file.
+    ASSERT_TRUE(frameAfter([&] {
+        engine->implementation()->showWholeFile();
+        engine->updateViews();
+    }));
+    ASSERT_GT(shown().length(), 15 * kRate) << "the view did not zoom out";
+    {
+        SCOPED_TRACE("after zooming out fully");
+        expectShownAsAWholeFrame();
+    }
 }
 
 namespace WiredViews {
@@ -1423,10 +1548,10 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
     }
 }
 
-// The dummy server runs at 48 kHz only: a 44.1 kHz file's output stream cannot be opened. The
-// playback that started for it ends by itself at the next ticks, and the render loop goes off,
-// rather than the program staying in playback with nothing to end it.
-TEST_F(WiredPlaybackTest, PlaybackWhoseOutputCannotOpenEndsByItself)
+// The dummy server runs at 48 kHz only: a 44.1 kHz file is converted to the server's rate as it
+// plays. Played once (loop off), it plays its second to the end in the file's time, then playback
+// ends by itself and the render loop goes off.
+TEST_F(WiredPlaybackTest, AFileAtAnotherRateThanTheOutputsPlaysToItsEndAndPlaybackEnds)
 {
     playOnJack();
     if (HasFatalFailure())
@@ -1436,14 +1561,23 @@ TEST_F(WiredPlaybackTest, PlaybackWhoseOutputCannotOpenEndsByItself)
         return;
     const RenderLoopTicks hooks(*this);
     auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    engine->setLoopSelection(false);
+    view->session()->setCursor(0);
     engine->startPlayback(0);
+    ASSERT_TRUE(playing()) << "playback did not start";
+    int furthest = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 3000 && playing()) {
+    while (clock.elapsed() < 4000 && playing()) {
+        furthest = std::max(furthest, engine->implementation()->playbackState()->playPosition());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(playing()) << "still playing without an output stream";
+    EXPECT_FALSE(playing()) << "still playing after the file's end";
+    EXPECT_GT(clock.elapsed(), 700) << "the file did not play for its length";
+    // The play position counts the file's frames.
+    EXPECT_GT(furthest, 44100 * 8 / 10);
+    EXPECT_LE(furthest, 44100);
     EXPECT_FALSE(window->continuousRendering);
 }
 
