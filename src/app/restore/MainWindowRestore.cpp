@@ -17,8 +17,6 @@
 #include "widgets/Prompter.h"
 
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
 
 namespace MainWindowRestoreDetail
 {
@@ -67,13 +65,7 @@ bool MainWindowRestore::restoreCrashedSession(const CrashedSession& session)
 
 void MainWindowRestore::warn(const QString& text)
 {
-    // Shown once the start is over: a box raised while the start still holds the wait cursor
-    // and before the window has drawn stays unpainted on some displays.
-    QPointer<MainWindow> window(&m_window);
-    QTimer::singleShot(0, &m_window, [window, text]() {
-        if (window)
-            prompter().warning(window, QStringLiteral("Quorindel"), text);
-    });
+    prompter().warning(&m_window, QStringLiteral("Quorindel"), text);
 }
 
 void MainWindowRestore::applyStoredLayout()
