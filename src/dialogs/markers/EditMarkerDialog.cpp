@@ -184,6 +184,15 @@ void EditMarkerDialog::colorChanged()
 bool EditMarkerDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edit) {
+        // While the user types a description, keys without Ctrl, Alt or Meta are the text's (and
+        // Escape is this editor's): none of them may run a command of the window.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                event->accept();
+                return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             // Escape keeps what was typed: dropping the focus commits it.
             edit->clearFocus();

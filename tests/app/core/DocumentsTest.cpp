@@ -78,7 +78,9 @@ TEST_F(Documents, UnreadableFileIsReportedAndItsHalfBuiltViewClosed)
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Open Error"));
-    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Could not open the file: ") + QDir::toNativeSeparators(broken));
+    // The file, then why it did not open.
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Could not open the file: ") + QDir::toNativeSeparators(broken) +
+                                         QStringLiteral("\n\nIt is not a sound file that can be read: Format not recognised."));
     EXPECT_EQ(engine->fileSessionCount(), 0);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_TRUE(documents[0].isNull()) << "the view of the failed file is deleted";
@@ -132,7 +134,8 @@ TEST_F(Documents, ABatchStopsAtTheFirstFileThatFailsAndKeepsTheOnesBefore)
     ASSERT_EQ(engine->fileSessionCount(), 1);
     EXPECT_EQ(openPathOf(engine->implementation()->sessionsInWindowOrder()[0]), a.toStdWString());
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_TRUE(prompts.shown[0].text.endsWith(QDir::toNativeSeparators(b)));
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("file: ") + QDir::toNativeSeparators(b) + QStringLiteral("\n")))
+        << prompts.shown[0].text.toStdString();
     EXPECT_EQ(QSettings().value(QStringLiteral("lastfile")).toString(), a);
 }
 

@@ -201,6 +201,12 @@ TEST_F(ProgramFirstSteps, TheFinestSpectrogramResolutionDrawsTheSpectrogram)
         return;
     }
     ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 264600; }));
+    BrisantoGraphView* view = activeDocument();
+    ASSERT_NE(view, nullptr);
+    const GridRect r = view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect;
+    const QRect area(r.left + 2, r.top + 2, r.width() - 4, r.height() - 4);
+    settle(2000);
+    const QImage before = grabDocuments().copy(area);
     // "Analyzer Settings" of the toolbar's settings menu.
     QAction* settings = action(L"ID_OPTIONS_ANALYZER");
     ASSERT_TRUE(settings && settings->isEnabled());
@@ -226,15 +232,15 @@ TEST_F(ProgramFirstSteps, TheFinestSpectrogramResolutionDrawsTheSpectrogram)
                a.windowSizeType == Options::WindowSizeCalculator::MaximumFrequencyResolution;
     }, 3000));
 
-    // The columns take long at this length: the picture fills in while the program goes on.
-    BrisantoGraphView* view = activeDocument();
-    const GridRect r = view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect;
-    const QRect area(r.left + 2, r.top + 2, r.width() - 4, r.height() - 4);
+    // The columns take long at this length: the new picture (the tone smeared over the long
+    // window) fills in while the program goes on.
     const bool drawn = waitFor([&]() {
         window().glWindow()->requestUpdate();
-        return ProgramFirstStepsDetail::drawnPixels(grabDocuments(), area) > 200;
+        const QImage now = grabDocuments();
+        return now.copy(area) != before && ProgramFirstStepsDetail::drawnPixels(now, area) > 200;
     }, 240000);
     EXPECT_TRUE(drawn) << ProgramFirstStepsDetail::drawnPixels(grabDocuments(), area) << " coloured pixels";
+    EXPECT_EQ(activeSession(), session);
 }
 
 // A file that does not open says why: not a sound file, empty, not readable; a WAV cut short opens
@@ -282,7 +288,8 @@ TEST_F(ProgramFirstSteps, FilesThatDoNotOpenSayWhy)
             << ProgramFirstStepsDetail::describe(prompts->shown);
         EXPECT_EQ(ProgramFirstStepsDetail::warningsWith(prompts->shown, c.reason), 1)
             << ProgramFirstStepsDetail::describe(prompts->shown);
-        EXPECT_EQ(engine().fileSessionCount(), documents);
+        // No document for the file (the empty start document may give way to it).
+        EXPECT_LE(engine().fileSessionCount(), documents);
     }
 
     prompts->shown.clear();
