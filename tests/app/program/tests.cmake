@@ -4,5 +4,6 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramTest.cpp
   ${QD_APP_TEST_DIR}/ProgramPathsTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramDatabaseTest.cpp
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)
