@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,4 +241,46 @@ void BM_Qt_RoundTripUtf8(benchmark::State& state)
     setBytes(state);
 }
 BENCHMARK(BM_Qt_RoundTripUtf8)->Unit(benchmark::kMillisecond);
+
+// One element with n attributes, as a settings file from someone else may hold.
+const AdvXMLParser::Document& wideElementDocument(int n)
+{
+    static std::map<int, std::unique_ptr<AdvXMLParser::Document>> documents;
+    std::unique_ptr<AdvXMLParser::Document>& document = documents[n];
+    if (!document) {
+        std::wstring text = L"<Harmexa><LinLog";
+        for (int i = 0; i < n; ++i)
+            text += L" a" + std::to_wstring(i) + L"=\"" + std::to_wstring(i) + L"\"";
+        text += L"/></Harmexa>";
+        AdvXMLParser::Parser parser;
+        document = parser.parse(text);
+    }
+    return *document;
+}
+
+// Copying the element (as a profile copies its document): grows with n as parsing does, not with
+// its square; the parse of the same element is the reference.
+void BM_Ours_CopyWideElement(benchmark::State& state)
+{
+    const AdvXMLParser::Element* element =
+        wideElementDocument(static_cast<int>(state.range(0))).getRootElement()->findChildElement(L"LinLog");
+    for (auto _ : state) {
+        auto copy = element->clone(nullptr);
+        benchmark::DoNotOptimize(copy.get());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Ours_CopyWideElement)->RangeMultiplier(10)->Range(300, 300000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_Ours_ParseWideElement(benchmark::State& state)
+{
+    const std::wstring text = AdvXMLParser::writeToString(wideElementDocument(static_cast<int>(state.range(0))));
+    AdvXMLParser::Parser parser;
+    for (auto _ : state) {
+        auto document = parser.parse(text);
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Ours_ParseWideElement)->RangeMultiplier(10)->Range(300, 300000)->Unit(benchmark::kMillisecond)->Complexity();
 } // namespace

@@ -68,7 +68,12 @@ std::wstring sourceLine(const std::wstring& text, long long start)
         start = static_cast<long long>(text.size());
     const size_t begin = static_cast<size_t>(start);
     const size_t end = text.find(L'\n', begin);
-    return text.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+    const size_t length = end == std::wstring::npos ? text.size() - begin : end - begin;
+    // A message shows the start of a line, not a whole file written on one line.
+    constexpr size_t kShown = 200;
+    if (length > kShown)
+        return text.substr(begin, kShown) + L"...";
+    return text.substr(begin, length);
 }
 
 } // namespace LoadableFromXMLDetail
@@ -107,6 +112,22 @@ void InvalidXMLException::addFileLocation(const std::wstring& path, const std::w
                std::to_wstring(startColumn) + L":\n" +
                LoadableFromXMLDetail::sourceLine(text, static_cast<long long>(startOffset) - startColumn) + L"\n" +
                getMessage());
+}
+
+void readBoundedAttribute(std::wstring& field, const Element* element, const wchar_t* attribute, std::size_t maxLength)
+{
+    if (!element)
+        return;
+    const AdvXMLParser::Attribute* node = element->findAttribute(attribute);
+    if (!node->isNull()) {
+        const std::wstring value = node->getValue();
+        if (value.size() > maxLength)
+            throw InvalidXMLException(element, -1,
+                                      L"The attribute \"" + std::wstring(attribute) + L"\" of <" + element->getName() +
+                                          L"> is " + std::to_wstring(value.size()) + L" characters long; at most " +
+                                          std::to_wstring(maxLength) + L" are accepted.");
+    }
+    readStringAttribute(field, node);
 }
 
 // ---- LoadableFromXML
@@ -251,14 +272,14 @@ bool LoadableFromXML::tryLoadFromString(const wchar_t* text)
 void SchemaBase::readFromNode(Element* element)
 {
     if (userSettingsOverlay) {
-        readStringAttribute(category, element->findAttribute(L"category"));
-        readStringAttribute(description, element->findAttribute(L"description"));
+        readBoundedAttribute(category, element, L"category");
+        readBoundedAttribute(description, element, L"description", kMaxDescriptionLength);
     } else {
         std::wstring text;
-        readStringAttribute(text, element->findAttribute(L"category"));
+        readBoundedAttribute(text, element, L"category");
         category = SchemaManagerDetail::translateName(text);
         text.clear();
-        readStringAttribute(text, element->findAttribute(L"description"));
+        readBoundedAttribute(text, element, L"description", kMaxDescriptionLength);
         description = SchemaManagerDetail::translateName(text);
     }
     readBoolAttribute(readOnly, element->findAttribute(L"readOnly"));

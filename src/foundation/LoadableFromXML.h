@@ -7,6 +7,7 @@
 
 #include "foundation/NMException.h"
 
+#include <cstddef>
 #include <string>
 
 namespace AdvXMLParser
@@ -53,6 +54,17 @@ public:
     int startColumn = 0;
     int startOffset = 0;
 };
+
+// Names, tags and categories of settings documents are short texts shown in lists and menus, and
+// a description is a few lines; files come from other people, so longer values are refused
+// before they are kept (characters).
+inline constexpr std::size_t kMaxNameLength = 1024;
+inline constexpr std::size_t kMaxDescriptionLength = 65536;
+
+// Reads the element's attribute as readStringAttribute does; throws InvalidXMLException, naming
+// the element and the attribute, when the value is longer than maxLength characters.
+void readBoundedAttribute(std::wstring& field, const AdvXMLParser::Element* element, const wchar_t* attribute,
+                          std::size_t maxLength = kMaxNameLength);
 
 // Overrides of one loadFromFile overload hide the other: derived classes that override one
 // add "using LoadableFromXML::loadFromFile;". Default arguments are those of this class.

@@ -143,7 +143,8 @@ void Logger::open(const char* path, int level, bool overwrite)
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     if (overwrite)
         flags |= O_TRUNC;
-    int fd = ::open(m_path.c_str(), flags, 0644);
+    // The log quotes marker texts and paths: a new one is readable by its owner alone.
+    int fd = ::open(m_path.c_str(), flags, 0600);
     if (fd < 0)
         return;  // lines are lost silently, as with any unwritable log
     {

@@ -236,7 +236,7 @@ void SchemaManager<T, C, N>::readFromNode(AdvXMLParser::Element* table)
             continue;
         auto* profileNode = static_cast<AdvXMLParser::Element*>(child.get());
         std::wstring name;
-        readStringAttribute(name, profileNode->findAttribute(L"name"));
+        readBoundedAttribute(name, profileNode, L"name");
         const std::wstring display = overlay ? name : SchemaManagerDetail::translateName(name);
 
         if (overlay) {

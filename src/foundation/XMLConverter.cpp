@@ -63,11 +63,12 @@ void XMLConverter::convertText(std::wstring&) {}
 
 void XMLConverter::copyAttributes(Element* source, Element* target)
 {
+    AdvXMLParser::AttributeIndex targetAttributes(target);
     for (const auto& attribute : source->getAttributes()) {
         const std::wstring& name = attribute->getName();
         if (!acceptAttribute(source, target, name))
             continue;
-        AdvXMLParser::Attribute* copy = target->getOrAddAttribute(name);
+        AdvXMLParser::Attribute* copy = targetAttributes.getOrAdd(name);
         copy->clearChildren();
         copy->addText(attribute->getValue());
     }

@@ -422,12 +422,39 @@ std::unique_ptr<XMLNode> Element::clone(NodeContainer* newParent) const
 {
     auto copy = std::make_unique<Element>(newParent, name);
     cloneChildrenInto(copy.get());
+    AttributeIndex copied(copy.get());
     for (const auto& attribute : attributes) {
-        Attribute* target = copy->getOrAddAttribute(attribute->getName());
+        Attribute* target = copied.getOrAdd(attribute->getName());
         target->clearChildren();
         target->addText(attribute->getValue());
     }
     return copy;
+}
+
+// --- AttributeIndex ----------------------------------------------------------------------------------
+
+AttributeIndex::AttributeIndex(Element* indexed) : element(indexed)
+{
+}
+
+Attribute* AttributeIndex::getOrAdd(const std::wstring& name)
+{
+    if (!element || element->isNull())
+        return &nullAttribute();
+    const AttributeList& list = element->getAttributes();
+    if (byName.empty() && list.size() < kLinearLimit)
+        return element->getOrAddAttribute(name);
+    if (byName.empty()) {
+        byName.reserve(list.size() * 2);
+        // The first of equal names wins, as in findAttribute.
+        for (const auto& attribute : list)
+            byName.try_emplace(std::wstring_view(attribute->getName()), attribute.get());
+    }
+    if (auto found = byName.find(std::wstring_view(name)); found != byName.end())
+        return found->second;
+    Attribute* added = element->appendAttribute(std::make_unique<Attribute>(element, name));
+    byName.emplace(std::wstring_view(added->getName()), added);
+    return added;
 }
 
 // --- Attribute ---------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace AdvXMLParser
@@ -327,6 +329,27 @@ private:
     std::wstring version = L"1.0";
     std::wstring encoding = L"UTF-8";
     Element* root = nullptr;
+};
+
+// Finds an element's attributes by name without searching its list, for code that sets many
+// attributes of one element in a row (copying an element): with getOrAddAttribute such a copy
+// takes time quadratic in the number of attributes. Answers the first attribute of a name, as
+// findAttribute does, and adds a missing one at the end. The index goes with the element's
+// attributes as they were when it was made plus those it added: nothing else may add or remove
+// attributes of the element while the index is used.
+class AttributeIndex
+{
+public:
+    explicit AttributeIndex(Element* element);
+    Attribute* getOrAdd(const std::wstring& name);
+
+private:
+    // Below this many attributes a search of the list is cheaper than the table.
+    static constexpr std::size_t kLinearLimit = 8;
+
+    Element* element;
+    // Views of the attributes' own names, which stay where they are while the attributes live.
+    std::unordered_map<std::wstring_view, Attribute*> byName;
 };
 
 // The five null nodes, alive for the whole process.

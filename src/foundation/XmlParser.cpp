@@ -56,6 +56,7 @@ const wchar_t* const kMessages[ParsingException::kCodeCount] = {
     L"Invalid UTF-8",
     L"Unexpected data after the root element",
     L"Elements are nested too deeply",
+    L"An element has too many attributes",
 };
 
 // Code points above this are no characters; larger references are refused.
@@ -401,6 +402,8 @@ bool Parser::parseAttribute(Element& element)
     std::wstring name;
     if (!parseName(name))
         return false;
+    if (element.getAttributes().size() >= static_cast<std::size_t>(kMaxAttributes))
+        fail(ParsingException::kTooManyAttributes);
     parseEq();
     const bool isSpaceAttribute = name == L"xml:space";
     Attribute* attribute = element.appendAttribute(std::make_unique<Attribute>(&element, std::move(name)));

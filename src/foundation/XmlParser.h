@@ -18,9 +18,10 @@ class ParsingException : public Exception
 {
 public:
     // Codes 0 to 44 are the classic table; 45 refuses elements nested deeper than
-    // Parser::kMaxDepth.
-    static constexpr int kCodeCount = 46;
+    // Parser::kMaxDepth, 46 an element with more than Parser::kMaxAttributes attributes.
+    static constexpr int kCodeCount = 47;
     static constexpr int kTooDeep = 45;
+    static constexpr int kTooManyAttributes = 46;
 
     ParsingException(int errorCode, int errorLine, int errorColumn, int errorOffset)
         : code(errorCode), line(errorLine), column(errorColumn), offset(errorOffset) {}
@@ -47,6 +48,10 @@ class Parser
 public:
     // Deepest element nesting accepted (the root is at depth 1).
     static constexpr int kMaxDepth = 256;
+    // Most attributes of one element: a settings record has a few hundred at most, and every
+    // copy of an element costs time and memory per attribute, so a document from someone else
+    // with far more is refused as it is read.
+    static constexpr int kMaxAttributes = 32768;
 
     Parser();
     virtual ~Parser();

@@ -29,8 +29,9 @@ std::wstring translatedText(const std::wstring& text)
 // not settings: they stay behind.
 void copyElementContent(const AdvXMLParser::Element* source, AdvXMLParser::Element* target)
 {
+    AdvXMLParser::AttributeIndex targetAttributes(target);
     for (const auto& attribute : source->getAttributes())
-        setAttributeString(target->getOrAddAttribute(attribute->getName()), attribute->getValue());
+        setAttributeString(targetAttributes.getOrAdd(attribute->getName()), attribute->getValue());
     for (const auto& child : source->getChildren()) {
         if (child->isNodeType(AdvXMLParser::CommentNode) || child->isNodeType(AdvXMLParser::PiNode))
             continue;
@@ -162,16 +163,16 @@ void Profile::readRoot(AdvXMLParser::Element* element, bool applyParts)
         document = ProfileDetail::copyDocument(element);
     AdvXMLParser::Element* root = document->getRootElement();
 
-    readStringAttribute(name, root->findAttribute(L"name"));
-    readStringAttribute(tag, root->findAttribute(L"tag"));
+    readBoundedAttribute(name, root, L"name");
+    readBoundedAttribute(tag, root, L"tag");
     std::wstring text;
     if (ProfileDetail::present(root->findAttribute(L"category"))) {
-        readStringAttribute(text, root->findAttribute(L"category"));
+        readBoundedAttribute(text, root, L"category");
         category = ProfileDetail::translatedText(text);
     }
     if (ProfileDetail::present(root->findAttribute(L"description"))) {
         text.clear();
-        readStringAttribute(text, root->findAttribute(L"description"));
+        readBoundedAttribute(text, root, L"description", kMaxDescriptionLength);
         description = ProfileDetail::translatedText(text);
     }
     std::wstring mask;

@@ -70,7 +70,7 @@ public:
                 continue;
             auto* node = static_cast<AdvXMLParser::Element*>(child.get());
             std::wstring name;
-            readStringAttribute(name, node->findAttribute(L"name"));
+            readBoundedAttribute(name, node, L"name");
             if (name.empty()) {
                 logPrintf(LogWarning, "Profile import: a profile without a name is skipped");
                 continue;

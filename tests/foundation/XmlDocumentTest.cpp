@@ -352,3 +352,51 @@ TEST(XmlDocument, WhiteSpaceHelpers)
     EXPECT_EQ(*findEntity(L"apos"), L"'");
     EXPECT_EQ(findEntity(L"Amp"), nullptr);
 }
+
+// Copies of elements with many attributes (cloning, and whatever copies through an attribute
+// index) merge repeated names exactly as adding them one by one does: one attribute per name, at
+// the place of its first occurrence, with the last value; attributes the target already had are
+// found, not added twice. Sizes on both sides of the point where the index starts its table.
+TEST(XmlDocument, IndexedCopiesMergeRepeatedNamesAsOneByOneAdding)
+{
+    for (const int count : {3, 7, 8, 9, 40, 500}) {
+        SCOPED_TRACE(count);
+        std::wstring text = L"<r";
+        for (int i = 0; i < count; ++i) {
+            // Every third name repeats an earlier one.
+            const int name = i % 3 == 2 ? i / 2 : i;
+            text += L" a" + std::to_wstring(name) + L"=\"" + std::to_wstring(i) + L"\"";
+        }
+        text += L"/>";
+        const auto source = parseDocText(text);
+        const Element* from = source->getRootElement();
+
+        Document expected(L"r");
+        for (const auto& attribute : from->getAttributes())
+            setXmlText(expected.getRootElement()->getOrAddAttribute(attribute->getName()), attribute->getValue().c_str());
+
+        const auto clone = from->clone(nullptr);
+        const auto* cloned = static_cast<const Element*>(clone.get());
+        // Into a target that already holds one of the names (and one of its own).
+        Document into(L"r");
+        setXmlText(into.getRootElement()->getOrAddAttribute(L"own"), L"kept");
+        setXmlText(into.getRootElement()->getOrAddAttribute(L"a1"), L"old");
+        AttributeIndex index(into.getRootElement());
+        for (const auto& attribute : from->getAttributes())
+            setXmlText(index.getOrAdd(attribute->getName()), attribute->getValue().c_str());
+
+        const auto& want = expected.getRootElement()->getAttributes();
+        ASSERT_EQ(cloned->getAttributes().size(), want.size());
+        ASSERT_EQ(into.getRootElement()->getAttributes().size(), want.size() + 1);
+        EXPECT_EQ(into.getRootElement()->findAttribute(L"own")->getValue(), L"kept");
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(cloned->getAttributes()[i]->getName(), want[i]->getName());
+            EXPECT_EQ(cloned->getAttributes()[i]->getValue(), want[i]->getValue());
+            EXPECT_EQ(into.getRootElement()->findAttribute(want[i]->getName())->getValue(), want[i]->getValue());
+        }
+    }
+    // A null element takes nothing.
+    AttributeIndex none(&nullElement());
+    EXPECT_TRUE(none.getOrAdd(L"x")->isNull());
+    expectNullNodesUntouched();
+}

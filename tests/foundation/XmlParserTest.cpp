@@ -122,6 +122,29 @@ TEST(XmlParser, VeryDeepNestingIsRefusedWithoutOverflowingTheStack)
     }
 }
 
+// An element may carry up to the bound of attributes; one more is refused where it starts.
+TEST(XmlParser, AnElementWithMoreAttributesThanTheBoundIsRefused)
+{
+    auto element = [](int count) {
+        std::wstring text = L"<a";
+        for (int i = 0; i < count; ++i)
+            text += L" b" + std::to_wstring(i) + L"='1'";
+        return text + L"/>";
+    };
+    Parser parser;
+    const auto document = parser.parse(element(Parser::kMaxAttributes));
+    EXPECT_EQ(document->getRootElement()->getAttributes().size(), static_cast<std::size_t>(Parser::kMaxAttributes));
+    const std::wstring tooMany = element(Parser::kMaxAttributes + 1);
+    try {
+        parser.parse(tooMany);
+        FAIL() << "parsed";
+    } catch (const ParsingException& e) {
+        EXPECT_EQ(e.getCode(), ParsingException::kTooManyAttributes);
+        EXPECT_EQ(tooMany.compare(static_cast<std::size_t>(e.getOffset()) - 6, 6, L"b32768"), 0) << e.getOffset();
+        EXPECT_STREQ(e.getErrorMessage(), L"An element has too many attributes");
+    }
+}
+
 TEST(XmlParser, MessageTable)
 {
     EXPECT_STREQ(ParsingException::messageOf(0), L"No error");

@@ -88,7 +88,8 @@ CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
         if (!m_db.hasOpenAppInstance(instance, createTime))
             continue;  // restored by another instance meanwhile
         bool allDone = true;
-        for (const CrashedSession& session : sessionsOf(instance)) {
+        for (CrashedSession& session : sessionsOf(instance)) {
+            removeUnfinishedSaves(session);
             const QString path = QString::fromStdWString(session.path);
             bool done = false;
             switch (actionFor(session)) {
@@ -127,6 +128,29 @@ CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
             m_db.closeAppInstance(instance);
     }
     return result;
+}
+
+void CrashRecovery::removeUnfinishedSaves(CrashedSession& session)
+{
+    std::vector<std::wstring> leftovers;
+    for (const MarkerDB::SessionFile& f : session.files)
+        if (f.isUnfinishedSave)
+            leftovers.push_back(f.path);
+    if (leftovers.empty())
+        return;
+    for (const std::wstring& path : leftovers) {
+        if (!IO::fileExists(path))
+            continue;
+        if (IO::removeFile(path))
+            logMessage(QStringLiteral("Removed '%1', left by a save that did not finish.").arg(QString::fromStdWString(path)));
+        else
+            logError(QStringLiteral("Could not remove '%1', left by a save that did not finish.")
+                         .arg(QString::fromStdWString(path)));
+    }
+    // The session's entry of the same file goes with it: its sound never depended on it.
+    std::erase_if(session.files, [&leftovers](const MarkerDB::SessionFile& f) {
+        return std::find(leftovers.begin(), leftovers.end(), f.path) != leftovers.end();
+    });
 }
 
 namespace CrashRecoveryDetail {

@@ -66,6 +66,11 @@ public:
     // beside the database) is left to it. A session brought back (or with nothing to bring back)
     // loses its record; an instance whose sessions are all done loses its record.
     Result run(CrashRecoveryHandler& handler);
+    // Removes the new files of saves that had not replaced their targets when the instance died
+    // (they sit hidden beside the targets, as large as the sound) and leaves them, with the
+    // session's entries of the same files, out of the session. Done for every session of a dead
+    // instance before it is handled.
+    static void removeUnfinishedSaves(CrashedSession& session);
     // The lock file that claims a dead instance's records while they are restored.
     QString claimPath(std::int64_t instanceId) const;
 

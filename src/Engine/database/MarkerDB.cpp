@@ -6,10 +6,14 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -178,6 +182,7 @@ bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
         renamed = IO::renameFile(path, newPath, true);
     }
     if (!renamed || IO::fileExists(path)) {
+        m_lastError = "it is damaged and could not be moved aside";
         logPrintf(LogError, "MarkerDB::openOrCreateFileMarkerDB could not rename db file from '%s' to '%s'",
                   markerdb_detail::toUtf8(path).c_str(), markerdb_detail::toUtf8(newPath).c_str());
         return false;
@@ -200,13 +205,20 @@ bool MarkerDB::openDatabase(const std::wstring& path)
 {
     namespace s = markerdb_schema;
     m_lastFailure = OpenFailure::None;
+    m_lastError.clear();
     const std::wstring openPath = IO::absoluteNativePath(path);
     try {
         if (!IO::makeParentFolder(openPath)) {
             logPrintf(LogError, "Could not create directry for db file '%s'.", markerdb_detail::toUtf8(path).c_str());
             m_lastFailure = OpenFailure::Folder;
+            m_lastError = "its folder could not be created";
             return false;
         }
+        // Made here, private, before the library makes it with everyone's read permission.
+        const int made = ::open(QFile::encodeName(QString::fromStdWString(openPath)).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0)
+            ::close(made);
 
         resetTempIds();
         m_connection.reset();
@@ -232,6 +244,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
             showWarning(59u);
             m_connection.reset();
             m_lastFailure = OpenFailure::Broken;
+            m_lastError = "it was made by an old version of the program";
             return false;
         }
 
@@ -340,6 +353,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
             break;
         }
         logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());
+        m_lastError = dbError && dbError->code() != 0 ? sqlite3_errstr(dbError->code()) : e.what();
         m_connection.reset();
         return false;
     }

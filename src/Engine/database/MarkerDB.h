@@ -23,7 +23,10 @@ class MarkerDB : public TempIdProvider, public CacheFileDB
 {
 public:
     static constexpr int kSchemaVersion = 10;
-    // How long a statement waits for another instance's lock before it fails.
+    // How long a statement waits for another instance's lock before it fails. After one such
+    // wait has run out, later statements fail at once until the database is found free again
+    // (sqlite3_connection::set_busy_timeout), so that a database held for long costs the GUI
+    // one timeout, not one per statement.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
 
     // Search flags (the marker search settings).
@@ -41,6 +44,8 @@ public:
         std::int32_t fileNumber = 0;
         std::wstring path;
         bool isTemp = false;
+        // The new file of a save that had not replaced its target yet (openUnfinishedSave).
+        bool isUnfinishedSave = false;
     };
 
     MarkerDB();
@@ -52,7 +57,8 @@ public:
 
     // Opens the database, creating and migrating it; a file that is no database, damaged or of an
     // incompatible version is moved aside (hxMetaData_1.db ...), the user is told where, and a
-    // fresh one is created. Any other failure (locked by another instance, a refused statement)
+    // fresh one is created. A new file is readable and writable by its owner alone (it holds the
+    // user's marker texts and paths; the library's journal files take its permissions). Any other failure (locked by another instance, a refused statement)
     // never moves the file: the open then fails.
     bool openOrCreateFileMarkerDB(const std::wstring& path);
     // One attempt to open the file and bring it to the current schema.
@@ -63,6 +69,9 @@ public:
     const std::wstring& filePath() const { return m_path; }
     // Applies to the open connection and to later opens.
     void setBusyTimeout(int milliseconds);
+    // Why the last open failed, in the library's words ("attempt to write a readonly database");
+    // empty after an open that succeeded.
+    const std::string& lastOpenError() const { return m_lastError; }
 
     // ---- Files, markers, descriptions and search
 
@@ -117,6 +126,10 @@ public:
     std::int64_t openAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, bool isTemp,
                              const std::wstring& path);
     void closeAppFile(std::int64_t appFileId);
+    // Enters the new file of a save, written beside its target, with the session's files until
+    // closeAppFile: the session's sound does not depend on it, so the crash pass removes it when
+    // the instance died meanwhile. Its row's id, or 0.
+    std::int64_t openUnfinishedSave(std::int64_t sessionId, const std::wstring& path);
 
     // ---- Cache files (CacheFileDB)
 
@@ -170,4 +183,5 @@ private:
     std::wstring m_path;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     OpenFailure m_lastFailure = OpenFailure::None;
+    std::string m_lastError;
 };

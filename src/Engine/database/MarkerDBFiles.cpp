@@ -275,6 +275,9 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
 {
     if (!m_connection)
         return false;
+    // The user asked for this save: it waits for another instance's lock, whatever statements
+    // before it found (a save that fails loses the user's markers).
+    m_connection->forget_held_elsewhere();
     const std::int64_t oldFileId = fileId;
     const auto oldIdMap = markers.idMap;
     const std::vector<FileMarker> oldMarkers = markers.markers;

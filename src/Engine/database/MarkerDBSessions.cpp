@@ -6,6 +6,11 @@
 
 using sqlite3x::sqlite3_command;
 
+namespace markerdb_sessions {
+// is_temp of a save's new file (0: a file of the session, 1: its temporary file).
+constexpr int kUnfinishedSave = 2;
+} // namespace markerdb_sessions
+
 std::int64_t MarkerDB::openNewAppInstance()
 {
     if (!m_connection)
@@ -168,8 +173,12 @@ bool MarkerDB::getFileSessionData(std::int64_t sessionId, bool& isModified, std:
         sqlite3_command cmd(*m_connection, "SELECT filenumber, fullpath, is_temp FROM app_files WHERE session_id = ?");
         cmd.bind(1, sessionId);
         auto cur = cmd.cursor();
-        while (cur.step())
-            files.push_back({cur.getint(0), markerdb_detail::fromUtf8(cur.getstring(1)), cur.getint(2) != 0});
+        while (cur.step()) {
+            const int kind = cur.getint(2);
+            files.push_back({cur.getint(0), markerdb_detail::fromUtf8(cur.getstring(1)),
+                             kind != 0 && kind != markerdb_sessions::kUnfinishedSave,
+                             kind == markerdb_sessions::kUnfinishedSave});
+        }
         return true;
     } catch (const std::exception& e) {
         logPrintf(LogError, L"Error in getFileSessionData %lli: %s", static_cast<long long>(sessionId),
@@ -202,6 +211,24 @@ std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumb
         return m_connection->insert_id();
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error in openAppFile: %s", e.what());
+        return 0;
+    }
+}
+
+std::int64_t MarkerDB::openUnfinishedSave(std::int64_t sessionId, const std::wstring& path)
+{
+    if (!m_connection)
+        return 0;
+    try {
+        sqlite3_command cmd(*m_connection, "INSERT INTO app_files (session_id, filenumber, writeable, is_temp, "
+                                           "fullpath) VALUES(?,0,1,?,?);");
+        cmd.bind(1, sessionId);
+        cmd.bind(2, markerdb_sessions::kUnfinishedSave);
+        cmd.bind(3, path);
+        cmd.exec();
+        return m_connection->insert_id();
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "Error in openUnfinishedSave: %s", e.what());
         return 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -167,7 +168,48 @@ std::int64_t sqlite3_connection::insert_id()
 void sqlite3_connection::set_busy_timeout(int milliseconds)
 {
     requireOpen();
-    sqlite3_busy_timeout(m_db, milliseconds);
+    m_busyTimeoutMs = std::max(0, milliseconds);
+    sqlite3_busy_handler(m_db, &sqlite3_connection::busy_handler, this);
+}
+
+int sqlite3_connection::busy_handler(void* connection, int count)
+{
+    auto* self = static_cast<sqlite3_connection*>(connection);
+    if (self->m_busyTimeoutMs <= 0)
+        return 0;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (self->m_heldElsewhere) {
+        // Found locked again and again: still held. Long after the last time, it may be free of
+        // that holder and locked only for a moment by another: wait again.
+        if (now - self->m_lastRefusalMs <= std::int64_t(kHeldForgetFactor) * self->m_busyTimeoutMs) {
+            self->m_lastRefusalMs = now;
+            return 0;
+        }
+        self->m_heldElsewhere = false;
+        count = 0;
+    }
+    if (count == 0)
+        self->m_waitStartMs = now;
+    const std::int64_t waited = now - self->m_waitStartMs;
+    if (waited >= self->m_busyTimeoutMs) {
+        self->m_heldElsewhere = true;
+        self->m_lastRefusalMs = now;
+        ++self->m_expiredWaits;
+        return 0;
+    }
+    // Short naps first, as the library's own handler takes them: most locks are held briefly.
+    static constexpr int kNaps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kNapCount = static_cast<int>(sizeof kNaps / sizeof kNaps[0]);
+    const int nap = count < kNapCount ? kNaps[count] : 100;
+    sqlite3_sleep(static_cast<int>(std::min<std::int64_t>(nap, self->m_busyTimeoutMs - waited)));
+    return 1;
+}
+
+void sqlite3_connection::step_succeeded()
+{
+    if (m_heldElsewhere && m_db && sqlite3_txn_state(m_db, "main") != SQLITE_TXN_NONE)
+        m_heldElsewhere = false;
 }
 
 std::string sqlite3_connection::error_text() const
@@ -330,10 +372,10 @@ bool sqlite3_cursor::step()
     if (!m_command->m_stmt)
         throw database_error("sqlite3_cursor::step(): statement is finalized");
     const int rc = sqlite3_step(m_command->m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        m_command->m_connection.step_succeeded();
+        return rc == SQLITE_ROW;
+    }
     throw database_error(m_command->m_connection);
 }
 

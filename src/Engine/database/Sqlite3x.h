@@ -57,8 +57,20 @@ public:
     std::int64_t exec_int64(const std::string& sql);
     std::int64_t insert_id();
 
-    // Waits up to this many milliseconds for another connection's lock before failing with busy.
+    // Waits up to this many milliseconds for another connection's lock before failing with busy;
+    // 0 never waits. Once a wait has run out, the database counts as held by another process:
+    // later statements fail with busy at once instead of waiting again (a program must not stand
+    // still for a timeout per statement), until one of them finds the database free (holds a
+    // lock of it after a step), forget_held_elsewhere is called, or no statement has found it
+    // locked for kHeldForgetFactor timeouts. Changing the timeout keeps that state.
     void set_busy_timeout(int milliseconds);
+    static constexpr int kHeldForgetFactor = 6;
+    // True while the database counts as held by another process (see set_busy_timeout).
+    bool held_elsewhere() const { return m_heldElsewhere; }
+    // The next statement waits again (for one that must not fail for want of waiting).
+    void forget_held_elsewhere() { m_heldElsewhere = false; }
+    // How many waits for a lock ran out on this connection.
+    int expired_waits() const { return m_expiredWaits; }
 
     std::string db_name() const { return m_name; }
     std::string error_text() const;
@@ -72,10 +84,19 @@ protected:
     virtual void after_open();
 
 private:
+    friend class sqlite3_cursor;
     void requireOpen() const;
+    static int busy_handler(void* connection, int count);
+    // After a step that succeeded: a lock of the database file shows that it is free again.
+    void step_succeeded();
 
     sqlite3* m_db = nullptr;
     std::string m_name;
+    int m_busyTimeoutMs = 0;
+    bool m_heldElsewhere = false;
+    int m_expiredWaits = 0;
+    std::int64_t m_waitStartMs = 0;
+    std::int64_t m_lastRefusalMs = 0;
 };
 
 class sqlite3_cursor;

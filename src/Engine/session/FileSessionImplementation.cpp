@@ -107,6 +107,20 @@ void FileSessionImplementation::onFilePairClosed(SoundFileEntry& entry)
     entry.databaseId = -1;
 }
 
+std::int64_t FileSessionImplementation::onSaveFileCreated(const std::wstring& path)
+{
+    MarkerDB* db = sessionRecordId != 0 ? engineImpl->markerDB() : nullptr;
+    return db ? db->openUnfinishedSave(sessionRecordId, path) : 0;
+}
+
+void FileSessionImplementation::onSaveFileDone(std::int64_t id)
+{
+    if (id <= 0)
+        return;
+    if (MarkerDB* db = engineImpl->markerDB())
+        db->closeAppFile(id);
+}
+
 void FileSessionImplementation::pitchCacheUpdated()
 {
     if (!windows.empty())

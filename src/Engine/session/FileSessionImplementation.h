@@ -50,6 +50,8 @@ public:
     // FilePairListener: rows of the files the file manager opens, in the table of session files.
     void onFilePairOpened(SoundFileEntry& entry) override;
     void onFilePairClosed(SoundFileEntry& entry) override;
+    std::int64_t onSaveFileCreated(const std::wstring& path) override;
+    void onSaveFileDone(std::int64_t id) override;
     // PitchCache::Client: a finished pitch computation is kept in the cache file.
     void pitchCacheUpdated() override;
     // WaveViewData::Client: the windows draw the grown summary; a finished one is kept in the

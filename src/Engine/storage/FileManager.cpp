@@ -26,6 +26,8 @@ class NullOwner final : public FilePairListener {
 public:
     void onFilePairOpened(SoundFileEntry&) override {}
     void onFilePairClosed(SoundFileEntry&) override {}
+    std::int64_t onSaveFileCreated(const std::wstring&) override { return 0; }
+    void onSaveFileDone(std::int64_t) override {}
 };
 
 // Never changed after its creation, so any thread may look at it.
@@ -965,4 +967,15 @@ void FileManager::onFilePairClosed(SoundFileEntry& entry)
 {
     if (m_fileListener)
         m_fileListener->onFilePairClosed(entry);
+}
+
+std::int64_t FileManager::onSaveFileCreated(const std::wstring& path)
+{
+    return m_fileListener ? m_fileListener->onSaveFileCreated(path) : 0;
+}
+
+void FileManager::onSaveFileDone(std::int64_t id)
+{
+    if (m_fileListener)
+        m_fileListener->onSaveFileDone(id);
 }

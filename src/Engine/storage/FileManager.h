@@ -54,6 +54,12 @@ public:
     virtual ~FilePairListener() = default;
     virtual void onFilePairOpened(SoundFileEntry& entry) = 0;
     virtual void onFilePairClosed(SoundFileEntry& entry) = 0;
+    // The new file a save writes beside its target, from its creation until it has replaced the
+    // target, has become the session's sound, or is gone. The session's sound never depends on
+    // it meanwhile: such a file of an instance that died is a leftover for the next start to
+    // remove. Answers an id for onSaveFileDone (0: not entered).
+    virtual std::int64_t onSaveFileCreated(const std::wstring& path) = 0;
+    virtual void onSaveFileDone(std::int64_t id) = 0;
 };
 
 // One numbered sound file of a session.
@@ -287,6 +293,8 @@ public:
     // ---- FilePairListener: forwarded to the session's listener
     void onFilePairOpened(SoundFileEntry& entry) override;
     void onFilePairClosed(SoundFileEntry& entry) override;
+    std::int64_t onSaveFileCreated(const std::wstring& path) override;
+    void onSaveFileDone(std::int64_t id) override;
 
     // The main sound file of entry n (created empty when missing).
     SoundFile& sourceFile(int n) { return entryFor(n).file; }
@@ -316,8 +324,8 @@ private:
     // Remembers the size and time of the user's file the session reads (none for a decoded copy).
     void stampSourceOnDisk();
     // A new read-write file at path in the current sound's format (WAV with wavFormat); its
-    // number, or -1.
-    int createFileAt(const std::wstring& path, bool wavFormat);
+    // number, or -1. An owned file is the manager's to delete (and entered as such).
+    int createFileAt(const std::wstring& path, bool wavFormat, bool owned = false);
     // Closes and removes entry n; an owned file is deleted unless keepOnDisk.
     void eraseFiles(int n, bool keepOnDisk);
     EncoderSettings m_encoderSettings;

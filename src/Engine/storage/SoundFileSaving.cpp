@@ -149,6 +149,31 @@ bool writeAndCheckSettings(const QString& file, const QString& target, const std
     return true;
 }
 
+// Enters the new file of a save with the session's files for as long as it is only that, so that
+// a crash meanwhile leaves no file nobody knows of.
+class UnfinishedSave
+{
+public:
+    UnfinishedSave(FilePairListener* listener, const QString& path)
+        : m_listener(listener), m_id(listener ? listener->onSaveFileCreated(path.toStdWString()) : 0)
+    {
+    }
+    ~UnfinishedSave() { done(); }
+    UnfinishedSave(const UnfinishedSave&) = delete;
+    UnfinishedSave& operator=(const UnfinishedSave&) = delete;
+
+    void done()
+    {
+        if (m_listener && m_id != 0)
+            m_listener->onSaveFileDone(m_id);
+        m_id = 0;
+    }
+
+private:
+    FilePairListener* m_listener;
+    std::int64_t m_id;
+};
+
 int wavFormatFor(const SF_INFO& info)
 {
     SF_INFO probe = info;
@@ -162,7 +187,7 @@ int wavFormatFor(const SF_INFO& info)
 
 using SaveLocker = std::lock_guard<std::recursive_mutex>;
 
-int FileManager::createFileAt(const std::wstring& path, bool wavFormat)
+int FileManager::createFileAt(const std::wstring& path, bool wavFormat, bool owned)
 {
     SaveLocker lock(m_fileLock);
     SoundFileEntry* reference = currentSoundEntry();
@@ -176,7 +201,7 @@ int FileManager::createFileAt(const std::wstring& path, bool wavFormat)
     const int n = m_nextFileNumber++;
     SoundFileEntry& entry = entryFor(n);
     entry.isSourceFile = false;
-    entry.ownsFile = false;
+    entry.ownsFile = owned;
     entry.converted = false;
     entry.file.info() = info;
     if (!entry.file.open(path, SoundFile::ReadWriteMode)) {
@@ -247,19 +272,20 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     const QString temp = fileBeside(target);
     if (temp.isEmpty())
         return false;
-    const int n = createFileAt(temp.toStdWString(), true);
+    UnfinishedSave unfinished(this, temp);
+    // Until it has replaced the target, the new file is ours to delete.
+    const int n = createFileAt(temp.toStdWString(), true, true);
     if (n < 0) {
         IO::removeFile(temp);
         return false;
     }
-    // Until it has replaced the target, the new file is ours to delete.
-    entryFor(n).ownsFile = true;
     if (!m_dataManager.consolidate(n, progress)) {
         logError(QStringLiteral("Could not write the sound of '%1'.").arg(target));
         discardFile(n);
         return false;
     }
     // From here the session's sound is the new file, whatever happens to the target.
+    unfinished.done();
     const int previous = m_sourceFileNumber;
     m_sourceFileNumber = n;
     SoundFileEntry& saved = entryFor(n);
@@ -389,6 +415,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     const QString temp = fileBeside(target);
     if (temp.isEmpty())
         return false;
+    UnfinishedSave unfinished(this, temp);
     SoundFileReader reader(copy.file);
     const int64_t frames = m_dataManager.main.endFrame;
     bool ok = mp3 ? encodeMp3(temp, reader, frames, m_encoderSettings.mp3PresetMode, progress)

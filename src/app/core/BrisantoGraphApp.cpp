@@ -3,6 +3,7 @@
 #include "app/core/AppEngineOptionsAccess.h"
 #include "app/core/AppIdentity.h"
 #include "app/core/AppServices.h"
+#include "app/core/DataFolderPrivacy.h"
 #include "app/core/MarkerFileOpener.h"
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
@@ -143,6 +144,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     dataFolder = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) +
                  QDir::separator();
     QDir().mkpath(dataFolder);
+    DataFolderPrivacy::apply(dataFolder);
 
     setUpLogging(!arguments().contains(QStringLiteral("--crash")));
 
@@ -150,12 +152,20 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     setDesktopFileName(QString::fromLatin1(AppIdentity::desktopId));
     logMessage(QStringLiteral("Set AppUserModelID: ") + QString::fromLatin1(AppIdentity::desktopId));
 
+    // Before the database opens: what goes wrong there is shown to the user, not only logged.
+    setAppUiHooks(&BrisantoGraphAppDetail::uiHooks);
     m_markerDatabase = std::make_unique<MarkerDB>();
     const QString databasePath = dataFolder + QStringLiteral("hxMetaData.db");
-    if (m_markerDatabase->openOrCreateFileMarkerDB(databasePath.toStdWString()))
+    if (m_markerDatabase->openOrCreateFileMarkerDB(databasePath.toStdWString())) {
         m_instanceId = m_markerDatabase->openNewAppInstance();
-    else
+    } else {
         logError("The marker database could not be opened.");
+        showWarning(QStringLiteral("The marker database \"%1\" could not be opened: %2.\n\nMarkers, the marker "
+                                   "search and the restoring of unsaved recordings after a crash are not available "
+                                   "until the program is started again with a usable database.")
+                        .arg(databasePath, QString::fromStdString(m_markerDatabase->lastOpenError())),
+                    false);
+    }
     // Instance numbers belong to the database: the table of live instances is the database's.
     m_processTable = std::make_unique<ProcessTable>(m_instanceId, true, ProcessTable::defaultKey(databasePath));
 
@@ -163,7 +173,6 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &CBrisantoGraphApp::onPingProcessTableTimer);
     m_heartbeatTimer.start();
 
-    setAppUiHooks(&BrisantoGraphAppDetail::uiHooks);
     userName = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
     connect(this, &CBrisantoGraphApp::playerThreadEnded, this, &CBrisantoGraphApp::onPlayerThreadEnded);
 }

@@ -1,4 +1,5 @@
 #include "app/core/SettingsFiles.h"
+#include "app/core/DataFolderPrivacy.h"
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"
@@ -108,6 +109,9 @@ bool saveUserSettings(const QString& path, Profile& document, std::wstring& tag)
         copy.tag = tag;
         copy.storeParts(true, false);
         copy.saveToFile(path.toStdWString());
+        // A new file gets everyone's read permission from the file-creation mask; later saves
+        // keep the permissions of the file they replace.
+        DataFolderPrivacy::restrictToOwner(path);
         return true;
     } catch (const NMException& error) {
         prompter().critical(nullptr, QStringLiteral("Unhandled Exception"), QString::fromStdWString(error.getMessage()));

@@ -4,6 +4,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/AppIdentity.cpp
   ${QD_APP_PART_DIR}/AppServices.cpp
   ${QD_APP_PART_DIR}/BrisantoGraphApp.cpp
+  ${QD_APP_PART_DIR}/DataFolderPrivacy.cpp
   ${QD_APP_PART_DIR}/BrisantoGraphAppSettings.cpp
   ${QD_APP_PART_DIR}/DocumentViews.cpp
   ${QD_APP_PART_DIR}/EngineSessionList.cpp

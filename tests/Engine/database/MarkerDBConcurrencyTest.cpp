@@ -2,6 +2,7 @@
 // another instance holds the lock, and a save after a load that failed.
 #include "DatabaseTestUtil.h"
 
+#include "Engine/database/CacheFileStore.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/Sqlite3x.h"
@@ -227,6 +228,65 @@ TEST_F(MarkerDBConcurrencyTest, ASaveAfterAFailedLoadDeletesNoStoredMarker)
 
     FileMarkerData reloaded(&db);
     EXPECT_EQ(db.getFileMarkers(fileId, reloaded), 302);
+}
+
+// Another process holds the database exclusively for longer than the wait: the first statement
+// waits the timeout and fails; the statements that follow (as opening a file runs them: cache
+// names, file stamp, cache sizes, markers) fail at once instead of waiting again each. Once the
+// database is free, a statement that gets its lock ends that state, and a later long lock is
+// waited for again.
+TEST_F(MarkerDBConcurrencyTest, AfterOneWaitRanOutTheStatementsThatFollowDoNotWaitUntilTheDatabaseIsFree)
+{
+    const std::wstring sound = makeFile(QStringLiteral("song.wav"));
+    const std::wstring other = makeFile(QStringLiteral("other.wav"));
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB(dbPath.toStdWString()));
+    db.setBusyTimeout(300);
+    const std::int64_t fileId = db.openFile(sound, 44100, 100000, nullptr, false);
+    ASSERT_GT(fileId, 0);
+    sqlite3_connection* con = db.connection();
+    ASSERT_NE(con, nullptr);
+
+    {
+        dbtest::LockHolder holder;
+        // Long enough for every call below, however slow the machine.
+        ASSERT_TRUE(holder.start(dbPath, 8000));
+        EXPECT_LE(db.openFile(other, 44100, 100000, nullptr, true), 0);
+        EXPECT_EQ(con->expired_waits(), 1);
+        EXPECT_TRUE(con->held_elsewhere());
+        CacheFileRecord record(QString::fromStdWString(sound), nullptr, &db);
+        EXPECT_FALSE(db.getCacheFiles(record));
+        EXPECT_FALSE(db.getCacheFiles(record));
+        EXPECT_FALSE(db.refreshFileStamp(fileId));
+        EXPECT_FALSE(db.updateCacheFileSize(fileId, CacheKindPeak, 10));
+        FileMarkerData markers(&db);
+        EXPECT_EQ(db.getFileMarkers(fileId, markers), 0);
+        // Every one of them failed without a wait of its own.
+        EXPECT_EQ(con->expired_waits(), 1);
+        EXPECT_TRUE(holder.wait());
+    }
+
+    EXPECT_GT(db.openFile(other, 44100, 100000, nullptr, true), 0);
+    EXPECT_FALSE(con->held_elsewhere());
+    {
+        dbtest::LockHolder holder;
+        ASSERT_TRUE(holder.start(dbPath, 8000));
+        EXPECT_FALSE(db.refreshFileStamp(fileId));
+        EXPECT_EQ(con->expired_waits(), 2);
+        EXPECT_TRUE(holder.wait());
+    }
+    EXPECT_GT(db.openFile(sound, 44100, 100000, nullptr, true), 0);
+    EXPECT_FALSE(con->held_elsewhere());
+    // A lock held for less than the wait is waited out, as before.
+    {
+        dbtest::LockHolder holder;
+        db.setBusyTimeout(5000);
+        ASSERT_TRUE(holder.start(dbPath, 200, dbtest::LockHolder::Exclusive));
+        FileMarkerData markers(&db);
+        EXPECT_GT(db.getFileMarkers(fileId, markers), 0);
+        EXPECT_EQ(con->expired_waits(), 2);
+        EXPECT_TRUE(holder.wait());
+    }
 }
 
 // Instances whose registration of a file failed (another instance held the database past the

@@ -2,6 +2,8 @@
 // records and temporary files (with frames recorded after the last record), only for instances
 // that are really gone, records kept when a restore fails, and once end to end with a recording
 // process killed with SIGKILL.
+#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/database/CacheFileStore.h"
 #include "Engine/database/CrashRecovery.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
@@ -74,6 +76,12 @@ public:
         if (entry.databaseId > 0)
             m_db.closeAppFile(entry.databaseId);
         entry.databaseId = -1;
+    }
+    int64_t onSaveFileCreated(const std::wstring& path) override { return m_db.openUnfinishedSave(m_sessionId, path); }
+    void onSaveFileDone(int64_t id) override
+    {
+        if (id > 0)
+            m_db.closeAppFile(id);
     }
 
 private:
@@ -532,6 +540,111 @@ TEST_F(RestoreTest, ARecordingKilledWithSigkillComesBack)
     EXPECT_GE(restored, (last - 1) * kTick);
     EXPECT_LE(restored, (last + 1) * kTick);
     EXPECT_EQ(sessionFrames(fm), frames(1, 0, restored));
+}
+
+// Progress of a save that kills its own process once the save's new file exists beside the
+// target: a kill -9 in the middle of writing it.
+class KillWhileWritingBeside : public WaveViewLoadListener {
+public:
+    explicit KillWhileWritingBeside(QString target) : m_target(std::move(target)) {}
+    void start(const QString&, bool) override {}
+    void startWithStringId(unsigned) override {}
+    bool progress(double) override
+    {
+        const QFileInfo target(m_target);
+        if (!target.dir().entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty())
+            raise(SIGKILL);
+        return true;
+    }
+    bool isCancelled() override { return false; }
+    void finish(bool) override {}
+
+private:
+    QString m_target;
+};
+
+// End to end: a process saving a session (as WAV, and encoded) is killed with SIGKILL while it
+// writes the new file beside the target. The next start removes that hidden file and still
+// brings the session back (an edited one rebuilt from its own files, an unedited one reopened);
+// the same kind of file of an instance that is still running stays where it is.
+TEST_F(RestoreTest, TheNewFileOfASaveKilledWithSigkillIsRemovedByTheNextStart)
+{
+    struct Case {
+        const char* name;
+        bool modified;
+    };
+    for (const Case& c : {Case{"take.wav", true}, Case{"take.flac", false}}) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        const QString folder = dir.filePath(QStringLiteral("sounds-%1").arg(QFileInfo(QString::fromLatin1(name)).suffix()));
+        QDir().mkpath(folder);
+        const QString source = folder + QStringLiteral("/source.wav");
+        const QString target = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        const std::vector<float> sound = frames(3, 0, 200000);
+        ASSERT_TRUE(StorageTest::writeSoundFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, sound));
+        const QString dbPath = dir.filePath(QStringLiteral("hxMetaData.db"));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MarkerDB childDb;
+            if (!childDb.openOrCreateFileMarkerDB(wide(dbPath)))
+                _exit(2);
+            const int64_t instance = childDb.openNewAppInstance();
+            ProcessTable slot(instance, true, key);
+            const int64_t session = childDb.openFileSession(instance);
+            SessionFileRows rows(childDb, session);
+            FakeDeviceOptions saveOptions{kRate, BitDepthType::Float32, ChannelFormat::Stereo};
+            FileManager fm(&saveOptions);
+            fm.setFileListener(&rows);
+            fm.createTempFolder(wide(dir.filePath(QStringLiteral("child/kelmar-qmwp-Temp/"))));
+            if (!fm.openForReading(wide(source), true, nullptr, nullptr, nullptr))
+                _exit(3);
+            if (c.modified)
+                fm.dataManager().main.removeRange({0, 1000}, nullptr, false);
+            const std::wstring path = wide(source);
+            childDb.updateFileSession(session, c.modified, &path, nullptr, 0, 0, 0);
+            writeSessionRecord(childDb, session, fm, c.modified);
+            CacheFileStore store(&childDb);
+            store.setBaseFolder(dir.filePath(QStringLiteral("child-cache")));
+            CacheFileRecord record(target, &store, &childDb);
+            KillWhileWritingBeside progress(target);
+            fm.save(wide(target), &record, &progress, std::string());
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+        const QStringList left =
+            QDir(folder).entryList({QStringLiteral(".") + QString::fromLatin1(name) + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(left.size(), 1) << "the killed save left its new file";
+
+        // Another instance, alive, is in the middle of a save of its own beside the same target.
+        const int64_t live = db.openNewAppInstance();
+        ProcessTable liveSlot(live, true, key);
+        const QString liveFile = folder + QStringLiteral("/.") + QString::fromLatin1(name) + QStringLiteral(".live01");
+        ASSERT_TRUE(StorageTest::writeSoundFile(liveFile, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(4, 0, 10)));
+        db.openUnfinishedSave(db.openFileSession(live), wide(liveFile));
+
+        const int64_t own = db.openNewAppInstance();
+        ProcessTable table(own, true, key);
+        Rebuilder handler(db, own, options, dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/")));
+        const CrashRecovery::Result result = CrashRecovery(db, table).run(handler);
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + left[0])) << "the dead instance's leftover is gone";
+        EXPECT_TRUE(QFileInfo::exists(liveFile)) << "the running instance's file is left alone";
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(StorageTest::readSoundFile(source), sound);
+        EXPECT_EQ(result.restored, 1);
+        EXPECT_TRUE(result.failedPaths.empty());
+        if (c.modified) {
+            ASSERT_EQ(handler.rebuilt.size(), 1u);
+            EXPECT_EQ(sessionFrames(*handler.rebuilt[0].files), std::vector<float>(sound.begin() + 2000, sound.end()));
+        } else {
+            EXPECT_EQ(handler.reopened, std::vector<std::wstring>{wide(source)});
+        }
+        handler.rebuilt.clear();
+        db.closeAppInstance(live);
+        db.closeAppInstance(own);
+    }
 }
 
 } // namespace SoundRestoreTest

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,4 +316,31 @@ TEST_F(ProgramProcess, TheEnginesRulersGoThroughTheUserSettingsFile)
         << rulers.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("<Ruler f=\"1234\\.50*\"\\s*/>")).match(rulers).hasMatch())
         << rulers.toStdString();
+}
+
+// The data folder and the files in it that hold the user's markers, settings and log are the
+// user's alone: made so on the first start, and tightened at a start that finds them open to
+// others (a file the user made read-only stays read-only).
+TEST_F(ProgramProcess, TheDataFolderAndItsPrivateFilesAreTheUsersAlone)
+{
+    const QStringList files = {QStringLiteral("hxMetaData.db"), QStringLiteral("UserSettings.hx"),
+                               QStringLiteral("Quorindel.log")};
+    auto modeOf = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    ASSERT_EQ(run({}).exitCode, 0);
+    EXPECT_EQ(modeOf(dataFolder()), 0700);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(dataFolder() + file), 0600) << file.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder() + files[0]).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder() + files[1]).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder() + files[2]).constData(), 0444), 0);
+    ASSERT_EQ(run({}).exitCode, 0);
+    EXPECT_EQ(modeOf(dataFolder()), 0700);
+    EXPECT_EQ(modeOf(dataFolder() + files[0]), 0600);
+    EXPECT_EQ(modeOf(dataFolder() + files[1]), 0600);
+    EXPECT_EQ(modeOf(dataFolder() + files[2]), 0400);
 }

@@ -67,10 +67,15 @@ public:
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     int runDialog(QDialog&) override { return 0; }
 
+    // What was shown before the tests ran ("<kind>: <title>: <text>").
+    QStringList beforeTests;
+
 private:
-    static void report(const char* kind, const QString& title, const QString& text)
+    void report(const char* kind, const QString& title, const QString& text)
     {
         std::fprintf(stderr, "[program %s] %s: %s\n", kind, qPrintable(title), qPrintable(text));
+        if (insideResult < 0)
+            beforeTests << QStringLiteral("%1: %2: %3").arg(QString::fromLatin1(kind), title, text);
     }
 };
 
@@ -163,6 +168,11 @@ int runTestsInsideProgram(int argc, char** argv)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+QStringList ProgramTest::boxesBeforeTests()
+{
+    return ProgramTestDetail::driverPrompter().beforeTests;
+}
 
 bool ProgramTest::insideProgram()
 {

@@ -39,6 +39,9 @@ public:
     static void TearDownTestSuite();
     // True in the run inside the program.
     static bool insideProgram();
+    // Inside: the boxes the program showed while it started, before the tests ran
+    // ("<kind>: <title>: <text>").
+    static QStringList boxesBeforeTests();
 
 protected:
     void SetUp() override;

@@ -432,6 +432,13 @@ TEST_F(ProfileManagerDialog, ImportCases)
     huge.append("</Harmexa>");
     const QString large = writeFile(QStringLiteral("large.qmwp"), huge);
     const QString empty = writeFile(QStringLiteral("empty.qmwp"), QByteArray());
+    // A part with 300,000 attributes (4.6 MB, under the size bound): refused as it is read.
+    QByteArray wide = "<Harmexa name=\"Wide\" tag=\"{wide}\" releaseVersion=\"7\"><LinLog";
+    for (int i = 0; i < 300000; ++i)
+        wide.append(" a").append(QByteArray::number(i)).append("=\"1\"");
+    wide.append("/></Harmexa>");
+    // A name no list shows: one character over the bound.
+    const QByteArray longName = "<Harmexa name=\"" + QByteArray(1025, 'n') + "\" releaseVersion=\"7\"/>";
 
     struct Case
     {
@@ -450,6 +457,8 @@ TEST_F(ProfileManagerDialog, ImportCases)
         {broken, false, nullptr, false, true},
         {large, false, nullptr, false, true},
         {empty, false, nullptr, false, false},
+        {writeFile(QStringLiteral("wide.qmwp"), wide), false, nullptr, false, true},
+        {writeFile(QStringLiteral("longname.qmwp"), longName), false, nullptr, false, true},
     };
     for (const Case& c : cases) {
         const std::string label = QFileInfo(c.path).fileName().toStdString();
@@ -478,6 +487,13 @@ TEST_F(ProfileManagerDialog, ImportCases)
         } else {
             EXPECT_TRUE(boxes.empty()) << label;
         }
+        if (label == "longname.qmwp")
+            EXPECT_TRUE(QString::fromStdWString(Logger::instance().lastText())
+                            .contains(QStringLiteral("\"name\" of <Harmexa> is 1025 characters long; at most 1024")))
+                << QString::fromStdWString(Logger::instance().lastText()).left(400).toStdString();
+        if (label == "wide.qmwp")
+            EXPECT_TRUE(QString::fromStdWString(Logger::instance().lastText())
+                            .contains(QStringLiteral("An element has too many attributes")));
         if (c.added) {
             EXPECT_TRUE(list.currentSchema->readOnly) << label;
             EXPECT_FALSE(list.currentSchema->isDefault) << label;

@@ -1,0 +1,52 @@
+#include "app/core/DataFolderPrivacy.h"
+
+#include "foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace DataFolderPrivacy
+{
+
+const QStringList& privateFileNames()
+{
+    static const QStringList names = {QStringLiteral("hxMetaData.db"), QStringLiteral("UserSettings.hx"),
+                                      QStringLiteral("Quorindel.log")};
+    return names;
+}
+
+bool restrictToOwner(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status{};
+    if (::lstat(name.constData(), &status) != 0)
+        return errno == ENOENT;
+    // A link is not followed: what it points to is not ours to change.
+    if (S_ISLNK(status.st_mode))
+        return true;
+    const mode_t mode = status.st_mode & 07777;
+    if ((mode & 077) == 0)
+        return true;
+    if (::chmod(name.constData(), mode & ~mode_t(077)) != 0) {
+        logError(QStringLiteral("Could not make '%1' private: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
+}
+
+bool apply(const QString& folder)
+{
+    bool ok = restrictToOwner(folder);
+    const QDir dir(folder);
+    for (const QString& file : privateFileNames())
+        ok = restrictToOwner(dir.filePath(file)) && ok;
+    return ok;
+}
+
+} // namespace DataFolderPrivacy
