@@ -407,6 +407,16 @@ std::wstring FileSession::displayName() const
     return impl->displayName.empty() ? fileName() : impl->displayName;
 }
 
+PlaybackDataSource* FileSession::playbackSource() const
+{
+    // The preview delivers the analysed channel (or both of a stereo file); a playback format
+    // with another channel count plays the file as it is.
+    StreamFilterCache* preview = impl->previewCache.get();
+    if (preview && preview->channelCount() == impl->fileManager->playbackFormat().channels)
+        return preview;
+    return impl->fileManager.get();
+}
+
 WaveViewModelDataSource* FileSession::analysisDataSource() const
 {
     if (impl->previewCache)
