@@ -204,6 +204,7 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
     else
         impl = std::make_shared<FileSessionImplementation>(engine);
     view = std::make_unique<FileSessionViewData>(this);
+    view->attachToneDispatcher(&impl->engineImpl->toneDispatcher(), impl.get());
     view->animation = std::make_unique<Animation>(engine, this);
     const LinLogConverter& defaultScale = impl->engineImpl->linLogConverter();
     view->frequencyScales[0] = defaultScale;
