@@ -416,7 +416,10 @@ void PitchUpdater::spectrumUpdated()
     const int note = pitch > 0.0 ? FrequencyConverter::instance().noteIndexOf(pitch) : 0;
     if (!m.toneDispatcher || note == m.lastDispatchedNote)
         return;
-    m.toneDispatcher->clearTones(Channel, true);
+    // Cleared and told for this channel alone: a notice for all channels would make every
+    // frequency view redraw in full at each new note.
+    m.toneDispatcher->clearTones(Channel, false);
+    m.toneDispatcher->notifySources(nullptr, Channel, ToneDispatcher::ChangeReplaced);
     if (note > 0)
         m.toneDispatcher->addTone(nullptr, Channel, SelectedTone::fromNote(note, note), true);
     m.lastDispatchedNote = note;

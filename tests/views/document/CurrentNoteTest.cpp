@@ -31,13 +31,16 @@ public:
     void tonesChanged(ToneSelectionOwner*, int channel, int) override
     {
         const ToneList& tones = toneDispatcher()->tonesOf(nullptr, PitchUpdater::Channel);
-        if (channel == ToneDispatcher::AllChannels && tones.empty())
+        if (channel == ToneDispatcher::AllChannels)
+            ++allChannelNotices;
+        if (channel == PitchUpdater::Channel && tones.empty())
             ++clears;
         if (channel == PitchUpdater::Channel && !tones.empty() && (notes.empty() || notes.back() != tones.front().note))
             notes.push_back(tones.front().note);
     }
     std::vector<int> notes;
     int clears = 0;
+    int allChannelNotices = 0;
 };
 
 // A voice-like tone (a fundamental with falling overtones) on each frequency in turn, then
@@ -133,6 +136,8 @@ TEST_F(CurrentNote, ASungScaleSendsItsNotesInOrderOnTheNoteChannel)
             EXPECT_EQ(listener.notes, expected);
             // Each new note clears the channel before it sounds; the silence clears it once.
             EXPECT_EQ(listener.clears, static_cast<int>(scale.size()) + 1);
+            // The other channels' views are not told: they would redraw for nothing.
+            EXPECT_EQ(listener.allChannelNotices, 0);
         } else {
             EXPECT_TRUE(listener.notes.empty());
             EXPECT_EQ(listener.clears, 0);
