@@ -22,6 +22,8 @@ public:
         : session(session)
         , hub(this, input, spectrogram, spectrum)
     {
+        if (AppEngine* engine = session->appEngine())
+            hub.setToneDispatcher(engine->toneDispatcher());
     }
 
     // ViewUpdateHub

@@ -1,11 +1,13 @@
 #include "views/TimeRulerEventManager.h"
 
+#include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "options/FrequencyConverter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +72,16 @@ TimeRulerEventManager::TimeRulerEventManager(Environment* environment_, FreqView
       spectrumUpdateManager(spectrumModel_), spectrogramThread(this, spectrogramModel_),
       spectrumThread(this, spectrumModel_)
 {
+    if (environment) {
+        pitchUpdater = std::make_unique<PitchUpdater>(*this);
+        addSpectrumUpdateUIListener(pitchUpdater.get());
+    }
 }
 
 TimeRulerEventManager::~TimeRulerEventManager()
 {
+    if (pitchUpdater)
+        removeSpectrumUpdateUIListener(pitchUpdater.get());
     eggThread.reset();
     spectrumThread.stop();
     spectrogramThread.stop();
@@ -397,6 +405,24 @@ void TimeRulerEventManager::eggHistoryColumnsReady(const FrameRange& samples)
     std::lock_guard lock(threadListenersMutex);
     for (EggHistoryListener* l : eggHistoryListeners)
         l->eggHistoryRangeComputed(samples);
+}
+
+void PitchUpdater::spectrumUpdated()
+{
+    TimeRulerEventManager& m = manager;
+    if (!m.environment || !m.environment->trackPitchNoteDispatch() || !m.spectrumModel)
+        return;
+    const double pitch = m.spectrumModel->frontBuffer()->pitch;
+    const int note = pitch > 0.0 ? FrequencyConverter::instance().noteIndexOf(pitch) : 0;
+    if (!m.toneDispatcher || note == m.lastDispatchedNote)
+        return;
+    // Cleared and told for this channel alone: a notice for all channels would make every
+    // frequency view redraw in full at each new note.
+    m.toneDispatcher->clearTones(Channel, false);
+    m.toneDispatcher->notifySources(nullptr, Channel, ToneDispatcher::ChangeReplaced);
+    if (note > 0)
+        m.toneDispatcher->addTone(nullptr, Channel, SelectedTone::fromNote(note, note), true);
+    m.lastDispatchedNote = note;
 }
 
 void TimeRulerEventManager::spectrumReady()

@@ -20,6 +20,8 @@ class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class ShortTermWaveViewModel2;
 class LinLogConverter;
+class ToneDispatcher;
+class TimeRulerEventManager;
 class SelectionLTASRequest;
 class TimeRangeModel;
 class WaveViewModelOutput;
@@ -95,6 +97,20 @@ signals:
     void updatedSpectrum();
 };
 
+// "Show current note": the note of each new spectrum's pitch becomes the one tone of the tone
+// dispatcher's note channel, where the keyboards show it; a spectrum without pitch clears it.
+class PitchUpdater final : public SpectrumUpdateUIListener
+{
+public:
+    static constexpr int Channel = 2;
+    explicit PitchUpdater(TimeRulerEventManager& manager) : manager(manager) {}
+    // GUI thread, after the spectrum model took its newest result.
+    void spectrumUpdated() override;
+
+private:
+    TimeRulerEventManager& manager;
+};
+
 class TimeRulerEventManager : public FreqViewSpectrogramUpdateThread::Owner, public FreqViewSpectrumUpdateThread::Owner
 {
 public:
@@ -130,6 +146,7 @@ public:
         WaveViewModelOutput* waveOutput = nullptr;
     };
 
+    // With an environment (a window's session) the hub also sends the current note (PitchUpdater).
     TimeRulerEventManager(Environment* environment, FreqViewModelInput* input, FreqViewModelSpectrogram* spectrogramModel,
                           FreqViewModelSpectrum* spectrumModel);
     virtual ~TimeRulerEventManager();
@@ -183,6 +200,8 @@ public:
     void spectrumReady() override;
 
     bool hasEggThread() const { return eggThread != nullptr; }
+    // The engine's tone dispatcher, which hears the current note (null: nobody does); not owned.
+    void setToneDispatcher(ToneDispatcher* dispatcher) { toneDispatcher = dispatcher; }
     SpectrumUpdateManager& spectrumManager() { return spectrumUpdateManager; }
 
     bool updatesEnabled = false;
@@ -199,6 +218,7 @@ protected:
     virtual void requestEggHistory(const FreqViewModelInput& request);
 
 private:
+    friend class PitchUpdater;
     bool spectrumNeeded() const;
     void updateEggThread();
     // The time ruler's wave model follows the overview range, cursor and selection.
@@ -230,4 +250,7 @@ private:
     FreqViewModelSpectrogram* eggModel = nullptr;
     std::unique_ptr<EggHistoryUpdateThread> eggThread;
     TimeRecords timeRecords;
+    ToneDispatcher* toneDispatcher = nullptr;
+    int lastDispatchedNote = 0;
+    std::unique_ptr<PitchUpdater> pitchUpdater;
 };

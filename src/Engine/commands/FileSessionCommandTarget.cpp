@@ -11,6 +11,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ReadCaches.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
@@ -389,6 +390,11 @@ void FileSessionCommandTarget::markChanged()
 void FileSessionCommandTarget::notifySlidersChanged()
 {
     m_window.notifySliderChange();
+}
+
+void FileSessionCommandTarget::setTemporalSliderValue(float value)
+{
+    m_window.freqViewModelInput().temporalSliderValue = value;
 }
 
 float FileSessionCommandTarget::selectionPitch()

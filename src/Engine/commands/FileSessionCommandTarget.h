@@ -61,6 +61,7 @@ public:
     SliderSnapshot& sliderSnapshot() override;
     void markChanged() override;
     void notifySlidersChanged() override;
+    void setTemporalSliderValue(float value) override;
     float selectionPitch() override;
     void storeMarker(const FileMarker& marker) override;
     void editMarker(std::int64_t markerId) override;

@@ -564,6 +564,7 @@ void SessionEditor::setFixSlidersOnScreen(bool toggle, bool fixed)
 {
     SliderData& sliders = m_session.sliderData();
     sliders.setTemporal(toggle ? !sliders.temporal : !fixed);
+    m_session.setTemporalSliderValue(sliders.temporal ? 0.5f : 0.0f);
     m_session.notifySlidersChanged();
 }
 

@@ -46,6 +46,9 @@ public:
     virtual void markChanged() = 0;
     // The document view hears that the sliders changed.
     virtual void notifySlidersChanged() = 0;
+    // The window's frequency-view input takes the temporal-slider value (0.5 while the sliders
+    // are temporal, else 0).
+    virtual void setTemporalSliderValue(float value) = 0;
     // The pitch of the selection from the pitch cache (0 or less: none).
     virtual float selectionPitch() = 0;
     // The engine's marker store takes a marker that leaves the comparison.

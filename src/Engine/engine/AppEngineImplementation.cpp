@@ -756,6 +756,11 @@ void AppEngineImplementation::switchState(int index)
     }
     switching = false;
     updateSleepBlocker();
+    if (inputAfterSwitch >= 0) {
+        const int index = inputAfterSwitch;
+        inputAfterSwitch = -1;
+        selectInputDevice(index);
+    }
 }
 
 void AppEngineImplementation::updateSleepBlocker()
@@ -1263,7 +1268,9 @@ void AppEngineImplementation::openMidi(bool closeOutputFirst)
 void AppEngineImplementation::routeToneChannels()
 {
     const DeviceOptionsManager& d = *deviceOptionsRecord;
-    const int rate = d.waveGeneratorSamplingRate();
+    // The wave tones play at the tone generator's rate, or at the output's own rate where it
+    // plays no other (a JACK server): at a rate the output refuses they would not be heard.
+    const int rate = deviceOptionsRecord->chooseToneGeneratorOutputRate();
     const int latency = d.waveGeneratorLatencyMs();
     if (!waveAdapterA)
         createToneOutputA();

@@ -339,6 +339,9 @@ public:
     void releaseMidiPorts();
     void reopenMidi();
     void selectInputDevice(int index);
+    // Selects the input again once the running state switch is over (a state cannot change the
+    // device while it is being left).
+    void selectInputAfterSwitch(int index) { inputAfterSwitch = index; }
     void applyDeviceFormat(DeviceOptionsManager& other);
     void reopenInputMixer();
     void setPlaybackVolume(float volume);
@@ -538,6 +541,7 @@ private:
     AppEngineStates::Recording* recording = nullptr;
     AppEngineStates::PlaybackFile* playback = nullptr;
     bool switching = false;
+    int inputAfterSwitch = -1;
     int busy = 0;
 
     bool deferUpdates = false;

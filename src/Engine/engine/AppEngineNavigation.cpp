@@ -114,7 +114,7 @@ void AppEngineImplementation::setCursorOf(FileSession& s, int frame, bool clearS
     FileSessionViewData& view = *s.viewData();
     view.timeRange.setCursor(frame);
     if (!state || state->allowsCursorMove()) {
-        view.analysisInput.synchronizeReticule();
+        view.timeRange.synchronizeFrequencyView();
         view.analysisInput.setCursorSample(frame);
     }
     if (state && &s == current)
@@ -486,10 +486,10 @@ void AppEngineImplementation::zoomToSelection()
     const FrameRange selection = current->selection();
     if (selection.isEmpty())
         return;
-    FreqViewModelInput& input = current->viewData()->analysisInput;
-    input.setVisibleRange(selection);
-    input.freezeRange();
-    if (input.changeLevel < 8)
+    // The time ruler's pair is the selection the views zoom to.
+    TimeRangeModel& timeRange = current->viewData()->timeRange;
+    timeRange.setMarkerPair(selection, 0, 0);
+    if (timeRange.zoomToMarkerPair())
         updateViews();
 }
 

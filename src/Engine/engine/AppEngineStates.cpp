@@ -9,6 +9,7 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/midi/SliderTonePlayback.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -16,6 +17,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/SliderData.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -416,6 +418,10 @@ void Recording::leave()
         s->updateViews(0);
     recordSession = nullptr;
     stopping = false;
+    // A take of the tone generator gives the input back to the device chosen before it.
+    if (inputToRestore >= 0 && engine->deviceOptions().isToneGeneratorInput())
+        engine->selectInputAfterSwitch(inputToRestore);
+    inputToRestore = -1;
     engine->notifyRecordingStatus(false);
 }
 
@@ -475,12 +481,16 @@ void Recording::onRecordingLimitReached()
     if (!s)
         return;
     engine->activateFileSession(s, false);
+    // The next round records from the same input: the one to go back to waits for the end.
+    const int restore = inputToRestore;
+    inputToRestore = -1;
     engine->stopAll(true);
     // The whole file goes as one undoable delete; recording then starts again from nothing.
     s->setSelection(FrameRange(0, s->fileManager()->frameCount()));
     FileManagerCommands::SessionEditor editor(s->editingSession());
     editor.deleteSelection();
     engine->startRecording();
+    inputToRestore = restore;
 }
 
 void Recording::abortWithMessage(const char* logText, const QString& message)
@@ -607,6 +617,23 @@ PlaybackFile::PlaybackFile(AppEngineImplementation* engine)
 
 PlaybackFile::~PlaybackFile() = default;
 
+void PlaybackFile::followSliders()
+{
+    SliderData* sliders = playing && playing->sliderData().playbackPlay ? &playing->sliderData() : nullptr;
+    if (toneFollower && &toneFollower->sliderData() == sliders)
+        return;
+    stopSliderTones();
+    if (sliders)
+        toneFollower = std::make_unique<SliderTonePlayback>(engine->toneDispatcher(), *sliders);
+}
+
+void PlaybackFile::stopSliderTones()
+{
+    if (toneFollower)
+        toneFollower->stop();
+    toneFollower.reset();
+}
+
 int PlaybackFile::fadeLengthFrames() const
 {
     const double spf = playing ? playing->timeRangeModel().secondsPerFrame : 0.0;
@@ -646,7 +673,7 @@ void PlaybackFile::configureController(bool withJump)
     FileManager* files = playing->fileManager();
     controller.sessionId = playing->windowSerialNumber();
     // Only the read-ahead feeds the callback; it is made for the playing session at enter.
-    controller.source = readAhead && readAhead->wraps(files) ? readAhead.get() : nullptr;
+    controller.source = readAhead && readAhead->wraps(playing->playbackSource()) ? readAhead.get() : nullptr;
     // A session switch (audio thread) keeps the output's rate chosen at enter.
     fileRate = files->playbackFormat().sampleRate;
     PlaybackFormat format = files->playbackFormat();
@@ -664,9 +691,10 @@ void PlaybackFile::configureController(bool withJump)
     controller.setLoop(engine->options().loopSelection);
 }
 
-std::unique_ptr<ReadAheadPlaybackSource> PlaybackFile::makeReadAhead(FileManager* files, int frame) const
+std::unique_ptr<ReadAheadPlaybackSource> PlaybackFile::makeReadAhead(FileSession* session, int frame) const
 {
-    auto ahead = std::make_unique<ReadAheadPlaybackSource>(files);
+    FileManager* files = session->fileManager();
+    auto ahead = std::make_unique<ReadAheadPlaybackSource>(session->playbackSource());
     const int sourceRate = std::max(static_cast<int>(files->playbackFormat().sampleRate), 1);
     const int rate = outputRate > 0 ? outputRate : sourceRate;
     const int lastFrame = std::max(toOutputFrame(files->frameCount()) - 1, 0);
@@ -689,6 +717,7 @@ bool PlaybackFile::enter()
     engine->forEachFileSession(noHover, true);
     if (s->cursor() >= s->fileManager()->frameCount())
         s->setCursor(0);
+    followSliders();
     cursorMoved = false;
     playRange = s->selection();
     endFrameValue = s->fileManager()->frameCount();
@@ -700,7 +729,7 @@ bool PlaybackFile::enter()
     // The read-ahead starts where the controller will, with its first chunk read, before the
     // player exists for it; the controller takes it under the player mutex, and the previous
     // one (its reader ended at leave) goes only after that.
-    auto ahead = makeReadAhead(s->fileManager(), toOutputFrame(s->cursor()));
+    auto ahead = makeReadAhead(s, toOutputFrame(s->cursor()));
     std::unique_ptr<ReadAheadPlaybackSource> previous;
     active = true;
     {
@@ -735,6 +764,7 @@ void PlaybackFile::leave()
         readAhead->stop();
     active = false;
     engine->stopClock().restart();
+    stopSliderTones();
 }
 
 void PlaybackFile::togglePlayback(bool stop)
@@ -810,7 +840,7 @@ void PlaybackFile::onPlaybackEvent(int code)
 {
     if (code == PlayerStopFormatChanged && playing && player) {
         endFrameValue = playing->fileManager()->frameCount();
-        if (!readAhead || !readAhead->wraps(playing->fileManager())) {
+        if (!readAhead || !readAhead->wraps(playing->playbackSource())) {
             // Playback moved to another session: its own read-ahead, while the stream is down.
             std::unique_ptr<ReadAheadPlaybackSource> previous;
             {
@@ -820,7 +850,7 @@ void PlaybackFile::onPlaybackEvent(int code)
             if (previous)
                 previous->stop();
             chooseOutputRate();
-            auto ahead = makeReadAhead(playing->fileManager(), controller.position);
+            auto ahead = makeReadAhead(playing, controller.position);
             std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
             readAhead = std::move(ahead);
             controller.source = readAhead.get();
@@ -909,6 +939,9 @@ bool PlaybackFile::tick()
         if (synchronize)
             playing->freqViewModelInput().synchronizeReticule();
         playing->setCursor(std::max(0, estimateFrame));
+        followSliders();
+        if (toneFollower)
+            toneFollower->follow(std::max(0, estimateFrame) * playing->timeRangeModel().secondsPerFrame);
     }
     if (!finished) {
         playing->updateViews(0);
@@ -966,7 +999,7 @@ bool PlaybackFile::onSessionSwitch(PlaybackFormat previous)
         mustStop = !(now.sampleRate == previous.sampleRate && now.channels == previous.channels);
         // The read-ahead of another session cannot be started from the audio thread: the
         // stream ends and restarts as for another format, with the ring made on the GUI thread.
-        if (!readAhead || !readAhead->wraps(playing->fileManager()))
+        if (!readAhead || !readAhead->wraps(playing->playbackSource()))
             mustStop = true;
         configureController(false);
     }

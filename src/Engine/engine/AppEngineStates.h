@@ -19,6 +19,7 @@
 class AppEngineImplementation;
 class FileManager;
 class FileSession;
+class SliderTonePlayback;
 
 class AppEngineState
 {
@@ -230,15 +231,18 @@ public:
     int endFrame() const { return endFrameValue; }
     // The fade controller's play position, read under the player mutex.
     int playPosition();
+    // What sounds the playing session's temporal sliders, while they play along; else null.
+    const SliderTonePlayback* sliderTones() const { return toneFollower.get(); }
 
 private:
     // Session, format, fade length, position, gain, selection, file length and loop of the fade
     // controller (the player mutex is held).
     void configureController(bool withJump);
     int fadeLengthFrames() const;
-    // A read-ahead of files from output frame frame on, its first chunk read and its reader
-    // running; it converts to the output's rate where that differs from the file's.
-    std::unique_ptr<ReadAheadPlaybackSource> makeReadAhead(FileManager* files, int frame) const;
+    // A read-ahead of the session's playback source (the filter preview while one is active)
+    // from output frame frame on, its first chunk read and its reader running; it converts to
+    // the output's rate where that differs from the file's.
+    std::unique_ptr<ReadAheadPlaybackSource> makeReadAhead(FileSession* session, int frame) const;
     // Chooses the rate the output plays for the playing session's file (GUI thread).
     void chooseOutputRate();
     // The controller and the read-ahead count frames at the output's rate; the session, its
@@ -246,7 +250,12 @@ private:
     // no stream plays).
     int toOutputFrame(int fileFrame) const;
     int toFileFrame(int outputFrame) const;
+    // A follower for the playing session's sliders when they play along, ending the previous
+    // one's tones (playback can move to another session).
+    void followSliders();
+    void stopSliderTones();
 
+    std::unique_ptr<SliderTonePlayback> toneFollower;
     std::atomic<bool> cursorMoved{false};
     std::atomic<bool> fadeRunning{false};
     std::atomic<bool> fadeOutFinished{false};

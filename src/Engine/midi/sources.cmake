@@ -16,6 +16,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/RtMidiOutDevice.cpp
   ${QD_ENGINE_PART_DIR}/RtMidiPorts.cpp
   ${QD_ENGINE_PART_DIR}/SliderMidiFile.cpp
+  ${QD_ENGINE_PART_DIR}/SliderTonePlayback.cpp
   ${QD_ENGINE_PART_DIR}/SoundFontLookup.cpp
   ${QD_ENGINE_PART_DIR}/ToneDispatcher.cpp
 )

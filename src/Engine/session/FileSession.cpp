@@ -204,6 +204,7 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
     else
         impl = std::make_shared<FileSessionImplementation>(engine);
     view = std::make_unique<FileSessionViewData>(this);
+    view->attachToneDispatcher(&impl->engineImpl->toneDispatcher(), impl.get());
     view->animation = std::make_unique<Animation>(engine, this);
     const LinLogConverter& defaultScale = impl->engineImpl->linLogConverter();
     view->frequencyScales[0] = defaultScale;
@@ -405,6 +406,16 @@ std::wstring FileSession::fileName() const
 std::wstring FileSession::displayName() const
 {
     return impl->displayName.empty() ? fileName() : impl->displayName;
+}
+
+PlaybackDataSource* FileSession::playbackSource() const
+{
+    // The preview delivers the analysed channel (or both of a stereo file); a playback format
+    // with another channel count plays the file as it is.
+    StreamFilterCache* preview = impl->previewCache.get();
+    if (preview && preview->channelCount() == impl->fileManager->playbackFormat().channels)
+        return preview;
+    return impl->fileManager.get();
 }
 
 WaveViewModelDataSource* FileSession::analysisDataSource() const

@@ -34,6 +34,7 @@ class FreqViewModelSpectrum;
 class LinLogConverter;
 class MainView;
 class PitchCache;
+class PlaybackDataSource;
 class RecordingDestCache;
 class ShortTermWaveViewModel2;
 class SliderData;
@@ -153,6 +154,9 @@ public:
     std::wstring displayName() const;
     // The filter preview while one is active, else the recording cache.
     WaveViewModelDataSource* analysisDataSource() const;
+    // What playback plays: the filter preview while one is active (the filters are heard) and
+    // delivers the playback format's channels, else the file manager. Takes no lock.
+    PlaybackDataSource* playbackSource() const;
     // The selection, or the whole file when nothing is selected.
     FrameRange selectionOrWholeFile() const;
     // The window's current selection and cursor.

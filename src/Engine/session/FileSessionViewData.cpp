@@ -1,6 +1,10 @@
 #include "Engine/session/FileSessionViewData.h"
 
 #include "Engine/analysis/SpectralPeakFinder.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/MainView.h"
+#include "options/BrisantoGraphOptions.h"
+#include "options/SliderData.h"
 #include "Engine/viewmodel/EggHistory.h"
 #include "Engine/session/Animation.h"
 #include "Engine/formant/FormantEstimator.h"
@@ -55,7 +59,8 @@ int FileSessionViewData::nextSerialNumber()
 }
 
 FileSessionViewData::FileSessionViewData(FileSession* session)
-    : session(session)
+    : MidiInputSource(nullptr, nullptr)
+    , session(session)
     , formantEstimator(std::make_unique<FormantEstimator>())
     , windowSerialNumber(nextSerialNumber())
 {
@@ -70,6 +75,72 @@ FileSessionViewData::~FileSessionViewData()
     }
     // The request withdraws its job while the window's identity is still readable.
     ltasRequest.reset();
+}
+
+namespace FileSessionViewDataDetail {
+
+// The frequency of a channel's only tone; 0 unless the channel holds exactly one.
+float singleToneFrequency(const ToneDispatcher& dispatcher, int channel)
+{
+    const ToneList& tones = dispatcher.tonesOf(nullptr, channel);
+    return tones.size() == 1 ? tones.front().frequency : 0.0f;
+}
+
+// Slider lines sound with ids from 1000 on (slider index x 1000 + line + 1000); keys, MIDI notes
+// and spectrum picks below that.
+bool isSliderTone(const SelectedTone& tone)
+{
+    return tone.id >= 1000;
+}
+
+} // namespace FileSessionViewDataDetail
+
+void FileSessionViewData::tonesChanged(ToneSelectionOwner*, int channel, int)
+{
+    // A slider line that sounds (hovered, focused or played along) belongs to the sliders
+    // themselves: setting a slider from it would move the slider under the pointer.
+    bool fromOwner = false;
+    if (const ToneDispatcher* dispatcher = toneDispatcher())
+        for (const SelectedTone& tone : dispatcher->tonesOf(nullptr, 0))
+            fromOwner = fromOwner || FileSessionViewDataDetail::isSliderTone(tone);
+    onTonesChanged(channel, fromOwner);
+}
+
+void FileSessionViewData::onTonesChanged(int, bool fromOwner)
+{
+    const ToneDispatcher* dispatcher = toneDispatcher();
+    AppEngine* engine = session ? session->appEngine() : nullptr;
+    if (!dispatcher || !engine)
+        return;
+    SliderData& sliders = session->sliderData();
+    const Options::BrisantoGraphOptions& options = engine->options();
+    const int count = std::min(sliders.numSliders, static_cast<int>(sliders.activeSliders.size()));
+    if (engine->currentFileSession() == session && options.pianoSetsActiveSlider && !fromOwner) {
+        const float f = FileSessionViewDataDetail::singleToneFrequency(*dispatcher, 0);
+        if (f > 0.0f && count > 0) {
+            OvertoneSlider* target = sliders.activeSlider();
+            if (!target)
+                target = sliders.slider(0);
+            if (target) {
+                sliders.setSliderFundamental(*target, f, false);
+                if (mainView)
+                    mainView->slidersChanged();
+            }
+        }
+        return;
+    }
+    if (!options.remoteControlSingleSlider || !inactive || count != 1)
+        return;
+    const float a = FileSessionViewDataDetail::singleToneFrequency(*dispatcher, 0);
+    float b = FileSessionViewDataDetail::singleToneFrequency(*dispatcher, 1);
+    // Of a key and a slider tone, the lower one wins.
+    if (a != 0.0f && !(b > 0.0f && a > b))
+        b = a;
+    if (b > 0.0f) {
+        sliders.setSliderFundamental(*sliders.slider(0), b, false);
+        if (mainView)
+            mainView->slidersChanged();
+    }
 }
 
 SelectionLTASRequest* FileSessionViewData::ltasRequester(LTASJobQueue* worker)

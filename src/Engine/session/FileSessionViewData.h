@@ -5,6 +5,7 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/engine/UICursorListener.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
@@ -32,11 +33,13 @@ class SelectionLTASRequest;
 class ShortTermWaveViewModel2;
 class SpectralPeakFinder;
 
-class FileSessionViewData
+// A source of the engine's tone dispatcher (the session attaches it): the piano and the MIDI
+// input can set the window's sliders.
+class FileSessionViewData : public MidiInputSource
 {
 public:
     explicit FileSessionViewData(FileSession* session);
-    ~FileSessionViewData();
+    ~FileSessionViewData() override;
     FileSessionViewData(const FileSessionViewData&) = delete;
     FileSessionViewData& operator=(const FileSessionViewData&) = delete;
 
@@ -50,6 +53,12 @@ public:
     void notifyCursorListeners(UICursorListener* sender, int frame, double value, int a, int b);
     const std::vector<UICursorListener2*>& viewRangeListeners() const { return rangeListeners; }
     const std::vector<UICursorListener*>& uiCursorListeners() const { return cursorListeners; }
+
+    void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
+    // A key of the piano or a MIDI note sets the current window's active slider ("Piano sets
+    // active slider"); the tones of a window that is not current set the single slider of this
+    // one ("remoteControlSingleSlider").
+    void onTonesChanged(int channel, bool fromOwner);
 
     // Makes the window's update hub (through the registered factory).
     void createUpdateHub();

@@ -110,6 +110,8 @@ public:
     std::int32_t shownHopSize = 0;
     std::int32_t fileLength = 0;
     float followFraction = 0.0f;
+    // 0.5 while the window's sliders are temporal, else 0 (set with the slider mode).
+    float temporalSliderValue = 0.0f;
     double timeRange[2] = {0.0, 0.0};
     double secondsPerSample = 1.0;
     FrameRange requestedColumns;

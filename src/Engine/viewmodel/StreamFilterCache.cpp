@@ -280,6 +280,19 @@ void StreamFilterCache::compute(const ModeState& m, std::int32_t a, std::int32_t
     (void)v;
 }
 
+void StreamFilterCache::applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve)
+{
+    if (!stereoApplies()) {
+        PlaybackDataSource::applyFadeCurve(samples, frames, curvePosition, curve);
+        return;
+    }
+    const float* gains = curve.curve.data() + curvePosition;
+    for (int i = 0; i < frames; ++i) {
+        samples[2 * i] *= gains[i];
+        samples[2 * i + 1] *= gains[i];
+    }
+}
+
 bool StreamFilterCache::readForPlayback(float* buffer, int valueCount, int& position)
 {
     const bool stereo = stereoApplies();

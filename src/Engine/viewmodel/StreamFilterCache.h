@@ -42,6 +42,8 @@ public:
     int sampleRate() override { return source_->sampleRate(); }
     bool isValid() override { return true; }
     bool readForPlayback(float* buffer, int valueCount, int& position) override;
+    // Both samples of a stereo frame take the frame's gain.
+    void applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve) override;
 
     // True when the range changed (both caches are then invalid).
     bool setFilterRange(const FrameRange& range);

@@ -9,7 +9,7 @@ TimeRangeModel::TimeRangeModel(FreqViewModelInput* in, TimeRangeModel* link) : i
     setDefaults();
 }
 
-void TimeRangeModel::setDefaults()
+void ViewParameterBlock::setDefaults()
 {
     range = FrameRange();
     maximumWidth = 0;
@@ -203,4 +203,27 @@ void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::
     if (linked)
         linked->lowerChangeLevel(1);
     lowerChangeLevel(1);
+}
+
+bool TimeRangeModel::zoomToMarkerPair()
+{
+    if (!input)
+        return false;
+    if (!markerPair.isEmpty()) {
+        input->setVisibleRange(markerPair);
+        input->freezeRange();
+    }
+    return input->changeLevel < 8;
+}
+
+void TimeRangeModel::freezeFrequencyView()
+{
+    if (input)
+        input->freezeRange();
+}
+
+void TimeRangeModel::synchronizeFrequencyView()
+{
+    if (input)
+        input->synchronizeReticule();
 }

@@ -11,13 +11,30 @@
 class FreqViewModelInput;
 class TimeRulerMarker;
 
-class TimeRangeModel
+// The leading part of a time-range record: the range, the view widths, the flags, the change
+// level and the frame-to-pixel mapping. A linked record is only read and written through these.
+struct ViewParameterBlock
+{
+    // Range and widths 0, flags 0, 1, 1, 1, change level 0, the identity mapping.
+    void setDefaults();
+
+    FrameRange range;
+    std::int32_t maximumWidth = 0;
+    std::int32_t width = 0;
+    bool marginsFlag = false;
+    bool wholeFramesFlag = true;
+    bool thirdFlag = true;
+    bool displayFlag = true;
+    std::int32_t changeLevel = 0;
+    LinearMapping mapping;
+};
+
+class TimeRangeModel : public ViewParameterBlock
 {
 public:
     // input and linked are not owned and may be null.
     explicit TimeRangeModel(FreqViewModelInput* input = nullptr, TimeRangeModel* linked = nullptr);
 
-    void setDefaults();
     void assignRange(const TimeRangeModel& other, int width);
     void copyFrom(const TimeRangeModel& other, int width, bool keepMarker);
     void setVisibleWidth(int width, bool margins, bool wholeFrames);
@@ -37,16 +54,13 @@ public:
     bool clampToRequested();
     // The view margins for a screen scale factor: 12 × s on the left, 2 × s on the right.
     void setScreenScale(double s);
+    // The frequency views show the marker pair (when it is not empty) and hold still there; true
+    // when they have a change to show.
+    bool zoomToMarkerPair();
+    // The frequency views hold their range, or follow the cursor and the play position again.
+    void freezeFrequencyView();
+    void synchronizeFrequencyView();
 
-    FrameRange range;
-    std::int32_t maximumWidth = 0;
-    std::int32_t width = 0;
-    bool marginsFlag = false;
-    bool wholeFramesFlag = true;
-    bool thirdFlag = true;
-    bool displayFlag = true;
-    std::int32_t changeLevel = 0;
-    LinearMapping mapping;
     FrameRange previousMarkerPair;
     FrameRange markerPair;
     double secondsPerFrame = 0.1;

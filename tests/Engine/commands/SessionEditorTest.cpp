@@ -593,6 +593,7 @@ TEST_F(SessionEditorFixture, SlidersFixedOnScreenAreNotTemporal)
         const int notified = session.sliderViewNotifications;
         editor.setFixSlidersOnScreen(c.toggle, c.fixed);
         EXPECT_EQ(session.sliders.temporal, c.temporalAfter);
+        EXPECT_EQ(session.temporalSliderValue, c.temporalAfter ? 0.5f : 0.0f);
         EXPECT_EQ(session.sliderViewNotifications, notified + 1);
     }
 }

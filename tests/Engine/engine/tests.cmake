@@ -16,4 +16,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/ToneGeneratorEngineTest.cpp
   ${QD_ENGINE_TEST_DIR}/CopyBetweenWindowsTest.cpp
   ${QD_ENGINE_TEST_DIR}/MarkerAverageSpectraTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SliderTonesInPlaybackTest.cpp
+  ${QD_ENGINE_TEST_DIR}/WindowSlidersTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackOutputTap.cpp
 )

@@ -5,6 +5,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/MidiPortsTest.cpp
   ${QD_ENGINE_TEST_DIR}/MidiTonePlayersTest.cpp
   ${QD_ENGINE_TEST_DIR}/SliderMidiFileTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SliderTonePlaybackTest.cpp
   ${QD_ENGINE_TEST_DIR}/SoundFontTest.cpp
   ${QD_ENGINE_TEST_DIR}/SynthesizerTest.cpp
   ${QD_ENGINE_TEST_DIR}/ToneDispatcherTest.cpp

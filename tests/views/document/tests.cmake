@@ -31,3 +31,8 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
 )
+
+# "Show current note" through a real engine and a window's update hub (built on its own, so the
+# unity batches of the files above stay as they are).
+list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/CurrentNoteTest.cpp)
+set_source_files_properties(${QD_VIEWS_TEST_DIR}/CurrentNoteTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

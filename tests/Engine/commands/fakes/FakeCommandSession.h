@@ -167,6 +167,7 @@ public:
     SliderSnapshot& sliderSnapshot() override { return snapshot; }
     void markChanged() override { ++changes; }
     void notifySlidersChanged() override { ++sliderViewNotifications; }
+    void setTemporalSliderValue(float value) override { temporalSliderValue = value; }
     float selectionPitch() override { return pitch; }
     void storeMarker(const FileMarker& m) override { stored.push_back(m.id); }
     void editMarker(std::int64_t id) override { edited = id; }
@@ -222,6 +223,7 @@ public:
     SliderSnapshot snapshot;
     int changes = 0;
     int sliderViewNotifications = 0;
+    float temporalSliderValue = -1.0f;
     float pitch = 0.0f;
     std::vector<std::int64_t> stored;
     std::int64_t edited = 0;
