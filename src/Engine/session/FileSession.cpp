@@ -923,11 +923,20 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     auto newRecord = std::make_unique<CacheFileRecord>(QString::fromStdWString(path), &e->cacheFiles(), db);
 
     if (writeSound) {
-        if (s.fileManager->sourceChangedOnDisk())
-            showWarning(QStringLiteral("The file \"%1\" was changed on disk by another program since it was opened. "
-                                       "Sound that it no longer holds is silent here and is saved as silence.")
-                            .arg(QString::fromStdWString(s.fileManager->path())),
+        FileManager::SourceLoss loss;
+        if (s.fileManager->sourceLostFrames(loss)) {
+            const double rate = std::max(1, s.fileManager->sampleRate());
+            showWarning(QStringLiteral("The file \"%1\" was shortened on disk by another program since it was opened. "
+                                       "It still holds its first %2 s (%3 of the %4 frames this document reads from "
+                                       "it), and they are kept; the %5 s after them are gone: they are silent here "
+                                       "and are saved as silence.")
+                            .arg(QString::fromStdWString(s.fileManager->path()))
+                            .arg(static_cast<double>(loss.framesHeld) / rate, 0, 'f', 2)
+                            .arg(loss.framesHeld)
+                            .arg(loss.framesRead)
+                            .arg(static_cast<double>(loss.framesRead - loss.framesHeld) / rate, 0, 'f', 2),
                         true);
+        }
         if (!s.fileManager->save(path, newRecord.get(), progress, embedded))
             return false;
         s.embeddedStamp = {stamped.tag, stamped.computer, stamped.user, stamped.saveTime};
