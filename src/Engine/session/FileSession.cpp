@@ -636,6 +636,7 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     s.markers.clear();
     const int rate = s.fileManager->sampleRate();
     const int frames = s.fileManager->frameCount();
+    fileMarkers.fitToLength(frames, L"the sound file '" + path + L"'");
     std::wstring storedXml;
     std::int64_t id = db ? db->openFile(path, rate, frames, &storedXml, false) : -1;
 
@@ -648,6 +649,9 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
         db->activateFile(id, &path);
         s.secondsPerFrame = rate >= 1 ? 1.0 / rate : 0.0;
         db->getFileMarkers(id, s.markers);
+        // Stored from a sound file before its markers were fitted: the same fit keeps the two
+        // copies comparable.
+        s.markers.fitToLength(frames, L"the marker database for '" + path + L"'");
         databaseUnreadable = !s.markers.storedIdsKnown;
         if (s.markers.markers.empty())
             ensureFileDescriptionMarker();
@@ -843,6 +847,7 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
     bool modified = isModified;
     if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
         return false;
+    s.markers.fitToLength(s.fileManager->frameCount(), L"the restored session of '" + path + L"'");
     if (!finishOpen(true, false, modified, progress)) {
         // The crashed session's row and files stay for another attempt.
         s.fileManager->keepFilesOnDisk();

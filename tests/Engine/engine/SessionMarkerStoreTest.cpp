@@ -11,6 +11,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -304,6 +306,46 @@ TEST_F(SessionMarkerStore, ABusyDatabaseAtOpenAndSaveLosesNoStoredMarker)
     EXPECT_EQ(stored[2], L"1010-1500 renamed once more");
     EXPECT_EQ(stored[3], L"2010-2500 marker 2");
     EXPECT_EQ(stored.back(), L"40000-41000 only stored");
+}
+
+// Markers a sound file carries that do not fit its sound (a damaged or foreign file): a reversed
+// range is turned round, ranges are cut to the sound, markers with nothing inside it are dropped,
+// and the log says so once.
+TEST_F(SessionMarkerStore, EmbeddedMarkersOutsideTheSoundAreFittedToIt)
+{
+    FileMarkerData embedded;
+    FileMarkerDBXMLContent envelope(&embedded);
+    envelope.tag = L"foreign";
+    const auto add = [&](int start, int end, const wchar_t* text) {
+        embedded.markers.push_back(FileMarker::withRawColor(FrameRange(start, end), 0, 0, text, 99999, false));
+    };
+    add(INT32_MIN, INT32_MAX, L"everything");
+    add(9000, 3000, L"reversed");
+    add(kStoreFrames + 10, kStoreFrames + 500, L"past the end");
+    add(-500, -10, L"before the start");
+    add(-50, 0, L"ends where the sound starts");
+    add(kStoreFrames, kStoreFrames, L"point at the end");
+    add(kStoreFrames + 1, kStoreFrames + 1, L"point past the end");
+    add(40000, INT32_MAX, L"over the end");
+    add(100, 200, L"inside");
+    SettingsDocument document;
+    document.addPart(&embedded);
+    const QString path = dir.filePath(QStringLiteral("foreign.wav"));
+    ASSERT_TRUE(EngineFakes::writeSineWav(path, kStoreRate, kStoreFrames, 220.0, 6000.0,
+                                          QString::fromStdWString(document.toText()).toStdString()));
+
+    dbtest::LogCapture log(dir.filePath(QStringLiteral("fit.log")));
+    FileSession* s = open(path);
+    std::vector<std::wstring> shown = describe(s->fileMarkers().markers);
+    ASSERT_FALSE(shown.empty());
+    shown.erase(shown.begin()); // the description entry
+    std::sort(shown.begin(), shown.end());
+    const std::vector<std::wstring> expected = {L"0-48000 everything", L"100-200 inside", L"3000-9000 reversed",
+                                                L"40000-48000 over the end", L"48000-48000 point at the end"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(log.count(QStringLiteral("1 reversed range(s) turned round, 2 cut to the sound, 4 outside it dropped")),
+              1);
+    engine->closeFileSession(s);
 }
 
 // Another program changed the open file: Save As warns only when frames the session reads are
