@@ -2,6 +2,10 @@
 
 set(QD_WARNINGS -Wall -Wextra)
 
+# Leaks of the system libraries below Qt are not ours to mend: the tests' leak checker skips them
+# (see the file), and reports every other leak.
+set(QD_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
 # Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
 set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
 
@@ -38,7 +42,7 @@ function(qd_add_test folder)
   endif()
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
-  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
   if(ARG_SERIAL_FILTER)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_FILTER}"
       PROPERTIES ENVIRONMENT "${env}")
@@ -78,6 +82,7 @@ function(qd_add_fuzz name)
     target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_DEPS})
     add_test(NAME fuzz_replay.${name}
              COMMAND fuzz_replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
-    set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+    set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT
+                         "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
   endif()
 endfunction()

@@ -2,13 +2,13 @@
 #include "app/core/StartUp.h"
 
 #if defined(__SANITIZE_THREAD__)
-// A ThreadSanitizer build checks the program as the tests are checked: accesses made from inside
-// the uninstrumented system libraries (Qt, Mesa, JACK, ALSA), whose own locks it cannot see, are
-// left unchecked; every access from our own code is still checked.
-extern "C" const char* __tsan_default_options();
-extern "C" const char* __tsan_default_options()
+#include "foundation/ThreadSanitizerSettings.h"
+
+// A ThreadSanitizer build checks the program as the tests are checked (see the settings' header).
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions()
 {
-    return "ignore_noninstrumented_modules=1";
+    return ThreadSanitizerSettings::kSuppressions;
 }
 #endif
 

@@ -15,6 +15,7 @@
 
 class DeviceContextQt;
 class FrequencyFilterData;
+class LinLogConverter;
 class SliderData;
 struct FilterControlLayout;
 struct HandleSpriteImage;

@@ -33,15 +33,13 @@ int runTestsInsideProgram(int argc, char** argv);
 #endif
 
 #if defined(__SANITIZE_THREAD__)
-// The system's Qt, Mesa and audio libraries are not built with ThreadSanitizer, so it cannot see
-// their internal futex-based locks: the memory they hand between their own threads (a thread-pool
-// task, a posted event, a driver's worker state) looks raced. Accesses made from those libraries
-// are left unchecked; every access from our own code is still checked, and the pthread locks,
-// thread starts and joins the libraries make still order our code.
-extern "C" const char* __tsan_default_options();
-extern "C" const char* __tsan_default_options()
+#include "foundation/ThreadSanitizerSettings.h"
+
+// The libraries ThreadSanitizer cannot see into, as for the program (see the settings' header).
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions()
 {
-    return "ignore_noninstrumented_modules=1";
+    return ThreadSanitizerSettings::kSuppressions;
 }
 #endif
 

@@ -2,6 +2,7 @@
 #include "Engine/database/FileMarker.h"
 
 #include "Engine/database/TempIdProvider.h"
+#include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 
 #include <QColor>
@@ -656,6 +657,44 @@ void FileMarkerData::sort()
         std::stable_sort(markers.begin() + 1, markers.end(),
                          [](const FileMarker& a, const FileMarker& b) { return a.sortsBefore(b); });
     unchanged = false;
+}
+
+int FileMarkerData::fitToLength(std::int32_t frames, const std::wstring& origin)
+{
+    frames = std::max(frames, 0);
+    int turned = 0;
+    int cut = 0;
+    int dropped = 0;
+    std::vector<FileMarker> kept;
+    kept.reserve(markers.size());
+    for (FileMarker& m : markers) {
+        FrameRange& r = m.range;
+        if (r.start > r.end) {
+            std::swap(r.start, r.end);
+            ++turned;
+        }
+        const bool description = m.color == kMarkerCodeDescription;
+        // A range needs a frame of the sound inside it, a point a place from 0 to the end.
+        const bool inside = r.start == r.end ? r.start >= 0 && r.start <= frames : r.end > 0 && r.start < frames;
+        if (!inside && !description) {
+            ++dropped;
+            continue;
+        }
+        const FrameRange fitted(std::clamp(r.start, 0, frames), std::clamp(r.end, 0, frames));
+        if (!(fitted == r)) {
+            r = fitted;
+            ++cut;
+        }
+        kept.push_back(std::move(m));
+    }
+    markers = std::move(kept);
+    if (turned == 0 && cut == 0 && dropped == 0)
+        return 0;
+    sort();
+    logPrintf(LogWarning, L"Markers of %s did not fit the sound's %i frames: %i reversed range(s) turned round, %i cut "
+                          L"to the sound, %i outside it dropped.",
+              origin.c_str(), static_cast<int>(frames), turned, cut, dropped);
+    return turned + cut + dropped;
 }
 
 bool FileMarkerData::equals(const FileMarkerData& other) const

@@ -214,6 +214,12 @@ public:
     void applyTypeFilter();
     // Sorts indices 1 and up; the file-description entry stays first.
     void sort();
+    // Markers read from a sound file or a restore record may not fit the sound (a damaged file,
+    // another program's writing): a reversed range is turned round, ranges are cut to [0, frames],
+    // a marker with nothing inside the sound is dropped (the file description is only cut), and
+    // one log line names what was done and where the markers came from. Answers the number of
+    // markers changed or dropped.
+    int fitToLength(std::int32_t frames, const std::wstring& origin);
     bool equals(const FileMarkerData& other) const;
 
     // Marker strips: what the pointer at x (snapped in place) hits within the frame window.

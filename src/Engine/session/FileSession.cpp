@@ -647,6 +647,7 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
     s.markers.clear();
     const int rate = s.fileManager->sampleRate();
     const int frames = s.fileManager->frameCount();
+    fileMarkers.fitToLength(frames, L"the sound file '" + path + L"'");
     std::wstring storedXml;
     std::int64_t id = db ? db->openFile(path, rate, frames, &storedXml, false) : -1;
 
@@ -659,6 +660,9 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
         db->activateFile(id, &path);
         s.secondsPerFrame = rate >= 1 ? 1.0 / rate : 0.0;
         db->getFileMarkers(id, s.markers);
+        // Stored from a sound file before its markers were fitted: the same fit keeps the two
+        // copies comparable.
+        s.markers.fitToLength(frames, L"the marker database for '" + path + L"'");
         databaseUnreadable = !s.markers.storedIdsKnown;
         if (s.markers.markers.empty())
             ensureFileDescriptionMarker();
@@ -854,6 +858,7 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
     bool modified = isModified;
     if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
         return false;
+    s.markers.fitToLength(s.fileManager->frameCount(), L"the restored session of '" + path + L"'");
     if (!finishOpen(true, false, modified, progress)) {
         // The crashed session's row and files stay for another attempt.
         s.fileManager->keepFilesOnDisk();
@@ -934,11 +939,20 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     auto newRecord = std::make_unique<CacheFileRecord>(QString::fromStdWString(path), &e->cacheFiles(), db);
 
     if (writeSound) {
-        if (s.fileManager->sourceChangedOnDisk())
-            showWarning(QStringLiteral("The file \"%1\" was changed on disk by another program since it was opened. "
-                                       "Sound that it no longer holds is silent here and is saved as silence.")
-                            .arg(QString::fromStdWString(s.fileManager->path())),
+        FileManager::SourceLoss loss;
+        if (s.fileManager->sourceLostFrames(loss)) {
+            const double rate = std::max(1, s.fileManager->sampleRate());
+            showWarning(QStringLiteral("The file \"%1\" was shortened on disk by another program since it was opened. "
+                                       "It still holds its first %2 s (%3 of the %4 frames this document reads from "
+                                       "it), and they are kept; the %5 s after them are gone: they are silent here "
+                                       "and are saved as silence.")
+                            .arg(QString::fromStdWString(s.fileManager->path()))
+                            .arg(static_cast<double>(loss.framesHeld) / rate, 0, 'f', 2)
+                            .arg(loss.framesHeld)
+                            .arg(loss.framesRead)
+                            .arg(static_cast<double>(loss.framesRead - loss.framesHeld) / rate, 0, 'f', 2),
                         true);
+        }
         if (!s.fileManager->save(path, newRecord.get(), progress, embedded))
             return false;
         s.embeddedStamp = {stamped.tag, stamped.computer, stamped.user, stamped.saveTime};

@@ -6,7 +6,6 @@
 #include "foundation/Log.h"
 
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -506,37 +505,47 @@ bool FileManager::hasRecordFile()
     return findEntry(m_recordFileNumber).file.isOpen();
 }
 
-void FileManager::stampSourceOnDisk()
+bool FileManager::sourceLostFrames(SourceLoss& loss)
 {
     FileLocker lock(m_fileLock);
-    m_sourceSize = -1;
-    m_sourceChangeTold = false;
-    const SoundFileEntry& source = findEntry(m_sourceFileNumber);
-    if (!source.file.isOpen() || source.converted || source.ownsFile || source.path.empty())
-        return;
-    const QFileInfo info(QString::fromStdWString(source.path));
-    if (!info.exists())
-        return;
-    m_sourceStampPath = source.path;
-    m_sourceSize = info.size();
-    m_sourceTime = info.lastModified().toMSecsSinceEpoch();
-}
-
-bool FileManager::sourceChangedOnDisk()
-{
-    if (m_sourceSize < 0 || m_sourceChangeTold)
+    SoundFileEntry& source = findEntry(m_sourceFileNumber);
+    if (!source.file.isOpen() || source.converted || source.ownsFile || source.path.empty() || source.file.channels() < 1)
         return false;
-    {
-        // Only while the session reads that file.
-        FileLocker lock(m_fileLock);
-        const SoundFileEntry& source = findEntry(m_sourceFileNumber);
-        if (!source.file.isOpen() || source.path != m_sourceStampPath)
-            return false;
+    // Only frames the edit list still takes from the file count; the handle stays on the file
+    // that was opened even when another program replaced or deleted the name.
+    int64_t read = 0;
+    const BlockList& list = m_dataManager.main;
+    for (size_t i = 0; i < list.blocks.size(); ++i) {
+        const DataBlock& block = list.blocks[i];
+        if (block.filen == m_sourceFileNumber && list.blockEnd(i) > block.start)
+            read = std::max(read, static_cast<int64_t>(list.blockEnd(i)) + block.offst);
     }
-    const QFileInfo info(QString::fromStdWString(m_sourceStampPath));
-    if (info.exists() && info.size() == m_sourceSize && info.lastModified().toMSecsSinceEpoch() == m_sourceTime)
+    read = std::min(read, source.file.frames());
+    if (read <= 0)
         return false;
-    m_sourceChangeTold = true;
+    std::vector<float> frame(static_cast<size_t>(source.file.channels()));
+    const auto readable = [&](int64_t n) {
+        return source.file.seek(n, SEEK_SET | SFM_READ) == n && source.file.readf_float(frame.data(), 1) == 1;
+    };
+    if (readable(read - 1))
+        return false;
+    // The file was cut: find where, the frames before the cut being whole.
+    int64_t low = 0;
+    int64_t high = read - 1;
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (readable(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low >= m_sourceHeldTold)
+        return false;
+    m_sourceHeldTold = low;
+    loss.framesHeld = low;
+    loss.framesRead = read;
+    logPrintf(LogWarning, "%s was shortened by another program: it holds %lli of the %lli frames the session reads from it.",
+              FileManagerDetail::utf8(source.path).c_str(), static_cast<long long>(low), static_cast<long long>(read));
     return true;
 }
 
@@ -608,7 +617,7 @@ void FileManager::reset(bool keepFormat)
     m_dataManager.clear();
     closeAllEntries();
     m_path.clear();
-    m_sourceSize = -1;
+    forgetSourceLoss();
     m_loaded = false;
     m_headerWritable = true;
     m_nextFileNumber = 2;

@@ -192,10 +192,17 @@ public:
     const QString& openNotice() const { return m_openNotice; }
 
     bool isOtherPath(const std::wstring& path) const;
-    // GUI thread. True (once per change) when another program has changed the opened or saved
-    // file on disk since: its size or time are no longer what they were. Sound it no longer holds
-    // reads as silence, and is saved so.
-    bool sourceChangedOnDisk();
+    // Of the user's file the session reads: the frames the edit list still takes from it (from
+    // frame 0 up to framesRead) and how many of those the file still holds.
+    struct SourceLoss {
+        int64_t framesHeld = 0;
+        int64_t framesRead = 0;
+    };
+    // GUI thread. True when another program has cut the opened or saved file short, so that frames
+    // the session still reads from it are gone: they read as silence, and are saved so. Told once
+    // per loss (again only when more is lost). A file that was only replaced, deleted or grown
+    // still holds every frame behind the session's open handle, and is no loss.
+    bool sourceLostFrames(SourceLoss& loss);
     // "Mono", "Stereo" or "%i channels" of the open file (UI strings); false without a file.
     bool channelDescription(std::wstring& text);
     // Channel, sample format, duration (one decimal and the unit word of the formatter's type),
@@ -321,8 +328,8 @@ public:
 
 private:
     void closeAllEntries();
-    // Remembers the size and time of the user's file the session reads (none for a decoded copy).
-    void stampSourceOnDisk();
+    // A newly opened or saved source file has lost nothing yet.
+    void forgetSourceLoss() { m_sourceHeldTold = INT64_MAX; }
     // A new read-write file at path in the current sound's format (WAV with wavFormat); its
     // number, or -1. An owned file is the manager's to delete (and entered as such).
     int createFileAt(const std::wstring& path, bool wavFormat, bool owned = false);
@@ -355,10 +362,8 @@ private:
     AudioFormat m_audioFormat;
     DataManager m_dataManager;
     int m_extendedEnd = 0;
-    std::wstring m_sourceStampPath;
-    std::int64_t m_sourceSize = -1;
-    std::int64_t m_sourceTime = 0;
-    bool m_sourceChangeTold = false;
+    // Frames the source still held when its loss was last told.
+    int64_t m_sourceHeldTold = INT64_MAX;
     FileManagerPolicy* m_writePolicy = nullptr;
     FileManagerPolicy* m_playbackPolicy = nullptr;
     std::array<std::unique_ptr<FileManagerPolicy>, 8> m_policies;

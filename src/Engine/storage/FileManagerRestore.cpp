@@ -6,7 +6,38 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+
+namespace FileManagerRestoreDetail {
+// The record of a crashed session may be damaged or stale: each piece is cut to the frames its
+// file holds, pieces that take none (an unknown file, a place before the file's start or past its
+// end, an empty or out-of-order piece) are dropped, and the rest close up. fileFrames(n) answers
+// the frames of file n (0 when it is not open). True when the list was changed.
+template <class FileFrames>
+bool fitBlocksToFiles(BlockList& list, FileFrames&& fileFrames)
+{
+    BlockList fitted;
+    std::int64_t position = 0;
+    for (size_t i = 0; i < list.blocks.size(); ++i) {
+        const DataBlock& block = list.blocks[i];
+        const std::int64_t first = static_cast<std::int64_t>(block.start) + block.offst;
+        const std::int64_t available = static_cast<std::int64_t>(fileFrames(block.filen)) - first;
+        const std::int64_t length = std::min({static_cast<std::int64_t>(list.blockEnd(i)) - block.start, available,
+                                              static_cast<std::int64_t>(INT32_MAX) - position});
+        if (first < 0 || length <= 0)
+            continue;
+        fitted.blocks.push_back(
+            {static_cast<std::int32_t>(position), block.filen, static_cast<std::int32_t>(first - position)});
+        position += length;
+    }
+    fitted.endFrame = static_cast<std::int32_t>(position);
+    if (fitted == list)
+        return false;
+    list = std::move(fitted);
+    return true;
+}
+} // namespace FileManagerRestoreDetail
 
 bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
                           int recordedFrames, bool& modified)
@@ -41,6 +72,14 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
     }
     m_path = path;
     m_sourceFileNumber = loadedFile;
+    if (!m_dataManager.isEmpty()) {
+        const std::int32_t recordEnd = m_dataManager.main.endFrame;
+        if (FileManagerRestoreDetail::fitBlocksToFiles(m_dataManager.main, [&](int n) { return fileFrameCount(n); })) {
+            logPrintf(LogWarning, "The restored edit list did not fit its files: %i frames after fitting it to them "
+                                  "(the record said %i).",
+                      static_cast<int>(m_dataManager.main.endFrame), static_cast<int>(recordEnd));
+        }
+    }
     if (m_dataManager.isEmpty() && !files.empty()) {
         recordFile = files.front().number;
         recordedFrames = fileFrameCount(recordFile);
@@ -49,7 +88,7 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
             modified = true;
     }
     m_recordFileNumber = recordFile;
-    const int extra = fileFrameCount(recordFile) - recordedFrames;
+    const int extra = fileFrameCount(recordFile) - std::max(recordedFrames, 0);
     if (extra > 0) {
         m_dataManager.appendRecorded(recordFile, extra);
         modified = true;

@@ -270,7 +270,7 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     formatFromOpenFile();
     setChannelFormat(m_audioFormat.channelCount == 2 ? ChannelFormat::Stereo : ChannelFormat::Mono);
     selectWritePolicy();
-    stampSourceOnDisk();
+    forgetSourceLoss();
     return true;
 }
 

@@ -347,7 +347,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     if (saved.listener)
         saved.listener->onFilePairOpened(saved);
     m_headerWritable = true;
-    stampSourceOnDisk();
+    forgetSourceLoss();
     logPrintf(LogMessage, "Saved %s", utf8(saved.path).c_str());
     return ok;
 }

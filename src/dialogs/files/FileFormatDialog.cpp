@@ -20,6 +20,7 @@
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>

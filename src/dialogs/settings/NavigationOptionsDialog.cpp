@@ -6,6 +6,7 @@
 #include "widgets/IconTiles.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>

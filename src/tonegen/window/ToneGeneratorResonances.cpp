@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDebug>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "foundation/XmlWriter.h"
+#include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/FrequencyConverter.h"

@@ -3,6 +3,7 @@
 #include "Engine/database/TimeRulerMarker.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/BrisantoGraphOptions.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerView.h"

@@ -562,9 +562,9 @@ QtVariantEditorFactory::QtVariantEditorFactory(QObject* parent) : QObject(parent
 
 QtVariantEditorFactory::~QtVariantEditorFactory() = default;
 
-void QtVariantEditorFactory::managerDestroyed(QObject* manager)
+void QtVariantEditorFactory::managerDestroyed(const QtVariantPropertyManager* manager)
 {
-    managers.removeAll(static_cast<QtVariantPropertyManager*>(manager));
+    managers.removeIf([manager](const QtVariantPropertyManager* m) { return m == manager; });
 }
 
 QWidget* QtVariantEditorFactory::createEditor(QtVariantPropertyManager* manager, QtProperty* property, QWidget* parent)
@@ -710,7 +710,8 @@ void QtTreePropertyBrowser::setFactoryForManager(QtVariantPropertyManager* manag
     editorFactory = factory;
     if (factory && !factory->managers.contains(manager)) {
         factory->managers.append(manager);
-        connect(manager, &QObject::destroyed, factory, &QtVariantEditorFactory::managerDestroyed);
+        // The typed pointer is captured while the manager is whole.
+        connect(manager, &QObject::destroyed, factory, [factory, manager]() { factory->managerDestroyed(manager); });
     }
 }
 

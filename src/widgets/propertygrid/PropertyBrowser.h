@@ -175,10 +175,11 @@ public:
     // edited like plain ints and bools).
     QWidget* createEditor(QtVariantPropertyManager* manager, QtProperty* property, QWidget* parent);
 
-public slots:
-    void managerDestroyed(QObject* manager);
-
 private:
+    // Told from the manager's QObject destructor: by then it is no manager any more, so it is
+    // only compared by address, never cast or called.
+    void managerDestroyed(const QtVariantPropertyManager* manager);
+
     QList<QtVariantPropertyManager*> managers;
     friend class QtTreePropertyBrowser;
 };

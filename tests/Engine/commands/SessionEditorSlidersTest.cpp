@@ -240,6 +240,8 @@ TEST_F(SessionEditorSliders, ABrokenOrHostileLayoutFileChangesNothing)
     QByteArray deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
+    // Bytes of a sound file's header with zeros inside, without the literal's terminating zero.
+    static constexpr char binary[] = "RIFF\x00\x01\x02\xff\xfe garbage";
     const struct
     {
         const char* name;
@@ -250,7 +252,7 @@ TEST_F(SessionEditorSliders, ABrokenOrHostileLayoutFileChangesNothing)
         {"empty.hx", QByteArray(), true},
         {"truncated.hx", "<Harmexa releaseVersion=\"7\"><SliderData><Note f=\"300\"", true},
         {"no sliders.hx", "<Harmexa releaseVersion=\"7\"><LinLog requiredMin=\"20\" requiredMax=\"20000\"/></Harmexa>", true},
-        {"binary.hx", QByteArray("RIFF\x00\x01\x02\xff\xfe garbage", 19), true},
+        {"binary.hx", QByteArray(binary, sizeof(binary) - 1), true},
         {"deeply nested.hx", "<Harmexa>" + deep, true},
         {"oversized.hx", "<Harmexa><SliderData><Note f=\"300\"/></SliderData>" + QByteArray(17 * 1024 * 1024, ' ') + "</Harmexa>", true},
     };

@@ -11,6 +11,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "Engine/session/SettingsDocument.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 
@@ -21,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -304,24 +308,106 @@ TEST_F(SessionMarkerStore, ABusyDatabaseAtOpenAndSaveLosesNoStoredMarker)
     EXPECT_EQ(stored.back(), L"40000-41000 only stored");
 }
 
-// Another program shortened the open file: Save As says so and writes what the session holds.
-TEST_F(SessionMarkerStore, SaveAsOfAFileAnotherProgramShortenedSaysSoAndWritesTheSession)
+// Markers a sound file carries that do not fit its sound (a damaged or foreign file): a reversed
+// range is turned round, ranges are cut to the sound, markers with nothing inside it are dropped,
+// and the log says so once.
+TEST_F(SessionMarkerStore, EmbeddedMarkersOutsideTheSoundAreFittedToIt)
 {
-    const QString path = makeSound(QStringLiteral("shortened.wav"));
+    FileMarkerData embedded;
+    FileMarkerDBXMLContent envelope(&embedded);
+    envelope.tag = L"foreign";
+    const auto add = [&](int start, int end, const wchar_t* text) {
+        embedded.markers.push_back(FileMarker::withRawColor(FrameRange(start, end), 0, 0, text, 99999, false));
+    };
+    add(INT32_MIN, INT32_MAX, L"everything");
+    add(9000, 3000, L"reversed");
+    add(kStoreFrames + 10, kStoreFrames + 500, L"past the end");
+    add(-500, -10, L"before the start");
+    add(-50, 0, L"ends where the sound starts");
+    add(kStoreFrames, kStoreFrames, L"point at the end");
+    add(kStoreFrames + 1, kStoreFrames + 1, L"point past the end");
+    add(40000, INT32_MAX, L"over the end");
+    add(100, 200, L"inside");
+    SettingsDocument document;
+    document.addPart(&embedded);
+    const QString path = dir.filePath(QStringLiteral("foreign.wav"));
+    ASSERT_TRUE(EngineFakes::writeSineWav(path, kStoreRate, kStoreFrames, 220.0, 6000.0,
+                                          QString::fromStdWString(document.toText()).toStdString()));
+
+    dbtest::LogCapture log(dir.filePath(QStringLiteral("fit.log")));
     FileSession* s = open(path);
-    addMarker(*s, 100, 200, L"still here");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.resize(QFileInfo(path).size() - kStoreFrames));
-    }
-    SessionMarkerStoreTestDetail::Warnings warnings;
-    const QString other = dir.filePath(QStringLiteral("whole.wav"));
-    EXPECT_TRUE(s->saveAs(other.toStdWString(), nullptr, true));
-    EXPECT_EQ(warnings.count(QStringLiteral("changed on disk")), 1) << warnings.texts.join(QLatin1Char('\n')).toStdString();
-    SF_INFO info{};
-    SNDFILE* saved = sf_open(other.toUtf8().constData(), SFM_READ, &info);
-    ASSERT_NE(saved, nullptr);
-    sf_close(saved);
-    EXPECT_EQ(info.frames, kStoreFrames);
+    std::vector<std::wstring> shown = describe(s->fileMarkers().markers);
+    ASSERT_FALSE(shown.empty());
+    shown.erase(shown.begin()); // the description entry
+    std::sort(shown.begin(), shown.end());
+    const std::vector<std::wstring> expected = {L"0-48000 everything", L"100-200 inside", L"3000-9000 reversed",
+                                                L"40000-48000 over the end", L"48000-48000 point at the end"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(log.count(QStringLiteral("1 reversed range(s) turned round, 2 cut to the sound, 4 outside it dropped")),
+              1);
     engine->closeFileSession(s);
+}
+
+// Another program changed the open file: Save As warns only when frames the session reads are
+// gone from it, says what was kept, and writes what the session holds.
+TEST_F(SessionMarkerStore, SaveAsWarnsOnlyWhenAnotherProgramTookFramesTheSessionReads)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> change;
+        int warnings;
+        int framesSaved; // frames of the session's sound the saved file holds, before the silence
+    };
+    const std::vector<Case> cases = {
+        {"shortened",
+         [](const QString& path) {
+             QFile f(path);
+             return f.resize(QFileInfo(path).size() - kStoreFrames);
+         },
+         1, kStoreFrames / 2},
+        {"replaced by another writer",
+         [](const QString& path) {
+             const QString fresh = path + QStringLiteral(".saving");
+             return EngineFakes::writeSineWav(fresh, kStoreRate, kStoreFrames / 3, 440.0, 3000.0) &&
+                    ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+         },
+         0, kStoreFrames},
+        {"grown",
+         [](const QString& path) {
+             QFile f(path);
+             return f.open(QIODevice::Append) && f.write(QByteArray(4000, '\x22')) == 4000;
+         },
+         0, kStoreFrames},
+        {"deleted", [](const QString& path) { return QFile::remove(path); }, 0, kStoreFrames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("changed.wav"));
+        QFile::remove(path);
+        ASSERT_TRUE(EngineFakes::writeSineWav(path, kStoreRate, kStoreFrames, 220.0, 6000.0));
+        FileSession* s = open(path);
+        addMarker(*s, 100, 200, L"still here");
+        ASSERT_TRUE(c.change(path));
+        SessionMarkerStoreTestDetail::Warnings warnings;
+        const QString other = dir.filePath(QStringLiteral("whole.wav"));
+        EXPECT_TRUE(s->saveAs(other.toStdWString(), nullptr, true));
+        EXPECT_EQ(warnings.texts.size(), c.warnings) << warnings.texts.join(QLatin1Char('\n')).toStdString();
+        if (c.warnings > 0) {
+            // 16-bit mono: the bytes cut off are half the frames.
+            EXPECT_EQ(warnings.count(QStringLiteral("shortened on disk")), 1);
+            EXPECT_EQ(warnings.count(QStringLiteral("first 1.50 s (24000 of the 48000 frames")), 1)
+                << warnings.texts.join(QLatin1Char('\n')).toStdString();
+        }
+        SF_INFO info{};
+        SNDFILE* saved = sf_open(other.toUtf8().constData(), SFM_READ, &info);
+        ASSERT_NE(saved, nullptr);
+        std::vector<short> frames(static_cast<size_t>(kStoreFrames));
+        EXPECT_EQ(sf_readf_short(saved, frames.data(), kStoreFrames), kStoreFrames);
+        sf_close(saved);
+        EXPECT_EQ(info.frames, kStoreFrames);
+        // The sine is 220 Hz: no frame is zero past its few crossings but a lost one.
+        const auto lastSounding = std::find_if(frames.rbegin(), frames.rend(), [](short v) { return v != 0; });
+        EXPECT_EQ(frames.rend() - lastSounding, c.framesSaved);
+        engine->closeFileSession(s);
+    }
 }

@@ -2,6 +2,7 @@
 // records and temporary files (with frames recorded after the last record), only for instances
 // that are really gone, records kept when a restore fails, and once end to end with a recording
 // process killed with SIGKILL.
+#include "../database/DatabaseTestUtil.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/CrashRecovery.h"
@@ -273,6 +274,54 @@ TEST_F(RestoreTest, WithoutAnEditListTheFirstFileIsTheSound)
     }
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(QFileInfo::exists(temp));
+}
+
+// A damaged session record: every piece of its edit list is cut to the frames its file holds,
+// pieces that take none are dropped and the rest close up, so that the sound reads only real
+// frames; the log says so once, and an intact list is taken as it is.
+TEST_F(RestoreTest, AnEditListThatDoesNotFitItsFilesIsFittedToThem)
+{
+    const QString first = crashedFolder + QStringLiteral(".rec001");
+    const QString second = crashedFolder + QStringLiteral(".paste5");
+    ASSERT_TRUE(StorageTest::writeSoundFile(first, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(1, 0, 3000)));
+    ASSERT_TRUE(StorageTest::writeSoundFile(second, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, frames(5, 0, 2000)));
+    struct Case {
+        const char* name;
+        std::vector<DataBlock> blocks;
+        int32_t endFrame;
+        std::vector<float> sound;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"intact", {{0, 1, 0}, {3000, 5, -3000}}, 5000, join({frames(1, 0, 3000), frames(5, 0, 2000)}), false},
+        {"end frame far past the last file",
+         {{0, 1, 0}, {3000, 5, -3000}},
+         INT32_MAX,
+         join({frames(1, 0, 3000), frames(5, 0, 2000)}),
+         true},
+        {"a file that is not there", {{0, 1, 0}, {1000, 9, 0}, {2000, 1, -1000}}, 3000,
+         join({frames(1, 0, 1000), frames(1, 1000, 1000)}), true},
+        {"before the file's start", {{0, 5, -500}, {2000, 1, -2000}}, 2500, frames(1, 0, 500), true},
+        {"past the file's end", {{0, 1, 2900}, {500, 5, -500}}, 800, join({frames(1, 2900, 100), frames(5, 0, 300)}),
+         true},
+        {"out of order", {{0, 1, 0}, {2500, 5, -2500}, {1000, 1, 0}}, 3000,
+         join({frames(1, 0, 2500), frames(1, 1000, 2000)}), true},
+        {"nothing fits", {{0, 9, 0}}, 100000, frames(1, 0, 3000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::LogCapture log(dir.filePath(QStringLiteral("fit.log")));
+        FileManager fm(&options);
+        fm.dataManager().main.blocks = c.blocks;
+        fm.dataManager().main.endFrame = c.endFrame;
+        bool modified = false;
+        ASSERT_TRUE(fm.restore(L"/somewhere/x.wav", {{1, wide(first), false}, {5, wide(second), false}}, 0, 1, 3000,
+                               modified));
+        EXPECT_EQ(sessionFrames(fm), c.sound);
+        EXPECT_EQ(log.count(QStringLiteral("did not fit its files")), c.fitted ? 1 : 0);
+        EXPECT_EQ(log.count(QStringLiteral("seek returned")), 0);
+        QFile::remove(dir.filePath(QStringLiteral("fit.log")));
+    }
 }
 
 // A restore that fails (a listed file missing or not a sound file) is reported; the crashed

@@ -23,6 +23,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -545,8 +547,9 @@ TEST_F(SaveTest, SettingsInTheCommentOfOlderFilesStillRead)
     EXPECT_EQ(log->count(QStringLiteral("cannot be read: its settings chunk is cut short")), 1);
 }
 
-// Another program shortens the opened file: the file manager tells so once, the session's sound
-// past the cut reads as silence, and a save elsewhere writes what the session holds.
+// Another program shortens the opened file: the file manager tells so once per loss, with the
+// frames the file still holds, the session's sound past the cut reads as silence, and a save
+// elsewhere writes what the session holds.
 TEST_F(SaveTest, AFileShortenedByAnotherProgramIsToldAndSavedWithSilenceForWhatItLost)
 {
     const QString source = sound(QStringLiteral("shrinking.wav"));
@@ -554,16 +557,24 @@ TEST_F(SaveTest, AFileShortenedByAnotherProgramIsToldAndSavedWithSilenceForWhatI
     FileManager fm(&options);
     fm.createTempFolder(wide(dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/"))));
     ASSERT_TRUE(fm.openForReading(wide(source), true, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(fm.sourceChangedOnDisk());
+    FileManager::SourceLoss loss;
+    EXPECT_FALSE(fm.sourceLostFrames(loss));
 
-    constexpr int kKept = 20000;
     const qint64 dataStart = QFileInfo(source).size() - static_cast<qint64>(kFrames) * 8;
-    {
+    const auto cutTo = [&](int frames) {
         QFile f(source);
-        ASSERT_TRUE(f.resize(dataStart + static_cast<qint64>(kKept) * 8));
-    }
-    EXPECT_TRUE(fm.sourceChangedOnDisk());
-    EXPECT_FALSE(fm.sourceChangedOnDisk()) << "told once";
+        return f.resize(dataStart + static_cast<qint64>(frames) * 8);
+    };
+    constexpr int kKept = 20000;
+    ASSERT_TRUE(cutTo(kKept + 1000));
+    ASSERT_TRUE(fm.sourceLostFrames(loss));
+    EXPECT_EQ(loss.framesHeld, kKept + 1000);
+    EXPECT_EQ(loss.framesRead, kFrames);
+    EXPECT_FALSE(fm.sourceLostFrames(loss)) << "told once";
+    ASSERT_TRUE(cutTo(kKept));
+    ASSERT_TRUE(fm.sourceLostFrames(loss)) << "more was lost";
+    EXPECT_EQ(loss.framesHeld, kKept);
+    EXPECT_FALSE(fm.sourceLostFrames(loss));
 
     std::vector<float> expected = original();
     std::fill(expected.begin() + 2 * kKept, expected.end(), 0.0f);
@@ -572,6 +583,67 @@ TEST_F(SaveTest, AFileShortenedByAnotherProgramIsToldAndSavedWithSilenceForWhatI
     ASSERT_TRUE(fm.save(wide(target), nullptr, nullptr, std::string()));
     EXPECT_EQ(StorageTest::readSoundFile(target), expected);
     EXPECT_EQ(log->count(QStringLiteral("no longer holds")), 1);
+    EXPECT_EQ(log->count(QStringLiteral("was shortened by another program")), 2);
+    EXPECT_FALSE(fm.sourceLostFrames(loss)) << "the saved file is the source now, and whole";
+}
+
+// What another program does to the opened file that takes none of the frames the session reads
+// from it: the handle still reads them all, nothing is told, and a save writes the session's sound.
+TEST_F(SaveTest, AFileReplacedDeletedGrownOrCutOnlyPastWhatTheSessionReadsLosesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path, qint64 dataStart)> change;
+        bool dropTail; // the session no longer reads frames [40000, end)
+    };
+    const std::vector<float> other(static_cast<size_t>(1000) * 2, 0.125f);
+    const std::vector<Case> cases = {
+        {"replaced by a shorter file",
+         [&](const QString& path, qint64) {
+             const QString fresh = path + QStringLiteral(".new");
+             return StorageTest::writeSoundFile(fresh, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate, other) &&
+                    ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+         },
+         false},
+        {"deleted", [](const QString& path, qint64) { return QFile::remove(path); }, false},
+        {"grown",
+         [](const QString& path, qint64) {
+             QFile f(path);
+             return f.open(QIODevice::Append) && f.write(QByteArray(80000, '\x11')) == 80000;
+         },
+         false},
+        {"cut past the frames read",
+         [](const QString& path, qint64 dataStart) {
+             QFile f(path);
+             return f.resize(dataStart + static_cast<qint64>(50000) * 8);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = sound(QStringLiteral("changed.wav"));
+        QFile::remove(source);
+        ASSERT_TRUE(StorageTest::writeSoundFile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, original()));
+        FileManager fm(&options);
+        fm.createTempFolder(wide(dir.filePath(QStringLiteral("tmp/kelmar-qmwp-Temp/"))));
+        ASSERT_TRUE(fm.openForReading(wide(source), true, nullptr, nullptr, nullptr));
+        std::vector<float> expected = original();
+        if (c.dropTail) {
+            fm.dataManager().main.removeRange(FrameRange(40000, kFrames), nullptr, false);
+            expected.resize(static_cast<size_t>(40000) * 2);
+        }
+        ASSERT_TRUE(c.change(source, QFileInfo(source).size() - static_cast<qint64>(kFrames) * 8));
+
+        FileManager::SourceLoss loss;
+        EXPECT_FALSE(fm.sourceLostFrames(loss));
+        EXPECT_EQ(sessionFrames(fm), expected);
+        const QString target = sound(QStringLiteral("saved.wav"));
+        QFile::remove(target);
+        ASSERT_TRUE(fm.save(wide(target), nullptr, nullptr, std::string()));
+        EXPECT_EQ(StorageTest::readSoundFile(target), expected);
+    }
+    EXPECT_EQ(log->count(QStringLiteral("no longer holds")), 0);
+    EXPECT_EQ(log->count(QStringLiteral("was shortened by another program")), 0);
 }
 
 } // namespace SoundSaveTest

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -13,6 +14,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+
+namespace PrivateSystemBusDetail {
+// Hands the stand-ins over to the connection's thread visibly for ThreadSanitizer (see below).
+// Static, so that nothing of it is written before the first lock.
+std::mutex g_handOver;
+} // namespace PrivateSystemBusDetail
 
 FakeLogin1Manager::~FakeLogin1Manager()
 {
@@ -88,6 +96,17 @@ PrivateSystemBus::PrivateSystemBus()
 
     QDBusConnection services = QDBusConnection::connectToBus(m_address, m_connectionName);
     m_login1 = std::make_unique<FakeLogin1Manager>();
+    // Qt's D-Bus thread reads the exported object (its meta-object, for introspection and calls)
+    // after taking Qt's own locks, which ThreadSanitizer cannot see; so that thread takes a lock
+    // of ours, released after the object was made, before the object is registered with it.
+    {
+        std::lock_guard<std::mutex> made(PrivateSystemBusDetail::g_handOver);
+    }
+    QObject* connectionSide = services.interface();
+    if (connectionSide && connectionSide->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(
+            connectionSide, [] { std::lock_guard<std::mutex> seen(PrivateSystemBusDetail::g_handOver); },
+            Qt::BlockingQueuedConnection);
     m_started = services.isConnected() &&
                 services.registerService(QStringLiteral("org.freedesktop.login1")) &&
                 services.registerService(QStringLiteral("org.freedesktop.UPower")) &&
