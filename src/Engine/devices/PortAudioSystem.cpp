@@ -11,9 +11,11 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -66,9 +68,8 @@ bool streamsSettled()
 
 // PortAudio's JACK layer insists that its client closes when PortAudio terminates and aborts the
 // process when it does not, which is what a client of a server that has gone does. True when
-// there is no such client, or its server (the one this process's JACK clients go to) still knows
-// it.
-bool jackClientClosable()
+// there is no such client, or its server (named as when PortAudio was initialised) still knows it.
+bool jackClientClosable(const std::string& server)
 {
     const char* name = nullptr;
     if (PaJack_GetClientName(&name) != paNoError || !name)
@@ -77,7 +78,8 @@ bool jackClientClosable()
     char probeName[64];
     std::snprintf(probeName, sizeof probeName, "%s-check-%d", PortAudioSystem::kClientName, static_cast<int>(getpid()));
     jack_status_t status{};
-    jack_client_t* probe = jack_client_open(probeName, JackNoStartServer, &status);
+    jack_client_t* probe = jack_client_open(probeName, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                            &status, server.c_str());
     if (!probe)
         return false;
     char* uuid = jack_get_uuid_for_client_name(probe, name);
@@ -97,8 +99,10 @@ public:
             return true;
         }();
         (void)routed;
-        // Before Pa_Initialize, which opens the JACK client.
+        // Before Pa_Initialize, which opens the JACK client on the server the environment names.
         PaJack_SetClientName(PortAudioSystem::kClientName);
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        jackServer = server && *server ? server : "default";
         result = Pa_Initialize();
         initialized = result == paNoError;
     }
@@ -119,7 +123,7 @@ public:
             logError("PortAudio is left running: a stream of a lost audio device is still open");
             return;
         }
-        if (!jackClientClosable()) {
+        if (!jackClientClosable(jackServer)) {
             logError("PortAudio is left running: its JACK server has gone, and closing its client there would end the "
                      "program");
             return;
@@ -134,6 +138,7 @@ public:
 
     bool initialized = false;
     PaError result = paNoError;
+    std::string jackServer;
 };
 
 // Terminates PortAudio on a worker and waits for it until deadline. False when it has not
