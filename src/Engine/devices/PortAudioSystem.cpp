@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <pa_jack.h>
 #include <portaudio.h>
 
@@ -10,10 +11,14 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace PortAudioSystemDetail {
 
@@ -46,8 +51,9 @@ struct StreamRegistry
 
 StreamRegistry& registry()
 {
-    static StreamRegistry instance;
-    return instance;
+    // Never destroyed: close workers that were given up on may still report at process exit.
+    static StreamRegistry* const instance = new StreamRegistry;
+    return *instance;
 }
 
 // True when PortAudio may be terminated: no worker is closing a stream (waits a moment for them)
@@ -60,6 +66,29 @@ bool streamsSettled()
     return r.closing.empty() && r.abandoned.empty();
 }
 
+// PortAudio's JACK layer insists that its client closes when PortAudio terminates and aborts the
+// process when it does not, which is what a client of a server that has gone does. True when
+// there is no such client, or its server (named as when PortAudio was initialised) still knows it.
+bool jackClientClosable(const std::string& server)
+{
+    const char* name = nullptr;
+    if (PaJack_GetClientName(&name) != paNoError || !name)
+        return true;
+    // A name of this process's own: JACK keeps a client's socket under its name and the user's.
+    char probeName[64];
+    std::snprintf(probeName, sizeof probeName, "%s-check-%d", PortAudioSystem::kClientName, static_cast<int>(getpid()));
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(probeName, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                            &status, server.c_str());
+    if (!probe)
+        return false;
+    char* uuid = jack_get_uuid_for_client_name(probe, name);
+    const bool known = uuid != nullptr;
+    jack_free(uuid);
+    jack_client_close(probe);
+    return known;
+}
+
 class PortAudioHolder
 {
 public:
@@ -70,8 +99,10 @@ public:
             return true;
         }();
         (void)routed;
-        // Before Pa_Initialize, which opens the JACK client.
+        // Before Pa_Initialize, which opens the JACK client on the server the environment names.
         PaJack_SetClientName(PortAudioSystem::kClientName);
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        jackServer = server && *server ? server : "default";
         result = Pa_Initialize();
         initialized = result == paNoError;
     }
@@ -92,6 +123,11 @@ public:
             logError("PortAudio is left running: a stream of a lost audio device is still open");
             return;
         }
+        if (!jackClientClosable(jackServer)) {
+            logError("PortAudio is left running: its JACK server has gone, and closing its client there would end the "
+                     "program");
+            return;
+        }
         const PaError result = Pa_Terminate();
         if (result != paNoError)
             logPrintf(LogError, "Pa_Terminate returned %s", Pa_GetErrorText(result));
@@ -102,27 +138,110 @@ public:
 
     bool initialized = false;
     PaError result = paNoError;
+    std::string jackServer;
 };
 
-// Destroyed at process exit, which terminates PortAudio.
+// Terminates PortAudio on a worker and waits for it until deadline. False when it has not
+// finished by then (its audio server does not answer): the worker is left to the process's end.
+bool terminateBefore(std::unique_ptr<PortAudioHolder> ending, std::chrono::steady_clock::time_point deadline)
+{
+    if (!ending)
+        return true;
+    struct Outcome
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, doomed = ending.release()] {
+        delete doomed;
+        std::lock_guard<std::mutex> lock(outcome->mutex);
+        outcome->done = true;
+        outcome->changed.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(outcome->mutex);
+    if (outcome->changed.wait_until(lock, deadline, [&outcome] { return outcome->done; }))
+        return true;
+    lock.unlock();
+    logError("PortAudio did not terminate in time: its audio server does not answer; it is left to the process's end");
+    return false;
+}
+
+// How long the end of the process waits for PortAudio (its start-up, its termination) before it
+// leaves it as it is.
+constexpr int kExitWaitMs = 3000;
+
+std::chrono::steady_clock::time_point exitDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+}
+
+// The installed holder. Destroyed at process exit, which terminates PortAudio (within a time limit)
+// unless finishAtExit has done so.
+struct HolderSlot
+{
+    std::unique_ptr<PortAudioHolder> holder;
+    ~HolderSlot() { terminateBefore(std::move(holder), exitDeadline()); }
+};
+
 std::unique_ptr<PortAudioHolder>& holder()
 {
-    static std::unique_ptr<PortAudioHolder> instance;
-    return instance;
+    static HolderSlot slot;
+    return slot.holder;
+}
+
+// What the start-up worker hands over. Shared with the worker, which may outlive the program's
+// wait for it: a worker stuck in an audio server that does not answer is left to the process's end.
+struct StartResult
+{
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    // The program stopped waiting at its end: what the worker makes is never terminated.
+    bool abandoned = false;
+    std::unique_ptr<PortAudioHolder> made;
+};
+
+// Waits until the start-up worker has finished (without limit when deadline is null). False when
+// it has not by then; the worker is then abandoned.
+bool waitForStart(StartResult& result, const std::chrono::steady_clock::time_point* deadline)
+{
+    std::unique_lock<std::mutex> lock(result.mutex);
+    const auto finished = [&result] { return result.finished; };
+    if (!deadline) {
+        result.finishedChanged.wait(lock, finished);
+        return true;
+    }
+    if (result.finishedChanged.wait_until(lock, *deadline, finished))
+        return true;
+    result.abandoned = true;
+    return false;
 }
 
 // The initialisation begun on a worker at start-up, until the program takes its holder. Made after
-// the holder's slot, so that at process exit it is joined before that slot goes.
+// the holder's slot, so that at process exit it goes before that slot goes.
 struct BackgroundStart
 {
     std::mutex mutex;
-    std::thread worker;
-    std::unique_ptr<PortAudioHolder> made;
+    std::shared_ptr<StartResult> pending;
 
     ~BackgroundStart()
     {
-        if (worker.joinable())
-            worker.join();
+        // Only when the program ends without finishAtExit: a bounded wait, then the worker is left.
+        if (!pending)
+            return;
+        const auto deadline = exitDeadline();
+        if (!waitForStart(*pending, &deadline)) {
+            logError("PortAudio's start-up is still reading the audio devices; it is left to the process's end");
+            return;
+        }
+        std::unique_ptr<PortAudioHolder> made;
+        {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            made = std::move(pending->made);
+        }
+        terminateBefore(std::move(made), deadline);
     }
 };
 
@@ -133,17 +252,30 @@ BackgroundStart& backgroundStart()
     return instance;
 }
 
+// Installs the holder that a finished start-up worker made.
+void install(StartResult& result)
+{
+    std::unique_ptr<PortAudioHolder> made;
+    {
+        std::lock_guard<std::mutex> lock(result.mutex);
+        made = std::move(result.made);
+    }
+    if (!made)
+        return;
+    holder() = std::move(made);
+    holder()->report();
+}
+
 // Waits for an initialisation begun on a worker and installs its holder.
 void takeBackgroundStart()
 {
     BackgroundStart& start = backgroundStart();
     std::lock_guard<std::mutex> lock(start.mutex);
-    if (!start.worker.joinable())
+    if (!start.pending)
         return;
-    start.worker.join();
-    holder() = std::move(start.made);
-    if (holder())
-        holder()->report();
+    const std::shared_ptr<StartResult> result = std::move(start.pending);
+    waitForStart(*result, nullptr);
+    install(*result);
 }
 
 } // namespace PortAudioSystemDetail
@@ -152,9 +284,20 @@ void PortAudioSystem::beginInitialization()
 {
     PortAudioSystemDetail::BackgroundStart& start = PortAudioSystemDetail::backgroundStart();
     std::lock_guard<std::mutex> lock(start.mutex);
-    if (PortAudioSystemDetail::holder() || start.worker.joinable())
+    if (PortAudioSystemDetail::holder() || start.pending)
         return;
-    start.worker = std::thread([&start] { start.made = std::make_unique<PortAudioSystemDetail::PortAudioHolder>(); });
+    auto result = std::make_shared<PortAudioSystemDetail::StartResult>();
+    start.pending = result;
+    std::thread([result] {
+        auto made = std::make_unique<PortAudioSystemDetail::PortAudioHolder>();
+        std::lock_guard<std::mutex> lock(result->mutex);
+        if (result->abandoned)
+            (void)made.release(); // the process is ending; see BackgroundStart
+        else
+            result->made = std::move(made);
+        result->finished = true;
+        result->finishedChanged.notify_all();
+    }).detach();
 }
 
 void PortAudioSystem::ensureInitialized(bool reinitialize)
@@ -170,6 +313,23 @@ void PortAudioSystem::ensureInitialized(bool reinitialize)
     holder.reset();
     holder = std::make_unique<PortAudioSystemDetail::PortAudioHolder>();
     holder->report();
+}
+
+bool PortAudioSystem::finishAtExit()
+{
+    const auto deadline = PortAudioSystemDetail::exitDeadline();
+    PortAudioSystemDetail::BackgroundStart& start = PortAudioSystemDetail::backgroundStart();
+    {
+        std::lock_guard<std::mutex> lock(start.mutex);
+        if (const std::shared_ptr<PortAudioSystemDetail::StartResult> result = std::move(start.pending)) {
+            if (!PortAudioSystemDetail::waitForStart(*result, &deadline)) {
+                logError("PortAudio's start-up is still reading the audio devices; it is left to the process's end");
+                return false;
+            }
+            PortAudioSystemDetail::install(*result);
+        }
+    }
+    return PortAudioSystemDetail::terminateBefore(std::move(PortAudioSystemDetail::holder()), deadline);
 }
 
 bool PortAudioSystem::isInitialized()

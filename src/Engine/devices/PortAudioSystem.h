@@ -19,6 +19,13 @@ bool isInitialized();
 // would wait for it to stop, which it never does.
 void terminate();
 
+// At the end of the program, GUI thread, with no stream open: waits for a start-up still reading
+// the devices and terminates PortAudio, each within a few seconds. An audio server that went away
+// can hold either for good (its client never closes): what has not finished in time is left as it
+// is, logged, and false is returned; the process should then end without its remaining clean-up.
+// Without finishAtExit, the same happens (with the same time limit) when the process exits.
+bool finishAtExit();
+
 // The name audio servers show for this program's client (JACK patchbays).
 inline constexpr const char* kClientName = "Quorindel";
 

@@ -2,10 +2,12 @@
 
 #include "app/core/AppIdentity.h"
 #include "app/core/BrisantoGraphApp.h"
+#include "app/core/ExitGuard.h"
 #include "app/core/MainWindow.h"
 #include "app/core/ProxyStyle.h"
 #include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
+#include "app/cmdline/UnansweredDialogCloser.h"
 #include "app/cmdline/WebLinkSetting.h"
 
 #include "Engine/devices/PortAudioSystem.h"
@@ -44,6 +46,51 @@
 namespace StartUp {
 
 namespace {
+
+// How long the clean-up after the event loop may take from the engine's shutdown on (the audio
+// back-ends' part of it waits for an audio server that may have gone) before the process ends
+// without the rest of it.
+constexpr int kCleanUpLimitMs = 4000;
+// How long a crash report waits for its user: left on a screen nobody looks at, it is closed and
+// its crash files are kept for the next report.
+constexpr int kUnansweredReportMs = 10 * 60 * 1000;
+
+// The platform plug-ins a crash-report run tries, in Qt's own order for this session, ending with
+// the one that needs no display: without a display the run still starts, says so in the log and
+// ends normally, keeping the crash files.
+QByteArray crashReportPlatforms()
+{
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) {
+        QByteArrayList tried;
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+            tried << "wayland";
+        if (qEnvironmentVariableIsSet("DISPLAY"))
+            tried << "xcb";
+        platforms = tried.join(';');
+    }
+    if (!platforms.split(';').contains("offscreen"))
+        platforms += platforms.isEmpty() ? "offscreen" : ";offscreen";
+    return platforms;
+}
+
+// Everything after the run: the engine's shutdown, the application object, PortAudio. Only the
+// audio back-ends can hang here (an audio server that went away never lets its clients close), so
+// from the engine's shutdown on the process ends within a limit, with the log stored and its lock
+// given up.
+int finishRun(std::unique_ptr<CBrisantoGraphApp>& app, int exitCode)
+{
+    ExitGuard::watchExitDuringRun(false);
+    ExitGuard::arm(kCleanUpLimitMs, exitCode);
+    if (AppEngine* engine = app->engine(); engine && engine->hasImplementation())
+        engine->shutdown();
+    app.reset();
+    qInstallMessageHandler(nullptr);
+    if (!PortAudioSystem::finishAtExit())
+        ExitGuard::endNow(exitCode);
+    ExitGuard::disarm();
+    return exitCode;
+}
 
 // The program's font: "Segoe UI" at 9 points where it is installed, else the system's sans font
 // at the same size.
@@ -161,14 +208,28 @@ int run(int argc, char** argv)
 
     // PortAudio reads the system's audio devices while the application and its settings are set
     // up (after the environment is settled: the libraries it loads read it). Runs that end
-    // without the engine leave it alone.
-    if (!rawArguments.contains(QStringLiteral("/install")) && !rawArguments.contains(QStringLiteral("/verify")))
+    // without the engine leave it alone: the crash report needs no audio device.
+    const bool crashRun = RawArguments::crashRun(rawArguments);
+    if (!RawArguments::skipEngine(rawArguments) && !crashRun)
         PortAudioSystem::beginInitialization();
+    // Only for this process's platform choice: the program that a crash report starts again gets
+    // the environment as it was.
+    const bool platformWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platformBefore = qgetenv("QT_QPA_PLATFORM");
+    if (crashRun)
+        qputenv("QT_QPA_PLATFORM", crashReportPlatforms());
 
     qInstallMessageHandler(qtMessageHandler);
 
     int exitCode = 0;
     auto app = std::make_unique<CBrisantoGraphApp>(argc, argv);
+    ExitGuard::watchExitDuringRun(true);
+    if (crashRun) {
+        if (platformWasSet)
+            qputenv("QT_QPA_PLATFORM", platformBefore);
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+    }
 
     // Support requests and crash reports go to the support service the settings name; without
     // one the support dialog says that none is configured.
@@ -194,8 +255,18 @@ int run(int argc, char** argv)
                 // A run without a user (process tests, the build's smoke test) has nobody to ask.
                 if (qEnvironmentVariableIsSet("QD_EXIT_AFTER_START"))
                     return false;
+                if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+                    logMessage("The crash report cannot be shown: there is no display.");
+                    return false;
+                }
                 SendSupportRequestDialog dialog(nullptr, true, attachment, app->logFilePath, app->userSettingsPath);
+                UnansweredDialogCloser closer(dialog, kUnansweredReportMs);
                 prompter().runDialog(dialog);
+                if (closer.closedUnanswered()) {
+                    logMessage(QStringLiteral("Nobody answered the crash report within %1 minutes; it was closed.")
+                                   .arg(kUnansweredReportMs / 60000));
+                    return false;
+                }
                 choice.restartApp = dialog.m_restartAppAfterCrash->isChecked();
                 choice.restartInSafeMode = dialog.m_restartInSafeMode->isChecked();
                 return true;
@@ -205,12 +276,8 @@ int run(int argc, char** argv)
         const CommandLine::Result parsed = CommandLine::handle(app->arguments(), out, err, actions);
         out.flush();
         err.flush();
-        if (parsed.exitNow) {
-            exitCode = parsed.exitCode;
-            app.reset();
-            qInstallMessageHandler(nullptr);
-            return exitCode;
-        }
+        if (parsed.exitNow)
+            return finishRun(app, parsed.exitCode);
         app->filesToOpen = parsed.filesToOpen;
         softwareRendererForced = softwareRendererForced || parsed.softwareRender;
     }
@@ -234,12 +301,7 @@ int run(int argc, char** argv)
     } else {
         exitCode = initialized;
     }
-
-    if (AppEngine* engine = app->engine(); engine && engine->hasImplementation())
-        engine->shutdown();
-    app.reset();
-    qInstallMessageHandler(nullptr);
-    return exitCode;
+    return finishRun(app, exitCode);
 }
 
 } // namespace StartUp

@@ -8,6 +8,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/BrisantoGraphAppSettings.cpp
   ${QD_APP_PART_DIR}/DocumentViews.cpp
   ${QD_APP_PART_DIR}/EngineSessionList.cpp
+  ${QD_APP_PART_DIR}/ExitGuard.cpp
   ${QD_APP_PART_DIR}/LanguageManager.cpp
   ${QD_APP_PART_DIR}/MainWindow.cpp
   ${QD_APP_PART_DIR}/MainWindowBase.cpp

@@ -1,5 +1,6 @@
 // The audio server goes away under a running stream: nothing hangs, the loss is reported, and
-// what was captured before stays delivered. Each case runs in a process of its own (a death-test
+// what was captured before stays delivered. At the program's end PortAudio is terminated, or left
+// alone when its server has gone (closing its client there would abort). Each case runs in a process of its own (a death-test
 // child): a stream of a lost JACK server can never be closed, so PortAudio cannot be shut down
 // cleanly in that process afterwards.
 #include "DeviceTestSupport.h"
@@ -13,6 +14,8 @@
 #include "Engine/playback/PlayerSource.h"
 
 #include <gtest/gtest.h>
+#include <pa_jack.h>
+#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
@@ -232,6 +235,40 @@ std::string recordingScenario()
     });
 }
 
+// PortAudio has its JACK client (no stream) when the program ends: it is terminated while the
+// server runs, and left alone, without ending the process, once the server has gone.
+std::string endOfProgramScenario(bool serverGone)
+{
+    QString message;
+    if (!JackTestEnvironment::ensureServer(&message))
+        return "no JACK server: " + message.toStdString();
+    PortAudioSystem::ensureInitialized(true);
+    const char* client = nullptr;
+    if (!PortAudioSystem::isInitialized() || PaJack_GetClientName(&client) != paNoError)
+        return "PortAudio has no JACK client";
+    if (serverGone)
+        JackTestEnvironment::killServer();
+    const auto since = Clock::now();
+    if (!PortAudioSystem::finishAtExit())
+        return "PortAudio's end was given up on";
+    if (elapsedMs(since) > kBoundMs)
+        return "ending PortAudio took " + std::to_string(elapsedMs(since)) + " ms";
+    const bool terminated = Pa_GetDeviceCount() == paNotInitialized;
+    if (terminated == serverGone)
+        return serverGone ? "PortAudio was terminated under a client of a server that has gone" : "PortAudio was not terminated";
+    return {};
+}
+
+std::string endWithServerScenario()
+{
+    return endOfProgramScenario(false);
+}
+
+std::string endAfterServerWentScenario()
+{
+    return endOfProgramScenario(true);
+}
+
 void runInChild(std::string (*scenario)())
 {
     // A hang ends the child instead of the test run.
@@ -264,6 +301,13 @@ TEST_F(DeviceLoss, StopRightAfterTheServerWentAwayReturnsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&playbackStoppedRightAfterTheLossScenario), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DeviceLoss, AtTheProgramsEndPortAudioIsTerminatedOrWithItsServerGoneLeftAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runInChild(&endWithServerScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&endAfterServerWentScenario), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceLoss, ServerGoneDuringRecordingIsReportedAndKeepsWhatWasDelivered)

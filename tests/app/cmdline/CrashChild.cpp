@@ -2,10 +2,13 @@
 // program does (appending after a crash), runs the command line, arms the crash handlers and,
 // when asked through its environment, crashes. Run with "--crash" it does the crash-report run.
 // Environment: QD_CHILD_LOG (log file), QD_CHILD_DUMPS (crash-dumps folder), QD_CHILD_CRASH
-// ("SEGV", "ABRT" or "STACK" for a stack overflow), QD_CHILD_RECORD (file that receives the arguments, and nothing else runs).
+// ("SEGV", "ABRT" or "STACK" for a stack overflow), QD_CHILD_RECORD (file that receives the arguments, and nothing else runs),
+// QD_CHILD_HANG ("CLEANUP": a clean-up under the exit limit that never returns; "EXIT": exit(3)
+// during the run, with a static object whose destructor never returns).
 #include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
+#include "app/core/ExitGuard.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>
@@ -15,9 +18,23 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace
 {
 volatile int g_depthLimit = 1 << 30;
+
+// Stands for a clean-up stuck in an audio server that has gone.
+[[noreturn]] void waitForever()
+{
+    for (;;)
+        pause();
+}
+
+struct StuckAtDestruction
+{
+    ~StuckAtDestruction() { waitForever(); }
+};
 
 // Deep enough to overflow any stack; the array keeps the frames from being folded away.
 int recurseForever(int depth)
@@ -75,6 +92,16 @@ int main(int argc, char** argv)
         std::abort();
     } else if (crash == "STACK") {
         return recurseForever(0);
+    }
+    const QByteArray hang = qgetenv("QD_CHILD_HANG");
+    if (hang == "CLEANUP") {
+        ExitGuard::arm(300, 5);
+        waitForever();
+    } else if (hang == "EXIT") {
+        static StuckAtDestruction stuck;
+        (void)stuck;
+        ExitGuard::watchExitDuringRun(true);
+        std::exit(3);
     }
     logMessage("child ended normally");
     return 0;

@@ -182,6 +182,33 @@ TEST_F(CrashChildTest, ACrashRelaunchesWithCrashAndTheLogGoesOn)
     }
 }
 
+// A clean-up that never returns, and an exit() during the run whose static destructors would never
+// return: the process ends all the same, with its code, a line in its log and the log released.
+TEST_F(CrashChildTest, AStuckEndIsCutShortWithTheLogEndedAndReleased)
+{
+    struct Case
+    {
+        const char* hang;
+        int exitCode;
+        QString line;
+    };
+    const Case cases[] = {
+        {"CLEANUP", 5, QStringLiteral("(Error)   The clean-up at the end did not finish within 300 ms; the program ends now")},
+        {"EXIT", 3, QStringLiteral("(Error)   exit(3) was called during the run")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hang);
+        QProcessEnvironment hanging = environment;
+        hanging.insert(QStringLiteral("QD_CHILD_HANG"), QString::fromLatin1(c.hang));
+        const ChildRun run = runChild({}, hanging);
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const QString log = readLog(logPath);
+        EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("child ended normally")));
+        EXPECT_FALSE(QFile::exists(logPath + QStringLiteral(".lock")));
+    }
+}
+
 class CrashReportTest : public ::testing::Test
 {
 protected:

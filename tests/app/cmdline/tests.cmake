@@ -5,6 +5,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/CrashHandlingTest.cpp
   ${QD_APP_TEST_DIR}/ProgramCommandLineTest.cpp
   ${QD_APP_TEST_DIR}/SampleFilesTest.cpp
+  ${QD_APP_TEST_DIR}/UnansweredDialogCloserTest.cpp
 )
 if(TARGET qd_app)
   add_executable(app_crash_child ${QD_APP_TEST_DIR}/CrashChild.cpp)

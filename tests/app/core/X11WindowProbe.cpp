@@ -21,10 +21,10 @@ struct X11WindowProbe::Connection
     }
 };
 
-X11WindowProbe::X11WindowProbe() : x(std::make_unique<Connection>())
+X11WindowProbe::X11WindowProbe(const char* display) : x(std::make_unique<Connection>())
 {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;

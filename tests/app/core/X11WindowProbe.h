@@ -11,7 +11,8 @@
 class X11WindowProbe
 {
 public:
-    X11WindowProbe();
+    // On the display the environment names, or on the given one (":5").
+    explicit X11WindowProbe(const char* display = nullptr);
     ~X11WindowProbe();
     X11WindowProbe(const X11WindowProbe&) = delete;
     X11WindowProbe& operator=(const X11WindowProbe&) = delete;

@@ -10,6 +10,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/SettingsProfileBindingTest.cpp
   ${QD_APP_TEST_DIR}/SessionProfileProxiesTest.cpp
   ${QD_APP_TEST_DIR}/ProgramProcessTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramEndProcessTest.cpp
   ${QD_APP_TEST_DIR}/ProgramHome.cpp
   ${QD_APP_TEST_DIR}/X11WindowProbe.cpp
   ${QD_APP_TEST_DIR}/OptionsListenersTest.cpp
