@@ -143,73 +143,56 @@ public:
     static AppEngine* instance() { return slot(); }
     static void setInstance(AppEngine* engine) { slot() = engine; }
 
-    virtual FileSession* currentFileSession() const { return nullptr; }
+    virtual FileSession* currentFileSession() const = 0;
     // The application's options; null before they are loaded.
-    virtual Options::BrisantoGraphOptions* options() const { return nullptr; }
-    virtual SearchHistoryData* searchHistory() const { return nullptr; }
-    virtual MainApp* mainAppWindow() const { return nullptr; }
+    virtual Options::BrisantoGraphOptions* options() const = 0;
+    // The marker search record (the marker types shown); null before the options are loaded.
+    virtual SearchHistoryData* searchHistory() const = 0;
+    virtual MainApp* mainAppWindow() const = 0;
 
     // Forgets the hover position of the current session's views.
-    virtual void clearHoverPosition() {}
+    virtual void clearHoverPosition() = 0;
     // The frame under the mouse pointer; -1 for none.
-    virtual void setHoverFrame(int frame) { (void)frame; }
+    virtual void setHoverFrame(int frame) = 0;
     // Brings the views up to date at once.
-    virtual void updateViews() {}
+    virtual void updateViews() = 0;
     // Orders the pair, widens it to at least 100 frames, clamps it to the file, moves the cursor
     // and notifies. Edge codes -2, -1, 1, 2 keep the moving edge `margin` frames inside the
     // visible range; 0 leaves the range alone.
-    virtual void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify)
-    {
-        (void)range, (void)edgeCode, (void)margin, (void)notify;
-    }
-    virtual void setCursor(int frame, bool clearSelection, bool notify) { (void)frame, (void)clearSelection, (void)notify; }
-    virtual void setCursorInState(int sample, bool flag) { (void)sample, (void)flag; }
+    virtual void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify) = 0;
+    virtual void setCursor(int frame, bool clearSelection, bool notify) = 0;
+    virtual void setCursorInState(int sample, bool flag) = 0;
     // Offers a cursor move to the current engine state; true when it accepts it.
-    virtual bool extendSelectionInState(int modifiers, int pixel, bool flag)
-    {
-        (void)modifiers, (void)pixel, (void)flag;
-        return false;
-    }
-    virtual void animateTimeRange(int start, int end, int frame, bool clearSelection)
-    {
-        (void)start, (void)end, (void)frame, (void)clearSelection;
-    }
-    virtual void notifySelectionDragged(bool flag) { (void)flag; }
+    virtual bool extendSelectionInState(int modifiers, int pixel, bool flag) = 0;
+    virtual void animateTimeRange(int start, int end, int frame, bool clearSelection) = 0;
+    // The mouse dragged the selection or the cursor: the engine's state and listeners hear it.
+    virtual void notifySelectionDragged(bool flag) = 0;
     // Scrolls the session's views so that the cursor stays visible; ends a range drag.
-    virtual void scrollToCursor(FileSession* session) { (void)session; }
-    virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control)
-    {
-        (void)delta, (void)pixel, (void)seconds, (void)control;
-    }
-    virtual void scrollTimeByWheel(int delta) { (void)delta; }
-    virtual void addFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
-    virtual void removeFileMarkerListener(FileMarkerListener* listener) { (void)listener; }
+    virtual void scrollToCursor(FileSession* session) = 0;
+    virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control) = 0;
+    virtual void scrollTimeByWheel(int delta) = 0;
+    virtual void addFileMarkerListener(FileMarkerListener* listener) = 0;
+    virtual void removeFileMarkerListener(FileMarkerListener* listener) = 0;
     // Makes the session of a file current.
-    virtual void activateFileSessionByFileId(std::int64_t fileId) { (void)fileId; }
-    virtual void setActiveMarker(std::int64_t markerId, bool store, bool notify)
-    {
-        (void)markerId, (void)store, (void)notify;
-    }
+    virtual void activateFileSessionByFileId(std::int64_t fileId) = 0;
+    virtual void setActiveMarker(std::int64_t markerId, bool store, bool notify) = 0;
     // Redraws every view that shows the marker.
-    virtual void notifySingleMarkerChange(FileMarker* marker) { (void)marker; }
+    virtual void notifySingleMarkerChange(FileMarker* marker) = 0;
 
     // The overtone sliders of a session changed (the panes that show them redraw).
-    virtual void notifySlidersChanged() {}
+    virtual void notifySlidersChanged() = 0;
     // The tone generator's settings (its resonance nodes and formant filters); null without one.
-    virtual Options::ToneGeneratorOptions* toneGeneratorOptions() const { return nullptr; }
+    virtual Options::ToneGeneratorOptions* toneGeneratorOptions() const = 0;
     // A sounding tone generator takes the changed settings; its listeners are told.
-    virtual void notifyToneGeneratorChanged() {}
+    virtual void notifyToneGeneratorChanged() = 0;
     // The end of a ruler or resonance edit: the displays of the tone generator follow it.
-    virtual void commitToneGeneratorDisplaySync(const void* originator, bool sync) { (void)originator, (void)sync; }
+    virtual void commitToneGeneratorDisplaySync(const void* originator, bool sync) = 0;
     // A zoomed or scrolled frequency scale for every open session.
-    virtual void setFrequencyRange(int converterIndex, const LinLogConverter& converter)
-    {
-        (void)converterIndex, (void)converter;
-    }
+    virtual void setFrequencyRange(int converterIndex, const LinLogConverter& converter) = 0;
     // The frequency a scale's context menu was opened at.
-    virtual void setContextFrequency(double frequency) { (void)frequency; }
+    virtual void setContextFrequency(double frequency) = 0;
     // Asks for an update of the views at a level (1: the analysis pictures).
-    virtual void requestUpdate(int level, bool flag) { (void)level, (void)flag; }
+    virtual void requestUpdate(int level, bool flag) = 0;
 
 private:
     static AppEngine*& slot()

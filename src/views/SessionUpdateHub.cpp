@@ -55,6 +55,14 @@ public:
     {
         hub.removePlaybackCursorListener(listener);
     }
+    void addSpectrumUpdateUIListener(SpectrumUpdateUIListener* listener) override
+    {
+        hub.addSpectrumUpdateUIListener(listener);
+    }
+    void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener* listener) override
+    {
+        hub.removeSpectrumUpdateUIListener(listener);
+    }
 
     // TimeRulerEventManager::Environment
     bool engineBusy() const override

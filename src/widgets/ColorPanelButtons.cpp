@@ -1,15 +1,20 @@
 #include "widgets/ColorPanelButtons.h"
 
+#include "Engine/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options/ProgramObjects.h"
 #include "widgets/CursorManager.h"
+#include "widgets/IconTiles.h"
 #include "widgets/LineColorDialog.h"
 #include "widgets/Prompter.h"
 
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ColorPanelButtonsDetail {
 
@@ -232,16 +237,20 @@ void ColorPanelButton::paintEvent(QPaintEvent* event)
     image.fill(ColorPanelButtonsDetail::fromPacked(backgroundColor));
     {
         QPainter p(&image);
-        const QRect swatch((width() - swatchWidth) / 2, (height() - swatchWidth) / 2, swatchWidth, swatchHeight);
         if (kind == 0 || kind == 1 || kind == 5) {
-            ColorPanelButtonsDetail::paintSwatch(p, swatch, ColorPanelButtonsDetail::fromPacked(std::uint32_t(code)));
+            // The marker's own symbol, as the marker strips draw it.
+            paintMarkerSymbol(std::uint32_t(code) & 0xFFFFFFu, kind, false, p, (width() - swatchWidth) / 2,
+                              (height() - swatchWidth) / 2);
         } else {
-            // Thumbs and special codes: a drawn sign in place of the icon strip's tile.
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
-            const QString sign = kind == 3 ? QStringLiteral("\u25b2") : kind == 4 ? QStringLiteral("\u25bc")
-                                                                                   : QStringLiteral("\u2022");
-            p.drawText(swatch, Qt::AlignCenter, sign);
+            // Thumbs and special codes: the icon strip's tile of the kind.
+            const IconStrip& strip = iconStrip(iconStripId);
+            if (kind - 2 < iconTileCount(strip)) {
+                const QSize tile = iconTileSize(strip);
+                const QPixmap pixmap = iconTile(strip, kind - 2).pixmap(tile);
+                const int x = std::max(0, static_cast<int>(std::lround((width() - tile.width()) / 2.0)));
+                const int y = std::max(0, static_cast<int>(std::lround((height() - tile.height()) / 2.0)));
+                p.drawPixmap(x, y, pixmap);
+            }
         }
     }
     QPainter painter(this);
@@ -256,8 +265,9 @@ void ColorPanelButton::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     QMenu menu(this);
     QAction* custom = menu.addAction(QIcon(QStringLiteral(":/res/custom-color.png")), tr("Custom Color"));
-    QAction* up = menu.addAction(tr("Thumb Up"));
-    QAction* down = menu.addAction(tr("Thumb Down"));
+    const IconStrip& strip = iconStrip(iconStripId);
+    QAction* up = menu.addAction(iconTile(strip, 1), tr("Thumb Up"));
+    QAction* down = menu.addAction(iconTile(strip, 2), tr("Thumb Down"));
     const QPoint global = event->globalPosition().toPoint();
     auto& runner = ColorPanelButtonsDetail::menuRunner();
     QAction* chosen = runner ? runner(menu, global) : menu.exec(global);

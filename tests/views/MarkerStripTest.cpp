@@ -86,6 +86,30 @@ struct FakeMarkerEngine : render::AppEngine, render::MainApp
     void setActiveMarker(std::int64_t id, bool, bool) override { activeMarker = id; }
     void notifySingleMarkerChange(FileMarker*) override { ++markerNotifications; }
     void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*, bool) override { menus.push_back(kind); }
+    // What the strip's gestures do not reach: the engine before its options are loaded.
+    Options::BrisantoGraphOptions* options() const override { return nullptr; }
+    SearchHistoryData* searchHistory() const override { return nullptr; }
+    void clearHoverPosition() override {}
+    void setHoverFrame(int) override {}
+    void updateViews() override {}
+    void setSelection(const FrameRange&, int, int, bool) override {}
+    void setCursor(int, bool, bool) override {}
+    void setCursorInState(int, bool) override {}
+    bool extendSelectionInState(int, int, bool) override { return false; }
+    void animateTimeRange(int, int, int, bool) override {}
+    void notifySelectionDragged(bool) override {}
+    void scrollToCursor(render::FileSession*) override {}
+    void zoomTimeAtPosition(int, int, double, bool) override {}
+    void scrollTimeByWheel(int) override {}
+    void addFileMarkerListener(FileMarkerListener*) override {}
+    void removeFileMarkerListener(FileMarkerListener*) override {}
+    void notifySlidersChanged() override {}
+    Options::ToneGeneratorOptions* toneGeneratorOptions() const override { return nullptr; }
+    void notifyToneGeneratorChanged() override {}
+    void commitToneGeneratorDisplaySync(const void*, bool) override {}
+    void setFrequencyRange(int, const LinLogConverter&) override {}
+    void setContextFrequency(double) override {}
+    void requestUpdate(int, bool) override {}
 
     FakeMarkerSession* session;
     std::vector<std::int64_t> activations;

@@ -407,7 +407,7 @@ TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
 {
     Options::WindowLayout& layout = engine.appOptions.windowLayout;
     layout.windowVisibility |= 0x40000;
-    engine.history.types = 1;
+    engine.appOptions.searchHistory().types = 1;
     session.rulerModel.displayFlag = true;
     view->checkMarkerStripHeight();
     EXPECT_EQ(view->markerStripHeight, view->markerFontHeight + 1 + 2);
@@ -427,13 +427,13 @@ TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
         view->checkMarkerStripHeight();
         layout.windowVisibility = c.bit ? (layout.windowVisibility | 0x40000) : (layout.windowVisibility & ~0x40000u);
         session.rulerModel.displayFlag = c.display;
-        engine.history.types = c.types;
+        engine.appOptions.searchHistory().types = c.types;
         EXPECT_TRUE(view->checkMarkerStripHeight()) << c.bit << c.display << c.types;
         EXPECT_EQ(view->markerStripHeight, 0);
         EXPECT_FALSE(view->checkMarkerStripHeight());
         layout.windowVisibility |= 0x40000;
         session.rulerModel.displayFlag = true;
-        engine.history.types = 1;
+        engine.appOptions.searchHistory().types = 1;
     }
 }
 

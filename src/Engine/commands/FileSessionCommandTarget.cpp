@@ -140,7 +140,9 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
         m_impl.recordingCache->discardUnlessEndsAt(n);
 
     m_impl.markers.unchanged = false;
-    m_impl.refreshMarkerRanges();
+    // The takes moved with the edit: slices near a join that changed are analysed again.
+    if (const std::int32_t changed = m_impl.refreshMarkerRanges(); changed >= 0 && m_impl.pitchCache)
+        m_impl.pitchCache->recalculateFrom(changed);
     m_impl.mirrorMarkers();
     if (m_impl.engine) {
         m_impl.engine->updateViews();
@@ -158,6 +160,7 @@ void FileSessionCommandTarget::normaliseFileDescriptionMarker()
 
 void FileSessionCommandTarget::notifyRangeRemoved(const FrameRange& range)
 {
+    m_impl.refreshMarkerRanges();
     m_impl.recordingCache->reset();
     m_impl.waveSummary->removeRange(range, m_impl.fileManager->frameCount());
     m_impl.pitchCache->recalculateFrom(range.start);
@@ -165,6 +168,7 @@ void FileSessionCommandTarget::notifyRangeRemoved(const FrameRange& range)
 
 void FileSessionCommandTarget::notifyFramesInserted(const FrameRange& range)
 {
+    m_impl.refreshMarkerRanges();
     m_impl.recordingCache->reset();
     m_impl.waveSummary->insertAt(range, m_impl.fileManager->frameCount());
     m_impl.pitchCache->recalculateFrom(range.start);
@@ -172,6 +176,7 @@ void FileSessionCommandTarget::notifyFramesInserted(const FrameRange& range)
 
 void FileSessionCommandTarget::notifyRangeReplaced(const FrameRange& range, std::int32_t newLength)
 {
+    m_impl.refreshMarkerRanges();
     m_impl.recordingCache->reset();
     m_impl.waveSummary->replaceRange(range, newLength, m_impl.fileManager->frameCount());
     m_impl.pitchCache->recalculateAll(false);
@@ -179,6 +184,7 @@ void FileSessionCommandTarget::notifyRangeReplaced(const FrameRange& range, std:
 
 void FileSessionCommandTarget::notifyCropped(const FrameRange& keep)
 {
+    m_impl.refreshMarkerRanges();
     m_impl.recordingCache->reset();
     m_impl.waveSummary->cropTo(keep, m_impl.fileManager->frameCount());
     m_impl.pitchCache->recalculateAll(false);
@@ -186,6 +192,7 @@ void FileSessionCommandTarget::notifyCropped(const FrameRange& keep)
 
 void FileSessionCommandTarget::notifyRangeRecomputed(const FrameRange& range)
 {
+    m_impl.refreshMarkerRanges();
     m_impl.recordingCache->reset();
     m_impl.waveSummary->recomputeRange(range);
     m_impl.pitchCache->recalculateFrames(range);

@@ -213,6 +213,7 @@ void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level
 void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
 void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
 void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }
+void AppEngine::notifySelectionDragged(bool flag) { impl->notifySelectionDragged(flag); }
 void AppEngine::notifyMarkersChanged(FileMarkerListener* originator) { impl->notifyMarkersChanged(originator); }
 void AppEngine::refreshMarkerLtasJobs() { impl->refreshMarkerLtasJobs(); }
 void AppEngine::notifySingleMarkerChange(FileMarker* marker) { impl->notifySingleMarkerChange(marker); }

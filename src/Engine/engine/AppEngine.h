@@ -174,6 +174,9 @@ public:
     void setDeferUpdates(bool defer);
     void notifyFileSessionLoaded(FileSession* session);
     void notifyFileSessionSaved(FileSession* session);
+    // The selection or the cursor was dragged with the mouse: the current state and the engine
+    // listeners hear it.
+    void notifySelectionDragged(bool flag);
     void notifyMarkersChanged(FileMarkerListener* originator = nullptr);
     void refreshMarkerLtasJobs();
     void notifySingleMarkerChange(FileMarker* marker);

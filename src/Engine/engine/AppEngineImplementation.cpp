@@ -1041,6 +1041,14 @@ void AppEngineImplementation::notifyCursorOrSelectionChanged(FileSession* sessio
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onCursorOrSelectionChanged(session); });
 }
 
+void AppEngineImplementation::notifySelectionDragged(bool flag)
+{
+    (void)flag;
+    if (state)
+        state->onSelectionChanged();
+    listeners.appEngineListeners.dispatch([](AppEngineListener* l) { l->onSelectionDragged(); });
+}
+
 void AppEngineImplementation::notifyFileSessionSaved(FileSession* session)
 {
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onFileSessionSaved(session); });

@@ -287,6 +287,9 @@ public:
     void notifyFileSessionSaved(FileSession* session);
     // The cursor or the selection of a session moved: the engine listeners are told.
     void notifyCursorOrSelectionChanged(FileSession* session);
+    // A mouse drag moved the selection or the cursor: the current state's onSelectionChanged,
+    // then onSelectionDragged on every engine listener.
+    void notifySelectionDragged(bool flag);
     // Markers changed somewhere: the average-spectrum jobs follow the markers, every session
     // filters its markers again and every marker listener but the originator is told. Nothing
     // before the main window was shown, during shutdown, or while a notification runs (a

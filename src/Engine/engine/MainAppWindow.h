@@ -36,40 +36,27 @@ public:
     // GUI thread: the main window's level-meter restart timer (100 ms).
     virtual void startUpdateTimer() = 0;
     virtual void stopUpdateTimer() = 0;
-    // The window that hosts the panes, while it exists.
-    virtual QWindow* drawingWindow() { return nullptr; }
+    // The window that hosts the panes, while it exists (null otherwise).
+    virtual QWindow* drawingWindow() = 0;
     // Refresh rate of the main window's screen in Hz; 60 without a native window.
-    virtual double screenRefreshRate() { return 60.0; }
+    virtual double screenRefreshRate() = 0;
     virtual void updateActions(bool selectionEmpty) = 0;
     virtual void ltasThreadFinished() = 0;
     // The context menu of a document tab; the caller owns it.
     virtual QMenu* createTabMenu() = 0;
     virtual void reserved10() {}
-    virtual bool openFileInWindow(const QString& path, int a, int b)
-    {
-        (void)path;
-        (void)a;
-        (void)b;
-        return false;
-    }
-    virtual void endProgress() {}
+    // Activates the window that shows the file, or opens it in a new one (index a of b files);
+    // false while another open runs or when it fails.
+    virtual bool openFileInWindow(const QString& path, int a, int b) = 0;
+    // Closes and deletes the progress dialog.
+    virtual void endProgress() = 0;
     // A progress reporter titled with the text ("Edit file" when empty); none without a session.
-    virtual WaveViewLoadListener* beginProgress(const QString& title, bool flag)
-    {
-        (void)title;
-        (void)flag;
-        return nullptr;
-    }
-    virtual QString actionText(int commandId)
-    {
-        (void)commandId;
-        return QString();
-    }
-    virtual QString menuTitle(int menuIndex)
-    {
-        (void)menuIndex;
-        return QString();
-    }
+    // The main window owns it; an edit's dialog goes away when its operation finishes.
+    virtual WaveViewLoadListener* beginProgress(const QString& title, bool flag) = 0;
+    // The text of a command's action; empty when there is none.
+    virtual QString actionText(int commandId) = 0;
+    // The title of a main menu by index; empty for an unknown one.
+    virtual QString menuTitle(int menuIndex) = 0;
 
     // The global instance; null while no main window exists. GUI thread.
     static MainAppWindow* instance();

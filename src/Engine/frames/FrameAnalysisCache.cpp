@@ -90,6 +90,9 @@ void SegmentBoundaries::finish()
         sorted.push_back(rangeEnd);
     }
     std::sort(sorted.begin(), sorted.end());
+    // A take that starts where an edit joins two pieces is one join: a repeated position would
+    // make clipFrame blank the whole frame.
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 }
 
 bool SegmentBoundaries::clipFrame(const FrameRange& frame, int out[2]) const

@@ -34,12 +34,14 @@ class SegmentBoundaries
 public:
     void add(int position) { joins.push_back(position); }
     void clear();
-    // sorted = joins plus rangeStart and rangeEnd (when rangeStart < rangeEnd), ascending.
+    // sorted = joins plus rangeStart and rangeEnd (when rangeStart < rangeEnd), ascending, each
+    // position once.
     void finish();
     // For the frame [start, end): true when the join nearest its centre lies inside it; out[0]
     // (head) is then the count of leading samples to blank, out[1] (tail) the offset from which
     // the frame is blanked; -1 where that side is kept.
     bool clipFrame(const FrameRange& frame, int out[2]) const;
+    bool sameJoins(const SegmentBoundaries& other) const { return sorted == other.sorted; }
 
     std::vector<std::int32_t> joins;
     std::int32_t rangeStart = 0;

@@ -385,7 +385,7 @@ bool LTASManager::computeJob(const LTASJobPtr& shared)
                    static_cast<int>(snap.ltasTimeResolution), snap.smoothing ? &job.workerKernel : nullptr);
         job.computedRange = FrameRange();
     }
-    model.setBoundaries(&job.workerBoundaries);
+    model.setBoundaries(job.workerBoundaries);
 
     const int limit = job.workerSource ? job.workerSource->frameCount() : 0;
     bool fresh = false;

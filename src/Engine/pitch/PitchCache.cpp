@@ -80,6 +80,24 @@ bool readLittleEndian(QFile& file, T* value)
 
 constexpr std::int64_t kHeaderBytes = 24; // version, rate, frame length, hop, text length
 
+// When a join lies inside the frame of out.size() samples that starts at start, out receives the
+// frame with the part beyond the join nearest its centre cleared (frame may be out itself);
+// otherwise out is left alone and the answer is false.
+bool blankAtJoins(const SegmentBoundaries& joins, int start, const float* frame, FloatVector& out)
+{
+    const int length = static_cast<int>(out.size());
+    int clip[2];
+    if (length == 0 || !joins.clipFrame(FrameRange(start, start + length), clip))
+        return false;
+    if (frame != out.data())
+        std::copy(frame, frame + length, out.begin());
+    if (clip[0] > 0)
+        std::fill(out.begin(), out.begin() + std::min(clip[0], length), 0.0f);
+    if (clip[1] >= 0 && clip[1] < length)
+        std::fill(out.begin() + clip[1], out.end(), 0.0f);
+    return true;
+}
+
 } // namespace pitchCacheDetail
 
 // ---------------------------------------------------------------------------------------------
@@ -113,6 +131,7 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     // Room for the frames of kReadSlices consecutive slices, which overlap by length - hop.
     const int chunk = std::max(length, 0) + (PitchCache::kReadSlices - 1) * std::max(h, 0);
     sampleBuffer.resize(static_cast<size_t>(std::max(chunk, 0)));
+    clipBuffer.resize(static_cast<size_t>(std::max(length, 0)));
 }
 
 void PitchCacheThread::setSource(WaveViewModelDataSource* s)
@@ -133,6 +152,10 @@ void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
     if (slices.isEmpty())
         return;
     tracks.resize(slices.length(), true);
+    if (joinsSource)
+        joins = *joinsSource;
+    else
+        joins.clear();
     tracks.clamped.assign(static_cast<size_t>(slices.length()), 0.1f); // the job allocates nothing
     running.store(true);
     updateID = id;
@@ -180,9 +203,11 @@ void PitchCacheThread::run()
             source->readFrames(sampleBuffer.data(), k * hop - frameLength, frameLength + (chunkEnd - k - 1) * hop, true,
                                false);
         }
+        const float* frame = sampleBuffer.data() + static_cast<std::ptrdiff_t>(k - chunkFirst) * hop;
+        if (pitchCacheDetail::blankAtJoins(joins, k * hop - frameLength, frame, clipBuffer))
+            frame = clipBuffer.data();
         PitchEstimate estimate;
-        analyzer->analyzePitch(sampleBuffer.data() + static_cast<std::ptrdiff_t>(k - chunkFirst) * hop, &estimate,
-                               reference);
+        analyzer->analyzePitch(frame, &estimate, reference);
         const auto value = static_cast<float>(estimate.frequency);
         tracks.pitch[static_cast<size_t>(k - startSlice)] = value;
         reference = value;
@@ -323,6 +348,13 @@ void PitchCache::reset()
     clearQueryCaches();
 }
 
+void PitchCache::setBoundaries(const SegmentBoundaries* b)
+{
+    boundaries = b;
+    for (const std::unique_ptr<PitchCacheThread>& t : threads)
+        t->joinsSource = b;
+}
+
 void PitchCache::resizeProcessorToSource()
 {
     std::unique_lock<std::shared_mutex> locker(lock);
@@ -334,6 +366,8 @@ float PitchCache::computeSlicePitch(int k, float reference)
     if (!source || frameLength <= 0)
         return 0.0f;
     source->readFrames(frameBuffer.data(), k * hop - frameLength, frameLength, true, false);
+    if (boundaries)
+        pitchCacheDetail::blankAtJoins(*boundaries, k * hop - frameLength, frameBuffer.data(), frameBuffer);
     PitchEstimate estimate;
     analyzer->analyzePitch(frameBuffer.data(), &estimate, reference);
     return static_cast<float>(estimate.frequency);

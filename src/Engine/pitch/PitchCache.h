@@ -96,6 +96,11 @@ public:
     // The job's final report was merged (GUI thread): it counts once towards the update.
     bool finalMerged = false;
     FloatVector sampleBuffer;
+    // The joins the job blanks at: copied from joinsSource when a job starts, so the session can
+    // rebuild its list while a job runs; a frame that crosses one is analysed from clipBuffer.
+    const SegmentBoundaries* joinsSource = nullptr;
+    SegmentBoundaries joins;
+    FloatVector clipBuffer;
     PitchSliceTracks tracks;
     // Orders the hand-over of the worker's fields between the GUI thread and the job: released
     // by the side that wrote (start of a job, a report, the end of a job) and taken by the side
@@ -144,6 +149,9 @@ public:
     void reset();
     void extendToSourceLength();
     void resizeProcessorToSource();
+    // The joins of the sound (not owned; null for none), read on the GUI thread when an update
+    // starts: a slice whose frame crosses one is analysed only on the side of its centre.
+    void setBoundaries(const SegmentBoundaries* boundaries);
 
     // ---- Recalculation (GUI thread)
     bool recalculateAll(bool keepIfSameSize);
@@ -265,6 +273,7 @@ private:
     std::int32_t hop = 0;
     std::int32_t firstValidSlice = 0;
     PitchSliceGrid grid;
+    const SegmentBoundaries* boundaries = nullptr;
     double slicesPerSecond = 0.0;
     PitchSliceTracks tracks;
     PitchCurveProcessor processor;

@@ -213,6 +213,7 @@ FileSession::FileSession(AppEngine* engine, FileSession* shareWith)
     view->spectrogramModel.setSource(analysisDataSource());
     if (std::find(impl->windows.begin(), impl->windows.end(), this) == impl->windows.end())
         impl->windows.push_back(this);
+    impl->giveJoinsTo(*this);
     renumberWindows();
 
     if (shareWith) {
@@ -347,8 +348,7 @@ WaveViewModelDataSource* FileSession::dataSource()
 
 const SegmentBoundaries& FileSession::segmentBoundaries()
 {
-    static SegmentBoundaries none;
-    return none;
+    return impl->markerRanges;
 }
 
 SpectrumSmoothingKernel* FileSession::smoothingKernel()
@@ -373,7 +373,7 @@ WaveViewData* FileSession::waveViewData() const { return impl->waveSummary.get()
 RecordingDestCache* FileSession::recordingCache() const { return impl->recordingCache.get(); }
 SliderData& FileSession::sliderData() const { return impl->sliders; }
 FileMarkerData& FileSession::fileMarkers() const { return impl->markers; }
-const std::vector<FrameRange>& FileSession::markerRanges() const { return impl->markerRanges; }
+const SegmentBoundaries& FileSession::markerRanges() const { return impl->markerRanges; }
 FrameNumberFormatter& FileSession::timeFormat() const { return impl->timeFormatter; }
 double FileSession::frameDuration() const { return impl->secondsPerFrame; }
 unsigned FileSession::samplingRate() const { return impl->samplingRate; }
@@ -864,7 +864,9 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
         s.fileManager->keepFilesOnDisk();
         return false;
     }
-    s.refreshMarkerRanges();
+    // The track was started before the restored markers' takes were known.
+    if (const std::int32_t changed = s.refreshMarkerRanges(); changed >= 0 && s.pitchCache)
+        s.pitchCache->recalculateFrom(changed);
     s.mirrorMarkers();
     db->closeFileSession(sessionRow);
     return true;

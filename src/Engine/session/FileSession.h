@@ -107,7 +107,7 @@ public:
     RecordingDestCache* recordingCache() const;
     SliderData& sliderData() const;
     FileMarkerData& fileMarkers() const;
-    const std::vector<FrameRange>& markerRanges() const;
+    const SegmentBoundaries& markerRanges() const;
     FrameNumberFormatter& timeFormat() const;
     double frameDuration() const;
     unsigned samplingRate() const;

@@ -9,6 +9,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
@@ -16,6 +17,9 @@
 #include "options/BrisantoGraphOptions.h"
 
 #include <QThread>
+
+#include <algorithm>
+#include <mutex>
 
 FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     : engine(engine)
@@ -38,6 +42,7 @@ FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     waveSummary->setClient(this);
     // A worker per core: opening a long recording waits for its whole pitch track.
     pitchCache = std::make_unique<PitchCache>(recordingCache.get(), QThread::idealThreadCount(), this);
+    pitchCache->setBoundaries(&markerRanges);
     cacheFileRecord = std::make_unique<CacheFileRecord>(QString(), &e->cacheFiles(), db);
     eggSource = std::make_unique<EggFileManagerProxy>(fileManager.get());
     sliders = e->defaultSliderData();
@@ -136,12 +141,69 @@ void FileSessionImplementation::waveSummaryGrown(bool finished)
         windows.front()->saveCacheFiles(true, false);
 }
 
-void FileSessionImplementation::refreshMarkerRanges()
+namespace sessionJoins {
+
+// Takes the take boundaries of the marker list and, before the list is finished, adds the
+// joins of the edit list: the start of every piece that does not continue the piece before it,
+// and the end of the last piece.
+struct JoinCollector
 {
-    markerRanges.clear();
-    for (const FileMarker& m : markers.markers)
-        if (m.color != kMarkerCodeDescription && m.range.start < m.range.end)
-            markerRanges.push_back(m.range);
+    SegmentBoundaries& joins;
+    const BlockList* edits;
+
+    void clear() { joins.clear(); }
+    void add(std::int32_t position) { joins.add(position); }
+    void finish()
+    {
+        if (edits) {
+            const std::vector<DataBlock>& blocks = edits->blocks;
+            for (std::size_t i = 0; i < blocks.size(); ++i)
+                if (i == 0 || !blocks[i].continues(blocks[i - 1]))
+                    joins.add(blocks[i].start);
+            if (!blocks.empty() && edits->endFrame > 0)
+                joins.add(edits->endFrame);
+        }
+        joins.finish();
+    }
+};
+
+} // namespace sessionJoins
+
+std::int32_t FileSessionImplementation::refreshMarkerRanges()
+{
+    const std::vector<std::int32_t> before = markerRanges.sorted;
+    {
+        std::unique_lock<std::recursive_mutex> fileLock;
+        const BlockList* edits = nullptr;
+        if (fileManager) {
+            fileLock = std::unique_lock<std::recursive_mutex>(fileManager->fileLock());
+            edits = &fileManager->dataManager().main;
+        }
+        sessionJoins::JoinCollector collector{markerRanges, edits};
+        markers.takeBoundaries(collector);
+    }
+    const std::vector<std::int32_t>& after = markerRanges.sorted;
+    if (after == before)
+        return -1;
+    const auto [a, b] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+    std::int32_t firstChange = 0;
+    if (a != before.end() && b != after.end())
+        firstChange = std::min(*a, *b);
+    else if (a != before.end())
+        firstChange = *a;
+    else
+        firstChange = *b;
+    for (FileSession* window : windows)
+        giveJoinsTo(*window);
+    return std::max(firstChange, 0);
+}
+
+void FileSessionImplementation::giveJoinsTo(FileSession& window)
+{
+    if (!window.viewData())
+        return;
+    window.spectrumModel().setBoundaries(markerRanges);
+    window.spectrogramModel().setBoundaries(markerRanges);
 }
 
 void FileSessionImplementation::mirrorMarkers()

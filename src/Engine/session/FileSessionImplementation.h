@@ -6,6 +6,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/frames/FrameAnalysisCache.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/storage/FileManager.h"
@@ -58,8 +59,13 @@ public:
     // cache file.
     void waveSummaryGrown(bool finished) override;
 
-    // Rebuilds markerRanges from the markers.
-    void refreshMarkerRanges();
+    // Rebuilds markerRanges from the take markers and the joins of the edit list and hands them
+    // to the pitch cache and to every window's spectrum and spectrogram models. GUI thread; the
+    // models copy them under their own locks. Answers the first position at which the joins
+    // differ from the previous ones, or -1 when they are the same.
+    std::int32_t refreshMarkerRanges();
+    // Gives one window's analysis models the current joins.
+    void giveJoinsTo(FileSession& window);
     // Mirrors the markers, saved or not, into the marker database's search rows of this run, so
     // that a search finds them; after every change of the list.
     void mirrorMarkers();
@@ -101,7 +107,9 @@ public:
     SliderData sliders;
     SliderSnapshot sliderSnapshot;
     FileMarkerData markers;
-    std::vector<FrameRange> markerRanges;
+    // Where the stored sound passes from one recorded piece to the next: the starts of the takes,
+    // the last take's end and the joins of the edit list. The analyses blank at them.
+    SegmentBoundaries markerRanges;
     std::int64_t fileId = 0;
     std::int64_t sessionRecordId = 0;
     EmbeddedStamp embeddedStamp;

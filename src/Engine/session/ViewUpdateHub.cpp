@@ -21,6 +21,9 @@ public:
     void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
     void addPlaybackCursorListener(PlaybackCursorListener*) override {}
     void removePlaybackCursorListener(PlaybackCursorListener*) override {}
+    // No spectrum thread: no spectrum to tell about.
+    void addSpectrumUpdateUIListener(SpectrumUpdateUIListener*) override {}
+    void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener*) override {}
 
 private:
     bool recording = false;

@@ -11,6 +11,7 @@
 class FileSession;
 class FreqViewRangeListener;
 class PlaybackCursorListener;
+class SpectrumUpdateUIListener;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
@@ -47,6 +48,10 @@ public:
     // GUI thread. Told whenever an update moved the window's cursor (a click, playback); not owned.
     virtual void addPlaybackCursorListener(PlaybackCursorListener* listener) = 0;
     virtual void removePlaybackCursorListener(PlaybackCursorListener* listener) = 0;
+    // GUI thread. Told after every new spectrum of the window's spectrum thread, once the front
+    // buffer holds it; not owned.
+    virtual void addSpectrumUpdateUIListener(SpectrumUpdateUIListener* listener) = 0;
+    virtual void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener* listener) = 0;
 };
 
 // Makes the hub of a new window. Registered once by the views library; GUI thread.

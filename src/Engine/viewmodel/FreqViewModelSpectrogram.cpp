@@ -20,6 +20,15 @@ void FreqViewModelSpectrogram::setSource(WaveViewModelDataSource* source)
     invalidateAll();
 }
 
+void FreqViewModelSpectrogram::setBoundaries(const SegmentBoundaries& joins)
+{
+    QMutexLocker lock(&mutex_);
+    if (joins_.sameJoins(joins))
+        return;
+    joins_ = joins;
+    invalidateAll();
+}
+
 void FreqViewModelSpectrogram::setSelectionColumns(bool enabled, const FrameRange& selection, int hopSize)
 {
     SelectionColumns s;
@@ -186,6 +195,14 @@ bool FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
             request.column = c;
             request.start = c * hop - halfWindow;
             request.end = request.start + windowLength;
+            int clip[2];
+            if (joins_.clipFrame(FrameRange(request.start, request.end), clip)) {
+                request.zeroHead = clip[0];
+                request.zeroTail = clip[1];
+            } else {
+                request.zeroHead = -1;
+                request.zeroTail = -1;
+            }
             request.valuesPerFrame = m;
             analyzer_->analyze(buffer + static_cast<std::size_t>(j) * step * m, out, request);
             // The EGG history keeps each column's result record beside it for its curves.

@@ -14,6 +14,7 @@
 // time: wider views are computed in several reads. It is replaced only when its size changes.
 // 488 columns at hop 256 with a 4096 window take 512 kB. The column store states its own bound.
 
+#include "Engine/frames/FrameAnalysisCache.h"
 #include "Engine/viewmodel/RangeModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "kit/AlignedAllocator.h"
@@ -65,6 +66,10 @@ public:
     void requestAbort(bool abort) { abort_.store(abort, std::memory_order_relaxed); }
     bool abortRequested() const { return abort_.load(std::memory_order_relaxed); }
 
+    // GUI thread: the joins of the sound, copied under mutex(); a column whose window crosses one
+    // keeps only the side of its centre. A change makes every column be computed again.
+    void setBoundaries(const SegmentBoundaries& joins);
+
     QMutex& mutex() { return mutex_; }
     SpectrogramColumnStore& columnStore() { return store_; }
     const SelectionColumns& selectionColumns() const { return selection_; }
@@ -96,6 +101,7 @@ private:
     SpectrogramColumnStore store_;
     bool enabled_ = true;
     SelectionColumns selection_;
+    SegmentBoundaries joins_;
     QMutex mutex_;
     std::atomic<bool> abort_{false};
 };

@@ -69,7 +69,10 @@ bool SpectrumResult::harmonicLevels(const FFTPointsBase& g, std::vector<std::pai
     }
 }
 
-FreqViewModelSpectrum::FreqViewModelSpectrum() = default;
+FreqViewModelSpectrum::FreqViewModelSpectrum()
+{
+    frameCache.setBoundaries(&boundaries);
+}
 
 void FreqViewModelSpectrum::init(WaveViewModelDataSource* source, FrequencyAnalyzer* analyzer,
                                  PitchDataSource* pitchSource, bool normalize, double duration, int sliceRate,
@@ -120,8 +123,10 @@ void FreqViewModelSpectrum::setSources(WaveViewModelDataSource* primary, WaveVie
         secondCache->reset();
     frameCache.source = primary;
     if (second) {
-        if (!secondCache)
+        if (!secondCache) {
             secondCache = std::make_unique<FrameAnalysisCache>();
+            secondCache->setBoundaries(&boundaries);
+        }
         if (analyzer)
             secondCache->configure(second, analyzer, nullptr, frameCache.frameLength, frameCache.normalize);
         else
@@ -132,6 +137,22 @@ void FreqViewModelSpectrum::setSources(WaveViewModelDataSource* primary, WaveVie
     } else {
         secondCache.reset();
     }
+}
+
+void FreqViewModelSpectrum::setBoundaries(const SegmentBoundaries& joins)
+{
+    FrequencyAnalyzer* analyzer = frameCache.analyzer;
+    QMutex dummy;
+    QMutexLocker lock(analyzer ? &analyzer->mutex : &dummy);
+    frameCache.setBoundaries(&boundaries);
+    if (secondCache)
+        secondCache->setBoundaries(&boundaries);
+    if (boundaries.sameJoins(joins))
+        return;
+    boundaries = joins;
+    frameCache.reset();
+    if (secondCache)
+        secondCache->reset();
 }
 
 void FreqViewModelSpectrum::clear()

@@ -92,7 +92,9 @@ public:
     void init(WaveViewModelDataSource* source, FrequencyAnalyzer* analyzer, PitchDataSource* pitchSource,
               bool normalize, double duration, int sliceRate, SpectrumSmoothingKernel* kernel);
     void setSources(WaveViewModelDataSource* primary, WaveViewModelDataSource* second);
-    void setBoundaries(SegmentBoundaries* boundaries) { frameCache.setBoundaries(boundaries); }
+    // GUI thread: the model keeps its own copy of the joins (taken under the analyser's mutex)
+    // for its frame caches; a change empties the running averages.
+    void setBoundaries(const SegmentBoundaries& joins);
     void clear();
     void analyseAt(int position, int limit, bool fromCursor);
     void analyseRange(const FrameRange& range, int limit);
@@ -107,6 +109,7 @@ public:
     static double formantPathShape(double percent, double& out, double* low, double lowBase, double highBase);
 
     std::int32_t averagingLength = 0;
+    SegmentBoundaries boundaries;
     FrameAnalysisCache frameCache;
     std::unique_ptr<FrameAnalysisCache> secondCache;
     BinToRowMap binMap;

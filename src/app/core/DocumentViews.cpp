@@ -239,6 +239,19 @@ bool MainWindow::openFile(const QString& path, int index, int count)
     return loaded && !stop;
 }
 
+WaveViewLoadListener* MainWindow::beginProgress(const QString& title, bool flag)
+{
+    (void)flag;
+    AppEngine* e = engine();
+    if (!e || !e->currentFileSession())
+        return nullptr;
+    endProgress();
+    // An edit's dialog deletes itself when the operation finishes; the pointer then clears.
+    m_progressDialog = new FileProgressDialog(FileProgressDialog::EditFile, this, true);
+    m_progressDialog->setStatusText(title.isEmpty() ? tr("Edit file") : title, false);
+    return m_progressDialog.data();
+}
+
 void MainWindow::endProgress()
 {
     if (!m_progressDialog)

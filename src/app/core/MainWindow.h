@@ -213,6 +213,9 @@ public:
     bool openFileInWindow(const QString& path, int index, int count) override { return openFile(path, index, count); }
     // Closes and deletes the progress dialog of a batch of files.
     void endProgress() override;
+    // The progress dialog of an edit of the current file (a format conversion); none without
+    // a file.
+    WaveViewLoadListener* beginProgress(const QString& title, bool flag) override;
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
 

@@ -18,36 +18,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-MarkerSwatch::MarkerSwatch(QWidget* parent) : QToolButton(parent)
-{
-    setAutoRaise(true);
-}
-
-void MarkerSwatch::setColor(std::int32_t code, int kind)
-{
-    code_ = code;
-    kind_ = kind;
-    const int w = ScreenScale::instance().scaleXRounded(16);
-    const int h = ScreenScale::instance().scaleYRounded(16);
-    QIcon icon;
-    if (kind == MarkerKindDescription) {
-        icon = style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this);
-    } else if (kind == MarkerKindFixed3 || kind == MarkerKindFixed4) {
-        icon = iconTile(iconStrip(iconStripId), kind == MarkerKindFixed3 ? 1 : 2);
-    } else {
-        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        paintMarkerSymbol(static_cast<std::uint32_t>(code) & 0xFFFFFFu, kind, false, painter, 0.0, 0.0);
-        painter.end();
-        icon = QIcon(QPixmap::fromImage(image));
-    }
-    setIconSize(QSize(w, h));
-    setIcon(icon);
-}
-
-// ---------------------------------------------------------------------------------------------
-
 EditMarkerDialog::EditMarkerDialog(MarkerPanelHost& panelHost, QWidget* parent) : QWidget(parent), host(panelHost)
 {
     auto* layout = new QVBoxLayout(this);
@@ -55,7 +25,7 @@ EditMarkerDialog::EditMarkerDialog(MarkerPanelHost& panelHost, QWidget* parent) 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    swatchButton = new MarkerSwatch(this);
+    swatchButton = new ColorPanelButton(this, this);
     label = new QLabel(this);
     label->setAutoFillBackground(true);
     swatchButton->setAutoFillBackground(true);
@@ -79,7 +49,7 @@ void EditMarkerDialog::applyColors()
     palette.setColor(QPalette::WindowText, ColorTable::qColor(82));
     label->setPalette(palette);
     swatchButton->setPalette(palette);
-    swatchButton->backgroundColor = background;
+    swatchButton->setBackgroundColor(ColorTable::color(81) & 0xFFFFFFu);
 }
 
 void EditMarkerDialog::customUIChanged()

@@ -8,7 +8,8 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
 
-#include <QToolButton>
+#include "widgets/ColorPanelButtons.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -17,25 +18,7 @@ class MarkerPanelHost;
 class QLabel;
 class QTextEdit;
 
-// The marker's colour and symbol as the editor shows them. colorCode is the RGB, or the marker's
-// own negative code for the fixed symbols.
-class MarkerSwatch : public QToolButton
-{
-    Q_OBJECT
-public:
-    explicit MarkerSwatch(QWidget* parent);
-    void setColor(std::int32_t code, int kind);
-    std::int32_t colorCode() const { return code_; }
-    int symbolKind() const { return kind_; }
-    int iconStripId = 5;
-    QColor backgroundColor;
-
-private:
-    std::int32_t code_ = 0;
-    int kind_ = 0;
-};
-
-class EditMarkerDialog : public QWidget, public CustomUIListener
+class EditMarkerDialog : public QWidget, public CustomUIListener, public ColorPanelButton::Client
 {
     Q_OBJECT
 public:
@@ -45,13 +28,14 @@ public:
     // commitFirst the pending edit is written first.
     void setMarker(std::int64_t markerId, const FileMarker* marker, bool commitFirst, bool takeFocus);
     void showNoMarker();
-    // The swatch's choice, and the focus leaving the text: writes the edit.
-    void colorChanged();
+    // The swatch's choice (ColorPanelButton::Client), and the focus leaving the text: writes the
+    // edit.
+    void colorChanged() override;
     void customUIChanged() override;
 
     std::int64_t editedMarkerId() const { return markerId; }
     QTextEdit* textEdit() const { return edit; }
-    MarkerSwatch* swatch() const { return swatchButton; }
+    ColorPanelButton* swatch() const { return swatchButton; }
     QLabel* rangeLabel() const { return label; }
 
 protected:
@@ -65,6 +49,6 @@ private:
     FileMarkerProperties snapshot;
     bool committing = false;
     QTextEdit* edit;
-    MarkerSwatch* swatchButton;
+    ColorPanelButton* swatchButton;
     QLabel* label;
 };

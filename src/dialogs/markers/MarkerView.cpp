@@ -74,7 +74,7 @@ MarkerView::MarkerView(QMainWindow* mainWindow, MarkerPanelHost& panelHost)
     paneLayout->setContentsMargins(0, 0, 0, 0);
     markerEditor = new EditMarkerDialog(host, pane);
     markerEditor->setMinimumHeight(100);
-    markerEditor->swatch()->iconStripId = FileMarkerListCtrl::IconStripId;
+    markerEditor->swatch()->setIconStripId(FileMarkerListCtrl::IconStripId);
     paneLayout->addWidget(markerEditor);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(tr("Show Files:"), pane));

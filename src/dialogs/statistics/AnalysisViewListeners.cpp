@@ -20,6 +20,7 @@ void AnalysisViewListeners::detach()
         if (ViewUpdateHub* hub = session->timeRulerEventManager()) {
             hub->removeFreqViewRangeListener(this);
             hub->removePlaybackCursorListener(this);
+            hub->removeSpectrumUpdateUIListener(this);
         }
     session = nullptr;
 }
@@ -34,6 +35,7 @@ void AnalysisViewListeners::onActiveFileSessionChanged(FileSession* next)
         if (ViewUpdateHub* hub = session->timeRulerEventManager()) {
             hub->addFreqViewRangeListener(this);
             hub->addPlaybackCursorListener(this);
+            hub->addSpectrumUpdateUIListener(this);
         }
 }
 
@@ -61,4 +63,9 @@ void AnalysisViewListeners::ltasReady()
 void AnalysisViewListeners::playbackCursorChanged()
 {
     adapter->onPlaybackCursorChanged();
+}
+
+void AnalysisViewListeners::spectrumUpdated()
+{
+    adapter->onSpectrumUpdated();
 }

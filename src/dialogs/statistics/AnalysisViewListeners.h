@@ -1,5 +1,5 @@
 // Carries the document window's frequency-view notifications (range, hover position, finished
-// averages) and its cursor moves (clicks, playback) to the statistics adapter: listens to the
+// averages), its cursor moves (clicks, playback) and its new spectra to the statistics adapter: listens to the
 // active window's update hub and moves to the next window when the active one changes. Owned by
 // the panel. GUI thread only.
 #pragma once
@@ -10,7 +10,10 @@
 class AnalysisViewAdapter;
 class FileSession;
 
-class AnalysisViewListeners : public AppEngineListener, public FreqViewRangeListener, public PlaybackCursorListener
+class AnalysisViewListeners : public AppEngineListener,
+                              public FreqViewRangeListener,
+                              public PlaybackCursorListener,
+                              public SpectrumUpdateUIListener
 {
 public:
     // Not owned; outlives this object.
@@ -31,6 +34,9 @@ public:
 
     // PlaybackCursorListener
     void playbackCursorChanged() override;
+
+    // SpectrumUpdateUIListener: the spectrum thread published a new spectrum.
+    void spectrumUpdated() override;
 
     FileSession* listenedSession() const { return session; }
 

@@ -59,6 +59,17 @@ Options::BrisantoGraphOptions* EngineViewAdapter::options() const
     return engine_ && engine_->hasImplementation() ? &engine_->options() : nullptr;
 }
 
+SearchHistoryData* EngineViewAdapter::searchHistory() const
+{
+    return engine_ && engine_->hasImplementation() ? &engine_->options().searchHistory() : nullptr;
+}
+
+void EngineViewAdapter::notifySelectionDragged(bool flag)
+{
+    if (engine_ && engine_->hasImplementation())
+        engine_->notifySelectionDragged(flag);
+}
+
 int EngineViewAdapter::hoverFrame() const
 {
     return engine_ && engine_->hasImplementation() ? engine_->implementation()->hoverFrame() : -1;

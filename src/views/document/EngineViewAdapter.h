@@ -24,6 +24,8 @@ public:
     render::FileSession* currentFileSession() const override;
     Options::BrisantoGraphOptions* options() const override;
     render::MainApp* mainAppWindow() const override;
+    // The options' marker search record: which marker types the panes show.
+    SearchHistoryData* searchHistory() const override;
 
     void clearHoverPosition() override;
     void setHoverFrame(int frame) override;
@@ -33,6 +35,7 @@ public:
     void setCursorInState(int sample, bool flag) override;
     bool extendSelectionInState(int modifiers, int pixel, bool flag) override;
     void animateTimeRange(int start, int end, int frame, bool clearSelection) override;
+    void notifySelectionDragged(bool flag) override;
     void scrollToCursor(render::FileSession* session) override;
     void zoomTimeAtPosition(int delta, int pixel, double seconds, bool timeAxis) override;
     void scrollTimeByWheel(int delta) override;

@@ -242,7 +242,6 @@ TEST(MainWindowListeners, AListenerMadeBeforeTheMainWindowStaysUnregistered)
     window.notifyVolumeListeners(false);
     EXPECT_EQ(window.inputChanges, 1) << "the main window listens to its own volume notifications";
     EXPECT_EQ(window.outputChanges, 1);
-    EXPECT_EQ(window.beginProgress(QString(), false), nullptr);
 }
 
 } // namespace EngineLifeCycleTestDetail

@@ -315,6 +315,7 @@ TEST(SegmentBoundaries, ClipFrameKeepsTheStretchAroundTheCentre)
         {"second half, previous join inside the frame", {110, 160}, {100, 200}, true, 10, 60},
         {"equal distances take the later join", {40, 60}, {0, 100}, true, 40, 60},
         {"nearer earlier join wins", {45, 60}, {0, 100}, true, 45, 60},
+        {"a join given twice is one join", {30, 30}, {0, 100}, true, 30, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

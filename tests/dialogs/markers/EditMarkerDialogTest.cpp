@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTextEdit>
 
@@ -121,6 +122,35 @@ TEST_F(EditMarker, FixedSymbolIsStoredAsItsCode)
     editor->colorChanged();
     ASSERT_EQ(session->changes.size(), 1u);
     EXPECT_EQ(session->changes[0].second.color, kMarkerCodeFixed3);
+}
+
+} // namespace EditMarkerTestDetail
+
+namespace EditMarkerTestDetail {
+
+// The swatch offers the colour menu: a thumb picked there is written to the marker as one change,
+// and the file description's swatch offers no menu.
+TEST_F(EditMarker, TheSwatchMenuStoresAThumbInTheMarker)
+{
+    int menus = 0;
+    ColorPanelButton::setMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        ++menus;
+        for (QAction* a : menu.actions())
+            if (a->text() == QStringLiteral("Thumb Up"))
+                return a;
+        return nullptr;
+    });
+    editor->setMarker(markerA, nullptr, false, false);
+    ASSERT_TRUE(editor->swatch()->isVisible());
+    QTest::mouseClick(editor->swatch(), Qt::LeftButton);
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(session->changes.size(), 1u);
+    EXPECT_EQ(session->changes[0].second.color, kMarkerCodeFixed3);
+
+    editor->setMarker(session->markers.markers.front().id, nullptr, false, false);
+    QTest::mouseClick(editor->swatch(), Qt::LeftButton);
+    EXPECT_EQ(menus, 1) << "the file description keeps its symbol";
+    ColorPanelButton::setMenuRunner(nullptr);
 }
 
 } // namespace EditMarkerTestDetail

@@ -37,9 +37,36 @@ public:
     render::FileSession* currentFileSession() const override { return session; }
     void setSelection(const FrameRange& r, int, int, bool) override { selections.push_back(r); }
     void setCursor(int frame, bool clear, bool) override { cursors.push_back({frame, clear}); }
+    void notifySelectionDragged(bool flag) override { dragged.push_back(flag); }
+    // What the dialog never asks for: the engine before its options are loaded.
+    Options::BrisantoGraphOptions* options() const override { return nullptr; }
+    SearchHistoryData* searchHistory() const override { return nullptr; }
+    render::MainApp* mainAppWindow() const override { return nullptr; }
+    void clearHoverPosition() override {}
+    void setHoverFrame(int) override {}
+    void updateViews() override {}
+    void setCursorInState(int, bool) override {}
+    bool extendSelectionInState(int, int, bool) override { return false; }
+    void animateTimeRange(int, int, int, bool) override {}
+    void scrollToCursor(render::FileSession*) override {}
+    void zoomTimeAtPosition(int, int, double, bool) override {}
+    void scrollTimeByWheel(int) override {}
+    void addFileMarkerListener(FileMarkerListener*) override {}
+    void removeFileMarkerListener(FileMarkerListener*) override {}
+    void activateFileSessionByFileId(std::int64_t) override {}
+    void setActiveMarker(std::int64_t, bool, bool) override {}
+    void notifySingleMarkerChange(FileMarker*) override {}
+    void notifySlidersChanged() override {}
+    Options::ToneGeneratorOptions* toneGeneratorOptions() const override { return nullptr; }
+    void notifyToneGeneratorChanged() override {}
+    void commitToneGeneratorDisplaySync(const void*, bool) override {}
+    void setFrequencyRange(int, const LinLogConverter&) override {}
+    void setContextFrequency(double) override {}
+    void requestUpdate(int, bool) override {}
     render::FileSession* session = nullptr;
     std::vector<FrameRange> selections;
     std::vector<std::pair<int, bool>> cursors;
+    std::vector<bool> dragged;
 };
 
 QString shown(const QDateTimeEdit* edit)

@@ -13,6 +13,7 @@
 #include "options/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,8 +46,15 @@ public:
     {
         cursorListeners.erase(std::remove(cursorListeners.begin(), cursorListeners.end(), l), cursorListeners.end());
     }
+    void addSpectrumUpdateUIListener(SpectrumUpdateUIListener* l) override { spectrumListeners.push_back(l); }
+    void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener* l) override
+    {
+        spectrumListeners.erase(std::remove(spectrumListeners.begin(), spectrumListeners.end(), l),
+                                spectrumListeners.end());
+    }
     std::vector<FreqViewRangeListener*> listeners;
     std::vector<PlaybackCursorListener*> cursorListeners;
+    std::vector<SpectrumUpdateUIListener*> spectrumListeners;
 };
 
 std::unique_ptr<ViewUpdateHub> makeRecordingHub(FileSession*, FreqViewModelInput*, FreqViewModelSpectrogram*,
@@ -98,6 +106,24 @@ TEST(StatisticsPanelListeners, FollowTheActiveWindowAndPassHoverPositions)
         second->setCursor(4800);
         hubOf(second).cursorListeners.front()->playbackCursorChanged();
         EXPECT_TRUE(adapter->context().dirty) << "a moved cursor asks for a new document";
+
+        // A new spectrum (one after another while playback or recording runs, with no other
+        // event): the read-outs are built again from it.
+        EXPECT_TRUE(hubOf(first).spectrumListeners.empty());
+        ASSERT_EQ(hubOf(second).spectrumListeners.size(), 1u);
+        QElapsedTimer clock;
+        clock.start();
+        while (adapter->isTimerActive() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(adapter->isTimerActive());
+        hubOf(second).spectrumListeners.front()->spectrumUpdated();
+        EXPECT_TRUE(adapter->isTimerActive()) << "a new spectrum asks for a new document";
+        host.analysisViewData().showMarkersOnly = true;
+        while (adapter->isTimerActive() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        hubOf(second).spectrumListeners.front()->spectrumUpdated();
+        EXPECT_FALSE(adapter->isTimerActive()) << "read-outs of markers only do not follow the spectrum";
+        host.analysisViewData().showMarkersOnly = false;
 
         AnalysisSessionSource* secondSource = sources.existingSessionSourceFor(second);
         engine.closeFileSession(second);

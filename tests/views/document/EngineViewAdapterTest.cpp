@@ -26,6 +26,8 @@ bool writeSine(const QString& path)
 class SelectionCounter : public AppEngineListener
 {
 public:
+    void onSelectionDragged() override { ++drags; }
+    int drags = 0;
     void onCursorOrSelectionChanged(FileSession* session) override
     {
         ++calls;
@@ -138,6 +140,17 @@ TEST_F(EngineViewAdapterTest, SelectionIsWidenedOrderedClippedAndTold)
     EXPECT_EQ(counter.calls, before + 1);
     adapter->setCursor(2500, false, true);
     EXPECT_EQ(session->cursor(), 2500);
+}
+
+// A drag of the selection or the cursor reaches the engine's listeners (the data export's
+// dialog and the main window wait for it); the marker types the panes show are the options'.
+TEST_F(EngineViewAdapterTest, DragsReachTheEngineListenersAndMarkerTypesComeFromTheOptions)
+{
+    EXPECT_EQ(adapter->searchHistory(), &engine->options().searchHistory());
+    adapter->notifySelectionDragged(true);
+    EXPECT_EQ(counter.drags, 1);
+    adapter->notifySelectionDragged(false);
+    EXPECT_EQ(counter.drags, 2);
 }
 
 TEST_F(EngineViewAdapterTest, WheelScrollsATenthAndTimeZoomStaysWithinLimits)

@@ -33,6 +33,7 @@
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeRulerTimeScale.h"
 #include "views/ValueScales.h"
+#include "options/SearchHistoryData.h"
 #include "views/TimeRulerView.h"
 #include "views/VibratoView.h"
 #include "views/WaveView.h"
@@ -340,6 +341,24 @@ TEST_F(WiredViewsTest, SliderLayoutsLoadedWhileTheSpectrumIsAnalysedTakeTheirSca
     }
     ASSERT_FALSE(rows.empty()) << "no pitch mark drawn";
     EXPECT_NEAR((rows.front() + rows.back()) / 2.0, expected, 2.0);
+}
+
+// The program's time ruler reserves its marker strip below the overview while markers are shown
+// on the timeline and a marker type is visible in the marker search record; with no type visible
+// it gives the room back.
+TEST_F(WiredViewsTest, TheTimeRulerReservesItsMarkerStripForVisibleMarkerTypes)
+{
+    openTone(20, 0x8 | 0x80 | 0x4 | 0x100000 | 0x40000);
+    if (HasFatalFailure())
+        return;
+    auto* ruler = view->paneAs<TimeRulerView>(PaneIds::TimeRuler);
+    ASSERT_NE(ruler, nullptr);
+    options().searchHistory().types = 7;
+    renderFrame(*window);
+    EXPECT_GT(ruler->markerStripHeight, 0);
+    options().searchHistory().types = 0;
+    renderFrame(*window);
+    EXPECT_EQ(ruler->markerStripHeight, 0);
 }
 
 // The time ruler's box marks the frequency views' range over the overview of the whole

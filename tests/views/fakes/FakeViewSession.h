@@ -174,7 +174,8 @@ public:
 
     render::FileSession* currentFileSession() const override { return session; }
     Options::BrisantoGraphOptions* options() const override { return &appOptions; }
-    SearchHistoryData* searchHistory() const override { return &history; }
+    // As the program's: the options' marker search record.
+    SearchHistoryData* searchHistory() const override { return &appOptions.searchHistory(); }
     render::MainApp* mainAppWindow() const override { return app; }
     void setContextFrequency(double frequency) override { contextFrequency = frequency; }
 
@@ -214,6 +215,15 @@ public:
         zooms.push_back({delta, pixel, seconds, control});
     }
     void scrollTimeByWheel(int delta) override { wheelScrolls.push_back(delta); }
+    void addFileMarkerListener(FileMarkerListener* listener) override { markerListeners.push_back(listener); }
+    void removeFileMarkerListener(FileMarkerListener* listener) override
+    {
+        markerListeners.erase(std::remove(markerListeners.begin(), markerListeners.end(), listener),
+                              markerListeners.end());
+    }
+    void activateFileSessionByFileId(std::int64_t fileId) override { activatedFiles.push_back(fileId); }
+    void setActiveMarker(std::int64_t markerId, bool, bool) override { activeMarkers.push_back(markerId); }
+    void notifySingleMarkerChange(FileMarker* marker) override { changedMarkers.push_back(marker); }
     void notifySlidersChanged() override { ++sliderNotes; }
     Options::ToneGeneratorOptions* toneGeneratorOptions() const override { return &toneOptions; }
     void notifyToneGeneratorChanged() override { ++toneGeneratorNotes; }
@@ -231,7 +241,10 @@ public:
 
     Session* session;
     mutable Options::BrisantoGraphOptions appOptions;
-    mutable SearchHistoryData history;
+    std::vector<FileMarkerListener*> markerListeners;
+    std::vector<std::int64_t> activatedFiles;
+    std::vector<std::int64_t> activeMarkers;
+    std::vector<FileMarker*> changedMarkers;
     bool acceptsCursorMoves = false;
     int hoverClears = 0;
     int viewUpdates = 0;

@@ -49,6 +49,8 @@ public:
     void removeFreqViewRangeListener(FreqViewRangeListener*) override {}
     void addPlaybackCursorListener(PlaybackCursorListener*) override {}
     void removePlaybackCursorListener(PlaybackCursorListener*) override {}
+    void addSpectrumUpdateUIListener(SpectrumUpdateUIListener*) override {}
+    void removeSpectrumUpdateUIListener(SpectrumUpdateUIListener*) override {}
 
 private:
     bool recording = false;

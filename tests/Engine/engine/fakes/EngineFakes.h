@@ -72,7 +72,25 @@ public:
     void updateActions(bool) override {}
     void ltasThreadFinished() override {}
     QMenu* createTabMenu() override { return nullptr; }
+    // No window and no dialogs here: the main window before its native window exists.
+    QWindow* drawingWindow() override { return nullptr; }
+    bool openFileInWindow(const QString& path, int, int) override
+    {
+        openedPaths.push_back(path);
+        return false;
+    }
+    void endProgress() override { ++progressEnds; }
+    WaveViewLoadListener* beginProgress(const QString&, bool) override
+    {
+        ++progressBegins;
+        return nullptr;
+    }
+    QString actionText(int) override { return QString(); }
+    QString menuTitle(int) override { return QString(); }
 
+    std::vector<QString> openedPaths;
+    int progressBegins = 0;
+    int progressEnds = 0;
     double refreshRate = 60.0;
     int inputChanges = 0;
     int outputChanges = 0;

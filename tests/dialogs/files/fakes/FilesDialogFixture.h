@@ -74,6 +74,12 @@ public:
     void updateActions(bool) override {}
     void ltasThreadFinished() override {}
     QMenu* createTabMenu() override { return nullptr; }
+    QWindow* drawingWindow() override { return nullptr; }
+    double screenRefreshRate() override { return 60.0; }
+    bool openFileInWindow(const QString&, int, int) override { return false; }
+    void endProgress() override { delete lastProgress.data(); }
+    QString actionText(int) override { return QString(); }
+    QString menuTitle(int) override { return QString(); }
     WaveViewLoadListener* beginProgress(const QString& title, bool) override
     {
         ++progressDialogs;
