@@ -107,7 +107,9 @@ protected:
     DeviceOptionsManager options;
 };
 
-TEST_F(Synthesizer, ANoteSoundsAtItsPitchAndFollowsTheFineTuning)
+// The font's samples are read when an instrument is first chosen, so an instrument that no
+// channel held when the font was loaded sounds at its pitch from its first note on as well.
+TEST_F(Synthesizer, ANoteSoundsAtItsPitchFollowsTheFineTuningAndAnInstrumentChosenLater)
 {
     constexpr int order = 14;
     Capture capture(size_t(1) << 15);
@@ -116,6 +118,17 @@ TEST_F(Synthesizer, ANoteSoundsAtItsPitchAndFollowsTheFineTuning)
     synth.open(1);
     ASSERT_TRUE(synth.waitUntilLoaded(60000));
     EXPECT_TRUE(synth.isOpen());
+    const auto pitchOf = [&](int channel, int note) {
+        synth.noteOn(channel, note, 100);
+        EXPECT_TRUE(synth.outputPlayer()->isActive(true));
+        // Past the attack: the capture starts over once the note sounds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        capture.take();
+        EXPECT_TRUE(waitFor([&] { return capture.size() >= (size_t(1) << order); }, 10000));
+        const double hz = strongestFrequency(capture.take(), order, 48000.0);
+        synth.noteOff(channel, note);
+        return hz;
+    };
     synth.programChange(0, 0);
     struct Case
     {
@@ -124,35 +137,11 @@ TEST_F(Synthesizer, ANoteSoundsAtItsPitchAndFollowsTheFineTuning)
     };
     for (const Case& c : {Case{0.0f, 440.0}, Case{50.0f, 452.893}, Case{-30.0f, 432.436}}) {
         synth.setFineTuning(c.fineCents);
-        synth.noteOn(0, 69, 100);
-        ASSERT_TRUE(synth.outputPlayer()->isActive(true));
-        // Past the attack: the capture starts over once the note sounds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        capture.take();
-        ASSERT_TRUE(waitFor([&] { return capture.size() >= (size_t(1) << order); }, 10000));
-        EXPECT_NEAR(strongestFrequency(capture.take(), order, 48000.0), c.hz, 2.0) << c.fineCents;
-        synth.noteOff(0, 69);
+        EXPECT_NEAR(pitchOf(0, 69), c.hz, 2.0) << c.fineCents;
     }
-}
-
-// The font's samples are read when an instrument is first chosen: one that no channel held when
-// the font was loaded still sounds, at its pitch, from its first note on.
-TEST_F(Synthesizer, AnInstrumentFirstChosenAfterLoadingSoundsAtItsPitch)
-{
-    constexpr int order = 14;
-    Capture capture(size_t(1) << 15);
-    FSMidiOutDevice synth(&options);
-    synth.setOutputTap(&capture);
-    synth.open(1);
-    ASSERT_TRUE(synth.waitUntilLoaded(60000));
+    synth.setFineTuning(0.0f);
     synth.programChange(3, 73);  // flute
-    synth.noteOn(3, 72, 100);
-    ASSERT_TRUE(synth.outputPlayer()->isActive(true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    capture.take();
-    ASSERT_TRUE(waitFor([&] { return capture.size() >= (size_t(1) << order); }, 10000));
-    EXPECT_NEAR(strongestFrequency(capture.take(), order, 48000.0), 523.251, 3.0);
-    synth.noteOff(3, 72);
+    EXPECT_NEAR(pitchOf(3, 72), 523.251, 3.0);
 }
 
 TEST_F(Synthesizer, TheStreamRunsWhileNotesSoundAndStopsTwelveSecondsAfterTheLast)
