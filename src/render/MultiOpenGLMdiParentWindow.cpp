@@ -792,7 +792,9 @@ bool MultiOpenGLMdiParentWindow::event(QEvent* event)
     }
     // Only the requests this window scheduled draw here; others (the platform's) take the
     // window's own paint path, which draws only what it was told is dirty.
-    if (event->type() == QEvent::UpdateRequest && ownFrameRequested) {
+    // A grab needs the frame painted through the window's own paint path now, whatever frame
+    // the render loop asked for meanwhile.
+    if (event->type() == QEvent::UpdateRequest && ownFrameRequested && !grabTarget) {
         ownFrameRequested = false;
         if (drawOwnFrame())
             return true;

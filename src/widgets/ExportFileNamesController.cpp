@@ -107,8 +107,45 @@ void ExportFileNamesController::onFolderEdited()
     names->useRecordingFolder = false;
 }
 
+bool ExportFileNamesController::takeAbsoluteName()
+{
+    // A full path typed as the name stands for itself: its folder becomes the output folder and
+    // only its last part stays in the name field. A relative name is joined to the folder.
+    // The recording's own name, shown while its box is ticked, is not typed.
+    const QString typed = nameEdit->text().trimmed();
+    if (useNameBox->isChecked() || typed.isEmpty() || !QDir::isAbsolutePath(typed))
+        return false;
+    const bool folderOnly = typed.endsWith(QLatin1Char('/'));
+    const QFileInfo info(QDir::cleanPath(typed));
+    const QString folder = QDir::toNativeSeparators(folderOnly ? info.absoluteFilePath() : info.absolutePath());
+    {
+        const QSignalBlocker blocker(folderCombo);
+        const QSignalBlocker editBlocker(folderCombo->lineEdit());
+        folderCombo->setCurrentText(folder);
+    }
+    {
+        const QSignalBlocker folderBlocker(useFolderBox);
+        const QSignalBlocker nameBlocker(useNameBox);
+        useFolderBox->setChecked(false);
+        useNameBox->setChecked(false);
+    }
+    names->setExportPath(folder);
+    names->useRecordingFolder = false;
+    names->useRecordingFilename = false;
+    // A typed folder without a file name keeps the name there was.
+    if (!folderOnly)
+        names->setBaseName(info.fileName());
+    synchroniseNameField();
+    emit outputFolderChanged(false);
+    return true;
+}
+
 void ExportFileNamesController::onNameEditFinished()
 {
+    if (takeAbsoluteName()) {
+        emit fileNameChanged(false);
+        return;
+    }
     names->setBaseName(nameEdit->text());
     synchroniseNameField();
     emit fileNameChanged(false);
@@ -184,6 +221,7 @@ void ExportFileNamesController::saveAs()
 
 bool ExportFileNamesController::checkOutputLocation(const QString& noFolderMessage, const QString& noNameMessage)
 {
+    takeAbsoluteName();
     const QString folder = folderCombo->currentText();
     if (folder.isEmpty()) {
         prompter().warning(parentWidget(), tr("Error"), noFolderMessage);

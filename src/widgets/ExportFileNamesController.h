@@ -49,6 +49,8 @@ private:
     void browse();
     void saveAs();
     void synchroniseNameField();
+    // Splits a full path typed into the name field into folder and name; false for any other text.
+    bool takeAbsoluteName();
     QWidget* parentWidget() const;
 
     QComboBox* folderCombo;

@@ -167,6 +167,7 @@ TEST_F(SupportDialog, AFailedSendKeepsTheFieldsAndWithoutAServiceSaysSo)
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes[0].title, QStringLiteral("Send Error"));
     EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("<i>Error msg (No support service is configured.).</i>")));
+    EXPECT_FALSE(prompts.boxes[0].text.contains(QStringLiteral("internet"))) << "no connection was tried";
     EXPECT_TRUE(d->isEnabled());
     EXPECT_EQ(d->messageEdit->toPlainText(), QStringLiteral("It hums."));
 
@@ -176,6 +177,7 @@ TEST_F(SupportDialog, AFailedSendKeepsTheFieldsAndWithoutAServiceSaysSo)
     send(*d);
     ASSERT_EQ(prompts.boxes.size(), 2u);
     EXPECT_TRUE(prompts.boxes[1].text.contains(QStringLiteral("Error msg (HTTP 500 &lt;oops&gt;)")));
+    EXPECT_TRUE(prompts.boxes[1].text.contains(QStringLiteral("connected to the internet")));
     sender.answer.clear();
     send(*d); // and again, now successfully
     EXPECT_EQ(prompts.boxes.back().title, QStringLiteral("Success"));

@@ -180,4 +180,41 @@ TEST(RecentList, NewestFirstWithoutCopiesAndCutToItsLength)
     EXPECT_EQ(recent.entries(), (QStringList{"/c", "/d", "/a"}));
 }
 
+// A full path typed as the name moves the output folder there and leaves only the file's name in
+// the field; a relative name stays a name inside the folder shown.
+TEST_F(ExportFileNamesControllerTest, AFullPathTypedAsTheNameMovesTheFolder)
+{
+    folderCombo->setCurrentText(dir.path());
+    emit folderCombo->lineEdit()->editingFinished();
+    QSignalSpy folderChanges(controller, &ExportFileNamesController::outputFolderChanged);
+    const QString elsewhere = dir.filePath(QStringLiteral("a/out"));
+    nameEdit->setText(elsewhere + QStringLiteral("/win.xlsx"));
+    emit nameEdit->editingFinished();
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("win.xlsx"));
+    EXPECT_EQ(folderCombo->currentText(), elsewhere);
+    EXPECT_EQ(names.exportPath, elsewhere);
+    EXPECT_EQ(names.filePathFor(ExportFileNames::ExportContext(QString(), QString())),
+              elsewhere + QStringLiteral("/win.xlsx"));
+    EXPECT_EQ(folderChanges.count(), 1);
+
+    // Typed and confirmed at once, without the field losing the focus first.
+    nameEdit->setText(dir.filePath(QStringLiteral("b/take.xlsx")));
+    EXPECT_TRUE(controller->checkOutputLocation(QStringLiteral("no folder"), QStringLiteral("no name")));
+    EXPECT_EQ(names.exportPath, dir.filePath(QStringLiteral("b")));
+    EXPECT_EQ(names.baseName, QStringLiteral("take.xlsx"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("b"))).isDir());
+
+    // A folder alone moves the folder and keeps the name.
+    nameEdit->setText(dir.filePath(QStringLiteral("c/")));
+    emit nameEdit->editingFinished();
+    EXPECT_EQ(names.exportPath, dir.filePath(QStringLiteral("c")));
+    EXPECT_EQ(nameEdit->text(), QStringLiteral("take.xlsx"));
+
+    nameEdit->setText(QStringLiteral("sub/win.xlsx"));
+    emit nameEdit->editingFinished();
+    EXPECT_EQ(names.exportPath, dir.filePath(QStringLiteral("c")));
+    EXPECT_EQ(names.filePathFor(ExportFileNames::ExportContext(QString(), QString())),
+              dir.filePath(QStringLiteral("c/sub/win.xlsx")));
+}
+
 } // namespace ExportFileNamesControllerTestDetail

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -307,4 +309,32 @@ TEST(PropertyGrid, EditorsWriteTheirValuesThroughTheManager)
     EXPECT_EQ(f.grid.treeWidget()->topLevelItemCount(), 0);
     box->setValue(13);
     EXPECT_EQ(f.client.notices.size(), before);
+}
+
+// Enter after a typed key ends the recording: it is no second key of the shortcut. Enter as the
+// first key is a shortcut of its own.
+TEST(PropertyGrid, EnterEndsAShortcutInsteadOfJoiningIt)
+{
+    FilledGrid f;
+    QtVariantPropertyManager* manager = f.grid.propertyManager();
+    QtVariantProperty* keys =
+        f.grid.addVariantProperty(f.group, QStringLiteral("Keys"), QVariant::fromValue(QKeySequence()));
+    QWidget host;
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        std::unique_ptr<QWidget> widget(f.grid.factory()->createEditor(manager, keys, &host));
+        auto* editor = qobject_cast<QKeySequenceEdit*>(widget.get());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_F7);
+        QTest::keyClick(editor, enter);
+        EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F7));
+        EXPECT_EQ(keys->value().value<QKeySequence>(), QKeySequence(Qt::Key_F7)) << "stored at once";
+        // The next key starts a new shortcut.
+        QTest::keyClick(editor, Qt::Key_F8);
+        EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F8));
+    }
+    std::unique_ptr<QWidget> widget(f.grid.factory()->createEditor(manager, keys, &host));
+    auto* editor = qobject_cast<QKeySequenceEdit*>(widget.get());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_Return));
 }

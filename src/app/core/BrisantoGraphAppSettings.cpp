@@ -15,6 +15,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "options/ExpansionState.h"
+#include "options/FontAndColorScheme.h"
 #include "options/ExportOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/HotkeyTable.h"
@@ -165,6 +166,11 @@ void CBrisantoGraphApp::loadSettings()
             HotkeyTable::instance() = objects->hotkeyProfiles.currentSchema->table;
         if (objects->ipaChartProfiles.currentSchema)
             m_engine->ipaChartData() = *objects->ipaChartProfiles.currentSchema;
+        // The views draw from the current colour table: it takes the stored scheme with the
+        // colour map's linked colours over it, as the Fonts and Colors page does on a change.
+        if (objects->fontAndColorProfiles.currentSchema)
+            applyFontAndColorSchema(*objects->fontAndColorProfiles.currentSchema,
+                                    m_engine->options().colorGradient().linkedColors);
     }
 
     // The default slider layout: the user's own, else the one beside the program.

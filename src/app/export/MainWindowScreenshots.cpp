@@ -37,6 +37,24 @@ QString createdText()
     return QCoreApplication::translate("MainWindow", "Image Export created the following file:") + QLatin1Char('\n');
 }
 
+// Logs a written file as created; anything else is a failure the user is told about, with the
+// reason the capture gave.
+void reportCapture(QWidget* parent, const WindowCapture& capture, const std::wstring& detail)
+{
+    if (!capture.savedPath.isEmpty()) {
+        logMessage(createdText() + capture.savedPath);
+        return;
+    }
+    QString reason = QString::fromStdWString(detail).trimmed();
+    if (reason.startsWith(QStringLiteral("Error: ")))
+        reason = reason.mid(7);
+    if (reason.isEmpty())
+        reason = QCoreApplication::translate("MainWindow", "Nothing could be captured.");
+    const QString text = QCoreApplication::translate("MainWindow", "The image could not be exported:\n%1").arg(reason);
+    logError(QStringLiteral("Image Export failed: %1").arg(reason));
+    prompter().warning(parent, QCoreApplication::translate("MainWindow", "Export Image"), text);
+}
+
 } // namespace MainWindowScreenshotsDetail
 
 void MainWindow::OnFileSavescreenshot()
@@ -58,15 +76,14 @@ void MainWindow::captureWidgetToImage(QWidget* widget)
 {
     using namespace MainWindowScreenshotsDetail;
     AppEngine* engine = engineWithDocument();
-    if (!engine || !widget)
+    if (!engine || !widget || WindowCapture::isCapturing())
         return;
     const QPointer<QWidget> target(widget);
     try {
         WindowCapture capture(this, engine->imageExportOptions());
-        std::wstring message = createdText().toStdWString();
+        std::wstring message;
         capture.takeScreenshot(engine->imageExportOptions(), true, message, widget);
-        // Logged whether or not it worked, so that a failure leaves a trace.
-        logMessage(message);
+        reportCapture(target, capture, message);
     } catch (const NMException& error) {
         prompter().warning(target, tr("Export Image"), QString::fromStdWString(error.getMessage()));
     }
@@ -78,7 +95,7 @@ void MainWindow::captureMainWindowToImage(bool fromScreenshotKey)
 {
     using namespace MainWindowScreenshotsDetail;
     AppEngine* engine = engineWithDocument();
-    if (!engine)
+    if (!engine || WindowCapture::isCapturing())
         return;
     try {
         FileSession* session = engine->currentFileSession();
@@ -90,9 +107,9 @@ void MainWindow::captureMainWindowToImage(bool fromScreenshotKey)
             return;
         }
         WindowCapture capture(this, options);
-        std::wstring message = createdText().toStdWString();
+        std::wstring message;
         capture.takeScreenshot(options, fromScreenshotKey, message);
-        logMessage(message);
+        reportCapture(this, capture, message);
     } catch (const NMException& error) {
         prompter().warning(this, tr("Error"), QString::fromStdWString(error.getMessage()));
     }

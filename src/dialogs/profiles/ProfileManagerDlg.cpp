@@ -7,6 +7,7 @@
 #include "options/ProfileExchange.h"
 #include "widgets/Prompter.h"
 #include "widgets/SaveSchemaDialog.h"
+#include "widgets/ShortcutKeyEdit.h"
 #include "widgets/SmallButtons.h"
 #include "widgets/UiUtilities.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace ProfileManagerDetail
@@ -139,7 +142,7 @@ void Ui::ProfileManagerDlg::setupUi(QDialog* dialog)
 
     label_5 = label(groupBox, "label_5", "Shortcut:");
     auto* shortcutRow = new QHBoxLayout;
-    m_hotkey = new QKeySequenceEdit(groupBox);
+    m_hotkey = new ShortcutKeyEdit(groupBox);
     m_hotkey->setObjectName(QStringLiteral("m_hotkey"));
     m_hotkey->setToolTip(text("Enter a hotkey to activate this profile."));
     m_clearKeyButton = button(groupBox, "m_clearKeyButton", "Clear Key", "Remove the associated hotkey.");
@@ -555,8 +558,12 @@ void ProfileManagerDlg::OnBnClickedExporttofile()
 {
     if (!manager.currentSchema)
         return;
+    // The user's documents, not the working folder the program was started in.
+    const QString proposal =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QString::fromStdWString(manager.currentName) + QStringLiteral(".qmwp"));
     const QString path =
-        prompter().getSaveFileName(this, tr("Export File"), QString(), SaveSchemaDialog::profileFileFilter());
+        prompter().getSaveFileName(this, tr("Export File"), proposal, SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())
         return;
     try {
@@ -600,7 +607,7 @@ bool ProfileManagerDlg::importProfile(const QString& path, SettingsSchemaManager
     if (!reason.isNull()) {
         logPrintf(LogError, "Error loading file: %s: %s", path.toLocal8Bit().constData(),
                   reason.toLocal8Bit().constData());
-        prompter().information(nullptr, tr("Error"), tr("The file %1 could not be loaded.").arg(path));
+        prompter().warning(nullptr, tr("Error"), tr("The file %1 could not be loaded:\n%2").arg(path, reason));
         return false;
     }
     if (!result.read)

@@ -208,7 +208,8 @@ void SendSupportRequestDialog::sendEmail()
 void SendSupportRequestDialog::sendRequest(const QString& name, const QString& email, const QString& message)
 {
     if (!g_sender) {
-        sendError(tr("No support service is configured."));
+        // Nothing was sent: the connection is not to blame, only the mail address can help.
+        sendError(tr("No support service is configured."), false);
         return;
     }
     const QString failure = g_sender->send(
@@ -226,15 +227,17 @@ void SendSupportRequestDialog::sendFinished()
     accept();
 }
 
-void SendSupportRequestDialog::sendError(const QString& errorMsg)
+void SendSupportRequestDialog::sendError(const QString& errorMsg, bool connectionFault)
 {
     setEnabled(true);
     m_waitCursor.reset();
     const QString address = QString::fromLatin1(kSupportAddress);
+    const QString advice = connectionFault
+                               ? tr("There was an error sending the support request. Please check that you are "
+                                    "connected to the internet and try again. If this error persists please email ")
+                               : tr("The support request cannot be sent from this program. Please email ");
     prompter().warning(this, tr("Send Error"),
-                       tr("There was an error sending the support request. Please check that you are connected to the "
-                          "internet and try again. If this error persists please email ")
-                           + QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(address)
+                       advice + QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(address)
                            + tr(".<br/><br/><i>Error msg (%1).</i>").arg(errorMsg.toHtmlEscaped()));
 }
 

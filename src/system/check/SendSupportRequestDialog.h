@@ -45,7 +45,8 @@ public:
 protected slots:
     void sendEmail();
     void sendFinished();
-    void sendError(const QString& errorMsg);
+    // connectionFault: the sending itself failed, so the connection is worth checking.
+    void sendError(const QString& errorMsg, bool connectionFault = true);
     void readSettings();
     void writeSettings();
     void onClickTextLink(const QString& link);

@@ -1,6 +1,7 @@
 #include "widgets/propertygrid/PropertyBrowser.h"
 
 #include "widgets/Prompter.h"
+#include "widgets/ShortcutKeyEdit.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -643,7 +644,7 @@ QWidget* QtVariantEditorFactory::createEditor(QtVariantPropertyManager* manager,
         return editor;
     }
     case QMetaType::QKeySequence: {
-        auto* editor = new QKeySequenceEdit(value.value<QKeySequence>(), parent);
+        auto* editor = new ShortcutKeyEdit(value.value<QKeySequence>(), parent);
         // A chord sequence counts once the user has stopped typing.
         connect(editor, &QKeySequenceEdit::editingFinished, editor,
                 [store, editor] { store(QVariant::fromValue(editor->keySequence())); });

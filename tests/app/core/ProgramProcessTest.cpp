@@ -344,3 +344,86 @@ TEST_F(ProgramProcess, TheDataFolderAndItsPrivateFilesAreTheUsersAlone)
     EXPECT_EQ(modeOf(dataFolder() + files[1]), 0600);
     EXPECT_EQ(modeOf(dataFolder() + files[2]), 0400);
 }
+
+// A colour scheme chosen in the user's settings colours the views from the start: the next start
+// draws the frequency scale in the stored colour, not in the default grey.
+TEST_F(ProgramProcess, TheStoredColourSchemeColoursTheViewsAfterAStart)
+{
+    X11WindowProbe display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !display.connected())
+        GTEST_SKIP() << "needs an X display (run the tests under xvfb-run)";
+    ASSERT_EQ(run({}).exitCode, 0);
+    const QString path = dataFolder() + QStringLiteral("UserSettings.hx");
+    QString text;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(file.readAll());
+    }
+    // The user's own scheme, current, with a green scale background.
+    const QString scheme = QStringLiteral(
+        "<FontAndColorTable current=\"Green Scale\"><FontAndColorSchema name=\"Green Scale\"><Colors>"
+        "<Color name=\"ScaleBackground\" value=\"00C800\"/></Colors></FontAndColorSchema></FontAndColorTable>");
+    const QRegularExpression table(QStringLiteral("<FontAndColorTable[^>]*/>|<FontAndColorTable[^>]*>.*</FontAndColorTable>"),
+                                   QRegularExpression::DotMatchesEverythingOption
+                                       | QRegularExpression::InvertedGreedinessOption);
+    if (table.match(text).hasMatch())
+        text.replace(table, scheme);
+    else
+        text.replace(QStringLiteral("</Harmexa>"), scheme + QStringLiteral("</Harmexa>"));
+    ASSERT_TRUE(text.contains(scheme)) << text.toStdString();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    const QString wav = home.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(ProgramProcessTestDetail::writeTone(wav));
+
+    QProcessEnvironment env = AppTest::programEnvironment(home);
+    env.remove(QStringLiteral("QD_EXIT_AFTER_START"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(QD_PROGRAM_PATH), {wav});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    auto stop = qScopeGuard([&process] {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    });
+    auto greenPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(row[x]) == 0 && qGreen(row[x]) == 200 && qBlue(row[x]) == 0;
+        }
+        return count;
+    };
+    // The document is drawn once its tone shows; the scale is drawn with it.
+    std::uint32_t window = 0;
+    int band = 0;
+    int green = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 90000 && process.state() == QProcess::Running) {
+        if (!window)
+            window = display.findWindow(process.processId());
+        if (window) {
+            const QImage shot = display.grab(window).convertToFormat(QImage::Format_RGB32);
+            band = ProgramProcessTestDetail::warmRows(shot);
+            green = greenPixels(shot);
+            if (band >= 3 && green >= 2000)
+                break;
+        }
+        process.waitForFinished(500);
+    }
+    ASSERT_NE(window, 0u) << "no shown window of the program";
+    ASSERT_GE(band, 3) << "the document is not drawn";
+    EXPECT_GE(green, 2000) << "the scale is not in the stored colour";
+    ASSERT_TRUE(display.requestClose(window));
+    EXPECT_TRUE(process.waitForFinished(60000));
+}

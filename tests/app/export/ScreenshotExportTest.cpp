@@ -6,6 +6,7 @@
 #include "app/export/ExportImageDialog.h"
 #include "app/export/WindowCapture.h"
 #include "Engine/session/ViewUpdateHub.h"
+#include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/ExportOptions.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sndfile.h>
@@ -465,4 +467,52 @@ TEST_F(ScreenshotExport, TheScreenshotKeyCapturesWhatTheUserLooksAt)
     options().sourceWindows = 0x1000000u;
     QTest::keyClick(window.get(), Qt::Key_F9);
     ASSERT_EQ(shots().size(), 2);
+}
+
+// The chosen views are captured even when the render loop has a frame of its own pending; a
+// capture that yields nothing is reported as a failure, never logged as a created file.
+TEST_F(ScreenshotExport, SelectedViewsAreCapturedAndAFailedCaptureIsReported)
+{
+    openTone();
+    options().sourceMode = 1;
+    options().sourceWindows = 0x1000000u;
+    options().baseName = QStringLiteral("chosen.png");
+    const int savedLevel = Logger::instance().level();
+    Logger::instance().setLevel(LogMessage);
+    auto restoreLevel = qScopeGuard([savedLevel] { Logger::instance().setLevel(savedLevel); });
+    Shot::settle(50);
+    // A frame asked for just before the capture, as the running views keep doing.
+    window->glWindow()->requestUpdate();
+    prompts.shown.clear();
+    window->captureImage(false);
+    ASSERT_EQ(shots(), QStringList{QStringLiteral("chosen.png")});
+    const QImage written(QDir(out).filePath(QStringLiteral("chosen.png")));
+    ASSERT_FALSE(written.isNull());
+    int darkest = 255;
+    int brightest = 0;
+    for (int y = 0; y < written.height(); ++y) {
+        const int v = qGray(written.pixel(written.width() / 2, y));
+        darkest = std::min(darkest, v);
+        brightest = std::max(brightest, v);
+    }
+    EXPECT_GT(brightest - darkest, 60) << "the picture is blank";
+    EXPECT_EQ(QString::fromStdWString(Logger::instance().lastText()),
+              QStringLiteral("Image Export created the following file:\n") + QDir(out).filePath(QStringLiteral("chosen.png")));
+    for (const AppTest::Shown& box : prompts.shown)
+        EXPECT_NE(box.kind, QStringLiteral("warning")) << box.text.toStdString();
+
+    // A choice of views none of which is shown captures nothing.
+    QFile::remove(QDir(out).filePath(QStringLiteral("chosen.png")));
+    options().sourceWindows = 0x4u;
+    Logger::instance().write(LogMessage, L"-");
+    prompts.shown.clear();
+    window->captureImage(false);
+    EXPECT_TRUE(shots().isEmpty());
+    const QString logged = QString::fromStdWString(Logger::instance().lastText());
+    EXPECT_FALSE(logged.contains(QStringLiteral("created"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Failed to capture window content"))) << logged.toStdString();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Export Image"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("The image could not be exported:\nFailed to capture window content"));
 }

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -473,8 +474,15 @@ TEST_F(ProfileManagerDialog, ImportCases)
         const std::vector<ProfileFakes::Shown> boxes = prompts.boxes();
         if (c.failed) {
             ASSERT_EQ(boxes.size(), 1u) << label;
+            EXPECT_EQ(boxes[0].kind, QStringLiteral("warning")) << label;
             EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
-            EXPECT_EQ(boxes[0].text, QStringLiteral("The file %1 could not be loaded.").arg(c.path));
+            // The reason follows the name, as the log has it.
+            const QString logged = QString::fromStdWString(Logger::instance().lastText());
+            const QString prefix = QStringLiteral("Error loading file: %1: ").arg(c.path);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("The file %1 could not be loaded:\n%2")
+                                         .arg(c.path, logged.mid(prefix.size())))
+                << label;
+            EXPECT_GT(logged.size(), prefix.size()) << label;
             EXPECT_EQ(QString::fromStdWString(Logger::instance().lastText())
                           .startsWith(QStringLiteral("Error loading file: %1: ").arg(c.path)),
                       true)
@@ -571,6 +579,10 @@ TEST_F(ProfileManagerDialog, ExportReportsWhereItWroteOrWhyItCouldNot)
         }
     }
     EXPECT_EQ(prompts.shown.front().title, QStringLiteral("Export File"));
+    // The dialog opens in the user's documents with the profile's name.
+    ASSERT_FALSE(prompts.saveProposals.isEmpty());
+    EXPECT_EQ(prompts.saveProposals.front(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Choir.qmwp")));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

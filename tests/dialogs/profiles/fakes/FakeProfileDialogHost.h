@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -84,9 +85,10 @@ public:
     Prompts() { setPrompter(this); }
     ~Prompts() override { setPrompter(nullptr); }
 
-    QString getSaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& proposal, const QString& filter) override
     {
         shown.push_back({QStringLiteral("save"), caption, filter});
+        saveProposals.push_back(proposal);
         return savePath;
     }
     QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
@@ -111,6 +113,8 @@ public:
     std::vector<Shown> boxes() const;
 
     std::vector<Shown> shown;
+    // What each save dialog was opened with (folder and name).
+    QStringList saveProposals;
     QString savePath;
     QString openPath;
     std::function<int(QDialog&)> answerDialog;
