@@ -559,6 +559,9 @@ TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWhole
     showOverEachOther(pane, other, QRect(10, 0, 180, 60));
     if (HasFatalFailure())
         return;
+    // A frame the window still owes for its showing (an expose that came late under load) is drawn
+    // whole; it must not be taken for the first move's.
+    idle();
 
     struct Step
     {
