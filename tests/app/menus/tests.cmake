@@ -1,6 +1,7 @@
 # The main window's menus, action texts and status tips, shortcuts and device-notification bursts.
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/MenuSetTest.cpp
+  ${QD_APP_TEST_DIR}/MenuStructureTest.cpp
   ${QD_APP_TEST_DIR}/HotkeyApplierTest.cpp
   ${QD_APP_TEST_DIR}/MainWindowDialogsTest.cpp
   ${QD_APP_TEST_DIR}/EditCommandsTest.cpp
