@@ -4,10 +4,15 @@
 // toolbars refer to commands by index in memory; settings documents and diagnostics use the
 // identifier, since indices may change between releases and are never stored.
 
+#include "options/CommandList.h"
+
 #include <string>
 
-// Number of commands. Wherever a command index is held, CommandCount itself means "no command".
-inline constexpr int CommandCount = 333;
+// Number of commands, one per row of the command list. Wherever a command index is held,
+// CommandCount itself means "no command".
+#define QD_COUNT_COMMAND_ROW(P, ...) +1
+inline constexpr int CommandCount = 0 QD_COMMAND_LIST(QD_COUNT_COMMAND_ROW, ~);
+#undef QD_COUNT_COMMAND_ROW
 // The two toolbar items that are no commands and have no identifier.
 inline constexpr int CommandSeparator = CommandCount + 1;
 inline constexpr int CommandSpacer = CommandCount + 2;

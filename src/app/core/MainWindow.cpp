@@ -335,6 +335,17 @@ void MainWindow::OnToggleLanguage()
         app->OnToggleLanguage();
 }
 
+// Commands without behaviour in this version.
+void MainWindow::OnViewFrequencyDecayGraph() {}
+void MainWindow::OnViewPractice() {}
+void MainWindow::OnToolsUseVideo() {}
+void MainWindow::OnSoundgeneratorStartplayback() {}
+void MainWindow::OnTracesSetpeakdistances() {}
+void MainWindow::OnTracesCut() {}
+void MainWindow::OnFilterCreateLtasFilters() {}
+void MainWindow::OnMarkersImportfolderstructure() {}
+void MainWindow::OnHelpEditTranslation() {}
+
 void MainWindow::OnHelpReloadTranslation()
 {
     if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())

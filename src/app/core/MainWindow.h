@@ -266,9 +266,20 @@ public:
     void OnVolumeIncreaseoutput() override;
     void OnVolumeDecreaseoutput() override;
     // The view and display commands that change a setting (src/app/window/ViewCommands).
-#define QD_DECLARE_VIEW_COMMAND(Name, identifier) void On##Name() override;
-    QD_VIEW_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)
+#define QD_DECLARE_VIEW_COMMAND(index, Name, identifier) void On##Name() override;
+    QD_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)
 #undef QD_DECLARE_VIEW_COMMAND
+    // Commands without behaviour in this version (their menu entries are removed by
+    // MenuSet::applyWindowMenuChanges or their buttons are left disabled): they change nothing.
+    void OnViewFrequencyDecayGraph() override;
+    void OnViewPractice() override;
+    void OnToolsUseVideo() override;
+    void OnSoundgeneratorStartplayback() override;
+    void OnTracesSetpeakdistances() override;
+    void OnTracesCut() override;
+    void OnFilterCreateLtasFilters() override;
+    void OnMarkersImportfolderstructure() override;
+    void OnHelpEditTranslation() override;
     void OnViewStatusbar() override;
     void OnUpdateViewStatusbar(QAction* action) override;
     void OnUpdateEditPaste(QAction* action) override;

@@ -38,19 +38,11 @@ MainWindowBase::MainWindowBase(QWidget* parent)
 
 MainWindowBase::~MainWindowBase() = default;
 
-int MainWindowBase::actionIndex(int command)
-{
-    if (command < 0 || command > LastActionCommand || command == RecentFileCommand)
-        return -1;
-    return command < RecentFileCommand ? command : command - 1;
-}
-
 QAction* MainWindowBase::actionById(int command) const
 {
-    const int index = actionIndex(command);
-    if (index < 0 || index >= static_cast<int>(m_actions.size()))
+    if (command < 0 || command >= static_cast<int>(m_actions.size()))
         return nullptr;
-    return m_actions[std::size_t(index)];
+    return m_actions[std::size_t(command)];
 }
 
 QMenu* MainWindowBase::contextMenu(int kind) const
@@ -82,15 +74,16 @@ void MainWindowBase::createActions()
 {
     if (!m_actions.empty())
         return;
-    m_actions.reserve(LastActionCommand);
-    for (int command = 0; command <= LastActionCommand; ++command) {
-        if (command == RecentFileCommand) {
-            createRecentFileActions();
+    m_actions.assign(std::size_t(CommandCount), nullptr);
+    for (int command = 0; command < CommandCount; ++command) {
+        if (!CommandHasAction[std::size_t(command)]) {
+            if (command == RecentFileCommand)
+                createRecentFileActions();
             continue;
         }
         auto* action = new QAction(this);
         action->setObjectName(QString::fromStdWString(commandIdName(command)));
-        m_actions.push_back(action);
+        m_actions[std::size_t(command)] = action;
         if (command == commandIndexOf(L"ID_HELP_EDIT_TRANSLATION"))
             action->setText(QStringLiteral("Edit Translation"));
         else if (command == commandIndexOf(L"ID_HELP_RELOAD_TRANSLATION"))

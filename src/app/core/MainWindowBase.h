@@ -28,18 +28,19 @@ class MainWindowBase : public QMainWindow
 public:
     // The last command with an action ("ID_VIEW_HIDE_MARKERS_TIMELINE") and the recent-file
     // placeholder, which has none (the window keeps ten recent-file actions of its own).
-    static constexpr int LastActionCommand = 301;
+    static constexpr int LastActionCommand = lastActionCommand();
     static constexpr int RecentFileCommand = 10;
+    static_assert(!CommandHasAction[RecentFileCommand], "the recent-file placeholder has no action");
     static constexpr int ContextMenuKinds = 23;
 
     explicit MainWindowBase(QWidget* parent = nullptr);
     ~MainWindowBase() override;
 
-    // Handlers of the commands the main window carries out. Until a command's behaviour is built
-    // its handler does nothing; update handlers set only enabled, checkable and checked.
-#define QD_DECLARE_WINDOW_HANDLER(index, Name, identifier) virtual void On##Name() {}
+    // Handlers of the commands the main window carries out, one per command row routed to the
+    // window; the program provides each. Update handlers set only enabled, checkable and checked.
+#define QD_DECLARE_WINDOW_HANDLER(index, Name, identifier) virtual void On##Name() = 0;
 #define QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE(index, Name, identifier)                                                 \
-    virtual void On##Name() {}                                                                                        \
+    virtual void On##Name() = 0;                                                                                      \
     virtual void OnUpdate##Name(QAction* action) { updateByRule(index, action); }
     QD_WINDOW_COMMANDS_WITH_UPDATE(QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE)
     QD_WINDOW_COMMANDS(QD_DECLARE_WINDOW_HANDLER)
@@ -63,8 +64,8 @@ public:
     QD_VIEW_COMMANDS_OTHER_NAME(QD_DECLARE_RENAMED_FORWARDER)
 #undef QD_DECLARE_RENAMED_FORWARDER
 
-    // The action of a command; null for the recent-file placeholder, for commands without an
-    // action and for every number outside them (negative ones included).
+    // The action of a command; null for the commands without an action (the recent-file
+    // placeholder among them) and for every number outside them (negative ones included).
     virtual QAction* actionById(int command) const;
     // The context menu of a kind 1 to 23 while it exists; null otherwise.
     virtual QMenu* contextMenu(int kind) const;
@@ -94,9 +95,7 @@ public:
     bool actionsConnected() const { return m_actionsConnected; }
 
 protected:
-    // Index of a command's action in m_actions, -1 without one.
-    static int actionIndex(int command);
-
+    // The actions by command; null for a command without one.
     std::vector<QAction*> m_actions;
     // The menus and their texts; exist from construction, hold menus once they are built.
     std::unique_ptr<MenuHost> m_menuHost;

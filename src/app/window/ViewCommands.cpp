@@ -304,9 +304,10 @@ void ViewCommands::ensureVibratoCurve(Options::BrisantoGraphOptions& options)
 
 #define QD_VIEW_WIDEN2(text) L##text
 #define QD_VIEW_WIDEN(text) QD_VIEW_WIDEN2(text)
-#define QD_DEFINE_VIEW_COMMAND(Name, identifier)                                                                       \
+// The handlers of the commands routed to this table (route Disp or DispU in the command list).
+#define QD_DEFINE_VIEW_COMMAND(index, Name, identifier)                                                                \
     void MainWindow::On##Name() { ViewCommands::run(*this, QD_VIEW_WIDEN(#identifier)); }
-QD_VIEW_DISPLAY_COMMANDS(QD_DEFINE_VIEW_COMMAND)
+QD_DISPLAY_COMMANDS(QD_DEFINE_VIEW_COMMAND)
 #undef QD_DEFINE_VIEW_COMMAND
 #undef QD_VIEW_WIDEN
 #undef QD_VIEW_WIDEN2

@@ -389,8 +389,8 @@ TEST(ViewCommandRules, EveryRuleNamesACommandOnceAndEveryHandledCommandHasItsRul
         EXPECT_GE(commandIndexOf(rule.identifier), 0) << identifier.toStdString();
         EXPECT_TRUE(ruled.insert(identifier).second) << identifier.toStdString();
     }
-#define QD_TEST_HANDLED(Name, identifier) QStringLiteral(#identifier),
-    const std::set<QString> handled = {QD_VIEW_DISPLAY_COMMANDS(QD_TEST_HANDLED)};
+#define QD_TEST_HANDLED(index, Name, identifier) QStringLiteral(#identifier),
+    const std::set<QString> handled = {QD_DISPLAY_COMMANDS(QD_TEST_HANDLED)};
 #undef QD_TEST_HANDLED
     EXPECT_EQ(handled, ruled);
 }
