@@ -4,7 +4,7 @@
 #include "foundation/IO.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,28 +65,64 @@ ExportFileNames::ExportContext::ExportContext(const QString& path, const QString
 
 // ---- ExportFileNames
 
+namespace ExportOptionsXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+using Options::ExportDataOptions;
+using Options::ImageExportOptions;
+
+const Field<ExportFileNames> FileNameFields[] = {
+    {L"exportPath", &ExportFileNames::exportPath, Read::IfValue},
+    {L"baseName", &ExportFileNames::baseName, Read::IfValue},
+    {L"makeNamesUnique", &ExportFileNames::makeNamesUnique, Read::IfValue},
+    {L"useRecordingFilename", &ExportFileNames::useRecordingFilename, Read::IfValue},
+    {L"useRecordingFolder", &ExportFileNames::useRecordingFolder, Read::IfValue},
+};
+
+// Choices without an upper bound of their own: any number that is not negative is kept.
+constexpr double NoUpperBound = std::numeric_limits<int32_t>::max();
+
+const Field<ExportDataOptions> DataFields[] = {
+    {L"nameFormat", &ExportDataOptions::nameFormat, Read::Choice, 0, NoUpperBound, 2, 2},
+    {L"useLongTermContent", &ExportDataOptions::useLongTermContent, Read::IfValue},
+    {L"longTermContent", &ExportDataOptions::longTermContent, Read::IfValue},
+    {L"shortTermContent", &ExportDataOptions::shortTermContent, Read::IfValue},
+    {L"longTermRange", &ExportDataOptions::longTermRange, Read::Choice, 0, NoUpperBound, 1, 1},
+    {L"longTermTimeResolution", &ExportDataOptions::longTermTimeResolution, Read::IfValue},
+    {L"visibleFrequenciesOnly", &ExportDataOptions::visibleFrequenciesOnly, Read::IfValue},
+    {L"addChart", &ExportDataOptions::addChart, Read::IfValue},
+    {L"chartsUseCurrentScaleRanges", &ExportDataOptions::chartsUseCurrentScaleRanges, Read::IfValue},
+    {L"chartSize", &ExportDataOptions::chartSize, Read::Choice, 0, NoUpperBound, 0, 0},
+    {L"saveAudio", &ExportDataOptions::saveAudio, Read::IfValue},
+    {L"joinAudio", &ExportDataOptions::joinAudio, Read::IfValue},
+};
+
+const Field<ImageExportOptions> ImageFields[] = {
+    {L"captureCursor", &ImageExportOptions::captureCursor, Read::IfValue},
+    {L"exportVideo", &ImageExportOptions::exportVideo, Read::IfValue},
+    {L"includeMenu", &ImageExportOptions::includeMenu, Read::IfValue},
+    {L"sourceMode", &ImageExportOptions::sourceMode, Read::Choice, 0, 1, 0, 0},
+    {L"sourceWindows", &ImageExportOptions::sourceWindows, Read::IfValue},
+    {L"compressionLevel", &ImageExportOptions::compressionLevel, Read::IfValue},
+};
+
+// The attributes of the "lastRequestedSize" child element.
+const Field<ImageExportOptions> ImageSizeFields[] = {
+    {L"cx", &ImageExportOptions::lastRequestedWidth, Read::IfValue},
+    {L"cy", &ImageExportOptions::lastRequestedHeight, Read::IfValue},
+};
+
+} // namespace ExportOptionsXml
+
 void ExportFileNames::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    QString text;
-    if (hasValue(element, L"exportPath") && readQString(element, L"exportPath", text))
-        exportPath = text;
-    text.clear();
-    if (hasValue(element, L"baseName") && readQString(element, L"baseName", text))
-        baseName = text;
-    readBoolIfValue(element, L"makeNamesUnique", makeNamesUnique);
-    readBoolIfValue(element, L"useRecordingFilename", useRecordingFilename);
-    readBoolIfValue(element, L"useRecordingFolder", useRecordingFolder);
+    XmlFieldTable::readFields(element, *this, ExportOptionsXml::FileNameFields);
 }
 
 void ExportFileNames::writeToNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    writeQString(element, L"exportPath", exportPath);
-    writeQString(element, L"baseName", baseName);
-    writeBool(element, L"makeNamesUnique", makeNamesUnique);
-    writeBool(element, L"useRecordingFilename", useRecordingFilename);
-    writeBool(element, L"useRecordingFolder", useRecordingFolder);
+    XmlFieldTable::writeFields(element, *this, ExportOptionsXml::FileNameFields);
 }
 
 bool ExportFileNames::isValid() const
@@ -243,39 +279,14 @@ QString ExportDataOptions::shortTermContentName(int32_t bit)
 
 void ExportDataOptions::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
     ExportFileNames::readFromNode(element);
-    const int64_t noUpperBound = std::numeric_limits<int32_t>::max();
-    readChoice(element, L"nameFormat", nameFormat, 0, noUpperBound, int32_t(2), int32_t(2));
-    readBoolIfValue(element, L"useLongTermContent", useLongTermContent);
-    readIntIfValue(element, L"longTermContent", longTermContent);
-    readIntIfValue(element, L"shortTermContent", shortTermContent);
-    readChoice(element, L"longTermRange", longTermRange, 0, noUpperBound, int32_t(1), int32_t(1));
-    readDoubleIfValue(element, L"longTermTimeResolution", longTermTimeResolution);
-    readBoolIfValue(element, L"visibleFrequenciesOnly", visibleFrequenciesOnly);
-    readBoolIfValue(element, L"addChart", addChart);
-    readBoolIfValue(element, L"chartsUseCurrentScaleRanges", chartsUseCurrentScaleRanges);
-    readChoice(element, L"chartSize", chartSize, 0, noUpperBound, int32_t(0), int32_t(0));
-    readBoolIfValue(element, L"saveAudio", saveAudio);
-    readBoolIfValue(element, L"joinAudio", joinAudio);
+    XmlFieldTable::readFields(element, *this, ExportOptionsXml::DataFields);
 }
 
 void ExportDataOptions::writeToNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
     ExportFileNames::writeToNode(element);
-    writeInt(element, L"nameFormat", nameFormat);
-    writeBool(element, L"useLongTermContent", useLongTermContent);
-    writeInt(element, L"longTermContent", longTermContent);
-    writeInt(element, L"shortTermContent", shortTermContent);
-    writeInt(element, L"longTermRange", longTermRange);
-    writeDouble(element, L"longTermTimeResolution", longTermTimeResolution);
-    writeBool(element, L"visibleFrequenciesOnly", visibleFrequenciesOnly);
-    writeBool(element, L"addChart", addChart);
-    writeBool(element, L"chartsUseCurrentScaleRanges", chartsUseCurrentScaleRanges);
-    writeInt(element, L"chartSize", chartSize);
-    writeBool(element, L"saveAudio", saveAudio);
-    writeBool(element, L"joinAudio", joinAudio);
+    XmlFieldTable::writeFields(element, *this, ExportOptionsXml::DataFields);
 }
 
 // ---- ImageExportOptions
@@ -290,34 +301,18 @@ ImageExportOptions::ImageExportOptions()
 
 void ImageExportOptions::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
     ExportFileNames::readFromNode(element);
-    readBoolIfValue(element, L"captureCursor", captureCursor);
-    readBoolIfValue(element, L"exportVideo", exportVideo);
-    readBoolIfValue(element, L"includeMenu", includeMenu);
+    XmlFieldTable::readFields(element, *this, ExportOptionsXml::ImageFields);
     AdvXMLParser::Element* size = element->findChildElement(L"lastRequestedSize");
-    if (size && !size->isNull()) {
-        readIntIfValue(size, L"cx", lastRequestedWidth);
-        readIntIfValue(size, L"cy", lastRequestedHeight);
-    }
-    readChoice(element, L"sourceMode", sourceMode, 0, 1, int32_t(0), int32_t(0));
-    readUIntIfValue(element, L"sourceWindows", sourceWindows);
-    readIntIfValue(element, L"compressionLevel", compressionLevel);
+    if (size && !size->isNull())
+        XmlFieldTable::readFields(size, *this, ExportOptionsXml::ImageSizeFields);
 }
 
 void ImageExportOptions::writeToNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
     ExportFileNames::writeToNode(element);
-    writeBool(element, L"captureCursor", captureCursor);
-    writeBool(element, L"exportVideo", exportVideo);
-    writeBool(element, L"includeMenu", includeMenu);
-    AdvXMLParser::Element* size = element->getOrAddElement(L"lastRequestedSize");
-    writeInt(size, L"cx", lastRequestedWidth);
-    writeInt(size, L"cy", lastRequestedHeight);
-    writeInt(element, L"sourceMode", sourceMode);
-    writeUInt(element, L"sourceWindows", sourceWindows);
-    writeInt(element, L"compressionLevel", compressionLevel);
+    XmlFieldTable::writeFields(element, *this, ExportOptionsXml::ImageFields);
+    XmlFieldTable::writeFields(element->getOrAddElement(L"lastRequestedSize"), *this, ExportOptionsXml::ImageSizeFields);
 }
 
 } // namespace Options

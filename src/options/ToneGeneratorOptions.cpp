@@ -6,6 +6,7 @@
 #include "options/FundamentalSequence.h"
 #include "options/ToneGeneratorXml.h"
 #include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -501,14 +502,76 @@ void ToneGeneratorOptions::createNodes(const std::vector<double>& timeFractions,
 
 // ---- XML form
 
+namespace ToneGeneratorXmlFields {
+
+using Profile = ToneGeneratorOptions;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+bool clickTrack(const Profile& p)
+{
+    return p.fundamentalType == Profile::ClickTrack;
+}
+bool addsSliderPerNote(const Profile& p)
+{
+    return p.addSliderPerNote;
+}
+bool never(const Profile&)
+{
+    return false;
+}
+
+// The stored attributes in their order. Ranged numbers are read within what their editors allow;
+// choices are 0..high with the reading default for any other number.
+const Field<Profile> Fields[] = {
+    {L"readOnly", &Profile::readOnly, Read::IfValue},
+    {L"isDefault", &Profile::isDefault, Read::IfValue},
+    {L"overwriteAll", &Profile::overwriteAll, Read::IfValue, 0, 0, 0, 0, &never},
+    {L"description", &Profile::description, Read::WriteOnly},
+    {L"category", &Profile::category, Read::WriteOnly},
+    {L"rngSeedValue", &Profile::rngSeedValue, Read::IfValue},
+    {L"waveformType", &Profile::waveformType, Read::RangedChoice, 0, Profile::WhiteNoiseWaveform, 0, Profile::SineWaveform},
+    {L"fundamentalType", &Profile::fundamentalType, Read::RangedChoice, 0, Profile::ClickTrack, 0, Profile::ConstantPitch},
+    {L"duration", &Profile::duration, Read::Ranged, 0.0, Profile::kMaxDuration},
+    {L"addToEndOfFile", &Profile::addToEndOfFile, Read::IfValue},
+    {L"fundamentalFrom", &Profile::fundamentalFrom, Read::Ranged, 0.1, 20000.0},
+    {L"fundamentalTo", &Profile::fundamentalTo, Read::Ranged, 0.1, 20000.0},
+    {L"returnToStart", &Profile::returnToStart, Read::IfValue},
+    {L"limitToOneOctave", &Profile::limitToOneOctave, Read::IfValue},
+    {L"transitionFraction", &Profile::transitionFraction, Read::Ranged, 0.0, 100.0},
+    {L"addSliderPerNote", &Profile::addSliderPerNote, Read::IfValue, 0, 0, 0, 0, &addsSliderPerNote},
+    {L"clickTempo", &Profile::clickTempo, Read::Ranged, 1.0, 1000.0, 0, 0, &clickTrack},
+    {L"beatsPerMeasure", &Profile::beatsPerMeasure, Read::Ranged, 1, 20, 0, 0, &clickTrack},
+    {L"clickDuration", &Profile::clickDuration, Read::Ranged, 1, 100, 0, 0, &clickTrack},
+    {L"breathiness", &Profile::breathiness, Read::Ranged, 0.0, 100.0},
+    {L"overtoneNumberType", &Profile::overtoneNumberType, Read::RangedChoice, 0, Profile::UpToFrequency, 0, Profile::SpecifiedCount},
+    {L"numHarmonics", &Profile::numHarmonics, Read::Ranged, 1, 100},
+    {L"maxHarmonicFrequency", &Profile::maxHarmonicFrequency, Read::Ranged, 1, 24000},
+    {L"overtoneSpacingType", &Profile::overtoneSpacingType, Read::RangedChoice, 0, Profile::FactorSpacing, 0, Profile::HarmonicSpacing},
+    {L"addFactor", &Profile::addFactor, Read::Ranged, 0.0, 5.0},
+    {L"lacunarity", &Profile::lacunarity, Read::Ranged, 0.0, 5.0},
+    {L"overtoneAmplitudeType", &Profile::overtoneAmplitudeType, Read::RangedChoice, 0, Profile::CustomAmplitude, 0, Profile::DbPerOvertone},
+    {L"harmonicAmplitudeDelta", &Profile::harmonicAmplitudeDelta, Read::Ranged, -32.0, 32.0},
+    {L"applyFormantFilter", &Profile::applyFormantFilter, Read::IfValue},
+    {L"formantModelType", &Profile::formantModelType, Read::RangedChoice, 0, Profile::LorentzModel, 0, Profile::BiQuadModel},
+    {L"magnitudeType", &Profile::magnitudeType, Read::RangedChoice, 0, Profile::NoNormalisation, 0, Profile::NormaliseAfterFilters},
+    {L"fromMagnitude", &Profile::fromMagnitude, Read::Ranged, -100.0, 0.0},
+    {L"toMagnitude", &Profile::toMagnitude, Read::Ranged, -1000.0, 1000.0},
+    {L"normalizationInterval", &Profile::normalizationInterval, Read::Ranged, 0.0, 120.0},
+    {L"compressDynamicRange", &Profile::compressDynamicRange, Read::IfValue},
+    {L"numVisibleFilterParams", &Profile::numVisibleFilterParams, Read::IfValue},
+    {L"selectedModifier", &Profile::selectedModifier, Read::RangedChoice, 0, kModifierTargetCount - 1, 0, 0},
+};
+
+} // namespace ToneGeneratorXmlFields
+
 void ToneGeneratorOptions::readFromNode(AdvXMLParser::Element* element)
 {
     using namespace XmlFieldRules;
+
     namespace Bounded = ToneGeneratorXml;
 
-    readBoolIfValue(element, L"readOnly", readOnly);
-    readBoolIfValue(element, L"isDefault", isDefault);
-    readBoolIfValue(element, L"overwriteAll", overwriteAll);
+    XmlFieldTable::readFields(element, *this, ToneGeneratorXmlFields::Fields);
     std::wstring text;
     readString(element, L"description", text);
     description = SchemaManagerDetail::translateName(text);
@@ -516,34 +579,9 @@ void ToneGeneratorOptions::readFromNode(AdvXMLParser::Element* element)
     readString(element, L"category", text);
     category = SchemaManagerDetail::translateName(text);
 
-    readIntIfValue(element, L"rngSeedValue", rngSeedValue);
-    Bounded::readChoice(element, L"waveformType", waveformType, WhiteNoiseWaveform, SineWaveform);
-    Bounded::readChoice(element, L"fundamentalType", fundamentalType, ClickTrack, ConstantPitch);
     customSteps = SliderData();
     if (fundamentalType == OvertoneSliderSteps)
         customSteps.loadFromElement(element->findChildElement(L"CustomSteps"), false, true, false);
-
-    Bounded::readDouble(element, L"duration", duration, 0.0, kMaxDuration);
-    readBoolIfValue(element, L"addToEndOfFile", addToEndOfFile);
-    Bounded::readDouble(element, L"fundamentalFrom", fundamentalFrom, 0.1, 20000.0);
-    Bounded::readDouble(element, L"fundamentalTo", fundamentalTo, 0.1, 20000.0);
-    readBoolIfValue(element, L"returnToStart", returnToStart);
-    readBoolIfValue(element, L"limitToOneOctave", limitToOneOctave);
-    Bounded::readDouble(element, L"transitionFraction", transitionFraction, 0.0, 100.0);
-    readBoolIfValue(element, L"addSliderPerNote", addSliderPerNote);
-    Bounded::readDouble(element, L"clickTempo", clickTempo, 1.0, 1000.0);
-    Bounded::readInt(element, L"beatsPerMeasure", beatsPerMeasure, 1, 20);
-    Bounded::readInt(element, L"clickDuration", clickDuration, 1, 100);
-    Bounded::readDouble(element, L"breathiness", breathiness, 0.0, 100.0);
-
-    Bounded::readChoice(element, L"overtoneNumberType", overtoneNumberType, UpToFrequency, SpecifiedCount);
-    Bounded::readInt(element, L"numHarmonics", numHarmonics, 1, 100);
-    Bounded::readInt(element, L"maxHarmonicFrequency", maxHarmonicFrequency, 1, 24000);
-    Bounded::readChoice(element, L"overtoneSpacingType", overtoneSpacingType, FactorSpacing, HarmonicSpacing);
-    Bounded::readDouble(element, L"addFactor", addFactor, 0.0, 5.0);
-    Bounded::readDouble(element, L"lacunarity", lacunarity, 0.0, 5.0);
-    Bounded::readChoice(element, L"overtoneAmplitudeType", overtoneAmplitudeType, CustomAmplitude, DbPerOvertone);
-    Bounded::readDouble(element, L"harmonicAmplitudeDelta", harmonicAmplitudeDelta, -32.0, 32.0);
 
     customAmplitudes.clear();
     if (overtoneAmplitudeType == CustomAmplitude) {
@@ -562,18 +600,10 @@ void ToneGeneratorOptions::readFromNode(AdvXMLParser::Element* element)
         }
     }
 
-    readBoolIfValue(element, L"applyFormantFilter", applyFormantFilter);
-    Bounded::readChoice(element, L"formantModelType", formantModelType, LorentzModel, BiQuadModel);
     if (formantModelType == FantModel)
         formantModelType = BiQuadModel;
-    Bounded::readChoice(element, L"magnitudeType", magnitudeType, NoNormalisation, NormaliseAfterFilters);
-    Bounded::readDouble(element, L"fromMagnitude", fromMagnitude, -100.0, 0.0);
-    Bounded::readDouble(element, L"toMagnitude", toMagnitude, -1000.0, 1000.0);
-    Bounded::readDouble(element, L"normalizationInterval", normalizationInterval, 0.0, 120.0);
-    readBoolIfValue(element, L"compressDynamicRange", compressDynamicRange);
 
     defaultNode.readFromNode(element->findChildElement(L"DefaultNode"));
-    readIntIfValue(element, L"numVisibleFilterParams", numVisibleFilterParams);
     syncVisibleFilterCount(defaultNode);
 
     nodes.clear();
@@ -597,8 +627,6 @@ void ToneGeneratorOptions::readFromNode(AdvXMLParser::Element* element)
         for (ResonanceNode& node : nodes)
             node.timeFraction = std::min(1.0, std::max(0.0, node.timeFraction * (n - 1.0) / n));
     }
-
-    Bounded::readChoice(element, L"selectedModifier", selectedModifier, kModifierTargetCount - 1, 0);
 
     noiseParams.clear();
     sineWaveParams.clear();
@@ -643,45 +671,7 @@ void ToneGeneratorOptions::writeToNode(AdvXMLParser::Element* element)
 {
     using namespace XmlFieldRules;
     writeInt(element, L"version", 2);
-    writeBool(element, L"readOnly", readOnly);
-    writeBool(element, L"isDefault", isDefault);
-    writeString(element, L"description", description);
-    writeString(element, L"category", category);
-    writeInt(element, L"rngSeedValue", rngSeedValue);
-    writeInt(element, L"waveformType", waveformType);
-    writeInt(element, L"fundamentalType", fundamentalType);
-    writeDouble(element, L"duration", duration);
-    writeBool(element, L"addToEndOfFile", addToEndOfFile);
-    writeDouble(element, L"fundamentalFrom", fundamentalFrom);
-    writeDouble(element, L"fundamentalTo", fundamentalTo);
-    writeBool(element, L"returnToStart", returnToStart);
-    writeBool(element, L"limitToOneOctave", limitToOneOctave);
-    writeDouble(element, L"transitionFraction", transitionFraction);
-    if (addSliderPerNote)
-        writeBool(element, L"addSliderPerNote", true);
-    if (fundamentalType == ClickTrack) {
-        writeDouble(element, L"clickTempo", clickTempo);
-        writeInt(element, L"beatsPerMeasure", beatsPerMeasure);
-        writeInt(element, L"clickDuration", clickDuration);
-    }
-    writeDouble(element, L"breathiness", breathiness);
-    writeInt(element, L"overtoneNumberType", overtoneNumberType);
-    writeInt(element, L"numHarmonics", numHarmonics);
-    writeInt(element, L"maxHarmonicFrequency", maxHarmonicFrequency);
-    writeInt(element, L"overtoneSpacingType", overtoneSpacingType);
-    writeDouble(element, L"addFactor", addFactor);
-    writeDouble(element, L"lacunarity", lacunarity);
-    writeInt(element, L"overtoneAmplitudeType", overtoneAmplitudeType);
-    writeDouble(element, L"harmonicAmplitudeDelta", harmonicAmplitudeDelta);
-    writeBool(element, L"applyFormantFilter", applyFormantFilter);
-    writeInt(element, L"formantModelType", formantModelType);
-    writeInt(element, L"magnitudeType", magnitudeType);
-    writeDouble(element, L"fromMagnitude", fromMagnitude);
-    writeDouble(element, L"toMagnitude", toMagnitude);
-    writeDouble(element, L"normalizationInterval", normalizationInterval);
-    writeBool(element, L"compressDynamicRange", compressDynamicRange);
-    writeInt(element, L"numVisibleFilterParams", numVisibleFilterParams);
-    writeInt(element, L"selectedModifier", selectedModifier);
+    XmlFieldTable::writeFields(element, *this, ToneGeneratorXmlFields::Fields);
 
     if (overtoneAmplitudeType == CustomAmplitude && !customAmplitudes.empty()) {
         AdvXMLParser::Element* list = element->addElement(L"CustomAmplitudes");
