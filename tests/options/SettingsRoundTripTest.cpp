@@ -1,9 +1,10 @@
-// The records of the factory settings document read and written again: the image export, the data
-// export and every tone generator preset, each read into a fresh record and written into a fresh
+// The records of the factory settings document read and written again: the main options, the image
+// export, the data export and every tone generator preset, each read into a fresh record and written into a fresh
 // element, compared with the recorded text beside this test (attribute names, order, number forms
 // and child elements). QD_WRITE_SETTINGS_ROUND_TRIP=1 writes the file instead.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
+#include "options/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
 #include "options/ProgramObjects.h"
 #include "options/ToneGeneratorOptions.h"
@@ -50,6 +51,11 @@ TEST(SettingsRoundTrip, FactoryRecordsWriteTheRecordedText)
     ASSERT_TRUE(document && document->getRootElement());
 
     std::wstring actual;
+    std::vector<AdvXMLParser::Element*> mainOptions;
+    collect(document->getRootElement(), L"Options", mainOptions);
+    ASSERT_EQ(mainOptions.size(), 1u);
+    actual += roundTrip<Options::BrisantoGraphOptions>(mainOptions.front());
+
     std::vector<AdvXMLParser::Element*> images;
     collect(document->getRootElement(), L"ImageExport", images);
     ASSERT_FALSE(images.empty());
