@@ -8,224 +8,124 @@
 #include "options/ResonanceNode.h"
 #include "options/SearchHistoryData.h"
 #include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <atomic>
-#include <variant>
 
 namespace Options {
 
 namespace MainOptionsXml {
 
 using Fields = BrisantoGraphOptionsFields;
-using Member = std::variant<bool Fields::*, int32_t Fields::*, uint32_t Fields::*, double Fields::*,
-                            std::wstring Fields::*, QString Fields::*>;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
 
-struct FieldRef
-{
-    const wchar_t* name;
-    Member member;
+// Every stored field, in the attribute order of the element. Enumerated attributes give their
+// range, the value for numbers outside it and for absent attributes; counts that size lists and
+// caches are held to their plausible range (at most 16 sliders are in use).
+const Field<Fields> FieldTable[] = {
+    {L"analyzerDisplayMode", &Fields::analyzerDisplayMode, Read::Choice, 0, 3, 2, 2},
+    {L"drawAmbitus", &Fields::drawAmbitus},
+    {L"drawTransparentSliders", &Fields::drawTransparentSliders},
+    {L"sliderTransparencyValue", &Fields::sliderTransparencyValue},
+    {L"ambitusViewTransparency", &Fields::ambitusViewTransparency},
+    {L"snapMode", &Fields::snapMode, Read::Choice, 0, 3, 2, 2},
+    {L"remoteControlSingleSlider", &Fields::remoteControlSingleSlider},
+    {L"pianoSetsActiveSlider", &Fields::pianoSetsActiveSlider},
+    {L"drawTempered", &Fields::drawTempered},
+    {L"drawDecibelLines", &Fields::drawDecibelLines},
+    {L"minSelectionSizePx", &Fields::minSelectionSizePx},
+    {L"toolbarIconSize", &Fields::toolbarIconSize},
+    {L"toolbarsFloatable", &Fields::toolbarsFloatable},
+    {L"showContextMenuTitles", &Fields::showContextMenuTitles},
+    {L"enableSoundGeneratorTransparency", &Fields::enableSoundGeneratorTransparency},
+    {L"soundGeneratorTransparency", &Fields::soundGeneratorTransparency},
+    {L"soundGeneratorScaleFactor", &Fields::soundGeneratorScaleFactor},
+    {L"loopSelection", &Fields::loopSelection},
+    {L"loopEntireFile", &Fields::loopEntireFile},
+    {L"startPlaybackOnGenerate", &Fields::startPlaybackOnGenerate},
+    {L"fadeInOutTimeMs2", &Fields::fadeInOutTimeMs2},
+    {L"disableSleepWhileRecording", &Fields::disableSleepWhileRecording},
+    {L"initialTimeRangeSeconds", &Fields::initialTimeRangeSeconds},
+    {L"fixedTimelineRangeSeconds", &Fields::fixedTimelineRangeSeconds},
+    {L"initialNumSliders", &Fields::initialNumSliders, Read::Bounded, 0, 16},
+    {L"playSlidersInStereo", &Fields::playSlidersInStereo},
+    {L"useCurrentPeakAsColorMapTop", &Fields::useCurrentPeakAsColorMapTop},
+    {L"showOscilloscopeWhileRecording", &Fields::showOscilloscopeWhileRecording},
+    {L"scrollType", &Fields::scrollType, Read::Choice, 0, 1, 0, 0},
+    {L"lastOptionsPage", &Fields::lastOptionsPage},
+    {L"optionsPageExpansion", &Fields::optionsPageExpansion},
+    {L"activeRecordingSettingsTab", &Fields::activeRecordingSettingsTab},
+    {L"activeColorSchemeTab", &Fields::activeColorSchemeTab},
+    {L"activeAnalyzerViewTab", &Fields::activeAnalyzerViewTab},
+    {L"activeToneGeneratorTab", &Fields::activeToneGeneratorTab},
+    {L"activeAnalysisViewTab", &Fields::activeAnalysisViewTab},
+    {L"analysisViewUpdatesPerSecond", &Fields::analysisViewUpdatesPerSecond},
+    {L"analysisViewShowFullSpectrumRange", &Fields::analysisViewShowFullSpectrumRange},
+    {L"enableBalloonHelp", &Fields::enableBalloonHelp},
+    {L"baloonHelpInMainWindow", &Fields::baloonHelpInMainWindow},
+    {L"logLevel", &Fields::logLevel, Read::Choice, 0, 5, 3, 3},
+    {L"measurePerformance", &Fields::measurePerformance},
+    {L"hideKeysThatDontFit", &Fields::hideKeysThatDontFit},
+    {L"reopenLastSession", &Fields::reopenLastSession},
+    {L"numCachedConvertedFiles", &Fields::numCachedConvertedFiles, Read::Bounded, 0, 1000},
+    {L"enableLevelMeter", &Fields::enableLevelMeter},
+    {L"levelMeterRange", &Fields::levelMeterRange},
+    {L"levelMeterUpdateFreq", &Fields::levelMeterUpdateFreq},
+    {L"levelPeakHistorySecs", &Fields::levelPeakHistorySecs},
+    {L"maxAmplitude", &Fields::maxAmplitude},
+    {L"normalizeToDB", &Fields::normalizeToDB},
+    {L"normalizeStereoSeparately", &Fields::normalizeStereoSeparately},
+    {L"dbFloor", &Fields::dbFloor},
+    {L"dbRange", &Fields::dbRange},
+    {L"showAdvancedAnalyzerSettings", &Fields::showAdvancedAnalyzerSettings},
+    {L"showAdvancedRecordingSettings", &Fields::showAdvancedRecordingSettings},
+    {L"lockSelection2", &Fields::lockSelection2},
+    {L"enableHoverCursor", &Fields::enableHoverCursor},
+    {L"enableHoverSpectrum", &Fields::enableHoverSpectrum},
+    {L"syncLTASwithSelection", &Fields::syncLTASwithSelection},
+    {L"showFrequencyCursor", &Fields::showFrequencyCursor},
+    {L"showPlaybackCursor", &Fields::showPlaybackCursor},
+    {L"showTimeCursor", &Fields::showTimeCursor},
+    {L"showTimeRangeCrosshair", &Fields::showTimeRangeCrosshair},
+    {L"showIntensityCursor", &Fields::showIntensityCursor},
+    {L"autoCheckUpdates", &Fields::autoCheckUpdates},
+    {L"useVideo", &Fields::useVideo},
+    {L"numUndoSteps", &Fields::numUndoSteps, Read::Bounded, 0, 10000},
+    {L"defaultFileFormat", &Fields::defaultFileFormat, Read::Choice, 0, 4, 1, 1},
+    {L"mp3PresetMode", &Fields::mp3PresetMode, Read::Choice, 0, 4, 3, 3},
+    {L"oggQuality", &Fields::oggQuality},
+    {L"midiExport", &Fields::midiExport, Read::Choice, 0, 1, 1, 1},
+    {L"midiExportRoundToPianoNotes", &Fields::midiExportRoundToPianoNotes},
+    {L"showExportedFilesInExplorer", &Fields::showExportedFilesInExplorer},
+    {L"insertSilenceLength", &Fields::insertSilenceLength},
+    {L"insertSilenceAfterTake", &Fields::insertSilenceAfterTake},
+    {L"clearRecordingTimeS", &Fields::clearRecordingTimeS},
+    {L"autoStartRecording", &Fields::autoStartRecording},
+    {L"closeFilesWithoutConfirmation", &Fields::closeFilesWithoutConfirmation},
+    {L"autoPasteWeblinks", &Fields::autoPasteWeblinks},
+    {L"defaultRecordingFolder", &Fields::defaultRecordingFolder},
+    {L"lameDllPath", &Fields::lameDllPath},
+    {L"vowelChartF1Min", &Fields::vowelChartF1Min},
+    {L"vowelChartF1Max", &Fields::vowelChartF1Max},
+    {L"vowelChartF2Min", &Fields::vowelChartF2Min},
+    {L"vowelChartF2Max", &Fields::vowelChartF2Max},
+    {L"vowelChartIsLog", &Fields::vowelChartIsLog},
+    {L"vowelChartControlRulers", &Fields::vowelChartControlRulers},
+    {L"vowelChartControlFilters", &Fields::vowelChartControlFilters},
+    {L"vowelChartShowResonanceMatrix", &Fields::vowelChartShowResonanceMatrix},
+    {L"vowelChartHarmonicVowels", &Fields::vowelChartHarmonicVowels},
+    {L"vowelChartShowNoteNames", &Fields::vowelChartShowNoteNames},
+    {L"vowelChartPlayVowels", &Fields::vowelChartPlayVowels},
+    {L"vowelChartShowControlPanel", &Fields::vowelChartShowControlPanel},
+    {L"vowelChartPlayFundamental", &Fields::vowelChartPlayFundamental},
+    {L"vowelChartProfile", &Fields::vowelChartProfile},
+    {L"syncRulersAcrossWindows", &Fields::syncRulersAcrossWindows},
+    {L"playSignalWhileRecording", &Fields::playSignalWhileRecording},
+    {L"signalFrequency", &Fields::signalFrequency},
+    {L"signalPhaseRatio", &Fields::signalPhaseRatio},
 };
-
-// Every stored field, in the attribute order of the element.
-const FieldRef FieldTable[] = {
-    {L"analyzerDisplayMode", &BrisantoGraphOptionsFields::analyzerDisplayMode},
-    {L"drawAmbitus", &BrisantoGraphOptionsFields::drawAmbitus},
-    {L"drawTransparentSliders", &BrisantoGraphOptionsFields::drawTransparentSliders},
-    {L"sliderTransparencyValue", &BrisantoGraphOptionsFields::sliderTransparencyValue},
-    {L"ambitusViewTransparency", &BrisantoGraphOptionsFields::ambitusViewTransparency},
-    {L"snapMode", &BrisantoGraphOptionsFields::snapMode},
-    {L"remoteControlSingleSlider", &BrisantoGraphOptionsFields::remoteControlSingleSlider},
-    {L"pianoSetsActiveSlider", &BrisantoGraphOptionsFields::pianoSetsActiveSlider},
-    {L"drawTempered", &BrisantoGraphOptionsFields::drawTempered},
-    {L"drawDecibelLines", &BrisantoGraphOptionsFields::drawDecibelLines},
-    {L"minSelectionSizePx", &BrisantoGraphOptionsFields::minSelectionSizePx},
-    {L"toolbarIconSize", &BrisantoGraphOptionsFields::toolbarIconSize},
-    {L"toolbarsFloatable", &BrisantoGraphOptionsFields::toolbarsFloatable},
-    {L"showContextMenuTitles", &BrisantoGraphOptionsFields::showContextMenuTitles},
-    {L"enableSoundGeneratorTransparency", &BrisantoGraphOptionsFields::enableSoundGeneratorTransparency},
-    {L"soundGeneratorTransparency", &BrisantoGraphOptionsFields::soundGeneratorTransparency},
-    {L"soundGeneratorScaleFactor", &BrisantoGraphOptionsFields::soundGeneratorScaleFactor},
-    {L"loopSelection", &BrisantoGraphOptionsFields::loopSelection},
-    {L"loopEntireFile", &BrisantoGraphOptionsFields::loopEntireFile},
-    {L"startPlaybackOnGenerate", &BrisantoGraphOptionsFields::startPlaybackOnGenerate},
-    {L"fadeInOutTimeMs2", &BrisantoGraphOptionsFields::fadeInOutTimeMs2},
-    {L"disableSleepWhileRecording", &BrisantoGraphOptionsFields::disableSleepWhileRecording},
-    {L"initialTimeRangeSeconds", &BrisantoGraphOptionsFields::initialTimeRangeSeconds},
-    {L"fixedTimelineRangeSeconds", &BrisantoGraphOptionsFields::fixedTimelineRangeSeconds},
-    {L"initialNumSliders", &BrisantoGraphOptionsFields::initialNumSliders},
-    {L"playSlidersInStereo", &BrisantoGraphOptionsFields::playSlidersInStereo},
-    {L"useCurrentPeakAsColorMapTop", &BrisantoGraphOptionsFields::useCurrentPeakAsColorMapTop},
-    {L"showOscilloscopeWhileRecording", &BrisantoGraphOptionsFields::showOscilloscopeWhileRecording},
-    {L"scrollType", &BrisantoGraphOptionsFields::scrollType},
-    {L"lastOptionsPage", &BrisantoGraphOptionsFields::lastOptionsPage},
-    {L"optionsPageExpansion", &BrisantoGraphOptionsFields::optionsPageExpansion},
-    {L"activeRecordingSettingsTab", &BrisantoGraphOptionsFields::activeRecordingSettingsTab},
-    {L"activeColorSchemeTab", &BrisantoGraphOptionsFields::activeColorSchemeTab},
-    {L"activeAnalyzerViewTab", &BrisantoGraphOptionsFields::activeAnalyzerViewTab},
-    {L"activeToneGeneratorTab", &BrisantoGraphOptionsFields::activeToneGeneratorTab},
-    {L"activeAnalysisViewTab", &BrisantoGraphOptionsFields::activeAnalysisViewTab},
-    {L"analysisViewUpdatesPerSecond", &BrisantoGraphOptionsFields::analysisViewUpdatesPerSecond},
-    {L"analysisViewShowFullSpectrumRange", &BrisantoGraphOptionsFields::analysisViewShowFullSpectrumRange},
-    {L"enableBalloonHelp", &BrisantoGraphOptionsFields::enableBalloonHelp},
-    {L"baloonHelpInMainWindow", &BrisantoGraphOptionsFields::baloonHelpInMainWindow},
-    {L"logLevel", &BrisantoGraphOptionsFields::logLevel},
-    {L"measurePerformance", &BrisantoGraphOptionsFields::measurePerformance},
-    {L"hideKeysThatDontFit", &BrisantoGraphOptionsFields::hideKeysThatDontFit},
-    {L"reopenLastSession", &BrisantoGraphOptionsFields::reopenLastSession},
-    {L"numCachedConvertedFiles", &BrisantoGraphOptionsFields::numCachedConvertedFiles},
-    {L"enableLevelMeter", &BrisantoGraphOptionsFields::enableLevelMeter},
-    {L"levelMeterRange", &BrisantoGraphOptionsFields::levelMeterRange},
-    {L"levelMeterUpdateFreq", &BrisantoGraphOptionsFields::levelMeterUpdateFreq},
-    {L"levelPeakHistorySecs", &BrisantoGraphOptionsFields::levelPeakHistorySecs},
-    {L"maxAmplitude", &BrisantoGraphOptionsFields::maxAmplitude},
-    {L"normalizeToDB", &BrisantoGraphOptionsFields::normalizeToDB},
-    {L"normalizeStereoSeparately", &BrisantoGraphOptionsFields::normalizeStereoSeparately},
-    {L"dbFloor", &BrisantoGraphOptionsFields::dbFloor},
-    {L"dbRange", &BrisantoGraphOptionsFields::dbRange},
-    {L"showAdvancedAnalyzerSettings", &BrisantoGraphOptionsFields::showAdvancedAnalyzerSettings},
-    {L"showAdvancedRecordingSettings", &BrisantoGraphOptionsFields::showAdvancedRecordingSettings},
-    {L"lockSelection2", &BrisantoGraphOptionsFields::lockSelection2},
-    {L"enableHoverCursor", &BrisantoGraphOptionsFields::enableHoverCursor},
-    {L"enableHoverSpectrum", &BrisantoGraphOptionsFields::enableHoverSpectrum},
-    {L"syncLTASwithSelection", &BrisantoGraphOptionsFields::syncLTASwithSelection},
-    {L"showFrequencyCursor", &BrisantoGraphOptionsFields::showFrequencyCursor},
-    {L"showPlaybackCursor", &BrisantoGraphOptionsFields::showPlaybackCursor},
-    {L"showTimeCursor", &BrisantoGraphOptionsFields::showTimeCursor},
-    {L"showTimeRangeCrosshair", &BrisantoGraphOptionsFields::showTimeRangeCrosshair},
-    {L"showIntensityCursor", &BrisantoGraphOptionsFields::showIntensityCursor},
-    {L"autoCheckUpdates", &BrisantoGraphOptionsFields::autoCheckUpdates},
-    {L"useVideo", &BrisantoGraphOptionsFields::useVideo},
-    {L"numUndoSteps", &BrisantoGraphOptionsFields::numUndoSteps},
-    {L"defaultFileFormat", &BrisantoGraphOptionsFields::defaultFileFormat},
-    {L"mp3PresetMode", &BrisantoGraphOptionsFields::mp3PresetMode},
-    {L"oggQuality", &BrisantoGraphOptionsFields::oggQuality},
-    {L"midiExport", &BrisantoGraphOptionsFields::midiExport},
-    {L"midiExportRoundToPianoNotes", &BrisantoGraphOptionsFields::midiExportRoundToPianoNotes},
-    {L"showExportedFilesInExplorer", &BrisantoGraphOptionsFields::showExportedFilesInExplorer},
-    {L"insertSilenceLength", &BrisantoGraphOptionsFields::insertSilenceLength},
-    {L"insertSilenceAfterTake", &BrisantoGraphOptionsFields::insertSilenceAfterTake},
-    {L"clearRecordingTimeS", &BrisantoGraphOptionsFields::clearRecordingTimeS},
-    {L"autoStartRecording", &BrisantoGraphOptionsFields::autoStartRecording},
-    {L"closeFilesWithoutConfirmation", &BrisantoGraphOptionsFields::closeFilesWithoutConfirmation},
-    {L"autoPasteWeblinks", &BrisantoGraphOptionsFields::autoPasteWeblinks},
-    {L"defaultRecordingFolder", &BrisantoGraphOptionsFields::defaultRecordingFolder},
-    {L"lameDllPath", &BrisantoGraphOptionsFields::lameDllPath},
-    {L"vowelChartF1Min", &BrisantoGraphOptionsFields::vowelChartF1Min},
-    {L"vowelChartF1Max", &BrisantoGraphOptionsFields::vowelChartF1Max},
-    {L"vowelChartF2Min", &BrisantoGraphOptionsFields::vowelChartF2Min},
-    {L"vowelChartF2Max", &BrisantoGraphOptionsFields::vowelChartF2Max},
-    {L"vowelChartIsLog", &BrisantoGraphOptionsFields::vowelChartIsLog},
-    {L"vowelChartControlRulers", &BrisantoGraphOptionsFields::vowelChartControlRulers},
-    {L"vowelChartControlFilters", &BrisantoGraphOptionsFields::vowelChartControlFilters},
-    {L"vowelChartShowResonanceMatrix", &BrisantoGraphOptionsFields::vowelChartShowResonanceMatrix},
-    {L"vowelChartHarmonicVowels", &BrisantoGraphOptionsFields::vowelChartHarmonicVowels},
-    {L"vowelChartShowNoteNames", &BrisantoGraphOptionsFields::vowelChartShowNoteNames},
-    {L"vowelChartPlayVowels", &BrisantoGraphOptionsFields::vowelChartPlayVowels},
-    {L"vowelChartShowControlPanel", &BrisantoGraphOptionsFields::vowelChartShowControlPanel},
-    {L"vowelChartPlayFundamental", &BrisantoGraphOptionsFields::vowelChartPlayFundamental},
-    {L"vowelChartProfile", &BrisantoGraphOptionsFields::vowelChartProfile},
-    {L"syncRulersAcrossWindows", &BrisantoGraphOptionsFields::syncRulersAcrossWindows},
-    {L"playSignalWhileRecording", &BrisantoGraphOptionsFields::playSignalWhileRecording},
-    {L"signalFrequency", &BrisantoGraphOptionsFields::signalFrequency},
-    {L"signalPhaseRatio", &BrisantoGraphOptionsFields::signalPhaseRatio},
-};
-
-struct ChoiceRule
-{
-    uint32_t Fields::*member;
-    const wchar_t* name;
-    uint32_t high;
-    uint32_t outOfRange;
-    uint32_t absent;
-};
-
-// Enumerated attributes: their range, the value for numbers outside it and for absent attributes.
-const ChoiceRule ChoiceRules[] = {
-    {&Fields::analyzerDisplayMode, L"analyzerDisplayMode", 3, 2, 2},
-    {&Fields::snapMode, L"snapMode", 3, 2, 2},
-    {&Fields::scrollType, L"scrollType", 1, 0, 0},
-    {&Fields::logLevel, L"logLevel", 5, 3, 3},
-    {&Fields::defaultFileFormat, L"defaultFileFormat", 4, 1, 1},
-    {&Fields::mp3PresetMode, L"mp3PresetMode", 4, 3, 3},
-    {&Fields::midiExport, L"midiExport", 1, 1, 1},
-};
-
-struct BoundRule
-{
-    int32_t Fields::*member;
-    int32_t low;
-    int32_t high;
-};
-
-// Counts that size lists and caches: their plausible range (at most 16 sliders are in use).
-const BoundRule BoundRules[] = {
-    {&Fields::initialNumSliders, 0, 16},
-    {&Fields::numCachedConvertedFiles, 0, 1000},
-    {&Fields::numUndoSteps, 0, 10000},
-};
-
-const BoundRule* boundRuleOf(int32_t Fields::*member)
-{
-    for (const BoundRule& rule : BoundRules) {
-        if (rule.member == member)
-            return &rule;
-    }
-    return nullptr;
-}
-
-bool isChoice(uint32_t Fields::*member)
-{
-    return std::any_of(std::begin(ChoiceRules), std::end(ChoiceRules), [member](const ChoiceRule& r) { return r.member == member; });
-}
-
-void readPlain(AdvXMLParser::Element* node, Fields& fields, const FieldRef& ref)
-{
-    using namespace XmlFieldRules;
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_reference_t<decltype(fields.*member)>;
-            if constexpr (std::is_same_v<T, bool>)
-                readBool(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, int32_t>) {
-                if (const BoundRule* rule = boundRuleOf(member))
-                    readBoundedInt(node, ref.name, fields.*member, rule->low, rule->high);
-                else
-                    readInt(node, ref.name, fields.*member);
-            } else if constexpr (std::is_same_v<T, uint32_t>) {
-                if (!isChoice(member))
-                    readUInt(node, ref.name, fields.*member);
-            } else if constexpr (std::is_same_v<T, double>)
-                readDouble(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, std::wstring>)
-                readString(node, ref.name, fields.*member);
-            else
-                readQString(node, ref.name, fields.*member);
-        },
-        ref.member);
-}
-
-void writePlain(AdvXMLParser::Element* node, const Fields& fields, const FieldRef& ref)
-{
-    using namespace XmlFieldRules;
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_cv_t<std::remove_reference_t<decltype(fields.*member)>>;
-            if constexpr (std::is_same_v<T, bool>)
-                writeBool(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, int32_t>)
-                writeInt(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, uint32_t>)
-                writeUInt(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, double>)
-                writeDouble(node, ref.name, fields.*member);
-            else if constexpr (std::is_same_v<T, std::wstring>)
-                writeString(node, ref.name, fields.*member);
-            else
-                writeQString(node, ref.name, fields.*member);
-        },
-        ref.member);
-}
 
 // The nine cursor settings, in their order.
 bool Fields::* const CursorFields[] = {
@@ -411,10 +311,7 @@ void BrisantoGraphOptions::readFromNode(AdvXMLParser::Element* node)
     if (!XmlFieldRules::overlayActive())
         setDefaults(false);
 
-    for (const MainOptionsXml::FieldRef& ref : MainOptionsXml::FieldTable)
-        MainOptionsXml::readPlain(node, *this, ref);
-    for (const MainOptionsXml::ChoiceRule& rule : MainOptionsXml::ChoiceRules)
-        XmlFieldRules::readChoice(node, rule.name, this->*rule.member, 0, rule.high, rule.outOfRange, rule.absent);
+    XmlFieldTable::readFields<BrisantoGraphOptionsFields>(node, *this, MainOptionsXml::FieldTable);
     levelMeterUpdateFreq = std::clamp(levelMeterUpdateFreq, 1, 10);
     if (initialTimeRangeSeconds < 1)
         initialTimeRangeSeconds = 1;
@@ -447,8 +344,7 @@ void BrisantoGraphOptions::writeToNode(AdvXMLParser::Element* node)
     };
     if (keep)
         swapKept();
-    for (const MainOptionsXml::FieldRef& ref : MainOptionsXml::FieldTable)
-        MainOptionsXml::writePlain(node, *this, ref);
+    XmlFieldTable::writeFields<BrisantoGraphOptionsFields>(node, *this, MainOptionsXml::FieldTable);
     if (keep)
         swapKept();
     if (node)
