@@ -17,7 +17,8 @@ struct DropDown
 };
 
 const std::vector<DropDown>& dropDowns();
-// The commands whose actions the window itself carries, in order.
+// The commands whose actions the window itself carries (key scope WindowKey in the command
+// list), in command order.
 const std::vector<const wchar_t*>& windowLevelCommands();
 
 // Builds the menus (children of the window; opening one runs the window's update pass), sets the
