@@ -572,14 +572,17 @@ void FrequencyViewSpectrogram::followShownColumns()
     const long long moved = static_cast<long long>(input.shownColumns.start - accountedColumns.start) * width;
     SliderData* sliders = viewSession->sliderData();
     // Labels, cursors and handles stay where they are while the picture would move under them.
-    // (The vibrato cycle under the pointer is marked only while its read-out is on.) Sliders in
+    // (The vibrato cycle under the pointer is marked only while its read-out is on and cycles are
+    // highlighted; the read-out alone draws nothing here.) Sliders in
     // columns draw only those in their visible range, which does not follow time; sliders placed
     // in time may come into view as it moves.
     const bool slidersDrawn = sliders && sliders->showSliders && !sliders->activeSliders.empty()
         && (sliders->temporal
             || sliders->firstVisible < std::min(sliders->endVisible, static_cast<int>(sliders->activeSliders.size())));
     const bool fixedOverlays = cursorTimePixel >= 0.0 || slidersHighlightedFlag
-        || (input.useHoverCursor && viewSession->vibratoReadoutActive()) || slidersDrawn;
+        || (input.useHoverCursor && viewSession->vibratoReadoutActive()
+            && Options::BrisantoGraphOptions::current().vibratoDisplay.highlightCurrentCycle)
+        || slidersDrawn;
     const bool whole = hop != accountedHop || !drawingContext.frequencyVertical || length <= 0
         || length != accountedColumns.length() || moved % length != 0 || fixedOverlays;
     const int column = playbackLineDrawn ? currentPlaybackColumn() : -1;

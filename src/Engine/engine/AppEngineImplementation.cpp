@@ -867,6 +867,9 @@ void AppEngineImplementation::stopAll(bool viaState)
         rescanDevices();
     ltas.stopAndWait(false);
     --busy;
+    // What the states asked the views for while they were left (a recording's last range) is
+    // shown now instead of at the user's next touch.
+    commitIfAllowed();
 }
 
 bool AppEngineImplementation::isWaiting() const

@@ -410,12 +410,19 @@ void Recording::leave()
             FileManagerCommands::SessionEditor editor(s->editingSession());
             editor.recordTake(startFrameCount);
         }
+        // The frequency views ran ahead of the growing recording; the take is done, so they end
+        // where it ends, as the timeline does, instead of showing time that holds no sound.
+        s->freqViewModelInput().fitRangeToFile();
         if (MainView* view = s->mainView())
             view->onRecordingStopped();
     }
     engine->notifyNoLevel();
-    if (s)
+    if (s) {
         s->updateViews(0);
+        // The engine is busy while it leaves this state, which holds the views' update back: it
+        // runs once the engine is free again (stopAll commits it).
+        engine->requestUpdate(1, false);
+    }
     recordSession = nullptr;
     stopping = false;
     // A take of the tone generator gives the input back to the device chosen before it.

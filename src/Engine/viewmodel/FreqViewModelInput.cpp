@@ -510,6 +510,26 @@ void FreqViewModelInput::revealPosition(int sample)
         reticuleState->revealPosition(*this, sample);
 }
 
+bool FreqViewModelInput::fitRangeToFile()
+{
+    if (hopSize <= 0 || fileLength <= 0)
+        return false;
+    const std::int64_t end = static_cast<std::int64_t>(hopSize) * requestedColumns.end;
+    if (end <= fileLength)
+        return false;
+    const std::int64_t span = static_cast<std::int64_t>(hopSize) * (requestedColumns.end - requestedColumns.start);
+    if (span >= fileLength) {
+        // As a file of this length is shown when it is opened: all of it across the view.
+        setVisibleRange(FrameRange(0, fileLength));
+    } else {
+        const int first = FVD::floorDiv(fileLength - span, hopSize);
+        requestColumns(FrameRange(first, first + (requestedColumns.end - requestedColumns.start)));
+        setTimeFromSamples(FrameRange(first * hopSize, first * hopSize + static_cast<int>(span)));
+        tellTimeRangeChanged();
+    }
+    return true;
+}
+
 void FreqViewModelInput::followPlayPosition(int p)
 {
     if (hopSize <= 0)

@@ -94,6 +94,10 @@ public:
     void revealPosition(int sample);
     // Moves the requested columns along with a play position (centred or paged).
     void followPlayPosition(int sample);
+    // A requested range that reaches past the end of the file (as one that ran ahead of a
+    // recording does) is brought back: it ends at the file's end, or shows the whole file when the
+    // file is shorter than it. False when it lay within the file already.
+    bool fitRangeToFile();
 
     static const ReticuleSyncState* synchronizedReticule();
     static const ReticuleSyncState* frozenReticule();

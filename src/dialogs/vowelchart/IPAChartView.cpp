@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <list>
 #include <cmath>
 
 namespace IPAChartColours {
@@ -384,14 +385,19 @@ void IPAChartView::drawForeground(QPainter* painter, const QRectF& exposed)
         f2 = shownF2Value;
     } else if (recordingOpen()) {
         x = y = -1.0;
+        // The rulers in the order of their labels fR1, fR2, ...: the resonance rulers first, then
+        // those the user placed on the frequency scale.
         const RulerData& rulers = engine->rulerData(engine->currentFileSession());
-        auto it = rulers.numberedRulers.begin();
-        if (it != rulers.numberedRulers.end()) {
-            f1 = it->value;
-            x = leftMarginPx + horizontal.toPixel(f1);
-            if (++it != rulers.numberedRulers.end()) {
-                f2 = it->value;
-                y = int(vertical.pixelExtent() - vertical.toPixel(f2));
+        int n = 0;
+        for (const std::list<Ruler>* list : {&rulers.numberedRulers, &rulers.freeRulers}) {
+            for (auto it = list->begin(); it != list->end() && n < 2; ++it, ++n) {
+                if (n == 0) {
+                    f1 = it->value;
+                    x = leftMarginPx + horizontal.toPixel(f1);
+                } else {
+                    f2 = it->value;
+                    y = int(vertical.pixelExtent() - vertical.toPixel(f2));
+                }
             }
         }
     }

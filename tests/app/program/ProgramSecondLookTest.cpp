@@ -1,0 +1,188 @@
+// Paths a user takes once the first steps work, worked through the real main window: a recording
+// that has just stopped is shown over the range the timeline shows, without a click; the vowel
+// chart shows where the two frequency rulers placed on the scale cross.
+#include "ProgramTest.h"
+
+#include "../core/AppTestSupport.h"
+
+#include "app/core/MainWindow.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "dialogs/vowelchart/IPAChartView.h"
+#include "options/RulerData.h"
+#include "views/FrequencyView.h"
+#include "views/RangedViewBase.h"
+#include "views/ScaleWindow.h"
+#include "views/document/BrisantoGraphView.h"
+
+#include <QAction>
+#include <QTabBar>
+#include <QTest>
+
+#include <cmath>
+#include <sstream>
+
+namespace ProgramSecondLookDetail {
+
+int framesOf(FileSession* session)
+{
+    return session && session->fileManager() ? int(session->fileManager()->frameCount()) : -1;
+}
+
+// Pixels that differ between two pictures of the same size along a column or a row.
+int changedAlong(const QImage& a, const QImage& b, bool column, int at)
+{
+    int n = 0;
+    const int length = column ? a.height() : a.width();
+    for (int i = 0; i < length; ++i) {
+        const QPoint p = column ? QPoint(at, i) : QPoint(i, at);
+        if (a.valid(p) && b.valid(p) && a.pixel(p) != b.pixel(p))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace ProgramSecondLookDetail
+
+using ProgramSecondLookDetail::framesOf;
+
+class ProgramSecondLook : public ProgramTest
+{
+protected:
+    bool recording() const
+    {
+        AppEngineImplementation* impl = engine().implementation();
+        return impl && engine().currentState() == impl->recordingState();
+    }
+
+    // The frames the spectrogram shows as drawn last (its time scale follows them).
+    FrameRange spectrogramPainted() const
+    {
+        BrisantoGraphView* view = activeDocument();
+        FrequencyView* spectrogram = view ? view->primaryFrequencyView() : nullptr;
+        return spectrogram ? spectrogram->shownFrameRange : FrameRange(-1, -1);
+    }
+
+    // The seconds the spectrogram's time scale ends at, as last drawn.
+    double spectrogramScaleEnd() const
+    {
+        BrisantoGraphView* view = activeDocument();
+        auto* scale = view ? dynamic_cast<ScaleWindow*>(view->pane(PaneIds::FreqViewTimeScale)) : nullptr;
+        return scale ? scale->valueMax : -1.0;
+    }
+
+    // The last frame the time ruler shows (it shows the whole recording).
+    double timeRulerEnd() const
+    {
+        BrisantoGraphView* view = activeDocument();
+        auto* ruler = view ? qobject_cast<RangedViewBase*>(view->pane(PaneIds::TimeRuler)) : nullptr;
+        const WaveViewModelOutput* overview = ruler && ruler->session ? ruler->session->timeRulerWaveModel() : nullptr;
+        return overview ? overview->visible.end * overview->framesPerColumn : -1.0;
+    }
+};
+
+// While a new recording grows, the spectrogram shows a range that runs ahead of it; once the user
+// stops, the spectrogram, its time scale and the timeline end where the recording ends, without a
+// click into the window.
+TEST_F(ProgramSecondLook, AStoppedRecordingIsShownToItsEndWithoutAClick)
+{
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+    FileSession* session = activeSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(framesOf(session), 0);
+
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return recording(); }, 10000)) << "no recording started";
+    const int rate = session->fileManager()->sampleRate();
+    ASSERT_GT(rate, 0);
+    // Two seconds: well inside the range the views show while they wait for more.
+    ASSERT_TRUE(waitFor([session, rate]() { return framesOf(session) >= 2 * rate; }, 60000))
+        << "the recording does not grow: " << framesOf(session) << " frames";
+    EXPECT_TRUE(waitFor([this, session]() { return spectrogramPainted().end > framesOf(session) + 0.5 * session->fileManager()->sampleRate(); }, 5000))
+        << "while recording the spectrogram runs ahead: " << spectrogramPainted().end << " of " << framesOf(session);
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
+
+    const int length = framesOf(session);
+    const FreqViewModelInput& input = session->freqViewModelInput();
+    const double seconds = double(length) / rate;
+    // Within a column of the recording's end: nothing drawn past it, nothing of it cut off.
+    auto endsWithRecording = [&]() {
+        const int hop = std::max(1, input.hopSize);
+        const FrameRange painted = spectrogramPainted();
+        return painted.start == 0 && std::abs(painted.end - length) < hop
+               && std::abs(spectrogramScaleEnd() - seconds) < double(hop) / rate
+               && std::abs(timeRulerEnd() - length) < 2.0 * hop;
+    };
+    const bool ended = waitFor(endsWithRecording, 5000);
+    std::ostringstream what;
+    what << "recording " << length << " frames (" << seconds << " s); spectrogram drew " << spectrogramPainted().start
+         << "-" << spectrogramPainted().end << ", its scale ends at " << spectrogramScaleEnd()
+         << " s, the timeline at frame " << timeRulerEnd() << ", hop " << input.hopSize;
+    EXPECT_TRUE(ended) << what.str();
+}
+
+// Two rulers placed on the frequency scale at the first two resonances of an /a/ (700 and
+// 1150 Hz, as "Insert new ruler here" places them) are the chart's fR1 and fR2: their lines cross
+// at the measured point (F1 700 Hz, F2 1150 Hz) and the read-out names both.
+TEST_F(ProgramSecondLook, TheVowelChartShowsWhereTheTwoFrequencyRulersCross)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("a.wav")), 3.0, 48000, 120.0));
+        runInsideProgram({testFile(QStringLiteral("a.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 144000; }));
+    FileSession* session = activeSession();
+    // The dock's tab, as the user chooses it.
+    QTabBar* tabs = nullptr;
+    int tab = -1;
+    for (QTabBar* bar : window().findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == QStringLiteral("Vowel Chart") && bar->isVisible()) {
+                tabs = bar;
+                tab = i;
+            }
+    ASSERT_NE(tabs, nullptr) << "the docks share one tabbed area at the first start";
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+    IPAChartView* chart = IPAChartView::instance();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(waitFor([chart]() { return chart->isVisible() && !chart->viewport()->visibleRegion().isEmpty(); }, 3000))
+        << "visible " << chart->isVisible() << ", " << chart->width() << " x " << chart->height() << ", tab "
+        << tabs->currentIndex() << " of " << tabs->count() << " (" << tab << ")";
+    settle(500);
+    const QImage before = chart->viewport()->grab().toImage();
+
+    RulerData& rulers = engine().rulerData(session);
+    ASSERT_TRUE(rulers.isEmpty());
+    rulers.addFreeRuler(700.0f);
+    rulers.addFreeRuler(1150.0f);
+    engine().notifyToneGeneratorChanged(nullptr, false);
+    settle(500);
+    const QImage after = chart->viewport()->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+
+    const QPoint point = chart->mapFromScene(chart->positionForValues(700.0f, 1150.0f));
+    ASSERT_TRUE(QRect(QPoint(0, 0), after.size()).contains(point)) << point.x() << "," << point.y();
+    // The fR1 line runs down the chart at F1, the fR2 line across it at F2 (a pixel either way
+    // for rounding and antialiasing).
+    int column = 0;
+    int row = 0;
+    for (int d = -1; d <= 1; ++d) {
+        column = std::max(column, ProgramSecondLookDetail::changedAlong(before, after, true, point.x() + d));
+        row = std::max(row, ProgramSecondLookDetail::changedAlong(before, after, false, point.y() + d));
+    }
+    EXPECT_GT(column, after.height() / 2) << "no fR1 line at x " << point.x();
+    EXPECT_GT(row, after.width() / 2) << "no fR2 line at y " << point.y();
+    // Away from the lines and the read-out the chart is as it was.
+    EXPECT_LT(ProgramSecondLookDetail::changedAlong(before, after, true, point.x() / 2), after.height() / 4);
+}
