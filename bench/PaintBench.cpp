@@ -12,6 +12,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 #include "render/ShaderProgramCache.h"
@@ -33,6 +34,7 @@
 #include <QOpenGLBuffer>
 #include <QSurfaceFormat>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -109,6 +111,13 @@ class Session : public FreqViewSession
 {
 public:
     LinLogConverter& linLogConverter(int index) override { return converters[index & 1]; }
+    const FilterControlLayout& overlayGeometry(int index, int size, bool vertical, int unit) override
+    {
+        FilterControlLayout& layout = overlays[static_cast<size_t>(index & 1)];
+        layoutFilterControls(layout, size, vertical, unit);
+        return layout;
+    }
+    std::array<FilterControlLayout, 2> overlays;
     FreqViewModelInput& inputModel() override { return input; }
     FreqViewModelSpectrogram* spectrogramModel() override { return &spectrogram; }
     FreqViewModelSpectrum* spectrumModel() override { return &spectrum; }

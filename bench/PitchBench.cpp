@@ -2,6 +2,10 @@
 // them, breath noise and pauses) with the default settings, on one worker and on all of them,
 // beside the bare transforms of the same slices (one spectrum transform of the analyser's length
 // and the forward and inverse transforms of the filter's autocorrelation per slice).
+// BM_PitchTrack_Cache's second argument: 1 when the workers read through read caches of their own
+// (the default), 0 when they read the shared source directly; the source here is the file
+// session's own (a recording cache over the file manager reading the sound from a WAV file),
+// so both pay what reading costs in the program.
 // Counters: realTimeFactor (seconds of sound per second), cpuMsPerTrack (process CPU time per
 // minute of sound, all threads), grossErrors (share of truly voiced
 // slices estimated unvoiced or more than 50 cents off), falseVoiced (share of unvoiced slices
@@ -16,6 +20,9 @@
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/analysis/PitchFilter.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/storage/FileManager.h"
+#include "Engine/viewmodel/ReadCaches.h"
 #include "Engine/dsp/FFT.h"
 #include "Engine/pitch/PitchCache.h"
 #include "options/AnalyzerData.h"
@@ -23,7 +30,9 @@
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <sndfile.h>
 
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -157,11 +166,62 @@ void score(const PitchCache& cache, double* gross, double* falseVoiced)
     *falseVoiced = silent > 0 ? static_cast<double>(alarms) / silent : 0.0;
 }
 
+class BenchDeviceOptions : public DeviceOptionsManagerBase
+{
+public:
+    bool isToneGeneratorInput() const override { return false; }
+    ChannelFormat inputChannelFormat() const override { return ChannelFormat::Mono; }
+    BitDepthType inputBitDepthType() const override { return BitDepthType::Float32; }
+    int inputSamplingRate() const override { return kRate; }
+    int inputChannelCount() const override { return 1; }
+    int inputFirstChannel() const override { return 0; }
+    const DeviceInfo* inputDevice() const override { return nullptr; }
+    const DeviceInfo* outputDevice() const override { return nullptr; }
+    int outputDeviceCount() const override { return 0; }
+    int portAudioOutputDevice(int*, int) const override { return -1; }
+};
+
+// The minute as a session reads it: a 16-bit WAV file opened by the file manager, read through
+// the session's recording cache.
+struct FileSource
+{
+    FileSource()
+    {
+        const QString path = dir.path() + "/minute.wav";
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
+        if (!f)
+            return;
+        const auto& s = minuteOfSinging().samples;
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+        files = std::make_unique<FileManager>(&options);
+        if (!files->openForReading(path.toStdWString(), true, nullptr, nullptr, nullptr))
+            return;
+        cache = std::make_unique<RecordingDestCache>(files.get());
+    }
+    QTemporaryDir dir;
+    BenchDeviceOptions options;
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<RecordingDestCache> cache;
+};
+
 void BM_PitchTrack_Cache(benchmark::State& state)
 {
     const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : QThread::idealThreadCount();
-    MemorySource source;
+    const bool readCache = state.range(1) != 0;
     minuteOfSinging();
+    FileSource file;
+    if (!file.cache || file.cache->frameCount() != kFrames) {
+        state.SkipWithError("the minute could not be written and opened");
+        return;
+    }
+    WaveViewModelDataSource& source = *file.cache;
+    const bool before = PitchCache::workersUseReadCache;
+    PitchCache::workersUseReadCache = readCache;
     double gross = 0.0;
     double falseVoiced = 0.0;
     double cpu = 0.0;
@@ -176,13 +236,21 @@ void BM_PitchTrack_Cache(benchmark::State& state)
         score(cache, &gross, &falseVoiced);
         state.ResumeTiming();
     }
+    PitchCache::workersUseReadCache = before;
     state.counters["workers"] = workers;
+    state.counters["readCache"] = readCache ? 1 : 0;
     state.counters["cpuMsPerTrack"] = 1000.0 * cpu / static_cast<double>(state.iterations());
     state.counters["realTimeFactor"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["grossErrors"] = gross;
     state.counters["falseVoiced"] = falseVoiced;
 }
-BENCHMARK(BM_PitchTrack_Cache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PitchTrack_Cache)
+    ->ArgNames({"workers", "readCache"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The geometry the cache uses with the default settings: frame length, hop, slices of the track
 // and the autocorrelation's block.

@@ -561,9 +561,9 @@ bool FreqViewGLPainter::paintOverlay()
         const bool moved = sliders->setTimeRange(t0, t1, key, false);
         overlay.drawSliders(*parent, *sliders, *mapper, sliderDrawer, moved);
         if (!sliders->filters.isEmpty()) {
-            FilterControlLayout layout;
             const int crossExtent = frequencyVertical ? width : height;
-            layoutFilterControls(layout, crossExtent, frequencyVertical, overlay.glyphSize);
+            const FilterControlLayout& layout =
+                session->overlayGeometry(0, crossExtent, frequencyVertical, overlay.glyphSize);
             {
                 FilterDrawContextGL context(&lines);
                 FilterPane pane;

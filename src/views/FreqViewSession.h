@@ -16,6 +16,7 @@ class FileSessionViewData;
 class FrameNumberFormatter;
 class FormantEstimator;
 class FreqViewModelInput;
+struct FilterControlLayout;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class LinLogConverter;
@@ -102,6 +103,9 @@ public:
 
     // Frequency scale 0 (spectrogram) or 1 (spectrum).
     virtual LinLogConverter& linLogConverter(int index) = 0;
+    // The band controls' layout across pane 0 (spectrogram) or 1 (spectrum), kept by the session
+    // for the extent, orientation and button size asked for (unit 0: the sliders' handle size).
+    virtual const FilterControlLayout& overlayGeometry(int index, int size, bool vertical, int unit) = 0;
     virtual FreqViewModelInput& inputModel() = 0;
     virtual FreqViewModelSpectrogram* spectrogramModel() = 0;
     virtual FreqViewModelSpectrum* spectrumModel() = 0;

@@ -122,7 +122,8 @@ void FrequencyView::syncSliderMapper()
 void FrequencyView::filterPane(FilterPane& pane, FilterControlLayout& layout) const
 {
     const bool vertical = drawingContext.frequencyVertical;
-    layoutFilterControls(layout, vertical ? width : height, vertical, 0);
+    // The session keeps the pane's layout (laid out with the panes, read by the painters too).
+    layout = viewSession->overlayGeometry(isSecondary ? 1 : 0, vertical ? width : height, vertical, 0);
     pane.frequencyScale = frequencyConverter;
     pane.vertical = vertical;
     pane.width = width;

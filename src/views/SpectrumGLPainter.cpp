@@ -219,9 +219,8 @@ bool SpectrumGLPainter::paintOverlay()
     if (sliders && mapper && !sliders->temporal)
         overlay.drawSliders(*parent, *sliders, *mapper, sliderDrawer, false);
     if (sliders && !sliders->filters.isEmpty()) {
-        FilterControlLayout layout;
-        layoutFilterControls(layout, frequencyVertical ? int(width) : int(height), frequencyVertical,
-                             overlay.glyphSize);
+        const FilterControlLayout& layout =
+            session->overlayGeometry(1, frequencyVertical ? int(width) : int(height), frequencyVertical, overlay.glyphSize);
         {
             FilterDrawContextGL context(&filterLines);
             FilterPane pane;

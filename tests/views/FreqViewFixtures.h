@@ -10,12 +10,14 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/ResonanceNode.h"
 #include "options/SliderData.h"
 #include "render/DocumentHost.h"
 #include "views/FreqViewSession.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -85,6 +87,14 @@ class FakeSession : public FreqViewSession
 {
 public:
     LinLogConverter& linLogConverter(int index) override { return converters[index & 1]; }
+    // Laid out as the session lays it out, for what is asked.
+    const FilterControlLayout& overlayGeometry(int index, int size, bool vertical, int unit) override
+    {
+        FilterControlLayout& layout = overlays[static_cast<size_t>(index & 1)];
+        layoutFilterControls(layout, size, vertical, unit);
+        return layout;
+    }
+    std::array<FilterControlLayout, 2> overlays;
     FreqViewModelInput& inputModel() override { return input; }
     FreqViewModelSpectrogram* spectrogramModel() override { return &spectrogram; }
     FreqViewModelSpectrum* spectrumModel() override { return &spectrum; }

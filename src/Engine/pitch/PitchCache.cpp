@@ -126,8 +126,11 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     waitForJob();
     frameLength = length;
     hop = h;
-    const int rate = source ? source->sampleRate() : 0;
+    const int rate = sharedSource ? sharedSource->sampleRate() : 0;
     pitchCacheDetail::setUpPitchAnalysis(*pitchFilter, *analyzer, rate, pitchSettings);
+    // Ten seconds at the source's rate; made again only when the rate changes its size.
+    if (sharedSource && (!readCache || readCache->windowSize() != readCaches::capacityFor(rate)))
+        readCache = std::make_unique<PlaybackReadCache>(sharedSource);
     // Room for the frames of kReadSlices consecutive slices, which overlap by length - hop.
     const int chunk = std::max(length, 0) + (PitchCache::kReadSlices - 1) * std::max(h, 0);
     sampleBuffer.resize(static_cast<size_t>(std::max(chunk, 0)));
@@ -138,7 +141,12 @@ void PitchCacheThread::setSource(WaveViewModelDataSource* s)
 {
     stop();
     waitForJob();
+    sharedSource = s;
     source = s;
+    if (readCache && s)
+        readCache->rebind(s);
+    else
+        readCache.reset();
 }
 
 void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
@@ -157,6 +165,14 @@ void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
     else
         joins.clear();
     tracks.clamped.assign(static_cast<size_t>(slices.length()), 0.1f); // the job allocates nothing
+    // The sound may have changed since the last job: its read cache starts empty.
+    if (readCache && sharedSource) {
+        readCache->rebind(sharedSource);
+        source = PitchCache::workersUseReadCache ? static_cast<WaveViewModelDataSource*>(readCache.get())
+                                                 : sharedSource;
+    } else {
+        source = sharedSource;
+    }
     running.store(true);
     updateID = id;
     release();
@@ -314,7 +330,8 @@ void PitchCache::setDataSource(WaveViewModelDataSource* s, bool filtered, bool r
 {
     for (auto& t : threads)
         t->stop();
-    // Workers read the shared source directly; it does its own locking.
+    // Workers read the new source through their own read caches (or directly); it does its own
+    // locking.
     for (auto& t : threads)
         t->setSource(s);
     // Reports still queued from the old source are dropped.

@@ -14,6 +14,7 @@
 #include "Engine/frames/FrameAnalysisCache.h"
 #include "Engine/pitch/PitchCurve.h"
 #include "Engine/pitch/PitchDataSource.h"
+#include "Engine/viewmodel/ReadCaches.h"
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 #include "options/EggVibratoSettings.h"
@@ -82,7 +83,13 @@ public:
     PitchUpdateThreadClient* client = nullptr;
     std::int32_t frameLength = 0;
     std::int32_t hop = 0;
+    // What the job reads: the worker's own read cache, or the cache's source itself when workers
+    // read it directly (PitchCache::workersUseReadCache).
     WaveViewModelDataSource* source = nullptr;
+    WaveViewModelDataSource* sharedSource = nullptr;
+    // A read-ahead window over the shared source: the job takes the source's lock once per
+    // window instead of once per few slices. Sized for the source's rate by configure.
+    std::unique_ptr<PlaybackReadCache> readCache;
     std::unique_ptr<tartini::Tartini3> pitchFilter;
     std::unique_ptr<FrequencyAndPitchAnalyzer> analyzer;
     std::int32_t index = 0;
@@ -130,6 +137,8 @@ public:
     static constexpr double kReportIntervalMs = 40.0;
     // Slices whose frames a worker reads at once.
     static constexpr int kReadSlices = 32;
+    // Whether workers read the sound through read caches of their own (taken when a job starts).
+    static inline bool workersUseReadCache = true;
     // While an update runs, updatedPitchCache comes at most this often (and once at its end).
     static constexpr int kAnnounceIntervalMs = 250;
     // A step of more than this many cents is a break, not a glide.

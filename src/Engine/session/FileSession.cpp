@@ -28,6 +28,7 @@
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/OvertoneSlider.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <QDateTime>
@@ -382,6 +383,19 @@ std::int64_t FileSession::sessionRecordId() const { return impl->sessionRecordId
 const std::vector<FileSession*>& FileSession::sessionsOfFile() const { return impl->windows; }
 int FileSession::sessionCountOfFile() const { return static_cast<int>(impl->windows.size()); }
 LinLogConverter& FileSession::linLogConverter(int index) const { return view->frequencyScales[index == 0 ? 0 : 1]; }
+
+const FilterControlLayout& FileSession::overlayGeometry(int index, int size, bool vertical, int unit) const
+{
+    FileSessionViewData::StaffLayout& staff = view->staffLayouts[index == 0 ? 0 : 1];
+    const int u = unit > 0 ? unit : SliderMetrics::get().oddHandleSize;
+    if (staff.size != size || staff.vertical != vertical || staff.unit != u) {
+        layoutFilterControls(staff.layout, size, vertical, u);
+        staff.size = size;
+        staff.vertical = vertical;
+        staff.unit = u;
+    }
+    return staff.layout;
+}
 FreqViewModelInput& FileSession::freqViewModelInput() const { return view->analysisInput; }
 FreqViewModelSpectrogram& FileSession::spectrogramModel() const { return view->spectrogramModel; }
 FreqViewModelSpectrum& FileSession::spectrumModel() const { return view->spectrumModel; }
@@ -1207,6 +1221,8 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     // The input follows the window's display mode: its strategy decides how columns and hop fit
     // the visible range.
     v.analysisInput.setDisplayMode(static_cast<int>(options.analyzerDisplayMode), cursor());
+    // The spectrogram pane's band controls are laid out with the pane.
+    overlayGeometry(0, spectrogramWidth, spectrogramOrientation);
     if (!impl->layoutInitialised) {
         resetVisibleRange();
         impl->layoutInitialised = true;

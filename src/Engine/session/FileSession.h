@@ -32,6 +32,7 @@ class FreqViewModelInput;
 class FreqViewModelSpectrogram;
 class FreqViewModelSpectrum;
 class LinLogConverter;
+struct FilterControlLayout;
 class MainView;
 class PitchCache;
 class PlaybackDataSource;
@@ -120,6 +121,10 @@ public:
     FileManagerCommands::EditingSession& editingSession();
     FileSessionViewData* viewData() const { return view.get(); }
     LinLogConverter& linLogConverter(int index) const;
+    // The overlay geometry of pane 0 (spectrogram) or 1 (spectrum) for a pane extent across the
+    // frequency axis, its orientation and a button size (0: the sliders' handle size); made
+    // again only when one of them changed since it was last laid out.
+    const FilterControlLayout& overlayGeometry(int index, int size, bool vertical, int unit = 0) const;
     FreqViewModelInput& freqViewModelInput() const;
     FreqViewModelSpectrogram& spectrogramModel() const;
     FreqViewModelSpectrum& spectrumModel() const;

@@ -40,8 +40,10 @@ FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     waveSummary = std::make_unique<WaveViewData>(recordingCache.get());
     // A long file's summary is built on a worker so that its window appears before it is done.
     waveSummary->setClient(this);
-    // A worker per core: opening a long recording waits for its whole pitch track.
-    pitchCache = std::make_unique<PitchCache>(recordingCache.get(), QThread::idealThreadCount(), this);
+    // Workers for 0.6 of the cores (the cache's own count): they run on the global thread pool,
+    // and Qt's image conversions and scaling wait on that pool too. Workers on every one of its
+    // threads held the first picture of a long recording back until its whole pitch track was done.
+    pitchCache = std::make_unique<PitchCache>(recordingCache.get(), 0, this);
     pitchCache->setBoundaries(&markerRanges);
     cacheFileRecord = std::make_unique<CacheFileRecord>(QString(), &e->cacheFiles(), db);
     eggSource = std::make_unique<EggFileManagerProxy>(fileManager.get());

@@ -12,6 +12,7 @@
 #include "Engine/viewmodel/FreqViewMarker.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
+#include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 
 #include <QRect>
@@ -105,6 +106,17 @@ public:
     std::unique_ptr<SelectionLTASRequest> ltasRequest;
     // The window's formant estimation (the resonance curve of the spectrum pane).
     std::unique_ptr<FormantEstimator> formantEstimator;
+    // The overlay geometry of the spectrogram pane (0) and of the spectrum pane (1): where the
+    // frequency bands' buttons and strength scale lie across the pane. Laid out with the panes
+    // and kept for the extent, orientation and button size it was made for.
+    struct StaffLayout
+    {
+        FilterControlLayout layout;
+        int size = -1;
+        bool vertical = true;
+        int unit = 0;
+    };
+    std::array<StaffLayout, 2> staffLayouts;
     // Optional override of the per-tick view update (index -1: none).
     std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
     int playPositionHookIndex = -1;

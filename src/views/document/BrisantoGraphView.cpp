@@ -503,6 +503,8 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         return;
     }
     fileSession->setViewGeometry(orientation, across, along, spectrumVertical, spectrumAcross, spectrumAlong);
+    // The spectrum pane's band controls are laid out with it (the spectrogram's by the session).
+    fileSession->overlayGeometry(1, spectrumAcross, spectrumVertical);
 
     const int kind = mode ? mode->displayType() : 2;
     auto replacePrimary = [&](bool spectrum) {

@@ -407,6 +407,11 @@ LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)
     return session->linLogConverter(index & 1);
 }
 
+const FilterControlLayout& FileSessionViewAdapter::overlayGeometry(int index, int size, bool vertical, int unit)
+{
+    return session->overlayGeometry(index & 1, size, vertical, unit);
+}
+
 FreqViewModelInput& FileSessionViewAdapter::inputModel()
 {
     return session->freqViewModelInput();

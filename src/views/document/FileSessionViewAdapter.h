@@ -90,6 +90,7 @@ public:
 
     // ---- FreqViewSession
     LinLogConverter& linLogConverter(int index) override;
+    const FilterControlLayout& overlayGeometry(int index, int size, bool vertical, int unit) override;
     FreqViewModelInput& inputModel() override;
     FreqViewModelSpectrogram* spectrogramModel() override;
     FreqViewModelSpectrum* spectrumModel() override;

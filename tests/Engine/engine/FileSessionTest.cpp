@@ -17,6 +17,8 @@
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/FilterOverlay.h"
+#include "options/OvertoneSlider.h"
 #include "options/SliderData.h"
 
 #include <sndfile.h>
@@ -487,6 +489,43 @@ TEST_F(FileSessions, LaidOutPanesTakeTheAnalysersGeometryAndFollowNewAnalysisSet
     EXPECT_EQ(s->spectrogramModel().columnStore().geometry().binCount, 512);
     EXPECT_EQ(s->spectrumModel().binCount, 1024);
     EXPECT_EQ(s->spectrumModel().binMap.rows, 180);
+}
+
+TEST_F(FileSessions, TheWindowKeepsItsPanesBandControlLayoutsLaidOutWithThePanes)
+{
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    const int unit = SliderMetrics::get().oddHandleSize;
+    auto same = [](const FilterControlLayout& a, const FilterControlLayout& b) {
+        return a.zones == b.zones && a.sliderStart == b.sliderStart && a.sliderEnd == b.sliderEnd &&
+               a.neutralPixel == b.neutralPixel && a.margin == b.margin && a.farMargin == b.farMargin;
+    };
+    struct Case
+    {
+        int across;
+        bool vertical;
+    };
+    for (const Case c : {Case{300, true}, Case{420, true}, Case{260, false}}) {
+        SCOPED_TRACE(c.across);
+        s->setViewGeometry(c.vertical, c.across, 200, true, 150, 180);
+        FileSessionViewData::StaffLayout& kept = s->viewData()->staffLayouts[0];
+        // Laid out with the spectrogram pane, before any view asks.
+        EXPECT_EQ(kept.size, c.across);
+        EXPECT_EQ(kept.vertical, c.vertical);
+        FilterControlLayout expected;
+        layoutFilterControls(expected, c.across, c.vertical, unit);
+        EXPECT_TRUE(same(kept.layout, expected));
+        // A view asking for the same pane gets the kept record, not a new one.
+        const FilterControlLayout& asked = s->overlayGeometry(0, c.across, c.vertical);
+        EXPECT_EQ(&asked, &kept.layout);
+        EXPECT_TRUE(same(s->overlayGeometry(0, c.across, c.vertical, unit), expected));
+    }
+    // The spectrum pane's record is its own; another extent lays it out again.
+    FilterControlLayout spectrum;
+    layoutFilterControls(spectrum, 150, true, unit);
+    EXPECT_TRUE(same(s->overlayGeometry(1, 150, true), spectrum));
+    layoutFilterControls(spectrum, 90, false, unit);
+    EXPECT_TRUE(same(s->overlayGeometry(1, 90, false), spectrum));
+    EXPECT_EQ(s->viewData()->staffLayouts[1].size, 90);
 }
 
 // The cursor spectrum's pitch is analysed at the cursor by the window's own pitch chain, so it is

@@ -37,6 +37,12 @@ public:
     }
     int frameCount() override { return length_.load(); }
     void setLength(int n) { length_.store(std::min(n, static_cast<int>(samples_.size()))); }
+    // Only while no worker reads.
+    void replace(std::vector<float> samples)
+    {
+        samples_ = std::move(samples);
+        length_.store(static_cast<int>(samples_.size()));
+    }
     void readFrames(float* buffer, int start, int count, bool, bool) override
     {
         reads.fetch_add(1);
@@ -321,6 +327,47 @@ TEST(PitchCache, BackgroundResultEqualsSynchronousResult)
     }
 }
 
+TEST(PitchCache, WorkersReadThroughTheirOwnReadCachesAndNeverStaleSound)
+{
+    auto steady = [](double) { return 330.0; };
+    GeneratedSound sound(voice(8.0, vibratoHz), kRate);
+    const bool before = PitchCache::workersUseReadCache;
+    std::vector<float> tracks[2];
+    int reads[2] = {0, 0};
+    for (bool readCache : {false, true}) {
+        SCOPED_TRACE(readCache);
+        PitchCache::workersUseReadCache = readCache;
+        sound.replace(voice(8.0, vibratoHz));
+        PitchCache cache(&sound, 2, nullptr);
+        ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
+        sound.reads.store(0);
+        cache.recalculateAll(false);
+        cache.waitForUpdate();
+        reads[readCache] = sound.reads.load();
+        tracks[readCache] = trackOf(cache);
+
+        // The sound changes between two jobs over the same slices: what a worker read for the
+        // first must not come back in the second.
+        sound.replace(voice(8.0, steady));
+        cache.recalculateAll(false);
+        cache.waitForUpdate();
+        const auto changed = trackOf(cache);
+        int voiced = 0;
+        for (size_t k = 0; k < changed.size(); ++k) {
+            if (changed[k] <= 0.0f)
+                continue;
+            ++voiced;
+            ASSERT_LT(std::fabs(cents(changed[k], 330.0)), 10.0) << k;
+        }
+        EXPECT_GT(voiced, static_cast<int>(changed.size()) * 9 / 10);
+    }
+    PitchCache::workersUseReadCache = before;
+    EXPECT_EQ(tracks[0], tracks[1]);
+    // Ten seconds of sound per read instead of a few slices per read.
+    EXPECT_GT(reads[0], 20);
+    EXPECT_LE(reads[1], 6);
+}
+
 TEST(PitchCache, OverlappingRequestsMergeIntoOneUpdate)
 {
     GeneratedSound sound(voice(3.0, vibratoHz), kRate);
@@ -394,8 +441,8 @@ TEST(PitchCache, DestroyingMidUpdateWaitsAndEmitsNothingAfterwards)
     QObject::connect(cache.get(), &PitchCache::updatedPitchCache, count);
     QObject::connect(cache.get(), &PitchCache::updateFinished, [&] { ++finished; });
     cache->recalculateAll(false);
-    // Each read covers the frames of several slices.
-    ASSERT_TRUE(waitUntil([&] { return sound.reads.load() > 8; }));
+    // Every worker has begun: its first read (through its read cache, ten seconds of sound).
+    ASSERT_TRUE(waitUntil([&] { return sound.reads.load() >= 4; }));
     ASSERT_GT(cache->pendingJobCount(), 0);
     cache.reset();
     gone.store(true);

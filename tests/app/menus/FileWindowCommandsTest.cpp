@@ -10,6 +10,8 @@
 #include "Engine/storage/FileManager.h"
 #include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/files/CombineMonoToStereoDialog.h"
+#include "dialogs/files/FileProgressDialog.h"
+#include "Engine/engine/MainAppWindow.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
@@ -18,11 +20,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <sndfile.h>
 
@@ -404,4 +408,56 @@ TEST_F(FileWindowCommands, ExportDataOpensOneExportWindowOverTheMainWindowShowin
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(ExportDataDialog::instance, nullptr);
+}
+
+TEST_F(FileWindowCommands, AnEditsProgressShowsInTheMainWindowsDialogAndCanBeCancelled)
+{
+    FileSessionManager::MainAppWindow* host = FileSessionManager::MainAppWindow::instance();
+    ASSERT_EQ(host, static_cast<FileSessionManager::MainAppWindow*>(window.get()));
+    // Without a document there is nothing to show progress for.
+    EXPECT_EQ(host->beginProgress(QString(), false), nullptr);
+
+    const QString file = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(FwcTest::writeSound(file, 16000, 1, 16000, FwcTest::sine(0.25f, 0.01)));
+    ASSERT_TRUE(window->openFile(file, 1, 1));
+    WaveViewLoadListener* progress = host->beginProgress(QString(), false);
+    ASSERT_NE(progress, nullptr);
+    QPointer<FileProgressDialog> dialog = dynamic_cast<FileProgressDialog*>(progress);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    double now = 0.0;
+    dialog->setClock([&now] { return now; });
+
+    // A conversion reports as the format converter does; the dialog comes up on its own when the
+    // work goes on for a while, with the share done and the time left.
+    progress->start(QStringLiteral("Convert file format"), false);
+    EXPECT_TRUE(progress->progress(10.0));
+    QElapsedTimer waited;
+    waited.start();
+    while (!dialog->isVisible() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(dialog->isVisible());
+    now = 2000.0;
+    EXPECT_TRUE(progress->progress(50.0));
+    EXPECT_EQ(dialog->value(), 50);
+    EXPECT_TRUE(dialog->labelText().contains(QStringLiteral("Convert file format")));
+
+    // Its Cancel button tells the converter to stop at its next report.
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    now = 3000.0;
+    EXPECT_FALSE(progress->progress(60.0));
+
+    // The next edit's progress replaces the dialog; ending it takes the dialog away.
+    WaveViewLoadListener* next = host->beginProgress(QStringLiteral("Normalize"), false);
+    ASSERT_NE(next, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isNull());
+    QPointer<FileProgressDialog> second = dynamic_cast<FileProgressDialog*>(next);
+    ASSERT_TRUE(second);
+    host->endProgress();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second.isNull());
 }
