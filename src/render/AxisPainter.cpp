@@ -178,6 +178,7 @@ int AxisPainter::scaledTitleGap()
 void AxisPainter::prepare(Pass& pass)
 {
     tickLines.clear();
+    wholeLabelsDrawn = 0;
     if (labelPositions)
         labelPositions->clear();
     QPen pen(ColorTable::qColor(AxisPainterDetail::ScaleFont));
@@ -369,8 +370,18 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
                 }
                 break;
             }
-            if (!drawn)
+            if (!drawn) {
                 length = sizes[3];
+            } else {
+                // Along the axis a label spans its width, unless it stands upright beside a vertical axis;
+                // it counts when it lies wholly inside the picture.
+                const int along = horizontal || placement == Placement::VerticalRotated ? w : h;
+                const QPaintDevice* device = p.device();
+                const double ratio = device ? device->devicePixelRatioF() : 1.0;
+                const int pictureEnd = device ? int((horizontal ? device->width() : device->height()) / ratio) : 0;
+                if (pos - (along >> 1) >= 0 && pos - (along >> 1) + along <= pictureEnd)
+                    ++wholeLabelsDrawn;
+            }
         }
         switch (placement) {
         case Placement::HorizontalTop:

@@ -57,6 +57,9 @@ public:
     QPen tickPen;
     std::vector<QLine> tickLines;
     std::vector<double>* labelPositions = nullptr;
+    // Tick labels of the last linear axis drawn that lie wholly inside the picture painted on (a
+    // label cut by its edge or left out under the title does not count).
+    int wholeLabelsDrawn = 0;
     bool highDpi;
     std::array<int, 12> sizes{};
     bool timeMode = false;

@@ -323,8 +323,11 @@ int BrisantoGraphView::computeLayout(const Options::WindowLayout* layout, HitTes
     in.contactQuotientVertical = contactQuotientSizer.thickness(false);
     vibratoScaleSizer.setHorizontal(false);
     in.vibratoScaleVertical = vibratoScaleSizer.thickness(false);
-    // A strip's scale shows its title (up to three lines) and two labelled ticks below it.
-    in.minimumStripHeight = 5 * vibratoScaleSizer.fontHeight;
+    // A strip's scale shows its title and labelled ticks below it. The vibrato scales' titles take
+    // three lines at the top and their labels keep the tick step of the whole axis, so their strips
+    // need more room before numbers come out below the title.
+    const bool vibratoStrips = (in.visibility & 0x8000000u) != 0;
+    in.minimumStripHeight = (vibratoStrips ? 8 : 5) * vibratoScaleSizer.fontHeight;
     ScaleWindowSizeCalculator legendSizer(5);
     in.legendLabelWidth = legendSizer.painter.labelWidth(false);
     in.ambitusThickness0 = ambitusSizer0 ? ambitusSizer0->thickness() : 0;

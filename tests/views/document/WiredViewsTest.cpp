@@ -756,8 +756,9 @@ TEST_F(WiredViewsTest, EveryStripHasRoomForItsScaleAndAMonoRecordingHasNoEggHist
     auto* extentScale = view->paneAs<VibratoExtentScale>(PaneIds::VibratoExtentScale);
     ASSERT_NE(rateScale, nullptr);
     ASSERT_NE(extentScale, nullptr);
-    EXPECT_GE(rateScale->tickList.size(), 2u) << "the rate scale labels its axis";
-    EXPECT_GE(extentScale->tickList.size(), 2u) << "the extent scale labels its axis";
+    // Numbers actually drawn whole below the three-line titles, not only labelled tick positions.
+    EXPECT_GE(rateScale->painter.wholeLabelsDrawn, 1) << "the rate scale shows no number";
+    EXPECT_GE(extentScale->painter.wholeLabelsDrawn, 1) << "the extent scale shows no number";
 
     FileSession* session = view->session();
     ASSERT_NE(session->shortTermWaveViewModel(), nullptr);
@@ -1408,7 +1409,9 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     if (HasFatalFailure())
         return;
     initialSeconds = 2;
-    openTone(10, 0x8 | 0x80 | 0x10 | 0x4 | 0x100000 | 0x8000000, rate);
+    // Tall enough that the tempered stripes, a fixed number of rows, leave most of the
+    // spectrogram's rows to the playback line beside the two timeline strips.
+    openTone(10, 0x8 | 0x80 | 0x10 | 0x4 | 0x100000 | 0x8000000, rate, QSize(900, 800));
     if (HasFatalFailure())
         return;
     FileSession* session = view->session();
