@@ -2,9 +2,16 @@
 
 set(QD_WARNINGS -Wall -Wextra)
 
-# Leaks of the system libraries below Qt are not ours to mend: the tests' leak checker skips them
-# (see the file), and reports every other leak.
-set(QD_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+# Run-time settings of the sanitizer builds, in the environment of every test (and so of the
+# program a test starts); a build without sanitizers ignores them. Leaks of the system libraries
+# below Qt are not ours to mend: the leak checker skips them (see the file) and reports every other
+# leak. Undefined behaviour ends the test with its stack. ThreadSanitizer's file lists races wholly
+# inside other libraries; its library settings are built in (foundation/ThreadSanitizerSettings.h).
+set(QD_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 
 # Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
 set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
@@ -42,7 +49,7 @@ function(qd_add_test folder)
   endif()
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
-  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
+  set(env "QT_QPA_PLATFORM=offscreen;${QD_SANITIZER_ENV}")
   if(ARG_SERIAL_FILTER)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_FILTER}"
       PROPERTIES ENVIRONMENT "${env}")
@@ -83,6 +90,6 @@ function(qd_add_fuzz name)
     add_test(NAME fuzz_replay.${name}
              COMMAND fuzz_replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT
-                         "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
+                         "QT_QPA_PLATFORM=offscreen;${QD_SANITIZER_ENV}")
   endif()
 endfunction()
