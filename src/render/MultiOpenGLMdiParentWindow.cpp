@@ -63,6 +63,7 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     // Part of a move in the display server found nothing on screen to copy: draw it all again.
     presenter.onUncopiedArea = [this] { requestUpdate(); };
     customUIChanged();
+    watchTopLevel();
 }
 
 MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
@@ -182,8 +183,64 @@ void MultiOpenGLMdiParentWindow::requestScroll(const QRect& deviceRect, int dx)
     scheduleFrame();
 }
 
+void MultiOpenGLMdiParentWindow::watchTopLevel()
+{
+    QWindow* top = this;
+    while (top->parent())
+        top = top->parent();
+    if (top == watchedTopLevel.data())
+        return;
+    if (watchedTopLevel)
+        watchedTopLevel->removeEventFilter(this);
+    watchedTopLevel = top == this ? nullptr : top;
+    if (watchedTopLevel)
+        watchedTopLevel->installEventFilter(this);
+}
+
+bool MultiOpenGLMdiParentWindow::hiddenFromView() const
+{
+    // A child window keeps its own exposure when its top-level window is unmapped or minimised.
+    const QWindow* top = watchedTopLevel.data();
+    if (!top)
+        return false;
+    return !top->isExposed() || (top->windowStates() & Qt::WindowMinimized) != 0;
+}
+
+bool MultiOpenGLMdiParentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedTopLevel.data()) {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            // The platform changes the window's state after its event filters saw the event.
+            QMetaObject::invokeMethod(this, &MultiOpenGLMdiParentWindow::checkShownAgain, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QOpenGLWindow::eventFilter(watched, event);
+}
+
+void MultiOpenGLMdiParentWindow::checkShownAgain()
+{
+    if (!frameOwedWhileHidden || hiddenFromView())
+        return;
+    frameOwedWhileHidden = false;
+    // What the window showed before it was hidden is stale: one whole frame catches up.
+    requestUpdate();
+    emit shownAgain();
+}
+
 void MultiOpenGLMdiParentWindow::scheduleFrame()
 {
+    // Nobody would see it: drawn whole when the window is shown again.
+    watchTopLevel();
+    if (hiddenFromView()) {
+        frameOwedWhileHidden = true;
+        return;
+    }
     // While the render loop runs, a request between ticks waits for the next tick: views whose
     // results arrive from their own threads, or that ask again after a frame, would otherwise get
     // frames as fast as the renderer draws them, far more often than the screen shows them.
