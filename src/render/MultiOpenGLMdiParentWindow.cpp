@@ -200,8 +200,9 @@ void MultiOpenGLMdiParentWindow::watchTopLevel()
 bool MultiOpenGLMdiParentWindow::hiddenFromView() const
 {
     // A child window keeps its own exposure when its top-level window is unmapped or minimised.
-    const QWindow* top = watchedTopLevel.data();
-    if (!top)
+    // A window not shown yet has nothing to catch up with: its first showing draws it whole.
+    const QWindow* top = watchedTopLevel ? watchedTopLevel.data() : this;
+    if (!top->handle())
         return false;
     return !top->isExposed() || (top->windowStates() & Qt::WindowMinimized) != 0;
 }
@@ -841,6 +842,8 @@ void MultiOpenGLMdiParentWindow::releaseScrollBuffer()
 
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)
 {
+    if (!watchedTopLevel && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange))
+        QMetaObject::invokeMethod(this, &MultiOpenGLMdiParentWindow::checkShownAgain, Qt::QueuedConnection);
     if (event->type() == QEvent::Expose || event->type() == QEvent::Resize) {
         // Whatever the window showed before is gone or the wrong size.
         fullFramePending = true;
