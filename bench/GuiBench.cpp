@@ -107,8 +107,10 @@ struct Document : benchHost::DocumentWindowHost
     bool ok = false;
 };
 
-void report(benchmark::State& state, double cpu, long long frames, long long partialFrames)
+void report(benchmark::State& state, double cpu, long long frames, long long partialFrames, long long pixels = 0)
 {
+    // What the frames cost the rasteriser: the device pixels they redrew, per frame.
+    state.counters["pixelsPerFrame"] = frames > 0 ? static_cast<double>(pixels) / static_cast<double>(frames) : 0.0;
     state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
     state.counters["framesDrawn"] = static_cast<double>(frames);
     // Frames that redrew and presented only the changed rectangles.
@@ -124,6 +126,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     }
     const long long frames = document.window->framesDrawn;
     const long long partial = document.window->partialFramesDrawn;
+    const long long pixels = document.window->pixelsDrawn;
     double cpu = 0.0;
     for (auto _ : state) {
         FreqViewModelInput& input = document.view->session()->freqViewModelInput();
@@ -138,7 +141,8 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
             document.engine->updateViews();
         });
     }
-    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
+    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial,
+           document.window->pixelsDrawn - pixels);
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

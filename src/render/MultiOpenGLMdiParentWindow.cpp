@@ -406,6 +406,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
     pendingDamage.clear();
     pendingScrolls.clear();
     lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    pixelsDrawn += static_cast<long long>(lastFullFrameSize.width()) * lastFullFrameSize.height();
     drawingWholeFrame = true;
     drawScene();
     drawingWholeFrame = false;
@@ -729,6 +730,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         }
     }
     framePasses = nullptr;
+    for (const QRect& rect : rects)
+        pixelsDrawn += static_cast<long long>(rect.width()) * rect.height();
     if (!full)
         lastDamage = rects;
     f->glEnable(GL_MULTISAMPLE);

@@ -112,6 +112,8 @@ public:
     // all of this rectangle (device pixels, top-left origin), adding a pass for it at the end of
     // the frame where none does. False when no frame is being drawn.
     bool redrawInThisFrame(const QRect& deviceRect);
+    // The device pixels the frames since the window was made redrew (a frame's passes together).
+    long long pixelsDrawn = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
