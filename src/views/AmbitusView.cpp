@@ -266,7 +266,8 @@ void AmbitusView::customUIChanged()
 
 void AmbitusView::tonesChanged(ToneSelectionOwner*, int, int)
 {
-    OpenGLChildWindow::invalidate();
+    // The staff's notes are drawn in this pane alone.
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void AmbitusView::contextMenu(QContextMenuEvent* event)

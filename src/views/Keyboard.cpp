@@ -300,8 +300,10 @@ void Keyboard::contextMenu(QContextMenuEvent* event)
 
 void Keyboard::tonesChanged(ToneSelectionOwner*, int, int)
 {
+    // The pressed keys are drawn in this pane alone: the rest of the window need not be redrawn
+    // at every new note of the sound.
     imageValid = false;
-    OpenGLChildWindow::invalidate();
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void Keyboard::axisChanged()
@@ -538,7 +540,7 @@ void KeyboardView::customUIChanged()
 
 void KeyboardView::tonesChanged(ToneSelectionOwner*, int, int)
 {
-    OpenGLChildWindow::invalidate();
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void KeyboardView::axisChanged()

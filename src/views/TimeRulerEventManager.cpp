@@ -193,6 +193,17 @@ bool TimeRulerEventManager::spectrumNeeded() const
            (environment && environment->trackPitchNoteDispatch());
 }
 
+bool TimeRulerEventManager::spectrumWantedNow()
+{
+    if (!spectrumNeeded())
+        return false;
+    if (environment->viewsHidden()) {
+        spectrumOwed = true;
+        return false;
+    }
+    return true;
+}
+
 void TimeRulerEventManager::requestSpectrum(int position, int limit, bool fromCursor, bool force)
 {
     spectrumThread.request(position, limit, fromCursor, force);
@@ -228,9 +239,23 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     if (!holdRuler)
         followTimeRuler();
 
+    // Seen again: what was skipped meanwhile is asked for now, whatever changed.
+    if ((spectrumOwed || spectrogramOwed) && !environment->viewsHidden()) {
+        // The levels below ask for both themselves.
+        const bool wholeUpdate = level < kLevelNone && level != kLevelCursor && level != kLevelHover
+                                 && level != kLevelAverageReady;
+        if (spectrogramOwed && spectrogramViewPresent && !wholeUpdate)
+            requestSpectrogram(*input);
+        if (spectrumOwed && spectrumNeeded() && !wholeUpdate && level != kLevelCursor) {
+            const int position = recording ? std::min(cursor, fileLength) : cursor + half;
+            requestSpectrum(position, fileLength, fromCursor, true);
+        }
+        spectrumOwed = spectrogramOwed = false;
+    }
+
     if (level < kLevelNone) {
         if (level == kLevelCursor) {
-            if (spectrumNeeded()) {
+            if (spectrumWantedNow()) {
                 const int position = recording ? std::min(cursor + half, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, false);
             }
@@ -257,9 +282,13 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
             for (FreqViewRangeListener* l : freqViewRangeListeners)
                 l->ltasReady();
         } else {
-            if (spectrogramViewPresent)
+            // While playback runs hidden the shown range moves on every tick; its columns are
+            // computed once the views are seen again. (A recording's are computed as it grows.)
+            if (spectrogramViewPresent && !recording && environment->viewsHidden())
+                spectrogramOwed = true;
+            else if (spectrogramViewPresent)
                 requestSpectrogram(*input);
-            if (spectrumNeeded()) {
+            if (spectrumWantedNow()) {
                 // While recording the cursor may run ahead of what has been written.
                 const int position = recording ? std::min(cursor, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, true);

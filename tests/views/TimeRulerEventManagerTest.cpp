@@ -26,8 +26,10 @@ public:
     int snapMode() const override { return 0; }
     bool trackPitchNoteDispatch() const override { return false; }
     bool enableHoverSpectrum() const override { return true; }
+    bool viewsHidden() const override { return hidden; }
 
     bool busy = false;
+    bool hidden = false;
     int cursor = 0;
 };
 
@@ -141,6 +143,49 @@ TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
         EXPECT_EQ(f.manager.spectra[0].force, c.force);
         EXPECT_EQ(f.manager.spectrogramRequests, c.level <= 4 ? 1 : 0);
     }
+}
+
+TEST(TimeRulerEventManager, HiddenViewsSkipTheirAnalysesAndCatchUpWhenSeenAgain)
+{
+    Fixture f;
+    CountingListener listener;
+    f.manager.addPlaybackCursorListener(&listener);
+    f.environment.hidden = true;
+    // Playback ticks while nobody sees the views: the cursor moves, the shown range scrolls.
+    for (int level : {5, 3, 5}) {
+        f.environment.cursor += 800;
+        f.input.clearChanges();
+        f.input.invalidate(level);
+        f.manager.updateViews(false);
+        EXPECT_EQ(f.input.changeLevel, 8);
+    }
+    EXPECT_TRUE(f.manager.spectra.empty());
+    EXPECT_EQ(f.manager.spectrogramRequests, 0);
+    // The cursor's listeners (the play position) still hear of every move.
+    EXPECT_EQ(listener.cursorChanges, 2);
+
+    // Seen again with nothing changed: one spectrum at the cursor and one spectrogram request.
+    f.environment.hidden = false;
+    f.manager.updateViews(false);
+    ASSERT_EQ(f.manager.spectra.size(), 1u);
+    EXPECT_EQ(f.manager.spectra[0].position, 2400 + 1024);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+    // Owed once only.
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectra.size(), 1u);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+}
+
+TEST(TimeRulerEventManager, HiddenRecordingKeepsItsSpectrogram)
+{
+    Fixture f;
+    f.environment.hidden = true;
+    f.manager.recording = true;
+    f.input.clearChanges();
+    f.input.invalidate(3);
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+    EXPECT_TRUE(f.manager.spectra.empty());
 }
 
 TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)

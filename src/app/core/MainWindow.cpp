@@ -721,6 +721,12 @@ void MainWindow::createDocumentWindow()
         if (AppEngine* engine = engineWithImplementation())
             engine->tick();
     };
+    // What the views skipped while hidden (their spectrum, the spectrogram of a range that moved
+    // on) is asked for when they are seen again.
+    connect(m_mdiWindow, &MultiOpenGLMdiParentWindow::shownAgain, this, [this] {
+        if (AppEngine* engine = engineWithImplementation())
+            engine->updateViews();
+    });
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 
