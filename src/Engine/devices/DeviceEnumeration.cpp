@@ -208,11 +208,14 @@ int DeviceOptionsManager::playableOutputRate(int rate, int channels)
 
 int DeviceOptionsManager::chooseToneGeneratorOutputRate()
 {
+    const int before = m_toneGeneratorOutputRate;
     m_toneGeneratorOutputRate = 0;
     const int rate = playableOutputRate(m_waveGeneratorSamplingRate, 1);
     if (rate != m_waveGeneratorSamplingRate) {
         m_toneGeneratorOutputRate = rate;
-        logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
+        // Said once per change: the choice is made again before every tone and take.
+        if (rate != before)
+            logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
                        .arg(m_waveGeneratorSamplingRate)
                        .arg(m_toneGeneratorOutputRate));
     }
