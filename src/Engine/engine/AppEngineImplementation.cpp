@@ -245,7 +245,6 @@ void AppEngineImplementation::initialize()
     instanceLock.reset();
     instanceLock = AppEngineImplementationDetail::lockInstanceFile(QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B"));
     if (!deviceSetUpHeld) {
-        startMidiPortPoll();
         listeners.notifyDeviceChange(true, false);
         adoptRecorderFormats();
     }
@@ -273,6 +272,8 @@ void AppEngineImplementation::completeDeviceSetUp()
             state->enter();
     }
     openMidi(true);
+    // The program's start (its device set-up held back until the window shows): from now on
+    // MIDI ports that come and go are noticed.
     startMidiPortPoll();
     listeners.notifyDeviceChange(true, false);
     if (!madeRecorder)

@@ -323,7 +323,8 @@ public:
     // The device-change check of the MIDI ports, which come and go without a sound-card event
     // (JACK clients): when the offered ports no longer match the lists, the lists are read anew,
     // a chosen port that came or went is opened or closed, and the device listeners are told.
-    // Also run every few seconds once the devices are set up. True when the ports had changed.
+    // Also run every few seconds once the held-back device set-up is done (startMidiPortPoll).
+    // True when the ports had changed.
     bool checkMidiPorts();
     void startMidiPortPoll();
     void rescanDevices();
