@@ -334,6 +334,24 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     EXPECT_EQ(RtMidiPorts::backendInUse(), Backend::Automatic);  // both RtMidi objects are gone
 }
 
+// A JACK MIDI client that starts while the program runs raises no sound-card event: the engine's
+// periodic device check lists its port, and lists it no more once the client has gone.
+TEST_F(EngineMidi, PortsThatComeAndGoWhileTheProgramRunsAreListedByTheDeviceCheck)
+{
+    DeviceOptionsManager& d = engine->deviceOptions();
+    d.rescanDevices();
+    EXPECT_FALSE(impl().checkMidiPorts()) << "nothing changed";
+    impl().startMidiPortPoll();
+    ASSERT_EQ(listed(d.midiInDevices(), L"Late Keyboard"), L"");
+    auto keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Late Keyboard");
+    keys->openVirtualPort("keys");
+    EXPECT_TRUE(waitFor([&] { return !listed(d.midiInDevices(), L"Late Keyboard").empty(); }, 10000))
+        << "the new port was never listed";
+    keys.reset();
+    EXPECT_TRUE(waitFor([&] { return listed(d.midiInDevices(), L"Late Keyboard").empty(); }, 10000))
+        << "the port that went stayed listed";
+}
+
 TEST_F(EngineMidi, TheReferencePitchTunesTheMidiChannelsAndTheVolumeSetsTheVelocity)
 {
     RtMidiIn monitor(RtMidi::UNIX_JACK, "Test Monitor");
