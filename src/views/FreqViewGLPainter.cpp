@@ -14,7 +14,7 @@
 #include "render/PainterTextures.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "views/FreqViewSession.h"
 
 #include <QImage>

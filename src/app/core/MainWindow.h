@@ -11,7 +11,7 @@
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
 #include "render/DocumentHost.h"
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>

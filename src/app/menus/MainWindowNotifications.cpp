@@ -22,7 +22,7 @@
 #include "options/SettingsSchema.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
-#include "system/TaskbarPin.h"
+#include "machine/TaskbarPin.h"
 #include "views/commands/TQViewBase.h"
 #include "widgets/UiUtilities.h"
 

@@ -10,6 +10,7 @@
 #include "options/SearchHistoryData.h"
 #include "widgets/CursorManager.h"
 #include "widgets/IconTiles.h"
+#include "widgets/MarkerSymbolPainter.h"
 #include "widgets/Prompter.h"
 
 #include <QAction>
