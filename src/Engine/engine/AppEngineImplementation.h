@@ -8,6 +8,7 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/playback/LevelHistory.h"
@@ -548,7 +549,7 @@ private:
     int busy = 0;
 
     bool deferUpdates = false;
-    int pendingLevel = 0;
+    int pendingLevel = EngineUpdateNone;
 
     std::vector<std::unique_ptr<FileSession>> sessions;
     FileSession* current = nullptr;

@@ -8,6 +8,7 @@
 
 #include "foundation/LinearMapping.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 
 #include <cstdint>
 
@@ -121,7 +122,7 @@ public:
     bool useHoverCursor = true;
     bool isRecording = false;
     bool analysisChanged = true;
-    std::int32_t changeLevel = 1;
+    std::int32_t changeLevel = FreqViewGridChanged;
     bool rangeRestart = true;
     const ReticuleSyncState* reticuleState = synchronizedReticule();
     bool smoothScrolling = true;

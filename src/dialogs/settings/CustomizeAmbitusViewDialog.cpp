@@ -3,6 +3,7 @@
 #include "dialogs/settings/CustomizeAmbitusDataCtrl.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "options/ProgramObjects.h"
@@ -459,7 +460,7 @@ void CustomizeAmbitusViewDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(3, false);
+            engine->requestUpdate(EngineUpdateLayout, false);
     }
     saveExpansionState();
     clearModified();

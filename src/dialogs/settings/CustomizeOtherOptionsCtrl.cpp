@@ -78,6 +78,25 @@ enum : unsigned
 
 const int msaaCounts[] = {0, 1, 2, 4, 8, 16};
 
+// The language kinds of the language setting, as the application's language manager numbers them.
+enum LanguageKind : int
+{
+    SystemLanguage = 0,
+    English = 1,
+    German = 2,
+    Polish = 3,
+    Spanish = 4,
+    French = 5,
+    Chinese = 6,
+    Korean = 7,
+    Portuguese = 8,
+    Japanese = 9,
+};
+// The order of the language list: the system's language and English first, then the others by
+// their English names.
+const QList<int> languageOrder = {SystemLanguage, English, Chinese, French,     German,
+                                  Japanese,       Korean,  Polish,  Portuguese, Spanish};
+
 int msaaIndex(int count)
 {
     for (int i = 0; i < 6; ++i)
@@ -184,7 +203,7 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     SettingsPageHost* host = SettingsPageHost::installed();
     QSettings settings;
 
-    languageIds = {0, 1, 6, 5, 2, 9, 7, 3, 8, 4};
+    languageIds = languageOrder;
     mp3PresetValues = {4, 3, 2, 1};
 
     cachePath = eng.cacheFiles().cacheFolder();

@@ -4,6 +4,7 @@
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
@@ -28,6 +29,10 @@ namespace ScaleOptionsDetail {
 const char* const context = "ScaleOptionsForm";
 constexpr int IconStripId = 10;
 constexpr double DefaultConcertPitch = 440.0;
+// The string-table names of the pitch notations, in the order of their numbers: Helmholtz,
+// scientific, piano keys, solfège.
+constexpr unsigned FirstNotationNameId = 139;
+constexpr unsigned LastNotationNameId = 142;
 
 Options::AnalyzerDisplayType* displayType()
 {
@@ -218,7 +223,7 @@ void ScaleOptionsDialog::initControls()
     m_editSpinConcertPitch->setRange(340, 540, notes.a1Freq(), NumericEditUnit::Hz, 2, 0.1, false);
     {
         const QSignalBlocker blocker(m_pitchNotationList);
-        for (unsigned id = 139; id <= 142; ++id)
+        for (unsigned id = ScaleOptionsDetail::FirstNotationNameId; id <= ScaleOptionsDetail::LastNotationNameId; ++id)
             m_pitchNotationList->addItem(uiString(id));
         m_pitchNotationList->setCurrentIndex(notes.notation());
     }
@@ -313,7 +318,7 @@ void ScaleOptionsDialog::OnOK()
     type.pitchFrequencyColorMap = colormapModelPtr->currentSchemeName();
     type.colorPitchByFrequency = m_colorPitchByFrequency->isChecked();
     if (isModified())
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
     clearModified();
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "widgets/IconTiles.h"
@@ -369,6 +370,6 @@ void SliderOptionsDialog::OnOK()
     o.pianoSetsActiveSlider = m_pianoSetsSlider->isChecked();
     o.playSlidersInStereo = m_playStereo->isChecked();
     if (isModified())
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
     clearModified();
 }
