@@ -149,6 +149,7 @@ void Ui::CustomizeAmbitusViewDialog::setupUi(QWidget* page)
     panel->addWidget(groupBox);
     panel->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     row->addWidget(profilePanel);
+    setSidePanel(profilePanel);
     column->addLayout(row, 1);
     outer->addWidget(frame);
 }
@@ -469,10 +470,4 @@ void CustomizeAmbitusViewDialog::OnOK()
 void CustomizeAmbitusViewDialog::OnCancel()
 {
     saveExpansionState();
-}
-
-void CustomizeAmbitusViewDialog::resizeEvent(QResizeEvent* event)
-{
-    OptionsPage::resizeEvent(event);
-    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
 }

@@ -96,7 +96,7 @@ CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
     setupUi(this);
     setWindowTitle(QCoreApplication::translate("CustomizeFontsAndColorsDialog", "Fonts and Colors"));
     grid = m_propertyControl;
-    sidePanel = profilePanel;
+    setSidePanel(profilePanel);
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeFontsAndColorsCtrlForm::deleteButton;
     saveButton = renameCopyButton;
