@@ -149,7 +149,6 @@ void Ui::CustomizeAmbitusViewDialog::setupUi(QWidget* page)
     panel->addWidget(groupBox);
     panel->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     row->addWidget(profilePanel);
-    setSidePanel(profilePanel);
     column->addLayout(row, 1);
     outer->addWidget(frame);
 }
@@ -162,6 +161,7 @@ CustomizeAmbitusViewDialog::CustomizeAmbitusViewDialog(QWidget* parent)
     listHidden = true;
     refreshPending = true;
     setupUi(this);
+    setSidePanel(profilePanel);
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeAmbitusViewDialog::deleteButton;
     saveButton = renameCopyButton;

@@ -54,23 +54,11 @@ void Ui::ScaleOptionsForm::setupUi(QWidget* page)
     auto tr = [c](const char* text) { return QCoreApplication::translate(c, text); };
     page->setObjectName(QStringLiteral("ScaleOptionsForm"));
     page->resize(515, 577);
-    auto* outer = new QVBoxLayout(page);
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = named(new QFrame(page), "frame");
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    outer->addWidget(frame);
-    auto* body = new QVBoxLayout(frame);
-    body->setSpacing(0);
-    body->setContentsMargins(6, 0, 6, 0);
-
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(6, -1, -1, 6);
-    m_titleLabel = PageWidgets::label(c, frame, "m_titleLabel", "Frequency Scale");
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, c, "Frequency Scale");
+    QFrame* frame = form.frame;
+    QVBoxLayout* body = form.body;
+    m_titleLabel = form.title;
     page->setWindowTitle(m_titleLabel->text());
-    titleRow->addWidget(m_titleLabel);
-    body->addLayout(titleRow);
 
     auto* rangeRow = new QHBoxLayout;
     groupBox = named(new QGroupBox(tr("Scale Range"), frame), "groupBox");
