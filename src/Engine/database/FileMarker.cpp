@@ -511,19 +511,19 @@ void FileMarkerData::selectOnly(std::int64_t markerId)
     selectionKnown = false;
 }
 
-void FileMarkerData::setSelected(std::int64_t markerId, bool flag)
+void FileMarkerData::setSelected(std::int64_t markerId, bool selected)
 {
     FileMarker* m = findMarker(markerId);
     if (!m || m->color == kMarkerCodeDescription)
         return;
-    m->selected = flag;
+    m->selected = selected;
     selectionKnown = false;
 }
 
-void FileMarkerData::setCompare(std::int64_t markerId, bool flag)
+void FileMarkerData::setCompare(std::int64_t markerId, bool compare)
 {
     if (FileMarker* m = findMarker(markerId))
-        m->compare = flag;
+        m->compare = compare;
 }
 
 void FileMarkerData::deselectAll()

@@ -200,8 +200,8 @@ public:
     void clear();
 
     void selectOnly(std::int64_t id);
-    void setSelected(std::int64_t id, bool flag);
-    void setCompare(std::int64_t id, bool flag);
+    void setSelected(std::int64_t id, bool selected);
+    void setCompare(std::int64_t id, bool compare);
     void deselectAll();
     void selectNext(std::int32_t frame);
     void selectPrevious(std::int32_t frame);

@@ -423,7 +423,7 @@ public:
     // The active (else the first) slider's fundamental of the current window; 0 without one.
     float selectedSliderValue() const;
     // Switches between notations 0 (true) and 1 (false); other notations stay.
-    void setNoteNotation(bool flag);
+    void setNoteNotation(bool helmholtz);
     // The working copy handed to the player.
     Options::ToneGeneratorOptions& toneGeneratorWorkingCopy() { return toneGeneratorPlaying; }
     FormantPlayerBase* toneGeneratorPlayer() const { return toneGeneratorPlayerObject.get(); }

@@ -489,9 +489,9 @@ void FileSession::setMainView(MainView* mainView)
     view->mainView = mainView;
 }
 
-void FileSession::setDiscardWithoutSaving(bool flag)
+void FileSession::setDiscardWithoutSaving(bool discard)
 {
-    impl->discardWithoutSaving = flag;
+    impl->discardWithoutSaving = discard;
 }
 
 bool FileSession::discardWithoutSaving() const

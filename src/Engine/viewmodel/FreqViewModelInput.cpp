@@ -168,11 +168,11 @@ void FreqViewModelInput::resetFileLength()
     invalidate(FreqViewGridChanged);
 }
 
-void FreqViewModelInput::setIsRecording(bool flag)
+void FreqViewModelInput::setIsRecording(bool recording)
 {
-    if (flag == isRecording)
+    if (recording == isRecording)
         return;
-    isRecording = flag;
+    isRecording = recording;
     invalidate(FreqViewRangeChanged);
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
 }
@@ -464,10 +464,10 @@ int FreqViewModelInput::setHoverPixel(int x)
     return hoverSample;
 }
 
-void FreqViewModelInput::setUseHoverCursor(bool flag)
+void FreqViewModelInput::setUseHoverCursor(bool use)
 {
-    useHoverCursor = flag;
-    if (!flag) {
+    useHoverCursor = use;
+    if (!use) {
         hoverPixel = -1;
         invalidate(FreqViewHoverMoved);
     }

@@ -54,7 +54,7 @@ public:
     void setColorMap(double top, double range);
     void setFileLength(int samples);
     void resetFileLength();
-    void setIsRecording(bool flag);
+    void setIsRecording(bool recording);
     int analysableLength() const;
     // Clamped to the file; false when it equals the shown columns.
     bool requestColumns(const FrameRange& range);
@@ -85,7 +85,7 @@ public:
 
     int setHoverSample(int sample);
     int setHoverPixel(int x);
-    void setUseHoverCursor(bool flag);
+    void setUseHoverCursor(bool use);
     void setCursorSample(int sample);
 
     void synchronizeReticule();

@@ -123,9 +123,7 @@ public:
     int noteAreaWidth(bool onlyWhenVertical) override;
     bool captureArea(const int& mask, QRect& area, bool highlight) override;
     void activateWindow() override;
-    void reserved6() override {}
     void sliderChangeCommitted(bool flag) override;
-    void reserved8() override {}
     void slidersChanged() override;
     void slidersChanged2() override;
     bool closeWindow() override;
@@ -142,7 +140,6 @@ public:
     void onRecordingStopped() override {}
     bool askSaveChanges() override;
     void repaintAll() override;
-    void reserved25() override {}
     void highlightSliders() override;
     void setContextPane(QObject* pane) override;
     bool queryClose() override;
