@@ -185,6 +185,15 @@ QtVariantProperty* CustomizeOtherOptionsCtrl::listEntry(QtProperty* group, const
     return property;
 }
 
+// What the groups of the list are filled from; the writers keep the options and device records.
+struct CustomizeOtherOptionsCtrl::FillContext
+{
+    Options::BrisantoGraphOptions& options;
+    DeviceOptionsManager& devices;
+    SettingsPageHost* host;
+    QSettings& settings;
+};
+
 void CustomizeOtherOptionsCtrl::fillFromSettings()
 {
     using namespace CustomizeOtherDetail;
@@ -197,11 +206,8 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     edited.clear();
 
     AppEngine& eng = engine();
-    Options::BrisantoGraphOptions& o = eng.options();
-    Options::WindowLayout& windowLayout = o.windowLayout;
-    DeviceOptionsManager& devices = eng.deviceOptions();
-    SettingsPageHost* host = SettingsPageHost::installed();
     QSettings settings;
+    const FillContext context{eng.options(), eng.deviceOptions(), SettingsPageHost::installed(), settings};
 
     languageIds = languageOrder;
     mp3PresetValues = {4, 3, 2, 1};
@@ -209,6 +215,21 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     cachePath = eng.cacheFiles().cacheFolder();
     if (!cachePath.isEmpty() && QDir(cachePath).exists())
         startCacheFolderSizeUpdate();
+
+    fillSystemGroups(context);
+    fillDisplayGroups(context);
+    fillRecordingGroups(context);
+    fillAudioGroups(context);
+    fillGraphicsGroup(context);
+
+    updating = wasUpdating;
+}
+
+void CustomizeOtherOptionsCtrl::fillSystemGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    SettingsPageHost* host = context.host;
 
     // System
     QtProperty* system = addGroupProperty(nullptr, SystemId);
@@ -256,6 +277,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
                           o.mp3PresetMode = uint32_t(values[i]);
                   });
     }
+}
+
+void CustomizeOtherOptionsCtrl::fillDisplayGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    Options::WindowLayout& windowLayout = context.options.windowLayout;
 
     // Display
     QtProperty* display = addGroupProperty(nullptr, DisplayId);
@@ -295,6 +323,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     m_statisticsRate = intEntry(statistics, tr("Statistics Panel updates/second"), o.analysisViewUpdatesPerSecond, 1, 100);
     m_fullRange = addBoolProperty(statistics, tr("Show full spectrum time range"), o.analysisViewShowFullSpectrumRange != 0);
     writers[m_fullRange] = [&o](const QVariant& v) { o.analysisViewShowFullSpectrumRange = v.toBool() ? 1 : 0; };
+}
+
+void CustomizeOtherOptionsCtrl::fillRecordingGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    DeviceOptionsManager& devices = context.devices;
 
     // Recording
     QtProperty* recording = addGroupProperty(nullptr, RecordingId);
@@ -344,6 +379,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     m_f2Max = addIntProperty(m_vowelChartGroup, F2MaxId, int(o.vowelChartF2Max), 1, 10000);
     for (QtVariantProperty* p : {m_f1Min, m_f1Max, m_f2Min, m_f2Max})
         writers[p] = [](const QVariant&) {};
+}
+
+void CustomizeOtherOptionsCtrl::fillAudioGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    DeviceOptionsManager& devices = context.devices;
 
     // Audio Performance. DirectSound and loopback switches have no effect on this system and are
     // not offered; their stored values stay as they are.
@@ -377,6 +419,12 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     intEntry(meter, uiString(LevelMeterRangeId), o.levelMeterRange, 1, 100);
     intEntry(meter, uiString(LevelMeterUpdatesId), o.levelMeterUpdateFreq, 1, 10);
     intEntry(meter, uiString(LevelPeakHistoryId), o.levelPeakHistorySecs, 1, 60);
+}
+
+void CustomizeOtherOptionsCtrl::fillGraphicsGroup(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    QSettings& settings = context.settings;
 
     // Graphics Performance
     graphicsCompatibilityAtFill = settings.value(QStringLiteral("useANGLE"), false).toBool();
@@ -389,8 +437,6 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
                        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
                         QStringLiteral("8"), QStringLiteral("16")},
                        msaaIndex(msaaAtFill), [](const QVariant&) {});
-
-    updating = wasUpdating;
 }
 
 bool CustomizeOtherOptionsCtrl::changed(QtProperty* property) const

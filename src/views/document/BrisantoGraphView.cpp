@@ -457,18 +457,37 @@ public:
 
 } // namespace BrisantoGraphViewDetail
 
+// What every step of a pane pass reads: the visibility bits, the placer and the view's session.
+struct BrisantoGraphView::PanePass
+{
+    uint32_t bits;
+    BrisantoGraphViewDetail::PanePlacer& placer;
+    FileSessionViewAdapter* session;
+    bool bit(uint32_t b) const { return (bits & b) != 0; }
+};
+
 void BrisantoGraphView::reconcilePanes(int visibilityBits)
 {
+    BrisantoGraphViewDetail::PanePlacer placer(*this, tree, adapter.get(), host);
+    const PanePass pass{static_cast<uint32_t>(visibilityBits), placer, adapter.get()};
+    reconcileTimeRuler(pass);
+    if (!reconcileFrequencyViews(pass))
+        return;
+    WaveView* wave = reconcileStripsAndKeyboards(pass);
+    reconcileFramesAndScales(pass, wave);
+    reconcileShortTermAndEggHistory(pass);
+    reconcileVibrato(pass);
+    // 17. The colour legend.
+    placer.ensure<ColorLegend>(panes[PaneIds::ColorLegend], pass.bit(Options::WindowLayout::ColorLegendBit), PaneIds::ColorLegend, false, true,
+                               [&] { return new ColorLegend(pass.session, host, PaneIds::ColorLegend); });
+}
+
+void BrisantoGraphView::reconcileTimeRuler(const PanePass& pass)
+{
     using Layout = Options::WindowLayout;
-    const uint32_t bits = static_cast<uint32_t>(visibilityBits);
-    auto bit = [bits](uint32_t b) { return (bits & b) != 0; };
-    Options::BrisantoGraphOptions& options = fileSession->options();
-    const Options::WindowLayout& layout = options.windowLayout;
-    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
-    const bool spectrumMode = BrisantoGraphViewDetail::spectrumOnly(mode);
-    const bool orientation = spectrumMode ? layout.spectrumFrequencyVertical : layout.spectrogramFrequencyVertical;
-    FileSessionViewAdapter* s = adapter.get();
-    BrisantoGraphViewDetail::PanePlacer placer(*this, tree, s, host);
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
     auto& P = panes;
 
     // 5. The time ruler and what hangs on it.
@@ -486,6 +505,18 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimeRulerTimeScale]);
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimelineAmplitudeScale]);
     }
+}
+
+bool BrisantoGraphView::reconcileFrequencyViews(const PanePass& pass)
+{
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    Options::BrisantoGraphOptions& options = fileSession->options();
+    const Options::WindowLayout& layout = options.windowLayout;
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
+    const bool spectrumMode = BrisantoGraphViewDetail::spectrumOnly(mode);
+    const bool orientation = spectrumMode ? layout.spectrumFrequencyVertical : layout.spectrogramFrequencyVertical;
 
     // 6. The frequency views.
     const GridRect r0 = tree.item(0).rect;
@@ -502,7 +533,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     options.eggDisplay.dEggWavegramHeight = std::max(0, tree.item(PaneIds::SecondEggHistory).rect.height());
     if (across <= 0 || along <= 0) {
         deleteAllPanes();
-        return;
+        return false;
     }
     fileSession->setViewGeometry(orientation, across, along, spectrumVertical, spectrumAcross, spectrumAlong);
 
@@ -550,6 +581,16 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         if (own.width() > 0 && own.height() > 0)
             placer.place(secondaryView.data(), tree.item(1), false, true);
     }
+    return true;
+}
+
+WaveView* BrisantoGraphView::reconcileStripsAndKeyboards(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
 
     // 7. Marker strips and the waveform.
     placer.ensure<FreqViewMarkerView>(P[PaneIds::FreqViewMarkers], bit(Layout::SpectrogramMarkersBit), PaneIds::FreqViewMarkers, false, true,
@@ -581,6 +622,18 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     placer.ensure<AmbitusView>(P[PaneIds::Ambitus1], bit(Layout::SpectrumStaffViewBit), PaneIds::Ambitus1, false, true,
                                [&] { return new AmbitusView(s, 1, host, PaneIds::Ambitus1); });
     ensureKeyboard(PaneIds::Keyboard1, 1, bit(Layout::SpectrumPianoBit));
+    return wave;
+}
+
+void BrisantoGraphView::reconcileFramesAndScales(const PanePass& pass, WaveView* wave)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    const Options::WindowLayout& layout = fileSession->options().windowLayout;
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
 
     // 9. Frame panels, given their picture again every pass.
     struct Frame
@@ -642,6 +695,16 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     }
     placer.ensure<FreqViewIntensityScale>(P[PaneIds::IntensityScale], bit(Layout::SpectrumIntensityScaleBit), PaneIds::IntensityScale, true, true,
                                           [&] { return new FreqViewIntensityScale(s, host, PaneIds::IntensityScale); });
+}
+
+void BrisantoGraphView::reconcileShortTermAndEggHistory(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    Options::BrisantoGraphOptions& options = fileSession->options();
 
     // 13. The short-term column.
     placer.ensure<AudioStatusBarView>(P[PaneIds::AudioStatusBar], bit(Layout::ShortTermAudioBit), PaneIds::AudioStatusBar, false, false,
@@ -700,6 +763,15 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
                                    [&] { return new EggHistoryScale(s, host, PaneIds::EggHistoryScale); });
     placer.ensure<EggHistoryScale>(P[PaneIds::SecondEggHistoryScale], true, PaneIds::SecondEggHistoryScale, true, true,
                                    [&] { return new EggHistoryScale(s, host, PaneIds::SecondEggHistoryScale); });
+}
+
+void BrisantoGraphView::reconcileVibrato(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
 
     // 16. The vibrato.
     auto* rate = placer.ensure<VibratoRateView>(P[PaneIds::VibratoRate], bit(Layout::VibratoViewBit), PaneIds::VibratoRate, false,
@@ -738,10 +810,6 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         rate->gridRows = rateScale ? &rateScale->tickList : nullptr;
     if (extent)
         extent->gridRows = extentScale ? &extentScale->tickList : nullptr;
-
-    // 17.
-    placer.ensure<ColorLegend>(P[PaneIds::ColorLegend], bit(Layout::ColorLegendBit), PaneIds::ColorLegend, false, true,
-                               [&] { return new ColorLegend(s, host, PaneIds::ColorLegend); });
 }
 
 // ---- MainView

@@ -37,6 +37,7 @@ class FrequencyView;
 class QRubberBand;
 class QWidget;
 class TQViewBase;
+class WaveView;
 
 namespace Options {
 class WindowLayout;
@@ -226,6 +227,15 @@ public slots:
 private:
     void undoRedoSteps(int numActions, bool redo, bool log);
     void reconcilePanes(int visibility);
+    // The steps of a pane pass, in order; the frequency views answer false when the document has
+    // no room left, after deleting every pane.
+    struct PanePass;
+    void reconcileTimeRuler(const PanePass& pass);
+    bool reconcileFrequencyViews(const PanePass& pass);
+    WaveView* reconcileStripsAndKeyboards(const PanePass& pass);
+    void reconcileFramesAndScales(const PanePass& pass, WaveView* wave);
+    void reconcileShortTermAndEggHistory(const PanePass& pass);
+    void reconcileVibrato(const PanePass& pass);
     void deleteAllPanes();
 
     HitTestGrid tree{PaneIds::Count};
