@@ -26,6 +26,34 @@ function(qd_add_library name)
   if(NOT ARG_NO_PCH)
     target_precompile_headers(${name} PRIVATE ${QD_PCH_QT_CORE})
   endif()
+  # For the layering map: the library's folder; its files are those below it (and not below a
+  # deeper library's folder).
+  set_property(GLOBAL APPEND PROPERTY QD_LIBRARIES ${name})
+  set_target_properties(${name} PROPERTIES QD_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# qd_write_layer_map(FILE)
+# Writes one line per library of ours: its name, its folder relative to the source root and the
+# libraries of ours it links directly (public or private). scripts/check-layering.py reads it and
+# fails on an include of a library that the including library does not link.
+function(qd_write_layer_map file)
+  get_property(libraries GLOBAL PROPERTY QD_LIBRARIES)
+  set(text "# library folder linked-libraries... (written by CMake; read by scripts/check-layering.py)\n")
+  foreach(library ${libraries})
+    get_target_property(folder ${library} QD_FOLDER)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    get_target_property(linked ${library} LINK_LIBRARIES)
+    set(line "${library} ${folder}")
+    if(linked)
+      foreach(dep ${linked})
+        if(dep IN_LIST libraries)
+          string(APPEND line " ${dep}")
+        endif()
+      endforeach()
+    endif()
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # qd_add_test(FOLDER SOURCES ... DEPS ... [GUI|WIDGETS] [SERIAL_FILTER pattern])

@@ -951,13 +951,13 @@ bool MultiOpenGLMdiParentWindow::dispatch(QEvent* event)
         return true;
     }
     case QEvent::Drop: {
-        if (!mainAppWindow)
+        if (!documentAreaHost)
             return QOpenGLWindow::event(event);
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
         const int count = static_cast<int>(urls.size());
         for (int i = 0; i < count; ++i)
-            if (!mainAppWindow->openDroppedFile(urls[i].toLocalFile(), i + 1, count))
+            if (!documentAreaHost->openDroppedFile(urls[i].toLocalFile(), i + 1, count))
                 break;
         return true;
     }

@@ -35,7 +35,7 @@ class QPainter;
 
 namespace render {
 class FileSession;
-class MainAppWindow;
+class DocumentAreaHost;
 }
 
 struct TextLayerEntry
@@ -81,7 +81,7 @@ public:
     void customUIChanged() override;
     int lineSpacing(int layer) const { return textLineSpacing[static_cast<size_t>(layer)]; }
     // The main window's handler for dropped files; none by default.
-    void setMainAppWindow(render::MainAppWindow* window) { mainAppWindow = window; }
+    void setDocumentAreaHost(render::DocumentAreaHost* host) { documentAreaHost = host; }
 
     bool paintingEnabled = false;
     bool continuousRendering = false;
@@ -101,7 +101,7 @@ public:
     std::vector<MultiOpenGLWindow*> paintedDocuments;
     QColor backgroundColor;
     double devicePixelRatio = 1.0;
-    render::MainAppWindow* mainAppWindow = nullptr;
+    render::DocumentAreaHost* documentAreaHost = nullptr;
     // Runs at the screen's rate while continuous rendering is on (the engine state's tick).
     std::function<void()> continuousTick;
     // Frames painted since the window was made (a still window adds none).

@@ -5,6 +5,7 @@
 #include "options/FontTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/ViewSession.h"
 #include "widgets/CursorManager.h"
 
@@ -295,7 +296,7 @@ bool Keyboard::paintBitmap()
 void Keyboard::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuPiano, event->pos() - geometry.topLeft(), this);
 }
 
 void Keyboard::tonesChanged(ToneSelectionOwner*, int, int)
@@ -529,7 +530,7 @@ void KeyboardView::paintGL()
 void KeyboardView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuPiano, event->pos() - geometry.topLeft(), this);
 }
 
 void KeyboardView::customUIChanged()

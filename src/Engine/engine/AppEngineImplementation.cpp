@@ -17,6 +17,7 @@
 #include "Engine/devices/ToneGeneratorRecorder.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/SleepBlocker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/midi/FSMidiOutDevice.h"
 #include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/midi/MidiInput.h"
@@ -948,7 +949,7 @@ void AppEngineImplementation::setLoopSelection(bool loop)
 
 void AppEngineImplementation::requestUpdate(int level, bool defer)
 {
-    pendingLevel = std::max(pendingLevel, std::clamp(level, 0, 4));
+    pendingLevel = std::max(pendingLevel, std::clamp(level, int(EngineUpdateNone), int(EngineUpdateAll)));
     if (!defer && !deferUpdates && busy == 0)
         commitRequestedUpdate();
 }
@@ -956,7 +957,7 @@ void AppEngineImplementation::requestUpdate(int level, bool defer)
 void AppEngineImplementation::setDeferUpdates(bool defer)
 {
     deferUpdates = defer;
-    if (!defer && pendingLevel > 0)
+    if (!defer && pendingLevel > EngineUpdateNone)
         commitRequestedUpdate();
 }
 
@@ -977,21 +978,21 @@ void AppEngineImplementation::commitRequestedUpdate()
     if (!current)
         return;
     const int level = pendingLevel;
-    pendingLevel = 0;
+    pendingLevel = EngineUpdateNone;
     switch (level) {
-    case 1:
+    case EngineUpdateViews:
         updateViews();
         break;
-    case 2:
+    case EngineUpdateAnalyzers:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(true);
         break;
-    case 3:
+    case EngineUpdateLayout:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
         relayout("committing requested update in engine");
         break;
-    case 4: {
+    case EngineUpdateAll: {
         listeners.notifyCustomUIChanged();
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
@@ -1035,7 +1036,7 @@ void AppEngineImplementation::commitFrequencyRangeChange(const LinLogConverter& 
     defaultConverter->setRange(converter.requiredMin(), converter.requiredMax(), false);
     FileSessionOperations::CommitFrequencyRangeChange op(*defaultConverter);
     forEachFileSession(op, true);
-    pendingLevel = std::max(pendingLevel, 1);
+    pendingLevel = std::max(pendingLevel, int(EngineUpdateViews));
     commitIfAllowed();
     for (Options::OutputZoomListener* l : optionsRecord->outputZoomListeners())
         l->onFrequencyRangeChanged();

@@ -8,6 +8,7 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/playback/LevelHistory.h"
@@ -433,7 +434,7 @@ public:
     // The active (else the first) slider's fundamental of the current window; 0 without one.
     float selectedSliderValue() const;
     // Switches between notations 0 (true) and 1 (false); other notations stay.
-    void setNoteNotation(bool flag);
+    void setNoteNotation(bool helmholtz);
     // The working copy handed to the player.
     Options::ToneGeneratorOptions& toneGeneratorWorkingCopy() { return toneGeneratorPlaying; }
     FormantPlayerBase* toneGeneratorPlayer() const { return toneGeneratorPlayerObject.get(); }
@@ -563,7 +564,7 @@ private:
     int busy = 0;
 
     bool deferUpdates = false;
-    int pendingLevel = 0;
+    int pendingLevel = EngineUpdateNone;
 
     std::vector<std::unique_ptr<FileSession>> sessions;
     FileSession* current = nullptr;

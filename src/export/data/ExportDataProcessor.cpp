@@ -13,6 +13,7 @@
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/session/ExportSessionNames.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
@@ -112,15 +113,7 @@ void ExportDataProcessor::setAnalysis(AnalysisViewAdapter* adapter, const Analys
 
 QString ExportDataProcessor::exportRecordingFileName(FileSession* session, const QString& extension)
 {
-    if (!session)
-        return QString();
-    const QString recording = QString::fromStdWString(session->fileName());
-    FileManager* manager = session->fileManager();
-    const QString source = manager ? QString::fromStdWString(manager->path()) : QString();
-    const QFileInfo info(recording);
-    if (!source.isEmpty() && source == recording && info.exists() && info.isWritable())
-        return recording + QLatin1Char('.') + extension;
-    return IO::replaceSuffix(recording, extension);
+    return ExportSessionNames::recordingFileName(session, extension);
 }
 
 Options::ExportDataOptions::ExportDataContext ExportDataProcessor::contextFor(const Options::ExportDataOptions& options,
