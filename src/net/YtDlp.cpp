@@ -3,6 +3,7 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/Downloader.h"
 #include "net/ReleaseQuery.h"
 #include "net/SandboxedProcessRunner.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -153,14 +153,12 @@ ReleaseInfo& YtDlp::latestRelease()
 bool YtDlp::logReleaseComparison()
 {
     using namespace ytdlp_detail;
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("VideoDownloader"));
-    const QDateTime last = settings.value(QStringLiteral("LastUpdateCheck")).toDateTime();
+    const QDateTime last = StoredSettings::VideoDownloaderLastUpdateCheck.read();
     if ((last.isValid() && last.daysTo(QDateTime::currentDateTime()) < 7) || releaseAsked)
         return false;
     releaseAsked = true;
     const QString installed = version();
-    settings.setValue(QStringLiteral("LastUpdateCheck"), QDateTime::currentDateTime());
+    StoredSettings::VideoDownloaderLastUpdateCheck.write(QDateTime::currentDateTime());
     if (installed.isEmpty() || installed.startsWith(QLatin1String("ERROR")))
         return false;
     if (!ReleaseQuery::queryLatest(ytDlpTool(), release(), installed)) {

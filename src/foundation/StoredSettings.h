@@ -1,0 +1,51 @@
+#pragma once
+// The keys of the per-user settings store (QSettings with the application's names), each with its
+// type and default, so that a key is spelt in one place and every reader agrees on what a missing
+// value means.
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+namespace StoredSettings {
+
+template <typename T>
+class Key
+{
+public:
+    // path: the key with its group ("Group/Name").
+    constexpr Key(const char* path, T fallback = T())
+        : keyPath(path)
+        , fallback(fallback)
+    {
+    }
+
+    QString path() const { return QString::fromLatin1(keyPath); }
+    T read(const QSettings& settings) const { return settings.value(path(), QVariant::fromValue(fallback)).template value<T>(); }
+    void write(QSettings& settings, const T& value) const { settings.setValue(path(), QVariant::fromValue(value)); }
+    // On a new object of the user store.
+    T read() const { return read(QSettings()); }
+    void write(const T& value) const
+    {
+        QSettings settings;
+        write(settings, value);
+    }
+
+private:
+    const char* keyPath;
+    T fallback;
+};
+
+// Addresses and credentials of the web services (set at installation; empty: the service is off).
+extern const Key<QString> ReleaseServiceAddress;
+extern const Key<QString> ToolInfoServiceAddress;
+extern const Key<QString> ToolInfoToken;
+extern const Key<QString> SupportServiceAddress;
+extern const Key<QString> SupportServicePassword;
+extern const Key<QString> UpdateServiceAddress;
+
+// When the web-link tool last asked for a newer release (invalid: never).
+extern const Key<QDateTime> VideoDownloaderLastUpdateCheck;
+
+} // namespace StoredSettings
