@@ -9,6 +9,10 @@ const Key<QString> SupportServiceAddress("SupportServiceAddress");
 const Key<QString> SupportServicePassword("SupportServicePassword");
 const Key<QString> UpdateServiceAddress("UpdateServiceAddress");
 
+const Key<QString> OpenGLCheckKey("OpenGLCheck/Key");
+const Key<QString> OpenGLCheckRenderer("OpenGLCheck/Renderer");
+const Key<bool> OpenGLCheckAvailable("OpenGLCheck/Available", false);
+
 const Key<QDateTime> VideoDownloaderLastUpdateCheck("VideoDownloader/LastUpdateCheck");
 
 } // namespace StoredSettings

@@ -22,6 +22,7 @@ public:
     }
 
     QString path() const { return QString::fromLatin1(keyPath); }
+    bool isStored(const QSettings& settings) const { return settings.contains(path()); }
     T read(const QSettings& settings) const { return settings.value(path(), QVariant::fromValue(fallback)).template value<T>(); }
     void write(QSettings& settings, const T& value) const { settings.setValue(path(), QVariant::fromValue(value)); }
     // On a new object of the user store.
@@ -44,6 +45,13 @@ extern const Key<QString> ToolInfoToken;
 extern const Key<QString> SupportServiceAddress;
 extern const Key<QString> SupportServicePassword;
 extern const Key<QString> UpdateServiceAddress;
+
+// The outcome of the last OpenGL check and what it was made for; the group is removed as a whole
+// to make the check run again.
+inline constexpr const char* OpenGLCheckGroup = "OpenGLCheck";
+extern const Key<QString> OpenGLCheckKey;
+extern const Key<QString> OpenGLCheckRenderer;
+extern const Key<bool> OpenGLCheckAvailable;
 
 // When the web-link tool last asked for a newer release (invalid: never).
 extern const Key<QDateTime> VideoDownloaderLastUpdateCheck;
