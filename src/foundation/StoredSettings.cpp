@@ -13,6 +13,14 @@ const Key<QString> OpenGLCheckKey("OpenGLCheck/Key");
 const Key<QString> OpenGLCheckRenderer("OpenGLCheck/Renderer");
 const Key<bool> OpenGLCheckAvailable("OpenGLCheck/Available", false);
 
+const Key<QString> SoundFontLastPath("SoundFont/LastPath");
+const Key<qlonglong> SoundFontLastFileSize("SoundFont/LastFileSize", -1);
+const Key<qlonglong> SoundFontLastModifiedTime("SoundFont/LastModifiedTime", -1);
+
+const Key<QString> ToneGeneratorProfileFolder("Settings/ProfilePath");
+
+const Key<bool> DebugCrash("debugCrash", false);
+
 const Key<QDateTime> VideoDownloaderLastUpdateCheck("VideoDownloader/LastUpdateCheck");
 
 } // namespace StoredSettings

@@ -53,6 +53,18 @@ extern const Key<QString> OpenGLCheckKey;
 extern const Key<QString> OpenGLCheckRenderer;
 extern const Key<bool> OpenGLCheckAvailable;
 
+// The sound font last found to be the expected file, with its size and modification time in ms
+// since the epoch (-1: none), so that the next start need not check its digest again.
+extern const Key<QString> SoundFontLastPath;
+extern const Key<qlonglong> SoundFontLastFileSize;
+extern const Key<qlonglong> SoundFontLastModifiedTime;
+
+// The folder the tone generator's profiles were last exported to or imported from.
+extern const Key<QString> ToneGeneratorProfileFolder;
+
+// Whether the About box and the playback page offer a deliberate crash (for testing crash reports).
+extern const Key<bool> DebugCrash;
+
 // When the web-link tool last asked for a newer release (invalid: never).
 extern const Key<QDateTime> VideoDownloaderLastUpdateCheck;
 
