@@ -2,7 +2,7 @@
 // on the display, driven as playback drives it:
 // every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
 // the views follow it, scrolling once it passes the middle of the view. Measured: the CPU time of the whole process per 10 s and the frames drawn;
-// then the same window held still for 10 s. Beside them in the same run, the reference: a window
+// then the same playback with the window hidden, and the window held still for 10 s. Beside them in the same run, the reference: a window
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
@@ -107,8 +107,10 @@ struct Document : benchHost::DocumentWindowHost
     bool ok = false;
 };
 
-void report(benchmark::State& state, double cpu, long long frames, long long partialFrames)
+void report(benchmark::State& state, double cpu, long long frames, long long partialFrames, long long pixels = 0)
 {
+    // What the frames cost the rasteriser: the device pixels they redrew, per frame.
+    state.counters["pixelsPerFrame"] = frames > 0 ? static_cast<double>(pixels) / static_cast<double>(frames) : 0.0;
     state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
     state.counters["framesDrawn"] = static_cast<double>(frames);
     // Frames that redrew and presented only the changed rectangles.
@@ -124,6 +126,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     }
     const long long frames = document.window->framesDrawn;
     const long long partial = document.window->partialFramesDrawn;
+    const long long pixels = document.window->pixelsDrawn;
     double cpu = 0.0;
     for (auto _ : state) {
         FreqViewModelInput& input = document.view->session()->freqViewModelInput();
@@ -138,10 +141,50 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
             document.engine->updateViews();
         });
     }
-    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
+    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial,
+           document.window->pixelsDrawn - pixels);
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same playback with the window hidden (unmapped, as a minimised window is): the ticks go on,
+// no frame is drawn (goal: 0.3 CPU-s per 10 s). Then the window is shown again, which must draw
+// the frame that catches up (counted in caughtUpFrames).
+void BM_DocumentWindowPlaybackHidden(benchmark::State& state)
+{
+    Document document;
+    if (!document.ok) {
+        state.SkipWithError("the document window could not be shown");
+        return;
+    }
+    document.window->hide();
+    for (int wait = 0; wait < 100 && !document.window->hiddenFromView(); ++wait)
+        runFor(20);
+    if (!document.window->hiddenFromView()) {
+        state.SkipWithError("the document window could not be hidden");
+        return;
+    }
+    const long long frames = document.window->framesDrawn;
+    const long long partial = document.window->partialFramesDrawn;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        FreqViewModelInput& input = document.view->session()->freqViewModelInput();
+        cpu = ticked([&](int tick) {
+            const int sample = tick * kRate / 60;
+            input.synchronizeReticule();
+            input.syncReticule(sample);
+            document.engine->setCursorInState(sample, true);
+            document.engine->updateViews();
+        });
+    }
+    report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
+    const long long hiddenFrames = document.window->framesDrawn;
+    document.window->show();
+    for (int wait = 0; wait < 100 && document.window->framesDrawn == hiddenFrames; ++wait)
+        runFor(20);
+    state.counters["caughtUpFrames"] = static_cast<double>(document.window->framesDrawn - hiddenFrames);
+}
+BENCHMARK(BM_DocumentWindowPlaybackHidden)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_DocumentWindowStill(benchmark::State& state)
 {

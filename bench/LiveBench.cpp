@@ -274,9 +274,11 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     double cpu = 0.0;
     std::vector<double> byKind(4, 0.0);
     long long frames = 0;
+    long long pixels = 0;
     for (auto _ : state) {
         long blocksSent = 0;
         const long long framesBefore = host.window->framesDrawn;
+        const long long pixelsBefore = host.window->pixelsDrawn;
         const ThreadCpu threadsStart = threadCpuNow();
         const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -300,6 +302,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
         cpu = processCpuSeconds() - cpuStart;
         byKind = cpuByKind(threadsStart, threadCpuNow(), cpu);
         frames = host.window->framesDrawn - framesBefore;
+        pixels = host.window->pixelsDrawn - pixelsBefore;
     }
     engine->stopAll(true);
     hub->stopUpdateThreads();
@@ -320,6 +323,8 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     const double sound = static_cast<double>(recorded) / kRate;
     state.counters["soundSeconds"] = sound;
     state.counters["framesDrawn"] = static_cast<double>(frames);
+    // What the frames cost the rasteriser: the device pixels they redrew, per frame.
+    state.counters["pixelsPerFrame"] = frames > 0 ? static_cast<double>(pixels) / static_cast<double>(frames) : 0.0;
     state.counters["spectrogramWidth"] = session->freqViewModelInput().width;
     state.counters["columns"] = static_cast<double>(columns);
     state.counters["columnPoints"] = columnPoints;

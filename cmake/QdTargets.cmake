@@ -2,9 +2,16 @@
 
 set(QD_WARNINGS -Wall -Wextra)
 
-# Leaks of the system libraries below Qt are not ours to mend: the tests' leak checker skips them
-# (see the file), and reports every other leak.
-set(QD_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+# Run-time settings of the sanitizer builds, in the environment of every test (and so of the
+# program a test starts); a build without sanitizers ignores them. Leaks of the system libraries
+# below Qt are not ours to mend: the leak checker skips them (see the file) and reports every other
+# leak. Undefined behaviour ends the test with its stack. ThreadSanitizer's file lists races wholly
+# inside other libraries; its library settings are built in (foundation/ThreadSanitizerSettings.h).
+set(QD_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 
 # Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
 set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
@@ -19,6 +26,34 @@ function(qd_add_library name)
   if(NOT ARG_NO_PCH)
     target_precompile_headers(${name} PRIVATE ${QD_PCH_QT_CORE})
   endif()
+  # For the layering map: the library's folder; its files are those below it (and not below a
+  # deeper library's folder).
+  set_property(GLOBAL APPEND PROPERTY QD_LIBRARIES ${name})
+  set_target_properties(${name} PROPERTIES QD_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# qd_write_layer_map(FILE)
+# Writes one line per library of ours: its name, its folder relative to the source root and the
+# libraries of ours it links directly (public or private). scripts/check-layering.py reads it and
+# fails on an include of a library that the including library does not link.
+function(qd_write_layer_map file)
+  get_property(libraries GLOBAL PROPERTY QD_LIBRARIES)
+  set(text "# library folder linked-libraries... (written by CMake; read by scripts/check-layering.py)\n")
+  foreach(library ${libraries})
+    get_target_property(folder ${library} QD_FOLDER)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    get_target_property(linked ${library} LINK_LIBRARIES)
+    set(line "${library} ${folder}")
+    if(linked)
+      foreach(dep ${linked})
+        if(dep IN_LIST libraries)
+          string(APPEND line " ${dep}")
+        endif()
+      endforeach()
+    endif()
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 # qd_add_test(FOLDER SOURCES ... DEPS ... [GUI|WIDGETS] [SERIAL_FILTER pattern])
@@ -42,7 +77,7 @@ function(qd_add_test folder)
   endif()
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
-  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
+  set(env "QT_QPA_PLATFORM=offscreen;${QD_SANITIZER_ENV}")
   if(ARG_SERIAL_FILTER)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_FILTER}"
       PROPERTIES ENVIRONMENT "${env}")
@@ -83,6 +118,6 @@ function(qd_add_fuzz name)
     add_test(NAME fuzz_replay.${name}
              COMMAND fuzz_replay_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz_replay.${name} PROPERTIES ENVIRONMENT
-                         "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;${QD_LSAN_OPTIONS}")
+                         "QT_QPA_PLATFORM=offscreen;${QD_SANITIZER_ENV}")
   endif()
 endfunction()

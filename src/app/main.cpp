@@ -1,5 +1,6 @@
 // Process entry: everything the program does from start to exit is StartUp::run's sequence.
 #include "app/core/StartUp.h"
+#include "foundation/AddressSanitizerSettings.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include "foundation/ThreadSanitizerSettings.h"

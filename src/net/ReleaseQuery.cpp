@@ -1,10 +1,10 @@
 #include "net/ReleaseQuery.h"
 
+#include "foundation/StoredSettings.h"
 #include "net/Downloader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -22,10 +22,8 @@ const ToolDescriptor& ytDlpTool()
 
 ReleaseServices ReleaseServices::fromSettings()
 {
-    QSettings settings;
-    return {settings.value(QStringLiteral("ReleaseServiceAddress")).toString(),
-            settings.value(QStringLiteral("ToolInfoServiceAddress")).toString(),
-            settings.value(QStringLiteral("ToolInfoToken")).toString()};
+    return {StoredSettings::ReleaseServiceAddress.read(), StoredSettings::ToolInfoServiceAddress.read(),
+            StoredSettings::ToolInfoToken.read()};
 }
 
 bool ReleaseQuery::queryLatest(const ToolDescriptor& tool, ReleaseInfo& info, const QString& installedVersion,

@@ -1,6 +1,7 @@
 #include "net/SupportRequestUpload.h"
 
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QSslError>
 #include <QUrl>
 
@@ -36,9 +36,7 @@ QString quotedFileName(const QString& name)
 
 SupportService SupportService::fromSettings()
 {
-    QSettings settings;
-    return {settings.value(QStringLiteral("SupportServiceAddress")).toString().trimmed(),
-            settings.value(QStringLiteral("SupportServicePassword")).toString()};
+    return {StoredSettings::SupportServiceAddress.read().trimmed(), StoredSettings::SupportServicePassword.read()};
 }
 
 QString SupportService::requestUrl() const

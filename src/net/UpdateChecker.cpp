@@ -1,13 +1,13 @@
 #include "net/UpdateChecker.h"
 
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/Downloader.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -35,7 +35,7 @@ UpdateChecker::~UpdateChecker()
 
 QString UpdateChecker::serviceAddress()
 {
-    return QSettings().value(QStringLiteral("UpdateServiceAddress")).toString().trimmed();
+    return StoredSettings::UpdateServiceAddress.read().trimmed();
 }
 
 void UpdateChecker::checkForUpdates(bool manual, int runningBuild, const QString& runningVersion)

@@ -4,12 +4,10 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
 #include "net/Downloader.h"
-#include "net/ReleaseQuery.h"
 #include "net/SandboxedProcessRunner.h"
 #include "options/ProgramObjects.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -36,13 +33,6 @@ namespace ytdlp_detail {
 constexpr int kToolTimeoutMs = 30000;
 constexpr int kWaitSliceMs = 50;
 constexpr unsigned kDownloadingVideoStringId = 65;
-
-ReleaseInfo& release()
-{
-    static ReleaseInfo info;
-    return info;
-}
-bool releaseAsked = false;
 
 // Every run of the tool gets a fresh folder of its own (0700) as working folder and home: it sees
 // no other program's files there, and no configuration it did not bring itself.
@@ -138,40 +128,6 @@ QString YtDlp::version()
         return QString();
     }
     return QString::fromUtf8(output).trimmed();
-}
-
-ReleaseInfo& YtDlp::latestRelease()
-{
-    using namespace ytdlp_detail;
-    if (!releaseAsked) {
-        releaseAsked = true;
-        ReleaseQuery::queryLatest(ytDlpTool(), release(), QString());
-    }
-    return release();
-}
-
-bool YtDlp::logReleaseComparison()
-{
-    using namespace ytdlp_detail;
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("VideoDownloader"));
-    const QDateTime last = settings.value(QStringLiteral("LastUpdateCheck")).toDateTime();
-    if ((last.isValid() && last.daysTo(QDateTime::currentDateTime()) < 7) || releaseAsked)
-        return false;
-    releaseAsked = true;
-    const QString installed = version();
-    settings.setValue(QStringLiteral("LastUpdateCheck"), QDateTime::currentDateTime());
-    if (installed.isEmpty() || installed.startsWith(QLatin1String("ERROR")))
-        return false;
-    if (!ReleaseQuery::queryLatest(ytDlpTool(), release(), installed)) {
-        logMessage(QStringLiteral("yt-dlp %1 installed; the latest release could not be learnt.").arg(installed));
-        return false;
-    }
-    logMessage(QStringLiteral("yt-dlp %1 installed, latest release %2%3")
-                   .arg(installed, release().version,
-                        release().isNewer ? QStringLiteral(": a newer version is available from the system's packages.")
-                                          : QStringLiteral(".")));
-    return release().isNewer;
 }
 
 bool YtDlp::isWebLink(const QString& url)

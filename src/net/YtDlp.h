@@ -7,7 +7,6 @@
 #include <QString>
 
 class WaveViewLoadListener;
-struct ReleaseInfo;
 
 class YtDlp
 {
@@ -24,10 +23,6 @@ public:
     // "--version" in the sandbox; "ERROR: could not find yt-dlp exe" without the tool, empty
     // when the run failed.
     static QString version();
-    // At most once a week and once a run, compares the installed version with the latest
-    // release and logs the result; true when a newer release was found.
-    static bool logReleaseComparison();
-    static ReleaseInfo& latestRelease();
 
     // Only http(s) links are passed on, after "--". fileName keeps only a plain file name of what
     // the tool proposes. True when the tool answered a JSON object. Every run of the tool has a

@@ -25,6 +25,50 @@ constexpr bool indicesArePositions()
 }
 static_assert(indicesArePositions(), "a command row's index must equal its position in the list");
 
+struct Place
+{
+    CommandPopup popup;
+    int position;
+    bool separatorBefore;
+};
+using RowPlaces = std::array<Place, MaxCommandPlaces>;
+
+#define At(popup, position, separator) Place{CommandPopup::popup, position, QD_PLACE_SEPARATOR_##separator}
+#define QD_PLACE_SEPARATOR_Sep true
+#define QD_PLACE_SEPARATOR_NoSep false
+#define QD_PLACE_LIST(...) __VA_ARGS__
+#define QD_COMMAND_PLACES(P, index, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName,     \
+                          scope, text, statusTip, places)                                                            \
+    RowPlaces{QD_PLACE_LIST places},
+constexpr std::array<RowPlaces, CommandCount> Places = {QD_COMMAND_LIST(QD_COMMAND_PLACES, ~)};
+#undef QD_COMMAND_PLACES
+#undef QD_PLACE_LIST
+#undef QD_PLACE_SEPARATOR_Sep
+#undef QD_PLACE_SEPARATOR_NoSep
+#undef At
+
+// Each popup's positions run from 0 without a gap or a place taken twice, so that the order of a
+// popup is fully given by its rows.
+constexpr bool popupPositionsAreComplete()
+{
+    for (int popup = 1; popup < CommandPopupCount; ++popup) {
+        int count = 0;
+        for (const RowPlaces& row : Places)
+            for (const Place& place : row)
+                count += int(place.popup) == popup;
+        for (int position = 0; position < count; ++position) {
+            int taken = 0;
+            for (const RowPlaces& row : Places)
+                for (const Place& place : row)
+                    taken += int(place.popup) == popup && place.position == position;
+            if (taken != 1)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(popupPositionsAreComplete(), "every place of a popup must be taken by exactly one command row");
+
 std::vector<std::wstring>& table()
 {
     static std::vector<std::wstring> identifiers;
@@ -64,4 +108,19 @@ int commandIndexOf(const std::wstring& identifier)
         if (identifiers[i] == identifier)
             return i;
     return CommandCount;
+}
+
+std::vector<CommandPopupEntry> commandPopupEntries(CommandPopup popup)
+{
+    std::vector<CommandPopupEntry> entries;
+    if (popup == CommandPopup::None)
+        return entries;
+    for (int command = 0; command < CommandCount; ++command)
+        for (const CommandIdData::Place& place : CommandIdData::Places[std::size_t(command)])
+            if (place.popup == popup) {
+                if (entries.size() <= std::size_t(place.position))
+                    entries.resize(std::size_t(place.position) + 1);
+                entries[std::size_t(place.position)] = {command, place.separatorBefore};
+            }
+    return entries;
 }

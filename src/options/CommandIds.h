@@ -7,6 +7,7 @@
 #include "options/CommandList.h"
 
 #include <string>
+#include <vector>
 
 // Number of commands, one per row of the command list. Wherever a command index is held,
 // CommandCount itself means "no command".
@@ -27,3 +28,15 @@ std::wstring commandIdName(int index);
 // The index whose identifier equals the text exactly (case-sensitive, no trimming);
 // CommandCount when there is none.
 int commandIndexOf(const std::wstring& identifier);
+
+// One entry of a context menu or toolbar drop-down: the command and whether a separator line goes
+// before it.
+struct CommandPopupEntry
+{
+    int command;
+    bool separatorBefore;
+};
+
+// The commands a context menu or drop-down holds, in order, as the places of the command rows
+// declare them; empty for CommandPopup::None.
+std::vector<CommandPopupEntry> commandPopupEntries(CommandPopup popup);

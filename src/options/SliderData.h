@@ -96,7 +96,7 @@ public:
     void updateSelection();
     void selectAll();
     void deselectAll();
-    void selectRange(std::pair<double, double> range, int a, int b);
+    void selectRange(std::pair<double, double> range, int startPixel, int endPixel);
     void distributeSelected();
     // Without a repaint function the sliders take their new places at once.
     void sortSelectedByPitch(const std::function<void()>& repaint);

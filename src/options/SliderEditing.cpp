@@ -193,18 +193,18 @@ void SliderData::deselectAll()
     updateSelection();
 }
 
-void SliderData::selectRange(std::pair<double, double> range, int a, int b)
+void SliderData::selectRange(std::pair<double, double> range, int startPixel, int endPixel)
 {
     if (!temporal) {
         const double axis = timeAxisPixels > 0 ? timeAxisPixels : 1;
-        range = {timeWindow.toTime(a / axis), timeWindow.toTime(b / axis)};
+        range = {timeWindow.toTime(startPixel / axis), timeWindow.toTime(endPixel / axis)};
     }
     selectionTimeRange = range;
     for (size_t i = 0; i < activeSliders.size(); ++i) {
         OvertoneSlider& s = activeSliders[i];
         const bool inUse = temporal || int(i) < numSliders;
         const bool inside = s.start >= range.first && s.end <= range.second;
-        const bool handleInside = s.bodyHandleSpan[0].first >= a && s.bodyHandleSpan[0].second <= b;
+        const bool handleInside = s.bodyHandleSpan[0].first >= startPixel && s.bodyHandleSpan[0].second <= endPixel;
         s.selected = inUse && s.start <= range.second && s.end >= range.first && (inside || handleInside);
     }
     updateSelection();

@@ -228,10 +228,10 @@ public:
 
 // The main window's handler for files dropped on the documents: index is 1-based; returning
 // false stops the remaining files.
-class MainAppWindow
+class DocumentAreaHost
 {
 public:
-    virtual ~MainAppWindow() = default;
+    virtual ~DocumentAreaHost() = default;
     virtual bool openDroppedFile(const QString& path, int index, int count) = 0;
     // Shows the document context menu of the tab bars at a global position and deletes it after.
     virtual void showDocumentContextMenu(const QPoint& globalPosition) { (void)globalPosition; }

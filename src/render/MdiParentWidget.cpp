@@ -368,8 +368,8 @@ void MdiParentWidget::onContextMenu(const QPoint& position)
     if (position == QPoint(0, 0))
         return;
     rebuildTabs(true);
-    if (mainAppWindow)
-        mainAppWindow->showDocumentContextMenu(QCursor::pos());
+    if (documentAreaHost)
+        documentAreaHost->showDocumentContextMenu(QCursor::pos());
 }
 
 bool MdiParentWidget::overBar(const MyTabBar* bar, const QPointF& globalPosition) const

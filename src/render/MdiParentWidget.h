@@ -22,7 +22,7 @@ class WindowLayout;
 }
 
 namespace render {
-class MainAppWindow;
+class DocumentAreaHost;
 }
 
 // A document tab bar; `active` marks the bar of the active group (the style draws the close
@@ -100,7 +100,7 @@ public:
     void setTabBarsHidden(bool hidden);
     void updateContainerGeometry();
     // The main window's document context menu; none by default.
-    void setMainAppWindow(render::MainAppWindow* window) { mainAppWindow = window; }
+    void setDocumentAreaHost(render::DocumentAreaHost* host) { documentAreaHost = host; }
 
     int32_t draggingId = -1;
     MyTabBar* dragBar = nullptr;
@@ -134,5 +134,5 @@ private:
     bool overBar(const MyTabBar* bar, const QPointF& globalPosition) const;
     void clearDrag();
 
-    render::MainAppWindow* mainAppWindow = nullptr;
+    render::DocumentAreaHost* documentAreaHost = nullptr;
 };

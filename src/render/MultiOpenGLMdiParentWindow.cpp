@@ -63,6 +63,7 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     // Part of a move in the display server found nothing on screen to copy: draw it all again.
     presenter.onUncopiedArea = [this] { requestUpdate(); };
     customUIChanged();
+    watchTopLevel();
 }
 
 MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
@@ -182,8 +183,65 @@ void MultiOpenGLMdiParentWindow::requestScroll(const QRect& deviceRect, int dx)
     scheduleFrame();
 }
 
+void MultiOpenGLMdiParentWindow::watchTopLevel()
+{
+    QWindow* top = this;
+    while (top->parent())
+        top = top->parent();
+    if (top == watchedTopLevel.data())
+        return;
+    if (watchedTopLevel)
+        watchedTopLevel->removeEventFilter(this);
+    watchedTopLevel = top == this ? nullptr : top;
+    if (watchedTopLevel)
+        watchedTopLevel->installEventFilter(this);
+}
+
+bool MultiOpenGLMdiParentWindow::hiddenFromView() const
+{
+    // A child window keeps its own exposure when its top-level window is unmapped or minimised.
+    // A window not shown yet has nothing to catch up with: its first showing draws it whole.
+    const QWindow* top = watchedTopLevel ? watchedTopLevel.data() : this;
+    if (!top->handle())
+        return false;
+    return !top->isExposed() || (top->windowStates() & Qt::WindowMinimized) != 0;
+}
+
+bool MultiOpenGLMdiParentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedTopLevel.data()) {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            // The platform changes the window's state after its event filters saw the event.
+            QMetaObject::invokeMethod(this, &MultiOpenGLMdiParentWindow::checkShownAgain, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QOpenGLWindow::eventFilter(watched, event);
+}
+
+void MultiOpenGLMdiParentWindow::checkShownAgain()
+{
+    if (!frameOwedWhileHidden || hiddenFromView())
+        return;
+    frameOwedWhileHidden = false;
+    // What the window showed before it was hidden is stale: one whole frame catches up.
+    requestUpdate();
+    emit shownAgain();
+}
+
 void MultiOpenGLMdiParentWindow::scheduleFrame()
 {
+    // Nobody would see it: drawn whole when the window is shown again.
+    watchTopLevel();
+    if (hiddenFromView()) {
+        frameOwedWhileHidden = true;
+        return;
+    }
     // While the render loop runs, a request between ticks waits for the next tick: views whose
     // results arrive from their own threads, or that ask again after a frame, would otherwise get
     // frames as fast as the renderer draws them, far more often than the screen shows them.
@@ -348,6 +406,7 @@ void MultiOpenGLMdiParentWindow::paintGL()
     pendingDamage.clear();
     pendingScrolls.clear();
     lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
+    pixelsDrawn += static_cast<long long>(lastFullFrameSize.width()) * lastFullFrameSize.height();
     drawingWholeFrame = true;
     drawScene();
     drawingWholeFrame = false;
@@ -671,6 +730,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         }
     }
     framePasses = nullptr;
+    for (const QRect& rect : rects)
+        pixelsDrawn += static_cast<long long>(rect.width()) * rect.height();
     if (!full)
         lastDamage = rects;
     f->glEnable(GL_MULTISAMPLE);
@@ -784,6 +845,8 @@ void MultiOpenGLMdiParentWindow::releaseScrollBuffer()
 
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)
 {
+    if (!watchedTopLevel && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange))
+        QMetaObject::invokeMethod(this, &MultiOpenGLMdiParentWindow::checkShownAgain, Qt::QueuedConnection);
     if (event->type() == QEvent::Expose || event->type() == QEvent::Resize) {
         // Whatever the window showed before is gone or the wrong size.
         fullFramePending = true;
@@ -888,13 +951,13 @@ bool MultiOpenGLMdiParentWindow::dispatch(QEvent* event)
         return true;
     }
     case QEvent::Drop: {
-        if (!mainAppWindow)
+        if (!documentAreaHost)
             return QOpenGLWindow::event(event);
         auto* drop = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
         const int count = static_cast<int>(urls.size());
         for (int i = 0; i < count; ++i)
-            if (!mainAppWindow->openDroppedFile(urls[i].toLocalFile(), i + 1, count))
+            if (!documentAreaHost->openDroppedFile(urls[i].toLocalFile(), i + 1, count))
                 break;
         return true;
     }

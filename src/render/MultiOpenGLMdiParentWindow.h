@@ -35,7 +35,7 @@ class QPainter;
 
 namespace render {
 class FileSession;
-class MainAppWindow;
+class DocumentAreaHost;
 }
 
 struct TextLayerEntry
@@ -72,13 +72,16 @@ public:
     void requestUpdateFromThread();
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
+    // Nobody can see the window: its top-level window is minimised or unmapped. Frames asked for
+    // meanwhile are not drawn (the render loop's ticks go on); one whole frame follows the showing.
+    bool hiddenFromView() const;
     void checkDevicePixelRatio();
     void hideHighlightRect();
     QImage grabHighlightRect();
     void customUIChanged() override;
     int lineSpacing(int layer) const { return textLineSpacing[static_cast<size_t>(layer)]; }
     // The main window's handler for dropped files; none by default.
-    void setMainAppWindow(render::MainAppWindow* window) { mainAppWindow = window; }
+    void setDocumentAreaHost(render::DocumentAreaHost* host) { documentAreaHost = host; }
 
     bool paintingEnabled = false;
     bool continuousRendering = false;
@@ -98,7 +101,7 @@ public:
     std::vector<MultiOpenGLWindow*> paintedDocuments;
     QColor backgroundColor;
     double devicePixelRatio = 1.0;
-    render::MainAppWindow* mainAppWindow = nullptr;
+    render::DocumentAreaHost* documentAreaHost = nullptr;
     // Runs at the screen's rate while continuous rendering is on (the engine state's tick).
     std::function<void()> continuousTick;
     // Frames painted since the window was made (a still window adds none).
@@ -109,6 +112,8 @@ public:
     // all of this rectangle (device pixels, top-left origin), adding a pass for it at the end of
     // the frame where none does. False when no frame is being drawn.
     bool redrawInThisFrame(const QRect& deviceRect);
+    // The device pixels the frames since the window was made redrew (a frame's passes together).
+    long long pixelsDrawn = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin).
@@ -130,6 +135,8 @@ public:
 
 signals:
     void resized();
+    // The window is seen again after it was hidden while frames were asked for.
+    void shownAgain();
     void requestUpdateFromThreadSignal();
 
 protected:
@@ -138,6 +145,7 @@ protected:
     void paintGL() override;
     void paintOverGL() override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The window's context exists and is the current one.
@@ -148,6 +156,10 @@ private:
     render::FileSession* sessionUnder(const QPoint& position) const;
     void onContinuousTick();
     void scheduleFrame();
+    // Watches the top-level window this one is shown in (its showing, hiding and minimising).
+    void watchTopLevel();
+    // The top-level window may have been shown again: the frame owed since it was hidden.
+    void checkShownAgain();
     // The whole scene; a partial frame's pass passes its scissor rectangle as the clip.
     void drawScene(const QRect* clip = nullptr);
     void paintTexts(QPainter& painter, const QRect* clip);
@@ -191,6 +203,9 @@ private:
     QSize framePassesSize;
     size_t framePass = 0;
     bool drawingWholeFrame = false;
+    // A frame was asked for while the window was hidden.
+    bool frameOwedWhileHidden = false;
+    QPointer<QWindow> watchedTopLevel;
 
     QTimer tickTimer;
 };

@@ -1,6 +1,7 @@
 #include "render/OpenGLCheckCache.h"
 
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,10 +14,6 @@
 namespace OpenGLCheckCache {
 
 namespace {
-
-const QString kKey = QStringLiteral("OpenGLCheck/Key");
-const QString kRenderer = QStringLiteral("OpenGLCheck/Renderer");
-const QString kAvailable = QStringLiteral("OpenGLCheck/Available");
 
 QString fileStamp(const QString& path)
 {
@@ -48,27 +45,27 @@ QString environmentKey()
 
 std::optional<bool> storedAnswer(QSettings& settings, const QString& key)
 {
-    if (!settings.contains(kAvailable) || settings.value(kKey).toString() != key)
+    if (!StoredSettings::OpenGLCheckAvailable.isStored(settings) || StoredSettings::OpenGLCheckKey.read(settings) != key)
         return std::nullopt;
-    return settings.value(kAvailable).toBool();
+    return StoredSettings::OpenGLCheckAvailable.read(settings);
 }
 
 void storeAnswer(QSettings& settings, const QString& key, const QString& renderer, bool available)
 {
-    settings.setValue(kKey, key);
-    settings.setValue(kRenderer, renderer);
-    settings.setValue(kAvailable, available);
+    StoredSettings::OpenGLCheckKey.write(settings, key);
+    StoredSettings::OpenGLCheckRenderer.write(settings, renderer);
+    StoredSettings::OpenGLCheckAvailable.write(settings, available);
 }
 
 bool confirmRenderer(QSettings& settings, const QString& renderer)
 {
-    if (!settings.contains(kAvailable))
+    if (!StoredSettings::OpenGLCheckAvailable.isStored(settings))
         return false;
-    if (settings.value(kRenderer).toString() == renderer)
+    if (StoredSettings::OpenGLCheckRenderer.read(settings) == renderer)
         return true;
     logPrintf(LogMessage, "The OpenGL renderer changed (%s); the OpenGL check runs again at the next start",
               qUtf8Printable(renderer));
-    settings.remove(QStringLiteral("OpenGLCheck"));
+    settings.remove(QString::fromLatin1(StoredSettings::OpenGLCheckGroup));
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 class CoherentNoise;
@@ -72,7 +73,7 @@ public:
     void applyFade(int32_t start, int32_t m, PartialState& state);
     void clearEvents() { events.clear(); }
 
-    double limit = 3.141592653589793;
+    double limit = std::numbers::pi;
     std::vector<Event> events;
     int32_t consumed = 0;
     int32_t end = 0;

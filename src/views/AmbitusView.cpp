@@ -1,5 +1,6 @@
 #include "views/AmbitusView.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
@@ -9,6 +10,7 @@
 #include "options/ProgramObjects.h"
 #include "options/SliderLine.h"
 #include "options/VoiceRanges.h"
+#include "render/ContextMenuKinds.h"
 #include "views/MusicFont.h"
 #include "views/StatusbarHost.h"
 #include "views/ViewSession.h"
@@ -137,7 +139,7 @@ void AmbitusView::showSchema(Options::AmbitusData& record)
     if (EngineListenerLists* lists = EngineListenerLists::current())
         lists->notifyCustomUIChanged();
     if (session)
-        session->requestEngineUpdate(3);
+        session->requestEngineUpdate(EngineUpdateLayout);
 }
 
 void AmbitusView::onSchemaItemAdded(int row, const std::wstring& name, const Options::AmbitusData& record)
@@ -266,13 +268,14 @@ void AmbitusView::customUIChanged()
 
 void AmbitusView::tonesChanged(ToneSelectionOwner*, int, int)
 {
-    OpenGLChildWindow::invalidate();
+    // The staff's notes are drawn in this pane alone.
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void AmbitusView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(3, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuStaffView, event->pos() - geometry.topLeft(), this);
 }
 
 bool AmbitusView::vertical() const

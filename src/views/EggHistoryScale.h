@@ -3,6 +3,7 @@
 // horizontal under the short-term EGG pane. Hovering it publishes the cycle value to the other
 // panes; a value published elsewhere moves its marker. GUI thread only.
 
+#include "render/ContextMenuKinds.h"
 #include "views/ScaleWindow.h"
 #include "views/ViewSession.h"
 
@@ -18,7 +19,7 @@ public:
     void hideCursor() override;
     void eggCycleCursorChanged(double value) override;
     void paintScale(QPainter& painter) override;
-    int contextMenuKind() const override { return 5; }
+    int contextMenuKind() const override { return ContextMenuScale; }
 
     // The axis length: the length set by the layout, else the pane's extent along the axis.
     int axisLength() const;

@@ -8,6 +8,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
@@ -49,7 +50,7 @@ EggHistoryViewBase::~EggHistoryViewBase()
 void EggHistoryViewBase::contextMenu(QContextMenuEvent* event)
 {
     if (viewSession)
-        viewSession->showContextMenu(19, event->pos() - geometry.topLeft(), this);
+        viewSession->showContextMenu(ContextMenuEggHistory, event->pos() - geometry.topLeft(), this);
 }
 
 void EggHistoryViewBase::beginSelection(const QPoint& point, int mode)

@@ -7,6 +7,7 @@
 #include "foundation/LinearMapping.h"
 #include "options/ColorGradient.h"
 #include "render/AxisPainter.h"
+#include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLWindow.h"
 
 #include <QImage>
@@ -38,7 +39,7 @@ class ColorLegend : public OpenGLBitmapChildWindow, public CustomUIListener
     Q_OBJECT
 
 public:
-    static constexpr int ContextMenuKind = 21;
+    static constexpr int ContextMenuKind = ContextMenuColorLegend;
 
     ColorLegend(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
 

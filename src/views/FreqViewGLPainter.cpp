@@ -1,5 +1,6 @@
 #include "views/FreqViewGLPainter.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "options/AnalyzerDisplayType.h"
@@ -14,7 +15,7 @@
 #include "render/PainterTextures.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "views/FreqViewSession.h"
 
 #include <QImage>
@@ -126,7 +127,7 @@ void FreqViewGLPainter::resize(int w, int h, double ratio)
 {
     // A texture dropped for a new size needs every column again: ask for a full chunk.
     if (layer.columnTexture && session)
-        session->inputModel().invalidate(2);
+        session->inputModel().invalidate(FreqViewDisplayChanged);
     layer.resize(w, h, ratio);
     if (initialised) {
         lines.setViewportSize(w, h);

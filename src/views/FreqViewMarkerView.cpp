@@ -1,10 +1,12 @@
 #include "views/FreqViewMarkerView.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
+#include "options/WindowLayout.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewMarkerViewStates.h"
 
@@ -17,7 +19,6 @@
 namespace FreqViewMarkerViewDetail {
 
 constexpr int ScaleBackground = 68;
-constexpr uint32_t MarkersOnTimeRuler = 0x40000;
 
 MarkerPixelMapping fromLinear(const LinearMapping& m)
 {
@@ -82,12 +83,12 @@ FrameRange FreqViewMarkerView::visibleFrames() const
 void FreqViewMarkerView::invalidateRange()
 {
     if (FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr)
-        input->invalidate(5);
+        input->invalidate(FreqViewCursorMoved);
 }
 
 bool TimeRulerMarkerView::showsLabels() const
 {
-    return Options::BrisantoGraphOptions::current().windowLayout.isVisible(FreqViewMarkerViewDetail::MarkersOnTimeRuler);
+    return Options::BrisantoGraphOptions::current().windowLayout.isVisible(Options::WindowLayout::TimelineMarkersBit);
 }
 
 MarkerPixelMapping TimeRulerMarkerView::frameMapping() const
@@ -105,7 +106,7 @@ FrameRange TimeRulerMarkerView::visibleFrames() const
 void TimeRulerMarkerView::invalidateRange()
 {
     if (TimeRangeModel* range = session ? session->timeRangeModel() : nullptr)
-        range->lowerChangeLevel(2);
+        range->lowerChangeLevel(TimeDisplayChanged);
 }
 
 int FreqViewMarkerView::frameAt(double pixel) const

@@ -7,6 +7,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
+#include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/MarkerStripPainter.h"
@@ -63,7 +64,7 @@ public:
     virtual MarkerPixelMapping frameMapping() const;
     virtual FrameRange visibleFrames() const;
     virtual void invalidateRange();
-    virtual int contextMenuKind() const { return 22; }
+    virtual int contextMenuKind() const { return ContextMenuSpectrogramMarkers; }
 
     bool paintBitmap() override;
     void contextMenu(QContextMenuEvent* event) override;
@@ -98,5 +99,5 @@ public:
     MarkerPixelMapping frameMapping() const override;
     FrameRange visibleFrames() const override;
     void invalidateRange() override;
-    int contextMenuKind() const override { return 23; }
+    int contextMenuKind() const override { return ContextMenuTimelineMarkers; }
 };

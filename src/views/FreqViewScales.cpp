@@ -1,5 +1,6 @@
 #include "views/FreqViewScales.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
@@ -206,7 +207,7 @@ void FreqViewIntensityScale::optionChanged(bool normalised, bool changed)
     else
         options.notifyOutputZoomChanged();
     if (render::AppEngine* engine = render::AppEngine::instance())
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(EngineUpdateViews, false);
     updateRange();
 }
 

@@ -5,6 +5,7 @@
 // for every open document and which carries the frequency rulers. GUI thread only.
 
 #include "options/LinLogConverter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/FreqViewSession.h"
 #include "views/ScaleWindow.h"
 #include "views/TimeRulerEventManager.h"
@@ -68,7 +69,7 @@ public:
     void notePointer(const QPoint& point) override;
     void afterCursorShown() override;
     void afterPointerLeft() override;
-    int contextMenuKind() const override { return 6; }
+    int contextMenuKind() const override { return ContextMenuSpectrumIntensityScale; }
     // The level under the pointer.
     void fillStatus(StatusRecord& record) const override;
     // Another pane's level cursor (flag 2 clears it, flag 16 places it at a level).
@@ -114,7 +115,7 @@ public:
     void notePointer(const QPoint& point) override;
     void afterCursorShown() override;
     void afterPointerLeft() override;
-    int contextMenuKind() const override { return 12; }
+    int contextMenuKind() const override { return ContextMenuFrequencyScale; }
     // The frequency under the pointer as a slider line labels it (note, cents and frequency).
     void fillStatus(StatusRecord& record) const override;
     // Remembers the frequency and the ruler under the pointer; the menu offers to remove a ruler
@@ -151,7 +152,7 @@ public:
     FreqViewTimeScale(render::FileSession* session, FrequencyView* view, MultiOpenGLWindow* host, int paneId);
     ~FreqViewTimeScale() override;
 
-    int contextMenuKind() const override { return 7; }
+    int contextMenuKind() const override { return ContextMenuSpectrogramTimeScale; }
     bool paintBitmap() override;
     // Takes the painted range and the hover line from the view when they changed; true then.
     bool followView();

@@ -1,5 +1,6 @@
 #include "views/FreqViewSpectrogramUpdateThread.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 
 #include <QMutexLocker>
@@ -27,7 +28,7 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
 {
     std::unique_lock lock(mutex);
     pendingRequest.mergeFrom(input);
-    if (input.changeLevel <= 0 && sourceConverter)
+    if (input.changeLevel <= FreqViewScaleChanged && sourceConverter)
         requestConverter = *sourceConverter;
     if (active) {
         pending = true;
@@ -83,7 +84,7 @@ void FreqViewSpectrogramUpdateThread::run()
                 break;
             }
             work.mergeFrom(pendingRequest);
-            if (pendingRequest.changeLevel <= 0) {
+            if (pendingRequest.changeLevel <= FreqViewScaleChanged) {
                 workConverter = requestConverter;
                 workHasConverter = sourceConverter != nullptr;
             }
@@ -113,7 +114,7 @@ bool FreqViewSpectrogramUpdateThread::computeChunk()
     {
         QMutexLocker lock(&model->mutex());
         // Without a window scale (the EGG history) the store keeps the scale of its geometry.
-        if (work.changeLevel < 1 && workHasConverter)
+        if (work.changeLevel < FreqViewGridChanged && workHasConverter)
             model->columnStore().setScale(workConverter);
         if (!model->update(work, true))
             interrupted = true;

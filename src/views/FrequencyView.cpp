@@ -13,6 +13,7 @@
 #include "options/SliderData.h"
 #include "render/DocumentHost.h"
 #include "options/FilterOverlay.h"
+#include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/FrequencyViewHarmonicLabels.h"
 #include "views/ViewSession.h"
@@ -270,7 +271,7 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
         const int t = drawingContext.frequencyVertical ? p.x() : p.y();
         app->setHoverFrame(int(std::lround(timeAxis.toValue(t) / std::max(viewSession->secondsPerFrame(), 1e-12))));
     }
-    int menuKind = spectrumLook() ? 1 : 2;
+    int menuKind = spectrumLook() ? ContextMenuSpectrum : ContextMenuSpectrogram;
     hitInfo = SliderLineRef();
     contextSliderCount = -1;
     if (SliderData* sliders = viewSession->sliderData()) {
@@ -280,7 +281,7 @@ void FrequencyView::contextMenu(QContextMenuEvent* event)
             hitInfo = hit;
             contextSliderCount = sliders->numSliders;
             viewSession->setContextPane(this);
-            menuKind = spectrumLook() ? 11 : 10;
+            menuKind = spectrumLook() ? ContextMenuSpectrumSlider : ContextMenuSpectrogramSlider;
         }
     }
     lastContextMenuKind = menuKind;

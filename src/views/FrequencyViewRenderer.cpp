@@ -1,6 +1,7 @@
 #include "views/FrequencyViewRenderer.h"
 
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
@@ -237,7 +238,7 @@ void FrequencyViewRenderer::updateCursorValues(bool updateViews)
     FreqViewModelInput& input = session->inputModel();
     if (!input.useHoverCursor) {
         cursorValuesStale = true;
-        input.invalidate(6);
+        input.invalidate(FreqViewHoverMoved);
         return;
     }
     if (analyzer && !analyzer->isSpectrumOnly())
@@ -283,7 +284,7 @@ void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool 
     FreqViewModelInput& input = session->inputModel();
     if (!input.useHoverCursor) {
         cursorValuesStale = true;
-        input.invalidate(6);
+        input.invalidate(FreqViewHoverMoved);
     } else if (analyzer && !analyzer->isSpectrumOnly()) {
         input.setHoverPixel(int(std::lround(cursorTimePixel)));
     }
@@ -399,7 +400,7 @@ void FrequencyViewRenderer::onSliderTransparencyChanged()
 void FrequencyViewRenderer::setIntensityRange(double top, double range)
 {
     FreqViewModelInput& input = session->inputModel();
-    input.invalidate(1);
+    input.invalidate(FreqViewGridChanged);
     input.setColorMap(top, range);
     setIntensityAxis(top, range);
 }
@@ -410,7 +411,7 @@ void FrequencyViewRenderer::refresh()
         return;
     if (spectrumLike())
         scheduleRepaint();
-    session->inputModel().invalidate(1);
+    session->inputModel().invalidate(FreqViewGridChanged);
     layoutDirty = true;
 }
 

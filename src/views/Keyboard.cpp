@@ -5,6 +5,7 @@
 #include "options/FontTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/ViewSession.h"
 #include "widgets/CursorManager.h"
 
@@ -295,13 +296,15 @@ bool Keyboard::paintBitmap()
 void Keyboard::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuPiano, event->pos() - geometry.topLeft(), this);
 }
 
 void Keyboard::tonesChanged(ToneSelectionOwner*, int, int)
 {
+    // The pressed keys are drawn in this pane alone: the rest of the window need not be redrawn
+    // at every new note of the sound.
     imageValid = false;
-    OpenGLChildWindow::invalidate();
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void Keyboard::axisChanged()
@@ -527,7 +530,7 @@ void KeyboardView::paintGL()
 void KeyboardView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(4, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuPiano, event->pos() - geometry.topLeft(), this);
 }
 
 void KeyboardView::customUIChanged()
@@ -538,7 +541,7 @@ void KeyboardView::customUIChanged()
 
 void KeyboardView::tonesChanged(ToneSelectionOwner*, int, int)
 {
-    OpenGLChildWindow::invalidate();
+    OpenGLChildWindow::invalidateOwnArea();
 }
 
 void KeyboardView::axisChanged()

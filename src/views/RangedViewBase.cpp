@@ -1,5 +1,6 @@
 #include "views/RangedViewBase.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -109,7 +110,7 @@ void RangedViewBase::setHover(const QPoint& point, bool updateTime, bool updateV
     (void)flag;
     setHoverPoint(point.x(), updateTime, updateValue ? point.y() : -1);
     if (FreqViewModelInput* in = input())
-        in->invalidate(6);
+        in->invalidate(FreqViewHoverMoved);
     if (updateValue)
         publishHoverValue();
     if (updateTime)

@@ -7,6 +7,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "render/AxisPainter.h"
+#include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/StatusbarSource.h"
@@ -126,7 +127,7 @@ public:
     virtual void wheel(int modifiers, int delta, int pixel);
     virtual double valueAt(const QPoint& point) { (void)point; return 0.0; }
     virtual void afterPointerMove() {}
-    virtual int contextMenuKind() const { return 5; }
+    virtual int contextMenuKind() const { return ContextMenuScale; }
     virtual void afterPointerLeft() {}
     virtual void afterCursorShown() {}
     virtual void paintScale(QPainter& painter);

@@ -8,6 +8,8 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/document/DocumentMainWindow.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <memory>
@@ -79,6 +81,12 @@ public:
         return session->options().analyzerDisplayType().trackPitchNoteDispatch;
     }
     bool enableHoverSpectrum() const override { return session->options().enableHoverSpectrum; }
+    bool viewsHidden() const override
+    {
+        DocumentMainWindow* main = DocumentMainWindow::instance();
+        MultiOpenGLMdiParentWindow* window = main ? main->glWindow() : nullptr;
+        return window && window->hiddenFromView();
+    }
 
     TimeRulerEventManager& eventManager() { return hub; }
 

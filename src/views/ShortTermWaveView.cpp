@@ -1,10 +1,12 @@
 #include "views/ShortTermWaveView.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
+#include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
@@ -100,7 +102,7 @@ void ShortTermWaveView::resized(int w, int h)
 void ShortTermWaveView::contextMenu(QContextMenuEvent* event)
 {
     if (session)
-        session->showContextMenu(18, event->pos() - geometry.topLeft(), this);
+        session->showContextMenu(ContextMenuShortTermEgg, event->pos() - geometry.topLeft(), this);
 }
 
 void ShortTermWaveView::eggCycleCursorChanged(double value)
@@ -441,8 +443,8 @@ bool ShortTermWaveViewMoveDelayState::mouseMoved(int, const QPoint& p)
     STD::options().eggDisplay.eggAudioDelay = delay;
     if (ViewSession* s = view_->session) {
         s->setShortTermDelayMs(delay);
-        s->invalidateTimeRange(3);
-        s->requestEngineUpdate(2);
+        s->invalidateTimeRange(TimeAdjusted);
+        s->requestEngineUpdate(EngineUpdateAnalyzers);
     }
     return true;
 }
@@ -456,7 +458,7 @@ bool ShortTermWaveViewMakeMeasurement::mouseMoved(int, const QPoint& p)
 {
     view_->measurementEnd = p.x();
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(3);
+        s->invalidateTimeRange(TimeAdjusted);
         s->updateViews();
     }
     return true;
@@ -468,7 +470,7 @@ void ShortTermWaveViewMakeMeasurement::exit(int)
         return;
     view_->measurementStart = view_->measurementEnd = -1;
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(3);
+        s->invalidateTimeRange(TimeAdjusted);
         s->updateViews();
     }
 }
@@ -482,7 +484,7 @@ bool ShortTermWaveViewMoveMeasurementEdge::mouseMoved(int, const QPoint& p)
 {
     (startEdge ? view_->measurementStart : view_->measurementEnd) = p.x();
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(3);
+        s->invalidateTimeRange(TimeAdjusted);
         s->updateViews();
     }
     return true;
@@ -493,7 +495,7 @@ bool ShortTermWaveViewMoveCriterionLevel::mouseMoved(int, const QPoint& p)
     const int h = std::max(view_->height(), 1);
     STD::options().eggOptions.criterionLevel = std::clamp(double(h - p.y()) / h, 0.0, 1.0);
     if (ViewSession* s = view_->session)
-        s->requestEngineUpdate(2);
+        s->requestEngineUpdate(EngineUpdateAnalyzers);
     view_->invalidate();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "views/TimeRulerEventManager.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -28,17 +29,6 @@ void removeFirst(std::vector<T*>& list, T* item)
     if (it != list.end())
         list.erase(it);
 }
-
-// Change levels of the window input.
-constexpr int kLevelRange = 3;
-constexpr int kLevelCursor = 5;
-constexpr int kLevelHover = 6;
-constexpr int kLevelAverageReady = 7;
-constexpr int kLevelNone = 8;
-// Change levels of the time records: 2 the display changed, 3 adjusted only, 4 committed.
-constexpr int kTimeDisplayChanged = 2;
-constexpr int kTimeAdjusted = 3;
-constexpr int kTimeCommitted = 4;
 
 // The frame/pixel mapping of a wave model's columns.
 LinearMapping mappingOf(const WaveViewModelOutput& model)
@@ -176,12 +166,12 @@ bool TimeRulerEventManager::stopUpdateThreads()
     spectrumThread.stop();
     // Columns a stop cut short are asked for again at the next view update.
     if (spectrogramThread.takeInterrupted() && input)
-        input->invalidate(kLevelRange);
+        input->invalidate(FreqViewRangeChanged);
     if (eggThread) {
         eggThread->stop();
         if (eggThread->takeInterrupted() && eggInput && input) {
-            eggInput->invalidate(kLevelRange);
-            input->invalidate(kLevelRange);
+            eggInput->invalidate(FreqViewRangeChanged);
+            input->invalidate(FreqViewRangeChanged);
         }
     }
     return true;
@@ -191,6 +181,17 @@ bool TimeRulerEventManager::spectrumNeeded() const
 {
     return spectrumEnabled || spectrumViewPresent || (environment && environment->snapMode() == 2) ||
            (environment && environment->trackPitchNoteDispatch());
+}
+
+bool TimeRulerEventManager::spectrumWantedNow()
+{
+    if (!spectrumNeeded())
+        return false;
+    if (environment->viewsHidden()) {
+        spectrumOwed = true;
+        return false;
+    }
+    return true;
 }
 
 void TimeRulerEventManager::requestSpectrum(int position, int limit, bool fromCursor, bool force)
@@ -228,15 +229,29 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     if (!holdRuler)
         followTimeRuler();
 
-    if (level < kLevelNone) {
-        if (level == kLevelCursor) {
-            if (spectrumNeeded()) {
+    // Seen again: what was skipped meanwhile is asked for now, whatever changed.
+    if ((spectrumOwed || spectrogramOwed) && !environment->viewsHidden()) {
+        // The levels below ask for both themselves.
+        const bool wholeUpdate = level < FreqViewNothingPending && level != FreqViewCursorMoved && level != FreqViewHoverMoved
+                                 && level != FreqViewAverageReady;
+        if (spectrogramOwed && spectrogramViewPresent && !wholeUpdate)
+            requestSpectrogram(*input);
+        if (spectrumOwed && spectrumNeeded() && !wholeUpdate && level != FreqViewCursorMoved) {
+            const int position = recording ? std::min(cursor, fileLength) : cursor + half;
+            requestSpectrum(position, fileLength, fromCursor, true);
+        }
+        spectrumOwed = spectrogramOwed = false;
+    }
+
+    if (level < FreqViewNothingPending) {
+        if (level == FreqViewCursorMoved) {
+            if (spectrumWantedNow()) {
                 const int position = recording ? std::min(cursor + half, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, false);
             }
             for (PlaybackCursorListener* l : playbackCursorListeners)
                 l->playbackCursorChanged();
-        } else if (level == kLevelHover) {
+        } else if (level == FreqViewHoverMoved) {
             const int hover = input->hoverSample;
             const int p = hover >= 0 && hover >= shown.start && hover < shown.end ? hover
                                                                                    : environment->rulerCursorSample();
@@ -253,13 +268,17 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 l->timeRulerPositionChanged(t);
             input->clearChanges();
             return false;
-        } else if (level == kLevelAverageReady) {
+        } else if (level == FreqViewAverageReady) {
             for (FreqViewRangeListener* l : freqViewRangeListeners)
                 l->ltasReady();
         } else {
-            if (spectrogramViewPresent)
+            // While playback runs hidden the shown range moves on every tick; its columns are
+            // computed once the views are seen again. (A recording's are computed as it grows.)
+            if (spectrogramViewPresent && !recording && environment->viewsHidden())
+                spectrogramOwed = true;
+            else if (spectrogramViewPresent)
                 requestSpectrogram(*input);
-            if (spectrumNeeded()) {
+            if (spectrumWantedNow()) {
                 // While recording the cursor may run ahead of what has been written.
                 const int position = recording ? std::min(cursor, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, true);
@@ -271,7 +290,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
             if (eggHistoryWanted && eggThread && eggInput && shortTermModel && shortTermModel->hasEggChannel()) {
                 eggInput->setFileLength(fileLength);
                 eggInput->setVisibleRange(shown);
-                if (eggInput->changeLevel < kLevelNone)
+                if (eggInput->changeLevel < FreqViewNothingPending)
                     requestEggHistory(*eggInput);
                 eggInput->commitRequestedRange();
                 eggInput->clearChanges();
@@ -282,7 +301,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     alignWaveViews(shown, level);
     if (timeRecords.timeRange) {
         notifyTimeRuler();
-    } else if (shortTermModel && level < kLevelNone) {
+    } else if (shortTermModel && level < FreqViewNothingPending) {
         // Without an overview the short-term panes still follow the cursor.
         shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
     }
@@ -338,14 +357,14 @@ void TimeRulerEventManager::alignWaveViews(const FrameRange& shown, int level)
     }
     waveRange->setRange(shown);
     const int w = waveRange->changeLevel;
-    if (w == kTimeAdjusted) {
+    if (w == TimeAdjusted) {
         for (WaveViewRangeListener* l : waveViewRangeListeners)
             l->waveViewRangeAdjusted();
     }
-    if (w > kTimeDisplayChanged && !(w == kTimeCommitted && level < kLevelNone))
+    if (w > TimeDisplayChanged && !(w == TimeCommitted && level < FreqViewNothingPending))
         return;
     if (overview)
-        overview->lowerChangeLevel(kTimeDisplayChanged);
+        overview->lowerChangeLevel(TimeDisplayChanged);
     output->updateFromSession(*waveRange, 0.0, false, waveRange->recording ? input->fileLength : -1);
     output->computeColumns();
     const double k = output->framesPerColumn;
@@ -366,14 +385,14 @@ void TimeRulerEventManager::notifyTimeRuler()
     if (wave)
         overview->mapping = mappingOf(*wave);
     const int c = overview->changeLevel;
-    if (c == kTimeCommitted)
+    if (c == TimeCommitted)
         return;
     if (wave)
         wave->changeLevel = std::min(wave->changeLevel, c);
     if (shortTermModel && environment && input)
         shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
     for (TimeRulerListener* l : timeRulerListeners) {
-        if (c < kTimeDisplayChanged)
+        if (c < TimeDisplayChanged)
             l->timeRulerChanged();
         else
             l->timeRulerAdjusted();
@@ -460,7 +479,7 @@ void TimeRulerEventManager::updateTimeRuler(int level)
     }
     const int strength = wave && overview ? wave->changeLevel : level;
     for (TimeRulerListener* l : timeRulerListeners) {
-        if (strength < kTimeDisplayChanged)
+        if (strength < TimeDisplayChanged)
             l->timeRulerChanged();
         else
             l->timeRulerAdjusted();

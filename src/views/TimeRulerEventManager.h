@@ -130,6 +130,8 @@ public:
         virtual int snapMode() const = 0;
         virtual bool trackPitchNoteDispatch() const = 0;
         virtual bool enableHoverSpectrum() const = 0;
+        // Nobody can see the window's views (the main window is minimised or unmapped).
+        virtual bool viewsHidden() const = 0;
     };
 
     // The window's time records that the per-tick update keeps in step with the frequency views'
@@ -212,6 +214,10 @@ public:
     bool recording = false;
 
 protected:
+    // A spectrum (and, during playback, the spectrogram of the shown range) skipped while the
+    // views were hidden.
+    bool spectrumOwed = false;
+    bool spectrogramOwed = false;
     // The requests the per-tick update hands to the threads.
     virtual void requestSpectrum(int position, int limit, bool fromCursor, bool force);
     virtual void requestSpectrogram(const FreqViewModelInput& request);
@@ -220,6 +226,10 @@ protected:
 private:
     friend class PitchUpdater;
     bool spectrumNeeded() const;
+    // Whether the spectrum is wanted now: not while nobody sees it (its current note is only
+    // shown, on the keyboards and the staff). A skipped spectrum is owed and asked for once the
+    // views are seen again.
+    bool spectrumWantedNow();
     void updateEggThread();
     // The time ruler's wave model follows the overview range, cursor and selection.
     void followTimeRuler();

@@ -2,6 +2,7 @@
 // The time axis of the time ruler: its wheel zooms and its drags pan the ruler's own shown
 // range. GUI thread only.
 
+#include "render/ContextMenuKinds.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeScaleBase.h"
 
@@ -17,7 +18,7 @@ public:
     void wheel(int modifiers, int delta, int pixel) override;
     void dragTo(int modifiers, double anchorFrame, int pixel) override;
     void autoScroll(int step) override;
-    int contextMenuKind() const override { return 8; }
+    int contextMenuKind() const override { return ContextMenuTimelineTimeScale; }
 
     void timeRulerChanged() override;
     void timeRulerAdjusted() override;

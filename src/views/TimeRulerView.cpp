@@ -11,6 +11,7 @@
 #include "options/FontTable.h"
 #include "options/SearchHistoryData.h"
 #include "options/SliderData.h"
+#include "options/WindowLayout.h"
 #include "render/DrawingContext.h"
 #include "render/LineSink.h"
 #include "render/DocumentHost.h"
@@ -29,7 +30,6 @@ namespace {
 
 // RMS, min/max, centre line, sample line, background.
 constexpr WaveViewBase::ColourEntries RulerColours{26, 25, 72, 24, 29};
-constexpr uint32_t MarkersOnTimelineBit = 0x40000;
 
 int rulerRound(double value)
 {
@@ -191,7 +191,7 @@ void TimeRulerView::layoutCursor()
 bool TimeRulerView::checkMarkerStripHeight()
 {
     const Options::BrisantoGraphOptions& options = viewOptions();
-    markersShown = options.windowLayout.isVisible(MarkersOnTimelineBit);
+    markersShown = options.windowLayout.isVisible(Options::WindowLayout::TimelineMarkersBit);
     const render::AppEngine* e = engine();
     const SearchHistoryData* history = e ? e->searchHistory() : nullptr;
     const bool display = waveModel && waveModel->displayFlag;

@@ -9,6 +9,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/dsp/FrameRange.h"
 #include "options/DrawContexts.h"
+#include "render/ContextMenuKinds.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/WaveViewBase.h"
 
@@ -55,7 +56,7 @@ public:
     // the marks, and the context menu is the ruler's.
     bool isInteractive() const override { return true; }
     void updateMarks() override;
-    int contextMenuKind() const override { return 17; }
+    int contextMenuKind() const override { return ContextMenuTimeline; }
 
     // Listeners.
     void timeRulerChanged() override;

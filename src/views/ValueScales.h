@@ -6,6 +6,7 @@
 
 #include "options/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/FreqViewSession.h"
 #include "views/ScaleWindow.h"
 #include "views/ViewSession.h"
@@ -101,7 +102,7 @@ public:
     void afterCursorShown() override;
     double rulerValueAt(int coordinate) const override;
     bool paintBackground(QPainter& painter) override;
-    int contextMenuKind() const override { return 15; }
+    int contextMenuKind() const override { return ContextMenuAmplitudeScale; }
     // The value under the pointer.
     void fillStatus(StatusRecord& record) const override;
     // Remembers the value and the amplitude ruler under the pointer.

@@ -7,6 +7,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
@@ -115,7 +116,7 @@ void VibratoView::resized(int w, int h)
 void VibratoView::contextMenu(QContextMenuEvent* event)
 {
     if (viewSession)
-        viewSession->showContextMenu(20, event->pos() - geometry.topLeft(), this);
+        viewSession->showContextMenu(ContextMenuVibrato, event->pos() - geometry.topLeft(), this);
 }
 
 void VibratoView::beginSelection(const QPoint& point, int mode)

@@ -4,6 +4,7 @@
 // the visible range through the session's update hub and shares its hover position with the
 // other panes of the session. GUI thread only.
 
+#include "render/ContextMenuKinds.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/TimeScaleBase.h"
 #include "views/WaveViewBase.h"
@@ -56,7 +57,7 @@ public:
     ~WaveViewTimeScale() override;
 
     void resized(int width, int height) override;
-    int contextMenuKind() const override { return 9; }
+    int contextMenuKind() const override { return ContextMenuSecondaryTimeScale; }
     void paintScale(QPainter& painter) override;
 
     void waveViewRangeChanged(double startSeconds, double endSeconds) override;

@@ -1,5 +1,6 @@
 #include "views/WaveViewBase.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -61,7 +62,7 @@ void WaveViewBase::onAmplitudeChanged()
 {
     const Options::BrisantoGraphOptions& options = viewOptions();
     if (rangeRecord)
-        rangeRecord->lowerChangeLevel(0);
+        rangeRecord->lowerChangeLevel(TimeGeometryChanged);
     symmetric = options.windowLayout.symmetricWaveform;
     dB = options.windowLayout.waveformUseDB;
     if (dB) {

@@ -7,6 +7,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "options/BrisantoGraphOptions.h"
+#include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "views/RangedViewBase.h"
 #include "views/StatusbarSource.h"
@@ -68,7 +69,7 @@ public:
     virtual bool visibilityRule() const { return true; }
     virtual bool isInteractive() const = 0;
     virtual void drawFilterOverlay(LineSink& lines) { (void)lines; }
-    virtual int contextMenuKind() const { return 16; }
+    virtual int contextMenuKind() const { return ContextMenuWaveform; }
 
     // Listeners.
     void customUIChanged() override;

@@ -3,6 +3,7 @@
 #include "Engine/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "widgets/MarkerSymbolPainter.h"
 #include "options/ProgramObjects.h"
 #include "widgets/CursorManager.h"
 #include "widgets/IconTiles.h"

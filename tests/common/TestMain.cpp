@@ -7,6 +7,8 @@
 // inside it (runTestsInsideProgram), when its parent test asks for that.
 #include <gtest/gtest.h>
 
+#include "foundation/AddressSanitizerSettings.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>

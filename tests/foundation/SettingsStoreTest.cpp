@@ -1,6 +1,7 @@
 // The settings stores and the lookup of files shipped beside the program.
 #include "foundation/ResourceFolder.h"
 #include "foundation/SettingsCreator.h"
+#include "foundation/StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,40 @@ TEST(SettingsCreator, MachineStoreUsesTheProductNamesAndIsReadOnlyWithoutRights)
     }
     ::chmod(QFile::encodeName(system).constData(), 0755);
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("/etc/xdg"));
+}
+
+// Settings written by earlier versions under the plain key are read through the typed keys, and a
+// missing value reads as the key's default.
+TEST(StoredSettings, TypedKeysReadAndWriteTheStoredKeys)
+{
+    const struct
+    {
+        const StoredSettings::Key<QString>& key;
+        const char* stored;
+    } texts[] = {
+        {StoredSettings::ReleaseServiceAddress, "ReleaseServiceAddress"},
+        {StoredSettings::ToolInfoServiceAddress, "ToolInfoServiceAddress"},
+        {StoredSettings::ToolInfoToken, "ToolInfoToken"},
+        {StoredSettings::SupportServiceAddress, "SupportServiceAddress"},
+        {StoredSettings::SupportServicePassword, "SupportServicePassword"},
+        {StoredSettings::UpdateServiceAddress, "UpdateServiceAddress"},
+    };
+    QSettings plain;
+    for (const auto& row : texts) {
+        SCOPED_TRACE(row.stored);
+        const QString stored = QString::fromLatin1(row.stored);
+        const QVariant before = plain.value(stored);
+        plain.remove(stored);
+        EXPECT_EQ(row.key.read(plain), QString());
+        plain.setValue(stored, QStringLiteral("https://example.invalid/x"));
+        EXPECT_EQ(row.key.read(plain), QStringLiteral("https://example.invalid/x"));
+        row.key.write(plain, QStringLiteral("written"));
+        EXPECT_EQ(plain.value(stored).toString(), QStringLiteral("written"));
+        if (before.isValid())
+            plain.setValue(stored, before);
+        else
+            plain.remove(stored);
+    }
 }
 
 TEST(ResourceFolder, ProgramFolderFirstThenResourcesTwoLevelsUp)

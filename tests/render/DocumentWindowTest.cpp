@@ -844,7 +844,7 @@ TEST_F(EventRoutingTest, WheelActivatesItsDocument)
 }
 
 namespace {
-struct RecordingDropHandler : render::MainAppWindow
+struct RecordingDropHandler : render::DocumentAreaHost
 {
     int acceptUntil = 1000;
     std::vector<std::tuple<QString, int, int>> files;
@@ -873,7 +873,7 @@ TEST_F(EventRoutingTest, DroppedFilesArriveInOrder)
     for (const Case c : {Case{1000, 3}, Case{2, 2}}) {
         RecordingDropHandler handler;
         handler.acceptUntil = c.acceptUntil;
-        window.setMainAppWindow(&handler);
+        window.setDocumentAreaHost(&handler);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
         ASSERT_EQ(handler.files.size(), c.delivered);
@@ -883,7 +883,7 @@ TEST_F(EventRoutingTest, DroppedFilesArriveInOrder)
             EXPECT_EQ(handler.files[2], std::make_tuple(QStringLiteral("/tmp/c.wav"), 3, 3));
         }
     }
-    window.setMainAppWindow(nullptr);
+    window.setDocumentAreaHost(nullptr);
 }
 
 TEST(MainWindowScreenChange, ANewDevicePixelRatioMarksPaintedDocumentsStale)

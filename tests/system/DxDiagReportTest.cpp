@@ -6,7 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
-#include "system/DxDiagReport.h"
+#include "machine/DxDiagReport.h"
 
 #include <QDir>
 #include <QFile>

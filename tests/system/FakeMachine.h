@@ -2,7 +2,7 @@
 // A machine described by files below a temporary root, the way Linux describes one in
 // /etc/os-release, /proc and /sys.
 
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <QByteArray>
 #include <QString>

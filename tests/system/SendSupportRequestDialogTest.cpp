@@ -5,7 +5,7 @@
 
 #include "../net/NetTestSupport.h"
 #include "net/SupportRequestUpload.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "widgets/Prompter.h"
 
 #include <gtest/gtest.h>

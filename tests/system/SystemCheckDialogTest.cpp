@@ -10,9 +10,12 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/Prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,6 +42,24 @@ void checkOnly(QListWidget* list, const QStringList& texts)
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(texts.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
 }
+
+// Answers the question about generating test sounds and keeps what it was asked.
+class SoundsPrompter : public Prompter
+{
+public:
+    SoundsPrompter() { setPrompter(this); }
+    ~SoundsPrompter() override { setPrompter(nullptr); }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    bool question(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return generate;
+    }
+    bool generate = true;
+    QStringList questions;
+};
 
 class SystemCheckDialogTest : public ::testing::Test
 {
@@ -175,6 +196,85 @@ TEST_F(SystemCheckDialogTest, ACpuRunRunsTheCheckedBenchmarksAndRunTestsOnTheRes
     text = dialog.resultsEdit()->toPlainText();
     EXPECT_EQ(text, QStringLiteral("Test Run 2:\nRunning CPU tests. This might take several minutes.\n"));
     EXPECT_EQ(dialog.runCount(), 2);
+}
+
+// The benchmarks run on a worker: while they run the window keeps answering (a timer of its
+// thread keeps firing, its tabs change), and Cancel ends the run promptly, also in the middle of
+// generating a test sound (which then leaves no file) or of the vector benchmark's long loops.
+TEST_F(SystemCheckDialogTest, TheWindowAnswersWhileBenchmarksRunAndCancelEndsThem)
+{
+    const struct {
+        const char* what;
+        QStringList benchmarks;
+    } cases[] = {
+        {"every benchmark, cancelled while the FFT test sound is generated",
+         {QStringLiteral("FFT (single precision)"), QStringLiteral("FFT (double precision)"),
+          QStringLiteral("Recalculate pitch track"), QStringLiteral("VecOps"), QStringLiteral("Random number generator")}},
+        {"the vector benchmark, cancelled in its loops", {QStringLiteral("VecOps")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundsPrompter prompter;
+        SystemCheckDialog dialog(*rig.engine, dir.filePath(QStringLiteral("samples")));
+        dialog.show();
+        checkOnly(dialog.cpuBenchmarks(), c.benchmarks);
+        dialog.tabs()->setCurrentWidget(dialog.cpuBenchmarkPage());
+
+        int ticks = 0;
+        bool tabsAnswered = false;
+        QElapsedTimer sinceCancel;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
+            if (++ticks == 5) {
+                dialog.tabs()->setCurrentWidget(dialog.introPage());
+                tabsAnswered = dialog.tabs()->currentWidget() == dialog.introPage();
+                dialog.tabs()->setCurrentWidget(dialog.resultsPage());
+                EXPECT_TRUE(dialog.cancelButton()->isVisible());
+                sinceCancel.start();
+                dialog.cancelButton()->click();
+            }
+        });
+        ticker.start(100);
+        dialog.onClickRunTests();
+        ticker.stop();
+
+        EXPECT_GE(ticks, 5) << "the window stopped answering while the benchmarks ran";
+        EXPECT_TRUE(tabsAnswered);
+        ASSERT_TRUE(sinceCancel.isValid());
+        EXPECT_LT(sinceCancel.elapsed(), 3000) << "Cancel took effect only after the run";
+        const QString text = dialog.resultsEdit()->toPlainText();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Cancelled.\n"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Saved results to")));
+        EXPECT_TRUE(dialog.closeButton()->isVisible());
+        EXPECT_FALSE(dialog.cancelButton()->isVisible());
+        if (c.benchmarks.size() > 1) {
+            // The sizes were told before anything was generated; the cancelled sound left no file.
+            ASSERT_EQ(prompter.questions.size(), 1);
+            EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("P02_ascendingSteps.wav")));
+            EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("P01_slowRisingPitch.wav")));
+            EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("MB"))) << prompter.questions[0].toStdString();
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("samples/P02_ascendingSteps.wav"))));
+        } else {
+            EXPECT_TRUE(prompter.questions.isEmpty()); // no test sound needed
+        }
+    }
+}
+
+// Declining to generate the test sounds runs nothing.
+TEST_F(SystemCheckDialogTest, DecliningTheTestSoundsRunsNoBenchmark)
+{
+    SoundsPrompter prompter;
+    prompter.generate = false;
+    SystemCheckDialog dialog(*rig.engine, dir.filePath(QStringLiteral("samples")));
+    checkOnly(dialog.cpuBenchmarks(), {QStringLiteral("Recalculate pitch track")});
+    dialog.tabs()->setCurrentWidget(dialog.cpuBenchmarkPage());
+    dialog.onClickRunTests();
+    ASSERT_EQ(prompter.questions.size(), 1);
+    EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("P01_slowRisingPitch.wav")));
+    EXPECT_FALSE(prompter.questions[0].contains(QStringLiteral("P02_ascendingSteps.wav")));
+    EXPECT_TRUE(dialog.resultsEdit()->toPlainText().contains(QStringLiteral("the test sounds were not generated")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("samples/P01_slowRisingPitch.wav"))));
+    EXPECT_TRUE(dialog.runTestsButton()->isEnabled());
 }
 
 } // namespace SystemCheckDialogTestDetail

@@ -4,7 +4,7 @@
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -3,8 +3,8 @@
 #include "FakeMachine.h"
 
 #include "foundation/Log.h"
-#include "system/SystemInfoLog.h"
-#include "system/SystemInfoReport.h"
+#include "machine/SystemInfoLog.h"
+#include "machine/SystemInfoReport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/SystemMonitor.h"
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 
 #include <gtest/gtest.h>
 

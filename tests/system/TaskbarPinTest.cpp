@@ -1,6 +1,6 @@
 // The pin request: the flag is consumed once and answered in the log.
 #include "foundation/Log.h"
-#include "system/TaskbarPin.h"
+#include "machine/TaskbarPin.h"
 
 #include <QSettings>
 

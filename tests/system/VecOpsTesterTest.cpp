@@ -187,16 +187,14 @@ class Recorder : public CpuBenchmark::Client
 public:
     QStringList texts;
     bool running = true;
-    int runningAnswers = -1; // after this many true answers, false (-1: never)
-    void addText(const QString& text) override { texts << text; }
-    bool isRunning() override
+    QString stopAfter;       // once a text starts with this, false (a cancel seen there)
+    void addText(const QString& text) override
     {
-        if (runningAnswers == 0)
+        texts << text;
+        if (!stopAfter.isEmpty() && text.startsWith(stopAfter))
             running = false;
-        else if (runningAnswers > 0)
-            --runningAnswers;
-        return running;
     }
+    bool isRunning() override { return running; }
 };
 
 class Documents : public ::testing::Test
@@ -355,21 +353,22 @@ TEST_F(Documents, FftBenchmarksTimeEverySizeAndCompareDoubleWithFloat)
               QStringLiteral("Saved results to '%1'\n").arg(folder() + QStringLiteral("/fftBenchmark_d_1.xlsx")));
 }
 
-TEST_F(Documents, ACancelledFftBenchmarkEndsAfterItsSizeAndAShortSoundIsReported)
+TEST_F(Documents, ACancelledFftBenchmarkEndsWithinItsSizeAndAShortSoundIsReported)
 {
     benchmark.fftTestFile = home.filePath(QStringLiteral("fft.wav"));
     benchmark.fftTestSeconds = 1.0; // shorter than the two largest sizes
-    client.runningAnswers = 4;      // after the preparation and three sizes
+    // Cancelled while the size 16384 is measured: nothing of it or later is reported or saved.
+    client.stopAfter = QStringLiteral("FFT Benchmark for 16384 points");
     benchmark.runFftBenchmark();
     const QString all = client.texts.join(QString());
-    EXPECT_TRUE(all.contains(QStringLiteral("FFT Benchmark for 16384 points: \n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("FFT Benchmark for 8192 points: \n")));
+    EXPECT_EQ(client.texts.last(), QStringLiteral("FFT Benchmark for 16384 points: \n"));
     EXPECT_FALSE(all.contains(QStringLiteral("32768 points")));
-    EXPECT_TRUE(client.texts.last() == QStringLiteral("\n"));
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/fftBenchmark.xlsx")));
 
     client.texts.clear();
     client.running = true;
-    client.runningAnswers = -1;
+    client.stopAfter.clear();
     benchmark.runFftBenchmark();
     const QString whole = client.texts.join(QString());
     EXPECT_TRUE(whole.contains(QStringLiteral("iF: test sound too short\n")));

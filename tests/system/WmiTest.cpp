@@ -3,7 +3,7 @@
 #include "FakeMachine.h"
 
 #include "foundation/Log.h"
-#include "system/Wmi.h"
+#include "machine/Wmi.h"
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,12 @@
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,90 @@ TEST_F(ToneGeneratorLive, StartRecordsAndPlaysLiveAndAStopElsewhereTurnsTheButto
     engine->stopAll(true); // stopped from the main window
     EXPECT_EQ(window->m_generateButton->text(), QStringLiteral("Start"));
     EXPECT_FALSE(window->isLivePlaying());
+}
+
+// The strongest frequency between lo and hi Hz: a Hann-windowed transform scanned in 0.25 Hz
+// steps, then refined by golden-section search (the fundamental of a harmonic tone when the
+// range holds no other partial).
+double peakFrequency(const std::vector<float>& samples, int rate, double lo, double hi)
+{
+    const double n = double(samples.size());
+    auto magnitude = [&](double f) {
+        double re = 0.0;
+        double im = 0.0;
+        const double w = 2.0 * M_PI * f / rate;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / n);
+            re += hann * samples[i] * std::cos(w * double(i));
+            im -= hann * samples[i] * std::sin(w * double(i));
+        }
+        return std::hypot(re, im);
+    };
+    double best = lo;
+    double bestValue = -1.0;
+    for (double f = lo; f <= hi; f += 0.25) {
+        const double v = magnitude(f);
+        if (v > bestValue) {
+            bestValue = v;
+            best = f;
+        }
+    }
+    double a = best - 0.25;
+    double b = best + 0.25;
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    while (b - a > 1e-4) {
+        const double c = b - g * (b - a);
+        const double d = a + g * (b - a);
+        if (magnitude(c) > magnitude(d))
+            b = d;
+        else
+            a = c;
+    }
+    return (a + b) / 2.0;
+}
+
+// The tone plays at the output's rate (the JACK server's 48 kHz, not the generator's 44.1 kHz
+// setting); what is recorded of it keeps its pitch in the saved file, and the input chosen
+// before comes back after Stop in its own format.
+TEST_F(ToneGeneratorLive, ALiveTakeKeepsThePitchOfTheToneInTheSavedFile)
+{
+    DeviceOptionsManager& devices = engine->deviceOptions();
+    const int inputBefore = devices.selectedInputIndex();
+    const int rateBefore = devices.inputSamplingRate();
+    const ChannelFormat channelsBefore = devices.inputChannelFormat();
+    ASSERT_FALSE(devices.isToneGeneratorInput());
+    open(true);
+    window->m_generateButton->click();
+    ASSERT_EQ(window->m_generateButton->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(devices.isToneGeneratorInput());
+    QTest_wait(1500);
+    window->m_generateButton->click();
+    EXPECT_EQ(window->m_generateButton->text(), QStringLiteral("Start"));
+    EXPECT_EQ(devices.selectedInputIndex(), inputBefore);
+    EXPECT_EQ(devices.inputSamplingRate(), rateBefore);
+    EXPECT_EQ(devices.inputChannelFormat(), channelsBefore);
+
+    FileSession* session = engine->currentFileSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_GT(session->fileManager()->frameCount(), 24000);
+    const std::wstring path = QDir(dir.path()).filePath(QStringLiteral("live.wav")).toStdWString();
+    ASSERT_TRUE(session->saveAs(path, nullptr, false));
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QString::fromStdWString(path).toUtf8().constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    std::vector<float> left;
+    for (std::size_t i = 0; i < frames.size(); i += static_cast<std::size_t>(info.channels))
+        left.push_back(frames[i]);
+    // Past the fade-in and short of the fade-out.
+    const std::size_t margin = static_cast<std::size_t>(info.samplerate / 5);
+    ASSERT_GT(left.size(), 3 * margin);
+    const std::vector<float> steady(left.begin() + static_cast<std::ptrdiff_t>(margin),
+                                    left.end() - static_cast<std::ptrdiff_t>(margin));
+    EXPECT_NEAR(peakFrequency(steady, info.samplerate, 190.0, 250.0), 220.0, 0.05) << "file rate " << info.samplerate;
 }
 
 // What the vowel chart asks of the engine: a press starts the vowel tone over the fundamental

@@ -1,5 +1,6 @@
 // The voice-range pane: bars in rows against the hit test's rows, octave copies across the axis,
 // playing a range with the mouse, the transparency text, and a staff over the bars.
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"
@@ -350,7 +351,7 @@ TEST_F(AmbitusFixture, ChoosingAProfileMakesItTheProgramsVoiceRanges)
     EXPECT_EQ(objects.voiceRanges.ranges[0].name, L"Bass");
     EXPECT_EQ(view.profile(), &objects.voiceRanges);
     ASSERT_FALSE(session.engineUpdates.empty());
-    EXPECT_EQ(session.engineUpdates.back(), 3);
+    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateLayout);
 
     // A header row passes the choice on to the profile under it.
     combo->setCurrentIndex(0);

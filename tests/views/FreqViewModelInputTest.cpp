@@ -4,6 +4,7 @@
 #include "views/AnalyzerDisplayModes.h"
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,12 @@ TEST(FreqViewModelInput, SameHopChangesNothingNotEvenTheLevel)
     in.ltasDuration = 1.0f;
     in.ltasColumns = 77;
     in.setHopSize(64);
-    EXPECT_EQ(in.changeLevel, 8);
+    EXPECT_EQ(in.changeLevel, FreqViewNothingPending);
     EXPECT_FALSE(in.analysisChanged);
     EXPECT_EQ(in.ltasColumns, 77);
 
     in.setHopSize(100);
-    EXPECT_EQ(in.changeLevel, 1);
+    EXPECT_EQ(in.changeLevel, FreqViewGridChanged);
     EXPECT_TRUE(in.analysisChanged);
     EXPECT_EQ(in.fileColumns, 1000);
     EXPECT_EQ(in.ltasColumns, 0);
@@ -104,7 +105,7 @@ TEST(FreqViewModelInput, PlayFromTheStartStaysUntilTheCentreThenMoves)
     in.followPlayPosition(520);
     EXPECT_EQ(in.followState, 1);
     EXPECT_EQ(in.requestedColumns, FrameRange(2, 102));
-    EXPECT_LT(in.changeLevel, 4);
+    EXPECT_LT(in.changeLevel, FreqViewSelectionChanged);
     in.shownColumns = in.requestedColumns;
     in.followPlayPosition(700);
     EXPECT_EQ(in.requestedColumns, FrameRange(20, 120));
@@ -162,7 +163,7 @@ TEST(FreqViewModelInput, HoverAndCursor)
     EXPECT_EQ(in.setHoverPixel(-1), -1);
     EXPECT_EQ(in.setHoverPixel(100000), 5000);
     EXPECT_EQ(in.setHoverPixel(50), 500);
-    EXPECT_EQ(in.changeLevel, 6);
+    EXPECT_EQ(in.changeLevel, FreqViewHoverMoved);
     EXPECT_EQ(in.setHoverSample(250), 25);
 
     in.followState = 1;
@@ -186,7 +187,7 @@ TEST(FreqViewModelInput, ModeChangeEntersTheNewMode)
     EXPECT_EQ(in.hopSize, 512);
     EXPECT_EQ(in.requestedColumns.length(), 1);
     EXPECT_EQ(in.shownColumns, in.requestedColumns);
-    EXPECT_LE(in.changeLevel, 2);
+    EXPECT_LE(in.changeLevel, FreqViewDisplayChanged);
 }
 
 TEST(FreqViewModelInput, RangeOperationsFitHopAndColumns)

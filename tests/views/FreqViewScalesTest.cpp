@@ -7,6 +7,7 @@
 #include "fakes/PointerEvents.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/SliderData.h"
+#include "render/ContextMenuKinds.h"
 #include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
 #include "views/ValueScales.h"
@@ -285,9 +286,9 @@ TEST_F(ScaleTest, TheFrequencyScaleMenuOffersToRemoveOnlyAFreeRulerNearThePointe
     open(151);
     open(50);
     ASSERT_EQ(app.menus.size(), 3u);
-    EXPECT_EQ(app.menus[0], std::make_pair(12, false));
-    EXPECT_EQ(app.menus[1], std::make_pair(12, true));
-    EXPECT_EQ(app.menus[2], std::make_pair(12, false));
+    EXPECT_EQ(app.menus[0], std::make_pair(int(ContextMenuFrequencyScale), false));
+    EXPECT_EQ(app.menus[1], std::make_pair(int(ContextMenuFrequencyScale), true));
+    EXPECT_EQ(app.menus[2], std::make_pair(int(ContextMenuFrequencyScale), false));
     EXPECT_EQ(document.rulers.contextRuler, &document.rulers.numberedRulers.front());
     EXPECT_NEAR(engine.contextFrequency, 50 * 3000.0 / 280.0, 11.0);
 }

@@ -3,6 +3,7 @@
 #include "fakes/SliderEditDocument.h"
 #include "options/FilterOverlay.h"
 #include "options/FrequencyConverter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FrequencyView.h"
 #include "views/states/FreqViewEditRules.h"
@@ -289,13 +290,13 @@ TEST_F(FreqViewStatesTest, AContextMenuOnASliderLineRemembersTheLineAndThePane)
     };
     // The middle of the first overtone's line.
     open({150, besideLabel(slider(), 1).y()});
-    EXPECT_EQ(pane.lastContextMenuKind, 10);
+    EXPECT_EQ(pane.lastContextMenuKind, ContextMenuSpectrogramSlider);
     EXPECT_EQ(pane.hitSlider(), &slider());
     EXPECT_EQ(session.contextPane, &pane);
     // Away from the slider: the plain spectrogram menu, and the line is forgotten.
     session.contextPane = nullptr;
     open({20, 10});
-    EXPECT_EQ(pane.lastContextMenuKind, 2);
+    EXPECT_EQ(pane.lastContextMenuKind, ContextMenuSpectrogram);
     EXPECT_EQ(pane.hitSlider(), nullptr);
     EXPECT_EQ(session.contextPane, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "FreqViewFixtures.h"
 #include "../render/GLTestSupport.h"
+#include "Engine/engine/UpdateLevels.h"
 
 #include "Engine/formant/FormantEstimator.h"
 #include "options/AnalyzerDisplayType.h"
@@ -306,9 +307,9 @@ TEST_F(FrequencyPaneGL, SineLightsItsRowAndSelectionUsesItsColourMapRow)
 
     // A texture dropped by a resize asks for a full chunk of columns.
     session.input.clearChanges();
-    ASSERT_GT(session.input.changeLevel, 2);
+    ASSERT_GT(session.input.changeLevel, FreqViewDisplayChanged);
     renderer->painter->resize(W, H, 1.0);
-    EXPECT_LE(session.input.changeLevel, 2);
+    EXPECT_LE(session.input.changeLevel, FreqViewDisplayChanged);
 }
 
 TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)

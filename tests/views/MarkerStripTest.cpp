@@ -1,8 +1,10 @@
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "render/ContextMenuKinds.h"
 #include "views/FreqViewMarkerView.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewMarkerViewStates.h"
@@ -215,7 +217,7 @@ TEST_F(MarkerStripGestures, AltDragPastTheViewEndKeepsTheLengthAndCommitsOnce)
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(9000, 11000)) << "the grab offset is kept";
     mouse(QEvent::MouseMove, 260, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(18000, 20000));
-    EXPECT_EQ(session.timeRange.changeLevel, 2) << "the range model was invalidated";
+    EXPECT_EQ(session.timeRange.changeLevel, TimeDisplayChanged) << "the range model was invalidated";
     EXPECT_EQ(engine.markerNotifications, 2);
     mouse(QEvent::MouseButtonRelease, 260, Qt::AltModifier);
     EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait));
@@ -297,14 +299,14 @@ TEST_F(MarkerStripGestures, PaintsMarkersWithOrWithoutTheLabelBand)
     session.add(2000, 4000, 7);
     Options::WindowLayout& layout = Options::BrisantoGraphOptions::current().windowLayout;
     const uint32_t saved = layout.windowVisibility;
-    layout.windowVisibility = saved & ~0x40000u;
+    layout.windowVisibility = saved & ~uint32_t(Options::WindowLayout::TimelineMarkersBit);
     strip.setGeometry(QRect(0, 0, 200, 30));
     EXPECT_EQ(strip.labelBand(), 0);
     ASSERT_TRUE(strip.paintBitmap());
     EXPECT_EQ(strip.hitLists[MarkerStripPainter::RangeEdges], (std::vector<int>{20, 40}));
     EXPECT_EQ(strip.image.pixelColor(30, 10), ColorTable::qColor(68)) << "no band: only the background";
 
-    layout.windowVisibility = saved | 0x40000u;
+    layout.windowVisibility = saved | Options::WindowLayout::TimelineMarkersBit;
     strip.invalidate();
     EXPECT_EQ(strip.labelBand(), strip.labelHeight() + 2);
     ASSERT_TRUE(strip.paintBitmap());
@@ -318,5 +320,5 @@ TEST_F(MarkerStripGestures, PaintsMarkersWithOrWithoutTheLabelBand)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(&frequencyStrip, &menu);
     QCoreApplication::sendEvent(&strip, &menu);
-    EXPECT_EQ(engine.menus, (std::vector<int>{22, 23}));
+    EXPECT_EQ(engine.menus, (std::vector<int>{ContextMenuSpectrogramMarkers, ContextMenuTimelineMarkers}));
 }

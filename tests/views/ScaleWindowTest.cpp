@@ -6,6 +6,7 @@
 #include "options/ColorTable.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "foundation/FrameNumberFormatter.h"
+#include "render/ContextMenuKinds.h"
 #include "views/ScaleWindow.h"
 #include "views/StatusbarHost.h"
 #include "views/TimeRulerTimeScale.h"
@@ -385,7 +386,7 @@ TEST_F(TimeScales, RulerScaleWheelInvertsCtrlAndDragPansTheShownRange)
     session.timeRange.range = FrameRange(48000, 240000);
     scale->dragTo(0, 96000.0, 100);  // frame 48000 lies under pixel 100
     EXPECT_EQ(session.timeRange.range, FrameRange(96000, 288000));
-    EXPECT_EQ(scale->contextMenuKind(), 8);
+    EXPECT_EQ(scale->contextMenuKind(), ContextMenuTimelineTimeScale);
 }
 
 TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)

@@ -1,5 +1,6 @@
 // The short-term oscilloscope panes and their status strips: measurement, delay and zoom limits,
 // the criterion level, the EGG phase line, the drawn curves and the strips' texts.
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/GLTestSupport.h"
@@ -82,7 +83,7 @@ TEST_F(ShortTermFixture, CtrlDragMeasuresAnIntervalAndItsReciprocal)
     const auto [interval, reciprocal] = view.measurementTexts();
     EXPECT_EQ(interval, "Interval 5.00 ms");
     EXPECT_EQ(reciprocal, "Reciprocal 200 Hz");
-    EXPECT_EQ(session.timeRangeInvalidations.front(), 3);
+    EXPECT_EQ(session.timeRangeInvalidations.front(), TimeAdjusted);
 
     // Dragging an edge moves it.
     drag(&view, {121, 50}, {160, 50});
@@ -116,7 +117,7 @@ TEST_F(ShortTermFixture, DelayDragStaysWithinItsLimits)
     drag(&view, {100, 50}, {80, 50});
     EXPECT_NEAR(options().eggDisplay.eggAudioDelay, 2.0, 1e-9);
     EXPECT_NEAR(session.delayMs, 2.0, 1e-9);
-    EXPECT_EQ(session.engineUpdates.back(), 2);
+    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateAnalyzers);
     drag(&view, {199, 50}, {-5000, 50});
     EXPECT_DOUBLE_EQ(options().eggDisplay.eggAudioDelay, 9.0);
     drag(&view, {0, 50}, {5000, 50});

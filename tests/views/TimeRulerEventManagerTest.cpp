@@ -1,6 +1,7 @@
 // The per-tick view update with a scripted session: which requests a change level gives, the
 // spectrum position while recording, the listener lists and the EGG-history thread's lifetime.
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
@@ -26,8 +27,10 @@ public:
     int snapMode() const override { return 0; }
     bool trackPitchNoteDispatch() const override { return false; }
     bool enableHoverSpectrum() const override { return true; }
+    bool viewsHidden() const override { return hidden; }
 
     bool busy = false;
+    bool hidden = false;
     int cursor = 0;
 };
 
@@ -94,20 +97,20 @@ TEST(TimeRulerEventManager, BusyEngineOrDisabledUpdatesLeaveTheLevelUntouched)
 {
     Fixture f;
     f.input.clearChanges();
-    f.input.invalidate(2);
+    f.input.invalidate(FreqViewDisplayChanged);
     f.environment.busy = true;
     f.manager.updateViews(false);
-    EXPECT_EQ(f.input.changeLevel, 2);
+    EXPECT_EQ(f.input.changeLevel, FreqViewDisplayChanged);
     EXPECT_EQ(f.manager.spectrogramRequests, 0);
     f.environment.busy = false;
     f.manager.updatesEnabled = false;
     f.manager.updateViews(false);
-    EXPECT_EQ(f.input.changeLevel, 2);
+    EXPECT_EQ(f.input.changeLevel, FreqViewDisplayChanged);
     // The first tick after does the same work.
     f.manager.updatesEnabled = true;
     f.manager.updateViews(false);
     EXPECT_EQ(f.manager.spectrogramRequests, 1);
-    EXPECT_EQ(f.input.changeLevel, 8);
+    EXPECT_EQ(f.input.changeLevel, FreqViewNothingPending);
 }
 
 TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
@@ -122,11 +125,11 @@ TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
     };
     const int half = 1024;
     const Case cases[] = {
-        {2, false, 5000, 5000 + half, true},   // half a frame after the cursor
-        {2, true, 5000, 5000, true},           // recording: the cursor itself
-        {2, true, 150000, 100000, true},       // recording: never past the file length
-        {5, false, 5000, 5000 + half, false},  // cursor move
-        {5, true, 99500, 100000, false},       // recording cursor move, clamped
+        {FreqViewDisplayChanged, false, 5000, 5000 + half, true},   // half a frame after the cursor
+        {FreqViewDisplayChanged, true, 5000, 5000, true},           // recording: the cursor itself
+        {FreqViewDisplayChanged, true, 150000, 100000, true},       // recording: never past the file length
+        {FreqViewCursorMoved, false, 5000, 5000 + half, false},  // cursor move
+        {FreqViewCursorMoved, true, 99500, 100000, false},       // recording cursor move, clamped
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -139,8 +142,51 @@ TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
         EXPECT_EQ(f.manager.spectra[0].position, c.expected) << c.level << " " << c.cursor;
         EXPECT_LE(f.manager.spectra[0].position, c.recording ? f.input.fileLength : INT32_MAX);
         EXPECT_EQ(f.manager.spectra[0].force, c.force);
-        EXPECT_EQ(f.manager.spectrogramRequests, c.level <= 4 ? 1 : 0);
+        EXPECT_EQ(f.manager.spectrogramRequests, c.level <= FreqViewSelectionChanged ? 1 : 0);
     }
+}
+
+TEST(TimeRulerEventManager, HiddenViewsSkipTheirAnalysesAndCatchUpWhenSeenAgain)
+{
+    Fixture f;
+    CountingListener listener;
+    f.manager.addPlaybackCursorListener(&listener);
+    f.environment.hidden = true;
+    // Playback ticks while nobody sees the views: the cursor moves, the shown range scrolls.
+    for (int level : {5, 3, 5}) {
+        f.environment.cursor += 800;
+        f.input.clearChanges();
+        f.input.invalidate(level);
+        f.manager.updateViews(false);
+        EXPECT_EQ(f.input.changeLevel, 8);
+    }
+    EXPECT_TRUE(f.manager.spectra.empty());
+    EXPECT_EQ(f.manager.spectrogramRequests, 0);
+    // The cursor's listeners (the play position) still hear of every move.
+    EXPECT_EQ(listener.cursorChanges, 2);
+
+    // Seen again with nothing changed: one spectrum at the cursor and one spectrogram request.
+    f.environment.hidden = false;
+    f.manager.updateViews(false);
+    ASSERT_EQ(f.manager.spectra.size(), 1u);
+    EXPECT_EQ(f.manager.spectra[0].position, 2400 + 1024);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+    // Owed once only.
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectra.size(), 1u);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+}
+
+TEST(TimeRulerEventManager, HiddenRecordingKeepsItsSpectrogram)
+{
+    Fixture f;
+    f.environment.hidden = true;
+    f.manager.recording = true;
+    f.input.clearChanges();
+    f.input.invalidate(3);
+    f.manager.updateViews(false);
+    EXPECT_EQ(f.manager.spectrogramRequests, 1);
+    EXPECT_TRUE(f.manager.spectra.empty());
 }
 
 TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)
@@ -150,14 +196,14 @@ TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)
     f.manager.addFreqViewRangeListener(&listener);
     f.input.clearChanges();
     f.input.hoverSample = 4800;
-    f.input.invalidate(6);
+    f.input.invalidate(FreqViewHoverMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(f.manager.spectrogramRequests, 0);
     ASSERT_EQ(listener.positions.size(), 1u);
     EXPECT_DOUBLE_EQ(listener.positions[0], 0.1);
     ASSERT_EQ(f.manager.spectra.size(), 1u);
     EXPECT_FALSE(f.manager.spectra[0].fromCursor);
-    EXPECT_EQ(f.input.changeLevel, 8);
+    EXPECT_EQ(f.input.changeLevel, FreqViewNothingPending);
 }
 
 TEST(TimeRulerEventManager, ListenerAddAndRemoveAreIdempotent)
@@ -169,13 +215,13 @@ TEST(TimeRulerEventManager, ListenerAddAndRemoveAreIdempotent)
     f.manager.addPlaybackCursorListener(&b);
     f.manager.removePlaybackCursorListener(&stranger);
     f.input.clearChanges();
-    f.input.invalidate(5);
+    f.input.invalidate(FreqViewCursorMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(a.cursorChanges, 1);
     EXPECT_EQ(b.cursorChanges, 1);
     f.manager.removePlaybackCursorListener(&a);
     f.manager.removePlaybackCursorListener(&a);
-    f.input.invalidate(5);
+    f.input.invalidate(FreqViewCursorMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(a.cursorChanges, 1);
     EXPECT_EQ(b.cursorChanges, 2);

@@ -2,6 +2,7 @@
 // selection and cursor states, the range box's hit test, move, edge and centre-zoom states, and
 // the box layout, driven by synthetic pointer events.
 
+#include "options/WindowLayout.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/TimeRulerView.h"
 #include "views/states/TimeRulerViewStates.h"
@@ -406,7 +407,7 @@ TEST_F(Ruler, BoxLayoutNarrowEmptyFollowingAndSpectrumOnly)
 TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
 {
     Options::WindowLayout& layout = engine.appOptions.windowLayout;
-    layout.windowVisibility |= 0x40000;
+    layout.windowVisibility |= Options::WindowLayout::TimelineMarkersBit;
     engine.appOptions.searchHistory().types = 1;
     session.rulerModel.displayFlag = true;
     view->checkMarkerStripHeight();
@@ -425,13 +426,13 @@ TEST_F(Ruler, MarkerStripNeedsTheLayoutBitTheDisplayFlagAndVisibleMarkerTypes)
     } hidden[] = {{false, true, 1}, {true, false, 1}, {true, true, 0}, {true, true, 8}};
     for (const auto& c : hidden) {
         view->checkMarkerStripHeight();
-        layout.windowVisibility = c.bit ? (layout.windowVisibility | 0x40000) : (layout.windowVisibility & ~0x40000u);
+        layout.setVisibilityBit(Options::WindowLayout::TimelineMarkersBit, c.bit);
         session.rulerModel.displayFlag = c.display;
         engine.appOptions.searchHistory().types = c.types;
         EXPECT_TRUE(view->checkMarkerStripHeight()) << c.bit << c.display << c.types;
         EXPECT_EQ(view->markerStripHeight, 0);
         EXPECT_FALSE(view->checkMarkerStripHeight());
-        layout.windowVisibility |= 0x40000;
+        layout.windowVisibility |= Options::WindowLayout::TimelineMarkersBit;
         session.rulerModel.displayFlag = true;
         engine.appOptions.searchHistory().types = 1;
     }

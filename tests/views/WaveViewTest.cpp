@@ -1,5 +1,7 @@
+#include "Engine/engine/UpdateLevels.h"
 #include "fakes/FakeViewSession.h"
 #include "fakes/PointerEvents.h"
+#include "render/ContextMenuKinds.h"
 #include "render/GLTestSupport.h"
 #include "render/ShaderProgramCache.h"
 #include "views/AnalyzerDisplayModes.h"
@@ -211,11 +213,11 @@ TEST_F(WaveViewGestures, TimeScaleTakesItsRangeFromTheModelOutput)
     EXPECT_DOUBLE_EQ(scale.valueMin, 0.1);
     EXPECT_DOUBLE_EQ(scale.valueMax, 1.1);
     EXPECT_EQ(scale.extentOverride, 480);
-    EXPECT_EQ(scale.contextMenuKind(), 9);
+    EXPECT_EQ(scale.contextMenuKind(), ContextMenuSecondaryTimeScale);
     scale.waveViewRangeChanged(2.0, 3.0);
     EXPECT_DOUBLE_EQ(scale.valueMin, 2.0);
     EXPECT_DOUBLE_EQ(scale.valueMax, 3.0);
-    EXPECT_EQ(view.contextMenuKind(), 16);
+    EXPECT_EQ(view.contextMenuKind(), ContextMenuWaveform);
 }
 
 namespace waveViewTest {
@@ -254,7 +256,7 @@ TEST(WaveViewPainting, DrawsTheSessionsSoundSelectionAndCursor)
         range.range = FrameRange(0, 200 * 1000);
         range.maximumWidth = 200;
         range.width = 200;
-        range.changeLevel = 0;
+        range.changeLevel = TimeGeometryChanged;
         WaveView view(&session, nullptr, 2);
         ASSERT_TRUE(view.painter.initialize(cache));
         view.setGeometry(QRect(0, 0, 200, 100));

@@ -1,4 +1,5 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewData.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -48,7 +49,7 @@ struct Recording
         range.range = FrameRange(0, width * framesPerPixel);
         range.width = width;
         range.maximumWidth = width;
-        range.changeLevel = 0;
+        range.changeLevel = TimeGeometryChanged;
         output.update(range, -1);
         output.computeColumns();
     }

@@ -5,6 +5,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/pitch/PitchCache.h"
 #include "options/LinLogConverter.h"
@@ -123,11 +124,11 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
             w->updateTimeFormat(n);
         if ((refit || showedWhole) && n > 0)
             timeline.setSelection(FrameRange(0, n));
-        w->timeRangeModel().lowerChangeLevel(0);
+        w->timeRangeModel().lowerChangeLevel(TimeGeometryChanged);
         w->stopUpdateThreads();
         FreqViewModelInput& input = w->freqViewModelInput();
         input.setFileLength(n);
-        input.invalidate(1);
+        input.invalidate(FreqViewGridChanged);
         if (MainView* view = w->mainView()) {
             view->documentStateChanged();
             // The panes' overviews (the time ruler's whole recording, the waveform's columns) are
@@ -493,7 +494,7 @@ void FileSessionCommandTarget::takeLayoutScale(const LinLogConverter& scale)
     m_window.linLogConverter(0).assignKeepingView(scale);
     m_window.linLogConverter(1).assignKeepingView(scale);
     m_window.spectrumModel().setScale(m_window.linLogConverter(1));
-    m_window.freqViewModelInput().invalidate(0);
+    m_window.freqViewModelInput().invalidate(FreqViewScaleChanged);
 }
 
 } // namespace FileManagerCommands

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QColor;
-class QPainter;
 class TempIdProvider;
 class FileMarkerDBXMLContent;
 
@@ -47,8 +46,6 @@ std::uint32_t generatedMarkerColor(int n, int kind);
 QColor generatedMarkerQColor(int n, int kind);
 std::uint32_t highlightMarkerColor(std::uint32_t rgb, bool selected, double lightnessFactor,
                                    double saturationFactor);
-// Rectangle (range), circle (take) or triangle (point) in the marker's colour at (x, y).
-void paintMarkerSymbol(std::uint32_t rgb, int kind, bool selected, QPainter& painter, double x, double y);
 // Whether the "types" mask of the marker search settings shows a marker kind: kind 0 needs bit 1,
 // kind 5 bit 2, kind 1 bit 4; every other kind passes.
 bool markerTypeMaskShows(int typesMask, int kind);
@@ -203,8 +200,8 @@ public:
     void clear();
 
     void selectOnly(std::int64_t id);
-    void setSelected(std::int64_t id, bool flag);
-    void setCompare(std::int64_t id, bool flag);
+    void setSelected(std::int64_t id, bool selected);
+    void setCompare(std::int64_t id, bool compare);
     void deselectAll();
     void selectNext(std::int32_t frame);
     void selectPrevious(std::int32_t frame);

@@ -167,6 +167,9 @@ private:
     // is empty). For a list that does not know what is stored.
     void adoptStoredMarkers(std::int64_t fileId, FileMarkerData& markers);
     std::int64_t updateFileRow(const std::wstring& path, std::int32_t samplingRate, std::int64_t numFrames);
+    // One row of app_files with the is_temp value given; errors are logged under the caller's name.
+    std::int64_t insertAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, int isTemp,
+                               const std::wstring& path, const char* caller);
     void removeTempFileRows(std::int64_t fileId);
     void runMarkerQuery(const std::string& sql, FileMarkerData& markers, const std::string* term, bool bindTwice,
                         std::int64_t fileId);

@@ -194,8 +194,8 @@ void MarkerDB::closeFileSession(std::int64_t sessionId)
     execWithId("DELETE FROM app_sessions WHERE session_id=?;", sessionId, "closeFileSession");
 }
 
-std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, bool isTemp,
-                                   const std::wstring& path)
+std::int64_t MarkerDB::insertAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, int isTemp,
+                                     const std::wstring& path, const char* caller)
 {
     if (!m_connection)
         return 0;
@@ -205,32 +205,25 @@ std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumb
         cmd.bind(1, sessionId);
         cmd.bind(2, fileNumber);
         cmd.bind(3, writeable ? 1 : 0);
-        cmd.bind(4, isTemp ? 1 : 0);
+        cmd.bind(4, isTemp);
         cmd.bind(5, path);
         cmd.exec();
         return m_connection->insert_id();
     } catch (const std::exception& e) {
-        logPrintf(LogError, "Error in openAppFile: %s", e.what());
+        logPrintf(LogError, "Error in %s: %s", caller, e.what());
         return 0;
     }
 }
 
+std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumber, bool writeable, bool isTemp,
+                                   const std::wstring& path)
+{
+    return insertAppFile(sessionId, fileNumber, writeable, isTemp ? 1 : 0, path, "openAppFile");
+}
+
 std::int64_t MarkerDB::openUnfinishedSave(std::int64_t sessionId, const std::wstring& path)
 {
-    if (!m_connection)
-        return 0;
-    try {
-        sqlite3_command cmd(*m_connection, "INSERT INTO app_files (session_id, filenumber, writeable, is_temp, "
-                                           "fullpath) VALUES(?,0,1,?,?);");
-        cmd.bind(1, sessionId);
-        cmd.bind(2, markerdb_sessions::kUnfinishedSave);
-        cmd.bind(3, path);
-        cmd.exec();
-        return m_connection->insert_id();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "Error in openUnfinishedSave: %s", e.what());
-        return 0;
-    }
+    return insertAppFile(sessionId, 0, true, markerdb_sessions::kUnfinishedSave, path, "openUnfinishedSave");
 }
 
 void MarkerDB::closeAppFile(std::int64_t appFileId)

@@ -165,6 +165,25 @@ void DeviceOptionsManager::rebuildMidiLists()
     }
 }
 
+bool DeviceOptionsManager::midiPortsChanged() const
+{
+    // The lists start with fixed entries: "no MIDI output" and the synthesizer, "no MIDI input".
+    const auto differs = [](PortNameLister lister, const std::vector<std::wstring>& list, std::size_t fixed) {
+        const std::vector<std::wstring> ports = lister ? lister() : std::vector<std::wstring>{};
+        return list.size() < fixed || !std::equal(ports.begin(), ports.end(), list.begin() + std::ptrdiff_t(fixed),
+                                                  list.end());
+    };
+    return differs(DeviceEnumerationDetail::midiOutputLister, m_midiOutDevices, 2) ||
+           differs(DeviceEnumerationDetail::midiInputLister, m_midiInDevices, 1);
+}
+
+void DeviceOptionsManager::rescanMidiPorts()
+{
+    rebuildMidiLists();
+    refindMidiOutDevice();
+    refindMidiInDevice();
+}
+
 int DeviceOptionsManager::playableOutputRate(int rate, int channels)
 {
     const DeviceInfo* output = outputDevice();
@@ -189,11 +208,14 @@ int DeviceOptionsManager::playableOutputRate(int rate, int channels)
 
 int DeviceOptionsManager::chooseToneGeneratorOutputRate()
 {
+    const int before = m_toneGeneratorOutputRate;
     m_toneGeneratorOutputRate = 0;
     const int rate = playableOutputRate(m_waveGeneratorSamplingRate, 1);
     if (rate != m_waveGeneratorSamplingRate) {
         m_toneGeneratorOutputRate = rate;
-        logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
+        // Said once per change: the choice is made again before every tone and take.
+        if (rate != before)
+            logMessage(QStringLiteral("The output plays no %1 Hz: the tone generator plays at %2 Hz")
                        .arg(m_waveGeneratorSamplingRate)
                        .arg(m_toneGeneratorOutputRate));
     }

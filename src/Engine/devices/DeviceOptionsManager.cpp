@@ -8,7 +8,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StringTable.h"
-#include "system/SystemInfoReport.h"
+#include "machine/SystemInfoReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -77,6 +77,11 @@ public:
     // order (returned) and the one of the sorted list.
     std::wstring deviceListDigests(std::wstring& sortedDigest) const;
     void rescanDevices();
+    // Whether the MIDI ports offered now differ from the lists (their fixed first entries aside):
+    // ports come and go without a sound-card event (JACK clients, ALSA sequencer clients).
+    bool midiPortsChanged() const;
+    // Reads the MIDI port lists anew and finds the chosen ports again by name.
+    void rescanMidiPorts();
 
     // Device lists (owned here).
     const std::vector<std::unique_ptr<DeviceInfo>>& inputDevices() const { return m_inputDevices; }

@@ -23,6 +23,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/RtAudioSystem.cpp
   ${QD_ENGINE_PART_DIR}/ToneGeneratorRecorder.cpp
 )
-# qd_system: the shared installation-prefix folder.
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_system)
+# qd_machine: the shared installation-prefix folder.
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_machine)
 list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::PORTAUDIO PkgConfig::RTAUDIO PkgConfig::ALSA)

@@ -2,7 +2,7 @@
 
 #include "foundation/Log.h"
 #include "kit/KitCore.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 
 #include <fstream>
 #include <mutex>

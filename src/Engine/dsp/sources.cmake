@@ -8,4 +8,4 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/IppStub.cpp
   ${QD_ENGINE_PART_DIR}/WindowFunctions.cpp
 )
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options qd_system)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options qd_machine)

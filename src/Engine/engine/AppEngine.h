@@ -242,7 +242,7 @@ public:
     void resetSliders();
     float selectedSliderValue() const;
     // Notation 0 with true, 1 with false; notations 2 and 3 stay.
-    void setNoteNotation(bool flag);
+    void setNoteNotation(bool helmholtz);
 
     // ---- Markers: to the next or previous marker of the active window (zoomed to it with zoom)
     void goToNextMarker(bool zoom);

@@ -17,6 +17,7 @@
 #include "Engine/devices/ToneGeneratorRecorder.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/SleepBlocker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/midi/FSMidiOutDevice.h"
 #include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/midi/MidiInput.h"
@@ -246,8 +247,7 @@ void AppEngineImplementation::initialize()
     instanceLock = AppEngineImplementationDetail::lockInstanceFile(QStringLiteral("50F7BDDB-3547-4a15-9D7C-941E972B932B"));
     if (!deviceSetUpHeld) {
         listeners.notifyDeviceChange(true, false);
-        if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
-            deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+        adoptRecorderFormats();
     }
     switchState(0);
     logMessage("initialized AppEngine");
@@ -273,9 +273,12 @@ void AppEngineImplementation::completeDeviceSetUp()
             state->enter();
     }
     openMidi(true);
+    // The program's start (its device set-up held back until the window shows): from now on
+    // MIDI ports that come and go are noticed.
+    startMidiPortPoll();
     listeners.notifyDeviceChange(true, false);
-    if (!madeRecorder && recorderObject && !d.inputDevices().empty())
-        d.ensureWorkingInputFormat(*recorderObject);
+    if (!madeRecorder)
+        adoptRecorderFormats();
     // The mixer follows the main window; one not made yet opens it itself.
     if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance()) {
         reopenInputMixer();
@@ -308,6 +311,7 @@ void AppEngineImplementation::startShutdown()
     shutdownStarted = true;
     busy = 1;
     engineTimer.stop();
+    midiPortPoll.reset();
     // The rulers the user saw last are the ones written with the settings.
     if (!optionsRecord->syncRulersAcrossWindows && current)
         takeRulersFromSession();
@@ -759,6 +763,15 @@ void AppEngineImplementation::switchState(int index)
     if (inputAfterSwitch >= 0) {
         const int index = inputAfterSwitch;
         inputAfterSwitch = -1;
+        const RecordingFormat before = formatBeforeToneTake;
+        formatBeforeToneTake.sampleRate = 0;
+        DeviceOptionsManager& d = *deviceOptionsRecord;
+        if (before.sampleRate > 0) {
+            // Set before the switch, so that the recorder made for that input checks them.
+            d.setInputSamplingRate(before.sampleRate);
+            d.setInputChannelFormat(before.channelFormat);
+            d.setInputBitDepthType(before.bitDepthType);
+        }
         selectInputDevice(index);
     }
 }
@@ -805,6 +818,8 @@ void AppEngineImplementation::toggleRecording(bool stop)
         const int remembered = deviceOptionsRecord->selectedInputIndex();
         const int tone = toneGeneratorDeviceIndex(deviceOptionsRecord->inputDevices());
         if (tone >= 0) {
+            const DeviceOptionsManager& d = *deviceOptionsRecord;
+            formatBeforeToneTake = RecordingFormat{d.inputSamplingRate(), d.inputChannelFormat(), d.inputBitDepthType()};
             selectInputDevice(tone);
             startRecording();
             recording->inputToRestore = remembered;
@@ -934,7 +949,7 @@ void AppEngineImplementation::setLoopSelection(bool loop)
 
 void AppEngineImplementation::requestUpdate(int level, bool defer)
 {
-    pendingLevel = std::max(pendingLevel, std::clamp(level, 0, 4));
+    pendingLevel = std::max(pendingLevel, std::clamp(level, int(EngineUpdateNone), int(EngineUpdateAll)));
     if (!defer && !deferUpdates && busy == 0)
         commitRequestedUpdate();
 }
@@ -942,7 +957,7 @@ void AppEngineImplementation::requestUpdate(int level, bool defer)
 void AppEngineImplementation::setDeferUpdates(bool defer)
 {
     deferUpdates = defer;
-    if (!defer && pendingLevel > 0)
+    if (!defer && pendingLevel > EngineUpdateNone)
         commitRequestedUpdate();
 }
 
@@ -963,21 +978,21 @@ void AppEngineImplementation::commitRequestedUpdate()
     if (!current)
         return;
     const int level = pendingLevel;
-    pendingLevel = 0;
+    pendingLevel = EngineUpdateNone;
     switch (level) {
-    case 1:
+    case EngineUpdateViews:
         updateViews();
         break;
-    case 2:
+    case EngineUpdateAnalyzers:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(true);
         break;
-    case 3:
+    case EngineUpdateLayout:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
         relayout("committing requested update in engine");
         break;
-    case 4: {
+    case EngineUpdateAll: {
         listeners.notifyCustomUIChanged();
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
@@ -1021,7 +1036,7 @@ void AppEngineImplementation::commitFrequencyRangeChange(const LinLogConverter& 
     defaultConverter->setRange(converter.requiredMin(), converter.requiredMax(), false);
     FileSessionOperations::CommitFrequencyRangeChange op(*defaultConverter);
     forEachFileSession(op, true);
-    pendingLevel = std::max(pendingLevel, 1);
+    pendingLevel = std::max(pendingLevel, int(EngineUpdateViews));
     commitIfAllowed();
     for (Options::OutputZoomListener* l : optionsRecord->outputZoomListeners())
         l->onFrequencyRangeChanged();
@@ -1084,6 +1099,7 @@ void AppEngineImplementation::handleDeviceChange(bool manual)
     }
     if (code == 1) {
         logMessage("Device Change Msg: Number of audio devices remains unchanged.");
+        checkMidiPorts();
         return;
     }
     if (code == 2) {
@@ -1098,6 +1114,37 @@ void AppEngineImplementation::handleDeviceChange(bool manual)
     else
         logPrintf(LogWarning, "Device Change: Number of audio devices has changed. ScanPaDeviceList returned %i", code);
     rescanDevices();
+}
+
+bool AppEngineImplementation::checkMidiPorts()
+{
+    if (shutdownStarted || shutDown || deviceSetUpHeld)
+        return false;
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    if (!d.midiPortsChanged())
+        return false;
+    logMessage("Device Change: the MIDI ports changed.");
+    const auto chosen = [](const std::vector<std::wstring>& list, int index) {
+        return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : std::wstring();
+    };
+    const std::wstring out = chosen(d.midiOutDevices(), d.selectedMidiOutIndex());
+    const std::wstring in = chosen(d.midiInDevices(), d.selectedMidiInIndex());
+    d.rescanMidiPorts();
+    if (out != chosen(d.midiOutDevices(), d.selectedMidiOutIndex()) ||
+        in != chosen(d.midiInDevices(), d.selectedMidiInIndex()))
+        openMidi(true);
+    listeners.notifyDeviceChange(true, false);
+    return true;
+}
+
+void AppEngineImplementation::startMidiPortPoll()
+{
+    if (midiPortPoll)
+        return;
+    midiPortPoll = std::make_unique<QTimer>();
+    midiPortPoll->setInterval(3000);
+    QObject::connect(midiPortPoll.get(), &QTimer::timeout, midiPortPoll.get(), [this] { checkMidiPorts(); });
+    midiPortPoll->start();
 }
 
 void AppEngineImplementation::rescanDevices()
@@ -1135,8 +1182,7 @@ void AppEngineImplementation::rescanDevices()
     }
     openMidi(true);
     logMessage("enumerate valid settings");
-    if (recorderObject && !d.inputDevices().empty())
-        d.ensureWorkingInputFormat(*recorderObject);
+    adoptRecorderFormats();
     if (inputVolume)
         inputVolume->MixerInit();
     logMessage("notify listeners");
@@ -1206,8 +1252,7 @@ void AppEngineImplementation::createRecorder()
         recorderObject.reset();
     }
     recorderObject = ::createRecorder(*deviceOptionsRecord, *optionsRecord, true);
-    if (recorderObject && !deviceOptionsRecord->inputDevices().empty())
-        deviceOptionsRecord->ensureWorkingInputFormat(*recorderObject);
+    adoptRecorderFormats();
     // The tone-generator recorder hears every output that sounds tones or generated sound.
     if (auto* listener = dynamic_cast<PlayerListener*>(recorderObject.get())) {
         if (toneOutputA)
@@ -1219,6 +1264,19 @@ void AppEngineImplementation::createRecorder()
     }
     if (PlayerBase* inner = toneGeneratorPlayerObject ? toneGeneratorPlayerObject->player() : nullptr)
         inner->setListener(dynamic_cast<PlayerListener*>(recorderObject.get()));
+}
+
+void AppEngineImplementation::adoptRecorderFormats()
+{
+    DeviceOptionsManager& d = *deviceOptionsRecord;
+    if (!recorderObject || d.inputDevices().empty())
+        return;
+    // The tone generator records at the rate it plays at, which the output decides: chosen
+    // first, so that the formats offered and the input rate follow it.
+    if (d.isToneGeneratorInput())
+        d.chooseToneGeneratorOutputRate();
+    d.probeInputFormats(*recorderObject);
+    d.ensureWorkingInputFormat(*recorderObject);
 }
 
 void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> recorder)
@@ -1408,8 +1466,8 @@ void AppEngineImplementation::selectInputDevice(int index)
         closeMidiOutput();
         createRecorder();
         reopen = true;
-    } else if (recorderObject) {
-        d.ensureWorkingInputFormat(*recorderObject);
+    } else {
+        adoptRecorderFormats();
     }
     if (inputVolume) {
         inputVolume->close();

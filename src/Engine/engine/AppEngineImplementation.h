@@ -8,6 +8,7 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/playback/LevelHistory.h"
@@ -16,6 +17,7 @@
 #include "options/VowelChartData.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -319,6 +321,13 @@ public:
 
     // ---- Devices, players, MIDI
     void handleDeviceChange(bool manual);
+    // The device-change check of the MIDI ports, which come and go without a sound-card event
+    // (JACK clients): when the offered ports no longer match the lists, the lists are read anew,
+    // a chosen port that came or went is opened or closed, and the device listeners are told.
+    // Also run every few seconds once the held-back device set-up is done (startMidiPortPoll).
+    // True when the ports had changed.
+    bool checkMidiPorts();
+    void startMidiPortPoll();
     void rescanDevices();
     void createPlayers();
     // Which player sounds each tone channel, from the instruments of the device options.
@@ -334,6 +343,9 @@ public:
     PlayerBase* toneDispatchOutput(int channel) const;
     WavePlayerAdapter* waveTonePlayer(int output) const { return output == 0 ? waveAdapterA.get() : waveAdapterB.get(); }
     void createRecorder();
+    // Lets the device options offer the formats the recorder accepts (the settings pages list
+    // them) and moves the input format to one it accepts. Call with the recorder stopped.
+    void adoptRecorderFormats();
     void detachPlayerListeners();
     void openMidi(bool closeOutputFirst);
     void openMidiOutput();
@@ -422,7 +434,7 @@ public:
     // The active (else the first) slider's fundamental of the current window; 0 without one.
     float selectedSliderValue() const;
     // Switches between notations 0 (true) and 1 (false); other notations stay.
-    void setNoteNotation(bool flag);
+    void setNoteNotation(bool helmholtz);
     // The working copy handed to the player.
     Options::ToneGeneratorOptions& toneGeneratorWorkingCopy() { return toneGeneratorPlaying; }
     FormantPlayerBase* toneGeneratorPlayer() const { return toneGeneratorPlayerObject.get(); }
@@ -545,10 +557,14 @@ private:
     AppEngineStates::PlaybackFile* playback = nullptr;
     bool switching = false;
     int inputAfterSwitch = -1;
+    std::unique_ptr<QTimer> midiPortPoll;
+    // The input format in force before a take of the tone generator moved it to the generator's
+    // rate; given back with the input chosen before (rate 0: nothing to give back).
+    RecordingFormat formatBeforeToneTake{0, ChannelFormat::Mono, BitDepthType::Int16};
     int busy = 0;
 
     bool deferUpdates = false;
-    int pendingLevel = 0;
+    int pendingLevel = EngineUpdateNone;
 
     std::vector<std::unique_ptr<FileSession>> sessions;
     FileSession* current = nullptr;

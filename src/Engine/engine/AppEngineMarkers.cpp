@@ -6,6 +6,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -144,7 +145,7 @@ void AppEngineImplementation::storeMarker(const FileMarker& marker, FileMarkerLi
             Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
             if (!display.displayAverageSpectrum && !display.displaySmoothedAverageSpectra) {
                 display.setDisplayAverageSpectrum(true);
-                requestUpdate(3, false);
+                requestUpdate(EngineUpdateLayout, false);
             }
         }
     }

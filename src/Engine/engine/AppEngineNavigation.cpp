@@ -7,6 +7,7 @@
 
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -83,15 +84,15 @@ int AppEngineImplementation::fileFrames(const FileSession& session) const
 void AppEngineImplementation::finishRangeChange(FileSession& session)
 {
     FileSessionViewData& view = *session.viewData();
-    view.analysisInput.invalidate(3);
-    view.timeRange.lowerChangeLevel(2);
+    view.analysisInput.invalidate(FreqViewRangeChanged);
+    view.timeRange.lowerChangeLevel(TimeDisplayChanged);
     updateViews();
 }
 
 void AppEngineImplementation::finishSelectionChange(FileSession& session)
 {
     notifyCursorOrSelectionChanged(&session);
-    session.viewData()->analysisInput.invalidate(4);
+    session.viewData()->analysisInput.invalidate(FreqViewSelectionChanged);
     updateViews();
 }
 
@@ -372,7 +373,7 @@ void AppEngineImplementation::scrollByWheel(int delta)
     const int columns = NavDetail::roundAway(-delta / 120.0 * NavDetail::scrollUnitColumns(input));
     const FrameRange shown = visibleRange(*current);
     input.requestSampleRange(FrameRange(shown.start + columns * hop, shown.end + columns * hop));
-    view.timeRange.lowerChangeLevel(2);
+    view.timeRange.lowerChangeLevel(TimeDisplayChanged);
     if (state)
         state->setCursor(visibleRange(*current).start, true);
     updateViews();

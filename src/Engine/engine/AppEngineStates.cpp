@@ -9,6 +9,7 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/midi/SliderTonePlayback.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
@@ -902,7 +903,7 @@ void PlaybackFile::setLoop(bool loop)
     std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
     controller.setLoop(loop);
     if (FileSession* s = engine->currentFileSession())
-        s->freqViewModelInput().invalidate(4);
+        s->freqViewModelInput().invalidate(FreqViewSelectionChanged);
 }
 
 bool PlaybackFile::tick()

@@ -63,8 +63,6 @@ public:
     virtual void stopRecording() {}
     virtual void restart() {}
     virtual bool acceptsSelectionExtension() { return true; }
-    virtual void reserved1() {}
-    virtual void reserved2() {}
     virtual void onRecordingLimitReached() {}
     // Marks a rescan for the next stop.
     virtual void onDeviceListChanged();

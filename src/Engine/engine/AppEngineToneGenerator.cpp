@@ -235,13 +235,13 @@ float AppEngineImplementation::selectedSliderValue() const
     return slider ? slider->fundamental : 0.0f;
 }
 
-void AppEngineImplementation::setNoteNotation(bool flag)
+void AppEngineImplementation::setNoteNotation(bool helmholtz)
 {
     FrequencyConverter& converter = FrequencyConverter::instance();
     const int notation = converter.notation();
     if (notation != 0 && notation != 1)
         return;
-    converter.setNotation(flag ? 0 : 1);
+    converter.setNotation(helmholtz ? 0 : 1);
     converter.rebuildTables();
     listeners.notifyCustomUIChanged();
 }

@@ -44,10 +44,9 @@ public:
     virtual void ltasThreadFinished() = 0;
     // The context menu of a document tab; the caller owns it.
     virtual QMenu* createTabMenu() = 0;
-    virtual void reserved10() {}
-    // Activates the window that shows the file, or opens it in a new one (index a of b files);
+    // Activates the window that shows the file, or opens it in a new one (file index of count);
     // false while another open runs or when it fails.
-    virtual bool openFileInWindow(const QString& path, int a, int b) = 0;
+    virtual bool openFileInWindow(const QString& path, int index, int count) = 0;
     // Closes and deletes the progress dialog.
     virtual void endProgress() = 0;
     // A progress reporter titled with the text ("Edit file" when empty); none without a session.

@@ -21,9 +21,7 @@ public:
     virtual bool captureArea(const int& mask, QRect& area, bool highlight) = 0;
     // Makes this document's tab current in the main window.
     virtual void activateWindow() = 0;
-    virtual void reserved6() = 0;
     virtual void sliderChangeCommitted(bool flag) = 0;
-    virtual void reserved8() = 0;
     virtual void slidersChanged() = 0;
     virtual void slidersChanged2() = 0;
     // Closes the window (and its session) when the controller agrees.
@@ -43,7 +41,6 @@ public:
     // Runs the save procedure with the question first; true when the user cancelled.
     virtual bool askSaveChanges() = 0;
     virtual void repaintAll() = 0;
-    virtual void reserved25() = 0;
     virtual void highlightSliders() = 0;
     virtual void setContextPane(QObject* pane) = 0;
     // True when the window may close (may ask about unsaved changes first).

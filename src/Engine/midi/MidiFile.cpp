@@ -1,5 +1,7 @@
 #include "Engine/midi/MidiFile.h"
 
+#include "Engine/midi/MidiStatus.h"
+
 #include <QFile>
 #include <QString>
 
@@ -77,7 +79,7 @@ void TrackWriter::addMeta(std::int64_t tick, std::uint8_t type, const std::strin
     Event e;
     e.tick = std::clamp<std::int64_t>(tick, 0, MaxDeltaTicks);
     e.order = order;
-    e.bytes = {0xFF, std::uint8_t(type & 0x7F)};
+    e.bytes = {Midi::Meta, std::uint8_t(type & Midi::DataMask)};
     appendVariableLength(e.bytes, std::int64_t(data.size()));
     e.bytes.insert(e.bytes.end(), data.begin(), data.end());
     m_events.push_back(std::move(e));
@@ -89,11 +91,10 @@ void TrackWriter::addChannel(std::int64_t tick, std::uint8_t status, std::uint8_
     e.tick = std::clamp<std::int64_t>(tick, 0, MaxDeltaTicks);
     e.order = order;
     // Only channel statuses, and only 7-bit data: anything else would not read back.
-    const std::uint8_t s = std::uint8_t(std::clamp<int>(status, 0x80, 0xEF));
-    e.bytes = {s, std::uint8_t(data1 & 0x7F)};
-    const std::uint8_t kind = s & 0xF0;
-    if (kind != 0xC0 && kind != 0xD0)
-        e.bytes.push_back(std::uint8_t(data2 & 0x7F));
+    const std::uint8_t s = std::uint8_t(std::clamp<int>(status, Midi::NoteOff, Midi::LastChannelStatus));
+    e.bytes = {s, std::uint8_t(data1 & Midi::DataMask)};
+    if (!Midi::hasOneDataByte(s))
+        e.bytes.push_back(std::uint8_t(data2 & Midi::DataMask));
     m_events.push_back(std::move(e));
 }
 
@@ -113,7 +114,7 @@ std::vector<std::uint8_t> TrackWriter::body() const
         now = e->tick;
         out.insert(out.end(), e->bytes.begin(), e->bytes.end());
     }
-    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+    out.insert(out.end(), {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     return out;
 }
 
@@ -256,7 +257,7 @@ bool MidiFile::readTrack(const std::uint8_t* data, std::size_t size, int trackNu
         if (pos >= size)
             return fail(where + L"an event runs past the end of the track");
         std::uint8_t status = data[pos];
-        if (status < 0x80) {
+        if (status < Midi::StatusBit) {
             if (runningStatus == 0)
                 return fail(where + L"running status without a previous status byte");
             status = runningStatus;
@@ -264,10 +265,9 @@ bool MidiFile::readTrack(const std::uint8_t* data, std::size_t size, int trackNu
             ++pos;
         }
 
-        if (status < 0xF0) {
+        if (status < Midi::SystemExclusive) {
             runningStatus = status;
-            const std::uint8_t kind = status & 0xF0;
-            const std::size_t dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+            const std::size_t dataBytes = Midi::hasOneDataByte(status) ? 1 : 2;
             if (size - pos < dataBytes)
                 return fail(where + L"an event runs past the end of the track");
             ChannelEvent e;
@@ -275,13 +275,13 @@ bool MidiFile::readTrack(const std::uint8_t* data, std::size_t size, int trackNu
             e.status = status;
             e.data1 = data[pos];
             e.data2 = dataBytes == 2 ? data[pos + 1] : 0;
-            if (e.data1 >= 0x80 || e.data2 >= 0x80)
+            if (e.data1 >= Midi::StatusBit || e.data2 >= Midi::StatusBit)
                 return fail(where + L"a data byte has its high bit set");
             pos += dataBytes;
             if (!countEvent())
                 return false;
             events.push_back(e);
-        } else if (status == 0xFF) {
+        } else if (status == Midi::Meta) {
             if (pos >= size)
                 return fail(where + L"an event runs past the end of the track");
             const std::uint8_t type = data[pos++];
@@ -290,9 +290,9 @@ bool MidiFile::readTrack(const std::uint8_t* data, std::size_t size, int trackNu
                 return false;
             if (length > size - pos)
                 return fail(where + L"an event runs past the end of the track");
-            if (type == 0x2F)
+            if (type == Midi::MetaEndOfTrack)
                 break;  // end of track: whatever follows inside the chunk is not part of it
-            if (type == 0x51) {
+            if (type == Midi::MetaTempo) {
                 if (length < 3)
                     return fail(where + L"a tempo event holds fewer than 3 bytes");
                 if (!countEvent())
@@ -300,7 +300,7 @@ bool MidiFile::readTrack(const std::uint8_t* data, std::size_t size, int trackNu
                 m_tempos.push_back({tick, readBigEndian(data + pos, 3)});
             }
             pos += length;
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == Midi::SystemExclusive || status == Midi::SystemExclusiveEnd) {
             std::uint32_t length = 0;
             if (!quantity(length))
                 return false;

@@ -6,6 +6,8 @@
 // Any thread; the objects are not shared.
 #pragma once
 
+#include "Engine/midi/MidiStatus.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,8 +56,12 @@ struct ChannelEvent
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
 
-    bool isNoteOn() const { return (status & 0xF0) == 0x90 && data2 > 0; }
-    bool isNoteOff() const { return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && data2 == 0); }
+    bool isNoteOn() const { return (status & Midi::MessageMask) == Midi::NoteOn && data2 > 0; }
+    bool isNoteOff() const
+    {
+        return (status & Midi::MessageMask) == Midi::NoteOff ||
+               ((status & Midi::MessageMask) == Midi::NoteOn && data2 == 0);
+    }
 };
 
 class MidiFile

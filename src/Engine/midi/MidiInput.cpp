@@ -1,5 +1,6 @@
 #include "Engine/midi/MidiInput.h"
 
+#include "Engine/midi/MidiStatus.h"
 #include "Engine/midi/RtMidiPorts.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "foundation/Log.h"
@@ -128,7 +129,7 @@ void MidiInputRelay::post(int fd, const unsigned char* bytes, std::size_t count)
 {
     if (fd < 0 || !bytes || count < MidiInputDetail::MessageBytes)
         return;
-    if (bytes[0] != 0x90 && bytes[0] != 0x80)
+    if (bytes[0] != Midi::NoteOn && bytes[0] != Midi::NoteOff)
         return;
     if (::write(fd, bytes, MidiInputDetail::MessageBytes) != static_cast<ssize_t>(MidiInputDetail::MessageBytes))
         MidiInputDetail::sharedInbox.dropped.fetch_add(1);
@@ -159,8 +160,8 @@ int MidiInputRelay::deliverPending()
 
 void MidiInputRelay::applyMessage(ToneDispatcher& dispatcher, std::uint8_t status, std::uint8_t note, std::uint8_t velocity)
 {
-    const bool on = status == 0x90 && velocity > 0;
-    const bool off = status == 0x80 || (status == 0x90 && velocity == 0);
+    const bool on = status == Midi::NoteOn && velocity > 0;
+    const bool off = status == Midi::NoteOff || (status == Midi::NoteOn && velocity == 0);
     if ((!on && !off) || note > 127)
         return;
     const int index = note < 13 ? 0 : note - 12;

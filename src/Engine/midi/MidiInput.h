@@ -40,7 +40,7 @@ public:
     // runs); answers how many messages were applied.
     int deliverPending();
 
-    // GUI thread: one note-on (0x90) or note-off (0x80) of MIDI channel 1 as a tone of channel 0;
+    // GUI thread: one note-on or note-off of MIDI channel 1 as a tone of channel 0;
     // the id is the note index, notes 0 .. 12 share index 0. Anything else is ignored.
     static void applyMessage(ToneDispatcher& dispatcher, std::uint8_t status, std::uint8_t note, std::uint8_t velocity);
 

@@ -76,11 +76,6 @@ void MidiOutDevice::pitchBendCents(int channel, float cents)
     pitchBend(channel, static_cast<int>(std::round(double(cents) / 200.0 * 8191.0)));
 }
 
-int MidiOutDevice::lastPitchBend(int channel) const
-{
-    return validChannel(channel) ? pitchBends[static_cast<size_t>(channel)] : 0;
-}
-
 void MidiOutDevice::setFineTuning(float cents)
 {
     tuningCents = std::clamp(cents, -100.0f, 100.0f);

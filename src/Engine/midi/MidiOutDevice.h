@@ -44,7 +44,6 @@ public:
     void setDefaultVelocity(int v) { velocity = v; }
     bool tracksNotes() const { return trackNotes; }
     const std::set<std::pair<int, int>>& soundingNotes() const { return sounding; }
-    int lastPitchBend(int channel) const;
 
 protected:
     // Sends one controller message (the fine tuning's registered-parameter sequence).

@@ -1,5 +1,6 @@
 #include "Engine/midi/RtMidiOutDevice.h"
 
+#include "Engine/midi/MidiStatus.h"
 #include "Engine/midi/RtMidiPorts.h"
 #include "foundation/Log.h"
 
@@ -82,7 +83,7 @@ void RtMidiOutDevice::programChange(int channel, int program)
 {
     prepareChannel(channel);
     // Two bytes: a third would be read as a second program change (running status).
-    send(0xC0, channel, program, 0, 2);
+    send(Midi::ProgramChange, channel, program, 0, 2);
 }
 
 void RtMidiOutDevice::noteOn(int channel, int note, int noteVelocity)
@@ -92,7 +93,7 @@ void RtMidiOutDevice::noteOn(int channel, int note, int noteVelocity)
     if (noteVelocity < 0)
         noteVelocity = velocity;
     prepareChannel(channel);
-    send(0x90, channel, note, std::min(noteVelocity, 127), 3);
+    send(Midi::NoteOn, channel, note, std::min(noteVelocity, 127), 3);
     MidiOutDevice::noteOn(channel, note, noteVelocity);
 }
 
@@ -100,13 +101,13 @@ void RtMidiOutDevice::noteOff(int channel, int note)
 {
     if (note >= 128 || note < 0)
         return;
-    send(0x80, channel, note, 0, 3);
+    send(Midi::NoteOff, channel, note, 0, 3);
     MidiOutDevice::noteOff(channel, note);
 }
 
 void RtMidiOutDevice::allNotesOff(int channel)
 {
-    send(0xB0, channel, 120, 0, 3);
+    send(Midi::ControlChange, channel, Midi::ControllerAllSoundOff, 0, 3);
     MidiOutDevice::allNotesOff(channel);
 }
 
@@ -115,10 +116,10 @@ void RtMidiOutDevice::pitchBend(int channel, int value)
     value = std::clamp(value, -8192, 8191);
     MidiOutDevice::pitchBend(channel, value);
     prepareChannel(channel);
-    send(0xE0, channel, value & 0x7F, ((value + 8192) >> 7) & 0x7F, 3);
+    send(Midi::PitchBend, channel, value & Midi::DataMask, ((value + 8192) >> 7) & Midi::DataMask, 3);
 }
 
 void RtMidiOutDevice::controlChange(int channel, int controller, int value)
 {
-    send(0xB0, channel, controller, value, 3);
+    send(Midi::ControlChange, channel, controller, value, 3);
 }

@@ -1,6 +1,7 @@
 #include "Engine/midi/SliderMidiFile.h"
 
 #include "Engine/midi/MidiFile.h"
+#include "Engine/midi/MidiStatus.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "options/SliderData.h"
@@ -47,12 +48,13 @@ void addNote(Midi::TrackWriter& track, const Line& line, std::int64_t startTick,
     }
     if (pitchBend) {
         const int bend = bendOf(line.cents);
-        track.addChannel(startTick, 0xE0, std::uint8_t(bend & 0x7F), std::uint8_t((bend >> 7) & 0x7F));
+        track.addChannel(startTick, Midi::PitchBend, std::uint8_t(bend & Midi::DataMask),
+                         std::uint8_t((bend >> 7) & Midi::DataMask));
     }
-    track.addChannel(startTick, 0x90, std::uint8_t(note), 127);
+    track.addChannel(startTick, Midi::NoteOn, std::uint8_t(note), 127);
     // A note that ends where another begins is let go first, or the next note-on of the same
     // number would be cut at once; a note without length keeps its off after its on.
-    track.addChannel(endTick, 0x80, std::uint8_t(note), 64, endTick > startTick ? 0 : 1);
+    track.addChannel(endTick, Midi::NoteOff, std::uint8_t(note), 64, endTick > startTick ? 0 : 1);
 }
 
 } // namespace SliderMidiFileDetail
@@ -61,19 +63,19 @@ std::vector<std::uint8_t> sliderMidiBytes(const SliderData& sliders, bool pitchB
 {
     using namespace SliderMidiFileDetail;
     Midi::TrackWriter control;
-    control.addMeta(0, 0x04, std::string("control track"));
-    control.addMeta(0, 0x02, std::string("Harmexa"));
+    control.addMeta(0, Midi::MetaInstrumentName, std::string("control track"));
+    control.addMeta(0, Midi::MetaCopyright, std::string("Harmexa"));
     // 4/4, 18 MIDI clocks per metronome click, 8 thirty-second notes per quarter.
-    control.addMeta(0, 0x58, std::string{4, 2, 18, 8});
-    control.addMeta(0, 0x51,
+    control.addMeta(0, Midi::MetaTimeSignature, std::string{4, 2, 18, 8});
+    control.addMeta(0, Midi::MetaTempo,
                     std::string{char((kMicrosecondsPerQuarter >> 16) & 0xFF), char((kMicrosecondsPerQuarter >> 8) & 0xFF),
                                 char(kMicrosecondsPerQuarter & 0xFF)});
 
     Midi::TrackWriter overtoneTrack;
     Midi::TrackWriter fundamentalTrack;
     if (overtones)
-        overtoneTrack.addMeta(0, 0x04, std::string("overtones"));
-    fundamentalTrack.addMeta(0, 0x04, std::string("fundamental"));
+        overtoneTrack.addMeta(0, Midi::MetaInstrumentName, std::string("overtones"));
+    fundamentalTrack.addMeta(0, Midi::MetaInstrumentName, std::string("fundamental"));
 
     int skipped = 0;
     const size_t count = std::min(size_t(std::max(sliders.numSliders, 0)), sliders.activeSliders.size());

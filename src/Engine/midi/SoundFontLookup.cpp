@@ -1,6 +1,7 @@
 #include "Engine/midi/SoundFontLookup.h"
 
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -163,10 +164,9 @@ bool verifySoundFont(const QString& path, qint64 size, const QByteArray& sha256H
     const qint64 fileSize = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
     QSettings settings;
-    settings.beginGroup(QStringLiteral("SoundFont"));
-    const bool remembered = settings.value(QStringLiteral("LastPath")).toString() == path &&
-                            settings.value(QStringLiteral("LastFileSize"), -1).toLongLong() == fileSize &&
-                            settings.value(QStringLiteral("LastModifiedTime"), -1).toLongLong() == modified;
+    const bool remembered = StoredSettings::SoundFontLastPath.read(settings) == path &&
+                            StoredSettings::SoundFontLastFileSize.read(settings) == fileSize &&
+                            StoredSettings::SoundFontLastModifiedTime.read(settings) == modified;
     if (remembered && onlyAdministratorCanChange(path)) {
         SoundFontLookupDetail::accept(path);
         logMessage("Soundfont ok (cached)");
@@ -177,9 +177,9 @@ bool verifySoundFont(const QString& path, qint64 size, const QByteArray& sha256H
             logPrintf(LogWarning, L"The sound font '%s' is not the expected file.", path.toStdWString().c_str());
         return false;
     }
-    settings.setValue(QStringLiteral("LastPath"), path);
-    settings.setValue(QStringLiteral("LastFileSize"), fileSize);
-    settings.setValue(QStringLiteral("LastModifiedTime"), modified);
+    StoredSettings::SoundFontLastPath.write(settings, path);
+    StoredSettings::SoundFontLastFileSize.write(settings, fileSize);
+    StoredSettings::SoundFontLastModifiedTime.write(settings, modified);
     SoundFontLookupDetail::accept(path);
     logMessage("Soundfont ok");
     return true;

@@ -282,14 +282,6 @@ void ToneDispatcher::clearOwnerSelection(bool notify)
         notifySources(nullptr, AllChannels, ChangeReplaced);
 }
 
-void ToneDispatcher::refreshPlayers(MidiInputSource* sender, int change)
-{
-    for (size_t c = 0; c < 2; ++c)
-        if (TonePlayer* p = players[c])
-            p->setTones(sounding[c]);
-    notifySources(sender, AllChannels, change);
-}
-
 void ToneDispatcher::setPlayer(int channel, TonePlayer* player)
 {
     if (validChannel(channel))
@@ -301,7 +293,3 @@ TonePlayer* ToneDispatcher::player(int channel) const
     return validChannel(channel) ? players[static_cast<size_t>(channel)] : nullptr;
 }
 
-void ToneDispatcher::clearPlayers()
-{
-    players.fill(nullptr);
-}

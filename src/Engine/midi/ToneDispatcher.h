@@ -108,12 +108,10 @@ public:
     void stopSelection(bool hard);
     bool isPlayingSelection() const { return playingSelection; }
     void clearOwnerSelection(bool notify);
-    void refreshPlayers(MidiInputSource* sender, int change);
 
     // Players are not owned; only channels 0 and 1 get them.
     void setPlayer(int channel, TonePlayer* player);
     TonePlayer* player(int channel) const;
-    void clearPlayers();
     void setObserver(Observer* observer) { toneObserver = observer; }
 
     const std::vector<MidiInputSource*>& sources() const { return registered; }

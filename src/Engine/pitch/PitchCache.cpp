@@ -560,6 +560,14 @@ void PitchCache::stopAllThreads()
         t->stop();
 }
 
+bool PitchCache::hasRunningJobs() const
+{
+    for (const auto& t : threads)
+        if (t->isJobRunning())
+            return true;
+    return false;
+}
+
 void PitchCache::finishUpdate(int count)
 {
     processor.restartMean(count);

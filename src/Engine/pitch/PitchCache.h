@@ -172,6 +172,8 @@ public:
     void updateFilterRange(const FrameRange& frames);
     void stopAllThreads();
     void waitForUpdate();
+    // Whether a worker's job is still running (polled by callers that must stay able to cancel).
+    bool hasRunningJobs() const;
     void finishUpdate(int count);
 
     // ---- PitchDataSource (any thread, read lock)

@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -124,7 +125,7 @@ void layOutEggHistory(FileSessionViewData& v, FileSessionImplementation& s, EggH
     analyzer.setOutputSizes(display.eggWavegramHeight, display.dEggWavegramHeight);
     const int length = analyzer.columnLength();
     v.eggInput->setWidth(height);
-    v.eggInput->invalidate(1);
+    v.eggInput->invalidate(FreqViewGridChanged);
     v.eggInput->setDisplayMode(2, 0);
     SpectrogramStoreGeometry geometry;
     geometry.flag = false;
@@ -502,9 +503,9 @@ void FileSession::setMainView(MainView* mainView)
     view->mainView = mainView;
 }
 
-void FileSession::setDiscardWithoutSaving(bool flag)
+void FileSession::setDiscardWithoutSaving(bool discard)
 {
-    impl->discardWithoutSaving = flag;
+    impl->discardWithoutSaving = discard;
 }
 
 bool FileSession::discardWithoutSaving() const
@@ -1060,9 +1061,9 @@ bool FileSession::setChannelMode(int mode)
     s.fileManager->setChannelFormat(format);
     // Another channel is analysed (or is the EGG) now: every window computes its columns again.
     for (FileSession* window : s.windows) {
-        window->view->analysisInput.invalidate(1);
+        window->view->analysisInput.invalidate(FreqViewGridChanged);
         if (window->view->eggInput)
-            window->view->eggInput->invalidate(1);
+            window->view->eggInput->invalidate(FreqViewGridChanged);
     }
     markChanged();
     return true;
@@ -1215,7 +1216,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     v.frequencyScales[1].setFlipped(spectrumOrientation);
     if (v.updateHub)
         v.updateHub->stopUpdateThreads();
-    v.analysisInput.invalidate(1);
+    v.analysisInput.invalidate(FreqViewGridChanged);
     v.analysisInput.setCursorSample(cursor());
     v.analysisInput.setWidth(spectrogramWidth);
     // The input follows the window's display mode: its strategy decides how columns and hop fit
@@ -1249,7 +1250,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     v.spectrumModel.setGeometry(spectrum);
 
     v.analysisInput.setFileLength(impl->fileManager->frameCount());
-    v.analysisInput.invalidate(3);
+    v.analysisInput.invalidate(FreqViewRangeChanged);
 
     const bool shortTermShown = (options.windowLayout.windowVisibility & (0x2000u | 0x4000u | 0x10000u)) != 0;
     if (!shortTermShown) {
@@ -1368,7 +1369,7 @@ void FileSession::setFrequencyScale(const LinLogConverter& converter)
     view->frequencyScales[0].assignKeepingView(converter);
     view->frequencyScales[1].assignKeepingView(converter);
     view->spectrumModel.setScale(view->frequencyScales[1]);
-    view->analysisInput.invalidate(0);
+    view->analysisInput.invalidate(FreqViewScaleChanged);
 }
 
 void FileSession::updateTimeFormat(int frames)
@@ -1422,7 +1423,7 @@ void FileSession::matchSmoothedSpectrum(int flag)
     Options::AnalyzerDisplayType& display = engine->options().analyzerDisplayType();
     if (!display.displaySmoothedCurve) {
         display.displaySmoothedCurve = true;
-        engine->requestUpdate(0, false);
+        engine->requestUpdate(EngineUpdateNone, false);
     }
     const SpectrumResult* front = spectrumModel().frontBuffer();
     const int bins = static_cast<int>(front->display.size());

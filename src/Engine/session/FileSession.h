@@ -182,7 +182,7 @@ public:
 
     // ---- Setters and clean state
     void setMainView(MainView* view);
-    void setDiscardWithoutSaving(bool flag);
+    void setDiscardWithoutSaving(bool discard);
     bool discardWithoutSaving() const;
     // True with discard-without-saving, or with sound and markers unchanged since open/save/new.
     bool isClean() const;

@@ -6,6 +6,7 @@
 
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -74,7 +75,7 @@ void FileSession::bindAnalysisSource(WaveViewModelDataSource* source)
     spectrum.setSources(source, spectrum.secondCache ? spectrum.secondCache->source : nullptr);
     if (source && impl->fileManager->sampleRate() > 0)
         v.pitchChain.init(source, impl->options->analyzerData);
-    v.analysisInput.invalidate(1);
+    v.analysisInput.invalidate(FreqViewGridChanged);
 }
 
 int FileSession::filterPreviewShift(int frame) const
@@ -99,7 +100,7 @@ void FileSession::applyFilterPreview(bool keepPitch)
         return;
     s.pitchCache->stopAllThreads();
     for (FileSession* w : s.windows) {
-        w->view->analysisInput.invalidate(1);
+        w->view->analysisInput.invalidate(FreqViewGridChanged);
         w->view->spectrumModel.clear();
     }
     const FrequencyFilterData& filters = s.sliders.filters;
@@ -190,6 +191,6 @@ void FileSession::updateAnalysisRange(std::pair<double, double> range, int a, in
     // Only the preview filters a range of its own; the plain recording has nothing to redo.
     if (!s.previewCache || !s.previewCache->setFilterRange(selection()))
         return;
-    view->analysisInput.invalidate(1);
+    view->analysisInput.invalidate(FreqViewGridChanged);
     s.pitchCache->updateFilterRange(selectionOrWholeFile());
 }

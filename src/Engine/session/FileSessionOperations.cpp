@@ -3,6 +3,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainView.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
@@ -131,7 +132,7 @@ void InvalidateViewLayout::apply(FileSession& session)
 
 void LTASReadyCommand::apply(FileSession& session)
 {
-    session.freqViewModelInput().invalidate(7);
+    session.freqViewModelInput().invalidate(FreqViewAverageReady);
 }
 
 bool MatchesFileName::visit(FileSession& session)

@@ -12,5 +12,6 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileSessionBusyGuard.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionMarkers.cpp
   ${QD_ENGINE_PART_DIR}/FileSessionFilterPreview.cpp
+  ${QD_ENGINE_PART_DIR}/ExportSessionNames.cpp
 )
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)

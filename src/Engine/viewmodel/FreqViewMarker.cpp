@@ -1,5 +1,6 @@
 #include "Engine/viewmodel/FreqViewMarker.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ int FreqViewMarker::setRange(const FrameRange& range, bool notify)
 void FreqViewMarker::changed()
 {
     if (input)
-        input->invalidate(3);
+        input->invalidate(FreqViewRangeChanged);
 }
 
 FrameRange FreqViewMarker::getRange() const

@@ -1,5 +1,6 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/BrisantoGraphOptions.h"
 
@@ -104,7 +105,7 @@ void FreqViewModelInput::invalidate(int level)
 
 void FreqViewModelInput::clearChanges()
 {
-    changeLevel = 8;
+    changeLevel = FreqViewNothingPending;
     analysisChanged = false;
     rangeRestart = false;
 }
@@ -127,7 +128,7 @@ void FreqViewModelInput::setFrameSize(int windowLength, int halfTransform)
     halfTransformSize = halfTransform;
     frameLength = std::min(2 * halfTransform, windowLength);
     analysisChanged = true;
-    invalidate(1);
+    invalidate(FreqViewGridChanged);
 }
 
 void FreqViewModelInput::setColorMap(double top, double range)
@@ -137,7 +138,7 @@ void FreqViewModelInput::setColorMap(double top, double range)
     colorMapTop = top;
     colorMapRange = range;
     analysisChanged = true;
-    invalidate(2);
+    invalidate(FreqViewDisplayChanged);
 }
 
 int FreqViewModelInput::analysableLength() const
@@ -156,7 +157,7 @@ void FreqViewModelInput::setFileLength(int samples)
     fileLength = samples;
     fileFirstColumn = 0;
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
-    invalidate(3);
+    invalidate(FreqViewRangeChanged);
 }
 
 void FreqViewModelInput::resetFileLength()
@@ -164,15 +165,15 @@ void FreqViewModelInput::resetFileLength()
     fileFirstColumn = fileColumns = 0;
     fileLength = 0;
     rangeRestart = true;
-    invalidate(1);
+    invalidate(FreqViewGridChanged);
 }
 
-void FreqViewModelInput::setIsRecording(bool flag)
+void FreqViewModelInput::setIsRecording(bool recording)
 {
-    if (flag == isRecording)
+    if (recording == isRecording)
         return;
-    isRecording = flag;
-    invalidate(3);
+    isRecording = recording;
+    invalidate(FreqViewRangeChanged);
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
 }
 
@@ -193,7 +194,7 @@ bool FreqViewModelInput::requestColumns(const FrameRange& range)
     requestedColumns = clampToFile(range);
     if (requestedColumns == shownColumns)
         return false;
-    invalidate(3);
+    invalidate(FreqViewRangeChanged);
     return true;
 }
 
@@ -202,7 +203,7 @@ void FreqViewModelInput::setSelection(const FrameRange& samples)
     if (samples == selection)
         return;
     selection = samples;
-    invalidate(4);
+    invalidate(FreqViewSelectionChanged);
 }
 
 void FreqViewModelInput::setTimeFromSamples(const FrameRange& r)
@@ -224,7 +225,7 @@ void FreqViewModelInput::requestSampleRange(const FrameRange& r)
         return;
     requestedColumns = clampToFile(columns);
     if (!(requestedColumns == shownColumns))
-        invalidate(3);
+        invalidate(FreqViewRangeChanged);
 }
 
 void FreqViewModelInput::tellTimeRangeChanged()
@@ -240,7 +241,7 @@ void FreqViewModelInput::setWidth(int columns)
         return;
     width = columns;
     analysisChanged = true;
-    invalidate(2);
+    invalidate(FreqViewDisplayChanged);
     if (displayMode)
         displayMode->viewWidthChanged(*this);
 }
@@ -251,7 +252,7 @@ void FreqViewModelInput::setHopSize(int hop)
         return;
     hopSize = hop;
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
-    invalidate(1);
+    invalidate(FreqViewGridChanged);
     analysisChanged = true;
     const bool fewFrames = frameLength > 0 && static_cast<std::int64_t>(hop) * width / frameLength < 12;
     smoothScrolling = fewFrames || preferSmoothScrolling;
@@ -283,7 +284,7 @@ bool FreqViewModelInput::setDisplayMode(int kind, int sample)
         refreshDisplayMode();
         return false;
     }
-    invalidate(2);
+    invalidate(FreqViewDisplayChanged);
     const AnalyzerDisplayMode* previous = displayMode;
     displayMode = next;
     rangeRestart = true;
@@ -309,7 +310,7 @@ void FreqViewModelInput::jumpToSampleRange(const FrameRange& r)
     if (columns.start < 0)
         columns = FrameRange(0, columns.end - columns.start);
     requestedColumns = columns;
-    invalidate(3);
+    invalidate(FreqViewRangeChanged);
 }
 
 void FreqViewModelInput::setTimeRange(const FrameRange& r)
@@ -405,7 +406,7 @@ void FreqViewModelInput::resetRange()
         displayMode->resetColumnCount(*this);
     requestedColumns = FrameRange(0, defaultColumns);
     if (!(requestedColumns == shownColumns))
-        invalidate(3);
+        invalidate(FreqViewRangeChanged);
 }
 
 void FreqViewModelInput::scrollBy(double pages)
@@ -414,9 +415,9 @@ void FreqViewModelInput::scrollBy(double pages)
     const int step = static_cast<int>(std::max(1L, std::lround(0.1 * length)) * pages);
     requestedColumns = clampToFile(FrameRange(shownColumns.start + step, shownColumns.end + step));
     if (!(requestedColumns == shownColumns))
-        invalidate(3);
+        invalidate(FreqViewRangeChanged);
     commitRequestedRange();
-    invalidate(3);
+    invalidate(FreqViewRangeChanged);
 }
 
 void FreqViewModelInput::pageContaining(int sample, FrameRange& page, FrameRange& nextPage) const
@@ -451,7 +452,7 @@ int FreqViewModelInput::setHoverSample(int sample)
         const long x = std::lround((sample - columnMapping.centre) * columnMapping.pixelsPerValue + columnMapping.centrePixel);
         hoverPixel = static_cast<int>(std::clamp<long>(x, -1, width));
     }
-    invalidate(6);
+    invalidate(FreqViewHoverMoved);
     return hoverPixel;
 }
 
@@ -459,16 +460,16 @@ int FreqViewModelInput::setHoverPixel(int x)
 {
     hoverPixel = x;
     hoverSample = x < 0 ? -1 : sampleAtPixel(x);
-    invalidate(6);
+    invalidate(FreqViewHoverMoved);
     return hoverSample;
 }
 
-void FreqViewModelInput::setUseHoverCursor(bool flag)
+void FreqViewModelInput::setUseHoverCursor(bool use)
 {
-    useHoverCursor = flag;
-    if (!flag) {
+    useHoverCursor = use;
+    if (!use) {
         hoverPixel = -1;
-        invalidate(6);
+        invalidate(FreqViewHoverMoved);
     }
 }
 
@@ -562,7 +563,7 @@ void FreqViewModelInput::followPlayPosition(int p)
                 if (columns.start < 0)
                     columns = FrameRange(0, columns.end - columns.start);
                 requestedColumns = columns;
-                invalidate(3);
+                invalidate(FreqViewRangeChanged);
             }
         }
     } else if (shownColumns.end >= fileColumns && p >= s0) {
@@ -620,7 +621,7 @@ void FreqViewModelInput::followPlayPosition(int p)
     }
     lastPosition = p;
     if (!(requestedColumns == shownColumns)) {
-        invalidate(3);
+        invalidate(FreqViewRangeChanged);
         setTimeFromSamples(FrameRange(requestedColumns.start * hop, requestedColumns.end * hop));
         tellTimeRangeChanged();
     }

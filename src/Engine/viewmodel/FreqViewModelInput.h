@@ -8,6 +8,7 @@
 
 #include "foundation/LinearMapping.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 
 #include <cstdint>
 
@@ -53,7 +54,7 @@ public:
     void setColorMap(double top, double range);
     void setFileLength(int samples);
     void resetFileLength();
-    void setIsRecording(bool flag);
+    void setIsRecording(bool recording);
     int analysableLength() const;
     // Clamped to the file; false when it equals the shown columns.
     bool requestColumns(const FrameRange& range);
@@ -84,7 +85,7 @@ public:
 
     int setHoverSample(int sample);
     int setHoverPixel(int x);
-    void setUseHoverCursor(bool flag);
+    void setUseHoverCursor(bool use);
     void setCursorSample(int sample);
 
     void synchronizeReticule();
@@ -125,7 +126,7 @@ public:
     bool useHoverCursor = true;
     bool isRecording = false;
     bool analysisChanged = true;
-    std::int32_t changeLevel = 1;
+    std::int32_t changeLevel = FreqViewGridChanged;
     bool rangeRestart = true;
     const ReticuleSyncState* reticuleState = synchronizedReticule();
     bool smoothScrolling = true;

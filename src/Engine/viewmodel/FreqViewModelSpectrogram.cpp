@@ -4,6 +4,7 @@
 #include "Engine/analysis/SpectrogramColumnRequest.h"
 #include "Engine/audio/Analyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
     // While recording the input's column range already ends at the recorded (analysable) length.
     filledRange = limitRange;
 
-    wholeRange = input.changeLevel <= 2;
-    bool full = input.rangeRestart || fullUpdate || input.changeLevel <= 2;
+    wholeRange = input.changeLevel <= FreqViewDisplayChanged;
+    bool full = input.rangeRestart || fullUpdate || input.changeLevel <= FreqViewDisplayChanged;
     SpectrogramFrame& f = store_.computeFrame();
     if (f.builtGeneration != lastStoreGeneration) {
         lastStoreGeneration = f.builtGeneration;
@@ -100,7 +101,7 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
             sampleBuffer_ = FloatVector(size);
         ringSize = columnCount;
         ringPosition = 0;
-        if (input.changeLevel < 2 || geometryChanged)
+        if (input.changeLevel < FreqViewDisplayChanged || geometryChanged)
             full = true;
     }
 

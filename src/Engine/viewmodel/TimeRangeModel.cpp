@@ -1,5 +1,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 
+#include "Engine/engine/UpdateLevels.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -18,7 +20,7 @@ void ViewParameterBlock::setDefaults()
     wholeFramesFlag = true;
     thirdFlag = true;
     displayFlag = true;
-    changeLevel = 0;
+    changeLevel = TimeGeometryChanged;
     mapping = LinearMapping();
 }
 
@@ -26,7 +28,7 @@ void TimeRangeModel::assignRange(const TimeRangeModel& other, int w)
 {
     range = other.range;
     width = w;
-    changeLevel = 4;
+    changeLevel = TimeCommitted;
 }
 
 void TimeRangeModel::copyFrom(const TimeRangeModel& other, int w, bool keepMarker)
@@ -45,7 +47,7 @@ void TimeRangeModel::setVisibleWidth(int w, bool margins, bool wholeFrames)
     w = std::max(w, 0);
     if (w == width && margins == marginsFlag && wholeFrames == wholeFramesFlag)
         return;
-    lowerChangeLevel(0);
+    lowerChangeLevel(TimeGeometryChanged);
     width = w;
     marginsFlag = margins;
     wholeFramesFlag = wholeFrames;
@@ -60,7 +62,7 @@ bool TimeRangeModel::setRange(const FrameRange& r)
 {
     if (r == range)
         return false;
-    lowerChangeLevel(1);
+    lowerChangeLevel(TimeRangeMoved);
     range = r;
     return true;
 }
@@ -80,11 +82,11 @@ void TimeRangeModel::setCursor(std::int32_t frame)
     if (frame == cursorFrame)
         return;
     cursorFrame = frame;
-    lowerChangeLevel(3);
+    lowerChangeLevel(TimeAdjusted);
     if (input)
-        input->invalidate(5);
+        input->invalidate(FreqViewCursorMoved);
     if (linked)
-        linked->lowerChangeLevel(3);
+        linked->lowerChangeLevel(TimeAdjusted);
 }
 
 void TimeRangeModel::setSampleRate(double rate)
@@ -109,11 +111,11 @@ void TimeRangeModel::setMarkerPair(const FrameRange& pair, int kind, int margin)
     markerPair = pair;
     if (input) {
         input->selection = pair;
-        input->invalidate(4);
+        input->invalidate(FreqViewSelectionChanged);
     }
     if (linked)
-        linked->lowerChangeLevel(1);
-    lowerChangeLevel(1);
+        linked->lowerChangeLevel(TimeRangeMoved);
+    lowerChangeLevel(TimeRangeMoved);
     if (kind == 0 || !input)
         return;
     const std::int32_t hop = input->hopSize;
@@ -168,7 +170,7 @@ bool TimeRangeModel::clampToRequested()
             r = c - f < 0 ? FrameRange(0, f) : FrameRange(c - f, c);
     }
     const bool changed = setRange(r);
-    return changed || changeLevel < 2;
+    return changed || changeLevel < TimeDisplayChanged;
 }
 
 void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::int32_t cursorOverride)
@@ -193,16 +195,16 @@ void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::
         const std::int32_t target = cursorOverride != 0 ? cursorOverride : frames;
         if (target != cursorFrame) {
             cursorFrame = target;
-            lowerChangeLevel(3);
+            lowerChangeLevel(TimeAdjusted);
             if (input)
-                input->invalidate(5);
+                input->invalidate(FreqViewCursorMoved);
             if (linked)
-                linked->lowerChangeLevel(3);
+                linked->lowerChangeLevel(TimeAdjusted);
         }
     }
     if (linked)
-        linked->lowerChangeLevel(1);
-    lowerChangeLevel(1);
+        linked->lowerChangeLevel(TimeRangeMoved);
+    lowerChangeLevel(TimeRangeMoved);
 }
 
 bool TimeRangeModel::zoomToMarkerPair()
@@ -213,7 +215,7 @@ bool TimeRangeModel::zoomToMarkerPair()
         input->setVisibleRange(markerPair);
         input->freezeRange();
     }
-    return input->changeLevel < 8;
+    return input->changeLevel < FreqViewNothingPending;
 }
 
 void TimeRangeModel::freezeFrequencyView()

@@ -4,6 +4,7 @@
 // range moved, 4 nothing pending; changes only ever lower it). GUI thread.
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct ViewParameterBlock
     bool wholeFramesFlag = true;
     bool thirdFlag = true;
     bool displayFlag = true;
-    std::int32_t changeLevel = 0;
+    std::int32_t changeLevel = TimeGeometryChanged;
     LinearMapping mapping;
 };
 
@@ -38,7 +39,7 @@ public:
     void assignRange(const TimeRangeModel& other, int width);
     void copyFrom(const TimeRangeModel& other, int width, bool keepMarker);
     void setVisibleWidth(int width, bool margins, bool wholeFrames);
-    void markHandled() { changeLevel = 4; }
+    void markHandled() { changeLevel = TimeCommitted; }
     void lowerChangeLevel(int level);
     bool setRange(const FrameRange& r);
     void setSelection(const FrameRange& r);

@@ -1,5 +1,6 @@
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 
 #include <algorithm>
@@ -41,8 +42,8 @@ void WaveViewModelOutput::update(const TimeRangeModel& tr, std::int32_t recorded
     columnCount = static_cast<std::int32_t>(std::trunc((tr.range.end - tr.range.start) / h));
     currentRange = FrameRange(first, first + columnCount);
     limitRange = FrameRange(0, static_cast<std::int32_t>(std::trunc(waveData->frameCount / h)));
-    wholeRange = tr.changeLevel <= 0;
-    const bool full = tr.changeLevel <= 0 || h != std::trunc(previousFramesPerColumn) || columnCount != previousColumns;
+    wholeRange = tr.changeLevel <= TimeGeometryChanged;
+    const bool full = tr.changeLevel <= TimeGeometryChanged || h != std::trunc(previousFramesPerColumn) || columnCount != previousColumns;
     if (recordedFrames >= 0)
         filledRange = FrameRange(0, static_cast<std::int32_t>(std::trunc(recordedFrames / h)));
     else
@@ -93,18 +94,18 @@ void WaveViewModelOutput::updateFromSession(const TimeRangeModel& tr, double ext
     selection = tr.markerPair;
     extraValue = extra;
     if (flag != sessionFlag) {
-        changeLevel = std::min(changeLevel, 0);
+        changeLevel = std::min(changeLevel, int(TimeGeometryChanged));
         sessionFlag = flag;
     }
     update(tr, recordedFrames);
     if (!updateRange(0).isEmpty())
-        changeLevel = std::min(changeLevel, 1);
+        changeLevel = std::min(changeLevel, int(TimeRangeMoved));
     changeLevel = std::min(changeLevel, tr.changeLevel);
 }
 
 void WaveViewModelOutput::markHandled()
 {
-    changeLevel = 4;
+    changeLevel = TimeCommitted;
     reset();
 }
 

@@ -6,6 +6,7 @@
 // Memory: one 24-byte column per pixel column of the widest view (capped at kMaxColumns) and, in
 // sample mode, at most 12 frames per column of raw samples.
 
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/RangeModel.h"
 #include "Engine/viewmodel/WaveViewData.h"
 
@@ -50,6 +51,6 @@ public:
     std::int32_t cursorFrame = -1;
     FrameRange selection;
     double extraValue = 0.0;
-    std::int32_t changeLevel = 1;
+    std::int32_t changeLevel = TimeRangeMoved;
     bool sessionFlag = false;
 };

@@ -25,6 +25,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "dialogs/export/ExportDataDialog.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "export/data/ExportDataProcessor.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
@@ -37,8 +38,8 @@
 #include "render/AxisPainter.h"
 #include "views/document/EngineViewAdapter.h"
 #include "render/MultiOpenGLWindow.h"
-#include "system/SystemInfoLog.h"
-#include "system/SystemInfoReport.h"
+#include "machine/SystemInfoLog.h"
+#include "machine/SystemInfoReport.h"
 #include "tonegen/ToneGeneratorSound.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
@@ -431,7 +432,7 @@ void CBrisantoGraphApp::OnToggleLanguage()
     m_languageManager->setLanguage(LanguageManager::toggledLanguage(m_languageManager->language()));
     applyLanguage(false);
     if (m_engine && m_engine->hasImplementation())
-        m_engine->requestUpdate(3, false);
+        m_engine->requestUpdate(EngineUpdateLayout, false);
 }
 
 void CBrisantoGraphApp::reloadLanguage()
@@ -439,7 +440,7 @@ void CBrisantoGraphApp::reloadLanguage()
     saveUserSettings();
     applyLanguage(true);
     if (m_engine && m_engine->hasImplementation())
-        m_engine->requestUpdate(3, false);
+        m_engine->requestUpdate(EngineUpdateLayout, false);
 }
 
 bool CBrisantoGraphApp::OpenDocumentFile(const QString& fileName)

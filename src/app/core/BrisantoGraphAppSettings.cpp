@@ -10,6 +10,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
@@ -113,7 +114,7 @@ void CBrisantoGraphApp::applySettingsSchema(const SettingsSchema& profile)
         WindowDocks::closeAllDocks(m_mainWindow);
         m_mainWindow->OnFreqscaleDeleteallrulers();
     }
-    m_engine->requestUpdate(4, false);
+    m_engine->requestUpdate(EngineUpdateAll, false);
     m_engine->setDeferUpdates(false);
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/files/FileProgressDialog.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "net/FFmpegProcessConverter.h"
@@ -232,7 +233,7 @@ bool MainWindow::openFile(const QString& path, int index, int count)
     }
     m_paneLayout->resetPaneRect();
     refreshDocumentsLater();
-    e->requestUpdate(3, false);
+    e->requestUpdate(EngineUpdateLayout, false);
     e->notifyMarkersChanged();
     if (index == count)
         endProgress();

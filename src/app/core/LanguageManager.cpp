@@ -2,7 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
-#include "system/SystemInfoReport.h"
+#include "machine/SystemInfoReport.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>

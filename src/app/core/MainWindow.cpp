@@ -153,7 +153,7 @@ void MainWindow::initAfterConstruction()
     Options::WindowLayout* layout = engine ? &engine->options().windowLayout : &standaloneLayout;
     m_mdiWidget = new MdiParentWidget(m_paneLayout.get(), layout, this);
     m_documentHost = &m_mdiWidget->view;
-    m_mdiWidget->setMainAppWindow(this);
+    m_mdiWidget->setDocumentAreaHost(this);
 
     connect(m_mdiWidget, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
     connect(m_mdiWidget, &MdiParentWidget::requestFileSessionClose, this, [this](int number) {
@@ -714,13 +714,19 @@ void MainWindow::createDocumentWindow()
     // main window's coordinates.
     m_mdiWindow = new MultiOpenGLMdiParentWindow(m_paneLayout.get(), windowHandle());
     // Files dropped on the documents open as those dropped on the window do.
-    m_mdiWindow->setMainAppWindow(this);
+    m_mdiWindow->setDocumentAreaHost(this);
     // The engine's recording and playback ticks, run at the screen's rate while they last.
     m_mdiWindow->continuousTick = [this] {
         m_lastFrameTick.start();
         if (AppEngine* engine = engineWithImplementation())
             engine->tick();
     };
+    // What the views skipped while hidden (their spectrum, the spectrogram of a range that moved
+    // on) is asked for when they are seen again.
+    connect(m_mdiWindow, &MultiOpenGLMdiParentWindow::shownAgain, this, [this] {
+        if (AppEngine* engine = engineWithImplementation())
+            engine->updateViews();
+    });
     m_mdiWidget->view.setWindow(m_mdiWindow);
 }
 

@@ -11,7 +11,7 @@
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
 #include "render/DocumentHost.h"
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QDialog>
@@ -54,7 +54,7 @@ class MainWindow : public MainWindowBase,
                    public FileSessionManager::MainAppWindow,
                    public DocumentMainWindow,
                    public SystemMonitor::Client,
-                   public render::MainAppWindow
+                   public render::DocumentAreaHost
 {
     Q_OBJECT
 
@@ -233,7 +233,7 @@ public:
     // The vowel chart, when it is shown, is the one docked panel a capture can take.
     QRect dockedPanelsRect() override { return vowelChartCaptureRect(); }
 
-    // ---- render::MainAppWindow: the document area's drops and tab menu
+    // ---- render::DocumentAreaHost: the document area's drops and tab menu
     bool openDroppedFile(const QString& path, int index, int count) override { return openFile(path, index, count); }
     void showDocumentContextMenu(const QPoint& globalPosition) override;
 

@@ -120,13 +120,6 @@ ExportImageDialog* ExportImageDialog::instance()
     return ExportImageDialogDetail::openDialog;
 }
 
-const ExportImageDialog::AreaRow* ExportImageDialog::areaRows(int* count)
-{
-    if (count)
-        *count = int(std::size(ExportImageDialogDetail::kRows));
-    return ExportImageDialogDetail::kRows;
-}
-
 ExportImageDialog::ExportImageDialog(QWidget* parent)
     : QDialog(parent), recentFolders(QStringLiteral("exportImageOutputFolder"), 10)
 {

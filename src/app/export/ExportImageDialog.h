@@ -49,7 +49,6 @@ public:
         int windowKind;
         uint32_t bit;
     };
-    static const AreaRow* areaRows(int* count);
 
     void updateSizeDisplay();
 

@@ -14,6 +14,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "dialogs/files/CombineMonoToStereoDialog.h"
 #include "dialogs/files/NormalizeDialog.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/Log.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
@@ -277,7 +278,7 @@ void MainWindow::OnEditSplitStereo()
             prompter().warning(this, tr("Split Stereo"),
                                tr("Could not save the file: %1").arg(QDir::toNativeSeparators(path)));
     }
-    engine->requestUpdate(2, false);
+    engine->requestUpdate(EngineUpdateAnalyzers, false);
     refreshDocumentsLater();
     logPrintf(LogMessage, "Finished OnEditSplitStereo");
 }

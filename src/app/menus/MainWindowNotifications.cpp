@@ -11,6 +11,7 @@
 #include "app/window/WindowStatusBar.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/Log.h"
@@ -22,7 +23,7 @@
 #include "options/SettingsSchema.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
-#include "system/TaskbarPin.h"
+#include "machine/TaskbarPin.h"
 #include "views/commands/TQViewBase.h"
 #include "widgets/UiUtilities.h"
 
@@ -252,7 +253,7 @@ void afterMarkerKindsChanged(MainWindow& window, AppEngine& engine, bool shownBe
     window.updateActions();
     if (engine.options().searchHistory().hasVisibleMarkerTypes() != shownBefore) {
         logMessage(QStringLiteral("Changed marker visibility"));
-        engine.requestUpdate(3, false);
+        engine.requestUpdate(EngineUpdateLayout, false);
     }
     engine.notifyMarkersChanged();
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
@@ -81,7 +82,7 @@ void MainWindow::OnWindowMovetabtootherpane()
         engine->activateFileSession(remembered, false);
     }
     refreshDocuments();
-    engine->requestUpdate(3, false);
+    engine->requestUpdate(EngineUpdateLayout, false);
 }
 
 void MainWindow::OnWindowNewwindowofcurrentfile()
@@ -114,5 +115,5 @@ void MainWindow::OnWindowNewwindowofcurrentfile()
         engine->activateFileSessionByNumber(std::min(a, b));
     }
     refreshDocuments();
-    engine->requestUpdate(3, false);
+    engine->requestUpdate(EngineUpdateLayout, false);
 }

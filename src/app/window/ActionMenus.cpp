@@ -13,21 +13,11 @@ namespace ActionMenus {
 
 const std::vector<DropDown>& dropDowns()
 {
+    // Their entries come from the places of the command rows.
     static const std::vector<DropDown> menus = {
-        {L"ID_TOOLBAR_SNAPTOTEMPERED",
-         {L"ID_SNAPOPTIONS_SNAPTOMUSICNOTES", L"ID_SNAPOPTIONS_SNAPTOSPECTRALPEAKS", nullptr,
-          L"ID_SLIDERS_PIANO_SETS_SLIDER"}},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM",
-         {L"ID_DISPLAY_SPECTROGRAM", L"ID_DISPLAY_PITCH_ON_SPECTROGRAM", L"ID_DISPLAY_MEAN_PITCH", nullptr,
-          L"ID_DISPLAY_SPECTROGRAM_PEAKS", nullptr, L"ID_VIEW_PIANO", L"ID_VIEW_AMBITUSVIEW", nullptr,
-          L"ID_SCALEVERTICAL_SPECTROGRAM", L"ID_SCALEHORIZONTAL_SPECTROGRAM"}},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM",
-         {L"ID_DISPLAY_SPECTRUM", L"ID_DISPLAY_SMOOTHED_SPECTRUM", nullptr, L"ID_DISPLAY_AVERAGESPECTRUM",
-          L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", nullptr, L"ID_DISPLAY_PITCH_ON_SPECTRUM",
-          L"ID_DISPLAY_UNFILTERED_SPECTRUM", L"ID_DISPLAY_RESONANCE_CURVE", nullptr,
-          L"ID_SPECTRUMCONTEXT_NORMALIZESPECTRUM", nullptr, L"ID_SPECTRUMCONTEXT_LABELHARMONICS",
-          L"ID_SPECTRUMCONTEXT_WRITECURSORINFO", nullptr, L"ID_VIEW_SPECTRUM_PIANO", L"ID_VIEW_SPECTRUM_AMBITUSVIEW",
-          nullptr, L"ID_SCALEVERTICAL_SPECTRUM", L"ID_SCALEHORIZONTAL_SPECTRUM"}},
+        {L"ID_TOOLBAR_SNAPTOTEMPERED", CommandPopup::SnapDropDown},
+        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM", CommandPopup::SpectrogramDropDown},
+        {L"ID_TOOLBAR_ANALYZER_SPECTRUM", CommandPopup::SpectrumDropDown},
     };
     return menus;
 }
@@ -53,10 +43,10 @@ void apply(MainWindowBase& window)
         if (!owner)
             continue;
         auto* menu = new QMenu(&window);
-        for (const wchar_t* entry : dropDown.entries) {
-            if (!entry)
+        for (const CommandPopupEntry& entry : commandPopupEntries(dropDown.popup)) {
+            if (entry.separatorBefore)
                 menu->addSeparator();
-            else if (QAction* action = actionOf(entry))
+            if (QAction* action = window.actionById(entry.command))
                 menu->addAction(action);
         }
         // The check marks are brought up to date as the menu opens.

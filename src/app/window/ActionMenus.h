@@ -3,17 +3,19 @@
 // the snap, spectrogram and spectrum buttons, two tool tips, and the actions it carries itself so
 // that their keyboard shortcuts work while no menu or toolbar shows them. GUI thread only.
 
+#include "options/CommandList.h"
+
 #include <vector>
 
 class MainWindowBase;
 
 namespace ActionMenus {
 
-// A drop-down menu: the action that carries it and its entries in order (null: a separator).
+// A drop-down menu: the action that carries it and the popup whose command rows it lists.
 struct DropDown
 {
     const wchar_t* owner;
-    std::vector<const wchar_t*> entries;
+    CommandPopup popup;
 };
 
 const std::vector<DropDown>& dropDowns();

@@ -9,6 +9,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/WindowLayout.h"
 #include "widgets/CursorManager.h"
 #include "widgets/FontStyleComboBox.h"
@@ -185,7 +186,7 @@ void ToolbarControls::onSliderChangeDynRangeTop(int value)
     o->analyzerData.setColorMapTop(top);
     o->notifyOutputZoomChanged();
     if (AppEngine* engine = ToolbarControlsDetail::runningEngine())
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(EngineUpdateViews, false);
 }
 
 void ToolbarControls::onSliderChangeOutputZoom(int ivalue)
@@ -198,7 +199,7 @@ void ToolbarControls::onSliderChangeOutputZoom(int ivalue)
     o->analyzerData.setColorMapRange(double(ivalue));
     o->notifyOutputZoomChanged();
     if (AppEngine* engine = ToolbarControlsDetail::runningEngine())
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(EngineUpdateViews, false);
 }
 
 void ToolbarControls::onOutputZoomChanged()
@@ -305,7 +306,7 @@ void ToolbarControls::onChangeChannelDisplay()
         return;
     WaitCursorGuard wait;
     session->editingSession().refreshAnalysisCaches();
-    engine->requestUpdate(3, false);
+    engine->requestUpdate(EngineUpdateLayout, false);
 }
 
 void ToolbarControls::setComboIndexSilently(QComboBox* combo, int index)

@@ -10,6 +10,7 @@
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -536,7 +537,7 @@ void WindowToolBars::applyScaleControlRule(QToolBar* toolbar)
     controller->initialize();
     connect(controller, &ScaleWidgetController::commitScaleChange, this, []() {
         if (AppEngine* e = AppEngine::global(); e && e->hasImplementation() && !e->isShuttingDown())
-            e->requestUpdate(4, false);
+            e->requestUpdate(EngineUpdateAll, false);
     });
     m_controls->scaleController = controller;
 }
@@ -569,7 +570,7 @@ void WindowToolBars::handleScreenChange()
     // The panes take the new pixel ratio before the views are brought up to date.
     emit screenChanged();
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
 }
 
 void WindowToolBars::OnUpdateSelectProfile()

@@ -9,6 +9,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
@@ -177,7 +178,7 @@ void MainWindow::OnVibratoRate()
     if (!vibrato.showRate)
         vibrato.setShowExtent(true);
     ViewCommands::ensureVibratoCurve(engine->options());
-    engine->requestUpdate(4, false);
+    engine->requestUpdate(EngineUpdateAll, false);
 }
 
 void MainWindow::OnVibratoExtent()
@@ -190,5 +191,5 @@ void MainWindow::OnVibratoExtent()
     if (!vibrato.showExtent)
         vibrato.setShowRate(true);
     ViewCommands::ensureVibratoCurve(engine->options());
-    engine->requestUpdate(4, false);
+    engine->requestUpdate(EngineUpdateAll, false);
 }

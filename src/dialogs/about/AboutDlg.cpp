@@ -2,6 +2,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
+#include "foundation/StoredSettings.h"
 #include "widgets/AutoscrollTextBrowser.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QUrl>
 
@@ -20,7 +20,7 @@ bool CAboutDlg::debugCrash = false;
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("About %1").arg(QStringLiteral("Quorindel")));
-    if (QSettings().value(QStringLiteral("debugCrash"), false).toBool())
+    if (StoredSettings::DebugCrash.read())
         debugCrash = true;
 
     ScreenScale& scale = ScreenScale::instance();

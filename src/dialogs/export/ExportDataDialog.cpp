@@ -551,6 +551,7 @@ void ExportDataDialog::fillShortTermContentList()
         QListWidgetItem* item = ExportDataDialogDetail::addContentItem(list, entry.text, entry.bit,
                                                                        (options.shortTermContent & entry.bit) != 0);
         item->setToolTip(QStringLiteral("<span>%1</span>").arg(entry.tip));
+        item->setData(Qt::UserRole + 1, entry.tip);
     }
     if (eggShown)
         ExportDataDialogDetail::addContentItem(list, tr("EGG"), ExportDataOptions::ShortTermEgg,
@@ -558,6 +559,31 @@ void ExportDataDialog::fillShortTermContentList()
     if (statisticsNamed)
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fixListHeight(list, statisticsNamed);
+    updateShortTermAvailability();
+}
+
+void ExportDataDialog::updateShortTermAvailability()
+{
+    AppEngine* engine = AppEngine::running();
+    const AnalysisViewData* analysis = nullptr;
+    if (engine && engine->implementation())
+        if (const AnalysisViewHost* host = engine->implementation()->analysisViewHost())
+            analysis = &host->analysisViewData();
+    QListWidget* list = m_exportShortTermContentList;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const QString tip = item->data(Qt::UserRole + 1).toString();
+        if (tip.isEmpty())
+            continue; // the items that always have data
+        const QString missing =
+            session ? ExportDataProcessor::missingShortTermData(item->data(Qt::UserRole).toInt(), session, analysis)
+                    : QString();
+        // Greyed, with the choice kept: it is exported again once there is something to export.
+        item->setFlags(missing.isEmpty() ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+        item->setToolTip(missing.isEmpty()
+                             ? QStringLiteral("<span>%1</span>").arg(tip)
+                             : QStringLiteral("<span>%1<br/><i>%2</i></span>").arg(tip, missing.toHtmlEscaped()));
+    }
 }
 
 void ExportDataDialog::readContentLists()
@@ -748,6 +774,7 @@ void ExportDataDialog::onCursorOrSelectionChanged(FileSession* changed)
         return;
     updateRangeLabels();
     updateExportedFileLabels();
+    updateShortTermAvailability();
 }
 
 void ExportDataDialog::onFileSessionLoaded(FileSession* loaded)

@@ -113,6 +113,8 @@ private:
     void fillNameFormatCombo();
     void fillLongTermContentList();
     void fillShortTermContentList();
+    // Greys out the short-term items that have nothing to export now, the reason in their tip.
+    void updateShortTermAvailability();
     void readContentLists();
     void updateRangeLabels();
     Options::ExportDataOptions::ExportDataContext makeExportContext() const;

@@ -8,8 +8,10 @@
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options/SearchHistoryData.h"
+#include "render/ContextMenuKinds.h"
 #include "widgets/CursorManager.h"
 #include "widgets/IconTiles.h"
+#include "widgets/MarkerSymbolPainter.h"
 #include "widgets/Prompter.h"
 
 #include <QAction>
@@ -522,7 +524,7 @@ void FileMarkerListCtrl::contextMenuEvent(QContextMenuEvent* event)
         remove->setText(state.deleteText);
         remove->setEnabled(state.deleteEnabled);
     }
-    host.showContextMenu(14, event->globalPos(), this);
+    host.showContextMenu(ContextMenuMarkerList, event->globalPos(), this);
 }
 
 void FileMarkerListCtrl::deleteSelection()

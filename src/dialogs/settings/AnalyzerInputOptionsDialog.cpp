@@ -3,6 +3,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/StringTable.h"
@@ -664,7 +665,7 @@ void AnalyzerInputOptionsDialog::OnOK()
 
     if (FileSession* session = e->currentFileSession())
         session->stopUpdateThreads();
-    e->requestUpdate(4, false);
+    e->requestUpdate(EngineUpdateAll, false);
     clearModified();
     e->implementation()->enterState(state);
     m_applying = false;

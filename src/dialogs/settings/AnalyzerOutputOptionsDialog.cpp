@@ -1,6 +1,7 @@
 #include "dialogs/settings/AnalyzerOutputOptionsDialog.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
@@ -557,5 +558,5 @@ void AnalyzerOutputOptionsDialog::OnOK()
     d.harmonicsLabel = m_displayHarmonicLabels->isChecked();
     // The modified flag goes before the update: its options notice re-reads this tab.
     clearModified();
-    engine->requestUpdate(4, false);
+    engine->requestUpdate(EngineUpdateAll, false);
 }

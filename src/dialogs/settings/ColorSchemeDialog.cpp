@@ -2,6 +2,7 @@
 
 #include "dialogs/settings/CustomizeLinkedColorsCtrl.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/ExpansionState.h"
 #include "options/FontAndColorScheme.h"
@@ -420,7 +421,7 @@ void ColorSchemeDialog::onShadeEffect()
     // Relief shading is a view setting and takes effect at once.
     if (AppEngine* engine = ColorSchemeDialogDetail::liveEngine()) {
         engine->options().analyzerDisplayType().useSpectrogramShadeEffect = page.m_spectrogramShadeEffect->isChecked();
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
     }
 }
 
@@ -482,7 +483,7 @@ void ColorSchemeDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (engine) {
-            engine->requestUpdate(3, false);
+            engine->requestUpdate(EngineUpdateLayout, false);
             engine->options().notifyOutputZoomChanged();
         }
         clearModified();

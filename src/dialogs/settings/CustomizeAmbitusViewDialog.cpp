@@ -3,6 +3,7 @@
 #include "dialogs/settings/CustomizeAmbitusDataCtrl.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "options/ProgramObjects.h"
@@ -160,6 +161,7 @@ CustomizeAmbitusViewDialog::CustomizeAmbitusViewDialog(QWidget* parent)
     listHidden = true;
     refreshPending = true;
     setupUi(this);
+    setSidePanel(profilePanel);
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeAmbitusViewDialog::deleteButton;
     saveButton = renameCopyButton;
@@ -459,7 +461,7 @@ void CustomizeAmbitusViewDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(3, false);
+            engine->requestUpdate(EngineUpdateLayout, false);
     }
     saveExpansionState();
     clearModified();
@@ -468,10 +470,4 @@ void CustomizeAmbitusViewDialog::OnOK()
 void CustomizeAmbitusViewDialog::OnCancel()
 {
     saveExpansionState();
-}
-
-void CustomizeAmbitusViewDialog::resizeEvent(QResizeEvent* event)
-{
-    OptionsPage::resizeEvent(event);
-    profilePanel->setFixedWidth(int(width() * SidePanelRatio));
 }

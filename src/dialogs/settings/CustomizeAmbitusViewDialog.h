@@ -85,9 +85,6 @@ public slots:
     void OnBnClickedMoveup();
     void OnBnClickedVisible();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void restoreExpansionState();
     void updateRangeButtons();

@@ -3,6 +3,7 @@
 #include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "options/ExpansionState.h"
@@ -95,7 +96,7 @@ CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
     setupUi(this);
     setWindowTitle(QCoreApplication::translate("CustomizeFontsAndColorsDialog", "Fonts and Colors"));
     grid = m_propertyControl;
-    sidePanel = profilePanel;
+    setSidePanel(profilePanel);
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeFontsAndColorsCtrlForm::deleteButton;
     saveButton = renameCopyButton;
@@ -187,7 +188,7 @@ void CustomizeFontsAndColorsDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(3, false);
+            engine->requestUpdate(EngineUpdateLayout, false);
     }
     saveExpansionState();
     clearModified();

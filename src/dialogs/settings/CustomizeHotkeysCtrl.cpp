@@ -1,10 +1,15 @@
 #include "dialogs/settings/CustomizeHotkeysCtrl.h"
 
 #include "foundation/StringTable.h"
+#include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
 #include "widgets/Prompter.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace CustomizeHotkeysDetail {
 
@@ -45,7 +50,13 @@ CustomizeHotkeysCtrl::~CustomizeHotkeysCtrl() = default;
 
 bool CustomizeHotkeysCtrl::isHiddenRow(int row)
 {
-    return row == 25 || row == 26 || row == 71 || row == 105 || row == 117 || row == 118 || row == 119;
+    // The rows the page does not list, by the names the settings documents give them.
+    static const wchar_t* const hiddenRows[] = {L"Select Add Left", L"Select Add Right", L"Create Spectrum Filters",
+                                                L"UseVideo",        L"Video",            L"Go To Previous Frame",
+                                                L"Go To Next Frame"};
+    const std::wstring name = HotkeyTable::rowName(row);
+    return std::any_of(std::begin(hiddenRows), std::end(hiddenRows),
+                       [&name](const wchar_t* hidden) { return name == hidden; });
 }
 
 QString CustomizeHotkeysCtrl::lineLabel(int row) const

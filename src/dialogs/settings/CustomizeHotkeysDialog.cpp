@@ -98,7 +98,7 @@ CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)
 {
     setupUi(this);
     grid = m_propertyControl;
-    sidePanel = profilePanel;
+    setSidePanel(profilePanel);
     combo = schemeListCombo;
     SchemaEditorBase::deleteButton = Ui::CustomizeHotkeysDialog::deleteButton;
     saveButton = renameCopyButton;

@@ -3,6 +3,7 @@
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 
@@ -83,7 +84,7 @@ void CustomizeOtherDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(3, false);
+            engine->requestUpdate(EngineUpdateLayout, false);
     }
     if (Options::ExpansionState::Node* node = CustomizeOtherDialogDetail::expansionState())
         m_propertyControl->saveExpansionState(*node);

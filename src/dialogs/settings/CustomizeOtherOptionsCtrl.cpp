@@ -78,6 +78,25 @@ enum : unsigned
 
 const int msaaCounts[] = {0, 1, 2, 4, 8, 16};
 
+// The language kinds of the language setting, as the application's language manager numbers them.
+enum LanguageKind : int
+{
+    SystemLanguage = 0,
+    English = 1,
+    German = 2,
+    Polish = 3,
+    Spanish = 4,
+    French = 5,
+    Chinese = 6,
+    Korean = 7,
+    Portuguese = 8,
+    Japanese = 9,
+};
+// The order of the language list: the system's language and English first, then the others by
+// their English names.
+const QList<int> languageOrder = {SystemLanguage, English, Chinese, French,     German,
+                                  Japanese,       Korean,  Polish,  Portuguese, Spanish};
+
 int msaaIndex(int count)
 {
     for (int i = 0; i < 6; ++i)
@@ -166,6 +185,15 @@ QtVariantProperty* CustomizeOtherOptionsCtrl::listEntry(QtProperty* group, const
     return property;
 }
 
+// What the groups of the list are filled from; the writers keep the options and device records.
+struct CustomizeOtherOptionsCtrl::FillContext
+{
+    Options::BrisantoGraphOptions& options;
+    DeviceOptionsManager& devices;
+    SettingsPageHost* host;
+    QSettings& settings;
+};
+
 void CustomizeOtherOptionsCtrl::fillFromSettings()
 {
     using namespace CustomizeOtherDetail;
@@ -178,18 +206,30 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     edited.clear();
 
     AppEngine& eng = engine();
-    Options::BrisantoGraphOptions& o = eng.options();
-    Options::WindowLayout& windowLayout = o.windowLayout;
-    DeviceOptionsManager& devices = eng.deviceOptions();
-    SettingsPageHost* host = SettingsPageHost::installed();
     QSettings settings;
+    const FillContext context{eng.options(), eng.deviceOptions(), SettingsPageHost::installed(), settings};
 
-    languageIds = {0, 1, 6, 5, 2, 9, 7, 3, 8, 4};
+    languageIds = languageOrder;
     mp3PresetValues = {4, 3, 2, 1};
 
     cachePath = eng.cacheFiles().cacheFolder();
     if (!cachePath.isEmpty() && QDir(cachePath).exists())
         startCacheFolderSizeUpdate();
+
+    fillSystemGroups(context);
+    fillDisplayGroups(context);
+    fillRecordingGroups(context);
+    fillAudioGroups(context);
+    fillGraphicsGroup(context);
+
+    updating = wasUpdating;
+}
+
+void CustomizeOtherOptionsCtrl::fillSystemGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    SettingsPageHost* host = context.host;
 
     // System
     QtProperty* system = addGroupProperty(nullptr, SystemId);
@@ -237,6 +277,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
                           o.mp3PresetMode = uint32_t(values[i]);
                   });
     }
+}
+
+void CustomizeOtherOptionsCtrl::fillDisplayGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    Options::WindowLayout& windowLayout = context.options.windowLayout;
 
     // Display
     QtProperty* display = addGroupProperty(nullptr, DisplayId);
@@ -276,6 +323,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     m_statisticsRate = intEntry(statistics, tr("Statistics Panel updates/second"), o.analysisViewUpdatesPerSecond, 1, 100);
     m_fullRange = addBoolProperty(statistics, tr("Show full spectrum time range"), o.analysisViewShowFullSpectrumRange != 0);
     writers[m_fullRange] = [&o](const QVariant& v) { o.analysisViewShowFullSpectrumRange = v.toBool() ? 1 : 0; };
+}
+
+void CustomizeOtherOptionsCtrl::fillRecordingGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    DeviceOptionsManager& devices = context.devices;
 
     // Recording
     QtProperty* recording = addGroupProperty(nullptr, RecordingId);
@@ -325,6 +379,13 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     m_f2Max = addIntProperty(m_vowelChartGroup, F2MaxId, int(o.vowelChartF2Max), 1, 10000);
     for (QtVariantProperty* p : {m_f1Min, m_f1Max, m_f2Min, m_f2Max})
         writers[p] = [](const QVariant&) {};
+}
+
+void CustomizeOtherOptionsCtrl::fillAudioGroups(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    Options::BrisantoGraphOptions& o = context.options;
+    DeviceOptionsManager& devices = context.devices;
 
     // Audio Performance. DirectSound and loopback switches have no effect on this system and are
     // not offered; their stored values stay as they are.
@@ -358,6 +419,12 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     intEntry(meter, uiString(LevelMeterRangeId), o.levelMeterRange, 1, 100);
     intEntry(meter, uiString(LevelMeterUpdatesId), o.levelMeterUpdateFreq, 1, 10);
     intEntry(meter, uiString(LevelPeakHistoryId), o.levelPeakHistorySecs, 1, 60);
+}
+
+void CustomizeOtherOptionsCtrl::fillGraphicsGroup(const FillContext& context)
+{
+    using namespace CustomizeOtherDetail;
+    QSettings& settings = context.settings;
 
     // Graphics Performance
     graphicsCompatibilityAtFill = settings.value(QStringLiteral("useANGLE"), false).toBool();
@@ -370,8 +437,6 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
                        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
                         QStringLiteral("8"), QStringLiteral("16")},
                        msaaIndex(msaaAtFill), [](const QVariant&) {});
-
-    updating = wasUpdating;
 }
 
 bool CustomizeOtherOptionsCtrl::changed(QtProperty* property) const

@@ -61,6 +61,13 @@ public:
     void OnPropertyChanged(QtProperty* property, const QVariant& value) override;
 
 private:
+    // fillFromSettings, a group or two at a time.
+    struct FillContext;
+    void fillSystemGroups(const FillContext& context);
+    void fillDisplayGroups(const FillContext& context);
+    void fillRecordingGroups(const FillContext& context);
+    void fillAudioGroups(const FillContext& context);
+    void fillGraphicsGroup(const FillContext& context);
     using Writer = std::function<void(const QVariant&)>;
 
     QtVariantProperty* boolEntry(QtProperty* group, const QString& name, bool& field);

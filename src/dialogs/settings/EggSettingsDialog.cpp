@@ -1,6 +1,7 @@
 #include "dialogs/settings/EggSettingsDialog.h"
 
 #include "dialogs/settings/PageWidgets.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "foundation/ScreenScale.h"
@@ -362,7 +363,7 @@ void EggSettingsDialog::OnOK()
     d.invertDisplayAudio = m_invertAudioDisplayPolarity->isChecked();
     d.invertDisplayEGG = m_invertEGGDisplayPolarity->isChecked();
     if (isModified()) {
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
         clearModified();
     }
     updateFromSettings();
@@ -380,7 +381,7 @@ void EggSettingsDialog::onAudioDelayChanged(double ms)
         model->setDelayMs(ms);
         model->invalidate();
     }
-    engine->requestUpdate(2, false);
+    engine->requestUpdate(EngineUpdateAnalyzers, false);
 }
 
 void EggSettingsDialog::onCriterionLevelChanged(double percent)
@@ -389,7 +390,7 @@ void EggSettingsDialog::onCriterionLevelChanged(double percent)
     if (!engine)
         return;
     engine->options().eggOptions.criterionLevel = percent / 100.0;
-    engine->requestUpdate(2, false);
+    engine->requestUpdate(EngineUpdateAnalyzers, false);
 }
 
 void EggSettingsDialog::onResetClicked()

@@ -9,10 +9,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace PageWidgets {
 
@@ -64,6 +67,36 @@ inline NumericEditWidget* edit(QWidget* parent, const char* name)
 inline ColorPanelButton2* swatch(QWidget* parent, const char* name)
 {
     return named(new ColorPanelButton2(parent), name);
+}
+
+// The frame a settings form draws in: a plain frame named "frame" that fills the page, its column
+// layout (6 pixels at the sides) and the title label (object name "m_titleLabel") at its top.
+struct PageFrame
+{
+    QFrame* frame;
+    QVBoxLayout* body;
+    QLabel* title;
+};
+
+inline PageFrame pageFrame(QWidget* page, const char* context, const char* title)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = named(new QFrame(page), "frame");
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setFrameShadow(QFrame::Raised);
+    outer->addWidget(frame);
+    auto* body = new QVBoxLayout(frame);
+    body->setSpacing(0);
+    body->setContentsMargins(6, 0, 6, 0);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(6, -1, -1, 6);
+    QLabel* titleLabel = label(context, frame, "m_titleLabel", title);
+    titleRow->addWidget(titleLabel);
+    body->addLayout(titleRow);
+    return {frame, body, titleLabel};
 }
 
 inline void setQuietly(QAbstractButton* button, bool checked)

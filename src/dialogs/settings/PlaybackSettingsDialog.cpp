@@ -11,6 +11,7 @@
 #include "Engine/playback/WavePlayerAdapter.h"
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
+#include "foundation/StoredSettings.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"
@@ -27,7 +28,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -175,7 +175,7 @@ PlaybackSettingsDialog::PlaybackSettingsDialog(DeviceOptionsDialogParent* parent
     setupUi(this);
     setTitleLabel(m_titleLabel);
 
-    if (QSettings().value(QStringLiteral("debugCrash")).toBool()) {
+    if (StoredSettings::DebugCrash.read()) {
         connect(m_rescanDevicesButton, &QPushButton::clicked, this, [] {
             if (AppEngine* e = engine())
                 e->handleDeviceChange(true);

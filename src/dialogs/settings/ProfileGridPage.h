@@ -128,16 +128,8 @@ protected:
         });
     }
 
-    void resizeEvent(QResizeEvent* event) override
-    {
-        OptionsPage::resizeEvent(event);
-        if (sidePanel)
-            sidePanel->setFixedWidth(int(width() * SidePanelRatio));
-    }
-
     // Set by the page once its form exists.
     CustomizeUIPropertyCtrl* grid = nullptr;
-    QWidget* sidePanel = nullptr;
 
 private:
     Options::ExpansionState::Node* expansionState() const

@@ -7,6 +7,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/commands/SessionEditor.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/FreeSpaceText.h"
@@ -296,7 +297,7 @@ void RecordingSettingsDialog::connectControls()
         updateFreeSpaceLabel();
         SetModified();
         sheet->notifyDeviceOptionsChanged(this);
-        PageWidgets::requestUpdate(3);
+        PageWidgets::requestUpdate(EngineUpdateLayout);
     });
     connect(m_channels, &QComboBox::currentIndexChanged, this, [this] {
         deviceOptions->setInputChannelFormat(static_cast<ChannelFormat>(m_channels->currentData().toInt()));
@@ -317,7 +318,7 @@ void RecordingSettingsDialog::connectControls()
         if (session && session->setChannelMode(m_channelDisplay->currentData().toInt())) {
             // The analyses of the recording follow the channels now shown.
             session->editingSession().refreshAnalysisCaches();
-            e->requestUpdate(3, false);
+            e->requestUpdate(EngineUpdateLayout, false);
         }
         SetModified();
     });
@@ -555,7 +556,7 @@ void RecordingSettingsDialog::OnOK()
         updateFreeSpaceLabel();
     }
     updateFormatControls();
-    PageWidgets::requestUpdate(2);
+    PageWidgets::requestUpdate(EngineUpdateAnalyzers);
     clearModified();
 }
 

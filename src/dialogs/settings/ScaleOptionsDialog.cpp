@@ -4,6 +4,7 @@
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
@@ -28,6 +29,10 @@ namespace ScaleOptionsDetail {
 const char* const context = "ScaleOptionsForm";
 constexpr int IconStripId = 10;
 constexpr double DefaultConcertPitch = 440.0;
+// The string-table names of the pitch notations, in the order of their numbers: Helmholtz,
+// scientific, piano keys, solfège.
+constexpr unsigned FirstNotationNameId = 139;
+constexpr unsigned LastNotationNameId = 142;
 
 Options::AnalyzerDisplayType* displayType()
 {
@@ -49,23 +54,11 @@ void Ui::ScaleOptionsForm::setupUi(QWidget* page)
     auto tr = [c](const char* text) { return QCoreApplication::translate(c, text); };
     page->setObjectName(QStringLiteral("ScaleOptionsForm"));
     page->resize(515, 577);
-    auto* outer = new QVBoxLayout(page);
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = named(new QFrame(page), "frame");
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    outer->addWidget(frame);
-    auto* body = new QVBoxLayout(frame);
-    body->setSpacing(0);
-    body->setContentsMargins(6, 0, 6, 0);
-
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(6, -1, -1, 6);
-    m_titleLabel = PageWidgets::label(c, frame, "m_titleLabel", "Frequency Scale");
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, c, "Frequency Scale");
+    QFrame* frame = form.frame;
+    QVBoxLayout* body = form.body;
+    m_titleLabel = form.title;
     page->setWindowTitle(m_titleLabel->text());
-    titleRow->addWidget(m_titleLabel);
-    body->addLayout(titleRow);
 
     auto* rangeRow = new QHBoxLayout;
     groupBox = named(new QGroupBox(tr("Scale Range"), frame), "groupBox");
@@ -218,7 +211,7 @@ void ScaleOptionsDialog::initControls()
     m_editSpinConcertPitch->setRange(340, 540, notes.a1Freq(), NumericEditUnit::Hz, 2, 0.1, false);
     {
         const QSignalBlocker blocker(m_pitchNotationList);
-        for (unsigned id = 139; id <= 142; ++id)
+        for (unsigned id = ScaleOptionsDetail::FirstNotationNameId; id <= ScaleOptionsDetail::LastNotationNameId; ++id)
             m_pitchNotationList->addItem(uiString(id));
         m_pitchNotationList->setCurrentIndex(notes.notation());
     }
@@ -313,7 +306,7 @@ void ScaleOptionsDialog::OnOK()
     type.pitchFrequencyColorMap = colormapModelPtr->currentSchemeName();
     type.colorPitchByFrequency = m_colorPitchByFrequency->isChecked();
     if (isModified())
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
     clearModified();
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "widgets/IconTiles.h"
@@ -44,22 +45,10 @@ void Ui::SliderOptionsForm::setupUi(QWidget* page)
     page->setObjectName(QStringLiteral("SliderOptionsForm"));
     page->setWindowTitle(tr("Overtone Sliders"));
     page->resize(581, 480);
-    auto* outer = new QVBoxLayout(page);
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    frame = named(new QFrame(page), "frame");
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    outer->addWidget(frame);
-    auto* body = new QVBoxLayout(frame);
-    body->setSpacing(0);
-    body->setContentsMargins(6, 0, 6, 0);
-
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(6, -1, -1, 6);
-    m_titleLabel = PageWidgets::label(c, frame, "m_titleLabel", "Overtone Sliders");
-    titleRow->addWidget(m_titleLabel);
-    body->addLayout(titleRow);
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, c, "Overtone Sliders");
+    frame = form.frame;
+    QVBoxLayout* body = form.body;
+    m_titleLabel = form.title;
 
     auto* top = new QGridLayout;
     top->setSpacing(6);
@@ -369,6 +358,6 @@ void SliderOptionsDialog::OnOK()
     o.pianoSetsActiveSlider = m_pianoSetsSlider->isChecked();
     o.playSlidersInStereo = m_playStereo->isChecked();
     if (isModified())
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
     clearModified();
 }

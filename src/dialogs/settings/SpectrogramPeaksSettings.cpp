@@ -1,6 +1,7 @@
 #include "dialogs/settings/SpectrogramPeaksSettings.h"
 
 #include "dialogs/settings/PageWidgets.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 
@@ -115,7 +116,7 @@ void SpectrogramPeaksSettings::OnOK()
     data.useSmoothedCurvesForPeaks = m_useSmoothedCurves->isChecked();
     if (isModified()) {
         // The update tells the options listeners, this page among them, which re-reads itself.
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
         clearModified();
     }
 }

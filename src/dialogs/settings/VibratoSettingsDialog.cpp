@@ -1,6 +1,7 @@
 #include "dialogs/settings/VibratoSettingsDialog.h"
 
 #include "dialogs/settings/PageWidgets.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
@@ -338,7 +339,7 @@ void VibratoSettingsDialog::OnOK()
     for (QCheckBox* box : {m_highlightCurrentCycle, m_showMeanPitch, m_showVibratoCycles})
         remember(box, box->isChecked() ? 1.0 : 0.0);
     if (isModified()) {
-        engine->requestUpdate(4, false);
+        engine->requestUpdate(EngineUpdateAll, false);
         clearModified();
     }
 }

@@ -1,6 +1,7 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 
 #include "dialogs/statistics/AnalysisViewListeners.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/readouts/AnalysisTypes.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewData.h"
@@ -498,7 +499,7 @@ void AnalysisViewDialog::initDialog()
     connect(m_smoothedSpectrumCheckbox, &QCheckBox::clicked, this, [this] { onSmoothingClicked(); });
     connect(m_smoothedCurveRadius, &NumericEditWidget::valueChanged, this, [this](double v) {
         options().analyzerData.setSmoothedCurveRadius(v);
-        host->engineSource()->requestUpdate(2);
+        host->engineSource()->requestUpdate(EngineUpdateAnalyzers);
     });
     for (QCheckBox* box : enableBoxes)
         connect(box, &QCheckBox::clicked, this, [this] { onEnableBoxClicked(); });
@@ -629,7 +630,7 @@ void AnalysisViewDialog::delayedVibratoUpdate()
 {
     options().updateVibratoViewVisibility();
     AnalysisEngineSource* engine = host->engineSource();
-    QTimer::singleShot(100, this, [engine] { engine->requestUpdate(3); });
+    QTimer::singleShot(100, this, [engine] { engine->requestUpdate(EngineUpdateLayout); });
 }
 
 void AnalysisViewDialog::onClickShowVibratoRate()
@@ -764,7 +765,7 @@ void AnalysisViewDialog::onSmoothingClicked()
         display.displaySmoothedCurve = false;
         display.displaySmoothedAverageSpectra = false;
     }
-    host->engineSource()->requestUpdate(2);
+    host->engineSource()->requestUpdate(EngineUpdateAnalyzers);
 }
 
 void AnalysisViewDialog::renderHarmonicNotationIcon()

@@ -12,6 +12,7 @@
 #include "options/SliderLine.h"
 #include "options/ToneGeneratorOptions.h"
 #include "options/VowelChartData.h"
+#include "render/ContextMenuKinds.h"
 #include "views/document/BrisantoGraphView.h"
 #include "widgets/VowelChartIntervalPainter.h"
 
@@ -777,7 +778,7 @@ void IPAChartView::wheelEvent(QWheelEvent* event)
 void IPAChartView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (host)
-        host->showContextMenu(13, event->globalPos(), this, false);
+        host->showContextMenu(ContextMenuVowelChart, event->globalPos(), this, false);
 }
 
 void IPAChartView::resizeEvent(QResizeEvent* event)

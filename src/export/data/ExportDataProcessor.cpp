@@ -13,6 +13,7 @@
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/session/FileSession.h"
+#include "Engine/session/ExportSessionNames.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
@@ -112,15 +113,7 @@ void ExportDataProcessor::setAnalysis(AnalysisViewAdapter* adapter, const Analys
 
 QString ExportDataProcessor::exportRecordingFileName(FileSession* session, const QString& extension)
 {
-    if (!session)
-        return QString();
-    const QString recording = QString::fromStdWString(session->fileName());
-    FileManager* manager = session->fileManager();
-    const QString source = manager ? QString::fromStdWString(manager->path()) : QString();
-    const QFileInfo info(recording);
-    if (!source.isEmpty() && source == recording && info.exists() && info.isWritable())
-        return recording + QLatin1Char('.') + extension;
-    return IO::replaceSuffix(recording, extension);
+    return ExportSessionNames::recordingFileName(session, extension);
 }
 
 Options::ExportDataOptions::ExportDataContext ExportDataProcessor::contextFor(const Options::ExportDataOptions& options,
@@ -363,6 +356,14 @@ void ExportDataProcessor::run()
     } else {
         const int32_t bits = options.shortTermContent;
         using O = Options::ExportDataOptions;
+        for (const int bit : {int(O::ShortTermStatistics), int(O::ShortTermLtas), int(O::ShortTermMarkerSpectra),
+                              int(O::ShortTermSmoothedSpectra)}) {
+            if (!(bits & bit))
+                continue;
+            const QString missing = missingShortTermData(bit, session, analysisData);
+            if (!missing.isEmpty())
+                logWarning(QStringLiteral("Export Data: not exported: %1").arg(missing).toUtf8().constData());
+        }
         if (bits & O::ShortTermStatistics)
             writeAnalysisSheet();
         if (bits & (O::ShortTermSpectrum | O::ShortTermLtas | O::ShortTermMarkerSpectra | O::ShortTermSmoothedSpectra))
@@ -380,6 +381,50 @@ void ExportDataProcessor::run()
         throw xlsxwriter::LxwError(closed);
     if (showInFileManager)
         IO::showInExplorer(sheetPath);
+}
+
+QString ExportDataProcessor::missingShortTermData(int bit, FileSession* session, const AnalysisViewData* analysis)
+{
+    using O = Options::ExportDataOptions;
+    if (!session)
+        return QString();
+    if (bit == O::ShortTermStatistics) {
+        if (!analysis || analysis->activeTypes == 0)
+            return tr("The Statistics panel shows no results: open it and choose what it analyses.");
+        return QString();
+    }
+    if (bit == O::ShortTermSmoothedSpectra) {
+        const SpectrumResult* front = session->spectrumModel().acquireFrontBuffer();
+        if (!front || front->display.empty())
+            return tr("The Short-term view shows no smoothed curve.");
+        return QString();
+    }
+    if (bit != O::ShortTermLtas && bit != O::ShortTermMarkerSpectra)
+        return QString();
+    AppEngine* engine = session->appEngine();
+    LTASManager* ltas = engine ? &engine->ltasManager() : nullptr;
+    bool found = false;
+    if (ltas) {
+        // Found as the sheet finds them: the window's own selection job, or any marker job.
+        QMutexLocker lock(&ltas->jobMutex());
+        for (int i = 1; i < ltas->readyJobCount() && !found; ++i) {
+            const LTASJobPtr& job = ltas->readyJob(i);
+            if (!job || job->removed || !job->model)
+                continue;
+            if (bit == O::ShortTermLtas)
+                found = job->markerId == 0 && job->fileId == session->fileId() &&
+                        job->windowSerial == session->windowSerialNumber();
+            else
+                found = job->markerId != 0;
+        }
+    }
+    if (found)
+        return QString();
+    return bit == O::ShortTermLtas
+               ? tr("No Long-Term Average Spectrum is shown for this window: turn it on in the Short-term view and "
+                    "select a range.")
+               : tr("No average spectrum of a checked marker is shown: turn on the Long-Term Average Spectrum and "
+                    "check markers in the File/Marker List.");
 }
 
 void ExportDataProcessor::writeAnalysisSheet()
@@ -917,7 +962,9 @@ void ExportDataProcessor::writeVibratoSheet(const PitchCurveProcessor& result, c
     const TimeFormats formats = timeFormats(session->timeFormat().typeIndex(), mapping.startTime, mapping.endTime);
     const xlsxwriter::Format timeFormat = xlsxFormatFor(formats.columnFormat);
 
-    sheet.writeString(0, 0, utf8(tr("Time (s)")), bold);
+    // The heading names the unit the column is shown in, as on the pitch sheet.
+    const std::string timeHeading = utf8(tr("Time (%1)").arg(formats.unitText));
+    sheet.writeString(0, 0, timeHeading, bold);
     sheet.writeString(0, 1, utf8(tr("Rate (Hz)")), bold);
     sheet.writeString(0, 2, utf8(tr("Period (ms)")), bold);
     sheet.writeString(0, 3, utf8(tr("Extent (ct)")), bold);
@@ -985,7 +1032,7 @@ void ExportDataProcessor::writeVibratoSheet(const PitchCurveProcessor& result, c
         chart.addSeries(xlsxwriter::columnReference(sheetName, 0, 2, r),
                         xlsxwriter::columnReference(sheetName, valueColumn, 2, r));
         chart.setTitle(utf8(chartTitle));
-        chart.xAxis().setName(utf8(tr("Time (s)")));
+        chart.xAxis().setName(timeHeading);
         chart.yAxis().setName(utf8(yTitle));
         chart.setLegendPosition(0);
         ExportTables::setXAxisRange(chart, {mapping.startTime, mapping.endTime}, formats.xIsTime, formats.axisFormat);

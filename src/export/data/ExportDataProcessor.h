@@ -76,8 +76,13 @@ public:
     // Whether the file manager is asked to show the workbook afterwards (the application option).
     void setShowInFileManager(bool show) { showInFileManager = show; }
 
-    // The whole export. Throws xlsxwriter::LxwError or HXException.
+    // The whole export. Throws xlsxwriter::LxwError or HXException. A chosen short-term item
+    // without data is left out and logged with the reason.
     void run();
+    // Why the short-term item `bit` (statistics, LTAS, marker spectra, smoothed spectra) has
+    // nothing to export from the session now; empty when it has data (and for every other bit).
+    // analysis: the statistics panel's data, null when there is no panel. GUI thread.
+    static QString missingShortTermData(int bit, FileSession* session, const AnalysisViewData* analysis);
     void openOutputFileName(const QString& path);
     std::pair<int, int> exportFrameRange() const;
     static std::pair<int, int> exportFrameRangeFor(const Options::ExportDataOptions& options, FileSession* session);

@@ -4,6 +4,5 @@ if(NOT TARGET PkgConfig::SNDFILE_EXPORT)
 endif()
 list(APPEND QD_EXPORT_SOURCES
   ${QD_EXPORT_PART_DIR}/ExportDataProcessor.cpp
-  ${QD_EXPORT_PART_DIR}/ExportSessionNames.cpp
 )
 list(APPEND QD_EXPORT_PRIVATE_DEPS PkgConfig::SNDFILE_EXPORT)

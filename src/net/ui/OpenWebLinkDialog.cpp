@@ -7,7 +7,7 @@
 #include "net/YtDlp.h"
 #include "net/ui/DownloaderConsentDialog.h"
 #include "options/BrisantoGraphOptions.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "widgets/Indicators.h"
 #include "widgets/Prompter.h"
 #include "widgets/UiUtilities.h"

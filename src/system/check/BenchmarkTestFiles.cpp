@@ -77,7 +77,8 @@ Options::ToneGeneratorOptions pitchTestProfile()
 }
 
 double renderToneProfile(const Options::ToneGeneratorOptions& profile, std::vector<float>& samples, int framesPerCall,
-                         const QString* path, int sampleRate, int bitDepthType, FileMarkerData* markers)
+                         const QString* path, int sampleRate, int bitDepthType, FileMarkerData* markers,
+                         const std::function<bool()>& keepGoing)
 {
     using Clock = std::chrono::steady_clock;
     SoundGenerator generator(framesPerCall);
@@ -87,8 +88,14 @@ double renderToneProfile(const Options::ToneGeneratorOptions& profile, std::vect
     if (samples.capacity() < std::size_t(std::max(generator.totalLength, 0)))
         samples.reserve(std::size_t(generator.totalLength));
     const auto t0 = Clock::now();
-    for (int32_t n = stream.renderBlock(); n > 0; n = stream.renderBlock())
+    for (int32_t n = stream.renderBlock(); n > 0; n = stream.renderBlock()) {
         samples.insert(samples.end(), stream.output(), stream.output() + n);
+        // Asked after every block: one block of a sound with a thousand partials takes a while.
+        if (keepGoing && !keepGoing()) {
+            samples.clear();
+            return -1.0;
+        }
+    }
     const auto t1 = Clock::now();
 
     std::wstring text;
@@ -134,4 +141,9 @@ double renderToneProfile(const Options::ToneGeneratorOptions& profile, std::vect
         }
     }
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) / 1e6;
+}
+
+qint64 testSoundFileBytes(double seconds, int sampleRate)
+{
+    return 44 + qint64(std::ceil(seconds * sampleRate)) * 2;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ Options::ToneGeneratorOptions pitchTestProfile();
 // Renders the profile into samples (replacing them). With markers, the step markers of a stepwise
 // profile are built into them; with a path, the sound is written there (mono, bitDepthType's
 // sample format) with the markers' settings document in its comment. Answers the rendering
-// milliseconds (without markers and file).
+// milliseconds (without markers and file). keepGoing, when given, is asked between blocks: once it
+// answers false the rendering stops, nothing is written and the answer is negative.
 double renderToneProfile(const Options::ToneGeneratorOptions& profile, std::vector<float>& samples, int framesPerCall,
-                         const QString* path, int sampleRate, int bitDepthType, FileMarkerData* markers);
+                         const QString* path, int sampleRate, int bitDepthType, FileMarkerData* markers,
+                         const std::function<bool()>& keepGoing = {});
+
+// The bytes of a test sound file of `seconds` at `sampleRate` as it is generated (mono 16-bit WAV).
+qint64 testSoundFileBytes(double seconds, int sampleRate);

@@ -114,13 +114,16 @@ void enterResults(const std::vector<Result>& results, int length, std::size_t le
 
 template <class Tester>
 QString runTester(int length, int seed, int repetitions, bool isDouble, std::size_t lengthIndex, SpreadsheetTable& lengthTable,
-                  std::map<std::string, SpreadsheetTable>& caseTables)
+                  std::map<std::string, SpreadsheetTable>& caseTables, CpuBenchmark::Client* client)
 {
     QString block = QStringLiteral("Running %1 tests for length %2:\n")
                         .arg(isDouble ? QStringLiteral("double") : QStringLiteral("float"))
                         .arg(length);
     Tester tester;
+    tester.keepGoing = [client] { return client->isRunning(); };
     tester.run(length, seed, repetitions);
+    if (tester.stopped)
+        return QString();
     QTextStream out(&block);
     Tester::printResults(tester.results, out);
     out << "\n";
@@ -162,7 +165,13 @@ bool CpuBenchmark::prepareTestFile(bool forPitch)
         {
             FileMarkerData markers;
             std::vector<float> samples;
-            ms = renderToneProfile(profile, samples, forPitch ? 0 : 1024, &path, sampleRate, 0, &markers);
+            Client* c = client;
+            ms = renderToneProfile(profile, samples, forPitch ? 0 : 1024, &path, sampleRate, 0, &markers,
+                                   [c] { return !c || c->isRunning(); });
+        }
+        if (ms < 0) {
+            source.reset();
+            return false; // cancelled: nothing was written
         }
         if (!QFile::exists(path)) {
             // Timing an empty sound would report nonsense: the benchmark stops here.
@@ -244,6 +253,9 @@ double timeTransforms(SimpleAudioSource* source, int kind, int size, bool roundT
     const Real scale = Real(1) / Real(size);
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
+        // A cancel is seen within a fraction of a second even for the largest windows.
+        if ((i & 255) == 255 && !client->isRunning())
+            return 0.0;
         const float* from = samples + std::size_t(i) * std::size_t(hop);
         const Real* window = nullptr;
         if constexpr (std::is_same_v<Real, float>) {
@@ -291,6 +303,8 @@ void CpuBenchmark::runFftBenchmarkOf(const QString& fileName)
         for (int k = 0; k < n; ++k) {
             const QString name = QString::fromLatin1(F::name(kinds[k]));
             const double ms = timeTransforms<Real>(source.get(), kinds[k], size, false, client);
+            if (!client->isRunning())
+                return;
             table.columns[std::size_t(k)][r] = ms;
             if (ms <= 0)
                 continue;
@@ -314,6 +328,8 @@ void CpuBenchmark::runFftBenchmarkOf(const QString& fileName)
         for (int k = 0; k < n; ++k) {
             const double forwardMs = table.columns[std::size_t(k)][r];
             const double ms = timeTransforms<Real>(source.get(), kinds[k], size, true, client);
+            if (!client->isRunning())
+                return;
             table.columns[std::size_t(n + k)][r] = ms;
             if (ms <= 0)
                 continue;
@@ -347,7 +363,7 @@ namespace {
 
 // Recalculates the whole pitch track of source with 1..threads workers into columns c..c+2 of
 // table: seconds, speed-up against one worker, efficiency (10 for perfect scaling).
-void timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>& table, std::size_t c, int threads,
+bool timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>& table, std::size_t c, int threads,
                             CpuBenchmark::Client* client)
 {
     double d1 = 0.0;
@@ -357,6 +373,15 @@ void timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>&
         cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), false);
         const auto t0 = std::chrono::steady_clock::now();
         cache.recalculateAll(false);
+        // Polled rather than waited for, so that a cancel stops the workers at once.
+        while (cache.hasRunningJobs()) {
+            if (!client->isRunning()) {
+                cache.stopAllThreads();
+                cache.waitForUpdate();
+                return false;
+            }
+            QThread::msleep(20);
+        }
         cache.waitForUpdate();
         const double d = elapsedMs(t0) / 1000.0;
         if (i == 1)
@@ -370,6 +395,7 @@ void timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>&
                             .arg(d)
                             .arg(d1 / d, 0, 'f', 2));
     }
+    return true;
 }
 
 } // namespace
@@ -385,7 +411,8 @@ void CpuBenchmark::runPitchCacheBenchmark()
                      "Duration-fileManager", "Speedup-fileManager", "efficiency-fileManager"};
     table.xFormat = "0";
     table.valueFormat = "0.00";
-    timePitchRecalculation(source.get(), table, 0, threads, client);
+    if (!timePitchRecalculation(source.get(), table, 0, threads, client))
+        return;
 
     {
         DeviceOptionsManager deviceOptions;
@@ -394,7 +421,8 @@ void CpuBenchmark::runPitchCacheBenchmark()
                                  ? IO::withTrailingSeparator(IO::tempFolderPath()) + QStringLiteral("pitchCacheTestFile.wav")
                                  : pitchTestFile;
         files.openForReading(path.toStdWString(), true, nullptr, nullptr, nullptr);
-        timePitchRecalculation(&files, table, 3, threads, client);
+        if (!timePitchRecalculation(&files, table, 3, threads, client))
+            return;
     }
 
     const QString path = resultFilePath(QStringLiteral("pitchCacheBenchmark.xlsx"));
@@ -414,9 +442,13 @@ void CpuBenchmark::runVecOpsBenchmark()
     for (std::size_t i = 0; i < 3; ++i) {
         tables.emplace_back();
         client->addText(runTester<VecOpsTesterFloat<VecOps_Base, VecOps_Ipp, FloatVector>>(
-            lengths[i], seed++, vecOpsRepetitions, false, i, tables.back(), caseTables));
+            lengths[i], seed++, vecOpsRepetitions, false, i, tables.back(), caseTables, client));
+        if (!client->isRunning())
+            return;
         client->addText(runTester<VecOpsTesterDouble<VecOps_Base, VecOps_Ipp, DoubleVector>>(
-            lengths[i], seed++, vecOpsRepetitions, true, i, tables.back(), caseTables));
+            lengths[i], seed++, vecOpsRepetitions, true, i, tables.back(), caseTables, client));
+        if (!client->isRunning())
+            return;
     }
     for (auto& entry : caseTables)
         tables.push_back(std::move(entry.second));
@@ -481,10 +513,10 @@ void RngBenchmark::run()
         table.xValues[r] = s;
         client->addText(QStringLiteral("RNG Benchmark for %1 samples (%2 iterations):\n").arg(s).arg(iterations));
         client->addText(QStringLiteral("Single precision:\n"));
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n && client->isRunning(); ++k)
             table.columns[std::size_t(k)][r] = timeGenerator(kinds[k], false, s, iterations);
         client->addText(QStringLiteral("Double precision:\n"));
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n && client->isRunning(); ++k)
             table.columns[std::size_t(n + k)][r] = timeGenerator(kinds[k], true, s, iterations);
         client->addText(QStringLiteral("\n"));
         if (!client->isRunning())

@@ -1,8 +1,9 @@
 #pragma once
 // Benchmarks of the signal-processing building blocks on the user's computer. Each reports every
 // measurement as a line of text through its client and saves its table as a workbook with a
-// chart in a folder under Documents. Everything runs on the caller's (the GUI) thread; the
-// client processes pending events when it receives text, so a Cancel can clear its running flag.
+// chart in a folder under Documents. They run on the caller's thread, which may be a worker: the
+// client then receives its text on that thread. Every benchmark asks the client's running flag
+// often enough that a cancel ends it within a fraction of a second, saving nothing.
 
 #include <QString>
 
@@ -18,9 +19,10 @@ public:
     class Client
     {
     public:
-        // Shows and keeps the text: whole lines ending in "\n", or a lone "\n".
+        // Shows and keeps the text: whole lines ending in "\n", or a lone "\n". Called on the
+        // thread the benchmark runs on.
         virtual void addText(const QString& text) = 0;
-        // False once the user cancelled or closed.
+        // False once the user cancelled or closed. Any thread.
         virtual bool isRunning() = 0;
 
     protected:
@@ -52,7 +54,7 @@ public:
 
     // Real FFTs of two kinds at sizes 2048..131072 over the FFT test sound in windows that move by
     // 1/64 of the size: forward power spectra and round trips; "fftBenchmark.xlsx" and, in double
-    // precision, "fftBenchmark_d.xlsx". Cancel takes effect after the size being measured.
+    // precision, "fftBenchmark_d.xlsx".
     void runFftBenchmark();
     void runFftBenchmarkDouble();
     template <class Real>
@@ -60,12 +62,12 @@ public:
 
     // The whole pitch track of the pitch test sound recalculated with 1..threadLimit workers, once
     // from the sound in memory and once from its file through a file manager;
-    // "pitchCacheBenchmark.xlsx". Runs to its end once started.
+    // "pitchCacheBenchmark.xlsx".
     void runPitchCacheBenchmark();
     int threadLimit = 0; // 0: QThread::idealThreadCount()
 
     // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
-    // double; "VecOpsBenchmark.xlsx". The run cannot be cancelled.
+    // double; "VecOpsBenchmark.xlsx".
     void runVecOpsBenchmark();
 
     // Loads the FFT (false) or pitch (true) test sound into `source`, generating its file first

@@ -1,6 +1,6 @@
 #include "system/check/SendSupportRequestDialog.h"
 
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 #include "widgets/TextViewer.h"

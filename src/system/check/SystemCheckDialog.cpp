@@ -5,11 +5,16 @@
 #include "Engine/engine/RecorderFactory.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
-#include "widgets/CursorManager.h"
+#include "system/check/BenchmarkTestFiles.h"
 #include "widgets/NumericEdit.h"
+#include "widgets/Prompter.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocale>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -27,6 +32,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdarg>
@@ -182,6 +188,8 @@ SystemCheckDialog::~SystemCheckDialog()
 {
     qDebug() << "SystemCheckDialog::~SystemCheckDialog";
     m_running = false;
+    if (m_worker)
+        m_worker->wait(); // ends within a fraction of a second once the flag is clear
 }
 
 void SystemCheckDialog::buildForm()
@@ -396,13 +404,22 @@ void SystemCheckDialog::onTabChanged()
 
 void SystemCheckDialog::addText(const QString& text)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { appendText(text); }, Qt::QueuedConnection);
+        return;
+    }
+    appendText(text);
+    QCoreApplication::processEvents();
+}
+
+void SystemCheckDialog::appendText(const QString& text)
+{
     QTextCursor cursor = m_resultsEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     m_resultsEdit->setTextCursor(cursor);
     m_resultsEdit->verticalScrollBar()->setValue(m_resultsEdit->verticalScrollBar()->maximum());
     m_resultsText += text;
-    QCoreApplication::processEvents();
 }
 
 void SystemCheckDialog::onClickRunTests()
@@ -443,24 +460,80 @@ void SystemCheckDialog::runCpuTests()
 {
     m_lastRunPage = m_cpuBenchmarkPage;
     addText(tr("Running CPU tests. This might take several minutes.\n"));
-    WaitCursorGuard wait;
-    QCoreApplication::processEvents();
     m_cpuBenchmark.clearLastSavedFile();
-    auto checked = [this](int row) {
-        return row < m_cpuBenchmarks->count() && m_cpuBenchmarks->item(row)->checkState() == Qt::Checked;
-    };
-    if (checked(0))
-        m_cpuBenchmark.runFftBenchmark();
-    if (checked(1))
-        m_cpuBenchmark.runFftBenchmarkDouble();
-    if (checked(2))
-        m_cpuBenchmark.runPitchCacheBenchmark();
-    if (checked(3))
-        m_cpuBenchmark.runVecOpsBenchmark();
-    if (checked(4))
-        m_rngBenchmark.run();
+    std::vector<int> rows;
+    for (int row = 0; row < std::min(m_cpuBenchmarks->count(), 5); ++row)
+        if (m_cpuBenchmarks->item(row)->checkState() == Qt::Checked)
+            rows.push_back(row);
+    if (!confirmTestSounds(rows)) {
+        addText(tr("Cancelled: the test sounds were not generated.\n"));
+        endRun();
+        return;
+    }
+    m_progressBar->setRange(0, std::max(int(rows.size()), 1));
+    m_progressBar->setValue(0);
+    m_progressBar->setFormat(tr("%v of %m"));
+
+    // The benchmarks run for minutes: on a worker, while this thread keeps the window answering
+    // in a local event loop until the worker ends (by itself or within a moment of a cancel).
+    QEventLoop loop;
+    m_worker.reset(QThread::create([this, rows] {
+        for (std::size_t i = 0; i < rows.size() && m_running; ++i) {
+            switch (rows[i]) {
+            case 0: m_cpuBenchmark.runFftBenchmark(); break;
+            case 1: m_cpuBenchmark.runFftBenchmarkDouble(); break;
+            case 2: m_cpuBenchmark.runPitchCacheBenchmark(); break;
+            case 3: m_cpuBenchmark.runVecOpsBenchmark(); break;
+            default: m_rngBenchmark.run(); break;
+            }
+            const int done = int(i) + 1;
+            QMetaObject::invokeMethod(this, [this, done] { m_progressBar->setValue(done); }, Qt::QueuedConnection);
+        }
+    }));
+    // Queued after every text the worker sent, so all of it is shown when the loop ends.
+    connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_worker->start();
+    loop.exec();
+    m_worker->wait();
+    m_worker.reset();
+    if (!m_running)
+        addText(tr("Cancelled.\n"));
+    m_progressBar->resetFormat();
     endRun();
     m_cpuBenchmark.showLastSavedFile();
+}
+
+bool SystemCheckDialog::confirmTestSounds(const std::vector<int>& rows)
+{
+    struct Sound {
+        const QString* path;
+        double seconds;
+        bool needed;
+    };
+    const auto wanted = [&rows](int row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    const Sound sounds[] = {
+        {&m_cpuBenchmark.fftTestFile, m_cpuBenchmark.fftTestSeconds, wanted(0) || wanted(1)},
+        {&m_cpuBenchmark.pitchTestFile, m_cpuBenchmark.pitchTestSeconds, wanted(2)},
+    };
+    QStringList lines;
+    qint64 total = 0;
+    QString folder;
+    for (const Sound& sound : sounds) {
+        if (!sound.needed || sound.path->isEmpty() || QFileInfo::exists(*sound.path))
+            continue;
+        const qint64 bytes = testSoundFileBytes(sound.seconds, m_cpuBenchmark.sampleRate);
+        total += bytes;
+        lines << QStringLiteral("%1 (%2)").arg(QFileInfo(*sound.path).fileName(), locale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+        folder = QFileInfo(*sound.path).absolutePath();
+    }
+    if (lines.isEmpty())
+        return true;
+    return prompter().question(
+        this, tr("System Check"),
+        tr("The checked benchmarks need test sounds that do not exist yet:\n\n%1\n\n"
+           "They take %2 on disk in the folder '%3' and are generated once now, which takes a while; "
+           "later runs use them as they are.\n\nGenerate them?")
+            .arg(lines.join(QLatin1Char('\n')), locale().formattedDataSize(total, 1, QLocale::DataSizeSIFormat), QDir::toNativeSeparators(folder)));
 }
 
 void SystemCheckDialog::onClickCancel()

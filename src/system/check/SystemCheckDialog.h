@@ -1,9 +1,11 @@
 #pragma once
 // "System Check": measures how well the computer suits real-time audio work. Four pages: an
 // introduction, a choice of CPU benchmarks, a choice of input devices and recording formats for
-// the recording-timing test, and the results. Runs happen on the GUI thread, which keeps
-// processing events so Cancel and Close take effect; the engine's device options are never
-// changed (devices are enumerated and selected on two private copies, one per back end).
+// the recording-timing test, and the results. The CPU benchmarks run on a worker thread while the
+// window keeps answering (its text arrives queued); the timing test runs on the GUI thread, which
+// keeps processing events. Either way Cancel and Close take effect at once. The engine's device
+// options are never changed (devices are enumerated and selected on two private copies, one per
+// back end).
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/PlayerBase.h"
@@ -22,6 +24,7 @@ class AppEngine;
 class NumericEditWidget;
 class QListWidget;
 class QProgressBar;
+class QThread;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
@@ -85,6 +88,7 @@ public:
     SystemCheckDialog(AppEngine& engine, const QString& sampleFolder, QWidget* parent = nullptr);
     ~SystemCheckDialog() override;
 
+    // Any thread: text from the benchmark worker is shown once the GUI thread gets to it.
     void addText(const QString& text) override;
     bool isRunning() override { return m_running.load(); }
 
@@ -125,6 +129,10 @@ private:
     void fillFormatLists();
     void fillBenchmarkList();
     void runCpuTests();
+    void appendText(const QString& text);
+    // When the checked benchmarks need test sounds that do not exist yet, tells their size and
+    // asks whether to generate them; false when the user declines.
+    bool confirmTestSounds(const std::vector<int>& rows);
     void runRecordingTimingTests();
     int collectTimingTests(int backend);
     void addDeviceTests(DeviceOptionsManager& options, int backend, const QString& deviceName);
@@ -139,6 +147,7 @@ private:
     std::unique_ptr<RecorderBase> m_probeRecorder;
     std::chrono::steady_clock::time_point m_runStart;
     std::atomic<bool> m_running{false};
+    std::unique_ptr<QThread> m_worker; // the CPU benchmarks' thread while they run
     QWidget* m_lastRunPage = nullptr;
     QString m_resultsText;
     CpuBenchmark m_cpuBenchmark;

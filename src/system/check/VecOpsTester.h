@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <random>
@@ -44,6 +45,10 @@ public:
     std::vector<Result> results;
     // Where each test method announces itself (standard output unless a caller redirects it).
     std::ostream* trace = &std::cout;
+    // Asked between slices of repetitions when set; once it answers false the remaining cases
+    // are skipped and `stopped` is set.
+    std::function<bool()> keepGoing;
+    bool stopped = false;
 
     // All test methods in their fixed order; `repetitions` becomes 1,000,000 as for the system
     // check unless the caller asks for fewer (tests).
@@ -52,27 +57,21 @@ public:
         length = length_;
         seed = seed_;
         repetitions = repetitions_;
-        testMove();
-        testReverse();
-        testAdd();
-        testFloor();
-        testMultiply();
-        testSum();
-        testMinMax();
-        testDotProduct();
-        testAbs();
-        testDivide();
-        testMaxEvery();
-        testLn();
-        testSlope();
-        testJaehne();
-        testRealToComplex();
-        testPowerSpectrum();
-        testSquare();
-        testSinCos();
-        testExp();
-        testConvertFloatToShort();
-        testMeanStdDev();
+        stopped = false;
+        void (VecOpsTester::*const cases[])() = {
+            &VecOpsTester::testMove,       &VecOpsTester::testReverse,     &VecOpsTester::testAdd,
+            &VecOpsTester::testFloor,      &VecOpsTester::testMultiply,    &VecOpsTester::testSum,
+            &VecOpsTester::testMinMax,     &VecOpsTester::testDotProduct,  &VecOpsTester::testAbs,
+            &VecOpsTester::testDivide,     &VecOpsTester::testMaxEvery,    &VecOpsTester::testLn,
+            &VecOpsTester::testSlope,      &VecOpsTester::testJaehne,      &VecOpsTester::testRealToComplex,
+            &VecOpsTester::testPowerSpectrum, &VecOpsTester::testSquare,   &VecOpsTester::testSinCos,
+            &VecOpsTester::testExp,        &VecOpsTester::testConvertFloatToShort, &VecOpsTester::testMeanStdDev,
+        };
+        for (auto test : cases) {
+            if (stopped)
+                return;
+            (this->*test)();
+        }
     }
 
     // One line per result, the colons lined up after the longest name.
@@ -181,21 +180,36 @@ protected:
         using Clock = std::chrono::steady_clock;
         const Side c = cSide();
         const Side v = vecSide();
-        const auto t0 = Clock::now();
-        for (int i = 0; i < repetitions; ++i) {
-            prepare(c, reset);
-            opC(c);
+        // The loops run in slices between which a cancel is looked for (outside the inner loops,
+        // so both sides pay the same).
+        constexpr int slice = 4096;
+        Clock::duration spentC{};
+        Clock::duration spentVec{};
+        for (int done = 0; done < repetitions && !stopped; done += slice) {
+            const int n = std::min(slice, repetitions - done);
+            const auto t0 = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                prepare(c, reset);
+                opC(c);
+            }
+            spentC += Clock::now() - t0;
+            stopped = keepGoing && !keepGoing();
         }
-        const auto t1 = Clock::now();
         prepare(v, reset);
-        const auto t2 = Clock::now();
-        for (int i = 0; i < repetitions; ++i) {
-            prepare(v, reset);
-            opVec(v);
+        for (int done = 0; done < repetitions && !stopped; done += slice) {
+            const int n = std::min(slice, repetitions - done);
+            const auto t2 = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                prepare(v, reset);
+                opVec(v);
+            }
+            spentVec += Clock::now() - t2;
+            stopped = keepGoing && !keepGoing();
         }
-        const auto t3 = Clock::now();
-        const double timeC = double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) / 1e6;
-        const double timeVec = double(std::chrono::duration_cast<std::chrono::nanoseconds>(t3 - t2).count()) / 1e6;
+        if (stopped)
+            return;
+        const double timeC = double(std::chrono::duration_cast<std::chrono::nanoseconds>(spentC).count()) / 1e6;
+        const double timeVec = double(std::chrono::duration_cast<std::chrono::nanoseconds>(spentVec).count()) / 1e6;
         compare(name, timeC, timeVec, c, v);
     }
 

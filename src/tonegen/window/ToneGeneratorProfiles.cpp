@@ -2,6 +2,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "foundation/NMException.h"
+#include "foundation/StoredSettings.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ToneGeneratorProfileFiles.h"
 #include "tonegen/window/ToneGeneratorHost.h"
@@ -549,13 +550,13 @@ void ToneGeneratorProfiles::onExportClicked()
     if (names.empty())
         return;
     QSettings settings;
-    const QString folder = settings.value(QStringLiteral("Settings/ProfilePath")).toString();
+    const QString folder = StoredSettings::ToneGeneratorProfileFolder.read(settings);
     const QString path =
         prompter().getSaveFileName(this, tr("Export File"), folder, SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())
         return;
     try {
-        settings.setValue(QStringLiteral("Settings/ProfilePath"), QFileInfo(path).absolutePath());
+        StoredSettings::ToneGeneratorProfileFolder.write(settings, QFileInfo(path).absolutePath());
         const QString message = exportToneGeneratorProfiles(globalToneGeneratorProfiles(), names, path.toStdWString());
         AppEngine* engine = AppEngine::global();
         if (engine && engine->options().showExportedFilesInExplorer)
@@ -570,7 +571,7 @@ void ToneGeneratorProfiles::onExportClicked()
 void ToneGeneratorProfiles::onImportClicked()
 {
     QSettings settings;
-    QString folder = settings.value(QStringLiteral("Settings/ProfilePath")).toString();
+    QString folder = StoredSettings::ToneGeneratorProfileFolder.read(settings);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path =
@@ -578,7 +579,7 @@ void ToneGeneratorProfiles::onImportClicked()
     if (path.isEmpty())
         return;
     try {
-        settings.setValue(QStringLiteral("Settings/ProfilePath"), QFileInfo(path).absolutePath());
+        StoredSettings::ToneGeneratorProfileFolder.write(settings, QFileInfo(path).absolutePath());
         const ToneGeneratorProfileImport result =
             importToneGeneratorProfiles(globalToneGeneratorProfiles(), path.toStdWString());
         if (!result.importedNames.empty())

@@ -4,7 +4,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "options/BrisantoGraphOptions.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 #include "views/commands/DocumentDialogs.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"

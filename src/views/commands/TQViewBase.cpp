@@ -1,5 +1,6 @@
 #include "views/commands/TQViewBase.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "foundation/XmlWriter.h"
@@ -112,7 +113,7 @@ void TQViewBase::toggleVisibility(unsigned bit)
 {
     Options::WindowLayout& layout = ctx.options().windowLayout;
     layout.setVisibilityBit(bit, !layout.isVisible(bit));
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::setVisibilityChecked(QAction* action, unsigned bit)
@@ -126,7 +127,7 @@ void TQViewBase::setDisplayMode(int mode)
     if (options.analyzerDisplayMode == uint32_t(mode))
         return;
     options.setAnalyzerDisplayMode(mode);
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
     // The display-style actions follow the panes.
     ctx.refreshCommands();
 }
@@ -137,7 +138,7 @@ void TQViewBase::setWaveformStyle(bool symmetric, bool decibel)
     layout.symmetricWaveform = symmetric;
     layout.waveformUseDB = decibel;
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::toggleLabelFlag(bool noteName)
@@ -150,7 +151,7 @@ void TQViewBase::toggleLabelFlag(bool noteName)
     if (SliderData* session = ctx.sliderData())
         (noteName ? session->showNoteName : session->showFrequency) = value;
     ctx.markSliderLabelsChanged(FrequencyViewRole::Primary);
-    ctx.requestUpdate(2);
+    ctx.requestUpdate(EngineUpdateAnalyzers);
 }
 
 void TQViewBase::setSnapMode(unsigned value)
@@ -332,7 +333,7 @@ void TQViewBase::OnViewVideo()
 {
     // The video pane is only ever shown from here; it is closed on its own.
     ctx.options().windowLayout.setVideoViewVisible(true);
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateViewVideo(QAction* action)
@@ -817,7 +818,7 @@ void TQViewBase::OnUsesharpaccidental()
     FrequencyConverter& converter = FrequencyConverter::instance();
     converter.setUseSharpAccidental(!converter.useSharpAccidental());
     ctx.markSliderLabelsChanged(FrequencyViewRole::Primary);
-    ctx.requestUpdate(2);
+    ctx.requestUpdate(EngineUpdateAnalyzers);
 }
 
 void TQViewBase::OnUpdateUsesharpaccidental(QAction* action)
@@ -842,7 +843,7 @@ void TQViewBase::OnToolbarDrawtempered()
 {
     Options::BrisantoGraphOptions& options = ctx.options();
     options.drawTempered = !options.drawTempered;
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateToolbarDrawtempered(QAction* action)
@@ -921,7 +922,7 @@ void TQViewBase::OnNormalizespectrum()
 {
     Options::AnalyzerDisplayType& display = ctx.options().analyzerDisplayType();
     display.normalizeSpectrum = !display.normalizeSpectrum;
-    ctx.requestUpdate(2);
+    ctx.requestUpdate(EngineUpdateAnalyzers);
     ctx.options().notifyOutputZoomChanged();
 }
 
@@ -955,13 +956,13 @@ void TQViewBase::OnViewResetwindowlayout()
     options.maxAmplitude = 1.0;
     ctx.setFrequencyRange(65.0, 4186.0);
     ctx.setDesiredVisibleSeconds(10.0);
-    ctx.requestUpdate(4);
+    ctx.requestUpdate(EngineUpdateAll);
 }
 
 void TQViewBase::OnDisplaySpectrum()
 {
     ctx.options().toggleDisplaySpectrum();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplaySpectrum(QAction* action)
@@ -972,7 +973,7 @@ void TQViewBase::OnUpdateDisplaySpectrum(QAction* action)
 void TQViewBase::OnDisplayAveragespectrum()
 {
     ctx.options().toggleDisplayAverageSpectrum();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplayAveragespectrum(QAction* action)
@@ -983,7 +984,7 @@ void TQViewBase::OnUpdateDisplayAveragespectrum(QAction* action)
 void TQViewBase::OnDisplayPitchOnSpectrum()
 {
     ctx.options().togglePitchOnSpectrum();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrum(QAction* action)
@@ -995,7 +996,7 @@ void TQViewBase::OnSpectrumcontextNormalizespectrum()
 {
     Options::AnalyzerDisplayType& display = ctx.options().analyzerDisplayType();
     display.normalizeSpectrum = !display.normalizeSpectrum;
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateSpectrumcontextNormalizespectrum(QAction* action)
@@ -1006,7 +1007,7 @@ void TQViewBase::OnUpdateSpectrumcontextNormalizespectrum(QAction* action)
 void TQViewBase::OnDisplaySpectrogram()
 {
     ctx.options().toggleDisplaySpectrogram();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplaySpectrogram(QAction* action)
@@ -1017,7 +1018,7 @@ void TQViewBase::OnUpdateDisplaySpectrogram(QAction* action)
 void TQViewBase::OnDisplayPitchOnSpectrogram()
 {
     ctx.options().togglePitchOnSpectrogram();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrogram(QAction* action)
@@ -1029,7 +1030,7 @@ void TQViewBase::OnRepeatalloctaves()
 {
     TQViewBaseState::repeatAllOctaves.store(!TQViewBaseState::repeatAllOctaves.load());
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateRepeatalloctaves(QAction* action)
@@ -1043,7 +1044,7 @@ void TQViewBase::OnDisplaystafflinesandclef()
     TQViewBaseState::staffLinesAndClef.store(!TQViewBaseState::staffLinesAndClef.load());
     ctx.refreshCommands();
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateDisplaystafflinesandclef(QAction* action)
@@ -1056,7 +1057,7 @@ void TQViewBase::OnVerticalscaletext()
     Options::WindowLayout& layout = ctx.options().windowLayout;
     layout.useVerticalScaleText = !layout.useVerticalScaleText;
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 void TQViewBase::OnUpdateVerticalscaletext(QAction* action)
@@ -1230,7 +1231,7 @@ void TQViewBase::OnViewHideAmplitudeScale()
     if (!ctx.hasMainWindow() || !ctx.timelineAmplitudeScaleIsMainWindowContextPane())
         return;
     ctx.options().windowLayout.setTimelineAmplitudeScaleVisible(false);
-    ctx.requestUpdate(3);
+    ctx.requestUpdate(EngineUpdateLayout);
 }
 
 // ---- Commands whose dialogs the application installs ----

@@ -11,6 +11,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 #include "options/SearchHistoryData.h"
+#include "options/WindowLayout.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AmbitusView.h"
 #include "views/EggHistoryScale.h"
@@ -459,34 +460,66 @@ public:
 
 } // namespace BrisantoGraphViewDetail
 
+// What every step of a pane pass reads: the visibility bits, the placer and the view's session.
+struct BrisantoGraphView::PanePass
+{
+    uint32_t bits;
+    BrisantoGraphViewDetail::PanePlacer& placer;
+    FileSessionViewAdapter* session;
+    bool bit(uint32_t b) const { return (bits & b) != 0; }
+};
+
 void BrisantoGraphView::reconcilePanes(int visibilityBits)
 {
-    const uint32_t bits = static_cast<uint32_t>(visibilityBits);
-    auto bit = [bits](uint32_t b) { return (bits & b) != 0; };
-    Options::BrisantoGraphOptions& options = fileSession->options();
-    const Options::WindowLayout& layout = options.windowLayout;
-    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
-    const bool spectrumMode = BrisantoGraphViewDetail::spectrumOnly(mode);
-    const bool orientation = spectrumMode ? layout.spectrumFrequencyVertical : layout.spectrogramFrequencyVertical;
-    FileSessionViewAdapter* s = adapter.get();
-    BrisantoGraphViewDetail::PanePlacer placer(*this, tree, s, host);
+    BrisantoGraphViewDetail::PanePlacer placer(*this, tree, adapter.get(), host);
+    const PanePass pass{static_cast<uint32_t>(visibilityBits), placer, adapter.get()};
+    reconcileTimeRuler(pass);
+    if (!reconcileFrequencyViews(pass))
+        return;
+    WaveView* wave = reconcileStripsAndKeyboards(pass);
+    reconcileFramesAndScales(pass, wave);
+    reconcileShortTermAndEggHistory(pass);
+    reconcileVibrato(pass);
+    // 17. The colour legend.
+    placer.ensure<ColorLegend>(panes[PaneIds::ColorLegend], pass.bit(Options::WindowLayout::ColorLegendBit), PaneIds::ColorLegend, false, true,
+                               [&] { return new ColorLegend(pass.session, host, PaneIds::ColorLegend); });
+}
+
+void BrisantoGraphView::reconcileTimeRuler(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
     auto& P = panes;
 
     // 5. The time ruler and what hangs on it.
-    auto* ruler = placer.ensure<TimeRulerView>(P[PaneIds::TimeRuler], bit(0x8), PaneIds::TimeRuler, false, true,
+    auto* ruler = placer.ensure<TimeRulerView>(P[PaneIds::TimeRuler], bit(Layout::TimelineBit), PaneIds::TimeRuler, false, true,
                                                [&] { return new TimeRulerView(s, host, PaneIds::TimeRuler); });
     if (ruler) {
-        placer.ensure<TimeRulerTimeScale>(P[PaneIds::TimeRulerTimeScale], bit(0x100000) && bit(0x8),
+        placer.ensure<TimeRulerTimeScale>(P[PaneIds::TimeRulerTimeScale], bit(Layout::TimelineTimeScaleBit) && bit(Layout::TimelineBit),
                                           PaneIds::TimeRulerTimeScale, true, true, [&] {
                                               return new TimeRulerTimeScale(s, host, ruler, PaneIds::TimeRulerTimeScale);
                                           });
-        placer.ensure<AmplitudeScale>(P[PaneIds::TimelineAmplitudeScale], bit(0x8000), PaneIds::TimelineAmplitudeScale,
+        placer.ensure<AmplitudeScale>(P[PaneIds::TimelineAmplitudeScale], bit(Layout::TimelineAmplitudeScaleBit), PaneIds::TimelineAmplitudeScale,
                                       true, true,
                                       [&] { return new AmplitudeScale(s, host, PaneIds::TimelineAmplitudeScale); });
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimeRulerTimeScale]);
         BrisantoGraphViewDetail::deletePane(P[PaneIds::TimelineAmplitudeScale]);
     }
+}
+
+bool BrisantoGraphView::reconcileFrequencyViews(const PanePass& pass)
+{
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    Options::BrisantoGraphOptions& options = fileSession->options();
+    const Options::WindowLayout& layout = options.windowLayout;
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
+    const bool spectrumMode = BrisantoGraphViewDetail::spectrumOnly(mode);
+    const bool orientation = spectrumMode ? layout.spectrumFrequencyVertical : layout.spectrogramFrequencyVertical;
 
     // 6. The frequency views.
     const GridRect r0 = tree.item(0).rect;
@@ -503,7 +536,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
     options.eggDisplay.dEggWavegramHeight = std::max(0, tree.item(PaneIds::SecondEggHistory).rect.height());
     if (across <= 0 || along <= 0) {
         deleteAllPanes();
-        return;
+        return false;
     }
     fileSession->setViewGeometry(orientation, across, along, spectrumVertical, spectrumAcross, spectrumAlong);
     // The spectrum pane's band controls are laid out with it (the spectrogram's by the session).
@@ -553,13 +586,23 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         if (own.width() > 0 && own.height() > 0)
             placer.place(secondaryView.data(), tree.item(1), false, true);
     }
+    return true;
+}
+
+WaveView* BrisantoGraphView::reconcileStripsAndKeyboards(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
 
     // 7. Marker strips and the waveform.
-    placer.ensure<FreqViewMarkerView>(P[PaneIds::FreqViewMarkers], bit(0x20000), PaneIds::FreqViewMarkers, false, true,
+    placer.ensure<FreqViewMarkerView>(P[PaneIds::FreqViewMarkers], bit(Layout::SpectrogramMarkersBit), PaneIds::FreqViewMarkers, false, true,
                                       [&] { return new FreqViewMarkerView(s, host, PaneIds::FreqViewMarkers); });
-    placer.ensure<TimeRulerMarkerView>(P[PaneIds::TimeRulerMarkers], bit(0x40000), PaneIds::TimeRulerMarkers, false,
+    placer.ensure<TimeRulerMarkerView>(P[PaneIds::TimeRulerMarkers], bit(Layout::TimelineMarkersBit), PaneIds::TimeRulerMarkers, false,
                                        true, [&] { return new TimeRulerMarkerView(s, host, PaneIds::TimeRulerMarkers); });
-    auto* wave = placer.ensure<WaveView>(P[PaneIds::WaveView], bit(0x80), PaneIds::WaveView, false, true,
+    auto* wave = placer.ensure<WaveView>(P[PaneIds::WaveView], bit(Layout::WaveformBit), PaneIds::WaveView, false, true,
                                          [&] { return new WaveView(s, host, PaneIds::WaveView); });
 
     // 8. Keyboards and staff views: the class follows the engine's frequency scale.
@@ -578,12 +621,24 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
             placer.ensure<Keyboard>(P[static_cast<size_t>(id)], visible, id, false, true,
                                     [&] { return new Keyboard(s, index, host, id); });
     };
-    placer.ensure<AmbitusView>(P[PaneIds::Ambitus0], bit(0x2), PaneIds::Ambitus0, false, true,
+    placer.ensure<AmbitusView>(P[PaneIds::Ambitus0], bit(Layout::StaffViewBit), PaneIds::Ambitus0, false, true,
                                [&] { return new AmbitusView(s, 0, host, PaneIds::Ambitus0); });
-    ensureKeyboard(PaneIds::Keyboard0, 0, bit(0x1));
-    placer.ensure<AmbitusView>(P[PaneIds::Ambitus1], bit(0x400000), PaneIds::Ambitus1, false, true,
+    ensureKeyboard(PaneIds::Keyboard0, 0, bit(Layout::PianoBit));
+    placer.ensure<AmbitusView>(P[PaneIds::Ambitus1], bit(Layout::SpectrumStaffViewBit), PaneIds::Ambitus1, false, true,
                                [&] { return new AmbitusView(s, 1, host, PaneIds::Ambitus1); });
-    ensureKeyboard(PaneIds::Keyboard1, 1, bit(0x200000));
+    ensureKeyboard(PaneIds::Keyboard1, 1, bit(Layout::SpectrumPianoBit));
+    return wave;
+}
+
+void BrisantoGraphView::reconcileFramesAndScales(const PanePass& pass, WaveView* wave)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    const Options::WindowLayout& layout = fileSession->options().windowLayout;
+    const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
 
     // 9. Frame panels, given their picture again every pass.
     struct Frame
@@ -593,11 +648,11 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         bool vertical;
     };
     const Frame frames[] = {
-        {PaneIds::TimelineFrame, bit(0x8), false},
-        {PaneIds::StripsFrame, bit(0x80) || bit(0x10000) || bit(0x8000000), false},
+        {PaneIds::TimelineFrame, bit(Layout::TimelineBit), false},
+        {PaneIds::StripsFrame, bit(Layout::WaveformBit) || bit(Layout::EggHistoryBit) || bit(Layout::VibratoViewBit), false},
         {PaneIds::SpectrumFrame, BrisantoGraphViewDetail::showsBeside(mode), layout.spectrogramFrequencyVertical},
-        {PaneIds::ShortTermFrame, bit(0x2000) || bit(0x4000), true},
-        {PaneIds::ShortTermGap, bit(0x2000) && bit(0x4000), false},
+        {PaneIds::ShortTermFrame, bit(Layout::ShortTermAudioBit) || bit(Layout::ShortTermEggBit), true},
+        {PaneIds::ShortTermGap, bit(Layout::ShortTermAudioBit) && bit(Layout::ShortTermEggBit), false},
         {PaneIds::EggHistoryGap, true, false},
         {PaneIds::SecondEggHistoryGap, true, false},
         {PaneIds::VibratoRateGap, true, false},
@@ -612,12 +667,12 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
 
     // 10. The frequency scales beside the spectrogram and beside or under the spectrum.
     auto* frequencyScale0 = placer.ensure<FreqViewFrequencyScale>(
-        P[PaneIds::FrequencyScale0], bit(0x40), PaneIds::FrequencyScale0, true, true,
+        P[PaneIds::FrequencyScale0], bit(Layout::FrequencyScaleBit), PaneIds::FrequencyScale0, true, true,
         [&] { return new FreqViewFrequencyScale(s, 0, host, PaneIds::FrequencyScale0); });
     if (frequencyScale0)
         frequencyScale0->setExtent(tree.item(PaneIds::FrequencyScale0).rect.height());
     auto* frequencyScale1 = placer.ensure<FreqViewFrequencyScale>(
-        P[PaneIds::FrequencyScale1], bit(0x40), PaneIds::FrequencyScale1, true, true,
+        P[PaneIds::FrequencyScale1], bit(Layout::FrequencyScaleBit), PaneIds::FrequencyScale1, true, true,
         [&] { return new FreqViewFrequencyScale(s, 1, host, PaneIds::FrequencyScale1); });
     if (frequencyScale1)
         frequencyScale1->setExtent(0);
@@ -637,27 +692,37 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         auto* existing = qobject_cast<FreqViewTimeScale*>(P[PaneIds::FreqViewTimeScale].data());
         if (existing && existing->view != primary)
             BrisantoGraphViewDetail::deletePane(P[PaneIds::FreqViewTimeScale]);
-        placer.ensure<FreqViewTimeScale>(P[PaneIds::FreqViewTimeScale], bit(0x4), PaneIds::FreqViewTimeScale, true,
+        placer.ensure<FreqViewTimeScale>(P[PaneIds::FreqViewTimeScale], bit(Layout::SpectrogramTimeScaleBit), PaneIds::FreqViewTimeScale, true,
                                          true,
                                          [&] { return new FreqViewTimeScale(s, primary, host, PaneIds::FreqViewTimeScale); });
     } else {
         BrisantoGraphViewDetail::deletePane(P[PaneIds::FreqViewTimeScale]);
     }
-    placer.ensure<FreqViewIntensityScale>(P[PaneIds::IntensityScale], bit(0x20), PaneIds::IntensityScale, true, true,
+    placer.ensure<FreqViewIntensityScale>(P[PaneIds::IntensityScale], bit(Layout::SpectrumIntensityScaleBit), PaneIds::IntensityScale, true, true,
                                           [&] { return new FreqViewIntensityScale(s, host, PaneIds::IntensityScale); });
+}
+
+void BrisantoGraphView::reconcileShortTermAndEggHistory(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
+    Options::BrisantoGraphOptions& options = fileSession->options();
 
     // 13. The short-term column.
-    placer.ensure<AudioStatusBarView>(P[PaneIds::AudioStatusBar], bit(0x2000), PaneIds::AudioStatusBar, false, false,
+    placer.ensure<AudioStatusBarView>(P[PaneIds::AudioStatusBar], bit(Layout::ShortTermAudioBit), PaneIds::AudioStatusBar, false, false,
                                       [&] { return new AudioStatusBarView(s, host, PaneIds::AudioStatusBar); });
-    placer.ensure<EggStatusBarView>(P[PaneIds::EggStatusBar], bit(0x4000), PaneIds::EggStatusBar, false, false,
+    placer.ensure<EggStatusBarView>(P[PaneIds::EggStatusBar], bit(Layout::ShortTermEggBit), PaneIds::EggStatusBar, false, false,
                                     [&] { return new EggStatusBarView(s, host, PaneIds::EggStatusBar); });
-    placer.ensure<ShortTermAudioView>(P[PaneIds::ShortTermAudio], bit(0x2000), PaneIds::ShortTermAudio, false, false,
+    placer.ensure<ShortTermAudioView>(P[PaneIds::ShortTermAudio], bit(Layout::ShortTermAudioBit), PaneIds::ShortTermAudio, false, false,
                                       [&] { return new ShortTermAudioView(s, host, PaneIds::ShortTermAudio); });
-    auto* shortTermEgg = placer.ensure<ShortTermEggView>(P[PaneIds::ShortTermEgg], bit(0x4000), PaneIds::ShortTermEgg,
+    auto* shortTermEgg = placer.ensure<ShortTermEggView>(P[PaneIds::ShortTermEgg], bit(Layout::ShortTermEggBit), PaneIds::ShortTermEgg,
                                                          false, false,
                                                          [&] { return new ShortTermEggView(s, host, PaneIds::ShortTermEgg); });
     // 14.
-    auto* eggScale = placer.ensure<EggHistoryScale>(P[PaneIds::ShortTermEggScale], bit(0x4000),
+    auto* eggScale = placer.ensure<EggHistoryScale>(P[PaneIds::ShortTermEggScale], bit(Layout::ShortTermEggBit),
                                                     PaneIds::ShortTermEggScale, false, true, [&] {
                                                         return new EggHistoryScale(s, host, PaneIds::ShortTermEggScale);
                                                     });
@@ -703,11 +768,20 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
                                    [&] { return new EggHistoryScale(s, host, PaneIds::EggHistoryScale); });
     placer.ensure<EggHistoryScale>(P[PaneIds::SecondEggHistoryScale], true, PaneIds::SecondEggHistoryScale, true, true,
                                    [&] { return new EggHistoryScale(s, host, PaneIds::SecondEggHistoryScale); });
+}
+
+void BrisantoGraphView::reconcileVibrato(const PanePass& pass)
+{
+    using Layout = Options::WindowLayout;
+    auto bit = [&pass](uint32_t b) { return pass.bit(b); };
+    FileSessionViewAdapter* s = pass.session;
+    BrisantoGraphViewDetail::PanePlacer& placer = pass.placer;
+    auto& P = panes;
 
     // 16. The vibrato.
-    auto* rate = placer.ensure<VibratoRateView>(P[PaneIds::VibratoRate], bit(0x8000000), PaneIds::VibratoRate, false,
+    auto* rate = placer.ensure<VibratoRateView>(P[PaneIds::VibratoRate], bit(Layout::VibratoViewBit), PaneIds::VibratoRate, false,
                                                 true, [&] { return new VibratoRateView(s, host, PaneIds::VibratoRate); });
-    auto* extent = placer.ensure<VibratoExtentView>(P[PaneIds::VibratoExtent], bit(0x8000000), PaneIds::VibratoExtent,
+    auto* extent = placer.ensure<VibratoExtentView>(P[PaneIds::VibratoExtent], bit(Layout::VibratoViewBit), PaneIds::VibratoExtent,
                                                     false, true,
                                                     [&] { return new VibratoExtentView(s, host, PaneIds::VibratoExtent); });
     if (rate || extent) {
@@ -715,7 +789,7 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         auto* existing = qobject_cast<WaveViewTimeScale*>(P[PaneIds::VibratoTimeScale].data());
         if (existing && !existing->isControlling(owner))
             BrisantoGraphViewDetail::deletePane(P[PaneIds::VibratoTimeScale]);
-        const bool visible = bit(0x800000) ? bit(0x10) : bit(0x10) && bit(0x8000000);
+        const bool visible = bit(Layout::AllSecondaryTimeScalesBit) ? bit(Layout::SecondaryTimeScalesBit) : bit(Layout::SecondaryTimeScalesBit) && bit(Layout::VibratoViewBit);
         placer.ensure<WaveViewTimeScale>(P[PaneIds::VibratoTimeScale], visible, PaneIds::VibratoTimeScale, true, true,
                                          [&] {
                                              return new WaveViewTimeScale(s, host, owner, PaneIds::VibratoTimeScale);
@@ -741,10 +815,6 @@ void BrisantoGraphView::reconcilePanes(int visibilityBits)
         rate->gridRows = rateScale ? &rateScale->tickList : nullptr;
     if (extent)
         extent->gridRows = extentScale ? &extentScale->tickList : nullptr;
-
-    // 17.
-    placer.ensure<ColorLegend>(P[PaneIds::ColorLegend], bit(0x10000000), PaneIds::ColorLegend, false, true,
-                               [&] { return new ColorLegend(s, host, PaneIds::ColorLegend); });
 }
 
 // ---- MainView
@@ -826,16 +896,17 @@ int BrisantoGraphView::noteAreaWidth(bool onlyWhenVertical)
         return 0;
     const Options::WindowLayout& layout = fileSession->options().windowLayout;
     const AnalyzerDisplayMode* mode = BrisantoGraphViewDetail::displayModeOf(fileSession);
+    using Layout = Options::WindowLayout;
     const uint32_t bits = layout.windowVisibility;
     const int keyboard = DocumentViewMetrics::current().pianoThickness;
     if (!BrisantoGraphViewDetail::spectrumOnly(mode)) {
         if (onlyWhenVertical && !layout.spectrogramFrequencyVertical)
             return 0;
-        return ((bits & 0x2) && ambitusSizer0 ? ambitusSizer0->thickness() : 0) + ((bits & 0x1) ? keyboard : 0);
+        return ((bits & Layout::StaffViewBit) && ambitusSizer0 ? ambitusSizer0->thickness() : 0) + ((bits & Layout::PianoBit) ? keyboard : 0);
     }
     if (onlyWhenVertical && !layout.spectrumFrequencyVertical)
         return 0;
-    return ((bits & 0x400000) && ambitusSizer1 ? ambitusSizer1->thickness() : 0) + ((bits & 0x200000) ? keyboard : 0);
+    return ((bits & Layout::SpectrumStaffViewBit) && ambitusSizer1 ? ambitusSizer1->thickness() : 0) + ((bits & Layout::SpectrumPianoBit) ? keyboard : 0);
 }
 
 bool BrisantoGraphView::captureArea(const int& mask, QRect& area, bool highlight)

@@ -37,6 +37,7 @@ class FrequencyView;
 class QRubberBand;
 class QWidget;
 class TQViewBase;
+class WaveView;
 
 namespace Options {
 class WindowLayout;
@@ -123,9 +124,7 @@ public:
     int noteAreaWidth(bool onlyWhenVertical) override;
     bool captureArea(const int& mask, QRect& area, bool highlight) override;
     void activateWindow() override;
-    void reserved6() override {}
     void sliderChangeCommitted(bool flag) override;
-    void reserved8() override {}
     void slidersChanged() override;
     void slidersChanged2() override;
     bool closeWindow() override;
@@ -142,7 +141,6 @@ public:
     void onRecordingStopped() override {}
     bool askSaveChanges() override;
     void repaintAll() override;
-    void reserved25() override {}
     void highlightSliders() override;
     void setContextPane(QObject* pane) override;
     bool queryClose() override;
@@ -229,6 +227,15 @@ public slots:
 private:
     void undoRedoSteps(int numActions, bool redo, bool log);
     void reconcilePanes(int visibility);
+    // The steps of a pane pass, in order; the frequency views answer false when the document has
+    // no room left, after deleting every pane.
+    struct PanePass;
+    void reconcileTimeRuler(const PanePass& pass);
+    bool reconcileFrequencyViews(const PanePass& pass);
+    WaveView* reconcileStripsAndKeyboards(const PanePass& pass);
+    void reconcileFramesAndScales(const PanePass& pass, WaveView* wave);
+    void reconcileShortTermAndEggHistory(const PanePass& pass);
+    void reconcileVibrato(const PanePass& pass);
     void deleteAllPanes();
 
     HitTestGrid tree{PaneIds::Count};

@@ -1,6 +1,7 @@
 #include "views/document/BrisantoGraphViewStates.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
@@ -443,7 +444,7 @@ void ResizeGeneric::exit(int nextIndex)
         if (session) {
             session->options().windowLayout = layout;
             if (AppEngine* engine = session->appEngine())
-                engine->requestUpdate(3, false);
+                engine->requestUpdate(EngineUpdateLayout, false);
         }
     }
 }

@@ -1,18 +1,25 @@
 #include "views/document/DocumentLayout.h"
 
+#include "options/WindowLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace DocumentLayoutDetail {
 
 namespace Bits {
-constexpr uint32_t Piano = 0x1, Staff = 0x2, SpectrogramTime = 0x4, Timeline = 0x8, StripTimeScales = 0x10,
-                   Intensity = 0x20, FrequencyScale = 0x40, Waveform = 0x80, ShortTermAudio = 0x2000,
-                   ShortTermEgg = 0x4000, TimelineAmplitude = 0x8000, EggHistory = 0x10000,
-                   SpectrogramMarkers = 0x20000, TimelineMarkers = 0x40000, WaveformScale = 0x80000,
-                   TimelineTime = 0x100000, SpectrumPiano = 0x200000, SpectrumStaff = 0x400000,
-                   EveryStripTimeScale = 0x800000, Vibrato = 0x8000000, Legend = 0x10000000;
-}
+using Layout = Options::WindowLayout;
+constexpr uint32_t Piano = Layout::PianoBit, Staff = Layout::StaffViewBit, SpectrogramTime = Layout::SpectrogramTimeScaleBit,
+                   Timeline = Layout::TimelineBit, StripTimeScales = Layout::SecondaryTimeScalesBit,
+                   Intensity = Layout::SpectrumIntensityScaleBit, FrequencyScale = Layout::FrequencyScaleBit,
+                   Waveform = Layout::WaveformBit, ShortTermAudio = Layout::ShortTermAudioBit,
+                   ShortTermEgg = Layout::ShortTermEggBit, TimelineAmplitude = Layout::TimelineAmplitudeScaleBit,
+                   EggHistory = Layout::EggHistoryBit, SpectrogramMarkers = Layout::SpectrogramMarkersBit,
+                   TimelineMarkers = Layout::TimelineMarkersBit, WaveformScale = Layout::WaveformLayoutBit,
+                   TimelineTime = Layout::TimelineTimeScaleBit, SpectrumPiano = Layout::SpectrumPianoBit,
+                   SpectrumStaff = Layout::SpectrumStaffViewBit, EveryStripTimeScale = Layout::AllSecondaryTimeScalesBit,
+                   Vibrato = Layout::VibratoViewBit, Legend = Layout::ColorLegendBit;
+} // namespace Bits
 
 int roundHalfAway(double value)
 {

@@ -4,6 +4,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
@@ -82,7 +83,7 @@ void FileSessionViewAdapter::refreshWaveModels(int rulerWidth, int waveWidth)
             return;
         record.maximumWidth = columns;
         record.width = columns;
-        record.lowerChangeLevel(0);
+        record.lowerChangeLevel(TimeGeometryChanged);
     };
     setWidth(*rulerRange, rulerColumns);
     setWidth(*waveRange, waveColumns);

@@ -1,6 +1,7 @@
 #include "views/states/TimeRulerViewStates.h"
 
 #include "Engine/database/TimeRulerMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
@@ -173,7 +174,7 @@ bool TRMoveState::mouseMoved(int, const QPoint& point)
     const FrameRange r = marker->getRange();
     const int result = marker->setRange(FrameRange(g, g + (r.end - r.start)), true);
     if (view->rangeModel)
-        view->rangeModel->lowerChangeLevel(2);
+        view->rangeModel->lowerChangeLevel(TimeDisplayChanged);
     if (render::AppEngine* engine = render::AppEngine::instance())
         engine->setCursorInState(result, false);
     commitBoxChange(view);

@@ -333,12 +333,6 @@ int QtVariantPropertyManager::propertyType(const QtProperty* property) const
     return it == data.end() ? 0 : it->second.type;
 }
 
-bool QtVariantPropertyManager::isCompoundPart(const QtProperty* property) const
-{
-    const auto it = data.find(property);
-    return it != data.end() && it->second.compound;
-}
-
 void QtVariantPropertyManager::setValue(QtProperty* property, const QVariant& value)
 {
     const auto it = data.find(property);
@@ -733,12 +727,6 @@ QtBrowserItem* QtTreePropertyBrowser::addProperty(QtProperty* property)
         manager->attach(this);
     }
     return createItem(property, nullptr, topItems.isEmpty() ? nullptr : topItems.last());
-}
-
-void QtTreePropertyBrowser::removeProperty(QtProperty* property)
-{
-    if (QtBrowserItem* item = topLevelItem(property))
-        deleteItem(item);
 }
 
 void QtTreePropertyBrowser::clear()

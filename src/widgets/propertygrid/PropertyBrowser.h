@@ -119,7 +119,6 @@ public:
     // The display text of the value column.
     QString valueText(const QtProperty* property) const;
     // Whether the property is one of the sub-rows that a colour or font row makes for itself.
-    bool isCompoundPart(const QtProperty* property) const;
 
 signals:
     void valueChanged(QtProperty* property, const QVariant& value);
@@ -197,7 +196,6 @@ public:
     void setFactoryForManager(QtVariantPropertyManager* manager, QtVariantEditorFactory* factory);
 
     QtBrowserItem* addProperty(QtProperty* property);
-    void removeProperty(QtProperty* property);
     // Removes every top-level row (the properties stay with their manager).
     void clear();
     QList<QtProperty*> properties() const;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 
 namespace pitchFilterTest {
@@ -320,7 +321,7 @@ TEST(Tartini3, PeakSearchFollowsTheRuleLagByLag)
     for (int period = 5; period <= 13; ++period) {
         std::vector<float> v(n);
         for (int i = 0; i < n; ++i)
-            v[static_cast<size_t>(i)] = static_cast<float>(std::cos(2.0 * 3.141592653589793 * i / period) *
+            v[static_cast<size_t>(i)] = static_cast<float>(std::cos(2.0 * std::numbers::pi * i / period) *
                                                            (0.3 + 0.7 * std::cos(0.05 * i)));
         shapes.push_back(v);
     }

@@ -4,6 +4,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "options/BrisantoGraphOptions.h"
@@ -167,31 +168,31 @@ TEST_F(EngineLifeCycle, NewFileSessionReusesAnEmptySessionAndNeverOneWithSound)
 TEST_F(EngineLifeCycle, RequestedUpdatesCommitTheHighestPendingLevel)
 {
     engine->createFileSession(true, nullptr, nullptr);
-    engine->requestUpdate(3, false);
+    engine->requestUpdate(EngineUpdateLayout, false);
     EXPECT_EQ(app->refreshReasons, QStringList{QStringLiteral("committing requested update in engine")});
-    EXPECT_EQ(impl().pendingUpdateLevel(), 0);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateNone);
 
     app->refreshReasons.clear();
-    engine->requestUpdate(2, true);
-    engine->requestUpdate(4, true);
-    engine->requestUpdate(1, true);
-    EXPECT_EQ(impl().pendingUpdateLevel(), 4);
+    engine->requestUpdate(EngineUpdateAnalyzers, true);
+    engine->requestUpdate(EngineUpdateAll, true);
+    engine->requestUpdate(EngineUpdateViews, true);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateAll);
     EXPECT_TRUE(app->refreshReasons.isEmpty());
     engine->setDeferUpdates(true);
-    engine->requestUpdate(1, false);
+    engine->requestUpdate(EngineUpdateViews, false);
     EXPECT_TRUE(app->refreshReasons.isEmpty()) << "deferred updates wait";
     engine->setDeferUpdates(false);
     EXPECT_EQ(app->refreshReasons, QStringList{QStringLiteral("commit scale change to all views")});
-    EXPECT_EQ(impl().pendingUpdateLevel(), 0);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateNone);
 }
 
 TEST_F(EngineLifeCycle, UpdatesWaitWhileTheEngineIsBusy)
 {
     engine->createFileSession(true, nullptr, nullptr);
     engine->startShutdown();
-    engine->requestUpdate(3, false);
+    engine->requestUpdate(EngineUpdateLayout, false);
     EXPECT_TRUE(app->refreshReasons.isEmpty());
-    EXPECT_EQ(impl().pendingUpdateLevel(), 3);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLayout);
 }
 
 TEST(RecordingCursorEstimate, FollowsTicksAndReAnchorsOnDrift)

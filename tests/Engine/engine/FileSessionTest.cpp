@@ -4,6 +4,7 @@
 #include "fakes/EngineFixture.h"
 
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionOperations.h"
@@ -610,8 +611,8 @@ TEST_F(FileSessions, EggHistoryModelLivesWhileTheLayoutShowsTheEggHistory)
     s->freqViewModelInput().clearChanges();
     s->eggHistoryModel()->clearChanges();
     ASSERT_TRUE(s->setChannelMode(static_cast<int>(ChannelFormat::AudioRightEggLeft)));
-    EXPECT_LE(s->freqViewModelInput().changeLevel, 1);
-    EXPECT_LE(s->eggHistoryModel()->changeLevel, 1);
+    EXPECT_LE(s->freqViewModelInput().changeLevel, FreqViewGridChanged);
+    EXPECT_LE(s->eggHistoryModel()->changeLevel, FreqViewGridChanged);
 
     // A session without an EGG history ignores the pane size.
     options.windowLayout.windowVisibility = 0x8;

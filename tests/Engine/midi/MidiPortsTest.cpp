@@ -10,6 +10,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/midi/MidiInput.h"
 #include "Engine/midi/MidiOutDevice.h"
+#include "Engine/midi/MidiStatus.h"
 #include "Engine/midi/RtMidiOutDevice.h"
 #include "Engine/midi/RtMidiPorts.h"
 #include "options/FrequencyConverter.h"
@@ -31,6 +32,13 @@
 namespace MidiPortsTestDetail {
 
 using Bytes = std::vector<unsigned char>;
+
+// A channel message's status byte on a channel.
+constexpr unsigned char onChannel(std::uint8_t status, int channel)
+{
+    return static_cast<unsigned char>(status | channel);
+}
+
 using RtMidiPorts::Backend;
 
 using DeviceTestSupport::waitFor;
@@ -148,17 +156,21 @@ TEST_P(MidiPorts, AnOutputDeviceSendsTheBytesOfEachMessage)
     device.noteOn(4, 61, 90);
     // 8192 + 4096 = 12288: 0x60 0x00. Fine, coarse, fine, then the null parameter.
     auto tuning = [](unsigned char channel, unsigned char msb, unsigned char lsb) {
-        const unsigned char b = static_cast<unsigned char>(0xB0 | channel);
+        const unsigned char b = onChannel(Midi::ControlChange, channel);
         return std::vector<Bytes>{{b, 101, 0}, {b, 100, 1}, {b, 38, lsb}, {b, 6, msb}, {b, 38, lsb}, {b, 101, 127}, {b, 100, 127}};
     };
-    std::vector<Bytes> expected = {{0x90, 0x45, 0x7F}, {0xE1, 0x00, 0x00}, {0xB2, 0x78, 0x00},
-                                   {0x80, 0x45, 0x00}, {0xE1, 0x00, 0x60}, {0xC3, 0x28}};
+    std::vector<Bytes> expected = {{Midi::NoteOn, 0x45, 0x7F},
+                                   {onChannel(Midi::PitchBend, 1), 0x00, 0x00},
+                                   {onChannel(Midi::ControlChange, 2), Midi::ControllerAllSoundOff, 0x00},
+                                   {Midi::NoteOff, 0x45, 0x00},
+                                   {onChannel(Midi::PitchBend, 1), 0x00, 0x60},
+                                   {onChannel(Midi::ProgramChange, 3), 0x28}};
     for (unsigned char channel : {0, 1, 3})
         for (const Bytes& b : tuning(channel, 0x60, 0x00))
             expected.push_back(b);
     for (const Bytes& b : tuning(4, 0x60, 0x00))
         expected.push_back(b);
-    expected.push_back({0x94, 61, 90});
+    expected.push_back({onChannel(Midi::NoteOn, 4), 61, 90});
     // Closing puts the tuned channels back to the tempered pitch.
     device.close();
     for (unsigned char channel : {0, 1, 3, 4})
@@ -180,18 +192,18 @@ TEST_P(MidiPorts, KeysFromAKeyboardSoundOnChannelZeroAndReachTheViews)
     EXPECT_FALSE(relay.open(L"Nobody:nothing"));
     ASSERT_TRUE(relay.open(keyboardName));
 
-    press(0x90, 60, 100);
-    press(0x91, 62, 100);  // another MIDI channel
-    press(0x90, 64, 100);
+    press(Midi::NoteOn, 60, 100);
+    press(onChannel(Midi::NoteOn, 1), 62, 100);  // another MIDI channel
+    press(Midi::NoteOn, 64, 100);
     ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).size() == 2; }, 10000));
-    press(0x80, 60, 0);
-    press(0x90, 64, 0);
+    press(Midi::NoteOff, 60, 0);
+    press(Midi::NoteOn, 64, 0);
     ASSERT_TRUE(waitFor([&] { return dispatcher.tonesOf(nullptr, 0).empty(); }, 10000));
     EXPECT_EQ(piano.lists, (std::vector<std::vector<int>>{{48}, {48, 52}, {52}, {}}));
     EXPECT_EQ(keyboardPane.notices.size(), 4u);
 
     relay.close();
-    press(0x90, 60, 100);
+    press(Midi::NoteOn, 60, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     QCoreApplication::processEvents();
     EXPECT_TRUE(dispatcher.tonesOf(nullptr, 0).empty());
@@ -232,9 +244,9 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
             while (i - counter.removed.load() > 16 && !givenUp.load())
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             const auto note = static_cast<unsigned char>(36 + i % 48);
-            press(0x90, note, 100);
+            press(Midi::NoteOn, note, 100);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
-            press(0x80, note, 0);
+            press(Midi::NoteOff, note, 0);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
@@ -310,16 +322,16 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     ASSERT_TRUE(waitFor(
         [&] {
             monitor.getMessage(&m);
-            if (!m.empty() && (m[0] & 0xF0) == 0xC0)
+            if (!m.empty() && (m[0] & Midi::MessageMask) == Midi::ProgramChange)
                 programs.push_back(m);
-            return !m.empty() && (m[0] & 0xF0) != 0xC0;
+            return !m.empty() && (m[0] & Midi::MessageMask) != Midi::ProgramChange;
         },
         10000));
-    EXPECT_EQ(m, (Bytes{0x90, 69, 127}));
+    EXPECT_EQ(m, (Bytes{Midi::NoteOn, 69, 127}));
     ASSERT_FALSE(programs.empty());
-    EXPECT_EQ(programs.front(), (Bytes{0xC0, static_cast<unsigned char>(d.midiOutInstrument())}));
+    EXPECT_EQ(programs.front(), (Bytes{Midi::ProgramChange, static_cast<unsigned char>(d.midiOutInstrument())}));
 
-    const unsigned char on[] = {0x90, 72, 90};
+    const unsigned char on[] = {Midi::NoteOn, 72, 90};
     keys.sendMessage(on, 3);
     ASSERT_TRUE(waitFor([&] { return !impl().toneDispatcher().tonesOf(nullptr, 0).empty(); }, 10000));
     EXPECT_EQ(impl().toneDispatcher().tonesOf(nullptr, 0).front().id, 60);
@@ -332,6 +344,24 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     engine->shutdown();
     EXPECT_EQ(impl().midiInput(), nullptr);
     EXPECT_EQ(RtMidiPorts::backendInUse(), Backend::Automatic);  // both RtMidi objects are gone
+}
+
+// A JACK MIDI client that starts while the program runs raises no sound-card event: the engine's
+// periodic device check lists its port, and lists it no more once the client has gone.
+TEST_F(EngineMidi, PortsThatComeAndGoWhileTheProgramRunsAreListedByTheDeviceCheck)
+{
+    DeviceOptionsManager& d = engine->deviceOptions();
+    d.rescanDevices();
+    EXPECT_FALSE(impl().checkMidiPorts()) << "nothing changed";
+    impl().startMidiPortPoll();
+    ASSERT_EQ(listed(d.midiInDevices(), L"Late Keyboard"), L"");
+    auto keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Late Keyboard");
+    keys->openVirtualPort("keys");
+    EXPECT_TRUE(waitFor([&] { return !listed(d.midiInDevices(), L"Late Keyboard").empty(); }, 10000))
+        << "the new port was never listed";
+    keys.reset();
+    EXPECT_TRUE(waitFor([&] { return listed(d.midiInDevices(), L"Late Keyboard").empty(); }, 10000))
+        << "the port that went stayed listed";
 }
 
 TEST_F(EngineMidi, TheReferencePitchTunesTheMidiChannelsAndTheVolumeSetsTheVelocity)

@@ -2,6 +2,7 @@
 // trip of a known slider set, the reader's time analysis, and hostile files refused with the
 // snapshot untouched.
 #include "Engine/midi/MidiFile.h"
+#include "Engine/midi/MidiStatus.h"
 #include "Engine/midi/SliderMidiFile.h"
 #include "foundation/NMException.h"
 #include "options/SliderData.h"
@@ -90,13 +91,13 @@ Bytes controlTrack()
 {
     Bytes b;
     append(b, {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x2F});
-    append(b, {0x00, 0xFF, 0x04, 0x0D});
+    append(b, {0x00, Midi::Meta, Midi::MetaInstrumentName, 0x0D});
     append(b, "control track");
-    append(b, {0x00, 0xFF, 0x02, 0x07});
+    append(b, {0x00, Midi::Meta, Midi::MetaCopyright, 0x07});
     append(b, "Harmexa");
-    append(b, {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x12, 0x08});
-    append(b, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40});
-    append(b, {0x00, 0xFF, 0x2F, 0x00});
+    append(b, {0x00, Midi::Meta, Midi::MetaTimeSignature, 0x04, 0x04, 0x02, 0x12, 0x08});
+    append(b, {0x00, Midi::Meta, Midi::MetaTempo, 0x03, 0x0F, 0x42, 0x40});
+    append(b, {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     return b;
 }
 
@@ -126,12 +127,12 @@ TEST(SliderMidiExport, OneSliderWithPitchBendGivesTheHandComputedBytes)
     const Bytes control = controlTrack();
     expected.insert(expected.end(), control.begin(), control.end());
     append(expected, {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x1F});
-    append(expected, {0x00, 0xFF, 0x04, 0x0B});
+    append(expected, {0x00, Midi::Meta, Midi::MetaInstrumentName, 0x0B});
     append(expected, "fundamental");
-    append(expected, {0x7B, 0xE0, 0x00, 0x40});  // tick 123: bend 8192
-    append(expected, {0x00, 0x90, 0x45, 0x7F});  // note-on 69, velocity 127
-    append(expected, {0x7F, 0x80, 0x45, 0x40});  // tick 250: note-off 69, velocity 64
-    append(expected, {0x00, 0xFF, 0x2F, 0x00});
+    append(expected, {0x7B, Midi::PitchBend, 0x00, 0x40});  // tick 123: bend 8192
+    append(expected, {0x00, Midi::NoteOn, 0x45, 0x7F});  // note-on 69, velocity 127
+    append(expected, {0x7F, Midi::NoteOff, 0x45, 0x40});  // tick 250: note-off 69, velocity 64
+    append(expected, {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     EXPECT_EQ(SliderMidi::sliderMidiBytes(sliders, true, false), expected);
 }
 
@@ -145,19 +146,19 @@ TEST(SliderMidiExport, OvertoneTrackAndLongDeltasGiveTheHandComputedBytes)
     const Bytes control = controlTrack();
     expected.insert(expected.end(), control.begin(), control.end());
     append(expected, {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x1A});
-    append(expected, {0x00, 0xFF, 0x04, 0x09});
+    append(expected, {0x00, Midi::Meta, Midi::MetaInstrumentName, 0x09});
     append(expected, "overtones");
-    append(expected, {0x00, 0x90, 0x4C, 0x7F});
-    append(expected, {0x82, 0x2C, 0x80, 0x4C, 0x40});  // delta 300 in two bytes
-    append(expected, {0x00, 0xFF, 0x2F, 0x00});
+    append(expected, {0x00, Midi::NoteOn, 0x4C, 0x7F});
+    append(expected, {0x82, 0x2C, Midi::NoteOff, 0x4C, 0x40});  // delta 300 in two bytes
+    append(expected, {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     append(expected, {0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x24});
-    append(expected, {0x00, 0xFF, 0x04, 0x0B});
+    append(expected, {0x00, Midi::Meta, Midi::MetaInstrumentName, 0x0B});
     append(expected, "fundamental");
-    append(expected, {0x00, 0x90, 0x39, 0x7F});
-    append(expected, {0x82, 0x2C, 0x80, 0x39, 0x40});
-    append(expected, {0x00, 0x90, 0x45, 0x7F});
-    append(expected, {0x32, 0x80, 0x45, 0x40});
-    append(expected, {0x00, 0xFF, 0x2F, 0x00});
+    append(expected, {0x00, Midi::NoteOn, 0x39, 0x7F});
+    append(expected, {0x82, 0x2C, Midi::NoteOff, 0x39, 0x40});
+    append(expected, {0x00, Midi::NoteOn, 0x45, 0x7F});
+    append(expected, {0x32, Midi::NoteOff, 0x45, 0x40});
+    append(expected, {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     EXPECT_EQ(SliderMidi::sliderMidiBytes(sliders, false, true), expected);
 }
 
@@ -181,7 +182,7 @@ TEST(SliderMidiExport, PitchBendCarriesTheDeviationInCents)
         ASSERT_EQ(file.tracks().size(), 2u);
         const auto& events = file.tracks()[1];
         ASSERT_EQ(events.size(), 3u);
-        EXPECT_EQ(events[0].status, 0xE0);
+        EXPECT_EQ(events[0].status, Midi::PitchBend);
         EXPECT_EQ(events[0].data1, c.lsb);
         EXPECT_EQ(events[0].data2, c.msb);
         EXPECT_EQ(events[1].data1, c.expectedNote);
@@ -323,7 +324,7 @@ TEST(SliderMidiImport, HostileAndIncompleteFilesAreRefusedAndTheSnapshotStays)
     Bytes absurdCount = header(1, 65535, 96);
     appendTrack(absurdCount, okNote);
     Bytes chunkPastEnd = header(1, 1, 96);
-    append(chunkPastEnd, {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xF0, 0x00, 0x90, 0x45, 0x40});
+    append(chunkPastEnd, {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xF0, 0x00, Midi::NoteOn, 0x45, 0x40});
     Bytes alienPastEnd = header(1, 1, 96);
     append(alienPastEnd, {'J', 'U', 'N', 'K', 0x7F, 0xFF, 0xFF, 0xFF, 0x00});
     Bytes headerPastEnd = {'M', 'T', 'h', 'd', 0x00, 0x00, 0x10, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x60};
@@ -388,8 +389,8 @@ TEST(SliderMidiImport, EventAndNoteCountsAreBounded)
     const std::size_t pairs = SliderMidi::MaxImportedNotes + 1;
     body.reserve(pairs * 8 + 4);
     for (std::size_t i = 0; i < pairs; ++i)
-        append(body, {0x00, 0x90, 0x45, 0x40, 0x01, 0x80, 0x45, 0x40});
-    append(body, {0x00, 0xFF, 0x2F, 0x00});
+        append(body, {0x00, Midi::NoteOn, 0x45, 0x40, 0x01, Midi::NoteOff, 0x45, 0x40});
+    append(body, {0x00, Midi::Meta, Midi::MetaEndOfTrack, 0x00});
     const Imported notes = importBytes(smf({body}));
     EXPECT_FALSE(notes.ok);
     EXPECT_NE(notes.error.find(L"more than 65536 notes"), std::wstring::npos);

@@ -1,3 +1,4 @@
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 
@@ -124,8 +125,8 @@ TEST(TimeRangeModel, MarkerPairKeepsItsEdgeInTheFrequencyView)
         tr.markHandled();
         tr.setMarkerPair(c.pair, c.kind, 500);
         EXPECT_EQ(input.selection, c.pair);
-        EXPECT_LE(input.changeLevel, 4);
-        EXPECT_EQ(tr.changeLevel, 1);
+        EXPECT_LE(input.changeLevel, FreqViewSelectionChanged);
+        EXPECT_EQ(tr.changeLevel, TimeRangeMoved);
         EXPECT_EQ(input.requestedColumns, c.requestedColumns);
     }
 }
@@ -179,8 +180,8 @@ TEST(TimeRangeModel, FollowingARecordingGrowsTheRangeAheadAndMovesTheCursor)
         EXPECT_EQ(input.fileLength, s.frames);
         EXPECT_EQ(tr.range, s.range);
         EXPECT_EQ(tr.cursorFrame, s.cursor);
-        EXPECT_EQ(tr.changeLevel, 1);
-        EXPECT_EQ(linked.changeLevel, 1);
+        EXPECT_EQ(tr.changeLevel, TimeRangeMoved);
+        EXPECT_EQ(linked.changeLevel, TimeRangeMoved);
     }
     tr.followRecording(16000, true, 777);
     EXPECT_EQ(tr.cursorFrame, 777);

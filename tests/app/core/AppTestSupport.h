@@ -139,9 +139,7 @@ public:
     int noteAreaWidth(bool) override { return 0; }
     bool captureArea(const int&, QRect&, bool) override { return false; }
     void activateWindow() override {}
-    void reserved6() override {}
     void sliderChangeCommitted(bool) override {}
-    void reserved8() override {}
     void slidersChanged() override {}
     void slidersChanged2() override {}
     bool closeWindow() override { return true; }
@@ -158,7 +156,6 @@ public:
     void onRecordingStopped() override {}
     bool askSaveChanges() override { return false; }
     void repaintAll() override {}
-    void reserved25() override {}
     void highlightSliders() override {}
     void setContextPane(QObject*) override {}
     bool queryClose() override { return allowClose; }

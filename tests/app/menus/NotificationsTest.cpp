@@ -18,7 +18,7 @@
 #include "options/SettingsSchema.h"
 #include "options/ToolbarTable.h"
 #include "render/MdiParentWidget.h"
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 #include "system/fakes/FakeDeviceSource.h"
 #include "system/fakes/PrivateSystemBus.h"
 

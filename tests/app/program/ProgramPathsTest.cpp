@@ -961,6 +961,38 @@ private:
 
 } // namespace ProgramPathsDetail
 
+// Playback behind a hidden main window draws no frame, yet its ticks go on: the play position
+// keeps moving, and showing the window again draws the frame that catches up.
+TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("hidden.wav")), 8.0, ProgramHome::JackRate, 220.0, 5.0, 30.0));
+        runInsideProgram({testFile(QStringLiteral("hidden.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 8 * ProgramHome::JackRate; }));
+    MultiOpenGLMdiParentWindow* drawing = window().glWindow();
+    ASSERT_NE(drawing, nullptr);
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() == 2; }, 5000));
+    settle(300);
+    window().hide();
+    ASSERT_TRUE(waitFor([drawing] { return drawing->hiddenFromView(); }, 5000));
+    settle(100);
+    const long long drawn = drawing->framesDrawn;
+    const int cursor = activeSession()->cursor();
+    settle(1000);
+    EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while hidden";
+    ASSERT_EQ(engine().implementation()->currentStateIndex(), 2);
+    // About a second of sound played on (at least half of it, on a loaded machine).
+    EXPECT_GT(activeSession()->cursor() - cursor, ProgramHome::JackRate / 2) << "the play position stood still";
+    window().show();
+    EXPECT_TRUE(waitFor([drawing, drawn] { return drawing->framesDrawn > drawn; }, 5000)) << "no frame after showing";
+    // (The shown window need not have the keyboard focus back.)
+    engine().stopAll(true);
+    ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() != 2; }, 5000));
+}
+
 // A still window with a file open costs next to nothing: once the file is shown, and again after
 // a stretch of playback, no frame is drawn, the engine is not ticked, and no timer wakes the
 // program more than about once a second.

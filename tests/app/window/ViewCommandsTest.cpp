@@ -9,6 +9,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/session/FileSession.h"
 #include "options/RulerData.h"
@@ -55,7 +56,7 @@ protected:
         AppEngineImplementation* impl = engine->implementation();
         impl->setDeferUpdates(false);
         impl->setDeferUpdates(true);
-        EXPECT_EQ(impl->pendingUpdateLevel(), 0);
+        EXPECT_EQ(impl->pendingUpdateLevel(), EngineUpdateNone);
         QAction* action = window->actionById(commandIndexOf(identifier));
         EXPECT_NE(action, nullptr) << name(identifier);
         if (!action)

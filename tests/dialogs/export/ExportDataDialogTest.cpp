@@ -124,8 +124,8 @@ TEST_F(ExportDataDialogTest, ListsShowTheStoredBitsAndAClickDropsBitsNoItemOffer
               Qt::Checked);
     EXPECT_EQ(itemWithBit(d->m_exportLongTermContentList, ExportDataOptions::LongTermVibrato)->checkState(),
               Qt::Checked);
-    EXPECT_EQ(d->m_exportShortTermContentList->item(0)->toolTip(),
-              QStringLiteral("<span>Export the current results shown in the Statistics Panel.</span>"));
+    EXPECT_TRUE(d->m_exportShortTermContentList->item(0)->toolTip().startsWith(
+        QStringLiteral("<span>Export the current results shown in the Statistics Panel.")));
 
     click(d->m_exportShortTermContentList, ExportDataOptions::ShortTermSpectrum);
     EXPECT_EQ(d->dialogOptions().shortTermContent, ExportDataOptions::ShortTermLtas | ExportDataOptions::ShortTermSpectrum);
@@ -143,6 +143,31 @@ TEST_F(ExportDataDialogTest, ListsShowTheStoredBitsAndAClickDropsBitsNoItemOffer
     engine->options().windowLayout.windowVisibility |= Options::WindowLayout::EggHistoryBit;
     d->onOptionsChanged();
     EXPECT_NE(itemWithBit(d->m_exportShortTermContentList, ExportDataOptions::ShortTermEgg), nullptr);
+}
+
+// A recording without a statistics panel, an average spectrum or a smoothed curve: those items
+// are greyed out with the reason in their tip (their choice kept); the others stay available.
+TEST_F(ExportDataDialogTest, ShortTermItemsWithoutDataAreGreyedOutWithTheReason)
+{
+    engine->exportDataOptions().shortTermContent = ExportDataOptions::ShortTermLtas;
+    ExportDataDialog* d = open();
+    for (const int bit : {int(ExportDataOptions::ShortTermStatistics), int(ExportDataOptions::ShortTermLtas),
+                          int(ExportDataOptions::ShortTermMarkerSpectra), int(ExportDataOptions::ShortTermSmoothedSpectra)}) {
+        SCOPED_TRACE(bit);
+        const QListWidgetItem* item = itemWithBit(d->m_exportShortTermContentList, bit);
+        ASSERT_NE(item, nullptr);
+        const QString reason = ExportDataProcessor::missingShortTermData(bit, session, nullptr);
+        ASSERT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled);
+        EXPECT_TRUE(item->toolTip().contains(reason)) << item->toolTip().toStdString();
+    }
+    EXPECT_EQ(itemWithBit(d->m_exportShortTermContentList, ExportDataOptions::ShortTermLtas)->checkState(), Qt::Checked);
+    for (const int bit : {int(ExportDataOptions::ShortTermSpectrum), int(ExportDataOptions::ShortTermMarkerList)}) {
+        const QListWidgetItem* item = itemWithBit(d->m_exportShortTermContentList, bit);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->flags() & Qt::ItemIsEnabled) << bit;
+        EXPECT_TRUE(ExportDataProcessor::missingShortTermData(bit, session, nullptr).isEmpty()) << bit;
+    }
 }
 
 TEST_F(ExportDataDialogTest, FileLabelsNameTheFilesTheExportWrites)

@@ -237,6 +237,24 @@ protected:
     EngineFakes::EngineRig rig;
 };
 
+// The engine lets the device options offer what its recorder accepts: the boxes for new
+// recordings list the JACK server's one rate, both channel layouts and the three sample sizes,
+// each on the value in force.
+TEST_F(DevicePages, TheFormatBoxesForNewRecordingsListWhatTheInputAccepts)
+{
+    const DeviceOptionsManager& d = rig.engine->deviceOptions();
+    OptionsSheet sheet(QStringLiteral("Settings"), nullptr, 1);
+    RecordingSettingsDialog* page = sheet.page<RecordingSettingsParent>()->recordingPage;
+    page->updateFormatControls();
+    ASSERT_EQ(page->m_inputSamplingRate->count(), 1);
+    EXPECT_EQ(page->m_inputSamplingRate->itemText(0), QStringLiteral("48000 Hz"));
+    EXPECT_EQ(page->m_inputSamplingRate->currentIndex(), 0);
+    EXPECT_EQ(page->m_channels->count(), 6) << "mono and the five stereo layouts";
+    EXPECT_EQ(page->m_channels->currentData().toInt(), int(d.inputChannelFormat()));
+    EXPECT_EQ(page->m_inputBitDepth->count(), 3);
+    EXPECT_EQ(page->m_inputBitDepth->currentData().toInt(), int(d.inputBitDepthType()));
+}
+
 TEST_F(DevicePages, AMultiChannelRtAudioInputOffersItsFirstChannels)
 {
     DeviceOptionsManager& d = rig.engine->deviceOptions();

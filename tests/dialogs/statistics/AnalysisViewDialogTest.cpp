@@ -5,6 +5,7 @@
 #include "Engine/readouts/fakes/VibratoToneSession.h"
 
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/readouts/AnalysisViewHost.h"
@@ -257,7 +258,7 @@ TEST_F(StatisticsPanel, SmoothingSetsTheFlagsOfTheCurvesOnShow)
         panel->m_smoothedSpectrumCheckbox->click();
         EXPECT_EQ(display.displaySmoothedCurve, c.smoothedCurve) << c.spectrum << c.average << c.checked;
         EXPECT_EQ(display.displaySmoothedAverageSpectra, c.smoothedAverage) << c.spectrum << c.average << c.checked;
-        EXPECT_EQ(engine.requestedLevels, std::vector<int>{2});
+        EXPECT_EQ(engine.requestedLevels, std::vector<int>{EngineUpdateAnalyzers});
     }
 }
 
@@ -273,7 +274,7 @@ TEST_F(StatisticsPanel, VibratoCurvesShowTheViewAndUpdateItLater)
     EXPECT_TRUE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
     EXPECT_TRUE(engine.requestedLevels.empty()) << "the views are updated after a short delay";
     ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil([&] { return !engine.requestedLevels.empty(); }, 2000));
-    EXPECT_EQ(engine.requestedLevels.front(), 3);
+    EXPECT_EQ(engine.requestedLevels.front(), EngineUpdateLayout);
     panel->m_showVibratoRate->click();
     EXPECT_FALSE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
 }

@@ -755,7 +755,7 @@ TEST_F(ExportDataProcessorTest, PitchMeanPitchAndVibratoOfAToneWithKnownVibrato)
                                                       "print(ws['B%1'].value)").arg(r + 1));
     EXPECT_NEAR(read.toDouble(), mean.number(), 1e-9) << read.toStdString();
 
-    // Shown in minutes, the time column holds times of day under the same heading.
+    // Shown in minutes, the time column holds times of day under a heading that says so.
     const double seconds = book.cell(vibrato, "A2").number();
     ASSERT_TRUE(QFile::remove(out));
     voice->timeFormat().setType(1);
@@ -763,7 +763,7 @@ TEST_F(ExportDataProcessorTest, PitchMeanPitchAndVibratoOfAToneWithKnownVibrato)
     ExportDataProcessor(options, voice).run();
     WorkbookReading::Workbook minutes(out);
     ASSERT_EQ(minutes.sheetNames(), QStringList{"Vibrato"});
-    EXPECT_EQ(minutes.cell(vibrato, "A1").text, QStringLiteral("Time (s)"));
+    EXPECT_EQ(minutes.cell(vibrato, "A1").text, QStringLiteral("Time (m:s)"));
     const WorkbookReading::Cell time = minutes.cell(vibrato, "A2");
     EXPECT_EQ(minutes.numberFormatOfStyle(time.style), QStringLiteral("[MM]:SS.000"));
     EXPECT_NEAR(time.number(), seconds / 86400.0, 1e-9);

@@ -2,7 +2,7 @@
 // Device records the way the udev monitor hands them on: one datagram per record on a socket
 // whose readability wakes the monitor's notifier. The test plays the kernel's part with send().
 
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 
 #include <QString>
 

@@ -8,6 +8,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options/CommandIds.h"
 #include "options/FrequencyConverter.h"
+#include "options/WindowLayout.h"
 #include "views/commands/TQViewBase.h"
 #include "widgets/UndoRedoMenu.h"
 
@@ -90,10 +91,10 @@ TEST(ViewCommandTable, SlotsFollowTheirOrderAndAreNamedAfterTheirCommands)
 
 TEST_F(ViewCommands, DispatchRunsTheHandlersOfTheCommandAndNothingForOthers)
 {
-    const bool before = ctx.optionRecord.windowLayout.isVisible(0x80);
+    const bool before = ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::WaveformBit);
     run(L"ID_VIEW_WAVEVIEW");
-    EXPECT_EQ(ctx.optionRecord.windowLayout.isVisible(0x80), !before);
-    EXPECT_EQ(ctx.count("requestUpdate(3)"), 1);
+    EXPECT_EQ(ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::WaveformBit), !before);
+    EXPECT_EQ(ctx.count("requestUpdate(EngineUpdateLayout)"), 1);
     EXPECT_EQ(updated(L"ID_VIEW_WAVEVIEW")->isChecked(), !before);
 
     QAction action;
@@ -164,7 +165,7 @@ TEST_F(ViewCommands, ResetLayoutRestoresSizesAndKeepsVisibilityAndLookFlags)
     EXPECT_EQ(ctx.count("setFrequencyRange(65, 4186)"), 1);
     EXPECT_EQ(ctx.count("setDesiredVisibleSeconds(10)"), 1);
     ASSERT_FALSE(ctx.calls.empty());
-    EXPECT_EQ(ctx.calls.back(), "requestUpdate(4)");
+    EXPECT_EQ(ctx.calls.back(), "requestUpdate(EngineUpdateAll)");
 }
 
 TEST_F(ViewCommands, PaneActionsAreDisabledWithoutTheirPane)
@@ -321,7 +322,7 @@ TEST_F(ViewCommands, NoteNamesSetTheDefaultAndTheDocumentToTheSameValue)
     EXPECT_TRUE(ctx.sliders.showNoteName);
     EXPECT_TRUE(updated(L"ID_TOOLBAR_SHOW_NOTENAME")->isChecked());
     EXPECT_EQ(ctx.count("markSliderLabelsChanged(primary)"), 2);
-    EXPECT_EQ(ctx.count("requestUpdate(2)"), 2);
+    EXPECT_EQ(ctx.count("requestUpdate(EngineUpdateAnalyzers)"), 2);
 
     run(L"ID_TOOLBAR_SHOW_FREQUENCY");
     EXPECT_TRUE(ctx.defaults.showFrequency);
@@ -344,7 +345,7 @@ TEST_F(ViewCommands, VideoIsOnlyShownAndNeverChecked)
     ctx.optionRecord.windowLayout.setVideoViewVisible(false);
     run(L"ID_VIEW_VIDEO");
     run(L"ID_VIEW_VIDEO");
-    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(0x800));
+    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::VideoViewBit));
     auto action = updated(L"ID_VIEW_VIDEO");
     EXPECT_TRUE(action->isCheckable());
     EXPECT_FALSE(action->isChecked());
@@ -357,7 +358,7 @@ TEST_F(ViewCommands, DisplayModeChangesOnlyWhenDifferent)
     EXPECT_TRUE(ctx.calls.empty());
     run(L"ID_DISPLAY_SHOWONLYSPECTRUM");
     EXPECT_EQ(ctx.optionRecord.analyzerDisplayMode, 1u);
-    const std::vector<std::string> expected = {"requestUpdate(3)", "refreshCommands()"};
+    const std::vector<std::string> expected = {"requestUpdate(EngineUpdateLayout)", "refreshCommands()"};
     EXPECT_EQ(ctx.calls, expected);
 }
 
@@ -389,15 +390,15 @@ TEST_F(ViewCommands, AmplitudeScaleIsHiddenOnlyFromItsOwnContextMenu)
 {
     ctx.optionRecord.windowLayout.setTimelineAmplitudeScaleVisible(true);
     run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE");
-    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(0x8000));
+    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::TimelineAmplitudeScaleBit));
     ctx.amplitudeScaleIsContextPane = true;
     ctx.mainWindow = false;
     run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE");
-    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(0x8000));
+    EXPECT_TRUE(ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::TimelineAmplitudeScaleBit));
     ctx.mainWindow = true;
     run(L"ID_VIEW_HIDE_AMPLITUDE_SCALE");
-    EXPECT_FALSE(ctx.optionRecord.windowLayout.isVisible(0x8000));
-    EXPECT_EQ(ctx.count("requestUpdate(3)"), 1);
+    EXPECT_FALSE(ctx.optionRecord.windowLayout.isVisible(Options::WindowLayout::TimelineAmplitudeScaleBit));
+    EXPECT_EQ(ctx.count("requestUpdate(EngineUpdateLayout)"), 1);
 }
 
 TEST_F(ViewCommands, RulerCommandsAddAndRemoveTheContextRuler)

@@ -5,6 +5,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
+#include "render/ContextMenuKinds.h"
 #include "views/document/EngineViewAdapter.h"
 #include "views/document/FileSessionViewAdapter.h"
 
@@ -189,8 +190,8 @@ TEST_F(EngineViewAdapterTest, ContextMenusReachTheApplicationAndHoverIsForgotten
     engine->setMainApp(&recording);
     ASSERT_NE(adapter->mainAppWindow(), nullptr);
     int marker = 0;
-    adapter->mainAppWindow()->showContextMenu(15, QPoint(40, 50), reinterpret_cast<OpenGLChildWindow*>(&marker), true);
-    EXPECT_EQ(recording.kind, 15);
+    adapter->mainAppWindow()->showContextMenu(ContextMenuAmplitudeScale, QPoint(40, 50), reinterpret_cast<OpenGLChildWindow*>(&marker), true);
+    EXPECT_EQ(recording.kind, ContextMenuAmplitudeScale);
     EXPECT_EQ(recording.point, QPoint(40, 50));
     EXPECT_EQ(recording.shownPane, &marker);
     EXPECT_TRUE(recording.deleteRuler);

@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/database/TimeRulerMarker.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
@@ -134,7 +135,7 @@ protected:
     {
         options().windowLayout.setSpectrogramFrequencyVertical(vertical);
         options().windowLayout.setSpectrumFrequencyVertical(vertical);
-        engine->implementation()->requestUpdate(3, false);
+        engine->implementation()->requestUpdate(EngineUpdateLayout, false);
         ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     }
 

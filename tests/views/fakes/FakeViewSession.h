@@ -33,6 +33,7 @@ public:
     int snapMode() const override { return 0; }
     bool trackPitchNoteDispatch() const override { return false; }
     bool enableHoverSpectrum() const override { return false; }
+    bool viewsHidden() const override { return false; }
 };
 
 // The frequency views' range box: its range is the input's shown columns times the hop.

@@ -2,6 +2,7 @@
 // list it sees, it reads the list with a freshly initialised PortAudio and answers through its
 // exit code: 1 the list is unchanged, 2 it changed, 3 the arguments are wrong.
 #include "Engine/devices/AudioDeviceListFingerprint.h"
+#include "foundation/AddressSanitizerSettings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -110,9 +110,7 @@ public:
     int noteAreaWidth(bool) override { return 0; }
     bool captureArea(const int&, QRect&, bool) override { return false; }
     void activateWindow() override { calls.push_back("activateWindow"); }
-    void reserved6() override {}
     void sliderChangeCommitted(bool) override { calls.push_back("sliderChangeCommitted"); }
-    void reserved8() override {}
     void slidersChanged() override { calls.push_back("slidersChanged"); }
     void slidersChanged2() override {}
     bool closeWindow() override { return false; }
@@ -129,7 +127,6 @@ public:
     void onRecordingStopped() override { calls.push_back("onRecordingStopped"); }
     bool askSaveChanges() override { return abortClosing; }
     void repaintAll() override {}
-    void reserved25() override {}
     void highlightSliders() override {}
     void setContextPane(QObject*) override {}
     bool queryClose() override

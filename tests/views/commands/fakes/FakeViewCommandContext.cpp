@@ -1,5 +1,6 @@
 #include "FakeViewCommandContext.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "foundation/NMException.h"
 
 #include <QString>
@@ -16,6 +17,25 @@ std::string argText(bool value)
 std::string argText(int value)
 {
     return std::to_string(value);
+}
+
+// The engine update level by its name, so that the tests read as the commands do.
+std::string updateLevelText(int level)
+{
+    switch (level) {
+    case EngineUpdateNone:
+        return "EngineUpdateNone";
+    case EngineUpdateViews:
+        return "EngineUpdateViews";
+    case EngineUpdateAnalyzers:
+        return "EngineUpdateAnalyzers";
+    case EngineUpdateLayout:
+        return "EngineUpdateLayout";
+    case EngineUpdateAll:
+        return "EngineUpdateAll";
+    default:
+        return std::to_string(level);
+    }
 }
 
 std::string argText(double value)
@@ -362,7 +382,7 @@ void FakeViewCommandContext::commitTransparencyChangeOnAllSessions()
 
 void FakeViewCommandContext::requestUpdate(int level)
 {
-    record(std::string("requestUpdate(") + FakeViewCommandContextText::argText(level) + ")");
+    record(std::string("requestUpdate(") + FakeViewCommandContextText::updateLevelText(level) + ")");
 }
 
 void FakeViewCommandContext::notifyCustomUIListeners()

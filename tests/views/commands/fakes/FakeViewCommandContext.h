@@ -22,7 +22,7 @@ public:
     ~FakeViewCommandContext() override;
 
     // How often an operation was asked for: by its name, or by its name and arguments
-    // ("requestUpdate(3)").
+    // ("requestUpdate(EngineUpdateLayout)").
     int count(const std::string& call) const;
 
     // ---- State the tests set ----

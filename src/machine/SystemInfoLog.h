@@ -4,7 +4,7 @@
 // the platform for the rest of the program (user name, standard folders). The processor and
 // memory come from /proc below a root folder (SystemFiles), so tests read fixture files.
 
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <QString>
 

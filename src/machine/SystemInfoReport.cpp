@@ -1,9 +1,9 @@
-#include "system/SystemInfoReport.h"
+#include "machine/SystemInfoReport.h"
 
 #include "foundation/Log.h"
-#include "system/DxDiagReport.h"
-#include "system/SystemInfoLog.h"
-#include "system/Wmi.h"
+#include "machine/DxDiagReport.h"
+#include "machine/SystemInfoLog.h"
+#include "machine/Wmi.h"
 
 #include <QCoreApplication>
 #include <QDate>

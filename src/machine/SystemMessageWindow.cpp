@@ -1,8 +1,8 @@
-#include "system/SystemMessageWindow.h"
+#include "machine/SystemMessageWindow.h"
 
 #include "foundation/Log.h"
 #include "foundation/SystemMonitor.h"
-#include "system/SystemBusWatcher.h"
+#include "machine/SystemBusWatcher.h"
 
 #include <QSocketNotifier>
 

@@ -5,7 +5,7 @@
 // entry of its own once the main window is up. Also the small folder and date functions the
 // rest of the program shares.
 
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <QDir>
 #include <QFile>

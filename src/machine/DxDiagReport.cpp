@@ -1,11 +1,11 @@
-#include "system/DxDiagReport.h"
+#include "machine/DxDiagReport.h"
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 
 #include <QSysInfo>
 #include <QTextStream>

@@ -7,7 +7,7 @@
 // "System Info:" block.
 
 #include "foundation/XMLConverter.h"
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <QString>
 

@@ -1,8 +1,7 @@
-#include "export/data/ExportSessionNames.h"
+#include "Engine/session/ExportSessionNames.h"
 
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "export/data/ExportDataProcessor.h"
 #include "foundation/IO.h"
 #include "options/BrisantoGraphOptions.h"
 
@@ -13,7 +12,15 @@ namespace ExportSessionNames {
 
 QString recordingFileName(FileSession* session, const QString& extension)
 {
-    return ExportDataProcessor::exportRecordingFileName(session, extension);
+    if (!session)
+        return QString();
+    const QString recording = QString::fromStdWString(session->fileName());
+    FileManager* manager = session->fileManager();
+    const QString source = manager ? QString::fromStdWString(manager->path()) : QString();
+    const QFileInfo info(recording);
+    if (!source.isEmpty() && source == recording && info.exists() && info.isWritable())
+        return recording + QLatin1Char('.') + extension;
+    return IO::replaceSuffix(recording, extension);
 }
 
 QString sessionFileName(FileSession* session, const QString& typedName, bool useRecordingName,

@@ -1,4 +1,4 @@
-#include "system/SystemBusWatcher.h"
+#include "machine/SystemBusWatcher.h"
 
 #include "foundation/Log.h"
 #include "foundation/SystemMonitor.h"

@@ -4,7 +4,7 @@
 // ("Win32_OperatingSystem", row 0) from os-release and every other class with no rows and a log
 // line. Synchronous, any thread; no state survives a call.
 
-#include "system/SystemFiles.h"
+#include "machine/SystemFiles.h"
 
 #include <cstddef>
 #include <cstdint>

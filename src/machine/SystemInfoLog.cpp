@@ -1,4 +1,4 @@
-#include "system/SystemInfoLog.h"
+#include "machine/SystemInfoLog.h"
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"

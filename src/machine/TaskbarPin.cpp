@@ -1,4 +1,4 @@
-#include "system/TaskbarPin.h"
+#include "machine/TaskbarPin.h"
 
 #include "foundation/Log.h"
 

@@ -1,4 +1,4 @@
-#include "system/Wmi.h"
+#include "machine/Wmi.h"
 
 #include "foundation/Log.h"
 
