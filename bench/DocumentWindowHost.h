@@ -26,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <thread>
 #include <memory>
 
 namespace benchHost {
@@ -36,6 +39,21 @@ inline double processCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs `ticks` screen ticks of 1/60 s, each calling `tick` and then handling events (where the
+// frames are drawn). Returns the process CPU seconds they took.
+inline double ticked(int ticks, const std::function<void(int)>& tick)
+{
+    const double start = processCpuSeconds();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 1; i <= ticks; ++i) {
+        tick(i);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_until(begin + std::chrono::microseconds(i * 1000000LL / 60));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return processCpuSeconds() - start;
 }
 
 // The program's surface format with the multisampling setting's sample count.

@@ -69,19 +69,9 @@ bool writeVoice(const QString& path)
     return written == static_cast<sf_count_t>(samples.size());
 }
 
-// Runs kTicks screen ticks of 1/60 s, each calling `tick` and then handling events (where the
-// frames are drawn). Returns the process CPU seconds they took.
 double ticked(const std::function<void(int)>& tick)
 {
-    const double start = processCpuSeconds();
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 1; i <= kTicks; ++i) {
-        tick(i);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_until(begin + std::chrono::microseconds(i * 1000000LL / 60));
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return processCpuSeconds() - start;
+    return benchHost::ticked(kTicks, tick);
 }
 
 // The real document window with the file open and analysed.

@@ -65,15 +65,7 @@ bool writeVoice(const QString& path)
 
 double ticked(const std::function<void(int)>& tick)
 {
-    const double start = processCpuSeconds();
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 1; i <= kTicks; ++i) {
-        tick(i);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_until(begin + std::chrono::microseconds(i * 1000000LL / 60));
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return processCpuSeconds() - start;
+    return benchHost::ticked(kTicks, tick);
 }
 
 // The document window with the file open and analysed, and, when asked, the Statistics panel
