@@ -52,10 +52,10 @@ struct MenuPlace
 
 } // namespace
 
-const std::vector<MenuSpec>& menuBarMenus()
+const std::vector<MenuLayout>& menuBarMenus()
 {
-    static const std::vector<MenuSpec> menus = [] {
-        std::vector<MenuSpec> bar = {
+    static const std::vector<MenuLayout> menus = [] {
+        std::vector<MenuLayout> bar = {
             {QT_TRANSLATE_NOOP("MainWindowBase", "&File"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Edit"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&View"), {}},
@@ -91,7 +91,7 @@ const std::vector<MenuSpec>& menuBarMenus()
     return menus;
 }
 
-const std::vector<MenuSpec>& contextMenus()
+const std::vector<MenuLayout>& contextMenus()
 {
     // Titles by kind; the entries come from the places of the command rows.
     static constexpr const char* Titles[ContextMenuCount] = {
@@ -122,16 +122,16 @@ const std::vector<MenuSpec>& contextMenus()
 #define QD_NARROW_IDENTIFIER(P, index, Name, identifier, ...) #identifier,
     static constexpr const char* Identifiers[] = {QD_COMMAND_LIST(QD_NARROW_IDENTIFIER, ~)};
 #undef QD_NARROW_IDENTIFIER
-    static const std::vector<MenuSpec> menus = [] {
-        std::vector<MenuSpec> kinds;
+    static const std::vector<MenuLayout> menus = [] {
+        std::vector<MenuLayout> kinds;
         for (int kind = 1; kind <= ContextMenuCount; ++kind) {
-            MenuSpec spec{Titles[kind - 1], {}};
+            MenuLayout menu{Titles[kind - 1], {}};
             for (const CommandPopupEntry& entry : commandPopupEntries(CommandPopup(kind))) {
                 if (entry.separatorBefore)
-                    spec.entries.push_back(Separator);
-                spec.entries.push_back(Identifiers[entry.command]);
+                    menu.entries.push_back(Separator);
+                menu.entries.push_back(Identifiers[entry.command]);
             }
-            kinds.push_back(std::move(spec));
+            kinds.push_back(std::move(menu));
         }
         return kinds;
     }();

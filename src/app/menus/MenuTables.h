@@ -19,14 +19,14 @@ struct ActionText
 };
 const std::vector<ActionText>& actionTexts();
 
-struct MenuSpec
+struct MenuLayout
 {
     const char* title; // source text in "MainWindowBase"; null for an untitled context menu
     std::vector<const char*> entries;
 };
 // The ten menus of the menu bar, in order.
-const std::vector<MenuSpec>& menuBarMenus();
+const std::vector<MenuLayout>& menuBarMenus();
 // The context menus by kind: kind k at index k - 1 (1 to 23).
-const std::vector<MenuSpec>& contextMenus();
+const std::vector<MenuLayout>& contextMenus();
 
 } // namespace MenuTables
