@@ -213,7 +213,16 @@ QString sharedFolder()
         folder = made.path();
         qputenv("QD_ENGINE_FAULT_DIR", folder.toUtf8());
     }
+    QDir().mkpath(folder);
     return folder;
+}
+
+// Removes a scenario's folder, and the shared folder once no scenario of this run is left in it.
+void removeScenarioFolder(const QString& name)
+{
+    const QString folder = sharedFolder();
+    QDir(QDir(folder).filePath(name)).removeRecursively();
+    QDir().rmdir(folder);
 }
 
 [[noreturn]] void finishChild(const std::string& failure)
@@ -359,7 +368,7 @@ TEST(EngineRecordingFaults, DeviceLossStopsTheRecordingWithAMessageAndKeepsEvery
     sharedFolder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
-    QDir(QDir(sharedFolder()).filePath(QStringLiteral("loss"))).removeRecursively();
+    removeScenarioFolder(QStringLiteral("loss"));
 }
 
 TEST(EngineRecordingFaults, DeviceLossStopsPlaybackWithAMessage)
@@ -367,7 +376,7 @@ TEST(EngineRecordingFaults, DeviceLossStopsPlaybackWithAMessage)
     sharedFolder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&playbackLossScenario), ::testing::ExitedWithCode(0), "");
-    QDir(QDir(sharedFolder()).filePath(QStringLiteral("playbackLoss"))).removeRecursively();
+    removeScenarioFolder(QStringLiteral("playbackLoss"));
 }
 
 TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWasWritten)
@@ -375,7 +384,7 @@ TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWa
     sharedFolder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runInChild(&fullDiskScenario), ::testing::ExitedWithCode(0), "");
-    QDir(QDir(sharedFolder()).filePath(QStringLiteral("full"))).removeRecursively();
+    removeScenarioFolder(QStringLiteral("full"));
 }
 
 TEST(EngineRecordingFaults, AKilledRecordingLeavesATemporaryFileThatOpens)
@@ -391,7 +400,7 @@ TEST(EngineRecordingFaults, AKilledRecordingLeavesATemporaryFileThatOpens)
     ASSERT_GT(framesAtLastTick, kRate / 4);
     const sf_count_t onDisk = framesOnDisk(QString::fromUtf8(lines[0]).toStdWString());
     EXPECT_GE(onDisk, framesAtLastTick) << "the file holds the sound up to the last tick";
-    QDir(folder).removeRecursively();
+    removeScenarioFolder(QStringLiteral("killed"));
 }
 
 } // namespace EngineRecordingTestDetail
