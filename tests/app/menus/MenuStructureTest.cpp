@@ -10,6 +10,7 @@
 #include "options/HotkeyTable.h"
 #include "options/ProgramObjects.h"
 #include "options/ToolbarTable.h"
+#include "widgets/IconTiles.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -21,16 +22,36 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <map>
+
 namespace MenuStructureTestDetail {
 
-QString iconDigest(const QIcon& icon)
+QByteArray pictureDigest(const QIcon& icon)
 {
-    if (icon.isNull())
-        return QStringLiteral("-");
     const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
-    return QString::fromLatin1(hash.result().toHex().left(12));
+    return hash.result();
+}
+
+// The icon as the strip and tile it shows ("strip:tile"), found by its 16-pixel picture among
+// every tile drawn the same way in this process. Naming the tile instead of recording its
+// pixels keeps the record the same on processors whose image scaling rounds differently.
+QString iconName(const QIcon& icon)
+{
+    if (icon.isNull())
+        return QStringLiteral("-");
+    static const std::map<QByteArray, QString> tiles = [] {
+        std::map<QByteArray, QString> byPicture;
+        for (int strip = 0; strip <= 13; ++strip) {
+            const int count = iconTileCount(iconStrip(strip));
+            for (int tile = 0; tile < count; ++tile)
+                byPicture.emplace(pictureDigest(lazyIconTile(strip, tile)), QStringLiteral("%1:%2").arg(strip).arg(tile));
+        }
+        return byPicture;
+    }();
+    const auto found = tiles.find(pictureDigest(icon));
+    return found != tiles.end() ? found->second : QStringLiteral("not a tile");
 }
 
 QString entry(const QAction* a)
@@ -97,7 +118,7 @@ TEST_F(MenuStructureFixture, MenusToolbarsAndHotkeysMatchTheRecordedStructure)
             keys << key.toString(QKeySequence::PortableText);
         out << QStringLiteral("%1 %2 | %3 | %4 | keys=%5 | icon=%6 | %7%8%9")
                    .arg(command)
-                   .arg(a->objectName(), a->text(), a->statusTip(), keys.join(QLatin1Char(',')), iconDigest(a->icon()))
+                   .arg(a->objectName(), a->text(), a->statusTip(), keys.join(QLatin1Char(',')), iconName(a->icon()))
                    .arg(a->isEnabled() ? QStringLiteral("E") : QStringLiteral("e"))
                    .arg(a->isCheckable() ? QStringLiteral("C") : QStringLiteral("c"))
                    .arg(a->isChecked() ? QStringLiteral("X") : QStringLiteral("x"));
