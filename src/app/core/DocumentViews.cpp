@@ -24,11 +24,13 @@
 #include <QStandardPaths>
 #include <QSystemSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <new>
 #include <set>
+#include <utility>
 
 namespace DocumentViewsDetail {
 
@@ -185,10 +187,15 @@ bool MainWindow::openFile(const QString& path, int index, int count)
         return false;
     struct OpeningFlag
     {
-        bool& flag;
-        explicit OpeningFlag(bool& f) : flag(f) { flag = true; }
-        ~OpeningFlag() { flag = false; }
-    } opening(m_opening);
+        MainWindow& window;
+        explicit OpeningFlag(MainWindow& w) : window(w) { window.m_opening = true; }
+        ~OpeningFlag()
+        {
+            window.m_opening = false;
+            if (std::exchange(window.m_closeAfterOpening, false))
+                QTimer::singleShot(0, &window, &QWidget::close);
+        }
+    } opening(*this);
 
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
@@ -210,7 +217,7 @@ bool MainWindow::openFile(const QString& path, int index, int count)
         QPointer<FileProgressDialog> dialog = m_progressDialog;
         loaded = openFileWithProgress(*dialog, *view.session, QDir::toNativeSeparators(path));
         // A cancel, or a close asked for while the file loaded, stops the batch without a message.
-        stop = (dialog && dialog->isCancelled()) || m_closing;
+        stop = (dialog && dialog->isCancelled()) || m_closing || m_closeAfterOpening;
         if ((index == count || stop) && m_progressDialog)
             m_progressDialog->close();
         const FileManager* files = view.session->fileManager();

@@ -822,6 +822,8 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_opening) {
+        // The file's progress runs the event loop: the window closes once the file has opened.
+        m_closeAfterOpening = true;
         event->ignore();
         return;
     }

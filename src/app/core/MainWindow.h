@@ -465,6 +465,8 @@ private:
     bool m_postStartHandled = false;
     bool m_startupComplete = false;
     bool m_opening = false;
+    // A close asked for while a file opened, carried out when the opening ends.
+    bool m_closeAfterOpening = false;
     QPointer<FileProgressDialog> m_progressDialog;
     bool m_closing = false;
     std::unique_ptr<MainWindowListeners> m_listeners;
