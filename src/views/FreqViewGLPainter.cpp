@@ -198,31 +198,61 @@ double FreqViewGLPainter::frequencyPixelFromLow(double value) const
 
 void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
 {
-    const Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
-    const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
-    SpectrogramColumnStore& store = model->columnStore();
-    const int columnLength = frame.rowMap.columnLength();
-    if (!(frame.builtGeneration > 0 && frame.framesPerColumn > 0 && columnLength > 0)) {
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    if (!(frame.builtGeneration > 0 && frame.framesPerColumn > 0 && frame.rowMap.columnLength() > 0)) {
         // No columns (nothing recorded yet): the grid follows the pane's own scale.
         converter = session->linLogConverter(0);
         return;
     }
     if (!initialised)
         initialiseGL();
+    if (!coloursApplied)
+        applyDisplayOptions(display);
 
-    if (!coloursApplied) {
-        layer.dropColourMap();
-        layer.setShading(hardwareShadingEnabled(display));
-        pitchLine->setVertical(frequencyVertical);
-        pitchLine->setTextured(display.colorPitchByFrequency && pitchLine->texture);
-        pitchLine->setViewport(width, height, pixelRatio);
-        dots->setViewport(width > 0 ? 2.0f / float(width) : 0.0f, height > 0 ? 2.0f / float(height) : 0.0f,
-                          pixelRatio);
-        coloursApplied = true;
+    const int columnShift = placeShownFrames(frame);
+    const bool fresh = frame.blockCount > 0 || frame.dirty;
+    if (fresh) {
+        SpectrogramColumnStore& store = model->columnStore();
+        store.acceptRingState(frame);
+        store.gatherPeaks(frame);
     }
+    ShownMarks marks = selectionMarks(frame.framesPerColumn, columnShift);
+    if (!drawColumnsOrSelection(frame, display, marks, fresh))
+        return;
 
-    // Frame range and scroll shift.
-    FreqViewModelInput& input = session->inputModel();
+    PitchTrackSource* track = session->pitchTrack();
+    if (track)
+        track->sliceMapping(shownFrames, frame.framesPerColumn, sliceMapping);
+    // Vibrato cycles as stripes across the time axis.
+    stripes.slicePositions = display.showVibratoCycles && track ? track->vibratoCycles() : nullptr;
+    stripes.sliceMapping = stripes.slicePositions ? &sliceMapping : nullptr;
+    markCycleUnderPointer(track, frame.framesPerColumn, columnShift, marks);
+    if (!display.displaySpectrogram)
+        stripes.update(converter, frequencyVertical, backgroundDrawer, nullptr);
+
+    drawEdgesAndCursors(marks, frame.framesPerColumn, columnShift);
+    peakDotCount = 0;
+    if (display.displaySpectrogramPeaks)
+        drawPeakDots(frame);
+    drawPitchLines(display, track, fresh);
+}
+
+void FreqViewGLPainter::applyDisplayOptions(const Options::AnalyzerDisplayType& display)
+{
+    layer.dropColourMap();
+    layer.setShading(hardwareShadingEnabled(display));
+    pitchLine->setVertical(frequencyVertical);
+    pitchLine->setTextured(display.colorPitchByFrequency && pitchLine->texture);
+    pitchLine->setViewport(width, height, pixelRatio);
+    dots->setViewport(width > 0 ? 2.0f / float(width) : 0.0f, height > 0 ? 2.0f / float(height) : 0.0f, pixelRatio);
+    coloursApplied = true;
+}
+
+int FreqViewGLPainter::placeShownFrames(const SpectrogramFrame& frame)
+{
+    // The frames the view asks for, when the update holds as many columns of the same hop: the
+    // columns are then drawn shifted by the difference; else the update's own frames.
+    const FreqViewModelInput& input = session->inputModel();
     const int h = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
     const int g = frame.framesPerColumn;
     const FrameRange inputFrames{input.shownColumns.start * h, input.shownColumns.end * h};
@@ -236,85 +266,87 @@ void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
     }
     layer.columnShift = columnShift;
     parent->setShownFrameRange(shownFrames);
-
-    const int length = frequencyVertical ? width : height;
-    timeAxis = LinearMapping::fromRanges(shownFrames.start, shownFrames.end, 0.0, length);
+    timeAxis = LinearMapping::fromRanges(shownFrames.start, shownFrames.end, 0.0, timeExtent());
     converter = frame.rowMap.converter;
+    return columnShift;
+}
 
-    const bool fresh = frame.blockCount > 0 || frame.dirty;
-    if (fresh) {
-        store.acceptRingState(frame);
-        store.gatherPeaks(frame);
+FreqViewGLPainter::ShownMarks FreqViewGLPainter::selectionMarks(int framesPerColumn, int columnShift) const
+{
+    // In columns relative to the accepted range's start.
+    const AcceptedRing& ring = model->columnStore().acceptedRing;
+    ShownMarks marks;
+    marks.selection = session->selection();
+    if (!marks.selection.isEmpty() && framesPerColumn > 0) {
+        const int g = framesPerColumn;
+        marks.selectionColumns = {int(std::lround(double(marks.selection.start) / g)) - ring.range.start,
+                                  int(std::lround(double(marks.selection.end) / g)) - ring.range.start};
+        marks.start = double(marks.selection.start) / g - ring.range.start + columnShift;
+        marks.end = double(marks.selection.end) / g - ring.range.start + columnShift;
     }
-    const AcceptedRing& ring = store.acceptedRing;
+    marks.edgesShown = !marks.selection.isEmpty();
+    return marks;
+}
 
-    // Selection in columns relative to the accepted range's start.
-    const FrameRange selection = session->selection();
-    FrameRange selectionColumns;
-    double selectionStart = 0.0;
-    double selectionEnd = 0.0;
-    if (!selection.isEmpty() && g > 0) {
-        selectionColumns = {int(std::lround(double(selection.start) / g)) - ring.range.start,
-                            int(std::lround(double(selection.end) / g)) - ring.range.start};
-        selectionStart = double(selection.start) / g - ring.range.start + columnShift;
-        selectionEnd = double(selection.end) / g - ring.range.start + columnShift;
-    }
-
+bool FreqViewGLPainter::drawColumnsOrSelection(SpectrogramFrame& frame, const Options::AnalyzerDisplayType& display,
+                                               const ShownMarks& marks, bool fresh)
+{
+    const AcceptedRing& ring = model->columnStore().acceptedRing;
     // A generation change rebuilds the texture for the frame's geometry.
     const bool reset = frame.builtGeneration != textureGeneration;
     if (reset && pitchLine->texture && display.colorPitchByFrequency) {
         pitchLine->texture.reset();
         pitchLine->setTextured(false);
     }
-    QOpenGLFunctions* f = glFunctions();
     if (display.displaySpectrogram && session->soundLength() > 0 && !ring.range.isEmpty()) {
         layer.reliefStrength = display.reliefStrength;
-        if (!layer.paint(frame, selectionColumns, ring.ringLength, fresh ? frame.ringOffset : ring.ringOffset,
+        if (!layer.paint(frame, marks.selectionColumns, ring.ringLength, fresh ? frame.ringOffset : ring.ringOffset,
                          ring.range, reset))
-            return;
+            return false;
         textureGeneration = frame.builtGeneration;
-    } else if (!selection.isEmpty()) {
+    } else if (!marks.selection.isEmpty()) {
+        // Without the spectrogram the selection is a band of its own colour.
         lines.bind(true);
-        const double scale = double(length) / std::max(1, ring.range.length());
-        const float a = float(selectionStart * scale);
-        const float b = float(selectionEnd * scale);
+        const double scale = double(timeExtent()) / std::max(1, ring.range.length());
+        const float a = float(marks.start * scale);
+        const float b = float(marks.end * scale);
         if (frequencyVertical)
             addVerticalBand(lines, a, b, selectedBackground);
         else
             addHorizontalBand(lines, a, b, selectedBackground);
         lines.upload();
-        if (f)
+        if (QOpenGLFunctions* f = glFunctions())
             f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
         lines.release();
     }
+    return true;
+}
 
-    PitchTrackSource* track = session->pitchTrack();
-    if (track)
-        track->sliceMapping(shownFrames, g, sliceMapping);
-    // Vibrato cycles as stripes across the time axis.
-    stripes.slicePositions = display.showVibratoCycles && track ? track->vibratoCycles() : nullptr;
-    stripes.sliceMapping = stripes.slicePositions ? &sliceMapping : nullptr;
-
+void FreqViewGLPainter::markCycleUnderPointer(PitchTrackSource* track, int framesPerColumn, int columnShift,
+                                              ShownMarks& marks)
+{
     // Without a selection, the vibrato cycle under the pointer is marked like one.
-    bool edgesShown = !selection.isEmpty();
-    if (!edgesShown && track && input.useHoverCursor && session->vibratoReadoutActive()
-        && options.vibratoDisplay.highlightCurrentCycle && g > 0) {
+    const Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    const FreqViewModelInput& input = session->inputModel();
+    if (!marks.edgesShown && track && input.useHoverCursor && session->vibratoReadoutActive()
+        && options.vibratoDisplay.highlightCurrentCycle && framesPerColumn > 0) {
         const FrameRange cycle = track->currentCycleFrames();
         if (!cycle.isEmpty()) {
-            selectionStart = double(cycle.start) / g - ring.range.start + columnShift;
-            selectionEnd = double(cycle.end) / g - ring.range.start + columnShift;
-            edgesShown = true;
+            const int start = model->columnStore().acceptedRing.range.start;
+            marks.start = double(cycle.start) / framesPerColumn - start + columnShift;
+            marks.end = double(cycle.end) / framesPerColumn - start + columnShift;
+            marks.edgesShown = true;
         }
     }
-    currentCycleShown = edgesShown && selection.isEmpty();
+    currentCycleShown = marks.edgesShown && marks.selection.isEmpty();
+}
 
-    if (!display.displaySpectrogram)
-        stripes.update(converter, frequencyVertical, backgroundDrawer, nullptr);
-
-    // Range edges and cursors.
+void FreqViewGLPainter::drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift)
+{
+    const AcceptedRing& ring = model->columnStore().acceptedRing;
     lines.bind(true);
     LineSinkPen pen{&lines, selectionColour, selectionWidth * 0.5f};
-    const double columnPixels = double(length) / std::max(1, ring.range.length());
+    const double columnPixels = double(timeExtent()) / std::max(1, ring.range.length());
     auto edge = [&](double column) {
         if (column < 0.0)
             return;
@@ -325,41 +357,45 @@ void FreqViewGLPainter::paintUpdate(SpectrogramFrame& frame)
             pen.addHorizontalBar(p);
     };
     const FrameRange ltas = session->ltasRange();
-    if (!ltas.isEmpty() && !(ltas == selection) && g > 0) {
-        edge(double(ltas.start) / g - ring.range.start + columnShift);
-        edge(double(ltas.end) / g - ring.range.start + columnShift);
+    if (!ltas.isEmpty() && !(ltas == marks.selection) && framesPerColumn > 0) {
+        edge(double(ltas.start) / framesPerColumn - ring.range.start + columnShift);
+        edge(double(ltas.end) / framesPerColumn - ring.range.start + columnShift);
     }
-    if (edgesShown) {
-        edge(selectionStart);
-        edge(selectionEnd);
+    if (marks.edgesShown) {
+        edge(marks.start);
+        edge(marks.end);
     }
     parent->drawCursors(lines, 0.0f, false, 0.0f);
     lines.upload();
+    QOpenGLFunctions* f = glFunctions();
     if (f && !lines.indices().empty())
         f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
     lines.release();
+}
 
-    peakDotCount = 0;
-    if (display.displaySpectrogramPeaks)
-        drawPeakDots(frame);
-
+void FreqViewGLPainter::drawPitchLines(const Options::AnalyzerDisplayType& display, PitchTrackSource* track,
+                                       bool fresh)
+{
     if (!display.pitchOnSpectrogram() && !display.showMeanPitchLine)
         return;
+    // The lines wait for the first columns, so that they appear with them.
     if (fresh)
         pitchReady = true;
     if (!pitchReady || !track)
         return;
     if (display.colorPitchByFrequency && !pitchLine->texture)
         buildPitchColourTexture(converter);
+    // Thinned-out slices are drawn as dots where instancing is available.
+    const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable;
     if (display.pitchOnSpectrogram()) {
-        pitchAsDots = sliceMapping.sliceStep != 1 && instancingAvailable;
+        pitchAsDots = thinned;
         if (pitchAsDots)
             drawPitchDots(track->pitchValues(), pitchColour, pitchWidth);
         else
             drawPitchTrack(track->pitchValues(), pitchColour, pitchWidth);
     }
     if (display.showMeanPitchLine) {
-        if (sliceMapping.sliceStep != 1 && instancingAvailable)
+        if (thinned)
             drawPitchDots(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
         else
             drawPitchTrack(track->meanPitchValues(), meanPitchColour, meanPitchWidth);

@@ -24,6 +24,10 @@ class FreqViewSession;
 class SmoothLineProgram;
 class SpectrogramFrame;
 class ColorGradientModel;
+class PitchTrackSource;
+namespace Options {
+class AnalyzerDisplayType;
+}
 
 // The colour-map entry (0..4095) of a pitch: the colour depends only on the pitch class, 110 Hz
 // at 0 and 220 Hz at 4095.
@@ -100,7 +104,31 @@ private:
         void draw(int indexCount) override;
     };
 
+    // Where a frame's selection (or the vibrato cycle marked in its place) lies, in columns from
+    // the accepted range's start with the frame's shift.
+    struct ShownMarks
+    {
+        FrameRange selection;
+        FrameRange selectionColumns;
+        double start = 0.0;
+        double end = 0.0;
+        bool edgesShown = false;
+    };
+
     void initialiseGL();
+    // The steps of paintUpdate, in their order.
+    void applyDisplayOptions(const Options::AnalyzerDisplayType& display);
+    // Sets the shown frames, time axis and frequency scale; returns the column shift.
+    int placeShownFrames(const SpectrogramFrame& frame);
+    ShownMarks selectionMarks(int framesPerColumn, int columnShift) const;
+    // False when the column texture could not be drawn (nothing more is drawn then).
+    bool drawColumnsOrSelection(SpectrogramFrame& frame, const Options::AnalyzerDisplayType& display,
+                                const ShownMarks& marks, bool fresh);
+    void markCycleUnderPointer(PitchTrackSource* track, int framesPerColumn, int columnShift, ShownMarks& marks);
+    void drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift);
+    void drawPitchLines(const Options::AnalyzerDisplayType& display, PitchTrackSource* track, bool fresh);
+    // The pane's extent along the time axis.
+    int timeExtent() const { return frequencyVertical ? width : height; }
     void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
     void drawPeakDots(const SpectrogramFrame& frame);

@@ -16,6 +16,7 @@
 #include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/FrequencyViewHarmonicLabels.h"
+#include "views/SpectrumGLPainter.h"
 #include "views/ViewSession.h"
 #include "views/states/FreqViewStates.h"
 #include "widgets/CursorManager.h"
@@ -29,7 +30,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace FrequencyViewDetail {
 
@@ -708,41 +712,168 @@ void FrequencyViewSpectrum::harmonicLabelPlaces(const float* levels, int bins, d
     }
 }
 
+bool SpectrumPixels::sameAs(const SpectrumPixels& other) const
+{
+    if (!valid || !other.valid || width != other.width || height != other.height || vertical != other.vertical
+        || centre != other.centre || scale != other.scale || parts != other.parts || pointCount != other.pointCount
+        || firstPosition != other.firstPosition || lastPosition != other.lastPosition || curves != other.curves
+        || pitchPixel != other.pitchPixel || note != other.note || cents != other.cents
+        || std::strcmp(pitchText, other.pitchText) != 0 || std::strcmp(levelText, other.levelText) != 0
+        || labelCount != other.labelCount)
+        return false;
+    for (int i = 0; i < labelCount; ++i)
+        if (labels[i].harmonic != other.labels[i].harmonic || labels[i].tick != other.labels[i].tick
+            || labels[i].label != other.labels[i].label)
+            return false;
+    return true;
+}
+
+namespace FrequencyViewDetail {
+
+// The pixel across the intensity axis of a curve value in device coordinates; far values are held
+// well off the pane, where they still steer the curve's slope into it.
+std::int32_t intensityPixelOf(double ndc, int extent)
+{
+    const double pixel = (ndc + 1.0) * 0.5 * extent;
+    if (std::isnan(pixel))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(std::lround(std::clamp(pixel, -1.0e6, 1.0e6)));
+}
+
+void appendCurvePixels(const std::vector<float>& values, const SpectrumIntensityTransform& t, int extent,
+                       std::vector<std::int32_t>& out)
+{
+    for (const float v : values)
+        out.push_back(intensityPixelOf(t.toNdc(v), extent));
+}
+
+} // namespace FrequencyViewDetail
+
+void FrequencyViewSpectrum::placeHarmonicLabels(const SpectrumResult* r)
+{
+    harmonicPlaces.clear();
+    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    const FreqViewModelSpectrum* model = viewSession->spectrumModel();
+    if (!r || !display.harmonicsLabel || !display.displaySpectrum || !model || !HarmonicLabels::exists())
+        return;
+    const HarmonicLabels& labels = HarmonicLabels::instance();
+    if (!labels.prepared || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
+        || !(model->sampleRate > 0.0))
+        return;
+    const QSizeF tickSize = labels.tick(drawingContext.frequencyVertical).size();
+    const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
+    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, labels.spaceWidth,
+                        labels.gap, harmonicPlaces, tickSize.toSize());
+}
+
+bool FrequencyViewSpectrum::reduceToPixels(SpectrumResult& r, bool map, SpectrumPixels& out)
+{
+    using namespace FrequencyViewDetail;
+    out.valid = false;
+    auto* spectrumPainter = dynamic_cast<SpectrumGLPainter*>(painter.get());
+    FreqViewModelSpectrum* model = viewSession->spectrumModel();
+    if (!spectrumPainter || !model)
+        return false;
+    // What the painter draws of r, as it decides it.
+    const Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
+    const bool vertical = drawingContext.frequencyVertical;
+    const SpectrumIntensityTransform t = spectrumPainter->intensityTransform();
+    const int extent = vertical ? width : height;
+    const BinToRowMap& binMap = model->binMap;
+    const bool spectrumShown = display.displaySpectrum && !r.spectrum.empty() && r.minimum < r.maximum;
+    const bool secondShown = spectrumShown && display.unfilteredSpectrum && !r.secondSpectrum.empty();
+    const bool smoothedShown = display.displaySmoothedCurve && !r.display.empty();
+    out.width = width;
+    out.height = height;
+    out.vertical = vertical;
+    out.centre = t.centre;
+    out.scale = t.scale;
+    out.parts = (spectrumShown ? 1u : 0u) | (secondShown ? 2u : 0u) | (smoothedShown ? 4u : 0u)
+        | (display.spectrumType2 & 0xffu) << 8;
+    out.pointCount = binMap.pointCount();
+    out.firstPosition = binMap.pointPosition.empty() ? 0.0f : binMap.pointPosition.front();
+    out.lastPosition = binMap.pointPosition.empty() ? 0.0f : binMap.pointPosition.back();
+    out.curves.clear();
+    if (spectrumShown) {
+        if (map)
+            r.mapSpectrum(binMap);
+        appendCurvePixels(r.mappedSpectrum, t, extent, out.curves);
+        if (secondShown) {
+            if (map)
+                r.mapSecond(binMap);
+            appendCurvePixels(r.mappedSecond, t, extent, out.curves);
+        }
+    }
+    if (smoothedShown) {
+        if (map)
+            r.mapDisplay(binMap);
+        appendCurvePixels(r.mappedDisplay, t, extent, out.curves);
+    }
+    // The pitch mark and the read-out under the cursors.
+    const float pitch = display.pitchOnSpectrum() && r.pitch > 0.0 ? float(r.pitch) : 0.0f;
+    out.pitchPixel = pitch > 0.0f ? static_cast<std::int32_t>(std::lround(frequencyConverter->toPixelExact(pitch))) : -1;
+    out.note = 0;
+    out.cents = 0;
+    out.pitchText[0] = '\0';
+    out.levelText[0] = '\0';
+    if (display.showsSecondSpectrumCursorInfo()) {
+        if (pitch > 0.0f) {
+            noteAndCents(pitch, out.note, out.cents);
+            std::snprintf(out.pitchText, sizeof out.pitchText, "%.*f", int(options.analyzerData.freqDisplayDigits),
+                          double(pitch));
+        }
+        if (r.peak > 0.0f)
+            std::snprintf(out.levelText, sizeof out.levelText, "%.3f",
+                          std::clamp(20.0 * std::log10(double(r.peak)), -150.0, 0.0));
+    }
+    placeHarmonicLabels(&r);
+    out.labelCount = std::min(int(harmonicPlaces.size()), SpectrumPixels::MaxLabels);
+    std::copy_n(harmonicPlaces.begin(), out.labelCount, out.labels);
+    out.valid = true;
+    return true;
+}
+
 void FrequencyViewSpectrum::spectrumUpdated()
 {
-    if (const FreqViewModelSpectrum* model = viewSession ? viewSession->spectrumModel() : nullptr) {
+    FreqViewModelSpectrum* model = viewSession ? viewSession->spectrumModel() : nullptr;
+    if (model) {
         const std::uint64_t version = model->frontVersion.load();
         if (version == spectrumVersionAsked)
             return;
         spectrumVersionAsked = version;
+        // Drawn at this pane's resolution, the new spectrum may look just like the one shown.
+        if (drawnPixels.valid && reduceToPixels(*model->frontBuffer(), true, newPixels)
+            && newPixels.sameAs(drawnPixels))
+            return;
     }
     invalidateOwnArea();
+}
+
+void FrequencyViewSpectrum::paintGL()
+{
+    FrequencyView::paintGL();
+    FreqViewModelSpectrum* model = viewSession->spectrumModel();
+    // The painter mapped the curves it drew; they are read as they are.
+    if (!model || !reduceToPixels(*model->frontBuffer(), false, drawnPixels))
+        drawnPixels.valid = false;
 }
 
 void FrequencyViewSpectrum::paintOverlay(QPainter* p)
 {
     FrequencyView::paintOverlay(p);
-    const Options::AnalyzerDisplayType& display = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     FreqViewModelSpectrum* model = viewSession->spectrumModel();
-    if (!p || !display.harmonicsLabel || !display.displaySpectrum || !model || !HarmonicLabels::exists())
-        return;
-    const HarmonicLabels& labels = HarmonicLabels::instance();
-    if (!labels.prepared)
-        return;
-    SpectrumResult* r = model->frontBuffer();
-    if (!r || r->spectrum.empty() || int(r->spectrum.size()) != model->binCount || !(r->pitch > 0.0)
-        || !(model->sampleRate > 0.0))
+    if (!p || !model)
         return;
     // Every frame only places the texts laid out once: no text is measured or laid out and the
     // labels allocate nothing (the places' vector keeps its room for all sixteen).
+    placeHarmonicLabels(model->frontBuffer());
+    if (harmonicPlaces.empty())
+        return;
+    const HarmonicLabels& labels = HarmonicLabels::instance();
     const bool vertical = drawingContext.frequencyVertical;
     const QStaticText& tick = labels.tick(vertical);
     const QSizeF tickSize = tick.size();
-    const double binsPerHz = model->binCount / (model->sampleRate / 2.0);
-    harmonicLabelPlaces(r->spectrum.data(), int(r->spectrum.size()), r->pitch, binsPerHz, labels.spaceWidth,
-                        labels.gap, harmonicPlaces, tickSize.toSize());
-    if (harmonicPlaces.empty())
-        return;
     p->save();
     // The texts were laid out in this font; a painter in another one would lay them out again.
     p->setFont(labels.font);

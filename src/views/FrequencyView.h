@@ -22,6 +22,7 @@
 #include <vector>
 
 class QWheelEvent;
+struct SpectrumResult;
 struct FilterControlLayout;
 struct FilterPane;
 
@@ -239,6 +240,39 @@ struct HarmonicLabelPlace
     QPoint label;  // top-left of the label
 };
 
+// What a spectrum pane shows of one spectrum, reduced to the pane's pixels: each shown curve's
+// pixel across the intensity axis at every display point, the pitch mark's pixel, the values the
+// read-out writes and the harmonic labels' places, with what the reduction was made with. Two
+// spectra that reduce alike draw alike. The lists keep their room between spectra.
+struct SpectrumPixels
+{
+    static constexpr int MaxLabels = 16;
+
+    bool valid = false;
+    // What the reduction depends on besides the spectrum.
+    int width = 0;
+    int height = 0;
+    bool vertical = true;
+    double centre = 0.0;
+    double scale = 0.0;
+    unsigned parts = 0;
+    int pointCount = 0;
+    float firstPosition = 0.0f;
+    float lastPosition = 0.0f;
+    // The curves one after another.
+    std::vector<std::int32_t> curves;
+    std::int32_t pitchPixel = -1;
+    // The read-out: the note and cents of the pitch, the pitch and level as written.
+    int note = 0;
+    long cents = 0;
+    char pitchText[48] = {};
+    char levelText[48] = {};
+    int labelCount = 0;
+    HarmonicLabelPlace labels[MaxLabels] = {};
+
+    bool sameAs(const SpectrumPixels& other) const;
+};
+
 class FrequencyViewSpectrum : public FrequencyView, public SpectrumUpdateUIListener
 {
     Q_OBJECT
@@ -253,8 +287,15 @@ public:
 
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
-    // A new spectrum that draws like the one shown (a steady input) asks for no picture.
+    // A new spectrum that draws like the one shown (a steady input, or one that differs only
+    // below the pane's pixels) asks for no picture.
     void spectrumUpdated() override;
+    // Draws the pane and keeps what it drew reduced to its pixels.
+    void paintGL() override;
+    // Reduces the spectrum r as this pane draws it; with `map` the curves are mapped to the
+    // display points first, else they are read as the painter mapped them. Allocates nothing
+    // once the lists have room. False when the pane has no spectrum painter.
+    bool reduceToPixels(SpectrumResult& r, bool map, SpectrumPixels& out);
     // The ruler labels, then the harmonic labels from the process-wide prepared texts.
     void paintOverlay(QPainter* painter) override;
     // The fonts changed: the harmonic labels are laid out again as well.
@@ -271,4 +312,11 @@ public:
     // The model's front-buffer count when this pane last asked for a picture of it.
     std::uint64_t spectrumVersionAsked = ~std::uint64_t(0);
     std::vector<HarmonicLabelPlace> harmonicPlaces;  // room for every harmonic from the start
+    // The last spectrum drawn and the newest one, reduced to the pane's pixels.
+    SpectrumPixels drawnPixels;
+    SpectrumPixels newPixels;
+
+private:
+    // Places the harmonic labels of r in harmonicPlaces (empty when none are shown).
+    void placeHarmonicLabels(const SpectrumResult* r);
 };

@@ -554,14 +554,21 @@ float FrequencyViewRenderer::playbackColumnPixel(int column) const
     return float(column * double(length) / std::max(1, session->inputModel().shownColumns.length()));
 }
 
-QString FrequencyViewRenderer::noteWithCents(double frequency)
+void FrequencyViewRenderer::noteAndCents(double frequency, int& note, long& cents)
 {
     const FrequencyConverter& converter = FrequencyConverter::instance();
-    const int n = converter.noteIndexOf(frequency);
+    note = converter.noteIndexOf(frequency);
     const double reference =
-        n > 156 ? std::pow(1.0594630943592953, n - 57) * converter.a1Freq() : converter.noteFrequency(n);
-    const long cents = std::lround(FrequencyViewRendererDetail::CentsPerLn * std::log(frequency / reference));
-    return converter.noteName(n) + QString::asprintf("%+2ldct", cents);
+        note > 156 ? std::pow(1.0594630943592953, note - 57) * converter.a1Freq() : converter.noteFrequency(note);
+    cents = std::lround(FrequencyViewRendererDetail::CentsPerLn * std::log(frequency / reference));
+}
+
+QString FrequencyViewRenderer::noteWithCents(double frequency)
+{
+    int n = 0;
+    long cents = 0;
+    noteAndCents(frequency, n, cents);
+    return FrequencyConverter::instance().noteName(n) + QString::asprintf("%+2ldct", cents);
 }
 
 void FrequencyViewRenderer::drawCursorReadout()

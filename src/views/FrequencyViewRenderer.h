@@ -124,6 +124,8 @@ public:
     void drawPitchReadout(float pitch, float amplitude);
     // The note and cents of a frequency ("A4+0ct"); the reference is the tempered note.
     static QString noteWithCents(double frequency);
+    // The note of a frequency and its distance from it in whole cents, as noteWithCents writes them.
+    static void noteAndCents(double frequency, int& note, long& cents);
     int frequencyPixel(double frequency) const;
     double intensityPixel(double decibels) const { return intensityAxis.toPixel(decibels); }
 
