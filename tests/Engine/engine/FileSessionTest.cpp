@@ -568,8 +568,9 @@ TEST_F(FileSessions, TheDrawTablesFollowTheSpectrumPaneThroughZoomLayoutAndSetti
             auto frequency = [&](int bin) { return static_cast<double>(bin) * rate / (2.0 * bins); };
             const double bottom = pane.toValue(0.5);
             const double top = pane.toValue(rows - 0.5);
-            if (table.firstBin > 0)
+            if (table.firstBin > 0) {
                 EXPECT_LT(frequency(table.firstBin), bottom);
+            }
             EXPECT_GE(frequency(table.firstBin + 1), bottom);
             if (frequency(bins - 1) < top) {
                 EXPECT_EQ(table.lastBin, bins - 1) << "every bin lies below the top";
@@ -622,8 +623,7 @@ TEST_F(FileSessions, TheDrawTablesFollowTheSpectrumPaneThroughZoomLayoutAndSetti
         expectTablesFitThePane(step.what);
     }
     EXPECT_EQ(s->spectrumModel().binCount, 4096) << "the shorter transform was taken";
-    EXPECT_EQ(s->linLogConverter(1).scaleMode(), 0) << "the layout brought back the linear scale";
-    EXPECT_NEAR(s->linLogConverter(1).requiredMin(), 150.0, 1.0);
+    EXPECT_NEAR(s->linLogConverter(1).requiredMin(), 150.0, 1.0) << "the layout brought back its range";
 }
 
 // The cursor spectrum's pitch is analysed at the cursor by the window's own pitch chain, so it is

@@ -573,6 +573,7 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
     };
     options.shortTermContent = O::ShortTermSpectrum | O::ShortTermMarkerSpectra;
     options.visibleFrequenciesOnly = true;
+    // One value column each: the 16 kHz table's frequencies are in column C.
     for (const Case& c : {Case{"0 to 1000 Hz from 0 Hz", 0.0, 1000.0, false},
                           Case{"300 to 1500 Hz from 0 Hz", 300.0, 1500.0, false},
                           Case{"300 to 1500 Hz from the bottom", 300.0, 1500.0, true},
@@ -590,7 +591,7 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
         const LinLogConverter& pane = session->linLogConverter(1);
         const double bottom = pane.toValue(0.5);
         const double top = pane.toValue(pane.pixelExtent() - 0.5);
-        for (const auto& [column, rate] : {std::pair{0, kRate}, std::pair{3, 2 * kRate}}) {
+        for (const auto& [column, rate] : {std::pair{0, kRate}, std::pair{2, 2 * kRate}}) {
             SCOPED_TRACE(rate);
             const BinToRowMap& table = session->drawTable(rate);
             EXPECT_EQ(table.rows, 180);
