@@ -488,13 +488,9 @@ void FileSessionCommandTarget::prepareForPlayback()
 
 void FileSessionCommandTarget::takeLayoutScale(const LinLogConverter& scale)
 {
-    // The spectrum thread analyses through the model's bin map, which the new scale rebuilds.
-    m_window.stopUpdateThreads();
-    // Each pane keeps its extent and orientation; the layout brings the range and the mode.
-    m_window.linLogConverter(0).assignKeepingView(scale);
-    m_window.linLogConverter(1).assignKeepingView(scale);
-    m_window.spectrumModel().setScale(m_window.linLogConverter(1));
-    m_window.freqViewModelInput().invalidate(FreqViewScaleChanged);
+    // Each pane keeps its extent and orientation; the layout brings the range and the mode, and
+    // the spectrum's bin tables follow.
+    m_window.setFrequencyScale(scale);
 }
 
 } // namespace FileManagerCommands

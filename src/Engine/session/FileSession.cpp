@@ -192,6 +192,8 @@ void followAnalyzers(FileSessionViewData& v, int peakCount)
         g.fixedCount = spectrum.fixedCount;
         g.peakCount = spectrum.peakCount;
         spectrum.setGeometry(g);
+        // The tables of other rates were made for the old bins.
+        v.drawTables.clear();
     }
 }
 
@@ -397,6 +399,17 @@ const FilterControlLayout& FileSession::overlayGeometry(int index, int size, boo
     }
     return staff.layout;
 }
+const BinToRowMap& FileSession::drawTable(int samplingRate)
+{
+    const FreqViewModelSpectrum& spectrum = view->spectrumModel;
+    if (samplingRate == static_cast<int>(spectrum.sampleRate))
+        return spectrum.binMap;
+    auto [table, made] = view->drawTables.try_emplace(samplingRate);
+    if (made)
+        table->second.init(spectrum.rows, spectrum.binCount, samplingRate, spectrum.scale, spectrum.fixedCount, 0);
+    return table->second;
+}
+
 FreqViewModelInput& FileSession::freqViewModelInput() const { return view->analysisInput; }
 FreqViewModelSpectrogram& FileSession::spectrogramModel() const { return view->spectrogramModel; }
 FreqViewModelSpectrum& FileSession::spectrumModel() const { return view->spectrumModel; }
@@ -1248,6 +1261,8 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     spectrum.sampleRate = v.spectrumAnalyzer.sampleRate();
     spectrum.scale = v.frequencyScales[1];
     v.spectrumModel.setGeometry(spectrum);
+    // The tables of other rates were made for the old height, bins or scale.
+    v.drawTables.clear();
 
     v.analysisInput.setFileLength(impl->fileManager->frameCount());
     v.analysisInput.invalidate(FreqViewRangeChanged);
@@ -1369,6 +1384,7 @@ void FileSession::setFrequencyScale(const LinLogConverter& converter)
     view->frequencyScales[0].assignKeepingView(converter);
     view->frequencyScales[1].assignKeepingView(converter);
     view->spectrumModel.setScale(view->frequencyScales[1]);
+    view->drawTables.clear();
     view->analysisInput.invalidate(FreqViewScaleChanged);
 }
 

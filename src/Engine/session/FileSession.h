@@ -18,6 +18,7 @@
 #include <vector>
 
 class AppEngine;
+class BinToRowMap;
 class CommandHistory;
 class Command;
 class EggHistoryAnalyzer;
@@ -68,7 +69,21 @@ public:
     virtual void activate() = 0;
 };
 
-class FileSession : public FileSessionHandle, public LTASParamSource
+// The frequency-to-row tables of a window's frequency views, by sampling rate: spectra of other
+// recordings (the averages of markers) are laid along the window's spectrum pane through them.
+class DrawTableSource
+{
+public:
+    // The table for spectra at the rate (whole Hz): the spectrum model's own at the window's rate,
+    // else one made on first use with the pane's height, bins and scale and kept until these
+    // change.
+    virtual const BinToRowMap& drawTable(int samplingRate) = 0;
+
+protected:
+    ~DrawTableSource() = default;
+};
+
+class FileSession : public FileSessionHandle, public DrawTableSource, public LTASParamSource
 {
 public:
     // A new window; with shareWith, a further window on that session's file.
@@ -88,6 +103,9 @@ public:
     void setLayoutRect(const QRect& rect, bool notify, bool flagB, int value) override;
     // Marks the file active in the database and this window as the last activated one.
     void activate() override;
+
+    // ---- DrawTableSource
+    const BinToRowMap& drawTable(int samplingRate) override;
 
     // ---- LTASParamSource
     const Options::AnalyzerData& analyzerData() override;

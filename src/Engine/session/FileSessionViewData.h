@@ -4,6 +4,7 @@
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/PitchAnalysisChain.h"
+#include "Engine/dsp/BinToRowMap.h"
 #include "Engine/engine/UICursorListener.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/ViewUpdateHub.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,10 @@ public:
     FreqViewModelInput analysisInput;
     FreqViewModelSpectrogram spectrogramModel;
     FreqViewModelSpectrum spectrumModel;
+    // The spectrum pane's frequency-to-row tables for spectra at other sampling rates (by rate in
+    // whole Hz), made from the spectrum model's height, bins and scale; emptied whenever those
+    // change (pane geometry, frequency scale).
+    std::map<int, BinToRowMap> drawTables;
     // The analysers of the spectrogram columns and of the short-term spectrum; set up for the
     // rate and the analysis settings by initializeAnalyzer.
     std::unique_ptr<FrequencyAnalyzer> spectrogramAnalyzer = std::make_unique<FrequencyAnalyzer>();

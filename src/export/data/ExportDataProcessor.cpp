@@ -699,10 +699,6 @@ void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool ma
     AppEngine* engine = session->appEngine();
     AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
     const bool logX = impl && impl->linLogConverter().scaleMode() == 1;
-    // The frequencies the session's frequency views show.
-    const LinLogConverter& scale = session->linLogConverter(0);
-    const double scaleLow = std::min(scale.toValue(scale.pixelStart()), scale.toValue(scale.pixelEnd()));
-    const double scaleHigh = std::max(scale.toValue(scale.pixelStart()), scale.toValue(scale.pixelEnd()));
 
     std::vector<ExportTable<double>> tables;
     std::map<int, size_t> tableOfRate;
@@ -755,10 +751,15 @@ void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool ma
             const double binWidth = source.rate / (2.0 * n);
             int v = 0;
             int e = n;
-            if (options.visibleFrequenciesOnly && scaleHigh > scaleLow) {
-                e = std::clamp(int(std::floor(scaleHigh / binWidth)) + 2, 0, n);
-                if (options.chartsUseCurrentScaleRanges)
-                    v = std::clamp(int(std::floor(scaleLow / binWidth)), 0, e);
+            if (options.visibleFrequenciesOnly) {
+                // The bins the session's frequency views show at this rate. A window whose panes
+                // were never laid out has no table yet and shows no range to cut to.
+                const BinToRowMap& shown = session->drawTable(rate);
+                if (shown.rows > 0 && shown.fixedCount == 0 && !shown.rowOfBin.empty()) {
+                    e = std::clamp(int(shown.lastBin), 0, n);
+                    if (options.chartsUseCurrentScaleRanges)
+                        v = std::clamp(int(shown.firstBin), 0, e);
+                }
             }
             std::vector<double> column;
             column.reserve(size_t(std::max(e - v, 0)));

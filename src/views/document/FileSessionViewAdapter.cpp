@@ -545,8 +545,10 @@ const BinToRowMap* FileSessionViewAdapter::averageMap(int bins, int rate)
     const FreqViewModelSpectrum& spectrum = session->spectrumModel();
     if (bins <= 0 || rate <= 0 || spectrum.rows <= 0)
         return nullptr;
-    if (bins == spectrum.binCount && rate == int(spectrum.sampleRate))
-        return &spectrum.binMap;
+    // The window's table for the rate, when the average has the bins it was made for.
+    const BinToRowMap& table = session->drawTable(rate);
+    if (bins == int(table.rowOfBin.size()) && table.fixedCount == 0)
+        return &table;
     const LinLogConverter& scale = spectrum.scale;
     const AverageMapGeometry now{spectrum.rows,        spectrum.fixedCount,  scale.scaleMode(), scale.scaledMin(),
                                  scale.scaledMax(),    scale.pixelExtent(),  scale.flipped()};

@@ -148,9 +148,9 @@ public:
     render::RulerLists* frequencyRulers() override { return rulerData(); }
 
 private:
-    // The bins of an average of `bins` values at `rate` along the spectrum pane: the spectrum
-    // model's own map when the sizes agree, else one kept per analysis size and rebuilt only when
-    // the pane's geometry changes.
+    // The bins of an average of `bins` values at `rate` along the spectrum pane: the window's
+    // table for the rate when the sizes agree, else one kept per analysis size and rebuilt only
+    // when the pane's geometry changes.
     const BinToRowMap* averageMap(int bins, int rate);
 
     struct AverageMapGeometry

@@ -3,7 +3,10 @@
 // embedded markers differ from the database's asks the application which to keep.
 #include "fakes/EngineFixture.h"
 
+#include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/dsp/BinToRowMap.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
@@ -19,6 +22,7 @@
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"
+#include "options/LinLogConverter.h"
 #include "options/OvertoneSlider.h"
 #include "options/SliderData.h"
 
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -527,6 +532,98 @@ TEST_F(FileSessions, TheWindowKeepsItsPanesBandControlLayoutsLaidOutWithThePanes
     layoutFilterControls(spectrum, 90, false, unit);
     EXPECT_TRUE(same(s->overlayGeometry(1, 90, false), spectrum));
     EXPECT_EQ(s->viewData()->staffLayouts[1].size, 90);
+}
+
+// The spectrum pane's bin tables: spectra at the window's own rate are drawn through the spectrum
+// model's map; those at other rates (the averages of markers on other recordings) through a table
+// kept per rate, which must follow the pane through every zoom, layout and settings change.
+TEST_F(FileSessions, TheDrawTablesFollowTheSpectrumPaneThroughZoomLayoutAndSettings)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeWav(path, std::string()));
+    Options::AnalyzerData& analysis = engine->options().analyzerData;
+    analysis.numPointsPerTransform = 4096;
+    analysis.numPointsPerHDTransform = 16384;
+    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
+    s->setViewGeometry(true, 300, 200, true, 150, 180);
+    AppEngineImplementation& engineImpl = *engine->implementation();
+    const QString layout = dir.filePath(QStringLiteral("wide.sliders"));
+
+    // Each table against the pane the spectrum is drawn in: its height, its bins, and the bins
+    // at its edges. A bin lies on row round(p); the first visible bin is the last one on row 0
+    // or below, the end bin the first one on the top row or above.
+    auto expectTablesFitThePane = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const FreqViewModelSpectrum& spectrum = s->spectrumModel();
+        const LinLogConverter& pane = s->linLogConverter(1);
+        const int rows = static_cast<int>(pane.pixelExtent());
+        EXPECT_EQ(&s->drawTable(kRate), &spectrum.binMap) << "the window's rate draws through the spectrum's map";
+        for (int rate : {kRate, 44100, 8000}) {
+            SCOPED_TRACE(rate);
+            const BinToRowMap& table = s->drawTable(rate);
+            const int bins = static_cast<int>(table.rowOfBin.size());
+            ASSERT_EQ(bins, spectrum.binCount);
+            EXPECT_EQ(table.rows, rows);
+            auto frequency = [&](int bin) { return static_cast<double>(bin) * rate / (2.0 * bins); };
+            const double bottom = pane.toValue(0.5);
+            const double top = pane.toValue(rows - 0.5);
+            if (table.firstBin > 0) {
+                EXPECT_LT(frequency(table.firstBin), bottom);
+            }
+            EXPECT_GE(frequency(table.firstBin + 1), bottom);
+            if (frequency(bins - 1) < top) {
+                EXPECT_EQ(table.lastBin, bins - 1) << "every bin lies below the top";
+            } else {
+                EXPECT_LT(frequency(table.lastBin - 1), top);
+                EXPECT_GE(frequency(table.lastBin), top);
+            }
+            // Bins on the rows the pane's scale puts them on (the map draws bottom-up, whatever
+            // the pane's orientation).
+            for (int bin : {table.firstBin + 1, (table.firstBin + table.lastBin) / 2, table.lastBin - 1})
+                EXPECT_EQ(table.rowOfBin[static_cast<size_t>(bin)], pane.toPixel(frequency(bin))) << bin;
+        }
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"zoom into 150 to 3000 Hz", [&] {
+             LinLogConverter zoomed = s->linLogConverter(1);
+             zoomed.setScaleMode(0, false);
+             zoomed.setRange(150.0, 3000.0, false);
+             engineImpl.commitFrequencyRangeChange(zoomed);
+             FileManagerCommands::SessionEditor(s->editingSession()).saveLayoutFile(layout.toStdWString());
+         }},
+        {"zoom into 500 to 1500 Hz", [&] {
+             LinLogConverter zoomed = s->linLogConverter(1);
+             zoomed.setRange(500.0, 1500.0, false);
+             engineImpl.commitFrequencyRangeChange(zoomed);
+         }},
+        {"a lower spectrum pane", [&] { s->setViewGeometry(true, 300, 200, false, 150, 97); }},
+        {"the logarithmic scale", [&] {
+             engineImpl.linLogConverter().setScaleMode(1, false);
+             engineImpl.linLogConverter().setRange(100.0, 3000.0, false);
+             engineImpl.commitScaleChange();
+         }},
+        {"a shorter transform", [&] {
+             analysis.numPointsPerHDTransform = 8192;
+             s->initializeAnalyzer();
+         }},
+        {"the saved layout loaded", [&] {
+             FileManagerCommands::SessionEditor(s->editingSession()).loadLayoutFile(layout.toStdWString());
+         }},
+    };
+    expectTablesFitThePane("the first layout");
+    for (const Step& step : steps) {
+        step.change();
+        expectTablesFitThePane(step.what);
+    }
+    EXPECT_EQ(s->spectrumModel().binCount, 4096) << "the shorter transform was taken";
+    EXPECT_NEAR(s->linLogConverter(1).requiredMin(), 150.0, 1.0) << "the layout brought back its range";
 }
 
 // The cursor spectrum's pitch is analysed at the cursor by the window's own pitch chain, so it is

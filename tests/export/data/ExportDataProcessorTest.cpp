@@ -7,6 +7,8 @@
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/dsp/BinToRowMap.h"
+#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
@@ -19,6 +21,7 @@
 #include "export/data/ExportDataProcessor.h"
 #include "foundation/StringTable.h"
 #include "options/ExportOptions.h"
+#include "options/LinLogConverter.h"
 
 #include <sndfile.h>
 
@@ -41,6 +44,7 @@
 #include <functional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ExportDataProcessorTestDetail {
@@ -558,24 +562,63 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
                                             "print(ws['B5'].value, '|', ws['E5'].value, '|', ws['A7'].value > 0)")),
               QStringLiteral("Spectrum | m440 | True"));
 
-    // Only what the frequency views show: from 0 Hz up to the visible top, the current spectrum alone.
-    ASSERT_TRUE(QFile::remove(path));
-    LinLogConverter& scale = session->linLogConverter(0);
-    scale.setScaleMode(0, true);
-    scale.setRange(0.0, 1000.0, false);
-    options.shortTermContent = O::ShortTermSpectrum;
+    // Only what the frequency views show: each rate's bins as the window's table for that rate
+    // lays them along the spectrum pane, from the first visible bin with the current scale ranges
+    // (else from 0 Hz) up to the end bin; zooming the views moves them.
+    struct Case
+    {
+        const char* what;
+        double low, high;
+        bool fromFirstVisible;
+    };
+    options.shortTermContent = O::ShortTermSpectrum | O::ShortTermMarkerSpectra;
     options.visibleFrequenciesOnly = true;
-    ExportDataProcessor(options, session).run();
-    WorkbookReading::Workbook visible(path);
-    ASSERT_EQ(visible.sheetNames(), QStringList{"Spectrum"});
-    EXPECT_EQ(visible.cell("Spectrum", "B5").text, QStringLiteral("Spectrum"));
-    EXPECT_DOUBLE_EQ(visible.cell("Spectrum", "A6").number(), 0.0);
-    int row = 5;
-    while (visible.cell("Spectrum", WorkbookReading::reference(row + 1, 0)).hasValue)
-        ++row;
-    const double top = visible.cell("Spectrum", WorkbookReading::reference(row, 0)).number();
-    EXPECT_GE(top, 1000.0 - binWidth8k);
-    EXPECT_LE(top, 1000.0 + 2 * binWidth8k);
+    // One value column each: the 16 kHz table's frequencies are in column C.
+    for (const Case& c : {Case{"0 to 1000 Hz from 0 Hz", 0.0, 1000.0, false},
+                          Case{"300 to 1500 Hz from 0 Hz", 300.0, 1500.0, false},
+                          Case{"300 to 1500 Hz from the bottom", 300.0, 1500.0, true},
+                          Case{"200 to 600 Hz from the bottom", 200.0, 600.0, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(path));
+        LinLogConverter zoomed = session->linLogConverter(1);
+        zoomed.setScaleMode(0, false);
+        zoomed.setRange(c.low, c.high, false);
+        engine->implementation()->commitFrequencyRangeChange(zoomed);
+        options.chartsUseCurrentScaleRanges = c.fromFirstVisible;
+        ExportDataProcessor(options, session).run();
+        WorkbookReading::Workbook visible(path);
+        ASSERT_EQ(visible.sheetNames(), QStringList{"Average_Spectrum"});
+        const LinLogConverter& pane = session->linLogConverter(1);
+        const double bottom = pane.toValue(0.5);
+        const double top = pane.toValue(pane.pixelExtent() - 0.5);
+        for (const auto& [column, rate] : {std::pair{0, kRate}, std::pair{2, 2 * kRate}}) {
+            SCOPED_TRACE(rate);
+            const BinToRowMap& table = session->drawTable(rate);
+            EXPECT_EQ(table.rows, 180);
+            const double binWidth = double(rate) / (2.0 * double(table.rowOfBin.size()));
+            int rows = 0;
+            while (visible.cell(sheet, WorkbookReading::reference(5 + rows, column)).hasValue)
+                ++rows;
+            ASSERT_GT(rows, 1);
+            const double first = visible.cell(sheet, WorkbookReading::reference(5, column)).number();
+            const double last = visible.cell(sheet, WorkbookReading::reference(4 + rows, column)).number();
+            EXPECT_NEAR(visible.cell(sheet, WorkbookReading::reference(6, column)).number() - first, binWidth, 1e-9);
+            // The rows are the table's bins [first visible or 0, end).
+            const int from = c.fromFirstVisible ? table.firstBin : 0;
+            EXPECT_EQ(rows, table.lastBin - from);
+            EXPECT_NEAR(first, from * binWidth, 1e-9);
+            // ... which are the bins the pane shows: the last one below the top row, and with the
+            // scale ranges the first one at the bottom row or below.
+            EXPECT_LT(last, top);
+            EXPECT_GE(last + binWidth, top);
+            if (c.fromFirstVisible) {
+                EXPECT_LT(first, bottom);
+                EXPECT_GE(first + binWidth, bottom);
+            } else {
+                EXPECT_DOUBLE_EQ(first, 0.0);
+            }
+        }
+    }
     model.smoothingKernel = nullptr;
 }
 
