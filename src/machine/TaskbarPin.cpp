@@ -1,19 +1,14 @@
 #include "machine/TaskbarPin.h"
 
 #include "foundation/Log.h"
-
-#include <QSettings>
+#include "foundation/StoredSettings.h"
 
 void requestTaskbarPin()
 {
-    const QString key = QStringLiteral("RequestTaskbarPin");
-    if (!QSettings().value(key, false).toBool())
+    if (!StoredSettings::RequestTaskbarPin.read())
         return;
-    // The flag goes before anything else, so that the request is answered once per flag.
-    {
-        QSettings settings;
-        settings.remove(key);
-        settings.sync();
-    }
+    // The flag goes (and reaches the file) before anything else, so that the request is answered
+    // once per flag.
+    StoredSettings::RequestTaskbarPin.remove();
     logWarning("Taskbar pinning is not supported on this system; the pin request was dropped");
 }

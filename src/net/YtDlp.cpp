@@ -3,9 +3,9 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/Downloader.h"
 #include "net/SandboxedProcessRunner.h"
-#include "options/ProgramObjects.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -329,7 +329,7 @@ bool YtDlp::webLinksEnabled()
     static const bool enabled = [] {
         QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QCoreApplication::organizationName(),
                          QCoreApplication::applicationName());
-        return system.value(QString::fromLatin1(ProgramConstants::enableWebLinksKey), 1).toBool();
+        return StoredSettings::EnableWebLinks.read(system);
     }();
     return enabled;
 }

@@ -54,7 +54,6 @@ inline constexpr const char* downloaderGroup = "VideoDownloader";
 inline constexpr const char* lastUpdateCheckKey = "LastUpdateCheck";
 inline constexpr const char* lastKnownFileSizeKey = "LastKnownFileSize";
 inline constexpr const char* lastKnownModifiedTimeKey = "LastKnownModifiedTime";
-inline constexpr const char* enableWebLinksKey = "EnableWebLinks";
 
 // A tool fetched from a public release service.
 struct ExternalToolInfo

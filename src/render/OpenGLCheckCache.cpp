@@ -65,7 +65,7 @@ bool confirmRenderer(QSettings& settings, const QString& renderer)
         return true;
     logPrintf(LogMessage, "The OpenGL renderer changed (%s); the OpenGL check runs again at the next start",
               qUtf8Printable(renderer));
-    settings.remove(QString::fromLatin1(StoredSettings::OpenGLCheckGroup));
+    StoredSettings::OpenGLCheckGroup.remove(settings);
     return false;
 }
 

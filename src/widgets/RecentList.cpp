@@ -1,7 +1,5 @@
 #include "widgets/RecentList.h"
 
-#include <QSettings>
-
 void RecentList::addToRecentList(const QString& text) const
 {
     QStringList list = entries();
@@ -9,10 +7,10 @@ void RecentList::addToRecentList(const QString& text) const
     list.prepend(text);
     while (list.size() > maxCount && !list.isEmpty())
         list.removeLast();
-    QSettings().setValue(settingsKey, list);
+    settingsKey.write(list);
 }
 
 QStringList RecentList::entries() const
 {
-    return QSettings().value(settingsKey).toStringList();
+    return settingsKey.read();
 }

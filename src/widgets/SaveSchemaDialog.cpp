@@ -4,6 +4,7 @@
 #include "foundation/LoadableFromXML.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
+#include "foundation/StoredSettings.h"
 #include "options/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -232,8 +232,7 @@ void SaveSchemaDialog::OnBnClickedExportToFile()
 {
     if (!profileToExport_)
         return;
-    QSettings settings;
-    const QString lastDir = settings.value(QStringLiteral("SaveSchemaDialog-lastDir")).toString();
+    const QString lastDir = StoredSettings::SaveSchemaDialogLastFolder.read();
     const QString name = schemaName();
     const QString proposal = lastDir.isEmpty() ? name : IO::withTrailingSeparator(lastDir) + name;
     const QString path = prompter().getSaveFileName(this, tr("Export File"), proposal, profileFileFilter());
@@ -242,7 +241,7 @@ void SaveSchemaDialog::OnBnClickedExportToFile()
 
     profileToExport_->description = description().toStdWString();
     profileToExport_->category = category().toStdWString();
-    settings.setValue(QStringLiteral("SaveSchemaDialog-lastDir"), QFileInfo(path).absolutePath());
+    StoredSettings::SaveSchemaDialogLastFolder.write(QFileInfo(path).absolutePath());
 
     try {
         const std::wstring typedName = name.toStdWString();

@@ -1,7 +1,5 @@
 #include "widgets/SettingsCheckBox.h"
 
-#include <QSettings>
-
 SettingsCheckBox::SettingsCheckBox(QWidget* parent) : QCheckBox(parent)
 {
 }
@@ -11,13 +9,12 @@ SettingsCheckBox::~SettingsCheckBox()
     store();
 }
 
-void SettingsCheckBox::setSettingsKey(const QString& settingsKey, bool defaultValue)
+void SettingsCheckBox::setSettingsKey(const StoredSettings::Key<bool>& settingsKey)
 {
     key = settingsKey;
-    defaultState = defaultValue;
     // Loading happens before the connection, so showing the stored state writes nothing back.
-    if (!key.isEmpty())
-        setChecked(QSettings().value(key, defaultValue).toBool());
+    if (!key.path().isEmpty())
+        setChecked(key.read());
     if (!connected) {
         connected = true;
         connect(this, &QCheckBox::stateChanged, this, [this](int) { store(); });
@@ -26,6 +23,6 @@ void SettingsCheckBox::setSettingsKey(const QString& settingsKey, bool defaultVa
 
 void SettingsCheckBox::store()
 {
-    if (!key.isEmpty())
-        QSettings().setValue(key, isChecked());
+    if (!key.path().isEmpty())
+        key.write(isChecked());
 }

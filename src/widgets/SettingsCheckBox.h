@@ -3,6 +3,8 @@
 // given, written on every change and once more when the box goes away. Without a key it never
 // touches the store. GUI thread only.
 
+#include "foundation/StoredSettings.h"
+
 #include <QCheckBox>
 #include <QString>
 
@@ -13,16 +15,15 @@ public:
     explicit SettingsCheckBox(QWidget* parent = nullptr);
     ~SettingsCheckBox() override;
 
-    // Shows the stored state under key (defaultValue when absent) without writing it back, then
-    // stores every later change.
-    void setSettingsKey(const QString& key, bool defaultValue);
-    const QString& settingsKey() const { return key; }
-    bool defaultValue() const { return defaultState; }
+    // Shows the stored state under key (its default when absent) without writing it back, then
+    // stores every later change. A key with an empty path is no key.
+    void setSettingsKey(const StoredSettings::Key<bool>& key);
+    const QString& settingsKey() const { return key.path(); }
+    bool defaultValue() const { return key.defaultValue(); }
 
 private:
     void store();
 
-    QString key;
-    bool defaultState = true;
+    StoredSettings::Key<bool> key{QString(), true};
     bool connected = false;
 };

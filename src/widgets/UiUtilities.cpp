@@ -1,5 +1,7 @@
 #include "widgets/UiUtilities.h"
 
+#include "foundation/StoredSettings.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -8,7 +10,6 @@
 #include <QLayout>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -52,18 +53,15 @@ void wrapToolTipsAsRichText(QObject* root)
 
 bool restoreDialogGeometry(QWidget* widget)
 {
-    QSettings settings;
-    settings.beginGroup(widget->objectName());
-    if (!settings.contains(QStringLiteral("geometry")))
+    const StoredSettings::Key<QByteArray> key = StoredSettings::dialogGeometry(widget->objectName());
+    if (!key.isStored())
         return false;
-    return widget->restoreGeometry(settings.value(QStringLiteral("geometry"), widget->saveGeometry()).toByteArray());
+    return widget->restoreGeometry(key.read());
 }
 
 void saveDialogGeometry(QWidget* widget)
 {
-    QSettings settings;
-    settings.beginGroup(widget->objectName());
-    settings.setValue(QStringLiteral("geometry"), widget->saveGeometry());
+    StoredSettings::dialogGeometry(widget->objectName()).write(widget->saveGeometry());
 }
 
 void restoreGeometryOrCenter(QDialog* dialog)

@@ -64,7 +64,7 @@ protected:
     QPushButton* saveAs = new QPushButton(&window);
     QCheckBox* useName = new QCheckBox(&window);
     Options::ExportDataOptions names;
-    RecentList recent{QStringLiteral("exportTestFolders"), 3};
+    RecentList recent{StoredSettings::Key<QStringList>("exportTestFolders"), 3};
     ExportFileNamesController* controller = nullptr;
     QTemporaryDir dir;
 };
@@ -144,7 +144,7 @@ TEST_F(ExportFileNamesControllerTest, LocationCheckCreatesFoldersAndReportsFault
 
 TEST_F(ExportFileNamesControllerTest, FillingTheRecentFoldersKeepsTheRecordingsFolder)
 {
-    QSettings().remove(recent.settingsKey);
+    recent.settingsKey.remove();
     recent.addToRecentList(QStringLiteral("/somewhere"));
     names.useRecordingFolder = true;
     controller->connectControls();
@@ -153,13 +153,13 @@ TEST_F(ExportFileNamesControllerTest, FillingTheRecentFoldersKeepsTheRecordingsF
     EXPECT_EQ(folderCombo->count(), 1);
     EXPECT_TRUE(useFolder->isChecked());
     EXPECT_TRUE(names.useRecordingFolder);
-    QSettings().remove(recent.settingsKey);
+    recent.settingsKey.remove();
 }
 
 TEST(RecentList, NewestFirstWithoutCopiesAndCutToItsLength)
 {
-    const RecentList list(QStringLiteral("recentListTest"), 3);
-    QSettings().remove(list.settingsKey);
+    const RecentList list(StoredSettings::Key<QStringList>("recentListTest"), 3);
+    list.settingsKey.remove();
     for (const char* folder : {"/a", "/b", "/c", "/a", "/d"})
         list.addToRecentList(QString::fromLatin1(folder));
     EXPECT_EQ(list.entries(), (QStringList{"/d", "/a", "/c"}));
@@ -171,7 +171,7 @@ TEST(RecentList, NewestFirstWithoutCopiesAndCutToItsLength)
     QCheckBox a(&window), b(&window);
     QPushButton c(&window), d(&window);
     ExportFileNames names;
-    RecentList recent(QStringLiteral("recentListTest"), 3);
+    RecentList recent(StoredSettings::Key<QStringList>("recentListTest"), 3);
     ExportFileNamesController controller(&window, &combo, &c, &a, &edit, &d, &b, &names, &recent, QString(), {}, {});
     controller.fillFolderCombo();
     EXPECT_EQ(combo.count(), 3);

@@ -38,7 +38,7 @@ TEST(SettingsCheckBox, WithoutAKeyTheStoreIsNeverTouched)
     {
         SettingsCheckBox box;
         box.setChecked(true);
-        box.setSettingsKey(QString(), false);
+        box.setSettingsKey(StoredSettings::Key<bool>(QString(), false));
         box.click();
         EXPECT_FALSE(box.isChecked());
     }
@@ -48,10 +48,11 @@ TEST(SettingsCheckBox, WithoutAKeyTheStoreIsNeverTouched)
 TEST(SettingsCheckBox, ShowsTheStoredStateOrTheDefaultAndStoresChangesAndOnDestruction)
 {
     PrivateSettings settings;
-    const QString key = QStringLiteral("ExportDataDialog/KeepOpen");
+    const StoredSettings::Key<bool> stored("SettingsCheckBoxTest/KeepOpen", true);
+    const QString key = stored.path();
     {
         auto box = std::make_unique<SettingsCheckBox>();
-        box->setSettingsKey(key, true);
+        box->setSettingsKey(stored);
         EXPECT_TRUE(box->isChecked()) << "an absent key shows the default";
         EXPECT_FALSE(QSettings().contains(key)) << "loading writes nothing back";
         box->click();
@@ -63,7 +64,7 @@ TEST(SettingsCheckBox, ShowsTheStoredStateOrTheDefaultAndStoresChangesAndOnDestr
     }
     {
         SettingsCheckBox box;
-        box.setSettingsKey(key, true);
+        box.setSettingsKey(stored);
         EXPECT_FALSE(box.isChecked()) << "the stored state wins over the default";
     }
 }

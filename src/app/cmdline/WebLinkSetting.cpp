@@ -1,6 +1,6 @@
 #include "app/cmdline/WebLinkSetting.h"
 
-#include "options/ProgramObjects.h"
+#include "foundation/StoredSettings.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -13,7 +13,7 @@ bool setWebLinksEnabled(bool enable, QTextStream& out)
                      QCoreApplication::applicationName());
     bool written = system.isWritable();
     if (written) {
-        system.setValue(QString::fromLatin1(ProgramConstants::enableWebLinksKey), enable);
+        StoredSettings::EnableWebLinks.write(system, enable);
         system.sync();
         written = system.status() == QSettings::NoError;
     }

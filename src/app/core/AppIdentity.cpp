@@ -1,7 +1,8 @@
 #include "app/core/AppIdentity.h"
 
+#include "foundation/StoredSettings.h"
+
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace AppIdentity {
 
@@ -14,14 +15,12 @@ void setApplicationNames()
 
 bool readUseAngleSetting()
 {
-    QSettings settings;
-    return settings.value(QStringLiteral("useANGLE"), false).toBool();
+    return StoredSettings::UseAngle.read();
 }
 
 void writeUseAngleSetting(bool on)
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("useANGLE"), on);
+    StoredSettings::UseAngle.write(on);
 }
 
 } // namespace AppIdentity

@@ -32,6 +32,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
+#include "foundation/StoredSettings.h"
 #include "foundation/StringTable.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
@@ -50,7 +51,6 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMenu>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -350,9 +350,7 @@ bool CBrisantoGraphApp::event(QEvent* event)
 
 void CBrisantoGraphApp::clearCacheOnBuildChange()
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Settings"));
-    const int stored = settings.value(QStringLiteral("BuildNumber"), 0).toInt();
+    const int stored = StoredSettings::BuildNumber.read();
     if (stored != AppIdentity::buildNumber) {
         if (m_engine && m_engine->hasImplementation())
             m_engine->clearCacheFiles();
@@ -360,8 +358,7 @@ void CBrisantoGraphApp::clearCacheOnBuildChange()
                        .arg(stored)
                        .arg(AppIdentity::buildNumber));
     }
-    settings.setValue(QStringLiteral("BuildNumber"), AppIdentity::buildNumber);
-    settings.endGroup();
+    StoredSettings::BuildNumber.write(AppIdentity::buildNumber);
 }
 
 QString CBrisantoGraphApp::sampleFilesFolder()

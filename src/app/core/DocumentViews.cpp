@@ -11,6 +11,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/FFmpegProcessConverter.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
@@ -86,15 +87,13 @@ QString MainWindow::newRecordingName()
     QSettings settings;
     // What another process wrote while it held the semaphore is read, not an older cached copy.
     settings.sync();
-    settings.beginGroup(QStringLiteral("Settings"));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     int n = 0;
-    if (settings.value(QStringLiteral("LastDate")).toString() == today)
-        n = settings.value(QStringLiteral("FileNum"), DocumentViewsDetail::inProcessCounter).toInt();
+    if (StoredSettings::NewRecordingDate.read(settings) == today)
+        n = StoredSettings::NewRecordingNumber.readOr(settings, DocumentViewsDetail::inProcessCounter);
     DocumentViewsDetail::inProcessCounter = n + 1;
-    settings.setValue(QStringLiteral("FileNum"), n + 1);
-    settings.setValue(QStringLiteral("LastDate"), today);
-    settings.endGroup();
+    StoredSettings::NewRecordingNumber.write(settings, n + 1);
+    StoredSettings::NewRecordingDate.write(settings, today);
     // Written through before the semaphore goes, so that the next process reads this number.
     settings.sync();
     // The settings store reads its file again only when size or modification time changed, and
@@ -275,13 +274,13 @@ void MainWindow::setCurrentFile(const QString& path)
     QSettings settings;
     // However the file was opened (the dialog, the command line, the recent files, a drop), the
     // next open dialog starts in its folder.
-    settings.setValue(QStringLiteral("lastpath"), QFileInfo(path).absolutePath());
-    QStringList recent = settings.value(QStringLiteral("recentFileList")).toStringList();
+    StoredSettings::LastPath.write(settings, QFileInfo(path).absolutePath());
+    QStringList recent = StoredSettings::RecentFileList.read(settings);
     recent.removeAll(native);
     recent.prepend(native);
     while (recent.size() > 10)
         recent.removeLast();
-    settings.setValue(QStringLiteral("recentFileList"), recent);
+    StoredSettings::RecentFileList.write(settings, recent);
     updateRecentFileActions();
 }
 
@@ -301,8 +300,8 @@ void MainWindow::showOpenDialog(const QString& folder)
     for (int i = 0; i < files.size(); ++i) {
         if (!openFile(files[i], i + 1, int(files.size())))
             break;
-        settings.setValue(QStringLiteral("lastpath"), QFileInfo(files[i]).absolutePath());
-        settings.setValue(QStringLiteral("lastfile"), files[i]);
+        StoredSettings::LastPath.write(settings, QFileInfo(files[i]).absolutePath());
+        StoredSettings::LastFile.write(settings, files[i]);
     }
 }
 
@@ -316,8 +315,7 @@ void MainWindow::OnFileOpen()
     // Playback and recording stop before the dialog, not while the user is choosing.
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
         engine->stopAll(false);
-    QSettings settings;
-    QString folder = settings.value(QStringLiteral("lastpath")).toString();
+    QString folder = StoredSettings::LastPath.read();
     // Before anything was opened, the user's documents rather than the program's own folder.
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -2,13 +2,13 @@
 
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
+#include "foundation/StoredSettings.h"
 #include "machine/SystemInfoReport.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
-#include <QSettings>
 #include <QWidget>
 
 #include <array>
@@ -37,9 +37,6 @@ const std::array<Kind, 9> kinds = {{
     {QT_TRANSLATE_NOOP("LanguageManager", "Portuguese"), "Português", QLocale::Portuguese, QLocale::Brazil},
     {QT_TRANSLATE_NOOP("LanguageManager", "Japanese"), "日本語", QLocale::Japanese, QLocale::Japan},
 }};
-
-const QString group = QStringLiteral("application");
-const QString key = QStringLiteral("language");
 
 } // namespace LanguageManagerDetail
 
@@ -117,22 +114,16 @@ QString LanguageManager::languageCode(const QLocale& locale)
 
 void LanguageManager::loadSetting()
 {
-    QSettings settings;
-    settings.beginGroup(LanguageManagerDetail::group);
-    bool ok = false;
-    int kind = settings.value(LanguageManagerDetail::key).toInt(&ok);
-    settings.endGroup();
-    if (!ok || kind < 0 || kind > 9)
+    // A missing or unreadable value reads as 0, the system's language.
+    int kind = StoredSettings::Language.read();
+    if (kind < 0 || kind > 9)
         kind = 0;
     m_language = kind;
 }
 
 void LanguageManager::saveSetting() const
 {
-    QSettings settings;
-    settings.beginGroup(LanguageManagerDetail::group);
-    settings.setValue(LanguageManagerDetail::key, m_language);
-    settings.endGroup();
+    StoredSettings::Language.write(m_language);
 }
 
 bool LanguageManager::installTranslators(bool force)

@@ -52,7 +52,6 @@
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QWindow>

@@ -16,6 +16,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/SupportRequestUpload.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ProgramObjects.h"
@@ -30,7 +31,6 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QFontDatabase>
-#include <QSettings>
 #include <QSurfaceFormat>
 #include <QTextStream>
 #include <QTimer>
@@ -159,10 +159,9 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     sendWindowRequests();
     setOpenGLCheckKept(true);
     const bool openGL33 = isOpenGL33Available();
-    QSettings settings;
     // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a
     // software renderer multisampling multiplies the cost of every pane drawn.
-    const int samples = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
+    const int samples = StoredSettings::MsaaSamples.read();
     QSurfaceFormat format;
     if (openGL33) {
         format.setVersion(3, 3);

@@ -121,7 +121,7 @@ ExportImageDialog* ExportImageDialog::instance()
 }
 
 ExportImageDialog::ExportImageDialog(QWidget* parent)
-    : QDialog(parent), recentFolders(QStringLiteral("exportImageOutputFolder"), 10)
+    : QDialog(parent), recentFolders(StoredSettings::ExportImageOutputFolders, 10)
 {
     using namespace ExportImageDialogDetail;
     if (FileSession* session = currentSession())
@@ -131,8 +131,8 @@ ExportImageDialog::ExportImageDialog(QWidget* parent)
 
     setAttribute(Qt::WA_DeleteOnClose);
     setupUi();
-    m_openDestFolder->setSettingsKey(QStringLiteral("ExportImageDialog/OpenDestFolder"), true);
-    m_keepDialogOpen->setSettingsKey(QStringLiteral("ExportImageDialog/KeepOpen"), false);
+    m_openDestFolder->setSettingsKey(StoredSettings::ExportImageOpenDestFolder);
+    m_keepDialogOpen->setSettingsKey(StoredSettings::ExportImageKeepOpen);
     setWindowIcon(iconTile(iconStrip(3), 0));
     matchHeightToSizeHint(m_outputFolderControl, m_selectOutputFolderControl);
     matchHeightToSizeHint(m_outputFolderControl, m_selectFilenameControl);

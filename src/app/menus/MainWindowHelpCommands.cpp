@@ -7,6 +7,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/midi/SoundFontLookup.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/UpdateChecker.h"
 #include "net/ui/ComponentDownloads.h"
 #include "net/ui/NewVersionDialog.h"
@@ -98,14 +99,13 @@ void MainWindow::onUpdateCheckFinished()
     const int running = AppIdentity::buildNumber;
     const int latest = reply.value(QStringLiteral("latestVersion")).toMap().value(QStringLiteral("buildNumber")).toInt();
     QSettings settings;
-    const QDateTime lastCheck =
-        settings.value(QStringLiteral("lastUpdateCheck"), QDateTime(MainWindowUpdateDetail::runningBuildDate(), QTime(0, 0)))
-            .toDateTime();
-    const int lastChecked = m_newVersionDialog ? 0 : settings.value(QStringLiteral("lastCheckedBuild"), running).toInt();
+    const QDateTime lastCheck = StoredSettings::LastUpdateCheck.readOr(
+        settings, QDateTime(MainWindowUpdateDetail::runningBuildDate(), QTime(0, 0)));
+    const int lastChecked = m_newVersionDialog ? 0 : StoredSettings::LastCheckedBuild.readOr(settings, running);
     const QDateTime now = QDateTime::currentDateTime();
     // Written before anything is shown, whatever the user chooses.
-    settings.setValue(QStringLiteral("lastUpdateCheck"), now);
-    settings.setValue(QStringLiteral("lastCheckedBuild"), latest);
+    StoredSettings::LastUpdateCheck.write(settings, now);
+    StoredSettings::LastCheckedBuild.write(settings, latest);
     const CommandLineFlags& flags = CommandLineFlags::instance();
     bool offer = shouldOfferUpdate(running, lastChecked, latest, lastCheck, now, flags.forceUpdate);
     if (!offer && m_updateChecker->isManual() && latest > running)

@@ -6,13 +6,13 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/IO.h"
+#include "foundation/StoredSettings.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 namespace MainWindowListDetail {
 
@@ -98,7 +98,7 @@ void MainWindow::addRecentFileActions(QMenu* menu)
 
 void MainWindow::updateRecentFileActions()
 {
-    const QStringList files = QSettings().value(QStringLiteral("recentFileList")).toStringList();
+    const QStringList files = StoredSettings::RecentFileList.read();
     const int shown = std::min(static_cast<int>(files.size()), static_cast<int>(m_recentFileActions.size()));
     for (int i = 0; i < static_cast<int>(m_recentFileActions.size()); ++i) {
         QAction* action = m_recentFileActions[static_cast<size_t>(i)];
@@ -121,10 +121,9 @@ void MainWindow::openRecentFile(QAction* entry)
     if (path.isEmpty() || openFile(path, 0, 0))
         return;
     // A file that no longer opens goes from the list.
-    QSettings settings;
-    QStringList files = settings.value(QStringLiteral("recentFileList")).toStringList();
+    QStringList files = StoredSettings::RecentFileList.read();
     files.removeAll(QDir::toNativeSeparators(path));
-    settings.setValue(QStringLiteral("recentFileList"), files);
+    StoredSettings::RecentFileList.write(files);
     updateRecentFileActions();
 }
 

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
 
 void MainWindow::createMenuBar()
 {

@@ -2,8 +2,8 @@
 
 #include "Engine/database/CrashRecovery.h"
 #include "Engine/database/ProcessTable.h"
-#include "app/restore/WindowState.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,11 +110,10 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
     if (!reopenLastSession)
         return 0;
     QSettings settings;
-    settings.beginGroup(WindowState::groupName());
-    const QStringList files = settings.value(QStringLiteral("sessionFiles")).toStringList();
+    const QStringList files = StoredSettings::MainWindowSessionFiles.read(settings);
     logMessage(QStringLiteral("reopenSessionFiles: %1").arg(files.join(QLatin1Char(';'))));
     // A crash while reopening must not come back at the next start.
-    settings.setValue(QStringLiteral("sessionFiles"), QStringList());
+    StoredSettings::MainWindowSessionFiles.write(settings, QStringList());
     settings.sync();
 
     QStringList opened;
@@ -126,17 +125,16 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
         if (!m_host.openFile(path, i + 1, count))
             break;
         opened << path;
-        settings.setValue(QStringLiteral("sessionFiles"), opened);
+        StoredSettings::MainWindowSessionFiles.write(settings, opened);
         settings.sync();
     }
     m_host.closeProgress();
     logMessage(QStringLiteral("reopened %1 files").arg(opened.size()));
 
     m_host.applyStoredLayout();
-    const QString active = settings.value(QStringLiteral("activeSessionFile")).toString();
+    const QString active = StoredSettings::MainWindowActiveSessionFile.read(settings);
     if (!active.isEmpty())
         m_host.activateFile(active);
-    settings.endGroup();
     m_host.refreshDocuments();
     return static_cast<int>(opened.size());
 }

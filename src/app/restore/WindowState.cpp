@@ -1,6 +1,7 @@
 #include "app/restore/WindowState.h"
 
 #include "foundation/ScreenScale.h"
+#include "foundation/StoredSettings.h"
 #include "options/AuxWindowLayout.h"
 
 #include <QGuiApplication>
@@ -10,14 +11,18 @@
 
 #include <cmath>
 
+QString WindowState::groupName()
+{
+    return StoredSettings::MainWindowGroup.name();
+}
+
 void WindowState::restore(QMainWindow& window, MarkerPanel* panel)
 {
     QSettings settings;
-    settings.beginGroup(groupName());
-    window.restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
-    window.restoreState(settings.value(QStringLiteral("savestate")).toByteArray(), 0);
+    window.restoreGeometry(StoredSettings::MainWindowGeometry.read(settings));
+    window.restoreState(StoredSettings::MainWindowState.read(settings), 0);
     // "pos" is not applied: the geometry above already placed the window.
-    const QSize size = settings.value(QStringLiteral("size"), QSize()).toSize();
+    const QSize size = StoredSettings::MainWindowSize.read(settings);
     // The window may now lie on another screen.
     ScreenScale::invalidate();
     if (size.isEmpty()) {
@@ -31,39 +36,36 @@ void WindowState::restore(QMainWindow& window, MarkerPanel* panel)
         }
     }
     if (panel) {
-        panel->restoreSplitterState(settings.value(QStringLiteral("fileMarkerList")).toByteArray());
-        panel->setRecentSearches(settings.value(QStringLiteral("recentMarkerSearches")).toStringList());
+        panel->restoreSplitterState(StoredSettings::MainWindowMarkerListSplitter.read(settings));
+        panel->setRecentSearches(StoredSettings::MainWindowRecentMarkerSearches.read(settings));
     }
-    if (settings.value(QStringLiteral("maximized"), true).toBool())
+    if (StoredSettings::MainWindowMaximized.read(settings))
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
-    settings.endGroup();
 }
 
 void WindowState::save(const QMainWindow& window, const MarkerPanel* panel, const QStringList& sessionFiles,
                        const QString& activeSessionFile)
 {
     QSettings settings;
-    settings.beginGroup(groupName());
-    settings.setValue(QStringLiteral("geometry"), window.saveGeometry());
-    settings.setValue(QStringLiteral("savestate"), window.saveState(0));
-    settings.setValue(QStringLiteral("maximized"), window.isMaximized());
+    StoredSettings::MainWindowGeometry.write(settings, window.saveGeometry());
+    StoredSettings::MainWindowState.write(settings, window.saveState(0));
+    StoredSettings::MainWindowMaximized.write(settings, window.isMaximized());
     if (!window.isMaximized() && !window.isFullScreen()) {
-        settings.setValue(QStringLiteral("pos"), window.pos());
-        settings.setValue(QStringLiteral("size"), window.size());
+        StoredSettings::MainWindowPosition.write(settings, window.pos());
+        StoredSettings::MainWindowSize.write(settings, window.size());
     }
     if (panel) {
-        settings.setValue(QStringLiteral("fileMarkerList"), panel->splitterState());
-        settings.setValue(QStringLiteral("recentMarkerSearches"), panel->recentSearches());
+        StoredSettings::MainWindowMarkerListSplitter.write(settings, panel->splitterState());
+        StoredSettings::MainWindowRecentMarkerSearches.write(settings, panel->recentSearches());
     }
-    settings.setValue(QStringLiteral("sessionFiles"), sessionFiles);
-    settings.setValue(QStringLiteral("activeSessionFile"), activeSessionFile);
-    settings.endGroup();
+    StoredSettings::MainWindowSessionFiles.write(settings, sessionFiles);
+    StoredSettings::MainWindowActiveSessionFile.write(settings, activeSessionFile);
 }
 
 void WindowState::removeGroup()
 {
     QSettings settings;
-    settings.remove(groupName());
+    StoredSettings::MainWindowGroup.remove(settings);
     settings.sync();
 }
 

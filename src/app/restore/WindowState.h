@@ -28,7 +28,7 @@ public:
         virtual void setRecentSearches(const QStringList& searches) = 0;
     };
 
-    static QString groupName() { return QStringLiteral("mainwindow"); }
+    static QString groupName();
 
     // Reads the group into the window before it is shown: geometry and dock state, a first-start
     // placement at 75 % of the primary screen's available area when no normal size was ever

@@ -16,13 +16,13 @@
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
+#include "foundation/StoredSettings.h"
 #include "options/CommandIds.h"
 #include "options/ProgramObjects.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QRegion>
-#include <QSettings>
 
 namespace WindowDocksDetail {
 
@@ -158,16 +158,13 @@ void WindowDocks::createDocks()
     m_window->addDockWidget(Qt::RightDockWidgetArea, m_markerListPanel);
     note(m_markerListPanel);
 
-    if (QSettings().value(QStringLiteral("PlaceholderWidget"), false).toBool()) {
+    if (StoredSettings::PlaceholderWidget.read()) {
         m_placeholderDock = new PlaceholderWidget(m_window);
         m_placeholderDock->setObjectName(QStringLiteral("PlaceholderWidget"));
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_placeholderDock);
     }
 
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("mainwindow"));
-    const QByteArray state = settings.value(QStringLiteral("savestate")).toByteArray();
-    settings.endGroup();
+    const QByteArray state = StoredSettings::MainWindowState.read();
     // On a first run the panels share one tabbed area; a saved state places them on restore.
     if (state.isEmpty() && first) {
         for (QDockWidget* dock : later)

@@ -120,8 +120,8 @@ ExportDataDialog::ExportDataDialog(QWidget* parent) : QDialog(parent)
 
     setAttribute(Qt::WA_DeleteOnClose);
     setupUi();
-    m_openDestFolder->setSettingsKey(QStringLiteral("ExportDataDialog/OpenDestFolder"), true);
-    m_keepDialogOpen->setSettingsKey(QStringLiteral("ExportDataDialog/KeepOpen"), false);
+    m_openDestFolder->setSettingsKey(StoredSettings::ExportDataOpenDestFolder);
+    m_keepDialogOpen->setSettingsKey(StoredSettings::ExportDataKeepOpen);
     m_joinExportedAudio->hide();
 
     matchHeightToSizeHint(m_outputFolderControl, m_selectOutputFolderControl);

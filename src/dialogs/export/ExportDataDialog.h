@@ -128,7 +128,7 @@ private:
 
     FileSession* session = nullptr;
     Options::ExportDataOptions options;
-    RecentList recentFolders{QStringLiteral("exportDataOutputFolder"), 10};
+    RecentList recentFolders{StoredSettings::ExportDataOutputFolders, 10};
     bool initialised = false;
     bool statisticsNamed = false;
     std::unique_ptr<ExportFileNamesController> controller;

@@ -6,6 +6,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "foundation/StringTable.h"
 #include "options/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QScrollBar>
-#include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
@@ -191,7 +191,6 @@ struct CustomizeOtherOptionsCtrl::FillContext
     Options::BrisantoGraphOptions& options;
     DeviceOptionsManager& devices;
     SettingsPageHost* host;
-    QSettings& settings;
 };
 
 void CustomizeOtherOptionsCtrl::fillFromSettings()
@@ -206,8 +205,7 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     edited.clear();
 
     AppEngine& eng = engine();
-    QSettings settings;
-    const FillContext context{eng.options(), eng.deviceOptions(), SettingsPageHost::installed(), settings};
+    const FillContext context{eng.options(), eng.deviceOptions(), SettingsPageHost::installed()};
 
     languageIds = languageOrder;
     mp3PresetValues = {4, 3, 2, 1};
@@ -220,7 +218,7 @@ void CustomizeOtherOptionsCtrl::fillFromSettings()
     fillDisplayGroups(context);
     fillRecordingGroups(context);
     fillAudioGroups(context);
-    fillGraphicsGroup(context);
+    fillGraphicsGroup();
 
     updating = wasUpdating;
 }
@@ -421,15 +419,14 @@ void CustomizeOtherOptionsCtrl::fillAudioGroups(const FillContext& context)
     intEntry(meter, uiString(LevelPeakHistoryId), o.levelPeakHistorySecs, 1, 60);
 }
 
-void CustomizeOtherOptionsCtrl::fillGraphicsGroup(const FillContext& context)
+void CustomizeOtherOptionsCtrl::fillGraphicsGroup()
 {
     using namespace CustomizeOtherDetail;
-    QSettings& settings = context.settings;
 
     // Graphics Performance
-    graphicsCompatibilityAtFill = settings.value(QStringLiteral("useANGLE"), false).toBool();
+    graphicsCompatibilityAtFill = StoredSettings::UseAngle.read();
     // The same default as at start-up.
-    msaaAtFill = settings.value(QStringLiteral("MSAA-Samples"), 0).toInt();
+    msaaAtFill = StoredSettings::MsaaSamples.read();
     QtProperty* graphics = addGroupProperty(nullptr, tr("Graphics Performance"));
     m_graphicsCompatibility = addBoolProperty(graphics, tr("Use graphics compatibility mode"), graphicsCompatibilityAtFill);
     writers[m_graphicsCompatibility] = [](const QVariant&) {};
@@ -496,11 +493,10 @@ void CustomizeOtherOptionsCtrl::applyToSettings()
     }
 
     bool restartNotice = false;
-    QSettings settings;
     if (changed(m_graphicsCompatibility)) {
         const bool on = manager->value(m_graphicsCompatibility).toBool();
         if (on != graphicsCompatibilityAtFill) {
-            settings.setValue(QStringLiteral("useANGLE"), on);
+            StoredSettings::UseAngle.write(on);
             graphicsCompatibilityAtFill = on;
             restartNotice = true;
         }
@@ -508,7 +504,7 @@ void CustomizeOtherOptionsCtrl::applyToSettings()
     if (changed(m_msaa)) {
         const int count = msaaCounts[std::clamp(manager->value(m_msaa).toInt(), 0, 5)];
         if (count != msaaAtFill) {
-            settings.setValue(QStringLiteral("MSAA-Samples"), count);
+            StoredSettings::MsaaSamples.write(count);
             msaaAtFill = count;
             restartNotice = true;
         }

@@ -67,7 +67,7 @@ private:
     void fillDisplayGroups(const FillContext& context);
     void fillRecordingGroups(const FillContext& context);
     void fillAudioGroups(const FillContext& context);
-    void fillGraphicsGroup(const FillContext& context);
+    void fillGraphicsGroup();
     using Writer = std::function<void(const QVariant&)>;
 
     QtVariantProperty* boolEntry(QtProperty* group, const QString& name, bool& field);

@@ -19,6 +19,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "foundation/StoredSettings.h"
 #include "options/ProgramObjects.h"
 #include "widgets/CursorManager.h"
 #include "widgets/UiUtilities.h"
@@ -28,7 +29,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -123,9 +123,6 @@ AppEngine& engine()
 {
     return *AppEngine::global();
 }
-
-const char* geometryGroup = "optionsDialog";
-const char* geometryKey = "geometry";
 
 } // namespace OptionsSheetDetail
 
@@ -371,20 +368,14 @@ void OptionsSheet::closeEvent(QCloseEvent* event)
         focused->clearFocus();
     for (OptionsPage* page : m_pages)
         page->OnOK();
-    QSettings settings;
-    settings.beginGroup(QLatin1String(OptionsSheetDetail::geometryGroup));
-    settings.setValue(QLatin1String(OptionsSheetDetail::geometryKey), saveGeometry());
-    settings.endGroup();
+    StoredSettings::OptionsSheetGeometry.write(saveGeometry());
     event->accept();
 }
 
 void OptionsSheet::showEvent(QShowEvent* event)
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(OptionsSheetDetail::geometryGroup));
-    if (settings.contains(QLatin1String(OptionsSheetDetail::geometryKey)))
-        restoreGeometry(settings.value(QLatin1String(OptionsSheetDetail::geometryKey)).toByteArray());
-    settings.endGroup();
+    if (StoredSettings::OptionsSheetGeometry.isStored())
+        restoreGeometry(StoredSettings::OptionsSheetGeometry.read());
     resize(minimumSize());
     QDialog::showEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/midi/SoundFontLookup.h"
 #include "foundation/Log.h"
+#include "foundation/StoredSettings.h"
 #include "net/Downloader.h"
 #include "net/YtDlp.h"
 #include "net/ui/DownloadProgressDialog.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaEnum>
-#include <QSettings>
 
 namespace ComponentDownloadsDetail {
 
@@ -43,7 +43,7 @@ namespace ComponentDownloads {
 
 QString soundFontServerAddress()
 {
-    return QSettings().value(QStringLiteral("SoundFontServerAddress")).toString().trimmed();
+    return StoredSettings::SoundFontServerAddress.read().trimmed();
 }
 
 QString soundFontUrl(const QString& serverAddress)

@@ -3,6 +3,7 @@
 #include "net/ui/ComponentDownloads.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "foundation/StoredSettings.h"
 #include "net/AppContainerProcess.h"
 #include "net/YtDlp.h"
 #include "net/ui/DownloaderConsentDialog.h"
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QThreadPool>
 #include <QTimer>
@@ -521,11 +521,9 @@ void OpenVideolinkDialog::onFinishedEditingVideoLink()
 
 bool OpenVideolinkDialog::storedConfirmation(bool store, bool value)
 {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("Settings"));
-    const bool before = settings.value(QStringLiteral("hasConfirmedYTDL"), false).toBool();
+    const bool before = StoredSettings::WebVideoToolConfirmed.read();
     if (store)
-        settings.setValue(QStringLiteral("hasConfirmedYTDL"), value);
+        StoredSettings::WebVideoToolConfirmed.write(value);
     return before;
 }
 

@@ -160,6 +160,6 @@ private:
     std::map<QString, int64_t> m_formatSizes;
     QString m_preferredFormatId;
     QString m_targetPath;
-    RecentList m_recentFolders{QStringLiteral("mediaDownloadFolder"), 10};
+    RecentList m_recentFolders{StoredSettings::MediaDownloadFolders, 10};
     QString m_linkHint;
 };

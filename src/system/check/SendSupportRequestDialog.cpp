@@ -1,5 +1,6 @@
 #include "system/check/SendSupportRequestDialog.h"
 
+#include "foundation/StoredSettings.h"
 #include "machine/SystemInfoLog.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
@@ -35,7 +36,6 @@ public:
     {
         QCoreApplication::setApplicationName(QString::fromLatin1(kProduct));
         settings = std::make_unique<QSettings>();
-        settings->beginGroup(QStringLiteral("SendSupportRequest"));
     }
     ~ProgramSettings()
     {
@@ -244,8 +244,8 @@ void SendSupportRequestDialog::sendError(const QString& errorMsg, bool connectio
 void SendSupportRequestDialog::readSettings()
 {
     ProgramSettings settings;
-    QString name = (*settings).value(QStringLiteral("name")).toString();
-    const QString email = (*settings).value(QStringLiteral("email")).toString();
+    QString name = StoredSettings::SupportRequestName.read(*settings);
+    const QString email = StoredSettings::SupportRequestEmail.read(*settings);
     if (name.isEmpty())
         name = currentUserName();
     nameEdit->setText(name);
@@ -255,8 +255,8 @@ void SendSupportRequestDialog::readSettings()
 void SendSupportRequestDialog::writeSettings()
 {
     ProgramSettings settings;
-    (*settings).setValue(QStringLiteral("name"), nameEdit->text().trimmed());
-    (*settings).setValue(QStringLiteral("email"), emailEdit->text().trimmed());
+    StoredSettings::SupportRequestName.write(*settings, nameEdit->text().trimmed());
+    StoredSettings::SupportRequestEmail.write(*settings, emailEdit->text().trimmed());
 }
 
 void SendSupportRequestDialog::onClickTextLink(const QString& link)
