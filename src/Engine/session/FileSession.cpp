@@ -128,7 +128,7 @@ void layOutEggHistory(FileSessionViewData& v, FileSessionImplementation& s, EggH
     v.eggInput->invalidate(FreqViewGridChanged);
     v.eggInput->setDisplayMode(2, 0);
     SpectrogramStoreGeometry geometry;
-    geometry.flag = false;
+    geometry.frequencyVertical = false;
     geometry.columnCount = height;
     geometry.pixelRows = length;
     geometry.binCount = 256;
@@ -1231,7 +1231,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
 
     const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
     SpectrogramStoreGeometry columns;
-    columns.flag = spectrogramOrientation;
+    columns.frequencyVertical = spectrogramOrientation;
     columns.columnCount = spectrogramWidth;
     columns.pixelRows = spectrogramHeight;
     columns.binCount = v.spectrogramAnalyzer->binCount;
