@@ -92,17 +92,17 @@ const std::vector<ViewCommands::Rule>& table()
     using AD = Options::AnalyzerDisplayType;
     using Egg = Options::EggDisplaySettings;
     static const std::vector<ViewCommands::Rule> rules = {
-        {L"ID_VIEW_PIANO", &modeToggle<&AnalyzerDisplayMode::togglePiano>, 3},
-        {L"ID_VIEW_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, 3},
-        {L"ID_VIEW_SPECTRUM_PIANO", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, 3},
-        {L"ID_VIEW_SPECTRUM_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, 3},
+        {L"ID_VIEW_PIANO", &modeToggle<&AnalyzerDisplayMode::togglePiano>, EngineUpdateLayout},
+        {L"ID_VIEW_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, EngineUpdateLayout},
+        {L"ID_VIEW_SPECTRUM_PIANO", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, EngineUpdateLayout},
+        {L"ID_VIEW_SPECTRUM_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, EngineUpdateLayout},
         {L"ID_VIEW_VIBRATO",
          [](Context& c) {
              flipBit(c, Layout::VibratoViewBit);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         4},
+         EngineUpdateAll},
         // The short-term view's companion flag always follows it.
         {L"ID_VIEW_SHORTTERMAUDIO",
          [](Context& c) {
@@ -111,49 +111,49 @@ const std::vector<ViewCommands::Rule>& table()
              layout.setVisibilityBit(Layout::ShortTermEggBit, layout.isVisible(Layout::ShortTermAudioBit));
              return true;
          },
-         3},
-        {L"ID_VIEW_EGG_HISTORY", &toggleBit<Layout::EggHistoryBit>, 3},
-        {L"ID_VIEW_SECONDARYTIMESCALES", &toggleBit<Layout::SecondaryTimeScalesBit>, 3},
-        {L"ID_VIEW_COLORLEGEND", &toggleBit<Layout::ColorLegendBit>, 3},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", &toggleBit<Layout::TimelineAmplitudeScaleBit>, 3},
+         EngineUpdateLayout},
+        {L"ID_VIEW_EGG_HISTORY", &toggleBit<Layout::EggHistoryBit>, EngineUpdateLayout},
+        {L"ID_VIEW_SECONDARYTIMESCALES", &toggleBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
+        {L"ID_VIEW_COLORLEGEND", &toggleBit<Layout::ColorLegendBit>, EngineUpdateLayout},
+        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", &toggleBit<Layout::TimelineAmplitudeScaleBit>, EngineUpdateLayout},
         {L"ID_TOOLBAR_ANALYZER_SPECTRUM",
          [](Context& c) {
              c.options.toggleSpectrumPane();
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM",
          [](Context& c) {
              c.options.toggleSpectrogramPane();
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_SCALEHORIZONTAL_SPECTROGRAM",
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(false);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_SCALEVERTICAL_SPECTROGRAM",
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(true);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_SCALEHORIZONTAL_SPECTRUM",
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(false);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_SCALEVERTICAL_SPECTRUM",
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(true);
              return true;
          },
-         3},
-        {L"ID_TOOLBAR_SCALELINEAR", [](Context& c) { return setScaleMode(c, 0); }, 4},
-        {L"ID_TOOLBAR_SCALELOG", [](Context& c) { return setScaleMode(c, 1); }, 4},
+         EngineUpdateLayout},
+        {L"ID_TOOLBAR_SCALELINEAR", [](Context& c) { return setScaleMode(c, 0); }, EngineUpdateAll},
+        {L"ID_TOOLBAR_SCALELOG", [](Context& c) { return setScaleMode(c, 1); }, EngineUpdateAll},
         // The panes' hide entries act only on a pane that is shown.
         {L"ID_VIEW_HIDE_SHORTTERM_VIEW",
          [](Context& c) {
@@ -162,7 +162,7 @@ const std::vector<ViewCommands::Rule>& table()
              c.options.toggleSpectrumPane();
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_VIEW_HIDE_LONGTERM_VIEW",
          [](Context& c) {
              if ((c.options.analyzerDisplayMode & 2u) == 0)
@@ -170,60 +170,60 @@ const std::vector<ViewCommands::Rule>& table()
              c.options.toggleSpectrogramPane();
              return true;
          },
-         3},
-        {L"ID_VIEW_HIDE_STAFF_VIEW", &clearBit<Layout::StaffViewBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", &clearBit<Layout::SpectrumStaffViewBit>, 3},
-        {L"ID_VIEW_HIDE_PIANO", &clearBit<Layout::PianoBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", &clearBit<Layout::SpectrumPianoBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", &clearBit<Layout::SpectrumIntensityScaleBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", &clearBit<Layout::SpectrogramTimeScaleBit>, 3},
-        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", &clearBit<Layout::TimelineTimeScaleBit>, 3},
-        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", &clearBit<Layout::SecondaryTimeScalesBit>, 3},
-        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", &clearBit<Layout::FrequencyScaleBit>, 3},
-        {L"ID_VIEW_HIDE_WAVEFORM", &clearBit<Layout::WaveformBit>, 4},
-        {L"ID_VIEW_HIDE_TIMELINE", &clearBit<Layout::TimelineBit>, 3},
-        {L"ID_VIEW_HIDE_SHORTTERM_EGG", &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, 3},
-        {L"ID_VIEW_HIDE_EGG_HISTORY", &clearBit<Layout::EggHistoryBit>, 3},
+         EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_STAFF_VIEW", &clearBit<Layout::StaffViewBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", &clearBit<Layout::SpectrumStaffViewBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_PIANO", &clearBit<Layout::PianoBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", &clearBit<Layout::SpectrumPianoBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", &clearBit<Layout::SpectrumIntensityScaleBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", &clearBit<Layout::SpectrogramTimeScaleBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", &clearBit<Layout::TimelineTimeScaleBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", &clearBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", &clearBit<Layout::FrequencyScaleBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_WAVEFORM", &clearBit<Layout::WaveformBit>, EngineUpdateAll},
+        {L"ID_VIEW_HIDE_TIMELINE", &clearBit<Layout::TimelineBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SHORTTERM_EGG", &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_EGG_HISTORY", &clearBit<Layout::EggHistoryBit>, EngineUpdateLayout},
         {L"ID_VIEW_HIDE_VIBRATO_VIEW",
          [](Context& c) {
              c.options.windowLayout.setVisibilityBit(Layout::VibratoViewBit, false);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         4},
-        {L"ID_VIEW_HIDE_COLOR_LEGEND", &clearBit<Layout::ColorLegendBit>, 3},
-        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", &clearBit<Layout::SpectrogramMarkersBit>, 3},
-        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", &clearBit<Layout::TimelineMarkersBit>, 3},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", &toggleBit<Layout::SpectrogramMarkersBit>, 3},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", &toggleBit<Layout::TimelineMarkersBit>, 3},
-        {L"ID_DISPLAY_MEAN_PITCH", &toggleDisplay<&AD::showMeanPitchLine>, 3},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", &toggleDisplay<&AD::displaySmoothedCurve>, 3},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", &toggleDisplay<&AD::displaySmoothedAverageSpectra>, 3},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", &toggleDisplay<&AD::unfilteredSpectrum>, 3},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", &toggleDisplay<&AD::displaySpectrogramPeaks>, 3},
-        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES", &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, 3},
+         EngineUpdateAll},
+        {L"ID_VIEW_HIDE_COLOR_LEGEND", &clearBit<Layout::ColorLegendBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", &clearBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", &clearBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
+        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", &toggleBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
+        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", &toggleBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
+        {L"ID_DISPLAY_MEAN_PITCH", &toggleDisplay<&AD::showMeanPitchLine>, EngineUpdateLayout},
+        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", &toggleDisplay<&AD::displaySmoothedCurve>, EngineUpdateLayout},
+        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", &toggleDisplay<&AD::displaySmoothedAverageSpectra>, EngineUpdateLayout},
+        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", &toggleDisplay<&AD::unfilteredSpectrum>, EngineUpdateLayout},
+        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", &toggleDisplay<&AD::displaySpectrogramPeaks>, EngineUpdateLayout},
+        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES", &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, EngineUpdateLayout},
         // Through the engine: the resonance rulers and the windows' formant estimators follow.
         {L"ID_DISPLAY_RESONANCE_CURVE",
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE",
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         // The engine takes the current window's rulers and hands them to every window.
         {L"ID_RULERS_SYNC_ALL_WINDOWS",
          [](Context& c) {
              c.engine.setSyncRulersAcrossWindows(!c.options.syncRulersAcrossWindows);
              return true;
          },
-         0},
-        {L"ID_SHOW_CURRENT_NOTE", &toggleDisplay<&AD::trackPitchNoteDispatch>, 2},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", &toggleDisplay<&AD::harmonicsLabel>, 3},
+         EngineUpdateNone},
+        {L"ID_SHOW_CURRENT_NOTE", &toggleDisplay<&AD::trackPitchNoteDispatch>, EngineUpdateAnalyzers},
+        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", &toggleDisplay<&AD::harmonicsLabel>, EngineUpdateLayout},
         // Cursor information with nothing to write counts as not shown: the command then shows
         // all three read-outs of the second spectrum.
         {L"ID_SPECTRUMCONTEXT_WRITECURSORINFO",
@@ -234,24 +234,24 @@ const std::vector<ViewCommands::Rule>& table()
              d.setWriteCursorInfo(!shown);
              return true;
          },
-         3},
-        {L"ID_VIBRATO_CYCLES", &toggleDisplay<&AD::showVibratoCycles>, 4},
-        {L"ID_EGG_DISPLAY_AUDIO", &toggleEgg<&Egg::displayShortTermAudio>, 3},
-        {L"ID_EGG_DISPLAY_D_AUDIO", &toggleEgg<&Egg::displayShortTermDAudio>, 3},
-        {L"ID_EGG_DISPLAY_EGG", &toggleEgg<&Egg::displayShortTermEgg>, 3},
-        {L"ID_EGG_DISPLAY_D_EGG", &toggleEgg<&Egg::displayShortTermDEgg>, 3},
+         EngineUpdateLayout},
+        {L"ID_VIBRATO_CYCLES", &toggleDisplay<&AD::showVibratoCycles>, EngineUpdateAll},
+        {L"ID_EGG_DISPLAY_AUDIO", &toggleEgg<&Egg::displayShortTermAudio>, EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_D_AUDIO", &toggleEgg<&Egg::displayShortTermDAudio>, EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_EGG", &toggleEgg<&Egg::displayShortTermEgg>, EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_D_EGG", &toggleEgg<&Egg::displayShortTermDEgg>, EngineUpdateLayout},
         {L"ID_EGG_CQ_USE_DEGG_PEAKS",
          [](Context& c) {
              c.options.eggOptions.useDEGGPeaks = !c.options.eggOptions.useDEGGPeaks;
              return true;
          },
-         4},
-        {L"ID_EGG_HISTORY_CQ", &toggleEgg<&Egg::eggHistoryShowCQ>, 2},
-        {L"ID_EGG_HISTORY_DEGG_MAX", &toggleEgg<&Egg::eggHistoryShowMax>, 2},
-        {L"ID_EGG_HISTORY_DEGG_MIN", &toggleEgg<&Egg::eggHistoryShowMin>, 2},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowWavegram>, 3},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, 3},
-        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, 0},
+         EngineUpdateAll},
+        {L"ID_EGG_HISTORY_CQ", &toggleEgg<&Egg::eggHistoryShowCQ>, EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_DEGG_MAX", &toggleEgg<&Egg::eggHistoryShowMax>, EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_DEGG_MIN", &toggleEgg<&Egg::eggHistoryShowMin>, EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowWavegram>, EngineUpdateLayout},
+        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, EngineUpdateLayout},
+        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, EngineUpdateNone},
         // The resonance matrix is drawn from the overtone sliders: it brings one when there is none.
         {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX",
          [](Context& c) {
@@ -265,9 +265,9 @@ const std::vector<ViewCommands::Rule>& table()
              notifyCustomUI(c);
              return true;
          },
-         0},
+         EngineUpdateNone},
         {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS",
-         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, 0},
+         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, EngineUpdateNone},
     };
     return rules;
 }
@@ -288,7 +288,7 @@ bool ViewCommands::run(MainWindow& window, const wchar_t* identifier)
         if (std::wcscmp(rule.identifier, identifier) != 0)
             continue;
         Context context{*engine, engine->options(), window};
-        if (rule.effect(context) && rule.level > 0)
+        if (rule.effect(context) && rule.level > EngineUpdateNone)
             engine->requestUpdate(rule.level, false);
         return true;
     }

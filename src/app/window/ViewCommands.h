@@ -1,8 +1,10 @@
 #pragma once
 // The view and display commands: each shows, hides or restyles a part of the analysis display by
 // changing one setting of the options and then asks the engine to bring the views up to date at
-// the command's level (2 views, 3 options changed, 4 custom UI and scales committed). Their check
-// marks are read back from the same settings by the window's check rules. GUI thread only.
+// the command's level (an EngineUpdateLevel). Their check marks are read back from the same
+// settings by the window's check rules. GUI thread only.
+
+#include "Engine/engine/UpdateLevels.h"
 
 #include <vector>
 
@@ -28,8 +30,8 @@ public:
         const wchar_t* identifier;
         // Changes the settings; false when nothing was to be done (no update is then requested).
         bool (*effect)(Context& context);
-        // The update level requested afterwards, 0 for none.
-        int level;
+        // The update level requested afterwards; EngineUpdateNone for none.
+        EngineUpdateLevel level;
     };
 
     static const std::vector<Rule>& rules();

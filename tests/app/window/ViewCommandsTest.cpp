@@ -88,16 +88,16 @@ TEST_F(ViewCommandsTest, ViewTogglesFlipTheirBitAndAskForTheirLevel)
     {
         const wchar_t* identifier;
         uint32_t bit;
-        int level;
+        EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {L"ID_VIEW_EGG_HISTORY", Options::WindowLayout::EggHistoryBit, 3},
-        {L"ID_VIEW_SECONDARYTIMESCALES", Options::WindowLayout::SecondaryTimeScalesBit, 3},
-        {L"ID_VIEW_COLORLEGEND", Options::WindowLayout::ColorLegendBit, 3},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", Options::WindowLayout::TimelineAmplitudeScaleBit, 3},
-        {L"ID_VIEW_VIBRATO", Options::WindowLayout::VibratoViewBit, 4},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", Options::WindowLayout::SpectrogramMarkersBit, 3},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", Options::WindowLayout::TimelineMarkersBit, 3},
+        {L"ID_VIEW_EGG_HISTORY", Options::WindowLayout::EggHistoryBit, EngineUpdateLayout},
+        {L"ID_VIEW_SECONDARYTIMESCALES", Options::WindowLayout::SecondaryTimeScalesBit, EngineUpdateLayout},
+        {L"ID_VIEW_COLORLEGEND", Options::WindowLayout::ColorLegendBit, EngineUpdateLayout},
+        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", Options::WindowLayout::TimelineAmplitudeScaleBit, EngineUpdateLayout},
+        {L"ID_VIEW_VIBRATO", Options::WindowLayout::VibratoViewBit, EngineUpdateAll},
+        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", Options::WindowLayout::SpectrogramMarkersBit, EngineUpdateLayout},
+        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", Options::WindowLayout::TimelineMarkersBit, EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         for (bool start : {false, true}) {
@@ -117,26 +117,26 @@ TEST_F(ViewCommandsTest, HideEntriesClearTheirBitsAndNeverSetThem)
     {
         const wchar_t* identifier;
         uint32_t bits;
-        int level;
+        EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {L"ID_VIEW_HIDE_STAFF_VIEW", 0x2, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", 0x400000, 3},
-        {L"ID_VIEW_HIDE_PIANO", 0x1, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", 0x200000, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", 0x20, 3},
-        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", 0x4, 3},
-        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", 0x100000, 3},
-        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", 0x10, 3},
-        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", 0x40, 3},
-        {L"ID_VIEW_HIDE_WAVEFORM", 0x80, 4},
-        {L"ID_VIEW_HIDE_TIMELINE", 0x8, 3},
-        {L"ID_VIEW_HIDE_SHORTTERM_EGG", 0x2000 | 0x4000, 3},
-        {L"ID_VIEW_HIDE_EGG_HISTORY", 0x10000, 3},
-        {L"ID_VIEW_HIDE_VIBRATO_VIEW", 0x8000000, 4},
-        {L"ID_VIEW_HIDE_COLOR_LEGEND", 0x10000000, 3},
-        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", 0x20000, 3},
-        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", 0x40000, 3},
+        {L"ID_VIEW_HIDE_STAFF_VIEW", 0x2, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", 0x400000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_PIANO", 0x1, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", 0x200000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", 0x20, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", 0x4, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", 0x100000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", 0x10, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", 0x40, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_WAVEFORM", 0x80, EngineUpdateAll},
+        {L"ID_VIEW_HIDE_TIMELINE", 0x8, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_SHORTTERM_EGG", 0x2000 | 0x4000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_EGG_HISTORY", 0x10000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_VIBRATO_VIEW", 0x8000000, EngineUpdateAll},
+        {L"ID_VIEW_HIDE_COLOR_LEGEND", 0x10000000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", 0x20000, EngineUpdateLayout},
+        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", 0x40000, EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         layout().windowVisibility = ~0u;
@@ -154,7 +154,7 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
     {
         const wchar_t* identifier;
         std::function<bool&(Options::BrisantoGraphOptions&)> flag;
-        int level;
+        EngineUpdateLevel level;
     };
     auto display = [](bool AnalyzerDisplayType::*member) {
         return [member](Options::BrisantoGraphOptions& o) -> bool& { return o.analyzerDisplayType().*member; };
@@ -163,28 +163,28 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
         return [member](Options::BrisantoGraphOptions& o) -> bool& { return o.eggDisplay.*member; };
     };
     const Case cases[] = {
-        {L"ID_DISPLAY_MEAN_PITCH", display(&AnalyzerDisplayType::showMeanPitchLine), 3},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", display(&AnalyzerDisplayType::displaySmoothedCurve), 3},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), 3},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", display(&AnalyzerDisplayType::unfilteredSpectrum), 3},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", display(&AnalyzerDisplayType::displaySpectrogramPeaks), 3},
+        {L"ID_DISPLAY_MEAN_PITCH", display(&AnalyzerDisplayType::showMeanPitchLine), EngineUpdateLayout},
+        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", display(&AnalyzerDisplayType::displaySmoothedCurve), EngineUpdateLayout},
+        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), EngineUpdateLayout},
+        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", display(&AnalyzerDisplayType::unfilteredSpectrum), EngineUpdateLayout},
+        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", display(&AnalyzerDisplayType::displaySpectrogramPeaks), EngineUpdateLayout},
         {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES",
-         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), 3},
-        {L"ID_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), 3},
-        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), 3},
-        {L"ID_SHOW_CURRENT_NOTE", display(&AnalyzerDisplayType::trackPitchNoteDispatch), 2},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", display(&AnalyzerDisplayType::harmonicsLabel), 3},
-        {L"ID_VIBRATO_CYCLES", display(&AnalyzerDisplayType::showVibratoCycles), 4},
-        {L"ID_EGG_DISPLAY_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermAudio), 3},
-        {L"ID_EGG_DISPLAY_D_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermDAudio), 3},
-        {L"ID_EGG_DISPLAY_EGG", egg(&Options::EggDisplaySettings::displayShortTermEgg), 3},
-        {L"ID_EGG_DISPLAY_D_EGG", egg(&Options::EggDisplaySettings::displayShortTermDEgg), 3},
-        {L"ID_EGG_CQ_USE_DEGG_PEAKS", [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, 4},
-        {L"ID_EGG_HISTORY_CQ", egg(&Options::EggDisplaySettings::eggHistoryShowCQ), 2},
-        {L"ID_EGG_HISTORY_DEGG_MAX", egg(&Options::EggDisplaySettings::eggHistoryShowMax), 2},
-        {L"ID_EGG_HISTORY_DEGG_MIN", egg(&Options::EggDisplaySettings::eggHistoryShowMin), 2},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), 3},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), 3},
+         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), EngineUpdateLayout},
+        {L"ID_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
+        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
+        {L"ID_SHOW_CURRENT_NOTE", display(&AnalyzerDisplayType::trackPitchNoteDispatch), EngineUpdateAnalyzers},
+        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", display(&AnalyzerDisplayType::harmonicsLabel), EngineUpdateLayout},
+        {L"ID_VIBRATO_CYCLES", display(&AnalyzerDisplayType::showVibratoCycles), EngineUpdateAll},
+        {L"ID_EGG_DISPLAY_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermAudio), EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_D_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermDAudio), EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_EGG", egg(&Options::EggDisplaySettings::displayShortTermEgg), EngineUpdateLayout},
+        {L"ID_EGG_DISPLAY_D_EGG", egg(&Options::EggDisplaySettings::displayShortTermDEgg), EngineUpdateLayout},
+        {L"ID_EGG_CQ_USE_DEGG_PEAKS", [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, EngineUpdateAll},
+        {L"ID_EGG_HISTORY_CQ", egg(&Options::EggDisplaySettings::eggHistoryShowCQ), EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_DEGG_MAX", egg(&Options::EggDisplaySettings::eggHistoryShowMax), EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_DEGG_MIN", egg(&Options::EggDisplaySettings::eggHistoryShowMin), EngineUpdateAnalyzers},
+        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), EngineUpdateLayout},
+        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         bool& flag = c.flag(options());
@@ -199,7 +199,7 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
 TEST_F(ViewCommandsTest, ShortTermViewTakesItsCompanionFlagAlongAndTwoPressesRestoreBoth)
 {
     layout().windowVisibility = 0;
-    EXPECT_EQ(press(L"ID_VIEW_SHORTTERMAUDIO"), 3);
+    EXPECT_EQ(press(L"ID_VIEW_SHORTTERMAUDIO"), EngineUpdateLayout);
     EXPECT_EQ(layout().windowVisibility, 0x2000u | 0x4000u);
     press(L"ID_VIEW_SHORTTERMAUDIO");
     EXPECT_EQ(layout().windowVisibility, 0u);
@@ -212,24 +212,24 @@ TEST_F(ViewCommandsTest, ShortTermViewTakesItsCompanionFlagAlongAndTwoPressesRes
 TEST_F(ViewCommandsTest, PaneHideEntriesActOnlyOnAShownPane)
 {
     options().analyzerDisplayMode = 1; // spectrum pane only
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), 0) << "no spectrogram pane to hide: no update";
+    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), EngineUpdateNone) << "no spectrogram pane to hide: no update";
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
 
     options().analyzerDisplayMode = 3;
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), 3);
+    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), 3);
+    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode & 3u, 2u) << "with no pane left the spectrogram comes back";
 
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), 0);
+    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), EngineUpdateNone);
     EXPECT_EQ(options().analyzerDisplayMode, 2u);
 }
 
 TEST_F(ViewCommandsTest, PaneButtonsToggleTheirPaneAndNeverLeaveNone)
 {
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), 3);
+    EXPECT_EQ(press(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode, 3u);
     press(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM");
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
@@ -254,7 +254,7 @@ TEST_F(ViewCommandsTest, OrientationCommandsKeepTheSpectrumNoMoreVerticalThanThe
     for (const Case& c : cases) {
         layout().spectrogramFrequencyVertical = c.spectrogramBefore;
         layout().spectrumFrequencyVertical = c.spectrumBefore;
-        EXPECT_EQ(press(c.identifier), 3) << name(c.identifier);
+        EXPECT_EQ(press(c.identifier), EngineUpdateLayout) << name(c.identifier);
         EXPECT_EQ(layout().spectrogramFrequencyVertical, c.spectrogramAfter) << name(c.identifier);
         EXPECT_EQ(layout().spectrumFrequencyVertical, c.spectrumAfter) << name(c.identifier);
     }
@@ -265,12 +265,12 @@ TEST_F(ViewCommandsTest, LinearAndLogarithmicSetTheEnginesScaleAndItsChecksFollo
     LinLogConverter& converter = engine->implementation()->linLogConverter();
     QAction* linear = window->actionById(commandIndexOf(L"ID_TOOLBAR_SCALELINEAR"));
     QAction* logarithmic = window->actionById(commandIndexOf(L"ID_TOOLBAR_SCALELOG"));
-    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELOG"), 4);
+    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELOG"), EngineUpdateAll);
     EXPECT_NE(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(logarithmic->isChecked());
     EXPECT_FALSE(linear->isChecked());
-    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELINEAR"), 4);
+    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELINEAR"), EngineUpdateAll);
     EXPECT_EQ(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(linear->isChecked());
@@ -282,7 +282,7 @@ TEST_F(ViewCommandsTest, CursorInformationWithNothingToWriteIsSwitchedOnWithAllT
     Options::AnalyzerDisplayType& d = options().analyzerDisplayType();
     d.writeCursorInfo = true;
     d.trackPitchOn2ndSpectrum = d.showFreqOn2ndSpectrum = d.showIntensityOn2ndSpectrum = false;
-    EXPECT_EQ(press(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"), 3);
+    EXPECT_EQ(press(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"), EngineUpdateLayout);
     EXPECT_TRUE(d.writeCursorInfo);
     EXPECT_TRUE(d.trackPitchOn2ndSpectrum && d.showFreqOn2ndSpectrum && d.showIntensityOn2ndSpectrum);
 
@@ -335,7 +335,7 @@ TEST_F(ViewCommandsTest, PianoAndStaffCommandsGoThroughTheDisplayMode)
     for (const Case& c : cases) {
         const bool before = (mode->*c.shown)(layout());
         const uint32_t bits = layout().windowVisibility;
-        EXPECT_EQ(press(c.identifier), 3) << name(c.identifier);
+        EXPECT_EQ(press(c.identifier), EngineUpdateLayout) << name(c.identifier);
         EXPECT_NE((mode->*c.shown)(layout()), before) << name(c.identifier);
         const uint32_t changed = bits ^ layout().windowVisibility;
         EXPECT_TRUE(changed != 0 && (changed & (changed - 1)) == 0) << name(c.identifier) << ": exactly one bit";
@@ -358,7 +358,7 @@ TEST_F(ViewCommandsTest, VowelChartOptionsToggleAndTellTheCustomUIListeners)
     for (const Case& c : cases) {
         const bool before = options().*c.flag;
         const int told = listener.count;
-        EXPECT_EQ(press(c.identifier), 0) << name(c.identifier) << ": the listeners redraw, no engine update";
+        EXPECT_EQ(press(c.identifier), EngineUpdateNone) << name(c.identifier) << ": the listeners redraw, no engine update";
         EXPECT_EQ(options().*c.flag, !before) << name(c.identifier);
         EXPECT_EQ(listener.count, told + 1) << name(c.identifier);
     }
@@ -407,7 +407,7 @@ TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
     engine->rulerData(session).clear(true);
     engine->rulerData(session).addFreeRuler(777.0f);
 
-    EXPECT_EQ(press(L"ID_RULERS_SYNC_ALL_WINDOWS"), 0);
+    EXPECT_EQ(press(L"ID_RULERS_SYNC_ALL_WINDOWS"), EngineUpdateNone);
     EXPECT_TRUE(options().syncRulersAcrossWindows);
     ASSERT_EQ(engine->globalRulerData().freeRulers.size(), 1u);
     EXPECT_EQ(engine->globalRulerData().freeRulers.front().value, 777.0f);
@@ -417,7 +417,7 @@ TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
     EXPECT_NE(&engine->rulerData(session), &engine->globalRulerData());
 
     options().analyzerDisplayType().setResonanceCurve(false);
-    EXPECT_EQ(press(L"ID_DISPLAY_RESONANCE_CURVE"), 3);
+    EXPECT_EQ(press(L"ID_DISPLAY_RESONANCE_CURVE"), EngineUpdateLayout);
     EXPECT_TRUE(options().analyzerDisplayType().resonanceCurve);
     EXPECT_GT(session->formantEstimator()->binCount, 0) << "prepared for the window's rate";
 }
