@@ -27,7 +27,8 @@ public:
     };
     struct Rule
     {
-        const wchar_t* identifier;
+        // The command index (a name of Commands).
+        int command;
         // Changes the settings; false when nothing was to be done (no update is then requested).
         bool (*effect)(Context& context);
         // The update level requested afterwards; EngineUpdateNone for none.
@@ -36,9 +37,9 @@ public:
 
     static const std::vector<Rule>& rules();
 
-    // Carries out the command of the identifier on the running engine. False, with nothing
-    // changed, for a command without a rule or while no engine runs.
-    static bool run(MainWindow& window, const wchar_t* identifier);
+    // Carries out the command on the running engine. False, with nothing changed, for a command
+    // without a rule or while no engine runs.
+    static bool run(MainWindow& window, int command);
 
     // A shown vibrato view always draws at least one curve: the rate when neither is on.
     static void ensureVibratoCurve(Options::BrisantoGraphOptions& options);
