@@ -30,13 +30,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeFontsAndColorsCtrlForm", text);
 }
 
-FontAndColorProfileManager emptyManager;
-
-const FontAndColorProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->fontAndColorProfiles : emptyManager;
-}
 
 } // namespace CustomizeFontsAndColorsDialogDetail
 
@@ -90,7 +83,7 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
 }
 
 CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
-    : FontAndColorPageBase(parent, CustomizeFontsAndColorsDialogDetail::globalManager(),
+    : FontAndColorPageBase(parent, programProfileList(&ProgramObjects::fontAndColorProfiles),
                            CustomizeFontsAndColorsDialogDetail::expansionNode)
 {
     setupUi(this);
@@ -123,7 +116,7 @@ CustomizeFontsAndColorsDialog::~CustomizeFontsAndColorsDialog()
 
 const FontAndColorProfileManager& CustomizeFontsAndColorsDialog::programProfiles() const
 {
-    return CustomizeFontsAndColorsDialogDetail::globalManager();
+    return programProfileList(&ProgramObjects::fontAndColorProfiles);
 }
 
 void CustomizeFontsAndColorsDialog::showInGrid(FontAndColorSchema& record)

@@ -34,13 +34,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeToolbarsDialog", text);
 }
 
-ToolbarProfileManager emptyManager;
-
-const ToolbarProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->toolbarProfiles : emptyManager;
-}
 
 AppEngine* liveEngine()
 {
@@ -110,7 +103,7 @@ bool isHeader(const QListWidgetItem* item)
 
 CustomizeToolbarsDialog::CustomizeToolbarsDialog(QWidget* mainWindow, ToolbarEditorHost& editorHost)
     : QDialog(mainWindow)
-    , SchemaEditorBase(CustomizeToolbarsDialogDetail::globalManager(), false)
+    , CopyOnWriteProfileEditor(programProfileList(&ProgramObjects::toolbarProfiles), false)
     , host(editorHost)
 {
     using namespace CustomizeToolbarsDialogDetail;
@@ -489,18 +482,14 @@ void CustomizeToolbarsDialog::applyCurrentList()
         edited.toolbar.rows[filling].push_back(ToolbarElement(id));
     }
 
-    ToolbarSchema* current = manager.currentSchema;
-    if (!current)
+    // Here only a read-only layout is kept as it is, and the rows are all an edit changes.
+    const StoredEdit stored = storeEdit(
+        edited, [](const ToolbarSchema& profile) { return profile.readOnly; },
+        [](ToolbarSchema& current, const ToolbarSchema& edit) { current.toolbar = edit.toolbar; });
+    if (stored == StoredEdit::NoProfile)
         return;
-    if (current->readOnly) {
-        manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false);
-        refreshPending = true;
-        fillSchemaCombo(true);
-    } else {
-        current->toolbar = edited.toolbar;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
+    if (stored != StoredEdit::InPlace)
+        showCurrentProfileAnew();
     publish();
 }
 
