@@ -109,7 +109,7 @@ CustomizeToolbarsDialog::CustomizeToolbarsDialog(QWidget* mainWindow, ToolbarEdi
     using namespace CustomizeToolbarsDialogDetail;
     setupUi();
     wrapToolTipsAsRichText(this);
-    if (QAction* clear = host.actionById(commandIndexOf(L"ID_EDIT_CLEAR")))
+    if (QAction* clear = host.actionById(Commands::EditClear))
         m_deleteButton->setIcon(clear->icon());
     m_numberOfRows->setIntRange(1, 8, 2, NumericEditUnit::None);
     buildOfferedElements();
