@@ -40,7 +40,6 @@ QString trSettings(const char* text)
     return QCoreApplication::translate("ColorSchemeSettingsPage", text);
 }
 
-
 AppEngine* liveEngine()
 {
     AppEngine* engine = AppEngine::global();

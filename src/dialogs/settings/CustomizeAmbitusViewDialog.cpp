@@ -32,7 +32,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeAmbitusViewDialog", text);
 }
 
-
 Options::ExpansionState::Node* expansionState()
 {
     AppEngine* engine = AppEngine::global();

@@ -30,7 +30,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeFontsAndColorsCtrlForm", text);
 }
 
-
 } // namespace CustomizeFontsAndColorsDialogDetail
 
 void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)

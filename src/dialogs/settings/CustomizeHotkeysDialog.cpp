@@ -29,7 +29,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeHotkeysDialog", text);
 }
 
-
 } // namespace CustomizeHotkeysDialogDetail
 
 void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)

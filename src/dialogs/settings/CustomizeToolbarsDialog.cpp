@@ -34,7 +34,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeToolbarsDialog", text);
 }
 
-
 AppEngine* liveEngine()
 {
     AppEngine* engine = AppEngine::global();
