@@ -91,7 +91,7 @@ TEST_F(ActionMenusTest, SliderButtonsGetTheirToolTipsAndTheWindowCarriesTheShort
     const QList<QAction*> carried = window->actions();
     int found = 0;
     for (const wchar_t* identifier : ActionMenus::windowLevelCommands()) {
-        QAction* a = action(identifier);
+        QAction* a = action(commandIndexOf(identifier));
         if (!a)
             continue;
         ++found;
