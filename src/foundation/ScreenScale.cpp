@@ -120,14 +120,14 @@ void ScreenScale::setMetricsSource(MetricsSource source)
         invalidate();
 }
 
-int ScreenScale::mulDiv(int a, int b, int c)
+int ScreenScale::mulDiv(int number, int numerator, int denominator)
 {
-    if (c == 0)
+    if (denominator == 0)
         return -1;
-    const int64_t product = int64_t(a) * int64_t(b);
-    const bool negative = (product < 0) != (c < 0);
+    const int64_t product = int64_t(number) * int64_t(numerator);
+    const bool negative = (product < 0) != (denominator < 0);
     const uint64_t magnitude = product < 0 ? uint64_t(-(product + 1)) + 1 : uint64_t(product);
-    const uint64_t divisor = c < 0 ? uint64_t(-int64_t(c)) : uint64_t(c);
+    const uint64_t divisor = denominator < 0 ? uint64_t(-int64_t(denominator)) : uint64_t(denominator);
     const uint64_t quotient = (magnitude + divisor / 2) / divisor;
     if (quotient > uint64_t(INT_MAX) + (negative ? 1 : 0))
         return -1;

@@ -55,8 +55,9 @@ public:
     using MetricsSource = std::function<std::optional<ScreenMetrics>()>;
     static void setMetricsSource(MetricsSource source);
 
-    // MulDiv: a x b / c with a 64-bit product, rounded half away from zero; -1 on overflow or c == 0.
-    static int mulDiv(int a, int b, int c);
+    // number x numerator / denominator with a 64-bit product, rounded half away from zero; -1 on
+    // overflow or a zero denominator.
+    static int mulDiv(int number, int numerator, int denominator);
 
 private:
     void refreshIfStale();

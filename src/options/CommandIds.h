@@ -14,6 +14,13 @@
 #define QD_COUNT_COMMAND_ROW(P, ...) +1
 inline constexpr int CommandCount = 0 QD_COMMAND_LIST(QD_COUNT_COMMAND_ROW, ~);
 #undef QD_COUNT_COMMAND_ROW
+// Every command's index under its handler's name (the row's Name column): code that means one
+// command names it so, and the compiler checks the name.
+#define QD_COMMAND_NAME(P, index, Name, ...) inline constexpr int Name = index;
+namespace Commands {
+QD_COMMAND_LIST(QD_COMMAND_NAME, ~)
+}
+#undef QD_COMMAND_NAME
 // The two toolbar items that are no commands and have no identifier.
 inline constexpr int CommandSeparator = CommandCount + 1;
 inline constexpr int CommandSpacer = CommandCount + 2;

@@ -72,7 +72,9 @@ public:
     virtual PixelSize textSize(const std::wstring& text, int font);
     // Horizontal advance and font height (base: 40 and 10).
     virtual PixelSize labelTextSize(const std::wstring& text, int font);
-    virtual void beginLabels(bool flag);
+    // Restarts the label image of this pass. The caller's option is handed through unchanged; no
+    // context here reads it.
+    virtual void beginLabels(bool labelOption);
     // Where the label went in the label image (base: 0).
     virtual PixelPoint drawLabel(const PixelRect& box, const std::wstring& text, uint32_t fill, bool outline,
                                  bool filled, bool secondFont);

@@ -175,11 +175,11 @@ void FrequencyFilterData::toggleSolo()
     soloFilter = soloFilter == hotFilter ? nullptr : hotFilter;
 }
 
-void FrequencyFilterData::setHot(FrequencyFilter* filter, int part, bool flag)
+void FrequencyFilterData::setHot(FrequencyFilter* filter, int part, bool marked)
 {
     hotFilter = filter;
     hotPart = part;
-    hotFlag = flag;
+    hotFlag = marked;
 }
 
 void FrequencyFilterData::enabledBands(std::vector<std::pair<int, int>>& out) const

@@ -41,7 +41,7 @@ public:
     void removeAll();
     void removeHotFilter();
     void toggleSolo();
-    void setHot(FrequencyFilter* filter, int part, bool flag);
+    void setHot(FrequencyFilter* filter, int part, bool marked);
     // Rounded band edges of the filters that count as enabled, in list order.
     void enabledBands(std::vector<std::pair<int, int>>& out) const;
     void sortFilters();
@@ -55,6 +55,7 @@ public:
     FrequencyFilter* hotFilter = nullptr;
     FrequencyFilter* soloFilter = nullptr;
     int hotPart = 0;
+    // Set while the pointer rests on the hot filter or the filter is being modified.
     bool hotFlag = false;
     bool inclusive = true;
     bool active = true;

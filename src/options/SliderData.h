@@ -138,7 +138,8 @@ public:
     void clearLineSelections();
 
     // Drawing.
-    void drawSliders(DeviceContext& context, bool flag);
+    // The lines and labels of the visible sliders; labelOption goes to DeviceContext::beginLabels.
+    void drawSliders(DeviceContext& context, bool labelOption);
     void drawBoundariesAndHandles(DeviceContext& context);
     void drawOnTimeRuler(DeviceContext& context, const TimeRulerMapping& mapping);
 

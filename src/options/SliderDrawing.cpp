@@ -199,7 +199,7 @@ void OvertoneSlider::drawHandles(DeviceContext& context)
     bodyHandleSpan[slot] = context.frequencyVertical ? std::pair(body.left, body.right) : std::pair(body.top, body.bottom);
 }
 
-void SliderData::drawSliders(DeviceContext& context, bool flag)
+void SliderData::drawSliders(DeviceContext& context, bool labelOption)
 {
     if (!showSliders)
         return;
@@ -215,7 +215,7 @@ void SliderData::drawSliders(DeviceContext& context, bool flag)
     context.beginLines();
     context.halfThickness =
         float(ColorTable::lineWidthUnscaled(SliderColour::NormalLine) * SliderMetrics::get().scale * 0.5);
-    context.beginLabels(flag);
+    context.beginLabels(labelOption);
     SliderPlayState::playFocusColour = currentSession && playFocusLine;
     SliderPlayState::playSelectedColour = currentSession && playSelectedLines;
     for (int i = firstVisible; i < endVisible && i < int(activeSliders.size()); ++i)

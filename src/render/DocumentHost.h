@@ -130,7 +130,7 @@ class MainApp
 {
 public:
     virtual ~MainApp() = default;
-    virtual void showContextMenu(int kind, const QPoint& globalPosition, OpenGLChildWindow* pane, bool flag) = 0;
+    virtual void showContextMenu(int kind, const QPoint& globalPosition, OpenGLChildWindow* pane, bool showDeleteRuler) = 0;
 };
 
 // What the views ask of the engine. The engine installs itself with setInstance while it exists;
@@ -161,12 +161,14 @@ public:
     // visible range; 0 leaves the range alone.
     virtual void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify) = 0;
     virtual void setCursor(int frame, bool clearSelection, bool notify) = 0;
-    virtual void setCursorInState(int sample, bool flag) = 0;
+    // Hands a cursor move to the current engine state, which may scroll the view to it.
+    virtual void setCursorInState(int sample, bool scroll) = 0;
     // Offers a cursor move to the current engine state; true when it accepts it.
-    virtual bool extendSelectionInState(int modifiers, int pixel, bool flag) = 0;
+    virtual bool extendSelectionInState(int modifiers, int pixel, bool animate) = 0;
     virtual void animateTimeRange(int start, int end, int frame, bool clearSelection) = 0;
     // The mouse dragged the selection or the cursor: the engine's state and listeners hear it.
-    virtual void notifySelectionDragged(bool flag) = 0;
+    // cursorMoved is true when the cursor was placed, false at the end of a selection drag.
+    virtual void notifySelectionDragged(bool cursorMoved) = 0;
     // Scrolls the session's views so that the cursor stays visible; ends a range drag.
     virtual void scrollToCursor(FileSession* session) = 0;
     virtual void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control) = 0;
@@ -191,8 +193,9 @@ public:
     virtual void setFrequencyRange(int converterIndex, const LinLogConverter& converter) = 0;
     // The frequency a scale's context menu was opened at.
     virtual void setContextFrequency(double frequency) = 0;
-    // Asks for an update of the views at a level (1: the analysis pictures).
-    virtual void requestUpdate(int level, bool flag) = 0;
+    // Asks for an update of the views at a level (1: the analysis pictures); with defer the request
+    // waits for the next commit.
+    virtual void requestUpdate(int level, bool defer) = 0;
 
 private:
     static AppEngine*& slot()

@@ -40,7 +40,7 @@ public:
                          int which) override;
     PixelSize textSize(const std::wstring& text, int font) override;
     PixelSize labelTextSize(const std::wstring& text, int font) override;
-    void beginLabels(bool flag) override;
+    void beginLabels(bool labelOption) override;
     PixelPoint drawLabel(const PixelRect& box, const std::wstring& text, uint32_t fill, bool outline, bool filled,
                          bool secondFont) override;
     void endLabels() override;

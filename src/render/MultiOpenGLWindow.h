@@ -67,7 +67,7 @@ public:
     void setTextFont(int layer, const QFont& font);
     void invalidateRulers();
     // Rulers belong to the tone-generator settings.
-    void onToneGeneratorChanged(bool flag) override;
+    void onToneGeneratorChanged(bool rebuild) override;
     QPoint mapFromGlobal(const QPoint& point) const;
     QPoint mapToGlobal(const QPoint& point, bool devicePixels) const;
     bool event(QEvent* event) override;

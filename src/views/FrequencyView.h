@@ -65,7 +65,7 @@ public:
     void startDragTimer() override { dragTimer.start(DragTickMs, this); }
     void stopDragTimer() override { dragTimer.stop(); }
     // The drags show the pointer through the renderer's cross-hair.
-    void setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag = false) override;
+    void setHover(const QPoint& point, bool updateTime, bool updateValue, bool refresh = false) override;
     void hideHover() override { clearCursor(true); }
     void clearHover(int) override { clearCursor(true); }
     int timeExtent() const override { return drawingContext.frequencyVertical ? width : height; }

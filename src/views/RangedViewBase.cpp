@@ -105,9 +105,9 @@ int RangedViewBase::setHoverPoint(int x, bool timeFlag, int y)
     return 0;
 }
 
-void RangedViewBase::setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag)
+void RangedViewBase::setHover(const QPoint& point, bool updateTime, bool updateValue, bool refresh)
 {
-    (void)flag;
+    (void)refresh;
     setHoverPoint(point.x(), updateTime, updateValue ? point.y() : -1);
     if (FreqViewModelInput* in = input())
         in->invalidate(FreqViewHoverMoved);

@@ -77,8 +77,9 @@ public:
     virtual void setHoverFromPixel(int x) { (void)x; }
     // Adjusts a pointer position before use.
     virtual void snapPoint(QPoint& point) const { (void)point; }
-    // The complete hover update; flag is used by the frequency view only.
-    virtual void setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag = false);
+    // The complete hover update. The drag states ask for a refresh; every pane repaints its hover
+    // anyway, so none reads it.
+    virtual void setHover(const QPoint& point, bool updateTime, bool updateValue, bool refresh = false);
     virtual void clearHover(int flag) { (void)flag; }
     // The 25 ms drag (edge-scroll) timer; its ticks reach the current state's timer handler.
     virtual void startDragTimer() {}

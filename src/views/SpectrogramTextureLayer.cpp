@@ -55,20 +55,20 @@ QVector3D normalisedLight(const QVector3D& v)
     return v / length;
 }
 
-int ringUploads(int a, int b, int ringOffset, int ringSize, std::array<RingUpload, 2>& out)
+int ringUploads(int firstColumn, int endColumn, int ringOffset, int ringSize, std::array<RingUpload, 2>& out)
 {
-    if (a >= b) {
+    if (firstColumn >= endColumn) {
         out[0] = {0, 0, 0};
         return 1;
     }
-    const int r0 = a + ringOffset;
-    const int r1 = b + ringOffset;
+    const int r0 = firstColumn + ringOffset;
+    const int r1 = endColumn + ringOffset;
     if (r0 >= ringSize) {
-        out[0] = {r0 - ringSize, b - a, 0};
+        out[0] = {r0 - ringSize, endColumn - firstColumn, 0};
         return 1;
     }
     if (r1 <= ringSize) {
-        out[0] = {r0, b - a, 0};
+        out[0] = {r0, endColumn - firstColumn, 0};
         return 1;
     }
     out[0] = {r0, ringSize - r0, 0};

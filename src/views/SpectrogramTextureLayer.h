@@ -35,10 +35,10 @@ struct RingUpload
     bool operator==(const RingUpload&) const = default;
 };
 
-// The uploads of block columns [a, b) (relative to the base column) into a ring of size rows with
-// the given offset: one, or two when the block wraps past the ring end; an empty block is one
-// empty upload at row 0.
-int ringUploads(int a, int b, int ringOffset, int ringSize, std::array<RingUpload, 2>& out);
+// The uploads of block columns [firstColumn, endColumn) (relative to the base column) into a ring
+// of ringSize rows with the given offset: one, or two when the block wraps past the ring end; an
+// empty block is one empty upload at row 0.
+int ringUploads(int firstColumn, int endColumn, int ringOffset, int ringSize, std::array<RingUpload, 2>& out);
 
 class SpectrogramTextureLayer
 {

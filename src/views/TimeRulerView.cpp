@@ -317,15 +317,15 @@ void TimeRulerView::invalidateBoxAndCursor()
     }
     // The handles and the frame lie within a handle's width of the edges.
     const int reach = std::max(leftHandleWidth, rightHandleWidth) + 4;
-    auto span = [&](int a, int b) {
-        if (a < 0)
-            a = b;
-        if (b < 0)
-            b = a;
-        if (a < 0)
+    auto span = [&](int paintedPixel, int newPixel) {
+        if (paintedPixel < 0)
+            paintedPixel = newPixel;
+        if (newPixel < 0)
+            newPixel = paintedPixel;
+        if (paintedPixel < 0)
             return;
-        const QRect strip(geometry.x() + std::min(a, b) - reach, geometry.y(), std::abs(b - a) + 2 * reach + 1,
-                          geometry.height());
+        const QRect strip(geometry.x() + std::min(paintedPixel, newPixel) - reach, geometry.y(),
+                          std::abs(newPixel - paintedPixel) + 2 * reach + 1, geometry.height());
         if (!strip.intersected(geometry).isEmpty())
             invalidateArea(strip.intersected(geometry));
     };

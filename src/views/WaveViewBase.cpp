@@ -217,9 +217,9 @@ int WaveViewBase::setHoverPoint(int x, bool timeFlag, int y)
     return setHoverAt(x, timeFlag, y, true);
 }
 
-void WaveViewBase::setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag)
+void WaveViewBase::setHover(const QPoint& point, bool updateTime, bool updateValue, bool refresh)
 {
-    (void)flag;
+    (void)refresh;
     QPoint p = point;
     snapPoint(p);
     setHoverAt(p.x(), updateTime, updateValue ? p.y() : -1, true);

@@ -56,7 +56,7 @@ public:
     LinearMapping timeMapping() const override;
     int timeExtent() const override { return paneWidth; }
     void clearSessionHover() override;
-    void setHover(const QPoint& point, bool updateTime, bool updateValue, bool flag = false) override;
+    void setHover(const QPoint& point, bool updateTime, bool updateValue, bool refresh = false) override;
     void hideHover() override;
     int setHoverPoint(int x, bool timeFlag, int y) override;
     void setHoverFromPixel(int x) override;

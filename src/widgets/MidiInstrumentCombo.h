@@ -15,7 +15,7 @@ public:
     // The combo's current instrument changed.
     virtual void instrumentChanged() = 0;
     // Stop any preview note (the combo passes false).
-    virtual void stopPreview(bool flag) = 0;
+    virtual void stopPreview(bool hard) = 0;
     // Prepare the preview sound: a MIDI program, or the pure sine when isInstrument is false.
     virtual void setPreviewProgram(bool isInstrument, int program) = 0;
     virtual void playPreviewNote(float frequency) = 0;

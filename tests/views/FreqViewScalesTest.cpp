@@ -257,9 +257,9 @@ namespace freqViewScalesTest {
 
 struct RecordingApp final : render::MainApp
 {
-    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*, bool flag) override
+    void showContextMenu(int kind, const QPoint&, OpenGLChildWindow*, bool showDeleteRuler) override
     {
-        menus.push_back({kind, flag});
+        menus.push_back({kind, showDeleteRuler});
     }
     std::vector<std::pair<int, bool>> menus;
 };

@@ -99,7 +99,9 @@ public:
     AppEngineListener();
     virtual ~AppEngineListener();
     virtual void onSlidersChanged() {}
-    virtual void onToneGeneratorChanged(bool flag) { (void)flag; }
+    // The tone generator's settings changed; with rebuild a listener that shows its resonances
+    // builds them anew instead of moving the ones it has.
+    virtual void onToneGeneratorChanged(bool rebuild) { (void)rebuild; }
     virtual void onSelectionDragged() {}
     virtual void onAnalyzersInitialized() {}
     virtual void onFileSessionClosing(FileSession* session) { (void)session; }
@@ -131,10 +133,11 @@ public:
     virtual ~FileMarkerListener() = default;
     virtual void onMarkersChanged() {}
     virtual void onMarkerChanged(FileMarker* marker) { (void)marker; }
-    virtual void onMarkerSelected(int64_t markerId, bool selected)
+    // A marker became the selected one; with showPanel the marker panel is brought up to show it.
+    virtual void onMarkerSelected(int64_t markerId, bool showPanel)
     {
         (void)markerId;
-        (void)selected;
+        (void)showPanel;
     }
 };
 

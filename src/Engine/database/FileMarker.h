@@ -170,7 +170,9 @@ public:
         std::int64_t frameCount = 0;
         // Display type of the duration: 0 seconds, 1 minutes, 2 hours.
         int timeFormat = 0;
-        bool flag = false;
+        // The file is open in a session: its group starts expanded in the marker list, and
+        // comparing one of its markers needs no opening.
+        bool isOpen = false;
     };
 
     explicit FileMarkerData(TempIdProvider* idSource = nullptr);

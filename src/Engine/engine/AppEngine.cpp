@@ -175,9 +175,9 @@ void AppEngine::updateViews() { impl->updateViews(); }
 bool AppEngine::allowsCursorMove() const { return impl->allowsCursorMove(); }
 void AppEngine::setLoopSelection(bool loop) { impl->setLoopSelection(loop); }
 void AppEngine::setCursorInState(int frame, bool scroll) { impl->setCursorInState(frame, scroll); }
-bool AppEngine::extendSelectionInState(int modifiers, int pixel, bool flag)
+bool AppEngine::extendSelectionInState(int modifiers, int pixel, bool animate)
 {
-    return impl->extendSelectionInState(modifiers, pixel, flag);
+    return impl->extendSelectionInState(modifiers, pixel, animate);
 }
 
 void AppEngine::setCursor(int frame, bool clearSelection, bool seek) { impl->setCursor(frame, clearSelection, seek); }
@@ -213,7 +213,7 @@ void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level
 void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
 void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
 void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }
-void AppEngine::notifySelectionDragged(bool flag) { impl->notifySelectionDragged(flag); }
+void AppEngine::notifySelectionDragged(bool cursorMoved) { impl->notifySelectionDragged(cursorMoved); }
 void AppEngine::notifyMarkersChanged(FileMarkerListener* originator) { impl->notifyMarkersChanged(originator); }
 void AppEngine::refreshMarkerLtasJobs() { impl->refreshMarkerLtasJobs(); }
 void AppEngine::notifySingleMarkerChange(FileMarker* marker) { impl->notifySingleMarkerChange(marker); }
@@ -225,9 +225,9 @@ void AppEngine::storeMarker(const FileMarker& marker, FileMarkerListener* origin
 {
     impl->storeMarker(marker, originator, ltas, start);
 }
-void AppEngine::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession)
+void AppEngine::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool showPanel, bool selectInSession)
 {
-    impl->selectMarker(markerId, originator, flag, selectInSession);
+    impl->selectMarker(markerId, originator, showPanel, selectInSession);
 }
 
 void AppEngine::handleDeviceChange(bool manual) { impl->handleDeviceChange(manual); }

@@ -150,7 +150,7 @@ public:
     bool allowsCursorMove() const;
     void setLoopSelection(bool loop);
     void setCursorInState(int frame, bool scroll);
-    bool extendSelectionInState(int modifiers, int pixel, bool flag);
+    bool extendSelectionInState(int modifiers, int pixel, bool animate);
 
     // ---- Cursor, selection and views of the current session (more on the implementation)
     void setCursor(int frame, bool clearSelection, bool seek);
@@ -176,7 +176,7 @@ public:
     void notifyFileSessionSaved(FileSession* session);
     // The selection or the cursor was dragged with the mouse: the current state and the engine
     // listeners hear it.
-    void notifySelectionDragged(bool flag);
+    void notifySelectionDragged(bool cursorMoved);
     void notifyMarkersChanged(FileMarkerListener* originator = nullptr);
     void refreshMarkerLtasJobs();
     void notifySingleMarkerChange(FileMarker* marker);
@@ -185,7 +185,7 @@ public:
     void selectAllMarkers();
     void removeAllMarkerOverlays();
     void storeMarker(const FileMarker& marker, FileMarkerListener* originator, bool ltas, bool start);
-    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
+    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool showPanel, bool selectInSession);
 
     // ---- Devices and outputs
     void handleDeviceChange(bool manual);
@@ -209,7 +209,7 @@ public:
     void setSyncRulersAcrossWindows(bool on);
     void resetRulers();
     void setAnalyzerDisplayType(bool resonanceCurve);
-    void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+    void notifyToneGeneratorChanged(AppEngineListener* originator, bool rebuild);
 
     // ---- Data export
     // Writes the export of one session; the application installs it at start-up (the processor
@@ -231,7 +231,7 @@ public:
     void updateToneGeneratorPlayer(bool fundamental, bool partials);
     void commitToneGeneratorOptions(AppEngineListener* originator);
     // With sync the current node's filters are sorted (the first two only without the curve).
-    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag = false);
+    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool rebuild = false);
     // The vowel chart's formants F1 and F2 (0 or less: that filter stays).
     void setVowelFormants(double f1, double f2, AppEngineListener* originator);
     void applyToneGeneratorProfile();

@@ -660,7 +660,7 @@ void AppEngineImplementation::closeFileSession(FileSession* session)
     notifyMarkersChanged();
 }
 
-void AppEngineImplementation::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag,
+void AppEngineImplementation::selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool showPanel,
                                            bool selectInSession)
 {
     if (markerOperationGuard)
@@ -673,7 +673,7 @@ void AppEngineImplementation::selectMarker(std::int64_t markerId, FileMarkerList
     }
     fileMarkerListeners.dispatch([&](FileMarkerListener* l) {
         if (l != originator)
-            l->onMarkerSelected(markerId, flag);
+            l->onMarkerSelected(markerId, showPanel);
     });
     markerOperationGuard = false;
 }
@@ -1059,9 +1059,9 @@ void AppEngineImplementation::notifyCursorOrSelectionChanged(FileSession* sessio
     listeners.appEngineListeners.dispatch([session](AppEngineListener* l) { l->onCursorOrSelectionChanged(session); });
 }
 
-void AppEngineImplementation::notifySelectionDragged(bool flag)
+void AppEngineImplementation::notifySelectionDragged(bool cursorMoved)
 {
-    (void)flag;
+    (void)cursorMoved;
     if (state)
         state->onSelectionChanged();
     listeners.appEngineListeners.dispatch([](AppEngineListener* l) { l->onSelectionDragged(); });

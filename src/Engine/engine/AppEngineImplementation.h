@@ -223,7 +223,7 @@ public:
     void updateViews();
     bool allowsCursorMove() const;
     void setCursorInState(int frame, bool scroll);
-    bool extendSelectionInState(int modifiers, int pixel, bool flag);
+    bool extendSelectionInState(int modifiers, int pixel, bool animate);
 
     // ---- Cursor, selection and view navigation of the current session (nothing without one)
     // The cursor; with clearSelection the selection goes and the listeners hear of it; seek
@@ -291,7 +291,7 @@ public:
     void notifyCursorOrSelectionChanged(FileSession* session);
     // A mouse drag moved the selection or the cursor: the current state's onSelectionChanged,
     // then onSelectionDragged on every engine listener.
-    void notifySelectionDragged(bool flag);
+    void notifySelectionDragged(bool cursorMoved);
     // Markers changed somewhere: the average-spectrum jobs follow the markers, every session
     // filters its markers again and every marker listener but the originator is told. Nothing
     // before the main window was shown, during shutdown, or while a notification runs (a
@@ -317,7 +317,7 @@ public:
     void removeAllMarkerOverlays();
     // With selectInSession the current session selects exactly that marker and makes it its
     // current one; every marker listener but the originator hears of it.
-    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool flag, bool selectInSession);
+    void selectMarker(std::int64_t markerId, FileMarkerListener* originator, bool showPanel, bool selectInSession);
 
     // ---- Devices, players, MIDI
     void handleDeviceChange(bool manual);
@@ -403,7 +403,7 @@ public:
     void syncResonanceDisplay();
     // The resonance display follows the settings; every engine listener but the originator
     // hears that the tone generator changed.
-    void notifyToneGeneratorChanged(AppEngineListener* originator, bool flag);
+    void notifyToneGeneratorChanged(AppEngineListener* originator, bool rebuild);
 
     // ---- Tone generator, selected frequencies and sliders (AppEngineToneGenerator.cpp)
     // 0 off, 1 the vowel chart sounds (its fundamental from the active slider or the option
@@ -419,7 +419,7 @@ public:
     void commitToneGeneratorOptions(AppEngineListener* originator);
     // With sync the current node's filters are sorted by frequency: all of them while the
     // resonance curve shows, else only the first two (the vowel formants).
-    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag);
+    void commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool rebuild);
     // The first two formant filters take F1 and F2 (a value of 0 or less leaves its filter).
     void setVowelFormants(double f1, double f2, AppEngineListener* originator);
     // The current profile of the tone-generator profile list becomes the working copy.

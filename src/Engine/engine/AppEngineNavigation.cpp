@@ -209,11 +209,11 @@ void AppEngineImplementation::clearSelection(bool notify)
         finishSelectionChange(*current);
 }
 
-bool AppEngineImplementation::extendSelectionInState(int modifiers, int pixel, bool flag)
+bool AppEngineImplementation::extendSelectionInState(int modifiers, int pixel, bool animate)
 {
     (void)modifiers;
     (void)pixel;
-    (void)flag;
+    (void)animate;
     return current && state && state->acceptsSelectionExtension();
 }
 

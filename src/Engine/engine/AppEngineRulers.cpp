@@ -160,11 +160,11 @@ void AppEngineImplementation::syncResonanceDisplay()
     AppEngineRulersDetail::rebuildFrequencyRulers(rulerData(current), filters, display.resonanceLoadType);
 }
 
-void AppEngineImplementation::notifyToneGeneratorChanged(AppEngineListener* originator, bool flag)
+void AppEngineImplementation::notifyToneGeneratorChanged(AppEngineListener* originator, bool rebuild)
 {
     syncResonanceDisplay();
     updateToneGeneratorPlayer(false, true);
-    listeners.appEngineListeners.dispatch([flag](AppEngineListener* l) { l->onToneGeneratorChanged(flag); },
+    listeners.appEngineListeners.dispatch([rebuild](AppEngineListener* l) { l->onToneGeneratorChanged(rebuild); },
                                           originator);
 }
 
@@ -175,7 +175,7 @@ IPAChartData& AppEngine::ipaChartData() const { return impl->ipaChartData(); }
 void AppEngine::setSyncRulersAcrossWindows(bool on) { impl->setSyncRulersAcrossWindows(on); }
 void AppEngine::resetRulers() { impl->resetRulers(); }
 void AppEngine::setAnalyzerDisplayType(bool resonanceCurve) { impl->setAnalyzerDisplayType(resonanceCurve); }
-void AppEngine::notifyToneGeneratorChanged(AppEngineListener* originator, bool flag)
+void AppEngine::notifyToneGeneratorChanged(AppEngineListener* originator, bool rebuild)
 {
-    impl->notifyToneGeneratorChanged(originator, flag);
+    impl->notifyToneGeneratorChanged(originator, rebuild);
 }

@@ -139,13 +139,13 @@ void AppEngineImplementation::commitToneGeneratorOptions(AppEngineListener* orig
     notifyToneGeneratorChanged(originator, true);
 }
 
-void AppEngineImplementation::commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag)
+void AppEngineImplementation::commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool rebuild)
 {
     // The resonance curve shows every filter in order; without it only the two vowel formants
     // keep theirs.
     if (sync)
         toneGeneratorSettings.currentNode().sortFilters(!optionsRecord->analyzerDisplayType().resonanceCurve);
-    notifyToneGeneratorChanged(originator, flag);
+    notifyToneGeneratorChanged(originator, rebuild);
 }
 
 void AppEngineImplementation::setVowelFormants(double f1, double f2, AppEngineListener* originator)
@@ -253,9 +253,9 @@ void AppEngine::updateToneGeneratorPlayer(bool fundamental, bool partials)
     impl->updateToneGeneratorPlayer(fundamental, partials);
 }
 void AppEngine::commitToneGeneratorOptions(AppEngineListener* originator) { impl->commitToneGeneratorOptions(originator); }
-void AppEngine::commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool flag)
+void AppEngine::commitToneGeneratorDisplaySync(AppEngineListener* originator, bool sync, bool rebuild)
 {
-    impl->commitToneGeneratorDisplaySync(originator, sync, flag);
+    impl->commitToneGeneratorDisplaySync(originator, sync, rebuild);
 }
 void AppEngine::setVowelFormants(double f1, double f2, AppEngineListener* originator)
 {
@@ -268,4 +268,4 @@ void AppEngine::stopPlayingSelectedFrequencies(bool hard) { impl->stopPlayingSel
 void AppEngine::deselectAllTones() { impl->deselectAllTones(); }
 void AppEngine::resetSliders() { impl->resetSliders(); }
 float AppEngine::selectedSliderValue() const { return impl->selectedSliderValue(); }
-void AppEngine::setNoteNotation(bool flag) { impl->setNoteNotation(flag); }
+void AppEngine::setNoteNotation(bool helmholtz) { impl->setNoteNotation(helmholtz); }

@@ -50,8 +50,9 @@ public:
     // Closes and deletes the progress dialog.
     virtual void endProgress() = 0;
     // A progress reporter titled with the text ("Edit file" when empty); none without a session.
-    // The main window owns it; an edit's dialog goes away when its operation finishes.
-    virtual WaveViewLoadListener* beginProgress(const QString& title, bool flag) = 0;
+    // The main window owns it; an edit's dialog goes away when its operation finishes. The
+    // second argument is reserved: callers pass false and the window does not read it.
+    virtual WaveViewLoadListener* beginProgress(const QString& title, bool reserved) = 0;
     // The text of a command's action; empty when there is none.
     virtual QString actionText(int commandId) = 0;
     // The title of a main menu by index; empty for an unknown one.

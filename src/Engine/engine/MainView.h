@@ -21,7 +21,9 @@ public:
     virtual bool captureArea(const int& mask, QRect& area, bool highlight) = 0;
     // Makes this document's tab current in the main window.
     virtual void activateWindow() = 0;
-    virtual void sliderChangeCommitted(bool flag) = 0;
+    // A slider change was committed (or the sliders were shown or hidden): the views redraw them.
+    // slidersShown tells whether they are shown now.
+    virtual void sliderChangeCommitted(bool slidersShown) = 0;
     virtual void slidersChanged() = 0;
     virtual void slidersChanged2() = 0;
     // Closes the window (and its session) when the controller agrees.

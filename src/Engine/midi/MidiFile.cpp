@@ -49,8 +49,8 @@ QuantityResult readQuantity(const std::uint8_t* data, std::size_t end, std::size
         if (pos >= end)
             return QuantityResult::PastEnd;
         const std::uint8_t b = data[pos++];
-        value = (value << 7) | (b & 0x7F);
-        if (!(b & 0x80))
+        value = (value << 7) | (b & Midi::VariableLengthBits);
+        if (!(b & Midi::VariableLengthMore))
             return QuantityResult::Ok;
     }
     return QuantityResult::TooLong;
@@ -65,11 +65,11 @@ void appendVariableLength(std::vector<std::uint8_t>& out, std::int64_t value)
     int n = 0;
     std::uint32_t rest = v;
     do {
-        groups[n++] = std::uint8_t(rest & 0x7F);
+        groups[n++] = std::uint8_t(rest & Midi::VariableLengthBits);
         rest >>= 7;
     } while (rest != 0);
     for (int i = n - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(groups[i] | (i > 0 ? 0x80 : 0x00)));
+        out.push_back(std::uint8_t(groups[i] | (i > 0 ? Midi::VariableLengthMore : 0)));
 }
 
 // ---- Writing ----------------------------------------------------------------------------------

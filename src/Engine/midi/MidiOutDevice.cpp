@@ -1,5 +1,7 @@
 #include "Engine/midi/MidiOutDevice.h"
 
+#include "Engine/midi/MidiStatus.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,9 +115,9 @@ void MidiOutDevice::sendFineTuning(int channel, float cents)
     controlChange(channel, D::RpnLsb, D::ChannelFineTuning);
     // Fine before coarse and fine again: some receivers take the value when the coarse part
     // arrives, others reset the fine part then.
-    controlChange(channel, D::DataEntryLsb, value & 0x7F);
+    controlChange(channel, D::DataEntryLsb, value & Midi::DataMask);
     controlChange(channel, D::DataEntryMsb, value >> 7);
-    controlChange(channel, D::DataEntryLsb, value & 0x7F);
+    controlChange(channel, D::DataEntryLsb, value & Midi::DataMask);
     controlChange(channel, D::RpnMsb, D::NullParameter);
     controlChange(channel, D::RpnLsb, D::NullParameter);
     appliedTuning[static_cast<size_t>(channel)] = cents;

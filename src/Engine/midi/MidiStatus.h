@@ -34,6 +34,11 @@ inline constexpr std::uint8_t MetaEndOfTrack = 0x2F;
 inline constexpr std::uint8_t MetaTempo = 0x51;
 inline constexpr std::uint8_t MetaTimeSignature = 0x58;
 
+// A file's variable-length quantities (delta times, lengths): seven bits a byte, most significant
+// first, the high bit set on every byte but the last.
+inline constexpr std::uint8_t VariableLengthMore = 0x80;
+inline constexpr std::uint8_t VariableLengthBits = 0x7F;
+
 // Controllers.
 inline constexpr std::uint8_t ControllerAllSoundOff = 120;
 

@@ -70,8 +70,8 @@ void RtMidiOutDevice::send(int status, int channel, int data1, int data2, int le
 {
     if (!opened || !midiOut || !validChannel(channel))
         return;
-    message = {static_cast<std::uint8_t>(status | channel), static_cast<std::uint8_t>(data1 & 0x7F),
-               static_cast<std::uint8_t>(data2 & 0x7F)};
+    message = {static_cast<std::uint8_t>(status | channel), static_cast<std::uint8_t>(data1 & Midi::DataMask),
+               static_cast<std::uint8_t>(data2 & Midi::DataMask)};
     try {
         midiOut->sendMessage(message.data(), static_cast<size_t>(length));
     } catch (const std::exception& e) {

@@ -139,7 +139,7 @@ bool slidersFromFile(const Midi::MidiFile& file, SliderSnapshot& snapshot, std::
         double startOf[128] = {};
         bool open[128] = {};
         for (const Midi::ChannelEvent& e : track) {
-            const int note = e.data1 & 0x7F;
+            const int note = e.data1 & Midi::DataMask;
             if (e.isNoteOn()) {
                 open[note] = true;
                 startOf[note] = e.seconds;

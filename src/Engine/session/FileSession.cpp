@@ -88,6 +88,63 @@ void takeMarkersWithIds(FileMarkerData& list, std::vector<FileMarker> taken)
     list.markers = std::move(taken);
 }
 
+// The settings a sound file carries, read from the text embedded in it: its markers with their
+// envelope, and its sliders. Settings that cannot be read leave no markers and no envelope. True
+// when the text holds sliders.
+bool readEmbeddedSettings(const std::string& embedded, FileMarkerData& markers, FileMarkerDBXMLContent& envelope,
+                          SliderData& sliders)
+{
+    if (embedded.empty())
+        return false;
+    SettingsDocument document;
+    document.addPart(&markers);
+    document.addPart(&sliders);
+    try {
+        document.fromText(QString::fromUtf8(embedded.data(), static_cast<int>(embedded.size())).toStdWString());
+        return document.hasPart(&sliders);
+    } catch (const std::exception& ex) {
+        logPrintf(LogWarning, "Could not read the settings stored in the sound file: %s", ex.what());
+        markers.clear();
+        envelope.tag.clear();
+        return false;
+    }
+}
+
+enum class OpenedMarkers
+{
+    // The markers stored in the database stay.
+    Stored,
+    // The markers kept in the sound file replace them.
+    FromFile,
+    // The user cancelled the opening.
+    Cancelled,
+};
+
+// Whose markers an opened file shows when the sound file carries markers of its own (its
+// envelope has a tag): the file's when the database holds no envelope, or the same envelope with
+// the same markers; otherwise the application asks the user, and without an application the
+// opening is cancelled.
+OpenedMarkers settleOpenedMarkers(const std::wstring& path, const FileMarkerData& stored,
+                                  const FileMarkerDBXMLContent& databaseEnvelope, const FileMarkerData& inFile,
+                                  const FileMarkerDBXMLContent& fileEnvelope, MainApp* app)
+{
+    if (databaseEnvelope.tag.empty())
+        return OpenedMarkers::FromFile;
+    if (databaseEnvelope.tag == fileEnvelope.tag && stored.equals(inFile))
+        return OpenedMarkers::FromFile;
+    MarkerConflictRequest request;
+    request.path = QString::fromStdWString(path);
+    request.fileTag = QString::fromStdWString(fileEnvelope.tag);
+    request.fileSaveTime = QString::number(fileEnvelope.saveTime);
+    request.databaseTag = QString::fromStdWString(databaseEnvelope.tag);
+    request.databaseSaveTime = QString::number(databaseEnvelope.saveTime);
+    request.fileMarkerCount = static_cast<int>(inFile.markers.size());
+    request.databaseMarkerCount = static_cast<int>(stored.markers.size());
+    if (!app || !app->confirmRequest(request))
+        return OpenedMarkers::Cancelled;
+    return request.keepFileVersion ? OpenedMarkers::FromFile : OpenedMarkers::Stored;
+}
+
 // The EGG history's input takes the analyser's window as its hop and frame length and the
 // session's rate.
 void fitEggInputToAnalyzer(FreqViewModelInput& input, const EggHistoryAnalyzer& analyzer, unsigned rate)
@@ -128,7 +185,7 @@ void layOutEggHistory(FileSessionViewData& v, FileSessionImplementation& s, EggH
     v.eggInput->invalidate(FreqViewGridChanged);
     v.eggInput->setDisplayMode(2, 0);
     SpectrogramStoreGeometry geometry;
-    geometry.flag = false;
+    geometry.frequencyVertical = false;
     geometry.columnCount = height;
     geometry.pixelRows = length;
     geometry.binCount = 256;
@@ -622,11 +679,12 @@ void FileSession::newFile()
 
 bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progress)
 {
+    using namespace FileSessionDetail;
     FileSessionImplementation& s = *impl;
     AppEngineImplementation* e = s.engineImpl;
     MarkerDB* db = markerDatabase(s);
 
-    logPrintf(LogMessage, L"Opening file '%s' on thread %llx", path.c_str(), FileSessionDetail::currentThreadNumber());
+    logPrintf(LogMessage, L"Opening file '%s' on thread %llx", path.c_str(), currentThreadNumber());
     s.filesSynced = false;
     s.soundClean = true;
     s.waveSummary->clear();
@@ -654,34 +712,64 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
         forgetNewEntry();
         return false;
     }
-    SettingsDocument fileDocument;
-    fileDocument.addPart(&fileMarkers);
-    fileDocument.addPart(&fileSliders);
-    bool fileHasSliders = false;
-    if (!embedded.empty()) {
-        try {
-            fileDocument.fromText(QString::fromUtf8(embedded.data(), static_cast<int>(embedded.size())).toStdWString());
-            fileHasSliders = fileDocument.hasPart(&fileSliders);
-        } catch (const std::exception& ex) {
-            logPrintf(LogWarning, "Could not read the settings stored in the sound file: %s", ex.what());
-            fileMarkers.clear();
-            fileEnvelope.tag.clear();
-        }
-    }
+    const bool fileHasSliders = readEmbeddedSettings(embedded, fileMarkers, fileEnvelope, fileSliders);
 
     if (s.fileId != 0 && db)
         db->deactivateFile(s.fileId);
     s.fileId = 0;
     s.markers.clear();
+    fileMarkers.fitToLength(s.fileManager->frameCount(), L"the sound file '" + path + L"'");
+    bool slidersLoaded = false;
+    FileMarkerDBXMLContent databaseEnvelope;
+    takeStoredMarkers(path, databaseEnvelope, slidersLoaded);
+
+    if (!fileEnvelope.tag.empty()) {
+        const OpenedMarkers opened =
+            settleOpenedMarkers(path, s.markers, databaseEnvelope, fileMarkers, fileEnvelope, e->mainApp());
+        if (opened == OpenedMarkers::Cancelled) {
+            forgetNewEntry();
+            return false;
+        }
+        if (opened == OpenedMarkers::FromFile) {
+            takeMarkersWithIds(s.markers, fileMarkers.markers);
+            if (fileHasSliders) {
+                s.sliders = fileSliders;
+                slidersLoaded = true;
+            }
+            s.markers.unchanged = true;
+        }
+        s.embeddedStamp = {fileEnvelope.tag, fileEnvelope.computer, fileEnvelope.user, fileEnvelope.saveTime};
+    } else {
+        s.embeddedStamp = {};
+    }
+
+    normaliseFileDescriptionMarker();
+    for (FileMarker& m : s.markers.markers)
+        m.fileId = s.fileId;
+    if (!s.markers.storedIdsKnown)
+        s.markers.copiesOfStored = s.markers.markers;
+    s.markers.unchanged = true;
+    s.refreshMarkerRanges();
+    s.mirrorMarkers();
+    if (!finishOpen(slidersLoaded, true, false, progress)) {
+        forgetNewEntry();
+        return false;
+    }
+    return true;
+}
+
+void FileSession::takeStoredMarkers(const std::wstring& path, FileMarkerDBXMLContent& databaseEnvelope,
+                                    bool& slidersLoaded)
+{
+    FileSessionImplementation& s = *impl;
+    AppEngineImplementation* e = s.engineImpl;
+    MarkerDB* db = markerDatabase(s);
     const int rate = s.fileManager->sampleRate();
     const int frames = s.fileManager->frameCount();
-    fileMarkers.fitToLength(frames, L"the sound file '" + path + L"'");
     std::wstring storedXml;
     std::int64_t id = db ? db->openFile(path, rate, frames, &storedXml, false) : -1;
 
-    bool slidersLoaded = false;
     bool databaseUnreadable = false;
-    FileMarkerDBXMLContent databaseEnvelope;
     if (id > 0) {
         s.fileId = id;
         e->setFileNumberForKey(windowSerialNumber(), id);
@@ -727,56 +815,6 @@ bool FileSession::openFile(const std::wstring& path, WaveViewLoadListener* progr
                                    "saving the file stores its markers.")
                         .arg(QString::fromStdWString(path)),
                     true);
-
-    if (!fileEnvelope.tag.empty()) {
-        bool takeFile = false;
-        if (databaseEnvelope.tag.empty()) {
-            takeFile = true;
-        } else if (databaseEnvelope.tag == fileEnvelope.tag) {
-            takeFile = s.markers.equals(fileMarkers);
-        }
-        if (!takeFile) {
-            MainApp* app = e->mainApp();
-            MarkerConflictRequest request;
-            request.path = QString::fromStdWString(path);
-            request.fileTag = QString::fromStdWString(fileEnvelope.tag);
-            request.fileSaveTime = QString::number(fileEnvelope.saveTime);
-            request.databaseTag = QString::fromStdWString(databaseEnvelope.tag);
-            request.databaseSaveTime = QString::number(databaseEnvelope.saveTime);
-            request.fileMarkerCount = static_cast<int>(fileMarkers.markers.size());
-            request.databaseMarkerCount = static_cast<int>(s.markers.markers.size());
-            if (!app || !app->confirmRequest(request)) {
-                forgetNewEntry();
-                return false;
-            }
-            takeFile = request.keepFileVersion;
-        }
-        if (takeFile) {
-            FileSessionDetail::takeMarkersWithIds(s.markers, fileMarkers.markers);
-            if (fileHasSliders) {
-                s.sliders = fileSliders;
-                slidersLoaded = true;
-            }
-            s.markers.unchanged = true;
-        }
-        s.embeddedStamp = {fileEnvelope.tag, fileEnvelope.computer, fileEnvelope.user, fileEnvelope.saveTime};
-    } else {
-        s.embeddedStamp = {};
-    }
-
-    normaliseFileDescriptionMarker();
-    for (FileMarker& m : s.markers.markers)
-        m.fileId = s.fileId;
-    if (!s.markers.storedIdsKnown)
-        s.markers.copiesOfStored = s.markers.markers;
-    s.markers.unchanged = true;
-    s.refreshMarkerRanges();
-    s.mirrorMarkers();
-    if (!finishOpen(slidersLoaded, true, false, progress)) {
-        forgetNewEntry();
-        return false;
-    }
-    return true;
 }
 
 bool FileSession::finishOpen(bool slidersLoaded, bool loadCachesFromFiles, bool wasModified, WaveViewLoadListener* progress)
@@ -1244,7 +1282,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
 
     const Options::AnalyzerDisplayType& display = options.analyzerDisplayType();
     SpectrogramStoreGeometry columns;
-    columns.flag = spectrogramOrientation;
+    columns.frequencyVertical = spectrogramOrientation;
     columns.columnCount = spectrogramWidth;
     columns.pixelRows = spectrogramHeight;
     columns.binCount = v.spectrogramAnalyzer->binCount;

@@ -25,6 +25,7 @@ class EggHistoryAnalyzer;
 class FileManager;
 class FileMarker;
 class FileMarkerData;
+class FileMarkerDBXMLContent;
 class FileSessionImplementation;
 class FileSessionViewData;
 class FormantEstimator;
@@ -272,6 +273,12 @@ public:
     void jumpToMarker(const FileMarker& marker, bool zoomToMarker, bool selectRange, bool animate);
 
 private:
+    // The step of openFile that enters the opened file in the marker database: the session takes
+    // the file's id, its stored markers and, when stored, its sliders (slidersLoaded is then set)
+    // and the envelope of the stored markers. Without the database's answer the file goes on under
+    // a temporary id, and the user is told.
+    void takeStoredMarkers(const std::wstring& path, FileMarkerDBXMLContent& databaseEnvelope, bool& slidersLoaded);
+
     std::shared_ptr<FileSessionImplementation> impl;
     std::unique_ptr<FileSessionViewData> view;
 

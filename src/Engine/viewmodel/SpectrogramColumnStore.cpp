@@ -262,7 +262,7 @@ SpectrogramColumnStore::SpectrogramColumnStore()
 void SpectrogramColumnStore::setGeometry(const SpectrogramStoreGeometry& g)
 {
     QMutexLocker lock(&mutex_);
-    flag = g.flag;
+    frequencyVertical = g.frequencyVertical;
     columnCount = std::clamp(g.columnCount, 0, kMaxColumns);
     pixelRows = std::clamp(g.pixelRows, 0, kMaxColumnLength);
     binCount = std::max(g.binCount, 0);
@@ -436,7 +436,7 @@ SpectrogramStoreGeometry SpectrogramColumnStore::geometry()
 {
     QMutexLocker lock(&mutex_);
     SpectrogramStoreGeometry g;
-    g.flag = flag;
+    g.frequencyVertical = frequencyVertical;
     g.columnCount = columnCount;
     g.pixelRows = pixelRows;
     g.binCount = binCount;

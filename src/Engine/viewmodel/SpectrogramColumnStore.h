@@ -122,7 +122,8 @@ private:
 // The geometry the store is configured with (GUI thread, update threads stopped).
 struct SpectrogramStoreGeometry
 {
-    bool flag = true;
+    // The frequency axis of the pane runs vertically; the store only keeps it with the geometry.
+    bool frequencyVertical = true;
     std::int32_t columnCount = 0;
     std::int32_t pixelRows = 0;
     std::int32_t binCount = 0;
@@ -184,7 +185,7 @@ public:
     int generationNow();
     SpectrogramStoreGeometry geometry();
 
-    bool flag = true;
+    bool frequencyVertical = true;
     std::int32_t columnCount = 0;
     std::int32_t pixelRows = 0;
     std::int32_t binCount = 0;

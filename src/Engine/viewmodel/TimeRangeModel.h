@@ -65,7 +65,8 @@ public:
     FrameRange previousMarkerPair;
     FrameRange markerPair;
     double secondsPerFrame = 0.1;
-    bool flag = true;
+    // Kept with the record's fields; nothing reads it.
+    bool reservedFlag = true;
     std::int32_t cursorFrame = -1;
     std::int32_t cursorCopy = -1;
     double fixedTimelineLength = 0.0;

@@ -246,9 +246,9 @@ bool MainWindow::openFile(const QString& path, int index, int count)
     return loaded && !stop;
 }
 
-WaveViewLoadListener* MainWindow::beginProgress(const QString& title, bool flag)
+WaveViewLoadListener* MainWindow::beginProgress(const QString& title, bool reserved)
 {
-    (void)flag;
+    (void)reserved;
     AppEngine* e = engine();
     if (!e || !e->currentFileSession())
         return nullptr;

@@ -173,7 +173,7 @@ void MainWindow::initAfterConstruction()
 
     setUnifiedTitleAndToolBarOnMac(false);
     m_zoomProxy = std::make_unique<ZoomActionProxy>([this]() { OnZoominCurrent(); }, [this]() { OnZoomoutCurrent(); });
-    m_zoomProxy->install(actionById(commandIndexOf(L"ID_TOOLS_ZOOMIN")), actionById(commandIndexOf(L"ID_TOOLS_ZOOMOUT")));
+    m_zoomProxy->install(actionById(Commands::ToolsZoomin), actionById(Commands::ToolsZoomout));
     m_controls = std::make_unique<ToolbarControls>();
     m_inputVolume = std::make_unique<EngineInputVolumeControl>();
     m_controls->setInputVolumeControl(m_inputVolume.get());
@@ -244,7 +244,7 @@ void MainWindow::createActions()
             action->setEnabled(false);
     }
     // Without a support page there is nothing to open.
-    if (QAction* action = actionById(commandIndexOf(L"ID_HELP_SUPPORT_WEBSITE")))
+    if (QAction* action = actionById(Commands::HelpSupportWebsite))
         action->setEnabled(!supportWebsiteAddress().isEmpty());
     // The settings commands are offered as far as the settings window has their pages.
     if (m_settingsCommands)
@@ -292,14 +292,13 @@ void MainWindow::updateActions()
     }
     if (m_toolBarBuilder)
         m_toolBarBuilder->refreshUndoRedo();
-    if (QAction* action = actionById(commandIndexOf(L"ID_VIEW_MARKERLIST_TWO")))
+    if (QAction* action = actionById(Commands::ViewMarkerlistTwo))
         OnUpdateViewMarkerlist(action);
     if (m_controls)
         m_controls->refillChannelDisplay();
     // The record command has no update handler of its own; its check shows the recording state.
     if (m_checkRules)
-        m_checkRules->apply(commandIndexOf(L"ID_TOOLS_STARTANALYZER"), actionById(commandIndexOf(L"ID_TOOLS_STARTANALYZER")),
-                            *this);
+        m_checkRules->apply(Commands::ToolsStartanalyzer, actionById(Commands::ToolsStartanalyzer), *this);
     MainWindowBase::updateActions();
 }
 
@@ -627,9 +626,9 @@ void MainWindow::refreshDocumentState()
         if (QAction* action = actionById(commandIndexOf(id)))
             action->setVisible(hasView);
     }
-    if (QAction* save = actionById(commandIndexOf(L"ID_FILE_SAVE")))
+    if (QAction* save = actionById(Commands::FileSave))
         save->setEnabled(modified);
-    if (QAction* saveAll = actionById(commandIndexOf(L"ID_FILE_SAVEALL"))) {
+    if (QAction* saveAll = actionById(Commands::FileSaveall)) {
         MainWindowTitle::AnyModified anyModified;
         saveAll->setEnabled(modified || (engine && engine->anyFileSession(anyModified)));
     }
@@ -769,7 +768,7 @@ void MainWindow::handlePostStart()
     }
     if (MainWindowDetail::exitAfterStart()) {
         QTimer::singleShot(0, this, [this]() {
-            if (QAction* exit = actionById(commandIndexOf(L"ID_APP_EXIT")))
+            if (QAction* exit = actionById(Commands::AppExit))
                 exit->trigger();
         });
     }

@@ -215,7 +215,7 @@ public:
     void endProgress() override;
     // The progress dialog of an edit of the current file (a format conversion); none without
     // a file.
-    WaveViewLoadListener* beginProgress(const QString& title, bool flag) override;
+    WaveViewLoadListener* beginProgress(const QString& title, bool reserved) override;
     void inputVolumeChanged() override { emit volumeHasChanged(); }
     void outputVolumeChanged() override { emit volumeHasChanged(); }
 

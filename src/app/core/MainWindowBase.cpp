@@ -84,14 +84,14 @@ void MainWindowBase::createActions()
         auto* action = new QAction(this);
         action->setObjectName(QString::fromStdWString(commandIdName(command)));
         m_actions[std::size_t(command)] = action;
-        if (command == commandIndexOf(L"ID_HELP_EDIT_TRANSLATION"))
+        if (command == Commands::HelpEditTranslation)
             action->setText(QStringLiteral("Edit Translation"));
-        else if (command == commandIndexOf(L"ID_HELP_RELOAD_TRANSLATION"))
+        else if (command == Commands::HelpReloadTranslation)
             action->setText(QStringLiteral("Reload Translation"));
-        if (command == commandIndexOf(L"ID_WINDOW_CLOSEALLBUTACTIVE"))
+        if (command == Commands::WindowCloseallbutactive)
             createWindowListActions();
     }
-    const int firstProfile = commandIndexOf(L"ID_PROFILES_PROFILE00");
+    const int firstProfile = Commands::ProfilesProfile00;
     for (int i = 0; i <= 12; ++i) {
         if (QAction* action = actionById(firstProfile + i))
             action->setText(QStringLiteral("SelectProfile%1").arg(i, 2, 10, QLatin1Char('0')));

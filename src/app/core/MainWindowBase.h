@@ -31,7 +31,7 @@ public:
     static constexpr int LastActionCommand = lastActionCommand();
     static constexpr int RecentFileCommand = 10;
     static_assert(!CommandHasAction[RecentFileCommand], "the recent-file placeholder has no action");
-    static constexpr int ContextMenuKinds = 23;
+    static constexpr int ContextMenuKinds = ContextMenuCount;
 
     explicit MainWindowBase(QWidget* parent = nullptr);
     ~MainWindowBase() override;
@@ -67,7 +67,7 @@ public:
     // The action of a command; null for the commands without an action (the recent-file
     // placeholder among them) and for every number outside them (negative ones included).
     virtual QAction* actionById(int command) const;
-    // The context menu of a kind 1 to 23 while it exists; null otherwise.
+    // The context menu of a kind 1 to ContextMenuKinds while it exists; null otherwise.
     virtual QMenu* contextMenu(int kind) const;
 
     // Creates every action, in command order, with the window as parent.

@@ -25,7 +25,7 @@ void MainWindow::OnMarkerSetLtas()
 {
     if (FileSession* session = MainWindowAverageDetail::activeSession())
         session->requestLtas(false);
-    if (QAction* action = actionById(commandIndexOf(L"ID_MARKER_SET_LTAS")))
+    if (QAction* action = actionById(Commands::MarkerSetLtas))
         OnUpdateMarkerSetLtas(action);
 }
 

@@ -36,10 +36,10 @@ void MainWindowListeners::onMarkersChanged()
     m_window.handleMarkerNotification();
 }
 
-void MainWindowListeners::onMarkerSelected(int64_t markerId, bool selected)
+void MainWindowListeners::onMarkerSelected(int64_t markerId, bool showPanel)
 {
     (void)markerId;
-    (void)selected;
+    (void)showPanel;
     m_window.handleMarkerNotification();
 }
 

@@ -23,7 +23,7 @@ public:
     void onOptionsChanged() override;
     void onRecordingStatusChanged(bool recording) override;
     void onMarkersChanged() override;
-    void onMarkerSelected(int64_t markerId, bool selected) override;
+    void onMarkerSelected(int64_t markerId, bool showPanel) override;
     // A changed selection or active document changes what the editing commands can do.
     void onSelectionDragged() override;
     void onCursorOrSelectionChanged(FileSession* session) override;

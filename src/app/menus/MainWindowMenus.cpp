@@ -28,10 +28,10 @@ void MainWindow::retranslateMenus()
             redo->setToolTip(tr("Redo"));
     }
     MainWindowBase::retranslateMenus();
-    if (QAction* about = actionById(commandIndexOf(L"ID_APP_ABOUT")))
+    if (QAction* about = actionById(Commands::AppAbout))
         about->setText(tr("&About %1").arg(QStringLiteral("Quorindel")));
     // The show-all-markers entry names what it will do, which the translation has just reset.
-    if (QAction* showAll = actionById(commandIndexOf(L"ID_MARKERS_SHOWALLMARKERS")))
+    if (QAction* showAll = actionById(Commands::MarkersShowallmarkers))
         OnUpdateMarkersShowallmarkers(showAll);
 }
 

@@ -136,20 +136,20 @@ void MainWindow::prepareMenu(QMenu* menu)
 
 void MainWindow::updateGeneratorAndVowelChartActions()
 {
-    if (QAction* action = actionById(commandIndexOf(L"ID_SOUNDGENERATOR_STARTPLAYBACK")))
+    if (QAction* action = actionById(Commands::SoundgeneratorStartplayback))
         OnUpdateSoundgeneratorStartplayback(action);
-    if (QAction* action = actionById(commandIndexOf(L"ID_SOUNDGENERATOR_RECORD")))
+    if (QAction* action = actionById(Commands::SoundgeneratorRecord))
         OnUpdateSoundgeneratorRecord(action);
-    if (QAction* action = actionById(commandIndexOf(L"ID_VOWELCHART_ADDNODES")))
+    if (QAction* action = actionById(Commands::VowelchartAddnodes))
         OnUpdateVowelchartAddnodes(action);
-    if (QAction* action = actionById(commandIndexOf(L"ID_VOWELCHART_DELETENODE")))
+    if (QAction* action = actionById(Commands::VowelchartDeletenode))
         OnUpdateVowelchartDeletenode(action);
 }
 
 void MainWindow::handleMarkerNotification()
 {
     TQViewBase* view = activeView();
-    QAction* action = actionById(commandIndexOf(L"ID_MARKER_DELETE"));
+    QAction* action = actionById(Commands::MarkerDelete);
     if (view && action)
         view->OnUpdateMarkerDelete(action);
 }

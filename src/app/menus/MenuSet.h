@@ -3,6 +3,8 @@
 // that sits in several menus is one action, so its state and text are shared. GUI thread only.
 #pragma once
 
+#include "options/CommandList.h"
+
 #include <QPointer>
 
 #include <array>
@@ -38,7 +40,8 @@ class MenuSet
 {
 public:
     static constexpr int MenuBarMenus = 10;
-    static constexpr int ContextMenuKinds = 23;
+    // The context-menu kinds run from 1 to this count.
+    static constexpr int ContextMenuKinds = ContextMenuCount;
 
     explicit MenuSet(MenuHost& host);
 
@@ -57,7 +60,7 @@ public:
     // links are enabled.
     void applyWindowMenuChanges(bool enableWebLinks);
 
-    // The context menu of a kind 1 to 23 while it exists; null otherwise.
+    // The context menu of a kind 1 to ContextMenuKinds while it exists; null otherwise.
     QMenu* contextMenu(int kind) const;
     // A menu of the menu bar by position 0 to 9 while it exists; null otherwise.
     QMenu* menuBarMenu(int index) const;

@@ -26,7 +26,7 @@ struct MenuLayout
 };
 // The ten menus of the menu bar, in order.
 const std::vector<MenuLayout>& menuBarMenus();
-// The context menus by kind: kind k at index k - 1 (1 to 23).
+// The context menus by kind: kind k at index k - 1 (1 to ContextMenuCount).
 const std::vector<MenuLayout>& contextMenus();
 
 } // namespace MenuTables

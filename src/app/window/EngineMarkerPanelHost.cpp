@@ -273,6 +273,6 @@ void EngineMarkerPanelHost::removeMissingFiles()
 {
     if (!window)
         return;
-    if (QAction* action = window->actionById(commandIndexOf(L"ID_MARKERS_REMOVE_MISSING_FILES")))
+    if (QAction* action = window->actionById(Commands::MarkersRemoveMissingFiles))
         action->trigger();
 }

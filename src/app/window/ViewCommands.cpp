@@ -9,12 +9,12 @@
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 #include "options/WindowLayout.h"
 
-#include <cwchar>
 
 namespace ViewCommandsDetail {
 
@@ -92,141 +92,145 @@ const std::vector<ViewCommands::Rule>& table()
     using AD = Options::AnalyzerDisplayType;
     using Egg = Options::EggDisplaySettings;
     static const std::vector<ViewCommands::Rule> rules = {
-        {L"ID_VIEW_PIANO", &modeToggle<&AnalyzerDisplayMode::togglePiano>, 3},
-        {L"ID_VIEW_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, 3},
-        {L"ID_VIEW_SPECTRUM_PIANO", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, 3},
-        {L"ID_VIEW_SPECTRUM_AMBITUSVIEW", &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, 3},
-        {L"ID_VIEW_VIBRATO",
+        {Commands::ViewPiano, &modeToggle<&AnalyzerDisplayMode::togglePiano>, EngineUpdateLayout},
+        {Commands::ViewAmbitusview, &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, EngineUpdateLayout},
+        {Commands::ViewSpectrumPiano, &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, EngineUpdateLayout},
+        {Commands::ViewSpectrumAmbitusview,
+         &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, EngineUpdateLayout},
+        {Commands::ViewVibrato,
          [](Context& c) {
              flipBit(c, Layout::VibratoViewBit);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         4},
+         EngineUpdateAll},
         // The short-term view's companion flag always follows it.
-        {L"ID_VIEW_SHORTTERMAUDIO",
+        {Commands::ViewShorttermaudio,
          [](Context& c) {
              flipBit(c, Layout::ShortTermAudioBit);
              Layout& layout = c.options.windowLayout;
              layout.setVisibilityBit(Layout::ShortTermEggBit, layout.isVisible(Layout::ShortTermAudioBit));
              return true;
          },
-         3},
-        {L"ID_VIEW_EGG_HISTORY", &toggleBit<Layout::EggHistoryBit>, 3},
-        {L"ID_VIEW_SECONDARYTIMESCALES", &toggleBit<Layout::SecondaryTimeScalesBit>, 3},
-        {L"ID_VIEW_COLORLEGEND", &toggleBit<Layout::ColorLegendBit>, 3},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", &toggleBit<Layout::TimelineAmplitudeScaleBit>, 3},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM",
+         EngineUpdateLayout},
+        {Commands::ViewEggHistory, &toggleBit<Layout::EggHistoryBit>, EngineUpdateLayout},
+        {Commands::ViewSecondarytimescales, &toggleBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
+        {Commands::ViewColorlegend, &toggleBit<Layout::ColorLegendBit>, EngineUpdateLayout},
+        {Commands::ViewTimelineAmplitudescale, &toggleBit<Layout::TimelineAmplitudeScaleBit>, EngineUpdateLayout},
+        {Commands::ToolbarAnalyzerSpectrum,
          [](Context& c) {
              c.options.toggleSpectrumPane();
              return true;
          },
-         3},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM",
+         EngineUpdateLayout},
+        {Commands::ToolbarAnalyzerSpectrogram,
          [](Context& c) {
              c.options.toggleSpectrogramPane();
              return true;
          },
-         3},
-        {L"ID_SCALEHORIZONTAL_SPECTROGRAM",
+         EngineUpdateLayout},
+        {Commands::ScaleHorizontalSpectrogram,
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(false);
              return true;
          },
-         3},
-        {L"ID_SCALEVERTICAL_SPECTROGRAM",
+         EngineUpdateLayout},
+        {Commands::ScaleVerticalSpectrogram,
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(true);
              return true;
          },
-         3},
-        {L"ID_SCALEHORIZONTAL_SPECTRUM",
+         EngineUpdateLayout},
+        {Commands::ScaleHorizontalSpectrum,
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(false);
              return true;
          },
-         3},
-        {L"ID_SCALEVERTICAL_SPECTRUM",
+         EngineUpdateLayout},
+        {Commands::ScaleVerticalSpectrum,
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(true);
              return true;
          },
-         3},
-        {L"ID_TOOLBAR_SCALELINEAR", [](Context& c) { return setScaleMode(c, 0); }, 4},
-        {L"ID_TOOLBAR_SCALELOG", [](Context& c) { return setScaleMode(c, 1); }, 4},
+         EngineUpdateLayout},
+        {Commands::ToolbarScalelinear, [](Context& c) { return setScaleMode(c, 0); }, EngineUpdateAll},
+        {Commands::ToolbarScalelog, [](Context& c) { return setScaleMode(c, 1); }, EngineUpdateAll},
         // The panes' hide entries act only on a pane that is shown.
-        {L"ID_VIEW_HIDE_SHORTTERM_VIEW",
+        {Commands::ViewHideShorttermView,
          [](Context& c) {
              if ((c.options.analyzerDisplayMode & 1u) == 0)
                  return false;
              c.options.toggleSpectrumPane();
              return true;
          },
-         3},
-        {L"ID_VIEW_HIDE_LONGTERM_VIEW",
+         EngineUpdateLayout},
+        {Commands::ViewHideLongtermView,
          [](Context& c) {
              if ((c.options.analyzerDisplayMode & 2u) == 0)
                  return false;
              c.options.toggleSpectrogramPane();
              return true;
          },
-         3},
-        {L"ID_VIEW_HIDE_STAFF_VIEW", &clearBit<Layout::StaffViewBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", &clearBit<Layout::SpectrumStaffViewBit>, 3},
-        {L"ID_VIEW_HIDE_PIANO", &clearBit<Layout::PianoBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", &clearBit<Layout::SpectrumPianoBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", &clearBit<Layout::SpectrumIntensityScaleBit>, 3},
-        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", &clearBit<Layout::SpectrogramTimeScaleBit>, 3},
-        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", &clearBit<Layout::TimelineTimeScaleBit>, 3},
-        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", &clearBit<Layout::SecondaryTimeScalesBit>, 3},
-        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", &clearBit<Layout::FrequencyScaleBit>, 3},
-        {L"ID_VIEW_HIDE_WAVEFORM", &clearBit<Layout::WaveformBit>, 4},
-        {L"ID_VIEW_HIDE_TIMELINE", &clearBit<Layout::TimelineBit>, 3},
-        {L"ID_VIEW_HIDE_SHORTTERM_EGG", &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, 3},
-        {L"ID_VIEW_HIDE_EGG_HISTORY", &clearBit<Layout::EggHistoryBit>, 3},
-        {L"ID_VIEW_HIDE_VIBRATO_VIEW",
+         EngineUpdateLayout},
+        {Commands::ViewHideStaffView, &clearBit<Layout::StaffViewBit>, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumStaffView, &clearBit<Layout::SpectrumStaffViewBit>, EngineUpdateLayout},
+        {Commands::ViewHidePiano, &clearBit<Layout::PianoBit>, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumPiano, &clearBit<Layout::SpectrumPianoBit>, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumIntensityScale, &clearBit<Layout::SpectrumIntensityScaleBit>, EngineUpdateLayout},
+        {Commands::ViewHideSpectrogramTimeScale, &clearBit<Layout::SpectrogramTimeScaleBit>, EngineUpdateLayout},
+        {Commands::ViewHideTimelineTimeScale, &clearBit<Layout::TimelineTimeScaleBit>, EngineUpdateLayout},
+        {Commands::ViewHideSecondaryTimeScale, &clearBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
+        {Commands::ViewHideFrequencyScale, &clearBit<Layout::FrequencyScaleBit>, EngineUpdateLayout},
+        {Commands::ViewHideWaveform, &clearBit<Layout::WaveformBit>, EngineUpdateAll},
+        {Commands::ViewHideTimeline, &clearBit<Layout::TimelineBit>, EngineUpdateLayout},
+        {Commands::ViewHideShorttermEgg,
+         &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, EngineUpdateLayout},
+        {Commands::ViewHideEggHistory, &clearBit<Layout::EggHistoryBit>, EngineUpdateLayout},
+        {Commands::ViewHideVibratoView,
          [](Context& c) {
              c.options.windowLayout.setVisibilityBit(Layout::VibratoViewBit, false);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         4},
-        {L"ID_VIEW_HIDE_COLOR_LEGEND", &clearBit<Layout::ColorLegendBit>, 3},
-        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", &clearBit<Layout::SpectrogramMarkersBit>, 3},
-        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", &clearBit<Layout::TimelineMarkersBit>, 3},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", &toggleBit<Layout::SpectrogramMarkersBit>, 3},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", &toggleBit<Layout::TimelineMarkersBit>, 3},
-        {L"ID_DISPLAY_MEAN_PITCH", &toggleDisplay<&AD::showMeanPitchLine>, 3},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", &toggleDisplay<&AD::displaySmoothedCurve>, 3},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", &toggleDisplay<&AD::displaySmoothedAverageSpectra>, 3},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", &toggleDisplay<&AD::unfilteredSpectrum>, 3},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", &toggleDisplay<&AD::displaySpectrogramPeaks>, 3},
-        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES", &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, 3},
+         EngineUpdateAll},
+        {Commands::ViewHideColorLegend, &clearBit<Layout::ColorLegendBit>, EngineUpdateLayout},
+        {Commands::ViewHideMarkersSpectrogram, &clearBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
+        {Commands::ViewHideMarkersTimeline, &clearBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
+        {Commands::MarkersShowmarkersonspectrogram, &toggleBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
+        {Commands::MarkersShowmarkersontimeline, &toggleBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
+        {Commands::DisplayMeanPitch, &toggleDisplay<&AD::showMeanPitchLine>, EngineUpdateLayout},
+        {Commands::DisplaySmoothedSpectrum, &toggleDisplay<&AD::displaySmoothedCurve>, EngineUpdateLayout},
+        {Commands::DisplaySmoothedAverageSpectra,
+         &toggleDisplay<&AD::displaySmoothedAverageSpectra>, EngineUpdateLayout},
+        {Commands::DisplayUnfilteredSpectrum, &toggleDisplay<&AD::unfilteredSpectrum>, EngineUpdateLayout},
+        {Commands::DisplaySpectrogramPeaks, &toggleDisplay<&AD::displaySpectrogramPeaks>, EngineUpdateLayout},
+        {Commands::DisplaySpectrogramGeneratorResonances,
+         &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, EngineUpdateLayout},
         // Through the engine: the resonance rulers and the windows' formant estimators follow.
-        {L"ID_DISPLAY_RESONANCE_CURVE",
+        {Commands::DisplayResonanceCurve,
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         3},
-        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE",
+         EngineUpdateLayout},
+        {Commands::VowelchartcontextDisplayResonanceCurve,
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         3},
+         EngineUpdateLayout},
         // The engine takes the current window's rulers and hands them to every window.
-        {L"ID_RULERS_SYNC_ALL_WINDOWS",
+        {Commands::RulersSyncAllWindows,
          [](Context& c) {
              c.engine.setSyncRulersAcrossWindows(!c.options.syncRulersAcrossWindows);
              return true;
          },
-         0},
-        {L"ID_SHOW_CURRENT_NOTE", &toggleDisplay<&AD::trackPitchNoteDispatch>, 2},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", &toggleDisplay<&AD::harmonicsLabel>, 3},
+         EngineUpdateNone},
+        {Commands::ShowCurrentNote, &toggleDisplay<&AD::trackPitchNoteDispatch>, EngineUpdateAnalyzers},
+        {Commands::SpectrumcontextLabelharmonics, &toggleDisplay<&AD::harmonicsLabel>, EngineUpdateLayout},
         // Cursor information with nothing to write counts as not shown: the command then shows
         // all three read-outs of the second spectrum.
-        {L"ID_SPECTRUMCONTEXT_WRITECURSORINFO",
+        {Commands::SpectrumcontextWritecursorinfo,
          [](Context& c) {
              AD& d = c.options.analyzerDisplayType();
              const bool shown =
@@ -234,26 +238,27 @@ const std::vector<ViewCommands::Rule>& table()
              d.setWriteCursorInfo(!shown);
              return true;
          },
-         3},
-        {L"ID_VIBRATO_CYCLES", &toggleDisplay<&AD::showVibratoCycles>, 4},
-        {L"ID_EGG_DISPLAY_AUDIO", &toggleEgg<&Egg::displayShortTermAudio>, 3},
-        {L"ID_EGG_DISPLAY_D_AUDIO", &toggleEgg<&Egg::displayShortTermDAudio>, 3},
-        {L"ID_EGG_DISPLAY_EGG", &toggleEgg<&Egg::displayShortTermEgg>, 3},
-        {L"ID_EGG_DISPLAY_D_EGG", &toggleEgg<&Egg::displayShortTermDEgg>, 3},
-        {L"ID_EGG_CQ_USE_DEGG_PEAKS",
+         EngineUpdateLayout},
+        {Commands::VibratoCycles, &toggleDisplay<&AD::showVibratoCycles>, EngineUpdateAll},
+        {Commands::EggDisplayAudio, &toggleEgg<&Egg::displayShortTermAudio>, EngineUpdateLayout},
+        {Commands::EggDisplayDAudio, &toggleEgg<&Egg::displayShortTermDAudio>, EngineUpdateLayout},
+        {Commands::EggDisplayEgg, &toggleEgg<&Egg::displayShortTermEgg>, EngineUpdateLayout},
+        {Commands::EggDisplayDEgg, &toggleEgg<&Egg::displayShortTermDEgg>, EngineUpdateLayout},
+        {Commands::EggCqUseDeggPeaks,
          [](Context& c) {
              c.options.eggOptions.useDEGGPeaks = !c.options.eggOptions.useDEGGPeaks;
              return true;
          },
-         4},
-        {L"ID_EGG_HISTORY_CQ", &toggleEgg<&Egg::eggHistoryShowCQ>, 2},
-        {L"ID_EGG_HISTORY_DEGG_MAX", &toggleEgg<&Egg::eggHistoryShowMax>, 2},
-        {L"ID_EGG_HISTORY_DEGG_MIN", &toggleEgg<&Egg::eggHistoryShowMin>, 2},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowWavegram>, 3},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, 3},
-        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, 0},
+         EngineUpdateAll},
+        {Commands::EggHistoryCq, &toggleEgg<&Egg::eggHistoryShowCQ>, EngineUpdateAnalyzers},
+        {Commands::EggHistoryDeggMax, &toggleEgg<&Egg::eggHistoryShowMax>, EngineUpdateAnalyzers},
+        {Commands::EggHistoryDeggMin, &toggleEgg<&Egg::eggHistoryShowMin>, EngineUpdateAnalyzers},
+        {Commands::EggHistoryEggWavegram, &toggleEgg<&Egg::eggHistoryShowWavegram>, EngineUpdateLayout},
+        {Commands::EggHistoryDeggWavegram, &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, EngineUpdateLayout},
+        {Commands::VowelchartcontextLogarithmic,
+         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, EngineUpdateNone},
         // The resonance matrix is drawn from the overtone sliders: it brings one when there is none.
-        {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX",
+        {Commands::VowelchartcontextShowresonancematrix,
          [](Context& c) {
              c.options.vowelChartShowResonanceMatrix = !c.options.vowelChartShowResonanceMatrix;
              const SliderData* sliders = WindowToolBars::currentSliderData();
@@ -265,9 +270,9 @@ const std::vector<ViewCommands::Rule>& table()
              notifyCustomUI(c);
              return true;
          },
-         0},
-        {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS",
-         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, 0},
+         EngineUpdateNone},
+        {Commands::VowelchartcontextShowharmonicvowels,
+         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, EngineUpdateNone},
     };
     return rules;
 }
@@ -279,16 +284,16 @@ const std::vector<ViewCommands::Rule>& ViewCommands::rules()
     return ViewCommandsDetail::table();
 }
 
-bool ViewCommands::run(MainWindow& window, const wchar_t* identifier)
+bool ViewCommands::run(MainWindow& window, int command)
 {
     AppEngine* engine = AppEngine::running();
-    if (!engine || !identifier)
+    if (!engine)
         return false;
     for (const Rule& rule : rules()) {
-        if (std::wcscmp(rule.identifier, identifier) != 0)
+        if (rule.command != command)
             continue;
         Context context{*engine, engine->options(), window};
-        if (rule.effect(context) && rule.level > 0)
+        if (rule.effect(context) && rule.level > EngineUpdateNone)
             engine->requestUpdate(rule.level, false);
         return true;
     }
@@ -302,12 +307,8 @@ void ViewCommands::ensureVibratoCurve(Options::BrisantoGraphOptions& options)
         vibrato.setShowRate(true);
 }
 
-#define QD_VIEW_WIDEN2(text) L##text
-#define QD_VIEW_WIDEN(text) QD_VIEW_WIDEN2(text)
 // The handlers of the commands routed to this table (route Disp or DispU in the command list).
 #define QD_DEFINE_VIEW_COMMAND(index, Name, identifier)                                                                \
-    void MainWindow::On##Name() { ViewCommands::run(*this, QD_VIEW_WIDEN(#identifier)); }
+    void MainWindow::On##Name() { ViewCommands::run(*this, Commands::Name); }
 QD_DISPLAY_COMMANDS(QD_DEFINE_VIEW_COMMAND)
 #undef QD_DEFINE_VIEW_COMMAND
-#undef QD_VIEW_WIDEN
-#undef QD_VIEW_WIDEN2

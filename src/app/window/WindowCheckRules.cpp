@@ -45,65 +45,76 @@ bool modeShows(const State& s)
 const std::vector<WindowCheckRules::Rule>& table()
 {
     static const std::vector<WindowCheckRules::Rule> rules = {
-        {L"ID_MARKER_SYNC_LTAS", [](const State& s) { return s.options.syncLTASwithSelection; }},
-        {L"ID_MARKERTYPE_AUTO", [](const State& s) { return (s.markerTypes & 4u) != 0; }},
-        {L"ID_MARKERTYPE_POINT", [](const State& s) { return (s.markerTypes & 2u) != 0; }},
-        {L"ID_MARKERTYPE_RANGE", [](const State& s) { return (s.markerTypes & 1u) != 0; }},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", [](const State& s) { return visible(s, Layout::SpectrogramMarkersBit); }},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", [](const State& s) { return visible(s, Layout::TimelineMarkersBit); }},
-        {L"ID_RULERS_SYNC_ALL_WINDOWS", [](const State& s) { return s.options.syncRulersAcrossWindows; }},
-        {L"ID_SLIDERS_PIANO_SETS_SLIDER", [](const State& s) { return s.options.pianoSetsActiveSlider; }},
-        {L"ID_VIEW_PIANO", &modeShows<&AnalyzerDisplayMode::isPianoVisible>},
-        {L"ID_VIEW_AMBITUSVIEW", &modeShows<&AnalyzerDisplayMode::isStaffViewVisible>},
-        {L"ID_VIEW_SPECTRUM_PIANO", &modeShows<&AnalyzerDisplayMode::isSpectrumPianoVisible>},
-        {L"ID_VIEW_SPECTRUM_AMBITUSVIEW", &modeShows<&AnalyzerDisplayMode::isSpectrumStaffViewVisible>},
-        {L"ID_VIEW_VIBRATO", [](const State& s) { return visible(s, Layout::VibratoViewBit); }},
-        {L"ID_VIEW_SHORTTERMAUDIO", [](const State& s) { return visible(s, Layout::ShortTermAudioBit); }},
-        {L"ID_VIEW_EGG_HISTORY", [](const State& s) { return visible(s, Layout::EggHistoryBit); }},
-        {L"ID_VIEW_SECONDARYTIMESCALES", [](const State& s) { return visible(s, Layout::SecondaryTimeScalesBit); }},
-        {L"ID_VIEW_COLORLEGEND", [](const State& s) { return visible(s, Layout::ColorLegendBit); }},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", [](const State& s) { return visible(s, Layout::TimelineAmplitudeScaleBit); }},
-        {L"ID_VIEW_FULLSCREEN", [](const State& s) { return s.options.windowLayout.fullScreen; }},
-        {L"ID_SCALEHORIZONTAL_SPECTROGRAM", [](const State& s) { return !s.options.windowLayout.spectrogramFrequencyVertical; }},
-        {L"ID_SCALEVERTICAL_SPECTROGRAM", [](const State& s) { return s.options.windowLayout.spectrogramFrequencyVertical; }},
-        {L"ID_SCALEHORIZONTAL_SPECTRUM", [](const State& s) { return !s.options.windowLayout.spectrumFrequencyVertical; }},
-        {L"ID_SCALEVERTICAL_SPECTRUM", [](const State& s) { return s.options.windowLayout.spectrumFrequencyVertical; }},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM", [](const State& s) { return (s.options.analyzerDisplayMode & 2u) != 0; }},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM", [](const State& s) { return (s.options.analyzerDisplayMode & 1u) != 0; }},
-        {L"ID_DISPLAY_MEAN_PITCH", [](const State& s) { return display(s).showMeanPitchLine; }},
-        {L"ID_DISPLAY_RESONANCE_CURVE", [](const State& s) { return display(s).resonanceCurve; }},
-        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE", [](const State& s) { return display(s).resonanceCurve; }},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", [](const State& s) { return display(s).displaySmoothedCurve; }},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", [](const State& s) { return display(s).displaySmoothedAverageSpectra; }},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", [](const State& s) { return display(s).unfilteredSpectrum; }},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", [](const State& s) { return display(s).displaySpectrogramPeaks; }},
-        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES",
+        {Commands::MarkerSyncLtas, [](const State& s) { return s.options.syncLTASwithSelection; }},
+        {Commands::MarkertypeAuto, [](const State& s) { return (s.markerTypes & 4u) != 0; }},
+        {Commands::MarkertypePoint, [](const State& s) { return (s.markerTypes & 2u) != 0; }},
+        {Commands::MarkertypeRange, [](const State& s) { return (s.markerTypes & 1u) != 0; }},
+        {Commands::MarkersShowmarkersonspectrogram,
+         [](const State& s) { return visible(s, Layout::SpectrogramMarkersBit); }},
+        {Commands::MarkersShowmarkersontimeline, [](const State& s) { return visible(s, Layout::TimelineMarkersBit); }},
+        {Commands::RulersSyncAllWindows, [](const State& s) { return s.options.syncRulersAcrossWindows; }},
+        {Commands::SlidersPianoSetsSlider, [](const State& s) { return s.options.pianoSetsActiveSlider; }},
+        {Commands::ViewPiano, &modeShows<&AnalyzerDisplayMode::isPianoVisible>},
+        {Commands::ViewAmbitusview, &modeShows<&AnalyzerDisplayMode::isStaffViewVisible>},
+        {Commands::ViewSpectrumPiano, &modeShows<&AnalyzerDisplayMode::isSpectrumPianoVisible>},
+        {Commands::ViewSpectrumAmbitusview, &modeShows<&AnalyzerDisplayMode::isSpectrumStaffViewVisible>},
+        {Commands::ViewVibrato, [](const State& s) { return visible(s, Layout::VibratoViewBit); }},
+        {Commands::ViewShorttermaudio, [](const State& s) { return visible(s, Layout::ShortTermAudioBit); }},
+        {Commands::ViewEggHistory, [](const State& s) { return visible(s, Layout::EggHistoryBit); }},
+        {Commands::ViewSecondarytimescales, [](const State& s) { return visible(s, Layout::SecondaryTimeScalesBit); }},
+        {Commands::ViewColorlegend, [](const State& s) { return visible(s, Layout::ColorLegendBit); }},
+        {Commands::ViewTimelineAmplitudescale,
+         [](const State& s) { return visible(s, Layout::TimelineAmplitudeScaleBit); }},
+        {Commands::ViewFullscreen, [](const State& s) { return s.options.windowLayout.fullScreen; }},
+        {Commands::ScaleHorizontalSpectrogram,
+         [](const State& s) { return !s.options.windowLayout.spectrogramFrequencyVertical; }},
+        {Commands::ScaleVerticalSpectrogram,
+         [](const State& s) { return s.options.windowLayout.spectrogramFrequencyVertical; }},
+        {Commands::ScaleHorizontalSpectrum,
+         [](const State& s) { return !s.options.windowLayout.spectrumFrequencyVertical; }},
+        {Commands::ScaleVerticalSpectrum,
+         [](const State& s) { return s.options.windowLayout.spectrumFrequencyVertical; }},
+        {Commands::ToolbarAnalyzerSpectrogram,
+         [](const State& s) { return (s.options.analyzerDisplayMode & 2u) != 0; }},
+        {Commands::ToolbarAnalyzerSpectrum, [](const State& s) { return (s.options.analyzerDisplayMode & 1u) != 0; }},
+        {Commands::DisplayMeanPitch, [](const State& s) { return display(s).showMeanPitchLine; }},
+        {Commands::DisplayResonanceCurve, [](const State& s) { return display(s).resonanceCurve; }},
+        {Commands::VowelchartcontextDisplayResonanceCurve, [](const State& s) { return display(s).resonanceCurve; }},
+        {Commands::DisplaySmoothedSpectrum, [](const State& s) { return display(s).displaySmoothedCurve; }},
+        {Commands::DisplaySmoothedAverageSpectra,
+         [](const State& s) { return display(s).displaySmoothedAverageSpectra; }},
+        {Commands::DisplayUnfilteredSpectrum, [](const State& s) { return display(s).unfilteredSpectrum; }},
+        {Commands::DisplaySpectrogramPeaks, [](const State& s) { return display(s).displaySpectrogramPeaks; }},
+        {Commands::DisplaySpectrogramGeneratorResonances,
          [](const State& s) { return display(s).displaySpectrogramGeneratorResonances; }},
-        {L"ID_SHOW_CURRENT_NOTE", [](const State& s) { return display(s).trackPitchNoteDispatch; }},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", [](const State& s) { return display(s).harmonicsLabel; }},
+        {Commands::ShowCurrentNote, [](const State& s) { return display(s).trackPitchNoteDispatch; }},
+        {Commands::SpectrumcontextLabelharmonics, [](const State& s) { return display(s).harmonicsLabel; }},
         // Cursor information is written only when there is something to write.
-        {L"ID_SPECTRUMCONTEXT_WRITECURSORINFO",
+        {Commands::SpectrumcontextWritecursorinfo,
          [](const State& s) {
              const Options::AnalyzerDisplayType& d = display(s);
              return d.writeCursorInfo &&
                     (d.trackPitchOn2ndSpectrum || d.showFreqOn2ndSpectrum || d.showIntensityOn2ndSpectrum);
          }},
-        {L"ID_EGG_DISPLAY_AUDIO", [](const State& s) { return s.options.eggDisplay.displayShortTermAudio; }},
-        {L"ID_EGG_DISPLAY_D_AUDIO", [](const State& s) { return s.options.eggDisplay.displayShortTermDAudio; }},
-        {L"ID_EGG_DISPLAY_EGG", [](const State& s) { return s.options.eggDisplay.displayShortTermEgg; }},
-        {L"ID_EGG_DISPLAY_D_EGG", [](const State& s) { return s.options.eggDisplay.displayShortTermDEgg; }},
-        {L"ID_EGG_CQ_USE_DEGG_PEAKS", [](const State& s) { return s.options.eggOptions.useDEGGPeaks; }},
-        {L"ID_EGG_HISTORY_CQ", [](const State& s) { return s.options.eggDisplay.eggHistoryShowCQ; }},
-        {L"ID_EGG_HISTORY_DEGG_MAX", [](const State& s) { return s.options.eggDisplay.eggHistoryShowMax; }},
-        {L"ID_EGG_HISTORY_DEGG_MIN", [](const State& s) { return s.options.eggDisplay.eggHistoryShowMin; }},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", [](const State& s) { return s.options.eggDisplay.eggHistoryShowWavegram; }},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", [](const State& s) { return s.options.eggDisplay.eggHistoryShowDEggWavegram; }},
-        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", [](const State& s) { return s.options.vowelChartIsLog; }},
-        {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX", [](const State& s) { return s.options.vowelChartShowResonanceMatrix; }},
-        {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS", [](const State& s) { return s.options.vowelChartHarmonicVowels; }},
-        {L"ID_SOUNDGENERATOR_RECORD", [](const State& s) { return s.recording; }},
+        {Commands::EggDisplayAudio, [](const State& s) { return s.options.eggDisplay.displayShortTermAudio; }},
+        {Commands::EggDisplayDAudio, [](const State& s) { return s.options.eggDisplay.displayShortTermDAudio; }},
+        {Commands::EggDisplayEgg, [](const State& s) { return s.options.eggDisplay.displayShortTermEgg; }},
+        {Commands::EggDisplayDEgg, [](const State& s) { return s.options.eggDisplay.displayShortTermDEgg; }},
+        {Commands::EggCqUseDeggPeaks, [](const State& s) { return s.options.eggOptions.useDEGGPeaks; }},
+        {Commands::EggHistoryCq, [](const State& s) { return s.options.eggDisplay.eggHistoryShowCQ; }},
+        {Commands::EggHistoryDeggMax, [](const State& s) { return s.options.eggDisplay.eggHistoryShowMax; }},
+        {Commands::EggHistoryDeggMin, [](const State& s) { return s.options.eggDisplay.eggHistoryShowMin; }},
+        {Commands::EggHistoryEggWavegram, [](const State& s) { return s.options.eggDisplay.eggHistoryShowWavegram; }},
+        {Commands::EggHistoryDeggWavegram,
+         [](const State& s) { return s.options.eggDisplay.eggHistoryShowDEggWavegram; }},
+        {Commands::VowelchartcontextLogarithmic, [](const State& s) { return s.options.vowelChartIsLog; }},
+        {Commands::VowelchartcontextShowresonancematrix,
+         [](const State& s) { return s.options.vowelChartShowResonanceMatrix; }},
+        {Commands::VowelchartcontextShowharmonicvowels,
+         [](const State& s) { return s.options.vowelChartHarmonicVowels; }},
+        {Commands::SoundgeneratorRecord, [](const State& s) { return s.recording; }},
         // The record button and Tools > Record stay pressed while the engine records.
-        {L"ID_TOOLS_STARTANALYZER", [](const State& s) { return s.recording; }},
+        {Commands::ToolsStartanalyzer, [](const State& s) { return s.recording; }},
     };
     return rules;
 }
@@ -115,7 +126,7 @@ const std::vector<int>& rowOfCommand()
         std::vector<int> r(std::size_t(CommandCount), -1);
         const std::vector<WindowCheckRules::Rule>& rules = table();
         for (std::size_t i = 0; i < rules.size(); ++i) {
-            const int command = commandIndexOf(rules[i].identifier);
+            const int command = rules[i].command;
             if (command >= 0 && command < CommandCount)
                 r[std::size_t(command)] = int(i);
         }
@@ -139,9 +150,8 @@ QString WindowCheckRules::showAllMarkersText(bool anyKindShown)
 
 bool WindowCheckRules::apply(int command, QAction* action, MainWindowBase& window)
 {
-    static const int showAllMarkers = commandIndexOf(L"ID_MARKERS_SHOWALLMARKERS");
     const std::vector<int>& rows = WindowCheckRulesDetail::rowOfCommand();
-    const bool textRule = command == showAllMarkers && command >= 0;
+    const bool textRule = command == Commands::MarkersShowallmarkers;
     if (!action || command < 0 || command >= int(rows.size()) || (rows[std::size_t(command)] < 0 && !textRule))
         return false;
     AppEngine* engine = AppEngine::global();
@@ -167,11 +177,9 @@ void WindowCheckRules::followOrientation(int command, QAction* action, const Opt
                                          MainWindowBase& window)
 {
     using WindowCheckRulesDetail::MainframeStrip;
-    static const int spectrogram = commandIndexOf(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM");
-    static const int spectrum = commandIndexOf(L"ID_TOOLBAR_ANALYZER_SPECTRUM");
-    if (command != spectrogram && command != spectrum)
+    if (command != Commands::ToolbarAnalyzerSpectrogram && command != Commands::ToolbarAnalyzerSpectrum)
         return;
-    if (command == spectrogram) {
+    if (command == Commands::ToolbarAnalyzerSpectrogram) {
         const bool vertical = options.windowLayout.spectrogramFrequencyVertical;
         if (vertical != m_spectrogramIconVertical) {
             m_spectrogramIconVertical = vertical;
@@ -182,7 +190,7 @@ void WindowCheckRules::followOrientation(int command, QAction* action, const Opt
         if (vertical != m_spectrumIconVertical) {
             m_spectrumIconVertical = vertical;
             action->setIcon(lazyIconTile(MainframeStrip, vertical ? 1 : 15));
-            if (QAction* ltas = window.actionById(commandIndexOf(L"ID_MARKER_SET_LTAS")))
+            if (QAction* ltas = window.actionById(Commands::MarkerSetLtas))
                 ltas->setIcon(lazyIconTile(MainframeStrip, vertical ? 19 : 18));
         }
     }

@@ -28,7 +28,8 @@ public:
     };
     struct Rule
     {
-        const wchar_t* identifier;
+        // The command index (a name of Commands).
+        int command;
         bool (*checked)(const State& state);
     };
 

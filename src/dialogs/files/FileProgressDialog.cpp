@@ -21,12 +21,13 @@ namespace FileProgressDialogDetail {
 constexpr int kOpeningFileId = 210;
 constexpr int kSavingFileId = 209;
 
-// The time templates are printf templates with %i; the formatted text is limited to 120 wide
-// characters like the buffer it was written into.
-QString formatTime(const std::wstring& pattern, int a, int b, bool two)
+// The time templates are printf templates with one %i, or two when withSecond is set; the
+// formatted text is limited to 120 wide characters like the buffer it was written into.
+QString formatTime(const std::wstring& pattern, int first, int second, bool withSecond)
 {
     wchar_t buffer[120] = {};
-    const int n = two ? std::swprintf(buffer, 120, pattern.c_str(), a, b) : std::swprintf(buffer, 120, pattern.c_str(), a);
+    const int n = withSecond ? std::swprintf(buffer, 120, pattern.c_str(), first, second)
+                             : std::swprintf(buffer, 120, pattern.c_str(), first);
     if (n < 0)
         buffer[119] = L'\0';
     return QString::fromWCharArray(buffer);

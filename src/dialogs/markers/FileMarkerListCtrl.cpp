@@ -214,7 +214,7 @@ void FileMarkerListCtrl::fillList(const QString& text, int flags)
                 expand = true;
             } else {
                 const auto remembered = expansionMemory.find(entry.fileId);
-                expand = remembered != expansionMemory.end() ? remembered->second : info.flag;
+                expand = remembered != expansionMemory.end() ? remembered->second : info.isOpen;
             }
             const QSignalBlocker block(this);
             setExpanded(fileRow->index(), expand);
@@ -243,7 +243,7 @@ void FileMarkerListCtrl::fillList(const QString& text, int flags)
         bool expand = searchIsActive;
         if (!expand) {
             const auto remembered = expansionMemory.find(it.key());
-            expand = remembered != expansionMemory.end() ? remembered->second : markers.fileInfo(it.key()).flag;
+            expand = remembered != expansionMemory.end() ? remembered->second : markers.fileInfo(it.key()).isOpen;
         }
         const QSignalBlocker block(this);
         setExpanded(it.value()->index(), expand);

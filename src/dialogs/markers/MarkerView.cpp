@@ -239,16 +239,16 @@ void MarkerView::onMarkerChanged(FileMarker* marker)
         markerTree->updateMarkerRow(*marker);
 }
 
-void MarkerView::onMarkerSelected(std::int64_t markerId, bool show)
+void MarkerView::onMarkerSelected(std::int64_t markerId, bool showPanel)
 {
-    if (show) {
+    if (showPanel) {
         setVisible(true);
         raise();
     }
     // A panel brought up just now may not be laid out yet; the marker is shown all the same.
-    if (!show && !isShownOnScreen())
+    if (!showPanel && !isShownOnScreen())
         return;
-    markerEditor->setMarker(markerId, nullptr, true, show);
+    markerEditor->setMarker(markerId, nullptr, true, showPanel);
     markerTree->client = nullptr;
     markerTree->revealMarker(markerId);
     markerTree->client = this;
@@ -326,7 +326,7 @@ void MarkerView::onCompareToggled(const FileMarker& marker, bool on, int)
 {
     FileMarker copy = marker;
     if (on) {
-        if (!host.markerTemplates().fileInfo(copy.fileId).flag) {
+        if (!host.markerTemplates().fileInfo(copy.fileId).isOpen) {
             bool newlyOpened = false;
             host.openMarkerFile(copy, newlyOpened);
         }

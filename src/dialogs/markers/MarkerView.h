@@ -41,7 +41,7 @@ public:
     // FileMarkerListener
     void onMarkersChanged() override;
     void onMarkerChanged(FileMarker* marker) override;
-    void onMarkerSelected(std::int64_t markerId, bool show) override;
+    void onMarkerSelected(std::int64_t markerId, bool showPanel) override;
 
     // FileMarkerListCtrl::Client
     void onSelectionCleared() override;

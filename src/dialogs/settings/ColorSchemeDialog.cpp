@@ -40,14 +40,6 @@ QString trSettings(const char* text)
     return QCoreApplication::translate("ColorSchemeSettingsPage", text);
 }
 
-ColorGradientSchemaManager emptyManager;
-
-const ColorGradientSchemaManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->colorGradientProfiles : emptyManager;
-}
-
 AppEngine* liveEngine()
 {
     AppEngine* engine = AppEngine::global();
@@ -252,7 +244,7 @@ void Ui::ColorSchemeDialog::setupUi(QWidget* page)
 
 ColorSchemeDialog::ColorSchemeDialog(QWidget* parent)
     : OptionsPage(parent)
-    , SchemaEditorBase(ColorSchemeDialogDetail::globalManager(), false)
+    , CopyOnWriteProfileEditor(programProfileList(&ProgramObjects::colorGradientProfiles), false)
     , page(this)
 {
     using namespace ColorSchemeDialogDetail;
@@ -348,19 +340,9 @@ void ColorSchemeDialog::updateEnableStates()
 
 void ColorSchemeDialog::gradientChanged()
 {
-    ColorGradientModel& model = m_colorGradientEditor->model();
-    ColorGradientModel* current = manager.currentSchema;
-    if (current && (current->readOnly || current->isDefault)) {
-        // The read-only map stays as it is; the edit becomes a new map, shown at once.
-        if (manager.addSchema(manager.makeUniqueName(manager.currentName), model, false)) {
-            refreshPending = true;
-            fillSchemaCombo(true);
-        }
-    } else if (current) {
-        *current = model;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
+    // A read-only map stays as it is; the edit becomes a new map, shown at once.
+    if (storeEdit(m_colorGradientEditor->model()) == StoredEdit::NewProfile)
+        showCurrentProfileAnew();
     SetModified();
     m_colorGradientEditor->update();
     schemeList->update();

@@ -6,12 +6,12 @@
 // map. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/ProfileEditing.h"
 #include "Engine/audio/EngineListeners.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "widgets/ColorGradientEditor.h"
 #include "widgets/ColorSchemeCombo.h"
-#include "widgets/SchemaEditorBase.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 class ColorSchemeDialog;
@@ -91,7 +91,7 @@ struct ColorSchemeDialog
 
 class ColorSchemeDialog : public OptionsPage,
                           public ColorGradientEditor::Listener,
-                          public SchemaEditorBase<ColorGradientModel, ColorSchemeCombo, ColorGradientSchemaManager>,
+                          public CopyOnWriteProfileEditor<ColorGradientModel, ColorSchemeCombo, ColorGradientSchemaManager>,
                           public CustomizeUIPropertyCtrl::Client,
                           public CustomUIListener,
                           public Options::OutputZoomListener,

@@ -32,14 +32,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeAmbitusViewDialog", text);
 }
 
-AmbitusProfileManager emptyManager;
-
-const AmbitusProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->ambitusProfiles : emptyManager;
-}
-
 Options::ExpansionState::Node* expansionState()
 {
     AppEngine* engine = AppEngine::global();
@@ -155,7 +147,7 @@ void Ui::CustomizeAmbitusViewDialog::setupUi(QWidget* page)
 
 CustomizeAmbitusViewDialog::CustomizeAmbitusViewDialog(QWidget* parent)
     : OptionsPage(parent)
-    , SchemaEditorBase(CustomizeAmbitusViewDialogDetail::globalManager(), false)
+    , CopyOnWriteProfileEditor(programProfileList(&ProgramObjects::ambitusProfiles), false)
 {
     // Hidden categories and profiles are listed here, so that they can be shown again.
     listHidden = true;
@@ -291,20 +283,10 @@ void CustomizeAmbitusViewDialog::OnBnClickedSaveScheme()
 
 bool CustomizeAmbitusViewDialog::storeEditedSchema(const Options::AmbitusData& edited)
 {
-    Options::AmbitusData* current = manager.currentSchema;
-    if (!current)
-        return false;
-    if (current->readOnly || current->isDefault) {
-        if (manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false)) {
-            refreshPending = true;
-            fillSchemaCombo(true);
-        }
-        return false;
-    }
-    *current = edited;
-    current->readOnly = false;
-    current->isDefault = false;
-    return true;
+    const StoredEdit stored = storeEdit(edited);
+    if (stored == StoredEdit::NewProfile)
+        showCurrentProfileAnew();
+    return stored == StoredEdit::InPlace;
 }
 
 void CustomizeAmbitusViewDialog::storeRangesAndSelect(int select)
@@ -411,17 +393,10 @@ void CustomizeAmbitusViewDialog::OnPropertyChanged(QtProperty* property, const Q
         rebuildGrid = true;
     Options::AmbitusData edited = m_propertyControl->workingData();
     m_propertyControl->getAmbitusData(edited);
-    Options::AmbitusData* current = manager.currentSchema;
-    if (!current)
+    const StoredEdit stored = storeEdit(edited);
+    if (stored == StoredEdit::NoProfile)
         return;
-    const bool copies = current->readOnly || current->isDefault;
-    if (copies) {
-        manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false);
-    } else {
-        *current = edited;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
+    const bool copies = stored != StoredEdit::InPlace;
     SetModified();
     if (showPending)
         return;
@@ -430,8 +405,7 @@ void CustomizeAmbitusViewDialog::OnPropertyChanged(QtProperty* property, const Q
     QTimer::singleShot(0, this, [this, copies]() {
         showPending = false;
         if (copies) {
-            refreshPending = true;
-            fillSchemaCombo(true);
+            showCurrentProfileAnew();
         } else if (manager.currentSchema) {
             showSchema(*manager.currentSchema);
         }
@@ -440,7 +414,7 @@ void CustomizeAmbitusViewDialog::OnPropertyChanged(QtProperty* property, const Q
 
 void CustomizeAmbitusViewDialog::updateFromSettings()
 {
-    const AmbitusProfileManager& global = CustomizeAmbitusViewDialogDetail::globalManager();
+    const AmbitusProfileManager& global = programProfileList(&ProgramObjects::ambitusProfiles);
     if (global.currentName == manager.currentName)
         return;
     rebuildGrid = true;

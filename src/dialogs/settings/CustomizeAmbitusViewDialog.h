@@ -6,9 +6,9 @@
 // GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/ProfileEditing.h"
 #include "options/VoiceRanges.h"
 #include "widgets/FontStyleComboBox.h"
-#include "widgets/SchemaEditorBase.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 class CustomizeAmbitusDataCtrl;
@@ -48,7 +48,7 @@ using AmbitusProfileManager = SchemaManager<Options::AmbitusData, IsCategorized,
 
 class CustomizeAmbitusViewDialog : public OptionsPage,
                                    public CustomizeUIPropertyCtrl::Client,
-                                   public SchemaEditorBase<Options::AmbitusData, FontStyleComboBox, AmbitusProfileManager>,
+                                   public CopyOnWriteProfileEditor<Options::AmbitusData, FontStyleComboBox, AmbitusProfileManager>,
                                    public Ui::CustomizeAmbitusViewDialog
 {
     Q_OBJECT

@@ -30,14 +30,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeFontsAndColorsCtrlForm", text);
 }
 
-FontAndColorProfileManager emptyManager;
-
-const FontAndColorProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->fontAndColorProfiles : emptyManager;
-}
-
 } // namespace CustomizeFontsAndColorsDialogDetail
 
 void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
@@ -90,7 +82,7 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
 }
 
 CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)
-    : FontAndColorPageBase(parent, CustomizeFontsAndColorsDialogDetail::globalManager(),
+    : FontAndColorPageBase(parent, programProfileList(&ProgramObjects::fontAndColorProfiles),
                            CustomizeFontsAndColorsDialogDetail::expansionNode)
 {
     setupUi(this);
@@ -123,7 +115,7 @@ CustomizeFontsAndColorsDialog::~CustomizeFontsAndColorsDialog()
 
 const FontAndColorProfileManager& CustomizeFontsAndColorsDialog::programProfiles() const
 {
-    return CustomizeFontsAndColorsDialogDetail::globalManager();
+    return programProfileList(&ProgramObjects::fontAndColorProfiles);
 }
 
 void CustomizeFontsAndColorsDialog::showInGrid(FontAndColorSchema& record)

@@ -29,14 +29,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeHotkeysDialog", text);
 }
 
-HotkeyProfileManager emptyManager;
-
-const HotkeyProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->hotkeyProfiles : emptyManager;
-}
-
 } // namespace CustomizeHotkeysDialogDetail
 
 void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
@@ -94,7 +86,8 @@ void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
 }
 
 CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)
-    : HotkeyPageBase(parent, CustomizeHotkeysDialogDetail::globalManager(), CustomizeHotkeysDialogDetail::expansionNode)
+    : HotkeyPageBase(parent, programProfileList(&ProgramObjects::hotkeyProfiles),
+                     CustomizeHotkeysDialogDetail::expansionNode)
 {
     setupUi(this);
     grid = m_propertyControl;
@@ -125,7 +118,7 @@ CustomizeHotkeysDialog::~CustomizeHotkeysDialog()
 
 const HotkeyProfileManager& CustomizeHotkeysDialog::programProfiles() const
 {
-    return CustomizeHotkeysDialogDetail::globalManager();
+    return programProfileList(&ProgramObjects::hotkeyProfiles);
 }
 
 void CustomizeHotkeysDialog::showInGrid(HotkeySchema& record)

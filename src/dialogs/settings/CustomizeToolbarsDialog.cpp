@@ -34,14 +34,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomizeToolbarsDialog", text);
 }
 
-ToolbarProfileManager emptyManager;
-
-const ToolbarProfileManager& globalManager()
-{
-    ProgramObjects* objects = ProgramObjects::instance();
-    return objects ? objects->toolbarProfiles : emptyManager;
-}
-
 AppEngine* liveEngine()
 {
     AppEngine* engine = AppEngine::global();
@@ -110,13 +102,13 @@ bool isHeader(const QListWidgetItem* item)
 
 CustomizeToolbarsDialog::CustomizeToolbarsDialog(QWidget* mainWindow, ToolbarEditorHost& editorHost)
     : QDialog(mainWindow)
-    , SchemaEditorBase(CustomizeToolbarsDialogDetail::globalManager(), false)
+    , CopyOnWriteProfileEditor(programProfileList(&ProgramObjects::toolbarProfiles), false)
     , host(editorHost)
 {
     using namespace CustomizeToolbarsDialogDetail;
     setupUi();
     wrapToolTipsAsRichText(this);
-    if (QAction* clear = host.actionById(commandIndexOf(L"ID_EDIT_CLEAR")))
+    if (QAction* clear = host.actionById(Commands::EditClear))
         m_deleteButton->setIcon(clear->icon());
     m_numberOfRows->setIntRange(1, 8, 2, NumericEditUnit::None);
     buildOfferedElements();
@@ -489,18 +481,14 @@ void CustomizeToolbarsDialog::applyCurrentList()
         edited.toolbar.rows[filling].push_back(ToolbarElement(id));
     }
 
-    ToolbarSchema* current = manager.currentSchema;
-    if (!current)
+    // Here only a read-only layout is kept as it is, and the rows are all an edit changes.
+    const StoredEdit stored = storeEdit(
+        edited, [](const ToolbarSchema& profile) { return profile.readOnly; },
+        [](ToolbarSchema& current, const ToolbarSchema& edit) { current.toolbar = edit.toolbar; });
+    if (stored == StoredEdit::NoProfile)
         return;
-    if (current->readOnly) {
-        manager.addSchema(manager.makeUniqueName(manager.currentName), edited, false);
-        refreshPending = true;
-        fillSchemaCombo(true);
-    } else {
-        current->toolbar = edited.toolbar;
-        current->readOnly = false;
-        current->isDefault = false;
-    }
+    if (stored != StoredEdit::InPlace)
+        showCurrentProfileAnew();
     publish();
 }
 

@@ -4,9 +4,9 @@
 // shown layout as row headers followed by their elements; list edits reach the main window 500 ms
 // after the last one, profile choices and the toolbar options at once. GUI thread only.
 
+#include "dialogs/settings/ProfileEditing.h"
 #include "options/ToolbarTable.h"
 #include "widgets/FontStyleComboBox.h"
-#include "widgets/SchemaEditorBase.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -40,7 +40,7 @@ public:
 using ToolbarProfileManager = SchemaManager<ToolbarSchema, IsNotCategorized, TranslateNames>;
 
 class CustomizeToolbarsDialog : public QDialog,
-                                public SchemaEditorBase<ToolbarSchema, FontStyleComboBox, ToolbarProfileManager>
+                                public CopyOnWriteProfileEditor<ToolbarSchema, FontStyleComboBox, ToolbarProfileManager>
 {
     Q_OBJECT
 

@@ -6,13 +6,13 @@
 // profile, shown once the grid's running notice has returned. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
+#include "dialogs/settings/ProfileEditing.h"
 #include "Engine/engine/AppEngine.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 #include "widgets/SaveSchemaDialog.h"
-#include "widgets/SchemaEditorBase.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 #include <QApplication>
@@ -23,10 +23,10 @@
 template <class T, class Manager>
 class ProfileGridPage : public OptionsPage,
                         public CustomizeUIPropertyCtrl::Client,
-                        public SchemaEditorBase<T, FontStyleComboBox, Manager>
+                        public CopyOnWriteProfileEditor<T, FontStyleComboBox, Manager>
 {
 public:
-    using Editor = SchemaEditorBase<T, FontStyleComboBox, Manager>;
+    using Editor = CopyOnWriteProfileEditor<T, FontStyleComboBox, Manager>;
 
     // expansionNode names the stored open groups.
     ProfileGridPage(QWidget* parent, const Manager& source, const wchar_t* expansionNode)
@@ -54,18 +54,14 @@ public:
     {
         T edited;
         readGrid(edited);
-        T* current = this->manager.currentSchema;
-        if (!current)
+        const auto stored = this->storeEdit(
+            edited, [](const T& profile) { return profile.readOnly || profile.isDefault; },
+            [this](T& current, const T& edit) { takeEdit(current, edit); });
+        if (stored == Editor::StoredEdit::NoProfile)
             return;
-        if (current->readOnly || current->isDefault) {
-            if (this->manager.addSchema(this->manager.makeUniqueName(this->manager.currentName), edited, false)) {
-                this->fillSchemaCombo(false);
-                rebuildLater();
-            }
-        } else {
-            takeEdit(*current, edited);
-            current->readOnly = false;
-            current->isDefault = false;
+        if (stored == Editor::StoredEdit::NewProfile) {
+            this->fillSchemaCombo(false);
+            rebuildLater();
         }
         SetModified();
     }

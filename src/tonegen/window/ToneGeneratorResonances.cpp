@@ -274,9 +274,9 @@ void ToneGeneratorResonances::saveData()
     m_record->syncNodeFilters();
 }
 
-void ToneGeneratorResonances::onToneGeneratorChanged(bool flag)
+void ToneGeneratorResonances::onToneGeneratorChanged(bool rebuild)
 {
-    (void)flag;
+    (void)rebuild;
     loadData();
 }
 

@@ -38,7 +38,7 @@ public:
     void loadData();
     void saveData();
 
-    void onToneGeneratorChanged(bool flag) override;
+    void onToneGeneratorChanged(bool rebuild) override;
     void onOptionsChanged() override;
 
     FilterParamEditor* filterEditor() const { return m_filterEditor.get(); }

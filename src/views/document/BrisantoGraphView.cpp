@@ -1017,9 +1017,9 @@ void BrisantoGraphView::activateWindow()
         window->refreshActiveDocument();
 }
 
-void BrisantoGraphView::sliderChangeCommitted(bool flag)
+void BrisantoGraphView::sliderChangeCommitted(bool slidersShown)
 {
-    (void)flag;
+    (void)slidersShown;
     if (primaryView)
         primaryFrequencyView()->onSliderTransparencyChanged();
     if (secondaryView)

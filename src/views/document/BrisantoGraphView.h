@@ -124,7 +124,7 @@ public:
     int noteAreaWidth(bool onlyWhenVertical) override;
     bool captureArea(const int& mask, QRect& area, bool highlight) override;
     void activateWindow() override;
-    void sliderChangeCommitted(bool flag) override;
+    void sliderChangeCommitted(bool slidersShown) override;
     void slidersChanged() override;
     void slidersChanged2() override;
     bool closeWindow() override;

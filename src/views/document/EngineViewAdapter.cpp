@@ -23,10 +23,10 @@ class EngineViewAdapter::ContextMenus final : public render::MainApp
 {
 public:
     explicit ContextMenus(::AppEngine* e) : engine(e) {}
-    void showContextMenu(int kind, const QPoint& globalPosition, OpenGLChildWindow* pane, bool flag) override
+    void showContextMenu(int kind, const QPoint& globalPosition, OpenGLChildWindow* pane, bool showDeleteRuler) override
     {
         if (::MainApp* app = engine->mainApp())
-            app->showPaneContextMenu(kind, globalPosition, pane, flag);
+            app->showPaneContextMenu(kind, globalPosition, pane, showDeleteRuler);
     }
     ::AppEngine* engine;
 };
@@ -64,10 +64,10 @@ SearchHistoryData* EngineViewAdapter::searchHistory() const
     return engine_ && engine_->hasImplementation() ? &engine_->options().searchHistory() : nullptr;
 }
 
-void EngineViewAdapter::notifySelectionDragged(bool flag)
+void EngineViewAdapter::notifySelectionDragged(bool cursorMoved)
 {
     if (engine_ && engine_->hasImplementation())
-        engine_->notifySelectionDragged(flag);
+        engine_->notifySelectionDragged(cursorMoved);
 }
 
 int EngineViewAdapter::hoverFrame() const
@@ -113,15 +113,15 @@ void EngineViewAdapter::setCursor(int frame, bool clearSelection, bool notify)
         engine_->updateViews();
 }
 
-void EngineViewAdapter::setCursorInState(int sample, bool flag)
+void EngineViewAdapter::setCursorInState(int sample, bool scroll)
 {
     if (session())
-        engine_->setCursorInState(sample, flag);
+        engine_->setCursorInState(sample, scroll);
 }
 
-bool EngineViewAdapter::extendSelectionInState(int modifiers, int pixel, bool flag)
+bool EngineViewAdapter::extendSelectionInState(int modifiers, int pixel, bool animate)
 {
-    return session() && engine_->extendSelectionInState(modifiers, pixel, flag);
+    return session() && engine_->extendSelectionInState(modifiers, pixel, animate);
 }
 
 void EngineViewAdapter::animateTimeRange(int start, int end, int frame, bool clearSelection)
@@ -205,10 +205,10 @@ void EngineViewAdapter::setFrequencyRange(int converterIndex, const LinLogConver
     engine_->implementation()->commitFrequencyRangeChange(converter);
 }
 
-void EngineViewAdapter::requestUpdate(int level, bool flag)
+void EngineViewAdapter::requestUpdate(int level, bool defer)
 {
     if (engine_ && engine_->hasImplementation() && !engine_->isShuttingDown())
-        engine_->requestUpdate(level, flag);
+        engine_->requestUpdate(level, defer);
 }
 
 Options::ToneGeneratorOptions* EngineViewAdapter::toneGeneratorOptions() const

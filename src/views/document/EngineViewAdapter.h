@@ -32,10 +32,10 @@ public:
     void updateViews() override;
     void setSelection(const FrameRange& range, int edgeCode, int margin, bool notify) override;
     void setCursor(int frame, bool clearSelection, bool notify) override;
-    void setCursorInState(int sample, bool flag) override;
-    bool extendSelectionInState(int modifiers, int pixel, bool flag) override;
+    void setCursorInState(int sample, bool scroll) override;
+    bool extendSelectionInState(int modifiers, int pixel, bool animate) override;
     void animateTimeRange(int start, int end, int frame, bool clearSelection) override;
-    void notifySelectionDragged(bool flag) override;
+    void notifySelectionDragged(bool cursorMoved) override;
     void scrollToCursor(render::FileSession* session) override;
     void zoomTimeAtPosition(int delta, int pixel, double seconds, bool timeAxis) override;
     void scrollTimeByWheel(int delta) override;
@@ -47,7 +47,7 @@ public:
     void notifySlidersChanged() override;
     void setFrequencyRange(int converterIndex, const LinLogConverter& converter) override;
     void setContextFrequency(double frequency) override { contextFrequency_ = frequency; }
-    void requestUpdate(int level, bool flag) override;
+    void requestUpdate(int level, bool defer) override;
     Options::ToneGeneratorOptions* toneGeneratorOptions() const override;
     void notifyToneGeneratorChanged() override;
     void commitToneGeneratorDisplaySync(const void* originator, bool sync) override;

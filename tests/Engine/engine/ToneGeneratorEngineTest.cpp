@@ -271,7 +271,7 @@ TEST_F(ToneGeneratorEngine, NoteNotationSwitchesOnlyBetweenTheFirstTwo)
     CustomUICount heard;
     struct Case {
         int before;
-        bool flag;
+        bool helmholtz;
         int after;
         bool told;
     };
@@ -281,7 +281,7 @@ TEST_F(ToneGeneratorEngine, NoteNotationSwitchesOnlyBetweenTheFirstTwo)
         converter.setNotation(c.before);
         converter.rebuildTables();
         heard.count = 0;
-        engine->setNoteNotation(c.flag);
+        engine->setNoteNotation(c.helmholtz);
         EXPECT_EQ(converter.notation(), c.after);
         EXPECT_EQ(converter.tables()->notation, c.after);
         EXPECT_EQ(heard.count, c.told ? 1 : 0);

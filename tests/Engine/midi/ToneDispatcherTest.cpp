@@ -3,6 +3,7 @@
 #include "fakes/ToneRecorders.h"
 
 #include "Engine/midi/MidiInput.h"
+#include "Engine/midi/MidiStatus.h"
 #include "options/FrequencyConverter.h"
 
 #include <gtest/gtest.h>
@@ -207,29 +208,29 @@ struct MidiCase
 TEST_F(ToneDispatch, MidiNotesOfTheFirstChannelBecomeTonesOfChannelZero)
 {
     const MidiCase cases[] = {
-        {0x90, 69, 100, {57}},      // A4: index 57
-        {0x90, 5, 100, {0, 57}},    // notes 0 .. 12 share index 0
-        {0x90, 12, 1, {0, 57}},     // the same tone: struck again
-        {0x91, 70, 100, {0, 57}},   // second MIDI channel: ignored
-        {0xB0, 64, 127, {0, 57}},   // a controller: ignored
-        {0x90, 200, 100, {0, 57}},  // no such note
-        {0x90, 69, 0, {0}},         // velocity 0 ends the note
-        {0x80, 0, 64, {}},
+        {Midi::NoteOn, 69, 100, {57}},      // A4: index 57
+        {Midi::NoteOn, 5, 100, {0, 57}},    // notes 0 .. 12 share index 0
+        {Midi::NoteOn, 12, 1, {0, 57}},     // the same tone: struck again
+        {Midi::NoteOn | 1, 70, 100, {0, 57}},   // second MIDI channel: ignored
+        {Midi::ControlChange, 64, 127, {0, 57}},   // a controller: ignored
+        {Midi::NoteOn, 200, 100, {0, 57}},  // no such note
+        {Midi::NoteOn, 69, 0, {0}},         // velocity 0 ends the note
+        {Midi::NoteOff, 0, 64, {}},
     };
     for (const MidiCase& c : cases) {
         MidiInputRelay::applyMessage(dispatcher, c.status, c.note, c.velocity);
         EXPECT_EQ(idsOf(dispatcher.tonesOf(nullptr, 0)), c.sounding) << int(c.status) << " " << int(c.note);
     }
     EXPECT_EQ(keys.retriggered, std::vector<int>{0});
-    MidiInputRelay::applyMessage(dispatcher, 0x90, 69, 1);
+    MidiInputRelay::applyMessage(dispatcher, Midi::NoteOn, 69, 1);
     EXPECT_EQ(dispatcher.tonesOf(nullptr, 0).back(), SelectedTone::fromNote(57, 57));
 }
 
 TEST_F(ToneDispatch, TheRelayQueuesOnlyFullNoteMessagesAndDeliversThemInOrder)
 {
     MidiInputRelay relay(&dispatcher);
-    const unsigned char on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0}, shortOn[] = {0x90, 61}, clock[] = {0xF8, 0, 0},
-                        other[] = {0x9F, 62, 100};
+    const unsigned char on[] = {Midi::NoteOn, 60, 100}, off[] = {Midi::NoteOff, 60, 0}, shortOn[] = {Midi::NoteOn, 61}, clock[] = {0xF8, 0, 0},
+                        other[] = {Midi::NoteOn | 15, 62, 100};
     relay.post(on, 3);
     relay.post(shortOn, 2);
     relay.post(clock, 3);
@@ -246,7 +247,7 @@ TEST_F(ToneDispatch, TheRelayQueuesOnlyFullNoteMessagesAndDeliversThemInOrder)
 TEST_F(ToneDispatch, AFloodIsCutAtTheQueueAndTakenInParts)
 {
     MidiInputRelay relay(&dispatcher);
-    const unsigned char on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+    const unsigned char on[] = {Midi::NoteOn, 60, 100}, off[] = {Midi::NoteOff, 60, 0};
     constexpr int posted = 40000;
     for (int i = 0; i < posted; ++i)
         relay.post(i % 2 == 0 ? on : off, 3);

@@ -40,12 +40,12 @@ public:
     bool outputEnabled(int which) const override { return which == 0 || secondEnabled; }
     int outputSize(int which) const override { return sizes[which]; }
     const float* output(int which) const override { return which == 0 ? first.data() : second.data(); }
-    void setOutputSizes(int a, int b) override
+    void setOutputSizes(int firstSize, int secondSize) override
     {
-        sizes[0] = a;
-        sizes[1] = b;
-        first.assign(static_cast<std::size_t>(a), 7.0f);
-        second.assign(static_cast<std::size_t>(b), 9.0f);
+        sizes[0] = firstSize;
+        sizes[1] = secondSize;
+        first.assign(static_cast<std::size_t>(firstSize), 7.0f);
+        second.assign(static_cast<std::size_t>(secondSize), 9.0f);
     }
 
     bool found = false;

@@ -12,20 +12,24 @@
 #include <QAction>
 #include <QMenu>
 
+#include <vector>
+
 namespace ActionMenusTestDetail {
 
 class MenusFixture : public AppTest::WindowFixture
 {
 protected:
-    QAction* action(const wchar_t* identifier) { return window->actionById(commandIndexOf(identifier)); }
-    // The menu's entries as identifiers, "-" for a separator.
-    static QStringList entries(QMenu* menu)
+    QAction* action(int command) { return window->actionById(command); }
+    // The menu's entries as the commands their actions are named after, Separator for a separator.
+    static constexpr int Separator = -1;
+    static std::vector<int> entries(QMenu* menu)
     {
-        QStringList list;
+        std::vector<int> list;
         for (QAction* a : menu->actions())
-            list << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            list.push_back(a->isSeparator() ? Separator : commandIndexOf(a->objectName().toStdWString()));
         return list;
     }
+    static std::string name(int command) { return QString::fromStdWString(commandIdName(command)).toStdString(); }
 };
 
 } // namespace ActionMenusTestDetail
@@ -36,40 +40,43 @@ TEST_F(ActionMenusTest, TheThreeButtonsCarryTheirMenusWithTheEntriesInOrder)
 {
     struct Case
     {
-        const wchar_t* owner;
-        QStringList expected;
+        int owner;
+        std::vector<int> expected;
     };
     const Case cases[] = {
-        {L"ID_TOOLBAR_SNAPTOTEMPERED",
-         {"ID_SNAPOPTIONS_SNAPTOMUSICNOTES", "ID_SNAPOPTIONS_SNAPTOSPECTRALPEAKS", "-", "ID_SLIDERS_PIANO_SETS_SLIDER"}},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM",
-         {"ID_DISPLAY_SPECTROGRAM", "ID_DISPLAY_PITCH_ON_SPECTROGRAM", "ID_DISPLAY_MEAN_PITCH", "-",
-          "ID_DISPLAY_SPECTROGRAM_PEAKS", "-", "ID_VIEW_PIANO", "ID_VIEW_AMBITUSVIEW", "-",
-          "ID_SCALEVERTICAL_SPECTROGRAM", "ID_SCALEHORIZONTAL_SPECTROGRAM"}},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM",
-         {"ID_DISPLAY_SPECTRUM", "ID_DISPLAY_SMOOTHED_SPECTRUM", "-", "ID_DISPLAY_AVERAGESPECTRUM",
-          "ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", "-", "ID_DISPLAY_PITCH_ON_SPECTRUM", "ID_DISPLAY_UNFILTERED_SPECTRUM",
-          "ID_DISPLAY_RESONANCE_CURVE", "-", "ID_SPECTRUMCONTEXT_NORMALIZESPECTRUM", "-",
-          "ID_SPECTRUMCONTEXT_LABELHARMONICS", "ID_SPECTRUMCONTEXT_WRITECURSORINFO", "-", "ID_VIEW_SPECTRUM_PIANO",
-          "ID_VIEW_SPECTRUM_AMBITUSVIEW", "-", "ID_SCALEVERTICAL_SPECTRUM", "ID_SCALEHORIZONTAL_SPECTRUM"}},
+        {Commands::ToolbarSnaptotempered,
+         {Commands::SnapoptionsSnaptomusicnotes, Commands::SnapoptionsSnaptospectralpeaks, Separator,
+          Commands::SlidersPianoSetsSlider}},
+        {Commands::ToolbarAnalyzerSpectrogram,
+         {Commands::DisplaySpectrogram, Commands::DisplayPitchOnSpectrogram, Commands::DisplayMeanPitch, Separator,
+          Commands::DisplaySpectrogramPeaks, Separator, Commands::ViewPiano, Commands::ViewAmbitusview, Separator,
+          Commands::ScaleVerticalSpectrogram, Commands::ScaleHorizontalSpectrogram}},
+        {Commands::ToolbarAnalyzerSpectrum,
+         {Commands::DisplaySpectrum, Commands::DisplaySmoothedSpectrum, Separator, Commands::DisplayAveragespectrum,
+          Commands::DisplaySmoothedAverageSpectra, Separator, Commands::DisplayPitchOnSpectrum,
+          Commands::DisplayUnfilteredSpectrum, Commands::DisplayResonanceCurve, Separator,
+          Commands::SpectrumcontextNormalizespectrum, Separator, Commands::SpectrumcontextLabelharmonics,
+          Commands::SpectrumcontextWritecursorinfo, Separator, Commands::ViewSpectrumPiano,
+          Commands::ViewSpectrumAmbitusview, Separator, Commands::ScaleVerticalSpectrum,
+          Commands::ScaleHorizontalSpectrum}},
     };
     for (const Case& c : cases) {
         QAction* owner = action(c.owner);
         ASSERT_NE(owner, nullptr);
         QMenu* menu = owner->menu<QMenu*>();
-        ASSERT_NE(menu, nullptr) << QString::fromWCharArray(c.owner).toStdString();
+        ASSERT_NE(menu, nullptr) << name(c.owner);
         EXPECT_EQ(menu->parent(), window.get());
-        EXPECT_EQ(entries(menu), c.expected) << QString::fromWCharArray(c.owner).toStdString();
+        EXPECT_EQ(entries(menu), c.expected) << name(c.owner);
         // The entries are the command actions themselves, so shortcuts and handlers are shared.
-        EXPECT_EQ(menu->actions().first(), window->actionById(commandIndexOf(c.expected.first().toStdWString().c_str())));
+        EXPECT_EQ(menu->actions().first(), window->actionById(c.expected.front()));
     }
 }
 
 TEST_F(ActionMenusTest, OpeningADropDownBringsItsCheckMarksUpToDate)
 {
-    QMenu* menu = action(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM")->menu<QMenu*>();
+    QMenu* menu = action(Commands::ToolbarAnalyzerSpectrogram)->menu<QMenu*>();
     ASSERT_NE(menu, nullptr);
-    QAction* vertical = action(L"ID_SCALEVERTICAL_SPECTROGRAM");
+    QAction* vertical = action(Commands::ScaleVerticalSpectrogram);
     for (bool on : {true, false}) {
         engine->options().windowLayout.spectrogramFrequencyVertical = on;
         emit menu->aboutToShow();
@@ -79,18 +86,18 @@ TEST_F(ActionMenusTest, OpeningADropDownBringsItsCheckMarksUpToDate)
 
 TEST_F(ActionMenusTest, SliderButtonsGetTheirToolTipsAndTheWindowCarriesTheShortcutActions)
 {
-    EXPECT_EQ(action(L"ID_TOOLBAR_DRAW_TRANSPARENT")->toolTip(), QStringLiteral("Transparent sliders"));
-    EXPECT_EQ(action(L"ID_TOOLBAR_DRAWTEMPERED")->toolTip(), QStringLiteral("Draw piano note lines"));
+    EXPECT_EQ(action(Commands::ToolbarDrawTransparent)->toolTip(), QStringLiteral("Transparent sliders"));
+    EXPECT_EQ(action(Commands::ToolbarDrawtempered)->toolTip(), QStringLiteral("Draw piano note lines"));
     const QList<QAction*> carried = window->actions();
     int found = 0;
     for (const wchar_t* identifier : ActionMenus::windowLevelCommands()) {
-        QAction* a = action(identifier);
+        QAction* a = action(commandIndexOf(identifier));
         if (!a)
             continue;
         ++found;
         EXPECT_TRUE(carried.contains(a)) << QString::fromWCharArray(identifier).toStdString();
     }
     EXPECT_GE(found, 13) << "at least the thirteen profile commands have actions";
-    EXPECT_TRUE(carried.contains(action(L"ID_PROFILES_PROFILE00")));
-    EXPECT_TRUE(carried.contains(action(L"ID_TOOLBAR_SCALELOG")));
+    EXPECT_TRUE(carried.contains(action(Commands::ProfilesProfile00)));
+    EXPECT_TRUE(carried.contains(action(Commands::ToolbarScalelog)));
 }

@@ -29,17 +29,19 @@ using Options::WindowLayout;
 class CheckFixture : public AppTest::WindowFixture
 {
 protected:
-    QAction* action(const wchar_t* identifier) { return window->actionById(commandIndexOf(identifier)); }
-    bool checked(const wchar_t* identifier)
+    QAction* action(int command) { return window->actionById(command); }
+    QAction* action(const wchar_t* identifier) { return action(commandIndexOf(identifier)); }
+    static std::string name(int command) { return QString::fromStdWString(commandIdName(command)).toStdString(); }
+    bool checked(int command)
     {
         window->updateActions();
-        QAction* a = action(identifier);
+        QAction* a = action(command);
         return a && a->isCheckable() && a->isChecked();
     }
     // What an icon draws: action icons decode their strip lazily, so they are other QIcon objects
     // than the tiles they show.
     static QImage drawn(const QIcon& icon) { return icon.pixmap(QSize(64, 64)).toImage(); }
-    QImage iconImage(const wchar_t* identifier) { return drawn(action(identifier)->icon()); }
+    QImage iconImage(int command) { return drawn(action(command)->icon()); }
 };
 
 std::function<void(BrisantoGraphOptions&, bool)> bit(uint32_t b)
@@ -65,73 +67,82 @@ TEST_F(CheckRules, EachCheckMarkFollowsItsSettingBothWays)
     using Options::WindowLayout;
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         std::function<void(BrisantoGraphOptions&, bool)> set;
     };
     const Case cases[] = {
-        {L"ID_MARKER_SYNC_LTAS", [](BrisantoGraphOptions& o, bool on) { o.syncLTASwithSelection = on; }},
-        {L"ID_MARKERTYPE_AUTO", markerKind(4)},
-        {L"ID_MARKERTYPE_POINT", markerKind(2)},
-        {L"ID_MARKERTYPE_RANGE", markerKind(1)},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", bit(0x20000)},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", bit(0x40000)},
-        {L"ID_RULERS_SYNC_ALL_WINDOWS", [](BrisantoGraphOptions& o, bool on) { o.syncRulersAcrossWindows = on; }},
-        {L"ID_SLIDERS_PIANO_SETS_SLIDER", [](BrisantoGraphOptions& o, bool on) { o.pianoSetsActiveSlider = on; }},
-        {L"ID_VIEW_VIBRATO", bit(0x8000000)},
-        {L"ID_VIEW_SHORTTERMAUDIO", bit(0x2000)},
-        {L"ID_VIEW_EGG_HISTORY", bit(0x10000)},
-        {L"ID_VIEW_SECONDARYTIMESCALES", bit(0x10)},
-        {L"ID_VIEW_COLORLEGEND", bit(0x10000000)},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", bit(0x8000)},
-        {L"ID_VIEW_FULLSCREEN", [](BrisantoGraphOptions& o, bool on) { o.windowLayout.fullScreen = on; }},
-        {L"ID_SCALEVERTICAL_SPECTROGRAM",
+        {Commands::MarkerSyncLtas, [](BrisantoGraphOptions& o, bool on) { o.syncLTASwithSelection = on; }},
+        {Commands::MarkertypeAuto, markerKind(4)},
+        {Commands::MarkertypePoint, markerKind(2)},
+        {Commands::MarkertypeRange, markerKind(1)},
+        {Commands::MarkersShowmarkersonspectrogram, bit(0x20000)},
+        {Commands::MarkersShowmarkersontimeline, bit(0x40000)},
+        {Commands::RulersSyncAllWindows, [](BrisantoGraphOptions& o, bool on) { o.syncRulersAcrossWindows = on; }},
+        {Commands::SlidersPianoSetsSlider, [](BrisantoGraphOptions& o, bool on) { o.pianoSetsActiveSlider = on; }},
+        {Commands::ViewVibrato, bit(0x8000000)},
+        {Commands::ViewShorttermaudio, bit(0x2000)},
+        {Commands::ViewEggHistory, bit(0x10000)},
+        {Commands::ViewSecondarytimescales, bit(0x10)},
+        {Commands::ViewColorlegend, bit(0x10000000)},
+        {Commands::ViewTimelineAmplitudescale, bit(0x8000)},
+        {Commands::ViewFullscreen, [](BrisantoGraphOptions& o, bool on) { o.windowLayout.fullScreen = on; }},
+        {Commands::ScaleVerticalSpectrogram,
          [](BrisantoGraphOptions& o, bool on) { o.windowLayout.spectrogramFrequencyVertical = on; }},
-        {L"ID_SCALEHORIZONTAL_SPECTROGRAM",
+        {Commands::ScaleHorizontalSpectrogram,
          [](BrisantoGraphOptions& o, bool on) { o.windowLayout.spectrogramFrequencyVertical = !on; }},
-        {L"ID_SCALEVERTICAL_SPECTRUM", [](BrisantoGraphOptions& o, bool on) { o.windowLayout.spectrumFrequencyVertical = on; }},
-        {L"ID_SCALEHORIZONTAL_SPECTRUM",
+        {Commands::ScaleVerticalSpectrum,
+         [](BrisantoGraphOptions& o, bool on) { o.windowLayout.spectrumFrequencyVertical = on; }},
+        {Commands::ScaleHorizontalSpectrum,
          [](BrisantoGraphOptions& o, bool on) { o.windowLayout.spectrumFrequencyVertical = !on; }},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayMode = on ? 2u : 1u; }},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayMode = on ? 3u : 2u; }},
-        {L"ID_DISPLAY_MEAN_PITCH", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().showMeanPitchLine = on; }},
-        {L"ID_DISPLAY_RESONANCE_CURVE", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().resonanceCurve = on; }},
-        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE",
+        {Commands::ToolbarAnalyzerSpectrogram,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayMode = on ? 2u : 1u; }},
+        {Commands::ToolbarAnalyzerSpectrum,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayMode = on ? 3u : 2u; }},
+        {Commands::DisplayMeanPitch,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().showMeanPitchLine = on; }},
+        {Commands::DisplayResonanceCurve,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().resonanceCurve = on; }},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM",
+        {Commands::VowelchartcontextDisplayResonanceCurve,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().resonanceCurve = on; }},
+        {Commands::DisplaySmoothedSpectrum,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().displaySmoothedCurve = on; }},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA",
+        {Commands::DisplaySmoothedAverageSpectra,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().displaySmoothedAverageSpectra = on; }},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM",
+        {Commands::DisplayUnfilteredSpectrum,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().unfilteredSpectrum = on; }},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS",
+        {Commands::DisplaySpectrogramPeaks,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().displaySpectrogramPeaks = on; }},
-        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES",
+        {Commands::DisplaySpectrogramGeneratorResonances,
          [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().displaySpectrogramGeneratorResonances = on; }},
-        {L"ID_SHOW_CURRENT_NOTE", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().trackPitchNoteDispatch = on; }},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().harmonicsLabel = on; }},
-        {L"ID_EGG_DISPLAY_AUDIO", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermAudio = on; }},
-        {L"ID_EGG_DISPLAY_D_AUDIO", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermDAudio = on; }},
-        {L"ID_EGG_DISPLAY_EGG", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermEgg = on; }},
-        {L"ID_EGG_DISPLAY_D_EGG", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermDEgg = on; }},
-        {L"ID_EGG_CQ_USE_DEGG_PEAKS", [](BrisantoGraphOptions& o, bool on) { o.eggOptions.useDEGGPeaks = on; }},
-        {L"ID_EGG_HISTORY_CQ", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowCQ = on; }},
-        {L"ID_EGG_HISTORY_DEGG_MAX", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowMax = on; }},
-        {L"ID_EGG_HISTORY_DEGG_MIN", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowMin = on; }},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowWavegram = on; }},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM",
+        {Commands::ShowCurrentNote,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().trackPitchNoteDispatch = on; }},
+        {Commands::SpectrumcontextLabelharmonics,
+         [](BrisantoGraphOptions& o, bool on) { o.analyzerDisplayType().harmonicsLabel = on; }},
+        {Commands::EggDisplayAudio, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermAudio = on; }},
+        {Commands::EggDisplayDAudio,
+         [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermDAudio = on; }},
+        {Commands::EggDisplayEgg, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermEgg = on; }},
+        {Commands::EggDisplayDEgg, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.displayShortTermDEgg = on; }},
+        {Commands::EggCqUseDeggPeaks, [](BrisantoGraphOptions& o, bool on) { o.eggOptions.useDEGGPeaks = on; }},
+        {Commands::EggHistoryCq, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowCQ = on; }},
+        {Commands::EggHistoryDeggMax, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowMax = on; }},
+        {Commands::EggHistoryDeggMin, [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowMin = on; }},
+        {Commands::EggHistoryEggWavegram,
+         [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowWavegram = on; }},
+        {Commands::EggHistoryDeggWavegram,
          [](BrisantoGraphOptions& o, bool on) { o.eggDisplay.eggHistoryShowDEggWavegram = on; }},
-        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", [](BrisantoGraphOptions& o, bool on) { o.vowelChartIsLog = on; }},
-        {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX",
+        {Commands::VowelchartcontextLogarithmic, [](BrisantoGraphOptions& o, bool on) { o.vowelChartIsLog = on; }},
+        {Commands::VowelchartcontextShowresonancematrix,
          [](BrisantoGraphOptions& o, bool on) { o.vowelChartShowResonanceMatrix = on; }},
-        {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS", [](BrisantoGraphOptions& o, bool on) { o.vowelChartHarmonicVowels = on; }},
+        {Commands::VowelchartcontextShowharmonicvowels,
+         [](BrisantoGraphOptions& o, bool on) { o.vowelChartHarmonicVowels = on; }},
     };
     BrisantoGraphOptions& options = engine->options();
     for (const Case& c : cases) {
-        const std::string name = QString::fromWCharArray(c.identifier).toStdString();
-        ASSERT_NE(action(c.identifier), nullptr) << name;
+        ASSERT_NE(action(c.command), nullptr) << name(c.command);
         for (bool on : {true, false, true}) {
             c.set(options, on);
-            EXPECT_EQ(checked(c.identifier), on) << name << (on ? " on" : " off");
+            EXPECT_EQ(checked(c.command), on) << name(c.command) << (on ? " on" : " off");
         }
     }
 }
@@ -143,29 +154,28 @@ TEST_F(CheckRules, CursorInformationIsCheckedOnlyWithSomethingToWrite)
     display.trackPitchOn2ndSpectrum = false;
     display.showFreqOn2ndSpectrum = false;
     display.showIntensityOn2ndSpectrum = false;
-    EXPECT_FALSE(checked(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"));
+    EXPECT_FALSE(checked(Commands::SpectrumcontextWritecursorinfo));
     display.showIntensityOn2ndSpectrum = true;
-    EXPECT_TRUE(checked(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"));
+    EXPECT_TRUE(checked(Commands::SpectrumcontextWritecursorinfo));
     display.writeCursorInfo = false;
-    EXPECT_FALSE(checked(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"));
+    EXPECT_FALSE(checked(Commands::SpectrumcontextWritecursorinfo));
 }
 
 TEST_F(CheckRules, TheRecordButtonOfTheSoundGeneratorIsUncheckedWhileNotRecording)
 {
-    QAction* record = action(L"ID_SOUNDGENERATOR_RECORD");
+    QAction* record = action(Commands::SoundgeneratorRecord);
     ASSERT_NE(record, nullptr);
     record->setCheckable(true);
     record->setChecked(true);
-    EXPECT_FALSE(checked(L"ID_SOUNDGENERATOR_RECORD"));
+    EXPECT_FALSE(checked(Commands::SoundgeneratorRecord));
 }
 
 TEST_F(CheckRules, EveryRuleNamesACommandWithAnActionAndNoCommandTwice)
 {
     std::set<int> seen;
     for (const WindowCheckRules::Rule& rule : WindowCheckRules::rules()) {
-        const int command = commandIndexOf(rule.identifier);
-        EXPECT_NE(window->actionById(command), nullptr) << QString::fromWCharArray(rule.identifier).toStdString();
-        EXPECT_TRUE(seen.insert(command).second) << QString::fromWCharArray(rule.identifier).toStdString();
+        EXPECT_NE(window->actionById(rule.command), nullptr) << name(rule.command);
+        EXPECT_TRUE(seen.insert(rule.command).second) << name(rule.command);
     }
 }
 
@@ -176,22 +186,22 @@ TEST_F(CheckRules, OrientationIconsFollowTheSettingAndCarryTheLtasMarkerAlong)
     layout.spectrogramFrequencyVertical = true;
     layout.spectrumFrequencyVertical = true;
     window->updateActions();
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 0)));
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 1)));
-    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 19)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrogram), drawn(iconTile(strip, 0)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrum), drawn(iconTile(strip, 1)));
+    EXPECT_EQ(iconImage(Commands::MarkerSetLtas), drawn(iconTile(strip, 19)));
 
     layout.spectrogramFrequencyVertical = false;
     layout.spectrumFrequencyVertical = false;
     window->updateActions();
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 14)));
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 15)));
-    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 18)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrogram), drawn(iconTile(strip, 14)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrum), drawn(iconTile(strip, 15)));
+    EXPECT_EQ(iconImage(Commands::MarkerSetLtas), drawn(iconTile(strip, 18)));
 
     layout.spectrumFrequencyVertical = true;
     window->updateActions();
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM"), drawn(iconTile(strip, 14)));
-    EXPECT_EQ(iconImage(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), drawn(iconTile(strip, 1)));
-    EXPECT_EQ(iconImage(L"ID_MARKER_SET_LTAS"), drawn(iconTile(strip, 19)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrogram), drawn(iconTile(strip, 14)));
+    EXPECT_EQ(iconImage(Commands::ToolbarAnalyzerSpectrum), drawn(iconTile(strip, 1)));
+    EXPECT_EQ(iconImage(Commands::MarkerSetLtas), drawn(iconTile(strip, 19)));
 }
 
 TEST_F(CheckRules, EveryActionOfTheIconTableShowsItsTile)
@@ -221,20 +231,20 @@ TEST_F(CheckRules, PianoAndStaffViewMarksAskTheCurrentDisplayMode)
     ASSERT_NE(mode, nullptr);
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         uint32_t bit;
         bool (AnalyzerDisplayMode::*shown)(const Options::WindowLayout&) const;
     };
     const Case cases[] = {
-        {L"ID_VIEW_PIANO", Options::WindowLayout::PianoBit, &AnalyzerDisplayMode::isPianoVisible},
-        {L"ID_VIEW_AMBITUSVIEW", Options::WindowLayout::StaffViewBit, &AnalyzerDisplayMode::isStaffViewVisible},
+        {Commands::ViewPiano, Options::WindowLayout::PianoBit, &AnalyzerDisplayMode::isPianoVisible},
+        {Commands::ViewAmbitusview, Options::WindowLayout::StaffViewBit, &AnalyzerDisplayMode::isStaffViewVisible},
     };
     for (const Case& c : cases) {
         for (bool on : {true, false}) {
             options.windowLayout.setVisibilityBit(c.bit, on);
             const bool expected = (mode->*c.shown)(options.windowLayout);
             EXPECT_EQ(expected, on) << "the spectrogram mode shows what its bit says";
-            EXPECT_EQ(checked(c.identifier), expected) << QString::fromWCharArray(c.identifier).toStdString();
+            EXPECT_EQ(checked(c.command), expected) << name(c.command);
         }
     }
 }
@@ -242,7 +252,7 @@ TEST_F(CheckRules, PianoAndStaffViewMarksAskTheCurrentDisplayMode)
 TEST_F(CheckRules, ShowAllMarkersSaysWhatItWillDoAndIsNoCheckMark)
 {
     SearchHistoryData& search = engine->options().searchHistory();
-    QAction* showAll = action(L"ID_MARKERS_SHOWALLMARKERS");
+    QAction* showAll = action(Commands::MarkersShowallmarkers);
     ASSERT_NE(showAll, nullptr);
     struct Case
     {
@@ -257,6 +267,6 @@ TEST_F(CheckRules, ShowAllMarkersSaysWhatItWillDoAndIsNoCheckMark)
         EXPECT_EQ(showAll->text(), QString::fromLatin1(c.text)) << "kinds " << c.types;
         EXPECT_FALSE(showAll->isCheckable()) << "kinds " << c.types;
         // Beside it the point kind keeps its own mark.
-        EXPECT_EQ(action(L"ID_MARKERTYPE_POINT")->isChecked(), (c.types & 2u) != 0) << "kinds " << c.types;
+        EXPECT_EQ(action(Commands::MarkertypePoint)->isChecked(), (c.types & 2u) != 0) << "kinds " << c.types;
     }
 }

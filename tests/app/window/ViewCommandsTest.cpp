@@ -51,21 +51,21 @@ protected:
         WindowFixture::TearDown();
     }
     // Triggers the command's action and answers the update level it asked for.
-    int press(const wchar_t* identifier)
+    int press(int command)
     {
         AppEngineImplementation* impl = engine->implementation();
         impl->setDeferUpdates(false);
         impl->setDeferUpdates(true);
         EXPECT_EQ(impl->pendingUpdateLevel(), EngineUpdateNone);
-        QAction* action = window->actionById(commandIndexOf(identifier));
-        EXPECT_NE(action, nullptr) << name(identifier);
+        QAction* action = window->actionById(command);
+        EXPECT_NE(action, nullptr) << name(command);
         if (!action)
             return -1;
         action->setEnabled(true);
         action->trigger();
         return impl->pendingUpdateLevel();
     }
-    static std::string name(const wchar_t* identifier) { return QString::fromWCharArray(identifier).toStdString(); }
+    static std::string name(int command) { return QString::fromStdWString(commandIdName(command)).toStdString(); }
     BrisantoGraphOptions& options() { return engine->options(); }
     WindowLayout& layout() { return engine->options().windowLayout; }
 };
@@ -86,27 +86,27 @@ TEST_F(ViewCommandsTest, ViewTogglesFlipTheirBitAndAskForTheirLevel)
 {
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         uint32_t bit;
-        int level;
+        EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {L"ID_VIEW_EGG_HISTORY", Options::WindowLayout::EggHistoryBit, 3},
-        {L"ID_VIEW_SECONDARYTIMESCALES", Options::WindowLayout::SecondaryTimeScalesBit, 3},
-        {L"ID_VIEW_COLORLEGEND", Options::WindowLayout::ColorLegendBit, 3},
-        {L"ID_VIEW_TIMELINE_AMPLITUDESCALE", Options::WindowLayout::TimelineAmplitudeScaleBit, 3},
-        {L"ID_VIEW_VIBRATO", Options::WindowLayout::VibratoViewBit, 4},
-        {L"ID_MARKERS_SHOWMARKERSONSPECTROGRAM", Options::WindowLayout::SpectrogramMarkersBit, 3},
-        {L"ID_MARKERS_SHOWMARKERSONTIMELINE", Options::WindowLayout::TimelineMarkersBit, 3},
+        {Commands::ViewEggHistory, Options::WindowLayout::EggHistoryBit, EngineUpdateLayout},
+        {Commands::ViewSecondarytimescales, Options::WindowLayout::SecondaryTimeScalesBit, EngineUpdateLayout},
+        {Commands::ViewColorlegend, Options::WindowLayout::ColorLegendBit, EngineUpdateLayout},
+        {Commands::ViewTimelineAmplitudescale, Options::WindowLayout::TimelineAmplitudeScaleBit, EngineUpdateLayout},
+        {Commands::ViewVibrato, Options::WindowLayout::VibratoViewBit, EngineUpdateAll},
+        {Commands::MarkersShowmarkersonspectrogram, Options::WindowLayout::SpectrogramMarkersBit, EngineUpdateLayout},
+        {Commands::MarkersShowmarkersontimeline, Options::WindowLayout::TimelineMarkersBit, EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         for (bool start : {false, true}) {
             layout().windowVisibility = start ? ~0u : 0u;
             layout().setVisibilityBit(c.bit, start);
             const uint32_t others = layout().windowVisibility & ~c.bit;
-            EXPECT_EQ(press(c.identifier), c.level) << name(c.identifier);
-            EXPECT_EQ(layout().isVisible(c.bit), !start) << name(c.identifier);
-            EXPECT_EQ(layout().windowVisibility & ~c.bit, others) << name(c.identifier) << ": other bits untouched";
+            EXPECT_EQ(press(c.command), c.level) << name(c.command);
+            EXPECT_EQ(layout().isVisible(c.bit), !start) << name(c.command);
+            EXPECT_EQ(layout().windowVisibility & ~c.bit, others) << name(c.command) << ": other bits untouched";
         }
     }
 }
@@ -115,35 +115,35 @@ TEST_F(ViewCommandsTest, HideEntriesClearTheirBitsAndNeverSetThem)
 {
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         uint32_t bits;
-        int level;
+        EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {L"ID_VIEW_HIDE_STAFF_VIEW", 0x2, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", 0x400000, 3},
-        {L"ID_VIEW_HIDE_PIANO", 0x1, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_PIANO", 0x200000, 3},
-        {L"ID_VIEW_HIDE_SPECTRUM_INTENSITY_SCALE", 0x20, 3},
-        {L"ID_VIEW_HIDE_SPECTROGRAM_TIME_SCALE", 0x4, 3},
-        {L"ID_VIEW_HIDE_TIMELINE_TIME_SCALE", 0x100000, 3},
-        {L"ID_VIEW_HIDE_SECONDARY_TIME_SCALE", 0x10, 3},
-        {L"ID_VIEW_HIDE_FREQUENCY_SCALE", 0x40, 3},
-        {L"ID_VIEW_HIDE_WAVEFORM", 0x80, 4},
-        {L"ID_VIEW_HIDE_TIMELINE", 0x8, 3},
-        {L"ID_VIEW_HIDE_SHORTTERM_EGG", 0x2000 | 0x4000, 3},
-        {L"ID_VIEW_HIDE_EGG_HISTORY", 0x10000, 3},
-        {L"ID_VIEW_HIDE_VIBRATO_VIEW", 0x8000000, 4},
-        {L"ID_VIEW_HIDE_COLOR_LEGEND", 0x10000000, 3},
-        {L"ID_VIEW_HIDE_MARKERS_SPECTROGRAM", 0x20000, 3},
-        {L"ID_VIEW_HIDE_MARKERS_TIMELINE", 0x40000, 3},
+        {Commands::ViewHideStaffView, 0x2, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumStaffView, 0x400000, EngineUpdateLayout},
+        {Commands::ViewHidePiano, 0x1, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumPiano, 0x200000, EngineUpdateLayout},
+        {Commands::ViewHideSpectrumIntensityScale, 0x20, EngineUpdateLayout},
+        {Commands::ViewHideSpectrogramTimeScale, 0x4, EngineUpdateLayout},
+        {Commands::ViewHideTimelineTimeScale, 0x100000, EngineUpdateLayout},
+        {Commands::ViewHideSecondaryTimeScale, 0x10, EngineUpdateLayout},
+        {Commands::ViewHideFrequencyScale, 0x40, EngineUpdateLayout},
+        {Commands::ViewHideWaveform, 0x80, EngineUpdateAll},
+        {Commands::ViewHideTimeline, 0x8, EngineUpdateLayout},
+        {Commands::ViewHideShorttermEgg, 0x2000 | 0x4000, EngineUpdateLayout},
+        {Commands::ViewHideEggHistory, 0x10000, EngineUpdateLayout},
+        {Commands::ViewHideVibratoView, 0x8000000, EngineUpdateAll},
+        {Commands::ViewHideColorLegend, 0x10000000, EngineUpdateLayout},
+        {Commands::ViewHideMarkersSpectrogram, 0x20000, EngineUpdateLayout},
+        {Commands::ViewHideMarkersTimeline, 0x40000, EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         layout().windowVisibility = ~0u;
-        EXPECT_EQ(press(c.identifier), c.level) << name(c.identifier);
-        EXPECT_EQ(layout().windowVisibility, ~c.bits) << name(c.identifier);
-        press(c.identifier);
-        EXPECT_EQ(layout().windowVisibility, ~c.bits) << name(c.identifier) << " pressed again";
+        EXPECT_EQ(press(c.command), c.level) << name(c.command);
+        EXPECT_EQ(layout().windowVisibility, ~c.bits) << name(c.command);
+        press(c.command);
+        EXPECT_EQ(layout().windowVisibility, ~c.bits) << name(c.command) << " pressed again";
     }
 }
 
@@ -152,9 +152,9 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
     using Options::AnalyzerDisplayType;
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         std::function<bool&(Options::BrisantoGraphOptions&)> flag;
-        int level;
+        EngineUpdateLevel level;
     };
     auto display = [](bool AnalyzerDisplayType::*member) {
         return [member](Options::BrisantoGraphOptions& o) -> bool& { return o.analyzerDisplayType().*member; };
@@ -163,35 +163,40 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
         return [member](Options::BrisantoGraphOptions& o) -> bool& { return o.eggDisplay.*member; };
     };
     const Case cases[] = {
-        {L"ID_DISPLAY_MEAN_PITCH", display(&AnalyzerDisplayType::showMeanPitchLine), 3},
-        {L"ID_DISPLAY_SMOOTHED_SPECTRUM", display(&AnalyzerDisplayType::displaySmoothedCurve), 3},
-        {L"ID_DISPLAY_SMOOTHED_AVERAGE_SPECTRA", display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), 3},
-        {L"ID_DISPLAY_UNFILTERED_SPECTRUM", display(&AnalyzerDisplayType::unfilteredSpectrum), 3},
-        {L"ID_DISPLAY_SPECTROGRAM_PEAKS", display(&AnalyzerDisplayType::displaySpectrogramPeaks), 3},
-        {L"ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES",
-         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), 3},
-        {L"ID_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), 3},
-        {L"ID_VOWELCHARTCONTEXT_DISPLAY_RESONANCE_CURVE", display(&AnalyzerDisplayType::resonanceCurve), 3},
-        {L"ID_SHOW_CURRENT_NOTE", display(&AnalyzerDisplayType::trackPitchNoteDispatch), 2},
-        {L"ID_SPECTRUMCONTEXT_LABELHARMONICS", display(&AnalyzerDisplayType::harmonicsLabel), 3},
-        {L"ID_VIBRATO_CYCLES", display(&AnalyzerDisplayType::showVibratoCycles), 4},
-        {L"ID_EGG_DISPLAY_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermAudio), 3},
-        {L"ID_EGG_DISPLAY_D_AUDIO", egg(&Options::EggDisplaySettings::displayShortTermDAudio), 3},
-        {L"ID_EGG_DISPLAY_EGG", egg(&Options::EggDisplaySettings::displayShortTermEgg), 3},
-        {L"ID_EGG_DISPLAY_D_EGG", egg(&Options::EggDisplaySettings::displayShortTermDEgg), 3},
-        {L"ID_EGG_CQ_USE_DEGG_PEAKS", [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, 4},
-        {L"ID_EGG_HISTORY_CQ", egg(&Options::EggDisplaySettings::eggHistoryShowCQ), 2},
-        {L"ID_EGG_HISTORY_DEGG_MAX", egg(&Options::EggDisplaySettings::eggHistoryShowMax), 2},
-        {L"ID_EGG_HISTORY_DEGG_MIN", egg(&Options::EggDisplaySettings::eggHistoryShowMin), 2},
-        {L"ID_EGG_HISTORY_EGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), 3},
-        {L"ID_EGG_HISTORY_DEGG_WAVEGRAM", egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), 3},
+        {Commands::DisplayMeanPitch, display(&AnalyzerDisplayType::showMeanPitchLine), EngineUpdateLayout},
+        {Commands::DisplaySmoothedSpectrum, display(&AnalyzerDisplayType::displaySmoothedCurve), EngineUpdateLayout},
+        {Commands::DisplaySmoothedAverageSpectra,
+         display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), EngineUpdateLayout},
+        {Commands::DisplayUnfilteredSpectrum, display(&AnalyzerDisplayType::unfilteredSpectrum), EngineUpdateLayout},
+        {Commands::DisplaySpectrogramPeaks, display(&AnalyzerDisplayType::displaySpectrogramPeaks), EngineUpdateLayout},
+        {Commands::DisplaySpectrogramGeneratorResonances,
+         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), EngineUpdateLayout},
+        {Commands::DisplayResonanceCurve, display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
+        {Commands::VowelchartcontextDisplayResonanceCurve,
+         display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
+        {Commands::ShowCurrentNote, display(&AnalyzerDisplayType::trackPitchNoteDispatch), EngineUpdateAnalyzers},
+        {Commands::SpectrumcontextLabelharmonics, display(&AnalyzerDisplayType::harmonicsLabel), EngineUpdateLayout},
+        {Commands::VibratoCycles, display(&AnalyzerDisplayType::showVibratoCycles), EngineUpdateAll},
+        {Commands::EggDisplayAudio, egg(&Options::EggDisplaySettings::displayShortTermAudio), EngineUpdateLayout},
+        {Commands::EggDisplayDAudio, egg(&Options::EggDisplaySettings::displayShortTermDAudio), EngineUpdateLayout},
+        {Commands::EggDisplayEgg, egg(&Options::EggDisplaySettings::displayShortTermEgg), EngineUpdateLayout},
+        {Commands::EggDisplayDEgg, egg(&Options::EggDisplaySettings::displayShortTermDEgg), EngineUpdateLayout},
+        {Commands::EggCqUseDeggPeaks,
+         [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, EngineUpdateAll},
+        {Commands::EggHistoryCq, egg(&Options::EggDisplaySettings::eggHistoryShowCQ), EngineUpdateAnalyzers},
+        {Commands::EggHistoryDeggMax, egg(&Options::EggDisplaySettings::eggHistoryShowMax), EngineUpdateAnalyzers},
+        {Commands::EggHistoryDeggMin, egg(&Options::EggDisplaySettings::eggHistoryShowMin), EngineUpdateAnalyzers},
+        {Commands::EggHistoryEggWavegram,
+         egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), EngineUpdateLayout},
+        {Commands::EggHistoryDeggWavegram,
+         egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), EngineUpdateLayout},
     };
     for (const Case& c : cases) {
         bool& flag = c.flag(options());
         for (bool start : {false, true}) {
             flag = start;
-            EXPECT_EQ(press(c.identifier), c.level) << name(c.identifier);
-            EXPECT_EQ(flag, !start) << name(c.identifier);
+            EXPECT_EQ(press(c.command), c.level) << name(c.command);
+            EXPECT_EQ(flag, !start) << name(c.command);
         }
     }
 }
@@ -199,41 +204,41 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
 TEST_F(ViewCommandsTest, ShortTermViewTakesItsCompanionFlagAlongAndTwoPressesRestoreBoth)
 {
     layout().windowVisibility = 0;
-    EXPECT_EQ(press(L"ID_VIEW_SHORTTERMAUDIO"), 3);
+    EXPECT_EQ(press(Commands::ViewShorttermaudio), EngineUpdateLayout);
     EXPECT_EQ(layout().windowVisibility, 0x2000u | 0x4000u);
-    press(L"ID_VIEW_SHORTTERMAUDIO");
+    press(Commands::ViewShorttermaudio);
     EXPECT_EQ(layout().windowVisibility, 0u);
     // A companion flag left on its own follows the view again.
     layout().windowVisibility = 0x4000u;
-    press(L"ID_VIEW_SHORTTERMAUDIO");
+    press(Commands::ViewShorttermaudio);
     EXPECT_EQ(layout().windowVisibility, 0x2000u | 0x4000u);
 }
 
 TEST_F(ViewCommandsTest, PaneHideEntriesActOnlyOnAShownPane)
 {
     options().analyzerDisplayMode = 1; // spectrum pane only
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), 0) << "no spectrogram pane to hide: no update";
+    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateNone) << "no spectrogram pane to hide: no update";
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
 
     options().analyzerDisplayMode = 3;
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_LONGTERM_VIEW"), 3);
+    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), 3);
+    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode & 3u, 2u) << "with no pane left the spectrogram comes back";
 
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(L"ID_VIEW_HIDE_SHORTTERM_VIEW"), 0);
+    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateNone);
     EXPECT_EQ(options().analyzerDisplayMode, 2u);
 }
 
 TEST_F(ViewCommandsTest, PaneButtonsToggleTheirPaneAndNeverLeaveNone)
 {
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(L"ID_TOOLBAR_ANALYZER_SPECTRUM"), 3);
+    EXPECT_EQ(press(Commands::ToolbarAnalyzerSpectrum), EngineUpdateLayout);
     EXPECT_EQ(options().analyzerDisplayMode, 3u);
-    press(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM");
+    press(Commands::ToolbarAnalyzerSpectrogram);
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
-    press(L"ID_TOOLBAR_ANALYZER_SPECTRUM");
+    press(Commands::ToolbarAnalyzerSpectrum);
     EXPECT_EQ(options().analyzerDisplayMode & 3u, 2u);
 }
 
@@ -241,36 +246,36 @@ TEST_F(ViewCommandsTest, OrientationCommandsKeepTheSpectrumNoMoreVerticalThanThe
 {
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         bool spectrogramBefore, spectrumBefore;
         bool spectrogramAfter, spectrumAfter;
     };
     const Case cases[] = {
-        {L"ID_SCALEVERTICAL_SPECTRUM", false, false, true, true},
-        {L"ID_SCALEHORIZONTAL_SPECTROGRAM", true, true, false, false},
-        {L"ID_SCALEHORIZONTAL_SPECTRUM", true, true, true, false},
-        {L"ID_SCALEVERTICAL_SPECTROGRAM", false, false, true, false},
+        {Commands::ScaleVerticalSpectrum, false, false, true, true},
+        {Commands::ScaleHorizontalSpectrogram, true, true, false, false},
+        {Commands::ScaleHorizontalSpectrum, true, true, true, false},
+        {Commands::ScaleVerticalSpectrogram, false, false, true, false},
     };
     for (const Case& c : cases) {
         layout().spectrogramFrequencyVertical = c.spectrogramBefore;
         layout().spectrumFrequencyVertical = c.spectrumBefore;
-        EXPECT_EQ(press(c.identifier), 3) << name(c.identifier);
-        EXPECT_EQ(layout().spectrogramFrequencyVertical, c.spectrogramAfter) << name(c.identifier);
-        EXPECT_EQ(layout().spectrumFrequencyVertical, c.spectrumAfter) << name(c.identifier);
+        EXPECT_EQ(press(c.command), EngineUpdateLayout) << name(c.command);
+        EXPECT_EQ(layout().spectrogramFrequencyVertical, c.spectrogramAfter) << name(c.command);
+        EXPECT_EQ(layout().spectrumFrequencyVertical, c.spectrumAfter) << name(c.command);
     }
 }
 
 TEST_F(ViewCommandsTest, LinearAndLogarithmicSetTheEnginesScaleAndItsChecksFollow)
 {
     LinLogConverter& converter = engine->implementation()->linLogConverter();
-    QAction* linear = window->actionById(commandIndexOf(L"ID_TOOLBAR_SCALELINEAR"));
-    QAction* logarithmic = window->actionById(commandIndexOf(L"ID_TOOLBAR_SCALELOG"));
-    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELOG"), 4);
+    QAction* linear = window->actionById(Commands::ToolbarScalelinear);
+    QAction* logarithmic = window->actionById(Commands::ToolbarScalelog);
+    EXPECT_EQ(press(Commands::ToolbarScalelog), EngineUpdateAll);
     EXPECT_NE(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(logarithmic->isChecked());
     EXPECT_FALSE(linear->isChecked());
-    EXPECT_EQ(press(L"ID_TOOLBAR_SCALELINEAR"), 4);
+    EXPECT_EQ(press(Commands::ToolbarScalelinear), EngineUpdateAll);
     EXPECT_EQ(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(linear->isChecked());
@@ -282,15 +287,15 @@ TEST_F(ViewCommandsTest, CursorInformationWithNothingToWriteIsSwitchedOnWithAllT
     Options::AnalyzerDisplayType& d = options().analyzerDisplayType();
     d.writeCursorInfo = true;
     d.trackPitchOn2ndSpectrum = d.showFreqOn2ndSpectrum = d.showIntensityOn2ndSpectrum = false;
-    EXPECT_EQ(press(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO"), 3);
+    EXPECT_EQ(press(Commands::SpectrumcontextWritecursorinfo), EngineUpdateLayout);
     EXPECT_TRUE(d.writeCursorInfo);
     EXPECT_TRUE(d.trackPitchOn2ndSpectrum && d.showFreqOn2ndSpectrum && d.showIntensityOn2ndSpectrum);
 
     d.trackPitchOn2ndSpectrum = d.showIntensityOn2ndSpectrum = false;
-    press(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO");
+    press(Commands::SpectrumcontextWritecursorinfo);
     EXPECT_FALSE(d.writeCursorInfo) << "shown with the frequency alone: switched off";
     EXPECT_TRUE(d.showFreqOn2ndSpectrum);
-    press(L"ID_SPECTRUMCONTEXT_WRITECURSORINFO");
+    press(Commands::SpectrumcontextWritecursorinfo);
     EXPECT_TRUE(d.writeCursorInfo);
     EXPECT_FALSE(d.trackPitchOn2ndSpectrum) << "a read-out already on is kept as the only one";
 }
@@ -301,13 +306,13 @@ TEST_F(ViewCommandsTest, ShowingTheVibratoViewWithoutACurveBringsTheRate)
     layout().setVisibilityBit(Options::WindowLayout::VibratoViewBit, false);
     vibrato.showRate = false;
     vibrato.showExtent = false;
-    press(L"ID_VIEW_VIBRATO");
+    press(Commands::ViewVibrato);
     EXPECT_TRUE(vibrato.showRate);
     EXPECT_FALSE(vibrato.showExtent);
     // Hiding leaves the curves as they are.
     vibrato.showRate = false;
     vibrato.showExtent = true;
-    press(L"ID_VIEW_HIDE_VIBRATO_VIEW");
+    press(Commands::ViewHideVibratoView);
     EXPECT_FALSE(vibrato.showRate);
     EXPECT_TRUE(vibrato.showExtent);
 }
@@ -325,20 +330,20 @@ TEST_F(ViewCommandsTest, PianoAndStaffCommandsGoThroughTheDisplayMode)
     ASSERT_NE(mode, nullptr);
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         bool (AnalyzerDisplayMode::*shown)(const Options::WindowLayout&) const;
     };
     const Case cases[] = {
-        {L"ID_VIEW_PIANO", &AnalyzerDisplayMode::isPianoVisible},
-        {L"ID_VIEW_AMBITUSVIEW", &AnalyzerDisplayMode::isStaffViewVisible},
+        {Commands::ViewPiano, &AnalyzerDisplayMode::isPianoVisible},
+        {Commands::ViewAmbitusview, &AnalyzerDisplayMode::isStaffViewVisible},
     };
     for (const Case& c : cases) {
         const bool before = (mode->*c.shown)(layout());
         const uint32_t bits = layout().windowVisibility;
-        EXPECT_EQ(press(c.identifier), 3) << name(c.identifier);
-        EXPECT_NE((mode->*c.shown)(layout()), before) << name(c.identifier);
+        EXPECT_EQ(press(c.command), EngineUpdateLayout) << name(c.command);
+        EXPECT_NE((mode->*c.shown)(layout()), before) << name(c.command);
         const uint32_t changed = bits ^ layout().windowVisibility;
-        EXPECT_TRUE(changed != 0 && (changed & (changed - 1)) == 0) << name(c.identifier) << ": exactly one bit";
+        EXPECT_TRUE(changed != 0 && (changed & (changed - 1)) == 0) << name(c.command) << ": exactly one bit";
     }
 }
 
@@ -347,20 +352,20 @@ TEST_F(ViewCommandsTest, VowelChartOptionsToggleAndTellTheCustomUIListeners)
     CustomUICounter listener;
     struct Case
     {
-        const wchar_t* identifier;
+        int command;
         bool Options::BrisantoGraphOptions::*flag;
     };
     const Case cases[] = {
-        {L"ID_VOWELCHARTCONTEXT_LOGARITHMIC", &Options::BrisantoGraphOptions::vowelChartIsLog},
-        {L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX", &Options::BrisantoGraphOptions::vowelChartShowResonanceMatrix},
-        {L"ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS", &Options::BrisantoGraphOptions::vowelChartHarmonicVowels},
+        {Commands::VowelchartcontextLogarithmic, &Options::BrisantoGraphOptions::vowelChartIsLog},
+        {Commands::VowelchartcontextShowresonancematrix, &Options::BrisantoGraphOptions::vowelChartShowResonanceMatrix},
+        {Commands::VowelchartcontextShowharmonicvowels, &Options::BrisantoGraphOptions::vowelChartHarmonicVowels},
     };
     for (const Case& c : cases) {
         const bool before = options().*c.flag;
         const int told = listener.count;
-        EXPECT_EQ(press(c.identifier), 0) << name(c.identifier) << ": the listeners redraw, no engine update";
-        EXPECT_EQ(options().*c.flag, !before) << name(c.identifier);
-        EXPECT_EQ(listener.count, told + 1) << name(c.identifier);
+        EXPECT_EQ(press(c.command), EngineUpdateNone) << name(c.command) << ": the listeners redraw, no engine update";
+        EXPECT_EQ(options().*c.flag, !before) << name(c.command);
+        EXPECT_EQ(listener.count, told + 1) << name(c.command);
     }
 }
 
@@ -372,26 +377,26 @@ TEST_F(ViewCommandsTest, TheResonanceMatrixBringsOneOvertoneSliderWhenThereIsNon
     ASSERT_NE(&sliders, &engine->implementation()->defaultSliderData());
     sliders.setNumSliders(0, false);
     options().vowelChartShowResonanceMatrix = false;
-    press(L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX");
+    press(Commands::VowelchartcontextShowresonancematrix);
     EXPECT_TRUE(options().vowelChartShowResonanceMatrix);
     EXPECT_EQ(sliders.numSliders, 1);
 
     sliders.setNumSliders(4, false);
-    press(L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX");
-    press(L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX");
+    press(Commands::VowelchartcontextShowresonancematrix);
+    press(Commands::VowelchartcontextShowresonancematrix);
     EXPECT_EQ(sliders.numSliders, 4) << "sliders that exist are left alone";
 }
 
 TEST(ViewCommandRules, EveryRuleNamesACommandOnceAndEveryHandledCommandHasItsRule)
 {
-    std::set<QString> ruled;
+    std::set<int> ruled;
     for (const ViewCommands::Rule& rule : ViewCommands::rules()) {
-        const QString identifier = QString::fromWCharArray(rule.identifier);
-        EXPECT_GE(commandIndexOf(rule.identifier), 0) << identifier.toStdString();
-        EXPECT_TRUE(ruled.insert(identifier).second) << identifier.toStdString();
+        const std::string identifier = QString::fromStdWString(commandIdName(rule.command)).toStdString();
+        EXPECT_FALSE(identifier.empty()) << rule.command;
+        EXPECT_TRUE(ruled.insert(rule.command).second) << identifier;
     }
-#define QD_TEST_HANDLED(index, Name, identifier) QStringLiteral(#identifier),
-    const std::set<QString> handled = {QD_DISPLAY_COMMANDS(QD_TEST_HANDLED)};
+#define QD_TEST_HANDLED(index, Name, identifier) Commands::Name,
+    const std::set<int> handled = {QD_DISPLAY_COMMANDS(QD_TEST_HANDLED)};
 #undef QD_TEST_HANDLED
     EXPECT_EQ(handled, ruled);
 }
@@ -407,17 +412,17 @@ TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
     engine->rulerData(session).clear(true);
     engine->rulerData(session).addFreeRuler(777.0f);
 
-    EXPECT_EQ(press(L"ID_RULERS_SYNC_ALL_WINDOWS"), 0);
+    EXPECT_EQ(press(Commands::RulersSyncAllWindows), EngineUpdateNone);
     EXPECT_TRUE(options().syncRulersAcrossWindows);
     ASSERT_EQ(engine->globalRulerData().freeRulers.size(), 1u);
     EXPECT_EQ(engine->globalRulerData().freeRulers.front().value, 777.0f);
     EXPECT_EQ(&engine->rulerData(session), &engine->globalRulerData());
-    press(L"ID_RULERS_SYNC_ALL_WINDOWS");
+    press(Commands::RulersSyncAllWindows);
     EXPECT_FALSE(options().syncRulersAcrossWindows);
     EXPECT_NE(&engine->rulerData(session), &engine->globalRulerData());
 
     options().analyzerDisplayType().setResonanceCurve(false);
-    EXPECT_EQ(press(L"ID_DISPLAY_RESONANCE_CURVE"), 3);
+    EXPECT_EQ(press(Commands::DisplayResonanceCurve), EngineUpdateLayout);
     EXPECT_TRUE(options().analyzerDisplayType().resonanceCurve);
     EXPECT_GT(session->formantEstimator()->binCount, 0) << "prepared for the window's rate";
 }

@@ -37,7 +37,7 @@ public:
     render::FileSession* currentFileSession() const override { return session; }
     void setSelection(const FrameRange& r, int, int, bool) override { selections.push_back(r); }
     void setCursor(int frame, bool clear, bool) override { cursors.push_back({frame, clear}); }
-    void notifySelectionDragged(bool flag) override { dragged.push_back(flag); }
+    void notifySelectionDragged(bool cursorMoved) override { dragged.push_back(cursorMoved); }
     // What the dialog never asks for: the engine before its options are loaded.
     Options::BrisantoGraphOptions* options() const override { return nullptr; }
     SearchHistoryData* searchHistory() const override { return nullptr; }

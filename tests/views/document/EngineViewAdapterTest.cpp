@@ -48,12 +48,12 @@ struct RecordingApp final : MainApp
     void applyHotkeys() override {}
     void saveWindowState(void*) override {}
     void restoreWindowState(void*) override {}
-    bool showPaneContextMenu(int k, const QPoint& p, void* pane, bool flag) override
+    bool showPaneContextMenu(int k, const QPoint& p, void* pane, bool showDeleteRuler) override
     {
         kind = k;
         point = p;
         shownPane = pane;
-        deleteRuler = flag;
+        deleteRuler = showDeleteRuler;
         return true;
     }
     bool showWidgetContextMenu(int, const QPoint&, QWidget*, bool) override { return false; }

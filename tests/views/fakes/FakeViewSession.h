@@ -209,7 +209,7 @@ public:
     void setCursorInState(int sample, bool) override { stateCursors.push_back(sample); }
     bool extendSelectionInState(int, int, bool) override { return acceptsCursorMoves; }
     void animateTimeRange(int, int, int frame, bool) override { animations.push_back(frame); }
-    void notifySelectionDragged(bool flag) override { draggedNotes.push_back(flag); }
+    void notifySelectionDragged(bool cursorMoved) override { draggedNotes.push_back(cursorMoved); }
     void scrollToCursor(render::FileSession*) override { ++scrollsToCursor; }
     void zoomTimeAtPosition(int delta, int pixel, double seconds, bool control) override
     {

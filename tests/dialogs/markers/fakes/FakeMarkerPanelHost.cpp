@@ -63,7 +63,7 @@ Session& Host::openSession(std::int64_t fileId)
         session->markers.markers.push_back(m);
     sessions.push_back(std::move(session));
     current = sessions.back().get();
-    files[fileId].flag = true;
+    files[fileId].isOpen = true;
     return *current;
 }
 
