@@ -2,8 +2,9 @@
 
 set(QD_WARNINGS -Wall -Wextra)
 
-# Run-time settings of the sanitizer builds, in the environment of every test (and so of the
-# program a test starts); a build without sanitizers ignores them. Leaks of the system libraries
+# Run-time settings of the sanitizer builds, in the environment of the tests CTest runs directly
+# (the fuzz replays; the GoogleTest binaries build the same settings in and hand them on to the
+# programs they start); a build without sanitizers ignores them. Leaks of the system libraries
 # below Qt are not ours to mend: the leak checker skips them (see the file) and reports every other
 # leak. Undefined behaviour ends the test with its stack. ThreadSanitizer's file lists races wholly
 # inside other libraries; its library settings are built in (foundation/ThreadSanitizerSettings.h).
@@ -75,9 +76,14 @@ function(qd_add_test folder)
     target_compile_definitions(${name} PRIVATE QD_TEST_APP_GUI=1)
     target_link_libraries(${name} PRIVATE Qt6::Gui)
   endif()
-  target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QD_TEST_LSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    QD_TEST_TSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
-  set(env "QT_QPA_PLATFORM=offscreen;${QD_SANITIZER_ENV}")
+  # Only one variable: gtest_discover_tests hands each element of its PROPERTIES on as an argument
+  # of its own, so a list here would give ENVIRONMENT its first element alone. The sanitizer
+  # settings are built into the test binaries instead (tests/common/TestMain.cpp).
+  set(env "QT_QPA_PLATFORM=offscreen")
   if(ARG_SERIAL_FILTER)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_FILTER}"
       PROPERTIES ENVIRONMENT "${env}")

@@ -45,7 +45,50 @@ extern "C" const char* __tsan_default_suppressions()
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer settings of a test run (cmake/QdTargets.cmake names the suppression files): leaks
+// are looked for at exit, LeakSanitizer skips what the system libraries below Qt keep, and undefined
+// behaviour ends the test with its stack. Built in, as CTest's environment of a discovered test
+// holds one variable only; what the environment sets still wins.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=1";
+}
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options()
+{
+    return QD_TEST_LSAN_OPTIONS;
+}
+extern "C" const char* __ubsan_default_options();
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options();
+extern "C" const char* __tsan_default_options()
+{
+    return QD_TEST_TSAN_OPTIONS;
+}
+#endif
+
 namespace {
+
+// A program a test starts (the built program, a helper) reads the same settings from its
+// environment; a variable already set is left as it is.
+void handSanitizerSettingsOn()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    setenv("ASAN_OPTIONS", __asan_default_options(), 0);
+    setenv("LSAN_OPTIONS", __lsan_default_options(), 0);
+    setenv("UBSAN_OPTIONS", __ubsan_default_options(), 0);
+#endif
+#if defined(__SANITIZE_THREAD__)
+    setenv("TSAN_OPTIONS", __tsan_default_options(), 0);
+#endif
+}
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A test process that crashes prints the test it was running and its stack before it dies, so
@@ -167,6 +210,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     printStackOnCrash();
+    handSanitizerSettingsOn();
 #if defined(QD_TEST_PROGRAM_MODE)
     if (std::getenv("QD_TEST_INSIDE_PROGRAM"))
         return runTestsInsideProgram(argc, argv);
