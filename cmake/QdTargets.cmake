@@ -14,6 +14,21 @@ set(QD_SANITIZER_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 
+# qd_build_step_tool(TARGET)
+# A program that the build runs to make resources is a step of the build, not part of the system: a
+# sanitizer build leaves it uninstrumented, so that the build neither fails on what a sanitizer
+# reports of the libraries below it (Qt's thread pool, for one) nor depends on the sanitizers'
+# run-time settings of the environment.
+function(qd_build_step_tool target)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+      set_target_properties(${target} PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+endfunction()
+
 # Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
 set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
 

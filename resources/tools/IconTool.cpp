@@ -11,18 +11,6 @@
 #include <cmath>
 #include <cstdio>
 
-#if defined(__SANITIZE_THREAD__)
-// Qt converts and writes images on its thread pool, synchronised by futex-based locks that
-// ThreadSanitizer cannot see; the tool's own code is one thread. A ThreadSanitizer build checks
-// only calls made from instrumented code here, so that the build's run of the tool does not fail
-// on Qt's internal hand-overs.
-extern "C" const char* __tsan_default_options();
-extern "C" const char* __tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);

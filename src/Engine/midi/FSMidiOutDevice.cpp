@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace FSMidiOutDeviceDetail {
 
@@ -142,9 +143,24 @@ void FSMidiOutDevice::open(int)
         int id = -1;
         if (!found.isEmpty() && !cancelLoading.load())
             id = fluid_synth_sfload(target, QFile::encodeName(found).constData(), 1);
-        QMetaObject::invokeMethod(
-            this, [this, id, found, generation] { finishLoading(id, found, generation); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> lock(loadResultMutex);
+            loadResult = {true, id, found, generation};
+        }
+        QMetaObject::invokeMethod(this, "takeLoadResult", Qt::QueuedConnection);
     });
+}
+
+void FSMidiOutDevice::takeLoadResult()
+{
+    LoadResult taken;
+    {
+        std::lock_guard<std::mutex> lock(loadResultMutex);
+        taken = std::exchange(loadResult, LoadResult{});
+    }
+    // A later load's result may already have been taken by an earlier call.
+    if (taken.ready)
+        finishLoading(taken.id, taken.path, taken.generation);
 }
 
 void FSMidiOutDevice::finishLoading(int id, const QString& path, int generation)

@@ -91,6 +91,8 @@ protected:
     void controlChange(int channel, int controller, int value) override;
 
 private:
+    // GUI thread, queued by the loader: takes the loader's result.
+    Q_INVOKABLE void takeLoadResult();
     void finishLoading(int id, const QString& path, int generation);
     void stopLoader();
     void releaseSynth();
@@ -107,4 +109,16 @@ private:
     std::atomic<bool> cancelLoading{false};
     // Results of a load that was given up come back stale.
     int loadGeneration = 0;
+    // What the loader found, handed to the GUI thread under a lock of its own: the queued call
+    // that tells the GUI thread carries nothing, so that no state of ours crosses threads only
+    // through Qt's event queue.
+    struct LoadResult
+    {
+        bool ready = false;
+        int id = -1;
+        QString path;
+        int generation = 0;
+    };
+    std::mutex loadResultMutex;
+    LoadResult loadResult;
 };
