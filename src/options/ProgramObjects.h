@@ -49,12 +49,6 @@ inline constexpr const wchar_t* wasapiPrefix = L"WASAPI: ";
 const std::map<int, std::wstring>& secondBackendPrefixes();
 inline constexpr std::array<int, 2> secondBackendProbedInterfaces = {7, 6};
 
-// The downloader's entries in the settings stores.
-inline constexpr const char* downloaderGroup = "VideoDownloader";
-inline constexpr const char* lastUpdateCheckKey = "LastUpdateCheck";
-inline constexpr const char* lastKnownFileSizeKey = "LastKnownFileSize";
-inline constexpr const char* lastKnownModifiedTimeKey = "LastKnownModifiedTime";
-
 // A tool fetched from a public release service.
 struct ExternalToolInfo
 {

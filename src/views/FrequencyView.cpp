@@ -80,6 +80,7 @@ void FrequencyView::customUIChanged()
     FrequencyViewRenderer::customUIChanged();
     rulerLabelOffset = ScreenScale::instance().scaleXRounded(3.0);
     fontTableEntry(6).fillFont(rulerFont, 1.0, false);
+    rulerLabels.clear(); // laid out again in the new font when next drawn
     rulerPen.setColor(colourFromPacked(ColorTable::color(71)));
 }
 
