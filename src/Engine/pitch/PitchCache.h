@@ -112,9 +112,10 @@ public:
     // Orders the hand-over of the worker's fields between the GUI thread and the job: released
     // by the side that wrote (start of a job, a report, the end of a job) and taken by the side
     // that reads next. The pool and the queued signals order them too, but through Qt's own
-    // locks, which thread checkers do not see.
-    std::mutex handover;
-    void release() { std::lock_guard<std::mutex> g(handover); }
+    // locks, which thread checkers do not see. One lock for all workers, made before any pool
+    // thread: a pool thread that outlives a cache meets the next cache's workers first here.
+    static inline std::mutex handover;
+    static void release() { std::lock_guard<std::mutex> g(handover); }
 
 private:
     void report(bool isFinished, int& reportedUpTo);
