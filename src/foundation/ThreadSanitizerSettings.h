@@ -1,6 +1,36 @@
 // Run settings of ThreadSanitizer builds (-DQD_TSAN=ON), shared by the program and the test
 // binaries, each of which hands them to the run-time from its own __tsan_default_suppressions.
+// Included once per program, by its main: it also defines the process-wide clone below.
 #pragma once
+
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/types.h>
+
+#include <cstdarg>
+
+// Qt starts a child process with vfork semantics: a clone that shares the parent's memory and
+// thread state until the child runs its program. The run-time's clone wrapper treats the child as
+// a fork and, in that shared memory, marks the process as forked while multi-threaded and turns
+// off the checking of the calling thread's locks for good. From then on every lock that thread
+// takes is invisible (false reports), and a thread started later ends the run ("starting new
+// threads after multi-threaded fork"). In this build such a clone gets memory of its own: it is
+// then an ordinary fork, which the run-time handles, and the child still only runs the program.
+extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...);
+extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argument, ...)
+{
+    va_list rest;
+    va_start(rest, argument);
+    pid_t* parentTid = va_arg(rest, pid_t*);
+    void* tls = va_arg(rest, void*);
+    pid_t* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const Clone next = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    if ((flags & (CLONE_VM | CLONE_VFORK)) == (CLONE_VM | CLONE_VFORK))
+        flags &= ~CLONE_VM;
+    return next(function, stack, flags, argument, parentTid, tls, childTid);
+}
 
 namespace ThreadSanitizerSettings {
 
