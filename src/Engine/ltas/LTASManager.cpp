@@ -6,6 +6,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,8 @@ LTASManager::~LTASManager()
 {
     aborted.store(true);
     wait();
+    // Orders what the worker wrote before what is freed here (see run).
+    QMutexLocker lock(&mutex);
 }
 
 void LTASManager::fillJob(LTASJob& job, const LTASRequest& request)
@@ -308,6 +311,7 @@ void LTASManager::stopAndWait(bool abort)
     if (abort)
         aborted.store(true);
     wait();
+    QMutexLocker lock(&mutex); // see run
 }
 
 void LTASManager::onFinished()
@@ -324,6 +328,9 @@ void LTASManager::onFinished()
 
 void LTASManager::run()
 {
+    // QThread::wait orders the worker's end before the caller goes on, but through Qt's own locks,
+    // which thread checkers do not see; the job lock taken last here and after the wait does.
+    const auto handOver = qScopeGuard([this] { QMutexLocker lock(&mutex); });
     if (!client)
         return;
     aborted.store(false);
