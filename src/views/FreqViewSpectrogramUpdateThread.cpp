@@ -38,6 +38,7 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
     // The worker has decided to end (or never ran); it no longer touches the mutex, so waiting
     // for its last steps here is short and loses no request.
     QThread::wait();
+    handOverEnd();
     stopRequested = false;
     pending = false;
     active = true;
@@ -57,6 +58,7 @@ bool FreqViewSpectrogramUpdateThread::stop()
     if (model)
         model->requestAbort(true);
     const bool ended = QThread::wait();
+    handOverEnd();
     if (model)
         model->requestAbort(false);
     return ended;
@@ -99,6 +101,7 @@ void FreqViewSpectrogramUpdateThread::run()
     }
     if (store)
         store->clearReadySlotListener(this);
+    handOverEnd();
 }
 
 SpectrogramColumnStore* FreqViewSpectrogramUpdateThread::columnStore()

@@ -63,6 +63,11 @@ protected:
     Owner* owner;
 
 private:
+    // Taken as the worker's very last step and after each QThread::wait: it orders the worker's
+    // last steps (outside its mutex) before what the waiting thread does next, in a way thread
+    // checkers see, which QThread::wait is not.
+    void handOverEnd() { std::lock_guard<std::mutex> g(endHandOver); }
+    std::mutex endHandOver;
     std::mutex mutex;
     std::condition_variable wakeUp;
     bool pending = false;
