@@ -70,6 +70,9 @@ void WaveViewData::Accumulator::merge(float mx, float mn, float sq, std::int32_t
 WaveViewData::WaveViewData(WaveViewModelDataSource* source) : dataSource(source)
 {
     readBuffer.resize(kBlock);
+    QObject::connect(
+        &noticeTarget, &WaveViewBuildNotices::notice, &noticeTarget,
+        [this](unsigned generation, bool finished) { onBuildNotice(generation, finished); }, Qt::QueuedConnection);
 }
 
 WaveViewData::~WaveViewData()
@@ -175,8 +178,7 @@ void WaveViewData::stopBuild()
 
 void WaveViewData::postNotice(unsigned generation, bool finished)
 {
-    QMetaObject::invokeMethod(
-        &noticeTarget, [this, generation, finished] { onBuildNotice(generation, finished); }, Qt::QueuedConnection);
+    emit noticeTarget.notice(generation, finished);
 }
 
 void WaveViewData::runBuild(unsigned generation, int entries)

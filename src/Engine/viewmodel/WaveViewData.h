@@ -40,6 +40,15 @@ struct SummaryColumn
     std::int32_t endFrame = -1;
 };
 
+// Carries the build thread's notices to the thread that owns the summary as a queued signal: Qt
+// copies the arguments itself, so nothing the build thread allocated crosses over.
+class WaveViewBuildNotices : public QObject
+{
+    Q_OBJECT
+signals:
+    void notice(unsigned generation, bool finished);
+};
+
 class WaveViewData : public CacheGeneratorBase
 {
 public:
@@ -158,5 +167,5 @@ private:
     float buildMaximum = 0.0f;
     // Queued notices from the worker land on the GUI thread through this object; those still
     // pending when the summary goes are dropped with it.
-    QObject noticeTarget;
+    WaveViewBuildNotices noticeTarget;
 };

@@ -156,6 +156,8 @@ SystemCheckDialog::SystemCheckDialog(AppEngine& engine, const QString& sampleFol
     : QDialog(parent), m_engine(engine), m_runStart(std::chrono::steady_clock::now()), m_rngBenchmark(&m_cpuBenchmark)
 {
     buildForm();
+    connect(this, &SystemCheckDialog::textFromWorker, this, &SystemCheckDialog::appendText, Qt::QueuedConnection);
+    connect(this, &SystemCheckDialog::benchmarksDone, m_progressBar, &QProgressBar::setValue, Qt::QueuedConnection);
     m_backendLabels[0] = QStringLiteral("Backend P");
     m_backendLabels[1] = QStringLiteral("Backend R");
     fillDeviceTree();
@@ -405,7 +407,7 @@ void SystemCheckDialog::onTabChanged()
 void SystemCheckDialog::addText(const QString& text)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, text] { appendText(text); }, Qt::QueuedConnection);
+        emit textFromWorker(text);
         return;
     }
     appendText(text);
@@ -487,7 +489,7 @@ void SystemCheckDialog::runCpuTests()
             default: m_rngBenchmark.run(); break;
             }
             const int done = int(i) + 1;
-            QMetaObject::invokeMethod(this, [this, done] { m_progressBar->setValue(done); }, Qt::QueuedConnection);
+            emit benchmarksDone(done);
         }
     }));
     // Queued after every text the worker sent, so all of it is shown when the loop ends.

@@ -120,6 +120,11 @@ public slots:
     void reject() override;
     void onTabChanged();
 
+signals:
+    // From the benchmark worker, queued to the dialog's thread (Qt copies the arguments).
+    void textFromWorker(const QString& text);
+    void benchmarksDone(int count);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
