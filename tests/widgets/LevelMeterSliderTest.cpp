@@ -200,7 +200,6 @@ TEST(LevelMeterSlider, ReadingsFromAnotherThreadAreTakenOnTheGuiThreadWhileShown
 {
     Options::BrisantoGraphOptions options;
     LevelMeterSlider meter(nullptr, &options);
-    QApplication::processEvents(); // the slider's own set-up call
     QueuedCallCounter counter;
     meter.installEventFilter(&counter);
     std::thread worker([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
