@@ -99,7 +99,6 @@ LevelMeterSlider::LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOption
     clock.start();
     lateRepaint.setSingleShot(true);
     connect(&lateRepaint, &QTimer::timeout, this, &LevelMeterSlider::showLevels);
-    connect(&readingTimer, &QTimer::timeout, this, &LevelMeterSlider::takeReading);
     QTimer::singleShot(0, this, [this] { updateInputVolumeSlider(this); });
 }
 
@@ -112,23 +111,16 @@ LevelMeterSlider::~LevelMeterSlider()
 
 void LevelMeterSlider::onInputLevel(float average, float newPeak, std::int64_t timeNs)
 {
-    const std::uint64_t reading = timeNs < 0 ? clearedReading
+    // A reading equal to the one queued before changes nothing on screen; the clearing one
+    // always goes through and lets the next reading through too.
+    const std::uint64_t reading = timeNs < 0 ? ~std::uint64_t(0)
                                              : (std::uint64_t(std::bit_cast<std::uint32_t>(average)) << 32)
             | std::bit_cast<std::uint32_t>(newPeak);
-    pendingReading.store(reading, std::memory_order_relaxed);
-    readingArrived.store(true, std::memory_order_release);
-}
-
-void LevelMeterSlider::takeReading()
-{
-    readingTimer.setInterval(1000 / repaintRate());
-    if (!readingArrived.exchange(false, std::memory_order_acquire))
+    if (queuedReading.exchange(reading) == reading && timeNs >= 0)
         return;
-    const std::uint64_t reading = pendingReading.load(std::memory_order_relaxed);
-    if (reading == clearedReading)
-        levelChanged(-1.0f, -1.0f, -1);
-    else
-        levelChanged(std::bit_cast<float>(std::uint32_t(reading >> 32)), std::bit_cast<float>(std::uint32_t(reading)), 0);
+    // Queued with this slider as context: a call still pending when the slider goes is dropped.
+    QMetaObject::invokeMethod(
+        this, [this, average, newPeak, timeNs] { levelChanged(average, newPeak, timeNs); }, Qt::QueuedConnection);
 }
 
 int LevelMeterSlider::repaintRate() const
@@ -240,12 +232,6 @@ void LevelMeterSlider::paintEvent(QPaintEvent*)
 
 bool LevelMeterSlider::event(QEvent* e)
 {
-    if (e->type() == QEvent::Show) {
-        readingTimer.start(1000 / repaintRate());
-        takeReading();
-    } else if (e->type() == QEvent::Hide) {
-        readingTimer.stop();
-    }
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave || e->type() == QEvent::HoverMove) {
         QStyleOptionSlider option;
         initStyleOption(&option);

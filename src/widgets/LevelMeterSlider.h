@@ -3,7 +3,7 @@
 // place of the groove, a live meter of the input level (-60 dB to 0 dB, linear in decibels) with
 // a peak marker; OutputVolumeSlider sets the playback volume. A right-click on either chooses the
 // input or output device. What the values mean is the main window's business. GUI thread only,
-// except onInputLevel, which the engine calls from any thread, the audio callback among them.
+// except onInputLevel, which the engine may call from any thread.
 
 #include "Engine/audio/EngineListeners.h"
 #include "widgets/HXSlider.h"
@@ -34,9 +34,8 @@ public:
     explicit LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOptions* options = nullptr);
     ~LevelMeterSlider() override;
 
-    // InputLevelListener, any thread, without allocating or locking: the reading is left in an
-    // atomic that a GUI-thread timer takes at the repaint rate while the meter is shown, so the
-    // meter's state is only ever touched there. Only the newest reading counts.
+    // InputLevelListener, any thread: the values reach levelChanged on the GUI thread (queued),
+    // so the meter's state is only ever touched there.
     void onInputLevel(float average, float peak, std::int64_t timeNs) override;
     // GUI thread. A negative time clears the meter; 0 means now. Repaints at most at the
     // options' rate, and only when the values differ from those shown; a value that arrives
@@ -61,8 +60,6 @@ protected:
 
 private:
     int repaintRate() const;
-    // GUI thread: hands the newest reading left by onInputLevel, if any, to levelChanged.
-    void takeReading();
     // Repaints with the current values, which become the ones shown.
     void showLevels();
     void paintMeter(QPainter& painter, double a);
@@ -73,14 +70,11 @@ private:
     float peak = 0.0f;
     QElapsedTimer clock;
     std::int64_t lastRepaintNs = 0;
-    // What the meter shows, and the newest reading from the engine's threads (average and peak
-    // bits, or clearedReading), with whether one came since the timer last took it.
+    // What the meter shows, and the last reading queued to the GUI thread (average and peak
+    // bits; written from the engine's threads): silence or a held level queues nothing.
     float shownLevel = -1.0f;
     float shownPeak = -1.0f;
-    static constexpr std::uint64_t clearedReading = ~std::uint64_t(0);
-    std::atomic<std::uint64_t> pendingReading{clearedReading};
-    std::atomic<bool> readingArrived{false};
-    QTimer readingTimer;
+    std::atomic<std::uint64_t> queuedReading{~std::uint64_t(0)};
     QTimer lateRepaint;
     bool handleHovered = false;
     bool registeredWithEngine = false;

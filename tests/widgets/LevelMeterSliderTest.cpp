@@ -180,51 +180,26 @@ TEST(LevelMeterSlider, NegativeTimeEmptiesTheMeter)
     EXPECT_EQ(meter.currentPeak(), 0.0f);
 }
 
-namespace {
-
-// Counts the calls queued to an object: the audio thread must post none.
-struct QueuedCallCounter : QObject
-{
-    int calls = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
-};
-
-} // namespace
-
-TEST(LevelMeterSlider, ReadingsFromAnotherThreadAreTakenOnTheGuiThreadWhileShownWithoutPostedCalls)
+TEST(LevelMeterSlider, NotificationsFromAnotherThreadArriveQueuedOnTheGuiThread)
 {
     Options::BrisantoGraphOptions options;
     LevelMeterSlider meter(nullptr, &options);
-    QueuedCallCounter counter;
-    meter.installEventFilter(&counter);
     std::thread worker([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
     worker.join();
-    QTest::qWait(250);
-    EXPECT_EQ(meter.currentLevel(), 0.0f) << "a hidden meter takes nothing";
-
-    meter.show();
-    EXPECT_TRUE(QTest::qWaitFor([&meter] { return meter.currentLevel() == 0.25f; }, 2000));
+    EXPECT_EQ(meter.currentLevel(), 0.0f) << "nothing is touched on the calling thread";
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
     EXPECT_FLOAT_EQ(meter.currentPeak(), 0.5f);
 
-    // Only the newest reading counts, whether it follows a clear or is one.
-    std::thread burst([&meter] {
-        for (int i = 0; i < 1000; ++i)
-            meter.onInputLevel(0.001f * static_cast<float>(i), 0.5f, 0);
-        meter.onInputLevel(0.0f, 0.0f, -1);
-        meter.onInputLevel(0.125f, 0.75f, 0);
-    });
-    burst.join();
-    EXPECT_TRUE(QTest::qWaitFor([&meter] { return meter.currentLevel() == 0.125f; }, 2000));
-    EXPECT_FLOAT_EQ(meter.currentPeak(), 0.75f);
+    // A repeated reading is not queued again, but one after a clear is.
+    meter.onInputLevel(0.25f, 0.5f, 0);
     meter.onInputLevel(0.0f, 0.0f, -1);
-    EXPECT_TRUE(QTest::qWaitFor([&meter] { return meter.currentPeak() == 0.0f; }, 2000));
+    QApplication::processEvents();
     EXPECT_EQ(meter.currentLevel(), 0.0f);
-    EXPECT_EQ(counter.calls, 0) << "readings are left in the meter, never posted to it";
+    std::thread again([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
+    again.join();
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
 }
 
 TEST(LevelMeterSlider, NoVolumeControlDisablesTheSliderAtZeroQuietly)
