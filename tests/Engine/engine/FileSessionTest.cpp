@@ -138,6 +138,23 @@ double eggOfCycle(int i, int rate, double f0, double closing, double opening)
 
 using FileSessions = EngineFixture;
 
+// A tone file in a new window laid out 300 x 200 with a 150 x 180 spectrum pane, analysed with
+// 4096- and 16384-point transforms; null when the file could not be written or opened.
+FileSession* openLaidOutTone(AppEngine& engine, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    if (!writeWav(path, std::string()))
+        return nullptr;
+    Options::AnalyzerData& analysis = engine.options().analyzerData;
+    analysis.numPointsPerTransform = 4096;
+    analysis.numPointsPerHDTransform = 16384;
+    FileSession* s = engine.createFileSession(true, nullptr, nullptr);
+    if (!s->openFile(path.toStdWString(), nullptr))
+        return nullptr;
+    s->setViewGeometry(true, 300, 200, true, 150, 180);
+    return s;
+}
+
 TEST_F(FileSessions, WindowsOnOneFileShareItAndAreTitledByIndex)
 {
     FileSession* first = engine->createFileSession(true, nullptr, nullptr);
@@ -460,14 +477,9 @@ TEST_F(FileSessions, CursorListenersOfAWindowHearEveryChangeButTheirOwn)
 
 TEST_F(FileSessions, LaidOutPanesTakeTheAnalysersGeometryAndFollowNewAnalysisSettings)
 {
-    const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(writeWav(path, std::string()));
+    FileSession* s = openLaidOutTone(*engine, dir);
+    ASSERT_NE(s, nullptr);
     Options::AnalyzerData& analysis = engine->options().analyzerData;
-    analysis.numPointsPerTransform = 4096;
-    analysis.numPointsPerHDTransform = 16384;
-    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
-    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
-    s->setViewGeometry(true, 300, 200, true, 150, 180);
 
     FileSessionViewData& v = *s->viewData();
     SpectrogramStoreGeometry columns = s->spectrogramModel().columnStore().geometry();
@@ -539,14 +551,9 @@ TEST_F(FileSessions, TheWindowKeepsItsPanesBandControlLayoutsLaidOutWithThePanes
 // kept per rate, which must follow the pane through every zoom, layout and settings change.
 TEST_F(FileSessions, TheDrawTablesFollowTheSpectrumPaneThroughZoomLayoutAndSettings)
 {
-    const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(writeWav(path, std::string()));
+    FileSession* s = openLaidOutTone(*engine, dir);
+    ASSERT_NE(s, nullptr);
     Options::AnalyzerData& analysis = engine->options().analyzerData;
-    analysis.numPointsPerTransform = 4096;
-    analysis.numPointsPerHDTransform = 16384;
-    FileSession* s = engine->createFileSession(true, nullptr, nullptr);
-    ASSERT_TRUE(s->openFile(path.toStdWString(), nullptr));
-    s->setViewGeometry(true, 300, 200, true, 150, 180);
     AppEngineImplementation& engineImpl = *engine->implementation();
     const QString layout = dir.filePath(QStringLiteral("wide.sliders"));
 
