@@ -32,16 +32,6 @@ extern "C" int clone(int (*function)(void*), void* stack, int flags, void* argum
     return next(function, stack, flags, argument, parentTid, tls, childTid);
 }
 
-// The run-time stops the process when a library named in a called_from_lib line below is unloaded,
-// and the GL library unloads its vendor library with its last display. As in the AddressSanitizer
-// build, every loaded library is kept to the end.
-extern "C" int dlclose(void* handle);
-extern "C" int dlclose(void* handle)
-{
-    (void)handle;
-    return 0;
-}
-
 namespace ThreadSanitizerSettings {
 
 // The system's Qt, Mesa, GLib and font libraries are not built with ThreadSanitizer, and their
