@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -25,6 +26,10 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace LevelMeterDetail {
 
@@ -92,6 +97,14 @@ LevelMeterSlider::LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOption
     setObjectName(QStringLiteral("LevelMeterSlider"));
     setAttribute(Qt::WA_Hover, true);
     meterPenWidth = static_cast<int>(ScreenScale::instance().factorX() * 1.0);
+    // Before the engine may call in: onInputLevel wakes through this descriptor.
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd >= 0) {
+        wakeNotifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read, this);
+        connect(wakeNotifier, &QSocketNotifier::activated, this, &LevelMeterSlider::takeReadings);
+    } else {
+        logError(QStringLiteral("LevelMeterSlider: no event descriptor; the meter shows no input level"));
+    }
     if (AppEngine* engine = LevelMeterDetail::runningEngine()) {
         engine->addLevelListener(this);
         registeredWithEngine = true;
@@ -104,23 +117,67 @@ LevelMeterSlider::LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOption
 
 LevelMeterSlider::~LevelMeterSlider()
 {
+    // Off the engine's list first: once that returns, no onInputLevel is under way or to come, so
+    // the descriptor can go, a wake still pending with it.
     if (registeredWithEngine)
         if (AppEngine* engine = LevelMeterDetail::runningEngine())
             engine->removeLevelListener(this);
+    delete wakeNotifier;
+    if (wakeFd >= 0)
+        ::close(wakeFd);
 }
 
 void LevelMeterSlider::onInputLevel(float average, float newPeak, std::int64_t timeNs)
 {
-    // A reading equal to the one queued before changes nothing on screen; the clearing one
-    // always goes through and lets the next reading through too.
-    const std::uint64_t reading = timeNs < 0 ? ~std::uint64_t(0)
-                                             : (std::uint64_t(std::bit_cast<std::uint32_t>(average)) << 32)
-            | std::bit_cast<std::uint32_t>(newPeak);
-    if (queuedReading.exchange(reading) == reading && timeNs >= 0)
+    unsigned before = 0;
+    if (timeNs < 0) {
+        // The clear voids a reading not yet taken and lets the next reading through.
+        lastStored.store(clearedBits);
+        before = pendingChanges.exchange(ClearPending);
+    } else {
+        // A reading equal to the one before changes nothing on screen.
+        const std::uint64_t bits =
+            (std::uint64_t(std::bit_cast<std::uint32_t>(average)) << 32) | std::bit_cast<std::uint32_t>(newPeak);
+        if (lastStored.exchange(bits) == bits)
+            return;
+        const std::uint32_t sequence = readingSequence.load();
+        readingSequence.store(sequence + 1);
+        readingBits.store(bits);
+        readingTimeNs.store(timeNs);
+        readingSequence.store(sequence + 2);
+        before = pendingChanges.fetch_or(ReadingPending);
+    }
+    // Only the change that finds nothing pending wakes the GUI thread; it takes all that follows
+    // until it has run.
+    if (before == 0 && wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+    }
+}
+
+void LevelMeterSlider::takeReadings()
+{
+    // The descriptor is emptied before the changes are taken: a change that comes after this
+    // finds nothing pending and wakes again.
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &wakes, sizeof wakes);
+    const unsigned changes = pendingChanges.exchange(0);
+    if (changes & ClearPending)
+        levelChanged(-1.0f, -1.0f, -1);
+    if (!(changes & ReadingPending))
         return;
-    // Queued with this slider as context: a call still pending when the slider goes is dropped.
-    QMetaObject::invokeMethod(
-        this, [this, average, newPeak, timeNs] { levelChanged(average, newPeak, timeNs); }, Qt::QueuedConnection);
+    std::uint64_t bits = 0;
+    std::int64_t timeNs = 0;
+    for (;;) {
+        const std::uint32_t sequence = readingSequence.load();
+        bits = readingBits.load();
+        timeNs = readingTimeNs.load();
+        if (!(sequence & 1) && readingSequence.load() == sequence)
+            break;
+        // The engine's thread is writing a newer one.
+        std::this_thread::yield();
+    }
+    levelChanged(std::bit_cast<float>(std::uint32_t(bits >> 32)), std::bit_cast<float>(std::uint32_t(bits)), timeNs);
 }
 
 int LevelMeterSlider::repaintRate() const

@@ -3,7 +3,7 @@
 // place of the groove, a live meter of the input level (-60 dB to 0 dB, linear in decibels) with
 // a peak marker; OutputVolumeSlider sets the playback volume. A right-click on either chooses the
 // input or output device. What the values mean is the main window's business. GUI thread only,
-// except onInputLevel, which the engine may call from any thread.
+// except onInputLevel, which the engine calls from any thread, the audio callback among them.
 
 #include "Engine/audio/EngineListeners.h"
 #include "widgets/HXSlider.h"
@@ -21,6 +21,7 @@
 class QAbstractSlider;
 class QAction;
 class QMenu;
+class QSocketNotifier;
 namespace Options {
 class BrisantoGraphOptions;
 }
@@ -34,8 +35,11 @@ public:
     explicit LevelMeterSlider(QWidget* parent, Options::BrisantoGraphOptions* options = nullptr);
     ~LevelMeterSlider() override;
 
-    // InputLevelListener, any thread: the values reach levelChanged on the GUI thread (queued),
-    // so the meter's state is only ever touched there.
+    // InputLevelListener, any thread, without allocating or locking: the reading is left in
+    // atomics and the GUI thread is woken through an event descriptor, once until it has taken
+    // what is pending; it then hands the newest reading to levelChanged, after the clearing one
+    // if a clear came in between. A reading equal to the one before wakes nothing. Calls must not
+    // overlap (the engine makes them under its listener lock).
     void onInputLevel(float average, float peak, std::int64_t timeNs) override;
     // GUI thread. A negative time clears the meter; 0 means now. Repaints at most at the
     // options' rate, and only when the values differ from those shown; a value that arrives
@@ -60,6 +64,8 @@ protected:
 
 private:
     int repaintRate() const;
+    // GUI thread, when the event descriptor is readable: takes what onInputLevel left.
+    void takeReadings();
     // Repaints with the current values, which become the ones shown.
     void showLevels();
     void paintMeter(QPainter& painter, double a);
@@ -70,11 +76,25 @@ private:
     float peak = 0.0f;
     QElapsedTimer clock;
     std::int64_t lastRepaintNs = 0;
-    // What the meter shows, and the last reading queued to the GUI thread (average and peak
-    // bits; written from the engine's threads): silence or a held level queues nothing.
+    // What the meter shows.
     float shownLevel = -1.0f;
     float shownPeak = -1.0f;
-    std::atomic<std::uint64_t> queuedReading{~std::uint64_t(0)};
+    // Handed over from the engine's threads. The newest reading (average and peak bits, and its
+    // time) is written under a sequence count that is odd while the writing is under way, so the
+    // GUI thread never takes a torn one (every access sequentially consistent). lastStored is the
+    // newest reading's bits, or clearedBits after a clear: only a change is handed on.
+    // pendingChanges holds what the GUI thread has yet to take (ClearPending, ReadingPending); the
+    // one that makes it non-zero wakes the GUI thread.
+    static constexpr std::uint64_t clearedBits = ~std::uint64_t(0);
+    enum : unsigned { ClearPending = 1, ReadingPending = 2 };
+    std::atomic<std::uint32_t> readingSequence{0};
+    std::atomic<std::uint64_t> readingBits{clearedBits};
+    std::atomic<std::int64_t> readingTimeNs{0};
+    std::atomic<std::uint64_t> lastStored{clearedBits};
+    std::atomic<unsigned> pendingChanges{0};
+    // Non-blocking eventfd, or -1 when none could be made; watched by wakeNotifier.
+    int wakeFd = -1;
+    QSocketNotifier* wakeNotifier = nullptr;
     QTimer lateRepaint;
     bool handleHovered = false;
     bool registeredWithEngine = false;

@@ -4,15 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QWidgetAction>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
 
 namespace LevelMeterTestDetail {
 
@@ -180,26 +190,151 @@ TEST(LevelMeterSlider, NegativeTimeEmptiesTheMeter)
     EXPECT_EQ(meter.currentPeak(), 0.0f);
 }
 
-TEST(LevelMeterSlider, NotificationsFromAnotherThreadArriveQueuedOnTheGuiThread)
+void onAnotherThread(const std::function<void()>& calls)
+{
+    std::thread worker(calls);
+    worker.join();
+}
+
+// The counter of an eventfd (the writes not yet read), seen without reading it; -1 if unknown.
+long long eventCounter(int fd)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("eventfd-count:"))
+            return line.mid(14).trimmed().toLongLong(nullptr, 16);
+    return -1;
+}
+
+TEST(LevelMeterSlider, ReadingsFromAnotherThreadWakeTheGuiThreadOnceUntilTaken)
 {
     Options::BrisantoGraphOptions options;
     LevelMeterSlider meter(nullptr, &options);
-    std::thread worker([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
-    worker.join();
-    EXPECT_EQ(meter.currentLevel(), 0.0f) << "nothing is touched on the calling thread";
-    QApplication::processEvents();
-    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
-    EXPECT_FLOAT_EQ(meter.currentPeak(), 0.5f);
+    auto* notifier = meter.findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    const int fd = static_cast<int>(notifier->socket());
+    int wakes = 0;
+    QObject::connect(notifier, &QSocketNotifier::activated, [&wakes] { ++wakes; });
 
-    // A repeated reading is not queued again, but one after a clear is.
-    meter.onInputLevel(0.25f, 0.5f, 0);
-    meter.onInputLevel(0.0f, 0.0f, -1);
+    onAnotherThread([&meter] {
+        for (int i = 1; i < 100; ++i)
+            meter.onInputLevel(0.001f * static_cast<float>(i), 0.5f, 0);
+        meter.onInputLevel(0.25f, 0.75f, 0);
+    });
+    EXPECT_EQ(meter.currentLevel(), 0.0f) << "nothing is touched on the calling thread";
+    EXPECT_EQ(eventCounter(fd), 1) << "one write for all the readings before the GUI thread runs";
+    ASSERT_TRUE(QTest::qWaitFor([&meter] { return meter.currentLevel() == 0.25f; }, 2000));
+    EXPECT_FLOAT_EQ(meter.currentPeak(), 0.75f);
     QApplication::processEvents();
-    EXPECT_EQ(meter.currentLevel(), 0.0f);
-    std::thread again([&meter] { meter.onInputLevel(0.25f, 0.5f, 0); });
-    again.join();
-    QApplication::processEvents();
-    EXPECT_FLOAT_EQ(meter.currentLevel(), 0.25f);
+    EXPECT_EQ(wakes, 1) << "one wake for all the readings that came before the GUI thread ran";
+
+    // A held reading, whatever its time, wakes nothing; the next change wakes again.
+    onAnotherThread([&meter] {
+        for (int i = 0; i < 100; ++i)
+            meter.onInputLevel(0.25f, 0.75f, (6000 + i) * kMs);
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(eventCounter(fd), 0);
+    EXPECT_EQ(wakes, 1) << "a held reading woke the GUI thread";
+    onAnotherThread([&meter] { meter.onInputLevel(0.125f, 0.75f, 0); });
+    EXPECT_TRUE(QTest::qWaitFor([&meter] { return meter.currentLevel() == 0.125f; }, 2000));
+    EXPECT_EQ(wakes, 2);
+}
+
+// A writer that races the GUI thread taking its readings never leaves one stranded: however the
+// two interleave, the last reading arrives once the writer stops.
+TEST(LevelMeterSlider, ReadingsRacingTheGuiThreadAreNeverStranded)
+{
+    Options::BrisantoGraphOptions options;
+    LevelMeterSlider meter(nullptr, &options);
+    constexpr int count = 200000;
+    std::atomic<bool> done{false};
+    std::thread writer([&meter, &done] {
+        for (int i = 1; i <= count; ++i) {
+            if (i % 5000 == 0)
+                meter.onInputLevel(-1.0f, -1.0f, -1);
+            meter.onInputLevel(0.5f * static_cast<float>(i) / count, 0.75f, 0);
+        }
+        done.store(true);
+    });
+    while (!done.load())
+        QApplication::processEvents();
+    writer.join();
+    EXPECT_TRUE(QTest::qWaitFor([&meter] { return meter.currentLevel() == 0.5f && meter.currentPeak() == 0.75f; }, 2000))
+        << meter.currentLevel();
+}
+
+// Readings handed over from another thread before the GUI thread runs end as they would had each
+// reached levelChanged in turn: the newest one counts, and a clear among them is never lost. After
+// a clear the next reading shows at once, since the clear restarts the repaint interval.
+TEST(LevelMeterSlider, AClearAmongReadingsFromAnotherThreadEndsAsInTurn)
+{
+    struct Reading
+    {
+        float level;
+        float peak;
+        std::int64_t timeNs;
+    };
+    const Reading clear{-1.0f, -1.0f, -1};
+    const Reading soon{0.25f, 0.5f, 5010 * kMs}; // well inside the second after the last repaint
+    const Reading later{0.125f, 0.75f, 5020 * kMs};
+    struct Case
+    {
+        const char* name;
+        std::vector<Reading> readings;
+        float level;
+        float peak;
+        bool shownAtOnce;
+    };
+    const Case cases[] = {
+        {"a reading alone waits for the interval", {soon}, 0.25f, 0.5f, false},
+        {"a reading after a clear", {clear, soon}, 0.25f, 0.5f, true},
+        {"a clear after a reading", {soon, clear}, 0.0f, 0.0f, true},
+        {"a reading, a clear and a reading", {soon, clear, later}, 0.125f, 0.75f, true},
+        {"a clear, a reading and a clear", {clear, soon, clear}, 0.0f, 0.0f, true},
+        {"the same reading again after a clear", {soon, clear, soon}, 0.25f, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options::BrisantoGraphOptions options;
+        options.levelMeterUpdateFreq = 1;
+        CountingMeter meter(&options);
+        meter.resize(200, 24);
+        meter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+        meter.levelChanged(0.1f, 0.2f, 5000 * kMs);
+        QApplication::processEvents();
+        const int painted = meter.paints;
+
+        onAnotherThread([&meter, &c] {
+            for (const Reading& r : c.readings)
+                meter.onInputLevel(r.level, r.peak, r.timeNs);
+        });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return meter.currentLevel() == c.level && meter.currentPeak() == c.peak; }, 2000));
+        QApplication::processEvents();
+        EXPECT_EQ(meter.paints > painted, c.shownAtOnce);
+    }
+}
+
+TEST(LevelMeterSlider, ASliderDestroyedWithAWakePendingClosesItsDescriptor)
+{
+    Options::BrisantoGraphOptions options;
+    auto meter = std::make_unique<LevelMeterSlider>(nullptr, &options);
+    auto* notifier = meter->findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    const int fd = static_cast<int>(notifier->socket());
+    onAnotherThread([&meter] { meter->onInputLevel(0.25f, 0.5f, 0); });
+    pollfd pending{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&pending, 1, 0), 1) << "the wake is pending";
+
+    meter.reset();
+    errno = 0;
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    QApplication::processEvents(); // nothing is left to wake
 }
 
 TEST(LevelMeterSlider, NoVolumeControlDisablesTheSliderAtZeroQuietly)
