@@ -247,6 +247,11 @@ void FreqViewModelSpectrum::finishBuffer(SpectrumResult& r)
 
 void FreqViewModelSpectrum::publish()
 {
+    // A reset (new joins, sources or settings) resizes the caches' output under the analyser's
+    // lock, so the caches are pointed at the next back buffer under that lock too.
+    FrequencyAnalyzer* analyzer = frameCache.analyzer;
+    QMutex dummy;
+    QMutexLocker analysis(analyzer ? &analyzer->mutex : &dummy);
     QMutexLocker lock(&bufferMutex);
     std::swap(backIndex, spareIndex);
     newData = true;
