@@ -3,6 +3,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
@@ -481,7 +482,7 @@ void FrequencyViewSpectrogram::onMarkersChanged()
     if (QThread::currentThread() == thread())
         requestRepaint();
     else
-        QMetaObject::invokeMethod(this, [this] { requestRepaint(); }, Qt::QueuedConnection);
+        CrossThreadCall::post(this, [this] { requestRepaint(); });
 }
 
 void FrequencyViewSpectrogram::spectrogramRangeComputed(const FrameRange& samples)

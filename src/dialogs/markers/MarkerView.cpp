@@ -3,6 +3,7 @@
 #include "Engine/database/FileMarker.h"
 #include "dialogs/markers/EditMarkerDialog.h"
 #include "dialogs/markers/MarkerPanelHost.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/ScreenScale.h"
 #include "options/SearchHistoryData.h"
 #include "widgets/IconTiles.h"
@@ -214,7 +215,7 @@ void MarkerView::onMarkersChanged()
 {
     if (QThread::currentThread() != thread()) {
         // Only ever refilled on the GUI thread; a call from elsewhere is queued there.
-        QMetaObject::invokeMethod(this, [this] { refreshOnGuiThread(); }, Qt::QueuedConnection);
+        CrossThreadCall::post(this, [this] { refreshOnGuiThread(); });
         return;
     }
     refreshOnGuiThread();

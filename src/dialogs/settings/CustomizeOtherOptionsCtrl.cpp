@@ -4,6 +4,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
@@ -575,15 +576,12 @@ void CustomizeOtherOptionsCtrl::startCacheFolderSizeUpdate()
     // only if the list still exists then.
     const QString path = cachePath;
     QPointer<CustomizeOtherOptionsCtrl> list(this);
-    pool->start([path, list]() {
+    CrossThreadCall::start(*pool, [path, list]() {
         const qlonglong size = IO::folderSize(path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [list, size]() {
-                if (list)
-                    emit list->updatedCacheFolderSize(size);
-            },
-            Qt::QueuedConnection);
+        CrossThreadCall::post(QCoreApplication::instance(), [list, size]() {
+            if (list)
+                emit list->updatedCacheFolderSize(size);
+        });
     });
 }
 

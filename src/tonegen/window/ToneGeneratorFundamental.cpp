@@ -4,6 +4,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "foundation/CrossThreadCall.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"
 #include "options/SliderData.h"
@@ -595,8 +596,7 @@ void ToneGeneratorFundamental::tonesChanged(ToneSelectionOwner* owner, int chann
     // A MIDI note arrives on the MIDI library's thread: widgets and the selection are touched on
     // the GUI thread only.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, channel, change] { onTonesChanged(channel, change); },
-                                  Qt::QueuedConnection);
+        CrossThreadCall::post(this, [this, channel, change] { onTonesChanged(channel, change); });
         return;
     }
     onTonesChanged(channel, change);

@@ -9,6 +9,7 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/session/FileSession.h"
+#include "foundation/CrossThreadCall.h"
 #include "options/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"
@@ -19,9 +20,9 @@
 #include <sndfile.h>
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -60,9 +61,13 @@ public:
     // it on: at once on the GUI thread, through the event queue from any other.
     void notifyPlayerThreadEnded(int code) override
     {
-        if (AppEngine* target = playbackEvents)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [target, code] { target->onPlaybackEvent(code); }, Qt::AutoConnection);
+        AppEngine* target = playbackEvents;
+        if (!target)
+            return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            target->onPlaybackEvent(code);
+        else
+            CrossThreadCall::post(QCoreApplication::instance(), [target, code] { target->onPlaybackEvent(code); });
     }
     bool openMarkerFile(FileMarker*, bool&) override { return false; }
     bool confirmRequest(MarkerConflictRequest&) override { return false; }

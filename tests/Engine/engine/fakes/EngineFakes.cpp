@@ -1,8 +1,9 @@
 #include "EngineFakes.h"
 
+#include "foundation/CrossThreadCall.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 #include <chrono>
 #include <thread>
@@ -18,13 +19,10 @@ void FakeMainApp::newFileWindow()
 void FakeMainApp::notifyPlayerThreadEnded(int exitCode)
 {
     FakeMainApp* self = this;
-    QMetaObject::invokeMethod(
-        &context,
-        [self, exitCode] {
-            self->endCodes.push_back(exitCode);
-            self->engine->onPlaybackEvent(exitCode);
-        },
-        Qt::QueuedConnection);
+    CrossThreadCall::post(&context, [self, exitCode] {
+        self->endCodes.push_back(exitCode);
+        self->engine->onPlaybackEvent(exitCode);
+    });
 }
 
 namespace {
