@@ -76,7 +76,8 @@ public:
     // The callback stores the source's answer whether more data follows (atomic exchange).
     std::atomic<uint8_t> moreData{1};
     bool quiet = false;
-    int stopReason = PlayerStopNormal;
+    // Set by the engine, read by the stream's finished callback on the audio thread.
+    std::atomic<int> stopReason{PlayerStopNormal};
     bool notifyOnFinish = true;
 
 protected:

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -573,7 +574,8 @@ private:
     std::vector<FileSession*> windowOrder;
     std::map<int, FileSession*> sessionsByNumber;
     std::map<std::int64_t, int> numbersByKey;
-    bool activating = false;
+    // Read by the playback state on the audio thread while a session is switched in.
+    std::atomic<bool> activating{false};
     int hoverFrameValue = -1;
 
     RulerData globalRulers;

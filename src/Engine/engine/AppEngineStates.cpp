@@ -16,12 +16,12 @@
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -874,8 +874,15 @@ void PlaybackFile::onPlaybackEvent(int code)
         logError("Playback stopped: the output device is gone");
         showWarning(QStringLiteral("Playback stopped because the output device is no longer available."), false);
     }
-    if (playing)
-        playing->setCursor(std::min(toFileFrame(controller.position), playing->fileManager()->frameCount()));
+    if (playing) {
+        int position = 0;
+        {
+            // The stream's last block may still be moving the position.
+            std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
+            position = controller.position;
+        }
+        playing->setCursor(std::min(toFileFrame(position), playing->fileManager()->frameCount()));
+    }
     if (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true)))
         return;
     engine->switchState(0);
@@ -996,7 +1003,7 @@ void PlaybackFile::onPlaybackFinished(int reason)
     // Without an application the end still reaches the GUI thread through its event queue.
     AppEngineImplementation* e = engine;
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [e, reason] { e->onPlaybackEvent(reason); }, Qt::QueuedConnection);
+        CrossThreadCall::post(application, [e, reason] { e->onPlaybackEvent(reason); });
 }
 
 bool PlaybackFile::onSessionSwitch(PlaybackFormat previous)
