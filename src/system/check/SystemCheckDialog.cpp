@@ -191,7 +191,15 @@ SystemCheckDialog::~SystemCheckDialog()
     qDebug() << "SystemCheckDialog::~SystemCheckDialog";
     m_running = false;
     if (m_worker)
-        m_worker->wait(); // ends within a fraction of a second once the flag is clear
+        waitForWorker(); // ends within a fraction of a second once the flag is clear
+}
+
+void SystemCheckDialog::waitForWorker()
+{
+    m_worker->wait();
+    // The worker's last step takes this lock, so all it did is ordered before what follows here,
+    // also for thread checkers, which do not see QThread::wait.
+    std::lock_guard<std::mutex> ended(m_workerEnd);
 }
 
 void SystemCheckDialog::buildForm()
@@ -491,12 +499,13 @@ void SystemCheckDialog::runCpuTests()
             const int done = int(i) + 1;
             emit benchmarksDone(done);
         }
+        std::lock_guard<std::mutex> ending(m_workerEnd);
     }));
     // Queued after every text the worker sent, so all of it is shown when the loop ends.
     connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     m_worker->start();
     loop.exec();
-    m_worker->wait();
+    waitForWorker();
     m_worker.reset();
     if (!m_running)
         addText(tr("Cancelled.\n"));

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ private:
     void fillFormatLists();
     void fillBenchmarkList();
     void runCpuTests();
+    void waitForWorker();
     void appendText(const QString& text);
     // When the checked benchmarks need test sounds that do not exist yet, tells their size and
     // asks whether to generate them; false when the user declines.
@@ -153,6 +155,7 @@ private:
     std::chrono::steady_clock::time_point m_runStart;
     std::atomic<bool> m_running{false};
     std::unique_ptr<QThread> m_worker; // the CPU benchmarks' thread while they run
+    std::mutex m_workerEnd;            // taken last by the worker, and by waitForWorker
     QWidget* m_lastRunPage = nullptr;
     QString m_resultsText;
     CpuBenchmark m_cpuBenchmark;
