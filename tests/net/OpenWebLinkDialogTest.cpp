@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSettings>
@@ -29,6 +28,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace weblinkdialogtest {
 
@@ -67,14 +67,18 @@ class FakeTool : public WebLinkTool
 public:
     bool ensureUsable(QWidget*) override { return usable; }
     bool isIntact() override { return usable; }
+    // Checks run on the dialog's pool thread; what they read of the fake is read under its lock,
+    // and the fake goes only after taking that lock, so a late check is ordered before it.
+    ~FakeTool() override { std::lock_guard<std::mutex> lock(mutex); }
     bool fetchInfo(const QString& url, VideoLinkInfo& info) override
     {
-        {
-            QMutexLocker lock(&mutex);
-            asked << url;
-        }
-        if (url == heldUrl)
+        std::unique_lock<std::mutex> lock(mutex);
+        asked << url;
+        if (url == heldUrl) {
+            lock.unlock();
             release.acquire();
+            lock.lock();
+        }
         const auto it = answers.find(url);
         if (it == answers.end())
             return false;
@@ -85,7 +89,7 @@ public:
     }
     QStringList askedLinks()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return asked;
     }
 
@@ -93,7 +97,7 @@ public:
     std::map<QString, VideoLinkInfo> answers;
     QString heldUrl;
     QSemaphore release;
-    QMutex mutex;
+    std::mutex mutex;
     QStringList asked;
 };
 

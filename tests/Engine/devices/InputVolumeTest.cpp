@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <optional>
 #include <memory>
+#include <mutex>
 
 namespace InputVolumeTestDetail {
 
@@ -216,18 +217,26 @@ TEST_F(InputVolume, ReopeningClosesTheFirstMixerAndDevicesWithoutMixerReadZero)
 class ScreenSaverService : public QDBusVirtualObject
 {
 public:
-    std::atomic<int> held{0};
-    std::atomic<int> calls{0};
+    // Messages are handled on the service's thread and the count is read on the test's; both
+    // under the lock, which the service also takes when it goes (on its own thread, after the
+    // test's last look).
+    ~ScreenSaverService() override { std::lock_guard<std::mutex> lock(mutex); }
+    int heldNow()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held;
+    }
 
     QString introspect(const QString&) const override { return QString(); }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         if (message.interface() != QStringLiteral("org.freedesktop.ScreenSaver"))
             return false;
         ++calls;
         if (message.member() == QStringLiteral("Inhibit")) {
             ++held;
-            connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(40 + calls.load()))));
+            connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(40 + calls))));
             return true;
         }
         if (message.member() == QStringLiteral("UnInhibit")) {
@@ -237,6 +246,11 @@ public:
         }
         return false;
     }
+
+private:
+    std::mutex mutex;
+    int held = 0;
+    int calls = 0;
 };
 
 // A session bus of this test alone.
@@ -280,29 +294,29 @@ TEST(SleepBlocker, InhibitsAfterTheDelayAndLeavesNothingHeldOnceSleepIsAllowed)
         blocker.keepAwake();
         EXPECT_TRUE(blocker.timer().isActive());
         EXPECT_EQ(blocker.timer().interval(), SleepBlocker::kDelayMs);
-        EXPECT_EQ(service->held.load(), 0) << "nothing before the timer runs out";
+        EXPECT_EQ(service->heldNow(), 0) << "nothing before the timer runs out";
         EXPECT_FALSE(blocker.tick());
         EXPECT_FALSE(blocker.timer().isActive());
-        EXPECT_EQ(service->held.load(), 1);
+        EXPECT_EQ(service->heldNow(), 1);
         EXPECT_NE(blocker.inhibitCookie(), 0u);
         blocker.keepAwake(); // a second start while held asks for nothing more
         blocker.tick();
-        EXPECT_EQ(service->held.load(), 1);
+        EXPECT_EQ(service->heldNow(), 1);
 
         // Allowed again within the delay: after the single tick nothing is held.
         blocker.keepAwake();
         blocker.allowSleep();
         EXPECT_TRUE(blocker.timer().isActive());
         blocker.tick();
-        EXPECT_EQ(service->held.load(), 0);
+        EXPECT_EQ(service->heldNow(), 0);
         EXPECT_EQ(blocker.inhibitCookie(), 0u);
         blocker.allowSleep(); // already allowed: the timer is not started again
         EXPECT_FALSE(blocker.timer().isActive());
         blocker.keepAwake();
         blocker.tick();
-        EXPECT_EQ(service->held.load(), 1);
+        EXPECT_EQ(service->heldNow(), 1);
     }
-    EXPECT_EQ(service->held.load(), 0) << "a request does not outlive the blocker";
+    EXPECT_EQ(service->heldNow(), 0) << "a request does not outlive the blocker";
     serviceThread.quit();
     serviceThread.wait();
 }

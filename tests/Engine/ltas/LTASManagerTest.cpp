@@ -27,6 +27,14 @@ namespace ltasManagerTest {
 constexpr int kRate = 16000;
 constexpr int kFrame = 2048;
 
+// Waits for the worker's end. Its last step takes the job lock: taking it here orders all it did
+// before the checks, also for thread checkers, which do not see QThread::wait.
+void waitForEnd(LTASManager& manager)
+{
+    manager.wait();
+    QMutexLocker ended(&manager.jobMutex());
+}
+
 // A sine of a known frequency; reads can be held at a gate so that a test acts while the worker
 // is inside a computation.
 class ToneSource : public WaveViewModelDataSource
@@ -140,7 +148,7 @@ struct Fixture
     void runToEnd()
     {
         manager.startIfEnabled();
-        manager.wait();
+        waitForEnd(manager);
         QCoreApplication::processEvents();
     }
     LTASJob* job(std::int64_t fileId, std::int64_t markerId, int window)
@@ -286,7 +294,7 @@ TEST(LTASManager, ARangeChangedDuringTheComputationIsComputedAgain)
         f.manager.findJob(1, 0, 1)->setRange(moved);
     }
     f.source.openGate();
-    f.manager.wait();
+    waitForEnd(f.manager);
     QCoreApplication::processEvents();
 
     LTASJob* job = f.job(1, 0, 1);
@@ -358,7 +366,7 @@ TEST(LTASManager, WithoutAClientNothingRuns)
     r.range = &range;
     manager.addJob(r);
     manager.startIfEnabled();
-    manager.wait();
+    waitForEnd(manager);
     EXPECT_EQ(source.reads.load(), 0);
     EXPECT_TRUE(manager.findJob(1, 0, 1)->needsCompute);
 }
@@ -394,7 +402,7 @@ TEST(LTASManager, OptionChangesReinitialiseTheJobsTheyConcern)
     const int readyBefore = f.client.ready;
 
     f.manager.applyOptions(f.session.settings, f.session.display); // nothing differs
-    f.manager.wait();
+    waitForEnd(f.manager);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.client.ready, readyBefore);
     EXPECT_FALSE(f.job(1, 0, 1)->needsInit);
@@ -403,7 +411,7 @@ TEST(LTASManager, OptionChangesReinitialiseTheJobsTheyConcern)
     ASSERT_FALSE(display.normalizeSpectrum);
     display.normalizeSpectrum = true;
     f.manager.applyOptions(f.session.settings, display);
-    f.manager.wait();
+    waitForEnd(f.manager);
     QCoreApplication::processEvents();
     EXPECT_EQ(f.client.ready, readyBefore + 1);
     EXPECT_TRUE(f.job(1, 0, 1)->displayType.normalizeSpectrum);
@@ -436,7 +444,7 @@ TEST(LTASManager, GuiReadsWhilePassesRunAreSafe)
         f.manager.startIfEnabled();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    f.manager.wait();
+    waitForEnd(f.manager);
     QCoreApplication::processEvents();
     f.manager.cancelJob(1, 0, 4);
     f.runToEnd();

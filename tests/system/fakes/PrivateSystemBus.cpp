@@ -20,6 +20,12 @@ namespace PrivateSystemBusDetail {
 // Hands the stand-ins over to the connection's thread visibly for ThreadSanitizer (see below).
 // Static, so that nothing of it is written before the first lock.
 std::mutex g_handOver;
+
+void handOverOnBusThread(QObject* probe)
+{
+    QMetaObject::invokeMethod(
+        probe, [] { std::lock_guard<std::mutex> seen(g_handOver); }, Qt::BlockingQueuedConnection);
+}
 } // namespace PrivateSystemBusDetail
 
 FakeLogin1Manager::~FakeLogin1Manager()
@@ -103,10 +109,11 @@ PrivateSystemBus::PrivateSystemBus()
         std::lock_guard<std::mutex> made(PrivateSystemBusDetail::g_handOver);
     }
     QObject* connectionSide = services.interface();
-    if (connectionSide && connectionSide->thread() != QThread::currentThread())
-        QMetaObject::invokeMethod(
-            connectionSide, [] { std::lock_guard<std::mutex> seen(PrivateSystemBusDetail::g_handOver); },
-            Qt::BlockingQueuedConnection);
+    if (connectionSide && connectionSide->thread() != QThread::currentThread()) {
+        m_busThreadProbe = new QObject;
+        m_busThreadProbe->moveToThread(connectionSide->thread());
+        PrivateSystemBusDetail::handOverOnBusThread(m_busThreadProbe);
+    }
     m_started = services.isConnected() &&
                 services.registerService(QStringLiteral("org.freedesktop.login1")) &&
                 services.registerService(QStringLiteral("org.freedesktop.UPower")) &&
@@ -117,6 +124,13 @@ PrivateSystemBus::PrivateSystemBus()
 PrivateSystemBus::~PrivateSystemBus()
 {
     QDBusConnection::disconnectFromBus(m_connectionName);
+    // The D-Bus thread reads the exported object once more as it drops the connection; the
+    // object goes only after that thread took the lock again.
+    if (m_busThreadProbe) {
+        PrivateSystemBusDetail::handOverOnBusThread(m_busThreadProbe);
+        m_busThreadProbe->deleteLater();
+        std::lock_guard<std::mutex> seen(PrivateSystemBusDetail::g_handOver);
+    }
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))

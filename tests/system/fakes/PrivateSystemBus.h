@@ -58,6 +58,8 @@ private:
     QString m_address;
     QString m_connectionName;
     std::unique_ptr<FakeLogin1Manager> m_login1;
+    // An object on Qt's D-Bus thread, through which that thread takes our hand-over lock.
+    QObject* m_busThreadProbe = nullptr;
     bool m_started = false;
 };
 
