@@ -1,5 +1,7 @@
 #include "GLTestSupport.h"
 
+#include "render/ShaderProgramCache.h"
+
 #include <QGuiApplication>
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
@@ -33,6 +35,9 @@ GLTestContext::GLTestContext(int w, int h)
 
 GLTestContext::~GLTestContext()
 {
+    // The process-wide GL function tables a test set up were made for this context: they go with
+    // it. Kept past it, they would hold Qt's per-context function tables alive for good.
+    releaseGLFunctions();
     if (ok) {
         context.makeCurrent(&surface);
         fbo.reset();
