@@ -1175,7 +1175,9 @@ protected:
         engine->updateViews();
     }
 
-    // Frames as the window draws them itself, until nothing more arrives.
+    // Frames as the window draws them itself, until nothing more arrives for a second: on a busy
+    // machine the analysis of a column can come in after a shorter pause, and a whole frame drawn
+    // then would show it while the window does not yet.
     void drainFrames()
     {
         QElapsedTimer clock;
@@ -1183,7 +1185,7 @@ protected:
         long long frames = window->framesDrawn;
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < 400 && clock.elapsed() < 10000) {
+        while (quiet.elapsed() < 1000 && clock.elapsed() < 10000) {
             engine->updateViews();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (window->framesDrawn != frames) {
