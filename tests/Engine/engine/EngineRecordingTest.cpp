@@ -98,8 +98,9 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
 
     engine.togglePlayback(false);
     ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
-    // Generous: on a loaded machine the dummy driver's clock runs behind.
-    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 15000)) << "playback did not end";
+    // Generous: on a loaded machine the dummy driver's clock runs far behind (a second of sound
+    // has taken more than 15 s while every core was busy with other tests).
+    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 45000)) << "playback did not end";
     ASSERT_FALSE(rig.app->endCodes.empty());
     EXPECT_EQ(rig.app->endCodes.back(), 0);
     EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
