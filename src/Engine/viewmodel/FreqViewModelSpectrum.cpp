@@ -113,11 +113,15 @@ void FreqViewModelSpectrum::init(WaveViewModelDataSource* source, FrequencyAnaly
     smoothingKernel = kernel;
 }
 
+QMutex* FreqViewModelSpectrum::analysisMutex()
+{
+    return frameCache.analyzer ? &frameCache.analyzer->mutex : nullptr;
+}
+
 void FreqViewModelSpectrum::setSources(WaveViewModelDataSource* primary, WaveViewModelDataSource* second)
 {
     FrequencyAnalyzer* analyzer = frameCache.analyzer;
-    QMutex dummy;
-    QMutexLocker lock(analyzer ? &analyzer->mutex : &dummy);
+    QMutexLocker lock(analysisMutex());
     frameCache.reset();
     if (secondCache)
         secondCache->reset();
@@ -141,9 +145,7 @@ void FreqViewModelSpectrum::setSources(WaveViewModelDataSource* primary, WaveVie
 
 void FreqViewModelSpectrum::setBoundaries(const SegmentBoundaries& joins)
 {
-    FrequencyAnalyzer* analyzer = frameCache.analyzer;
-    QMutex dummy;
-    QMutexLocker lock(analyzer ? &analyzer->mutex : &dummy);
+    QMutexLocker lock(analysisMutex());
     frameCache.setBoundaries(&boundaries);
     if (secondCache)
         secondCache->setBoundaries(&boundaries);
@@ -157,9 +159,7 @@ void FreqViewModelSpectrum::setBoundaries(const SegmentBoundaries& joins)
 
 void FreqViewModelSpectrum::clear()
 {
-    FrequencyAnalyzer* analyzer = frameCache.analyzer;
-    QMutex dummy;
-    QMutexLocker lock(analyzer ? &analyzer->mutex : &dummy);
+    QMutexLocker lock(analysisMutex());
     frameCache.reset();
     if (secondCache)
         secondCache->reset();
@@ -249,9 +249,7 @@ void FreqViewModelSpectrum::publish()
 {
     // A reset (new joins, sources or settings) resizes the caches' output under the analyser's
     // lock, so the caches are pointed at the next back buffer under that lock too.
-    FrequencyAnalyzer* analyzer = frameCache.analyzer;
-    QMutex dummy;
-    QMutexLocker analysis(analyzer ? &analyzer->mutex : &dummy);
+    QMutexLocker analysis(analysisMutex());
     QMutexLocker lock(&bufferMutex);
     std::swap(backIndex, spareIndex);
     newData = true;

@@ -115,6 +115,8 @@ public:
     BinToRowMap binMap;
     SpectrumSmoothingKernel* smoothingKernel = nullptr;
     QMutex bufferMutex;
+    // The analyser's lock, which guards the caches; none before init.
+    QMutex* analysisMutex();
     SpectrumResult buffers[3];
     bool newData = false;
     std::int32_t backIndex = 0;
