@@ -158,8 +158,16 @@ void LTASManager::addJobLocked(const LTASRequest& request)
 
 void LTASManager::startIfEnabled()
 {
-    if (client)
-        start(QThread::InheritPriority);
+    if (!client)
+        return;
+    if (isRunning()) {
+        // A running pass picks the change up, unless the worker has already looked at the jobs
+        // for the last time: then onFinished starts it again.
+        restartWanted = true;
+        return;
+    }
+    ++runsStarted;
+    start(QThread::InheritPriority);
 }
 
 void LTASManager::cancelJob(std::int64_t fileId, std::int64_t markerId, std::int32_t windowSerial)
@@ -231,8 +239,8 @@ void LTASManager::applyOptions(const Options::AnalyzerData& settings, const Opti
             anyChanged = true;
         }
     }
-    if (anyChanged && client)
-        start(QThread::InheritPriority);
+    if (anyChanged)
+        startIfEnabled();
 }
 
 void LTASManager::setDisplayScale(const LinLogConverter& converter)
@@ -316,12 +324,21 @@ void LTASManager::stopAndWait(bool abort)
 
 void LTASManager::onFinished()
 {
+    // With every run past its last look at the jobs, what may still run is the end of the thread
+    // itself, which is short.
+    const bool restart = restartWanted && runsEnded.load() == runsStarted;
+    if (restart) {
+        restartWanted = false;
+        wait();
+    }
     if (pendingScale && !isRunning()) {
         QMutexLocker lock(&mutex);
         for (const LTASJobPtr& job : jobs)
             job->model->setScale(*pendingScale);
         pendingScale.reset();
     }
+    if (restart)
+        startIfEnabled();
     if (client)
         client->onLTASReady();
 }
@@ -330,7 +347,10 @@ void LTASManager::run()
 {
     // QThread::wait orders the worker's end before the caller goes on, but through Qt's own locks,
     // which thread checkers do not see; the job lock taken last here and after the wait does.
-    const auto handOver = qScopeGuard([this] { QMutexLocker lock(&mutex); });
+    const auto handOver = qScopeGuard([this] {
+        QMutexLocker lock(&mutex);
+        runsEnded.fetch_add(1);
+    });
     if (!client)
         return;
     aborted.store(false);

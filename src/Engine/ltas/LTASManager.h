@@ -173,4 +173,10 @@ private:
     std::vector<LTASJobPtr> doneJobs;
     std::vector<LTASJobPtr> readyJobs;
     std::optional<LinLogConverter> pendingScale;
+    // QThread::start does nothing while the worker is still ending, after its last look at the
+    // jobs; a start asked for then is made once it has ended. Runs started (GUI thread) and runs
+    // past their last look (worker) tell that end apart from the end of an earlier run.
+    bool restartWanted = false;
+    int runsStarted = 0;
+    std::atomic<int> runsEnded{0};
 };

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -121,15 +122,16 @@ public:
     int ready = 0;
 };
 
-struct Fixture
+template <class Manager>
+struct FixtureWith
 {
     ToneSource source{kRate * 20};
     FakeSession session{&source};
     ReadyCounter client;
-    LTASManager manager;
+    Manager manager;
 
-    Fixture() { manager.setClient(&client); }
-    ~Fixture() { manager.stopAndWait(true); }
+    FixtureWith() { manager.setClient(&client); }
+    ~FixtureWith() { manager.stopAndWait(true); }
 
     void add(std::int64_t fileId, std::int64_t markerId, int window, FrameRange range, int colour = 7,
              const wchar_t* name = L"")
@@ -163,6 +165,8 @@ struct Fixture
         return out;
     }
 };
+
+using Fixture = FixtureWith<LTASManager>;
 
 FileMarker marker(std::int64_t fileId, std::int64_t id, std::int32_t code)
 {
@@ -304,6 +308,49 @@ TEST(LTASManager, ARangeChangedDuringTheComputationIsComputedAgain)
     const FrameRange covered = f.manager.readyJob(1)->model->frontBuffer()->sampleRange;
     EXPECT_NEAR(covered.start, moved.start, kFrame);
     EXPECT_NEAR(covered.end, moved.end, kFrame);
+}
+
+// A worker held after its last look at the jobs, while the thread still runs (a start does
+// nothing then), until the test lets it go.
+class HeldAtItsEnd : public LTASManager
+{
+public:
+    std::binary_semaphore ended{0};
+    std::binary_semaphore resume{0};
+    std::atomic<bool> hold{true};
+
+protected:
+    void run() override
+    {
+        LTASManager::run();
+        if (hold.exchange(false)) {
+            ended.release();
+            resume.acquire();
+        }
+    }
+};
+
+// A job asked for as the worker ends is computed by a run that the end notice starts.
+TEST(LTASManager, AJobAskedForAsTheWorkerEndsIsComputedByTheNextRun)
+{
+    FixtureWith<HeldAtItsEnd> f;
+    f.add(1, 0, 1, FrameRange(0, kRate));
+    f.manager.startIfEnabled();
+    f.manager.ended.acquire();
+    ASSERT_TRUE(f.manager.isRunning());
+    f.add(1, 1, 1, FrameRange(kRate, 2 * kRate));
+    f.manager.startIfEnabled();
+    f.manager.resume.release();
+
+    const auto computed = [&] {
+        QMutexLocker lock(&f.manager.jobMutex());
+        return !f.job(1, 1, 1)->needsCompute;
+    };
+    for (int i = 0; i < 1000 && !computed(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(computed()) << "the job asked for at the worker's end was never computed";
 }
 
 TEST(LTASManager, SavingARecordingMovesItsJobsToTheSavedIds)

@@ -52,6 +52,37 @@ std::wstring listed(const std::vector<std::wstring>& names, const std::wstring& 
     return {};
 }
 
+// Under ThreadSanitizer the first report of a race stops the thread that met it for about half a
+// second while the checker reads the symbols of its stacks, also when a suppression then drops the
+// report (suppressions match names). RtMidi's JACK clients meet theirs (JACK's ring buffer, RtMidi's
+// input queue: tests/tsan.supp) on JACK's process thread, and every message of that period is lost.
+// So each test process first sends messages through a pair of its own until three in a row arrive;
+// from then on the checker drops those races without stopping. Other builds skip this.
+void letTheCheckerMeetRtMidisRaces()
+{
+#if defined(__SANITIZE_THREAD__)
+    static bool met = false;
+    if (met)
+        return;
+    met = true;
+    RtMidiIn in(RtMidi::UNIX_JACK, "Checker Warm-up", 4096);
+    in.openVirtualPort("in");
+    RtMidiOut out(RtMidi::UNIX_JACK, "Checker Warm-up Sender");
+    for (unsigned int port = 0; port < out.getPortCount(); ++port)
+        if (out.getPortName(port).rfind("Checker Warm-up:", 0) == 0)
+            out.openPort(port);
+    ASSERT_TRUE(out.isPortOpen());
+    int inARow = 0;
+    for (int attempt = 0; attempt < 30 && inARow < 3; ++attempt) {
+        const unsigned char message[] = {Midi::NoteOn, 60, 1};
+        out.sendMessage(message, 3);
+        Bytes m;
+        inARow = waitFor([&] { return in.getMessage(&m), !m.empty(); }, 1000) ? inARow + 1 : 0;
+    }
+    ASSERT_EQ(inARow, 3) << "JACK MIDI carries no message here";
+#endif
+}
+
 class MidiPorts : public ::testing::TestWithParam<Backend>
 {
 protected:
@@ -64,6 +95,7 @@ protected:
         } else {
             QString message;
             ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+            ASSERT_NO_FATAL_FAILURE(letTheCheckerMeetRtMidisRaces());
         }
         RtMidiPorts::setBackend(GetParam());
         const RtMidi::Api api = GetParam() == Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
@@ -282,6 +314,7 @@ protected:
     {
         QString message;
         ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+        ASSERT_NO_FATAL_FAILURE(letTheCheckerMeetRtMidisRaces());
         DeviceTestSupport::ensureStringTable();
         RtMidiPorts::setBackend(Backend::Jack);
         EngineFixture::SetUp();
