@@ -36,6 +36,14 @@ struct StuckAtDestruction
     ~StuckAtDestruction() { waitForever(); }
 };
 
+// A store through a null pointer, left to the processor: the undefined-behaviour checker of the
+// sanitizer build would otherwise end the run at the store, before the signal it is meant to raise.
+__attribute__((no_sanitize("undefined"))) void storeThroughNull()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 // Deep enough to overflow any stack; the array keeps the frames from being folded away.
 int recurseForever(int depth)
 {
@@ -86,8 +94,7 @@ int main(int argc, char** argv)
 
     const QByteArray crash = qgetenv("QD_CHILD_CRASH");
     if (crash == "SEGV") {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        storeThroughNull();
     } else if (crash == "ABRT") {
         std::abort();
     } else if (crash == "STACK") {
