@@ -1,5 +1,6 @@
 #include "foundation/IO.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 
@@ -801,8 +802,9 @@ int runProcess(const QString& program, const QStringList& arguments, bool wait)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    ChildProcess::confine(process);
     if (!wait) {
-        if (!process.startDetached()) {
+        if (!ChildProcess::startDetached(program, arguments)) {
             IODetail::printStartFailure(program, arguments);
             return -1;
         }

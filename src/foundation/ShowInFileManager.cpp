@@ -2,6 +2,7 @@
 // the desktop's URL handler. Never a shell.
 #include "foundation/IO.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -21,7 +21,7 @@ namespace ShowInFileManagerDetail
 
 void openFolder(const QString& folder)
 {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+    if (!ChildProcess::openUrl(QUrl::fromLocalFile(folder)))
         logError(QStringLiteral("IO::showInExplorer: could not open the folder '%1'").arg(folder));
 }
 

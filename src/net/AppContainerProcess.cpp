@@ -1,5 +1,6 @@
 #include "net/AppContainerProcess.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 
 #include <QDir>
@@ -299,13 +300,8 @@ bool AppContainerProcess::startSandboxed(QIODevice::OpenMode mode)
     const int infoFd = info.write;
     const int blockFd = block.read;
     const int resolverFd = network ? resolver.read : -1;
-    // In the child only: these three are bwrap's, the rest stay closed on exec.
-    setChildProcessModifier([infoFd, blockFd, resolverFd] {
-        ::fcntl(infoFd, F_SETFD, 0);
-        ::fcntl(blockFd, F_SETFD, 0);
-        if (resolverFd >= 0)
-            ::fcntl(resolverFd, F_SETFD, 0);
-    });
+    // bwrap passes on what it inherits: besides 0-2 it gets these three of its own, nothing else.
+    ChildProcess::confine(*this, {infoFd, blockFd, resolverFd});
     // From here on program() is bwrap: set the tool again before the next start.
     QProcess::start(bwrap, args, mode);
     setChildProcessModifier({});
@@ -363,10 +359,7 @@ bool AppContainerProcess::startNetwork(qint64 sandboxPid, QString& why)
     m_network->setStandardInputFile(QProcess::nullDevice());
     const int readyFd = ready.write;
     const int exitFd = quit.read;
-    m_network->setChildProcessModifier([readyFd, exitFd] {
-        ::fcntl(readyFd, F_SETFD, 0);
-        ::fcntl(exitFd, F_SETFD, 0);
-    });
+    ChildProcess::confine(*m_network, {readyFd, exitFd});
     m_network->start(QIODevice::ReadOnly);
     closeFd(ready.write);
     closeFd(quit.read);

@@ -1,5 +1,6 @@
 #include "net/Downloader.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>
@@ -78,22 +79,63 @@ QString Downloader::curlPath()
     return QStandardPaths::findExecutable(QStringLiteral("curl"));
 }
 
+bool Downloader::isHttps(const QUrl& url, const QString& what)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    logError(QStringLiteral("%1 refused: '%2' is not an HTTPS address").arg(what, loggableUrl(url.toString())));
+    return false;
+}
+
+bool Downloader::readCapped(QNetworkReply* reply, QByteArray& body, bool& tooLong, qint64 maxBytes)
+{
+    if (tooLong)
+        return false;
+    body += reply->read(maxBytes + 1 - body.size());
+    if (body.size() <= maxBytes)
+        return true;
+    tooLong = true;
+    body = QByteArray();
+    reply->abort();
+    return false;
+}
+
+void Downloader::readCappedWhileRunning(QNetworkReply* reply, QByteArray& body, bool& tooLong, qint64 maxBytes)
+{
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [reply, &body, &tooLong, maxBytes] { readCapped(reply, body, tooLong, maxBytes); },
+        Qt::DirectConnection);
+}
+
 bool Downloader::getSync(const QUrl& url, QByteArray& body)
 {
+    // What the answer says is taken as the service's word: never through plain http.
+    if (!isHttps(url, QStringLiteral("Request")))
+        return false;
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeoutMs());
     QNetworkAccessManager* manager = networkAccessManager();
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QByteArray received;
+    bool tooLong = false;
     QEventLoop loop;
     std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    readCappedWhileRunning(reply.get(), received, tooLong);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
+    if (!readCapped(reply.get(), received, tooLong)) {
+        logError(QStringLiteral("Network Error: the answer of '%1' is longer than %2 bytes and was cut off")
+                     .arg(loggableUrl(url.toString()))
+                     .arg(kMaxReplyBytes));
+        return false;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         logError(QStringLiteral("Network Error: %1").arg(reply->errorString()));
         return false;
     }
-    body = reply->readAll();
+    body = received;
     return true;
 }
 
@@ -197,6 +239,7 @@ bool Downloader::postFormCurl(const QString& url, const FormFields& fields, QJso
     logMessage(QStringLiteral("Running curl:\n%1").arg(program));
 
     QProcess process;
+    ChildProcess::confine(process);
     if (program.isEmpty()) {
         logError("curl failed to start");
         return false;

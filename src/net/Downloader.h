@@ -31,9 +31,24 @@ public:
     static QNetworkAccessManager* networkAccessManager();
     static void releaseNetworkAccessManager();
 
-    // True when the reply finished without a network error; body then holds it. On false body
-    // is left as it was.
+    // An answer that is read whole into memory is held to this size.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+    // How much a reply may buffer before the transfer waits for it to be read.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+    // True when an HTTPS reply finished without a network error within kMaxReplyBytes; body then
+    // holds it. On false body is left as it was; plain http is refused.
     static bool getSync(const QUrl& url, QByteArray& body);
+    // Takes what the reply has into body without letting body grow past maxBytes: a longer
+    // answer aborts the reply, empties body, sets tooLong and answers false (also on every later
+    // call).
+    static bool readCapped(QNetworkReply* reply, QByteArray& body, bool& tooLong, qint64 maxBytes = kMaxReplyBytes);
+    // Bounds the reply's own buffer and reads it with readCapped as it arrives; body and tooLong
+    // must outlive the reply. After the reply finished, one more readCapped takes the rest.
+    static void readCappedWhileRunning(QNetworkReply* reply, QByteArray& body, bool& tooLong,
+                                       qint64 maxBytes = kMaxReplyBytes);
+    // Whether url is an https address; logs the refusal of any other under what.
+    static bool isHttps(const QUrl& url, const QString& what);
     // A form POST through the path(s) the mode selects (any other mode value is QtThenCurl).
     static bool postForm(const QString& url, const FormFields& fields, QJsonObject& result, QByteArray* rawReply,
                          int mode);

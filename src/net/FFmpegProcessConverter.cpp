@@ -1,6 +1,7 @@
 #include "net/FFmpegProcessConverter.h"
 
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "foundation/ChildProcess.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
 
@@ -48,6 +49,7 @@ QString formatSeconds(const FrameNumberFormatter& formatter, double seconds, int
 FFmpegProcessConverter::FFmpegProcessConverter(WaveViewLoadListener* listener_, double durationSeconds)
     : process(new QProcess(this)), listener(listener_), duration(durationSeconds)
 {
+    ChildProcess::confine(*process);
     connect(process, &QProcess::readyReadStandardOutput, this, &FFmpegProcessConverter::onStandardOutput);
 }
 
@@ -165,6 +167,7 @@ bool FFmpegProcessConverter::probeFile(const QString& path, double* durationSeco
     if (program.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QProcess process;
+    ChildProcess::confine(process);
     process.start(program,
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-protocol_whitelist"),
                    QStringLiteral("file"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
@@ -233,6 +236,7 @@ QString FFmpegProcessConverter::versionText()
     QString text;
     text += QLatin1Char('"') + program + QStringLiteral("\"\n");
     QProcess process;
+    ChildProcess::confine(process);
     // "-version" rather than no arguments: the banner alone ends with an error code.
     process.start(program, {QStringLiteral("-version")}, QIODevice::ReadWrite);
     process.closeWriteChannel();

@@ -1,5 +1,6 @@
 #include "net/FileDownloader.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 #include "net/Downloader.h"
 
@@ -51,6 +52,11 @@ bool FileDownloader::download(const QUrl& url, const QString& path)
         QTimer::singleShot(0, this, &FileDownloader::runCurlDownload);
         return true;
     }
+    // As curl is told: the file may come from an address named in a remote answer.
+    if (!Downloader::isHttps(url, QStringLiteral("File download"))) {
+        m_errorText = QStringLiteral("The address is not an HTTPS address");
+        return false;
+    }
     file = new QFile(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         delete file;
@@ -61,6 +67,8 @@ bool FileDownloader::download(const QUrl& url, const QString& path)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(Downloader::transferTimeoutMs());
     reply = Downloader::networkAccessManager()->get(request);
+    // What arrives goes to the file as it comes: memory holds a small buffer, never the file.
+    reply->setReadBufferSize(Downloader::kReadBufferBytes);
     // Only this download's own reply ends it; other requests on the shared manager do not.
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
@@ -153,6 +161,7 @@ void FileDownloader::runCurlDownload()
     QElapsedTimer timer;
     timer.start();
     QProcess process;
+    ChildProcess::confine(process);
     process.setReadChannel(QProcess::StandardError);
     // HTTPS only, also after redirects: the address may come from a remote answer. --fail keeps an
     // error page from being saved as the file; a transfer that stalls for the time-out ends.

@@ -4,7 +4,6 @@
 #include "foundation/StoredSettings.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -83,19 +82,28 @@ bool postMultipartAndWait(const QString& url, QHttpMultiPart* body, QJsonObject*
     QNetworkRequest request(QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode));
     request.setTransferTimeout(Downloader::transferTimeoutMs());
     QNetworkAccessManager manager;
+    // The service answers a small JSON object: a longer answer is cut off, never held whole.
+    QByteArray data;
+    bool tooLong = false;
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     QNetworkReply* r = reply.get();
+    Downloader::readCappedWhileRunning(r, data, tooLong);
     const bool received = Downloader::waitForReply(r);
 
-    if (r->error() != QNetworkReply::NoError) {
-        const QString text = r->errorString();
-        qWarning() << "Network error: " << text;
+    if (!Downloader::readCapped(r, data, tooLong)) {
+        const QString text = QCoreApplication::translate("SupportRequestUpload",
+                                                         "The support service's answer is longer than %1 bytes.")
+                                 .arg(Downloader::kMaxReplyBytes);
         result->insert(QStringLiteral("errMsg"), text);
         logError(QStringLiteral("Network Error: %1").arg(text));
         return false;
     }
-    const QByteArray data = r->readAll();
-    qDebug() << data;
+    if (r->error() != QNetworkReply::NoError) {
+        const QString text = r->errorString();
+        result->insert(QStringLiteral("errMsg"), text);
+        logError(QStringLiteral("Network Error: %1").arg(text));
+        return false;
+    }
     if (rawReply)
         *rawReply = data;
     const QJsonDocument document = QJsonDocument::fromJson(data);

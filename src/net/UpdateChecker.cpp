@@ -14,13 +14,6 @@
 
 #include <utility>
 
-namespace update_checker_detail {
-
-// The service answers a small JSON object: anything longer is cut off rather than held in memory.
-constexpr qint64 kMaxReplyBytes = 1024 * 1024;
-
-} // namespace update_checker_detail
-
 UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {}
 
 UpdateChecker::~UpdateChecker()
@@ -76,6 +69,7 @@ void UpdateChecker::checkForUpdates(bool manual, int runningBuild, const QString
     m_body.clear();
     m_tooLong = false;
     m_pending = Downloader::networkAccessManager()->post(request, Downloader::formBody(fields, false));
+    m_pending->setReadBufferSize(Downloader::kReadBufferBytes);
     // Only this check's own reply ends it.
     connect(m_pending, &QNetworkReply::readyRead, this, &UpdateChecker::onReadyRead);
     connect(m_pending, &QNetworkReply::finished, this, &UpdateChecker::onFinished);
@@ -86,12 +80,8 @@ void UpdateChecker::onReadyRead()
     QNetworkReply* reply = m_pending;
     if (!reply || m_tooLong)
         return;
-    m_body += reply->read(update_checker_detail::kMaxReplyBytes + 1 - m_body.size());
-    if (m_body.size() > update_checker_detail::kMaxReplyBytes) {
-        m_tooLong = true;
-        m_body.clear();
-        reply->abort();
-    }
+    // The service answers a small JSON object: anything longer is cut off rather than held in memory.
+    Downloader::readCapped(reply, m_body, m_tooLong);
 }
 
 void UpdateChecker::onFinished()
@@ -107,7 +97,7 @@ void UpdateChecker::onFinished()
     m_pending = nullptr;
     if (m_tooLong) {
         logError(QStringLiteral("Update check: the service's answer is longer than %1 bytes and was cut off")
-                     .arg(update_checker_detail::kMaxReplyBytes));
+                     .arg(Downloader::kMaxReplyBytes));
         emit networkError();
         return;
     }

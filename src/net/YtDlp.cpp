@@ -141,12 +141,44 @@ bool YtDlp::isWebLink(const QString& url)
 QString YtDlp::plainFileName(const QString& proposed)
 {
     QString name = QFileInfo(QString(proposed).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    name.remove(QChar(0));
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')))
+    // Control and format characters (line breaks, direction overrides) would disguise the name.
+    name.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c.isNull();
+    });
+    while (name.contains(QLatin1String("..")))
+        name.replace(QLatin1String(".."), QLatin1String("."));
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char(' ')))
         name.remove(0, 1);
-    return name;
+    if (name.toUtf8().size() <= kMaxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? plainExtension(name.mid(dot + 1)) : QString();
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+    QString base = extension.isEmpty() ? name : name.left(dot);
+    while (!base.isEmpty() && (base + suffix).toUtf8().size() > kMaxNameBytes) {
+        base.chop(1);
+        // Never half a surrogate pair.
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + suffix;
+}
+
+QString YtDlp::plainExtension(const QString& ext)
+{
+    // Anchored as a whole: "$" alone would let a final line break through.
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,10}")));
+    return plain.match(ext).hasMatch() ? ext : QString();
+}
+
+bool YtDlp::liesInside(const QString& target, const QString& folder)
+{
+    if (target.isEmpty() || folder.isEmpty())
+        return false;
+    const QString cleanFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString cleanTarget = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    const QString prefix = cleanFolder.endsWith(QLatin1Char('/')) ? cleanFolder : cleanFolder + QLatin1Char('/');
+    return cleanTarget.startsWith(prefix) && cleanTarget.size() > prefix.size();
 }
 
 double YtDlp::lastProgress(const QString& chunk)

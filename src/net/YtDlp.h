@@ -45,7 +45,16 @@ public:
 
     // Helpers, public for the tests.
     static bool isWebLink(const QString& url);
+    // A name the tool proposed (a title, its "_filename") as a plain file name: no folder part,
+    // no "..", no leading "." or "-", no control characters, at most kMaxNameBytes in UTF-8 (the
+    // extension kept); empty when nothing is left.
     static QString plainFileName(const QString& proposed);
+    static constexpr int kMaxNameBytes = 200;
+    // A format's "ext" when it is 1 to 10 ASCII letters and digits, else empty.
+    static QString plainExtension(const QString& ext);
+    // Whether target, made absolute and cleaned, lies inside folder (also absolute and cleaned),
+    // not on it.
+    static bool liesInside(const QString& target, const QString& folder);
     // Percent of the last "[download]" line in a chunk, or -1.
     static double lastProgress(const QString& chunk);
 };

@@ -1,10 +1,20 @@
 #include "NetTestSupport.h"
 #include "net/Downloader.h"
+#include "net/FileDownloader.h"
+#include "net/SupportRequestUpload.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#include <functional>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +124,53 @@ TEST_F(HttpRequests, AStalledServerIsTimedOut)
     EXPECT_LT(timer.elapsed(), 15000);
 }
 
+// Answers read whole into memory stop at the cap: a service that sends 400 MB gets read no
+// further than that, and memory stays small.
+TEST_F(HttpRequests, LongAnswersStopAtTheCap)
+{
+    QTemporaryDir root, files;
+    ASSERT_TRUE(root.isValid() && files.isValid());
+    LocalServer flood(LocalServer::Trusted, root.path());
+    ASSERT_TRUE(flood.isRunning());
+    const QString floodPath = QStringLiteral("/flood/400");
+    auto peakKb = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    struct Case
+    {
+        const char* caller;
+        std::function<bool()> refused;
+    };
+    const std::vector<Case> cases = {
+        {"getSync", [&] {
+             QByteArray body = "unchanged";
+             return !Downloader::getSync(QUrl(flood.url(floodPath)), body) && body == "unchanged";
+         }},
+        {"support upload", [&] {
+             SupportRequestUpload upload({flood.url(floodPath), QStringLiteral("secret")}, QStringLiteral("5.10.0.8802"));
+             const QString failure = upload.send({QStringLiteral("Ann"), QStringLiteral("ann@example.org"),
+                                                  QStringLiteral("It hums."), files.filePath(QStringLiteral("none")),
+                                                  files.filePath(QStringLiteral("none")), QString(), false});
+             return failure == QStringLiteral("The support service's answer is longer than 1048576 bytes.");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caller);
+        QFile::remove(root.filePath(QStringLiteral("flood.sent")));
+        const long before = peakKb();
+        EXPECT_TRUE(c.refused());
+        EXPECT_LT(peakKb() - before, 100 * 1024);
+        // The server stops once the reader has gone: far short of what it would send.
+        QFile sent(root.filePath(QStringLiteral("flood.sent")));
+        for (int i = 0; i < 500 && !sent.exists(); ++i)
+            QThread::msleep(20);
+        ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+        EXPECT_LT(sent.readAll().toLongLong(), 64LL * 1024 * 1024);
+    }
+}
+
 TEST(HttpRequestsPlain, CurlRefusesPlainHttpAndUrlsLoseSecretsInTheLog)
 {
     LocalServer plain(LocalServer::Plain);
@@ -128,6 +185,14 @@ TEST(HttpRequestsPlain, CurlRefusesPlainHttpAndUrlsLoseSecretsInTheLog)
         EXPECT_TRUE(raw.isEmpty()) << mode << raw.toStdString();
     }
     EXPECT_EQ(result.value(QStringLiteral("errMsg")).toString(), QStringLiteral("The address is not an HTTPS address."));
+    // So do a GET and a file download through Qt.
+    QByteArray body = "unchanged";
+    EXPECT_FALSE(Downloader::getSync(QUrl(plain.url(QStringLiteral("/echo"))), body));
+    EXPECT_EQ(body, QByteArray("unchanged"));
+    QTemporaryDir target;
+    FileDownloader qtDownload(nullptr, false);
+    EXPECT_FALSE(qtDownload.download(QUrl(plain.url(QStringLiteral("/echo"))), target.filePath(QStringLiteral("f"))));
+    EXPECT_FALSE(QFile::exists(target.filePath(QStringLiteral("f"))));
     EXPECT_EQ(Downloader::loggableUrl(QStringLiteral("https://user:pw@example.org/watch?v=abc&token=x#t")),
               QStringLiteral("https://example.org/watch"));
 }

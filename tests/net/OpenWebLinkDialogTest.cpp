@@ -8,6 +8,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QDialogButtonBox>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -29,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace weblinkdialogtest {
 
@@ -202,6 +207,77 @@ TEST_F(OpenWebLinkDialogTest, ThePreferredFormatThenAllFormatsWithSound)
     EXPECT_EQ(dialog.url(), link);
     EXPECT_EQ(dialog.targetPath(), QStringLiteral("/tmp/media/clip.f251.mp3"));
     EXPECT_EQ(QSettings().value(QStringLiteral("mediaDownloadFolder")).toStringList().value(0), QStringLiteral("/tmp/media"));
+}
+
+// The tool's answer is untrusted: its names become plain names in the chosen folder, and a format
+// whose extension is not plain, or a target outside the folder, is refused with the reason.
+TEST_F(OpenWebLinkDialogTest, HostileNamesAndExtensionsNeverLeaveTheChosenFolder)
+{
+    struct Case
+    {
+        const char* fileName;
+        const char* title;
+        QString ext;
+        const char* typedName;  // what the user typed over the proposal, if anything
+        const char* name;       // the file name then shown; empty for a long name checked below
+        const char* refusal;    // part of the message, empty when the dialog opens
+    };
+    const QString longName = QString(10000, QLatin1Char('a')) + QStringLiteral(".webm");
+    const std::vector<Case> cases = {
+        {"./../../../tmp/x/.xsessionrc", "t", QStringLiteral("m4a"), nullptr, "xsessionrc.m4a", ""},
+        {"", "../../etc/passwd", QStringLiteral("webm"), nullptr, "passwd.webm", ""},
+        {"-rf --no-preserve-root.m4a", "t", QStringLiteral("m4a"), nullptr, "rf --no-preserve-root.m4a", ""},
+        {"line\nbreak\x1b[2J.m4a", "t", QStringLiteral("m4a"), nullptr, "linebreak[2J.m4a", ""},
+        {nullptr, "t", QStringLiteral("webm"), nullptr, "", ""},
+        {"clip.m4a", "t", QStringLiteral("./../../../tmp/x/.xsessionrc"), nullptr, "clip.m4a", "file type"},
+        {"clip.m4a", "t", QStringLiteral("m4a/../../../x"), nullptr, "clip.m4a", "file type"},
+        {"clip.m4a", "t", QStringLiteral("abcdefghijk"), nullptr, "clip.m4a", "file type"},
+        {"clip.m4a", "t", QStringLiteral("m4a"), "../../escape.m4a", "../../escape.m4a", "inside the chosen folder"},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName ? c.fileName : "a name of 10 kB");
+        SCOPED_TRACE(c.ext.toStdString());
+        prompter.messages.clear();
+        VideoLinkInfo info;
+        info.title = QString::fromUtf8(c.title);
+        info.fileName = c.fileName ? QString::fromUtf8(c.fileName) : longName;
+        info.preferredFormatId = QStringLiteral("1");
+        QJsonObject format{{QStringLiteral("format_id"), QStringLiteral("1")}, {QStringLiteral("format"), QStringLiteral("1 - audio only")},
+                           {QStringLiteral("ext"), c.ext}, {QStringLiteral("acodec"), QStringLiteral("opus")}};
+        info.formats = QJsonArray{format};
+        tool.answers[link] = info;
+        OpenVideolinkDialog dialog(nullptr, &tool);
+        dialog.outputFolderControl()->setCurrentText(folder.path());
+        dialog.verifyURL(link);
+        ASSERT_TRUE(waitDialogUntil([&] { return dialog.infoLoaded(); }));
+        if (c.typedName)
+            dialog.fileNameEdit()->setText(QString::fromUtf8(c.typedName));
+        const QString shown = dialog.fileNameEdit()->text();
+        if (*c.name) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.name));
+        } else {
+            EXPECT_LE(shown.toUtf8().size(), YtDlp::kMaxNameBytes);
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("a.webm"))) << shown.right(20).toStdString();
+        }
+        dialog.openButton()->click();
+        if (*c.refusal) {
+            EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+            ASSERT_EQ(prompter.messages.size(), 1);
+            EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("The download was refused:")));
+            EXPECT_TRUE(prompter.messages[0].contains(QString::fromLatin1(c.refusal))) << prompter.messages[0].toStdString();
+            EXPECT_FALSE(dialog.refusal().isEmpty());
+        } else {
+            EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(' ').toStdString();
+            EXPECT_TRUE(YtDlp::liesInside(dialog.targetPath(), folder.path())) << dialog.targetPath().toStdString();
+            EXPECT_EQ(QFileInfo(dialog.targetPath()).absolutePath(), QDir(folder.path()).absolutePath());
+        }
+    }
+    // The dialog only names the target: nothing was made anywhere.
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x/.xsessionrc")));
 }
 
 TEST_F(OpenWebLinkDialogTest, WithoutAPreferredFormatTheFirstWithSoundIsChosen)

@@ -10,12 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -238,6 +240,41 @@ TEST_F(StandInTool, TheToolSeesNoSharedTmpNoConfigurationNoLoopbackAndNoSecrets)
     EXPECT_FALSE(QFileInfo::exists(cwd));
 }
 
+TEST_F(StandInTool, TheToolInheritsOnlyItsStandardDescriptors)
+{
+    // A socket and a file held as libraries hold them (the sound server's, an open recording):
+    // without close-on-exec.
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int file = ::open("/proc/self/exe", O_RDONLY);
+    ASSERT_GE(file, 0);
+    auto closeAll = qScopeGuard([&] {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        ::close(file);
+    });
+    // Reports its open descriptors (opening none to look) as the description of a link.
+    install("#!/usr/bin/python3\n"
+            "import json, os\n"
+            "found = []\n"
+            "for fd in range(4096):\n"
+            "    try:\n"
+            "        os.fstat(fd)\n"
+            "    except OSError:\n"
+            "        continue\n"
+            "    found.append('%d %s' % (fd, os.readlink('/proc/self/fd/%d' % fd)))\n"
+            "print(json.dumps({'title': 'probe', 'description': '\\n'.join(found), 'formats': []}))\n");
+    QString title, fileName, description, best;
+    double duration = -1;
+    QJsonArray formats;
+    ASSERT_TRUE(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                 duration, formats, best));
+    QStringList numbers;
+    for (const QString& line : description.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        numbers << line.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")})) << description.toStdString();
+}
+
 TEST_F(StandInTool, ADownloadAnsweredWithALinkIsRefusedAndNothingIsMoved)
 {
     QFile secret(target.filePath(QStringLiteral("secret.txt")));
@@ -285,9 +322,36 @@ TEST(WebVideoLinks, ProposedNamesBecomePlainFileNames)
         const char* plain;
     };
     for (const Case& c : {Case{"../../.bashrc", "bashrc"}, Case{"/etc/x/song.webm", "song.webm"},
-                          Case{"a\\b\\c.m4a", "c.m4a"}, Case{"-rf.m4a", "rf.m4a"}, Case{"..", ""}}) {
-        EXPECT_EQ(YtDlp::plainFileName(QString::fromLatin1(c.proposed)), QString::fromLatin1(c.plain)) << c.proposed;
+                          Case{"a\\b\\c.m4a", "c.m4a"}, Case{"-rf.m4a", "rf.m4a"}, Case{"..", ""},
+                          Case{"./../../../tmp/x/.xsessionrc", "xsessionrc"}, Case{"song..m4a", "song.m4a"},
+                          Case{"- .-.. song", "song"}, Case{"a\nb\tc\x7f.m4a", "abc.m4a"},
+                          Case{"clip\xe2\x80\xae" "avm.m4a", "clipavm.m4a"}}) {
+        EXPECT_EQ(YtDlp::plainFileName(QString::fromUtf8(c.proposed)), QString::fromUtf8(c.plain)) << c.proposed;
     }
+    // A name of 10 kB keeps its extension within the bound.
+    const QString longName = YtDlp::plainFileName(QString(10000, QChar(0x00e9)) + QStringLiteral(".m4a"));
+    EXPECT_LE(longName.toUtf8().size(), YtDlp::kMaxNameBytes);
+    EXPECT_TRUE(longName.endsWith(QStringLiteral("\u00e9.m4a"))) << longName.right(10).toStdString();
+}
+
+TEST(WebVideoLinks, OnlyPlainExtensionsAndTargetsInsideTheFolderAreTaken)
+{
+    for (const char* ext : {"m4a", "webm", "MP4", "a1b2c3d4e5"})
+        EXPECT_EQ(YtDlp::plainExtension(QString::fromLatin1(ext)), QString::fromLatin1(ext));
+    for (const char* ext : {"", "a1b2c3d4e5f", "./../../../tmp/x/.xsessionrc", "m4a/..", ".m4a", "m 4a", "m4a\n", "m\xc3\xa4" "a"})
+        EXPECT_TRUE(YtDlp::plainExtension(QString::fromUtf8(ext)).isEmpty()) << ext;
+
+    struct Case
+    {
+        const char* target;
+        bool inside;
+    };
+    for (const Case& c : {Case{"/home/ann/Videos/song.m4a", true}, Case{"/home/ann/Videos/sub/song.m4a", true},
+                          Case{"/home/ann/Videos/../.xsessionrc", false}, Case{"/home/ann/Videos", false},
+                          Case{"/home/ann/Videos/", false}, Case{"/home/ann/Videos2/song.m4a", false},
+                          Case{"/home/ann/Videos/sub/../../x/../Videos/song.m4a", true},
+                          Case{"/home/ann/Videos/./../../../tmp/x/.xsessionrc", false}, Case{"", false}})
+        EXPECT_EQ(YtDlp::liesInside(QString::fromLatin1(c.target), QStringLiteral("/home/ann/Videos/")), c.inside) << c.target;
 }
 
 TEST(WebVideoLinks, TheLastDownloadLineOfAChunkCounts)

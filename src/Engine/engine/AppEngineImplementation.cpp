@@ -32,6 +32,7 @@
 #include "Engine/session/FileSessionBusyGuard.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/storage/FileManager.h"
+#include "foundation/ChildProcess.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
@@ -1091,6 +1092,7 @@ void AppEngineImplementation::handleDeviceChange(bool manual)
         std::wstring sorted;
         const std::wstring unsorted = deviceOptionsRecord->deviceListDigests(sorted);
         QProcess scanner;
+        ChildProcess::confine(scanner);
         scanner.start(program, {QString::fromStdWString(unsorted), QString::fromStdWString(sorted)});
         if (scanner.waitForFinished(30000) && scanner.exitStatus() == QProcess::NormalExit)
             code = scanner.exitCode();

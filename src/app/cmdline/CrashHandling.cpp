@@ -1,5 +1,6 @@
 #include "app/cmdline/CrashHandling.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 
@@ -144,6 +145,7 @@ void relaunch()
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setsid();
+        ChildProcess::closeOnExecAllBut(nullptr, 0);
         execve(p.argv[0], p.argv, environ);
         _exit(127);
     }
@@ -269,6 +271,7 @@ bool pack(const QString& program, const QString& archive, const QString& dump)
     if (program.isEmpty() || !QFileInfo::exists(dump))
         return false;
     QProcess archiver;
+    ChildProcess::confine(archiver);
     // A list of arguments, never a command line: dump names come from outside the program.
     archiver.start(program, {QStringLiteral("a"), QStringLiteral("-mx9"), archive, dump});
     if (!archiver.waitForStarted(-1)) {
@@ -311,7 +314,7 @@ QString runCrashReport(const CrashReportContext& context)
     if (choice.restartApp) {
         const QStringList arguments =
             choice.restartInSafeMode ? QStringList{QStringLiteral("-s")} : QStringList{};
-        if (!QProcess::startDetached(relaunchTarget(), arguments))
+        if (!ChildProcess::startDetached(relaunchTarget(), arguments))
             logError(QStringLiteral("The program '%1' could not be started again.").arg(relaunchTarget()));
     }
     // Files still in use stay; nothing to report about them.

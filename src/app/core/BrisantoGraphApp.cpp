@@ -29,6 +29,7 @@
 #include "export/data/ExportDataProcessor.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
+#include "foundation/ChildProcess.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
@@ -45,12 +46,12 @@
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
@@ -146,6 +147,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
                  QDir::separator();
     QDir().mkpath(dataFolder);
     DataFolderPrivacy::apply(dataFolder);
+    DataFolderPrivacy::protectSettingsStore(QSettings().fileName());
 
     setUpLogging(!arguments().contains(QStringLiteral("--crash")));
 
@@ -412,7 +414,7 @@ bool CBrisantoGraphApp::openHelpPage(const QString& page)
                                .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (ChildProcess::openUrl(QUrl::fromLocalFile(path)))
         return true;
     logPrintf(LogWarning, "No program opened the help page %s", path.toUtf8().constData());
     prompter().warning(parent, tr("Help"),

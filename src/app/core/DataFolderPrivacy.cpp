@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,6 +50,24 @@ bool apply(const QString& folder)
     for (const QString& file : privateFileNames())
         ok = restrictToOwner(dir.filePath(file)) && ok;
     return ok;
+}
+
+bool protectSettingsStore(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        logError(QStringLiteral("Could not create the settings folder '%1'").arg(folder));
+        return false;
+    }
+    bool ok = restrictToOwner(folder);
+    // The store rewrites its file through a new one that takes the old file's mode: created
+    // private here, it stays private.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        logError(QStringLiteral("Could not create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return restrictToOwner(path) && ok;
 }
 
 } // namespace DataFolderPrivacy

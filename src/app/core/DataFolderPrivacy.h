@@ -18,4 +18,8 @@ bool apply(const QString& folder);
 // Takes the permissions of group and others from one file or folder; true when it has none left
 // (or does not exist).
 bool restrictToOwner(const QString& path);
+// The settings store (support name and address, service passwords and tokens) at path: its
+// folder and the file are made the user's alone, the file created empty with mode 0600 when it
+// is missing, so that every later write keeps that mode. False (logged) when that failed.
+bool protectSettingsStore(const QString& path);
 } // namespace DataFolderPrivacy

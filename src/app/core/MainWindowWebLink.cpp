@@ -55,13 +55,20 @@ void MainWindow::OnFileOpenVideolink()
     if (!engine || !engine->hasImplementation())
         return;
 
+    // The dialog refuses such a target already; nothing is made or moved outside the chosen folder.
+    const QString target = dialog.targetPath();
+    const QString why = dialog.refusal();
+    if (!why.isEmpty()) {
+        prompter().critical(this, QStringLiteral("Quorindel"), why);
+        return;
+    }
+
     const WaitCursorGuard waitCursor;
     if (!engine->hasActiveFileSession())
         OnFileNew();
 
     delete m_progressDialog.data();
     m_progressDialog = new FileProgressDialog(FileProgressDialog::OpenWebLink, this, true);
-    const QString target = dialog.targetPath();
     m_progressDialog->setFileName(QDir::toNativeSeparators(target));
     m_progressDialog->setStatusText(tr("Preparing download..."), true);
     m_progressDialog->show();

@@ -14,6 +14,7 @@
 #include "dialogs/welcome/WelcomeDialogQMW.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionOperations.h"
+#include "foundation/ChildProcess.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"
@@ -25,7 +26,6 @@
 #include "widgets/SearchBoxEdit.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -231,5 +231,5 @@ void MainWindow::OnHelpSupportWebsite()
     // Only web pages open: a translated text must not start a local program or open a file.
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        QDesktopServices::openUrl(url);
+        ChildProcess::openUrl(url);
 }

@@ -9,11 +9,11 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"
 #include "Engine/readouts/AnalysisViewHost.h"
+#include "foundation/ChildProcess.h"
 #include "options/CommandIds.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QUrl>
 
 const SettingsCommands::Command SettingsCommands::commands[10] = {
@@ -112,7 +112,7 @@ void SettingsCommands::applyAnalysisUpdateRate()
 
 void SettingsCommands::showFolder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    ChildProcess::openUrl(QUrl::fromLocalFile(folder));
 }
 
 int SettingsCommands::currentLanguage()

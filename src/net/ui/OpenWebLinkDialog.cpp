@@ -354,7 +354,8 @@ void OpenVideolinkDialog::onVideoLinkChecked()
         m_duration = result.duration;
         m_formats = result.formats;
         m_preferredFormatId = result.preferredFormatId;
-        m_fileName->setText(result.fileName);
+        // Whatever the tool names is only a suggestion for a plain name in the chosen folder.
+        m_fileName->setText(YtDlp::plainFileName(result.fileName.isEmpty() ? result.title : result.fileName));
         m_infoLoaded = true;
         fillFormatList(!m_preferredFormatId.isEmpty());
         m_durationLabel->setText(tr("Duration:") + durationText(m_duration));
@@ -427,7 +428,10 @@ void OpenVideolinkDialog::fillFormatItem(QTreeWidgetItem* item, const QJsonObjec
     const QString id = format.value(QStringLiteral("format_id")).toString();
     item->setData(0, Qt::UserRole, id);
     item->setText(0, format.value(QStringLiteral("format")).toString());
-    item->setText(1, format.value(QStringLiteral("ext")).toString());
+    // Only a plain extension ever reaches the file name; the tool's own is kept to tell why.
+    const QString extension = format.value(QStringLiteral("ext")).toString();
+    item->setText(1, YtDlp::plainExtension(extension));
+    item->setData(1, Qt::UserRole, extension);
     if (format.contains(QStringLiteral("width")) && format.contains(QStringLiteral("height"))) {
         item->setText(2, QStringLiteral("%1x%2")
                              .arg(format.value(QStringLiteral("width")).toInt())
@@ -468,9 +472,9 @@ void OpenVideolinkDialog::updateTargetPath()
     if (!extension.isEmpty()) {
         const QString name = info.completeBaseName() + QLatin1Char('.') + extension;
         m_fileName->setText(name);
-        m_targetPath = info.absolutePath() + QLatin1Char('/') + name;
+        m_targetPath = QDir::cleanPath(info.absolutePath() + QLatin1Char('/') + name);
     } else {
-        m_targetPath = info.absoluteFilePath();
+        m_targetPath = QDir::cleanPath(info.absoluteFilePath());
     }
 }
 
@@ -555,10 +559,37 @@ void OpenVideolinkDialog::updateOpenButton()
         open->setEnabled(m_infoLoaded && m_confirmed && m_disclaimerCheckbox->isChecked());
 }
 
+QString OpenVideolinkDialog::targetFolder() const
+{
+    return QDir::fromNativeSeparators(m_outputFolderControl->currentText());
+}
+
+QString OpenVideolinkDialog::refusal() const
+{
+    const QList<QTreeWidgetItem*> selected = m_fileFormats->selectedItems();
+    const QString extension = selected.isEmpty() ? QString() : selected.first()->data(1, Qt::UserRole).toString();
+    if (!extension.isEmpty() && YtDlp::plainExtension(extension).isEmpty()) {
+        QString shown = extension.left(40);
+        shown.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+        return tr("The download was refused: the web-video tool gave this format the file type \"%1\", which is "
+                  "not 1 to 10 letters and digits. Please choose another format.")
+            .arg(shown);
+    }
+    if (!YtDlp::liesInside(m_targetPath, targetFolder()))
+        return tr("The download was refused: the file \"%1\" would not lie inside the chosen folder \"%2\".")
+            .arg(QDir::toNativeSeparators(m_targetPath), QDir::toNativeSeparators(targetFolder()));
+    return QString();
+}
+
 void OpenVideolinkDialog::accept()
 {
     storedConfirmation(true, true);
     updateTargetPath();
+    const QString why = refusal();
+    if (!why.isEmpty()) {
+        prompter().critical(this, QStringLiteral("Quorindel"), why);
+        return;
+    }
     QDialog::accept();
 }
 

@@ -68,8 +68,13 @@ public:
     // ---- Results, read after exec() returned Accepted
     // The checked link with its white space simplified.
     QString url() const { return m_url; }
-    // The full path of the file to write.
+    // The full path of the file to write, cleaned; it lies inside targetFolder().
     QString targetPath() const { return m_targetPath; }
+    // The folder the user chose.
+    QString targetFolder() const;
+    // Why the download must not start (a format whose extension is not plain, a target outside
+    // the chosen folder), empty when it may.
+    QString refusal() const;
     // The "format_id" of the selected row, empty without one. When the format has a known size
     // (also a negative one), size receives it; otherwise size is left alone.
     QString selectedFormat(int64_t& size) const;

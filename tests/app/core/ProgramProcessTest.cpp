@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -319,8 +320,9 @@ TEST_F(ProgramProcess, TheEnginesRulersGoThroughTheUserSettingsFile)
 }
 
 // The data folder and the files in it that hold the user's markers, settings and log are the
-// user's alone: made so on the first start, and tightened at a start that finds them open to
-// others (a file the user made read-only stays read-only).
+// user's alone, and so is the settings store with the support address and service passwords:
+// made so on the first start, and tightened at a start that finds them open to others (a file
+// the user made read-only stays read-only).
 TEST_F(ProgramProcess, TheDataFolderAndItsPrivateFilesAreTheUsersAlone)
 {
     const QStringList files = {QStringLiteral("hxMetaData.db"), QStringLiteral("UserSettings.hx"),
@@ -329,10 +331,18 @@ TEST_F(ProgramProcess, TheDataFolderAndItsPrivateFilesAreTheUsersAlone)
         struct stat status {};
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
     };
+    const QString storeFolder = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Kelmar Software"));
+    const QString store = storeFolder + QStringLiteral("/Quorindel.conf");
     ASSERT_EQ(run({}).exitCode, 0);
     EXPECT_EQ(modeOf(dataFolder()), 0700);
     for (const QString& file : files)
         EXPECT_EQ(modeOf(dataFolder() + file), 0600) << file.toStdString();
+    EXPECT_EQ(modeOf(storeFolder), 0700);
+    EXPECT_EQ(modeOf(store), 0600);
+    // The store's rewrites keep the mode.
+    QSettings(store, QSettings::IniFormat).setValue(QStringLiteral("Support/name"), QStringLiteral("Ann"));
+    EXPECT_EQ(modeOf(store), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), 0644), 0);
 
     ASSERT_EQ(::chmod(QFile::encodeName(dataFolder()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dataFolder() + files[0]).constData(), 0644), 0);
@@ -343,6 +353,7 @@ TEST_F(ProgramProcess, TheDataFolderAndItsPrivateFilesAreTheUsersAlone)
     EXPECT_EQ(modeOf(dataFolder() + files[0]), 0600);
     EXPECT_EQ(modeOf(dataFolder() + files[1]), 0600);
     EXPECT_EQ(modeOf(dataFolder() + files[2]), 0400);
+    EXPECT_EQ(modeOf(store), 0600);
 }
 
 // A colour scheme chosen in the user's settings colours the views from the start: the next start

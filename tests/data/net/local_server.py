@@ -6,6 +6,8 @@ line.
   /stall       sends part of a body, then nothing
   /empty       an empty 200 answer
   /status/N    answers status N (also with a longer path: /status/N/anything)
+  /flood/N     answers N MiB (also to a POST), written as the client reads; once the client
+               stops reading, the number of bytes sent goes to "flood.sent" in --root
   /…/sendsupportrequest.php  answers a JSON object with the content type and the parts of a
                multipart form, in the order received, and keeps it as "received.json" in --root
   anything else is served from --root (also to a POST)
@@ -71,6 +73,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return True
         if path == "/empty":
             self.answer(200, b"")
+            return True
+        if path.startswith("/flood/"):
+            self.read_body()
+            total = int(path[len("/flood/"):].split("/")[0]) * 1024 * 1024
+            chunk = b"x" * 65536
+            sent = 0
+            try:
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(total))
+                self.end_headers()
+                while sent < total:
+                    self.wfile.write(chunk)
+                    sent += len(chunk)
+                self.wfile.flush()
+            except (OSError, ValueError):
+                pass
+            with open(os.path.join(self.directory, "flood.sent"), "w") as record:
+                record.write(str(sent))
+            self.close_connection = True
             return True
         if path.startswith("/status/"):
             self.read_body()
