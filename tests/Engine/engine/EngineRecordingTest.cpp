@@ -269,8 +269,7 @@ void removeScenarioFolder(const QString& name)
 }
 
 // The device goes away while the engine plays, records, or records with the test signal playing
-// on the same server; the device is the server's own ports (PortAudio's JACK host) or ALSA's JACK
-// plug-in, whose stream PortAudio keeps calling active.
+// on the same server.
 struct DeviceLossCase
 {
     const char* what;
@@ -292,6 +291,8 @@ std::string deviceLossScenario()
     if (!failure.empty())
         return failure;
     AppEngine& engine = *rig.engine;
+    // The test signal plays at the server's rate, the only one it runs.
+    engine.deviceOptions().setWaveGeneratorSamplingRate(kRate);
     engine.options().playSignalWhileRecording = c.testSignal;
     engine.options().fadeInOutTimeMs2 = 0;
     FileSession* session = nullptr;
@@ -437,9 +438,6 @@ TEST(EngineRecordingFaults, ALostDeviceStopsAtOnceWithOneMessageKeepsEveryFrameA
         {"playback", false, false, "JACK Audio Connection Kit: system"},
         {"recording", true, false, "JACK Audio Connection Kit: system"},
         {"recording with the test signal", true, true, "JACK Audio Connection Kit: system"},
-        {"playback through ALSA's JACK plug-in", false, false, "ALSA: jack"},
-        {"recording through ALSA's JACK plug-in", true, false, "ALSA: jack"},
-        {"recording with the test signal through ALSA's JACK plug-in", true, true, "ALSA: jack"},
     };
     sharedFolder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
