@@ -71,6 +71,7 @@ struct PortAudioPlayerCallbacks
                     PaStreamCallbackFlags, void* userData)
     {
         auto* self = static_cast<PortAudioPlayer*>(userData);
+        self->lastCallbackMs.store(PortAudioSystem::nowMs(), std::memory_order_relaxed);
         PortAudioPlayerDetail::OptionalLock lock(self->m_playerMutex, true);
         auto* buffer = static_cast<float*>(output);
         const unsigned samples = static_cast<unsigned>(frameCount) * static_cast<unsigned>(self->channelCount);
@@ -144,7 +145,7 @@ bool PortAudioPlayer::streamLost(void* current)
     const PaError state = Pa_IsStreamActive(current);
     if (state == 1) {
         inactiveSinceMs.store(0);
-        return false;
+        return PortAudioSystem::callbacksEndedForGood(lastCallbackMs.load(std::memory_order_relaxed));
     }
     if (finishReported.load())
         return false;
@@ -255,6 +256,7 @@ void PortAudioPlayer::start(bool lockFlag)
     finishReported.store(false);
     completing.store(false);
     inactiveSinceMs.store(0);
+    lastCallbackMs.store(PortAudioSystem::nowMs());
     moreData.store(1);
     // Stored before the stream runs: a source that ends at once raises the finished
     // notification before Pa_StartStream returns, and the notification must find the handle.

@@ -39,6 +39,7 @@ struct PortAudioRecorderCallbacks
                       PaStreamCallbackFlags flags, void* userData)
     {
         auto* self = static_cast<PortAudioRecorder*>(userData);
+        self->lastCallbackMs.store(PortAudioSystem::nowMs(), std::memory_order_relaxed);
         // Frames dropped before this buffer; counted here, logged on the GUI thread.
         if (flags & paInputOverflow)
             self->overflows.fetch_add(1, std::memory_order_relaxed);
@@ -176,8 +177,8 @@ void PortAudioRecorder::watch()
             if (!stream)
                 return;
             // An input stream never ends on its own (the callback always continues): inactive
-            // means the device or its server has gone.
-            if (Pa_IsStreamActive(stream) == 1)
+            // means the device or its server has gone, as does a callback that stopped for good.
+            if (Pa_IsStreamActive(stream) == 1 && !PortAudioSystem::callbacksEndedForGood(lastCallbackMs.load()))
                 continue;
             lost = stream;
             stream = nullptr;
@@ -216,7 +217,7 @@ bool PortAudioRecorder::isActive()
 {
     logNewOverflows();
     std::lock_guard<std::mutex> lock(mutex);
-    return stream && Pa_IsStreamActive(stream) == 1;
+    return stream && Pa_IsStreamActive(stream) == 1 && !PortAudioSystem::callbacksEndedForGood(lastCallbackMs.load());
 }
 
 bool PortAudioRecorder::start()
@@ -261,6 +262,7 @@ bool PortAudioRecorder::start()
         logPrintf(LogError, "Pa_StartStream returned %s", Pa_GetErrorText(result));
         return false;
     }
+    lastCallbackMs.store(PortAudioSystem::nowMs());
     lock.unlock();
     startWatchdog();
     return true;

@@ -74,6 +74,8 @@ private:
     // PaStream (PortAudio's stream type is void).
     void* stream = nullptr;
     std::atomic<long long> overflows{0};
+    // When the callback last ran (steady-clock milliseconds; the start counts as a call).
+    std::atomic<long long> lastCallbackMs{0};
     long long overflowsLogged = 0;
     std::thread watchdog;
     std::mutex watchdogMutex;

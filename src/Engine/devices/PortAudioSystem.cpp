@@ -7,6 +7,8 @@
 #include <pa_jack.h>
 #include <portaudio.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -18,6 +20,11 @@
 #include <string>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace PortAudioSystemDetail {
@@ -89,6 +96,72 @@ bool jackClientClosable(const std::string& server)
     return known;
 }
 
+// Whether the JACK server of that name takes connections on its socket. Only connect() is tried
+// (no JACK client is opened), so a server that is paused cannot hold the caller. The socket is
+// named after the server and the user, in JACK's folder.
+bool jackServerListens(const std::string& server)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/dev/shm/jack_%s_%d_0", server.c_str(), static_cast<int>(geteuid()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return true;
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    close(fd);
+    return result == 0 || (error != ENOENT && error != ECONNREFUSED);
+}
+
+// The JACK server that PortAudio's JACK client was made on, when it could be watched then.
+struct JackWatch
+{
+    std::mutex mutex;
+    std::string server;
+    bool watched = false;
+    long long lastProbeMs = 0;
+    bool gone = false;
+};
+
+JackWatch& jackWatch()
+{
+    static JackWatch* const instance = new JackWatch;
+    return *instance;
+}
+
+void watchJackServer(const std::string& server)
+{
+    const char* client = nullptr;
+    const bool hasClient = PaJack_GetClientName(&client) == paNoError && client;
+    const bool listens = hasClient && jackServerListens(server);
+    JackWatch& w = jackWatch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.server = server;
+    w.watched = listens;
+    w.lastProbeMs = 0;
+    w.gone = false;
+}
+
+// How long a callback that PortAudio calls active may stay silent before its server is asked
+// after, and how often that server is asked at most.
+constexpr long long kSilentCallbackMs = 400;
+constexpr long long kProbeIntervalMs = 100;
+
+struct ShutdownDeadline
+{
+    std::atomic<bool> set{false};
+    std::atomic<long long> atMs{0};
+};
+
+ShutdownDeadline& shutdownDeadline()
+{
+    static ShutdownDeadline instance;
+    return instance;
+}
+
+// What a stop or close is still given once the deadline has passed: a healthy stream stops in that.
+constexpr int kPastDeadlineMs = 250;
+
 class PortAudioHolder
 {
 public:
@@ -105,6 +178,8 @@ public:
         jackServer = server && *server ? server : "default";
         result = Pa_Initialize();
         initialized = result == paNoError;
+        if (initialized)
+            watchJackServer(jackServer);
     }
 
     // On the thread that installs the holder: one made on a worker at start-up reports when the
@@ -369,10 +444,59 @@ int PortAudioSystem::abandonedStreamCount()
     return static_cast<int>(r.abandoned.size());
 }
 
+long long PortAudioSystem::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool PortAudioSystem::callbacksEndedForGood(long long lastCallbackMs)
+{
+    const long long now = nowMs();
+    if (lastCallbackMs <= 0 || now - lastCallbackMs < PortAudioSystemDetail::kSilentCallbackMs)
+        return false;
+    PortAudioSystemDetail::JackWatch& w = PortAudioSystemDetail::jackWatch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.watched)
+        return false;
+    if (!w.gone && now - w.lastProbeMs >= PortAudioSystemDetail::kProbeIntervalMs) {
+        w.lastProbeMs = now;
+        w.gone = !PortAudioSystemDetail::jackServerListens(w.server);
+    }
+    return w.gone;
+}
+
+void PortAudioSystem::beginShutdownDeadline(int limitMs)
+{
+    PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
+    d.atMs.store(nowMs() + std::max(limitMs, 0));
+    d.set.store(true);
+}
+
+void PortAudioSystem::endShutdownDeadline()
+{
+    PortAudioSystemDetail::shutdownDeadline().set.store(false);
+}
+
+bool PortAudioSystem::shutdownDeadlinePassed()
+{
+    const PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
+    return d.set.load() && nowMs() >= d.atMs.load();
+}
+
+int PortAudioSystem::boundedWait(int timeoutMs)
+{
+    const PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
+    if (!d.set.load())
+        return timeoutMs;
+    const long long left = std::max<long long>(d.atMs.load() - nowMs(), PortAudioSystemDetail::kPastDeadlineMs);
+    return static_cast<int>(std::min<long long>(timeoutMs, left));
+}
+
 bool PortAudioSystem::stopAndCloseStream(void* stream, bool abort, int timeoutMs, const char* what)
 {
     if (!stream)
         return true;
+    timeoutMs = boundedWait(timeoutMs);
     auto& r = PortAudioSystemDetail::registry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);

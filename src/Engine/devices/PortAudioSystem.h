@@ -40,4 +40,26 @@ void abandonStream(void* stream);
 // Streams parked since PortAudio was initialised.
 int abandonedStreamCount();
 
+// Steady-clock milliseconds, as stream callbacks stamp their calls (no allocation, no lock).
+long long nowMs();
+
+// Whether a stream that PortAudio still calls active, but whose callback last ran at
+// lastCallbackMs, has lost its device for good. PortAudio's ALSA streams through the JACK
+// plug-in ("jack") keep waiting for their server when it quits, without an error; such a
+// stream is taken for lost once its callback has been silent for a while and the JACK server
+// this program started with has gone. A stream that is only silent (a paused server, a machine
+// too busy to run the callback) is not. Any thread; never blocks.
+bool callbacksEndedForGood(long long lastCallbackMs);
+
+// The end of the program has begun: from now on stopping and closing a stream waits at most
+// until limitMs from now (and a short moment past that), and a stream that has not stopped by
+// then is parked as for a lost device. GUI thread.
+void beginShutdownDeadline(int limitMs);
+// The end was called off (or a new engine starts): waits take their own time again. GUI thread.
+void endShutdownDeadline();
+// Milliseconds a wait that would take up to timeoutMs may still take under the deadline.
+int boundedWait(int timeoutMs);
+// Whether the deadline has passed.
+bool shutdownDeadlinePassed();
+
 } // namespace PortAudioSystem

@@ -7,6 +7,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioSystem.h"
 #include "Engine/devices/RtAudioSystem.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineStates.h"
@@ -75,6 +76,9 @@ std::unique_ptr<QLockFile> lockInstanceFile(const QString& name)
     return lock;
 }
 
+// How long the end of the program waits for the audio devices to stop (see startShutdown).
+constexpr int kShutdownWaitMs = 1500;
+
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -101,6 +105,8 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
     }
     markerDBInUse = markerDB;
     cacheFileStore = std::make_unique<CacheFileStore>(markerDBInUse);
+    // A limit left by an engine that ended before this one (tests make several in one process).
+    PortAudioSystem::endShutdownDeadline();
     logMessage("AppEngine created");
     for (int i = 0; i < 3; ++i)
         states.push_back(makeEngineState(i, this));
@@ -310,6 +316,9 @@ void AppEngineImplementation::startShutdown()
         return;
     logMessage("start shutdown");
     shutdownStarted = true;
+    // Every stop and close from here on waits for its device within this limit: a device that has
+    // gone may never answer, and the program must still end.
+    PortAudioSystem::beginShutdownDeadline(AppEngineImplementationDetail::kShutdownWaitMs);
     busy = 1;
     engineTimer.stop();
     midiPortPoll.reset();
@@ -323,8 +332,14 @@ void AppEngineImplementation::startShutdown()
     }
     ltas.setClient(nullptr);
     ltas.requestAbort();
-    while (filePlayback && filePlayback->isActive(true))
+    while (filePlayback && filePlayback->isActive(true) && !PortAudioSystem::shutdownDeadlinePassed())
         sleepMs(25);
+    if (filePlayback && filePlayback->isActive(true)) {
+        // It never reported its end: the stream is left to the end of the process.
+        logError("The playback stream did not stop in time at the end of the program; it is left as it is");
+        filePlayback->stopReason = PlayerStopByEngine;
+        filePlayback->stop(true);
+    }
     ltas.stopAndWait(true);
     logMessage("ltasmanager finished");
     FileSessionOperations::StopAllThreads stopThreads;
@@ -354,6 +369,7 @@ bool AppEngineImplementation::queryCloseFileSessions(bool includeCurrent)
 
 void AppEngineImplementation::cancelShutdown()
 {
+    PortAudioSystem::endShutdownDeadline();
     shutdownStarted = false;
     busy = 0;
     ltas.setClient(this);

@@ -312,6 +312,7 @@ bool Recording::enter()
         incoming.clear();
     }
     streamLost = false;
+    signalPlaying = false;
     stopping = false;
     headerRefreshes = 0;
     recorder->setClient(this);
@@ -380,6 +381,7 @@ bool Recording::enter()
     }
     if (engine->options().playSignalWhileRecording)
         engine->startTestSignal();
+    signalPlaying = engine->options().playSignalWhileRecording && engine->isTestSignalActive();
     engine->runClock().restart();
     lastHeaderRefresh = engine->runClock().nsecsElapsed();
     if (MainApp* app = engine->mainApp())
@@ -501,12 +503,13 @@ void Recording::onRecordingLimitReached()
     inputToRestore = restore;
 }
 
-void Recording::abortWithMessage(const char* logText, const QString& message)
+void Recording::abortWithMessage(const QString& logText, const QString& message)
 {
     stopping = true;
     logError(logText);
-    showWarning(message, false);
+    // Stopped first: the box waits for the user, and the take must be whole and stopped by then.
     engine->stopAll(true);
+    showWarning(message, false);
 }
 
 int Recording::appendPending(std::int64_t ns, bool& writeFailed)
@@ -570,15 +573,29 @@ bool Recording::tick()
     bool writeFailed = false;
     const int frames = appendPending(ns, writeFailed);
     if (writeFailed) {
-        abortWithMessage("Recording stopped: the sound could not be written to the temporary file",
+        abortWithMessage(QStringLiteral("Recording stopped: the sound could not be written to the temporary file"),
                          QStringLiteral("Recording stopped because the disk refused the recorded sound (it may be "
                                         "full). Everything recorded before has been kept."));
         return false;
     }
-    if (lost) {
-        abortWithMessage("Recording stopped: the input device is gone",
-                         QStringLiteral("Recording stopped because the input device is no longer available. "
-                                        "Everything recorded before has been kept."));
+    // The test signal plays on an output for as long as the take runs: a stream of it that ended
+    // has lost its device, which stops the take as a lost input does.
+    const bool signalLost = signalPlaying && !engine->isTestSignalActive();
+    if (lost || signalLost) {
+        const DeviceOptionsManager& d = engine->deviceOptions();
+        const QString input = d.inputDeviceName();
+        const QString output = d.rememberedSignalOutName();
+        QString devices;
+        if (lost && signalLost && input != output)
+            devices = QStringLiteral("the input device \"%1\" and the output device \"%2\" are").arg(input, output);
+        else if (lost)
+            devices = QStringLiteral("the input device \"%1\" is").arg(input);
+        else
+            devices = QStringLiteral("the output device \"%1\" is").arg(output);
+        abortWithMessage(QStringLiteral("Recording stopped: %1 gone").arg(devices),
+                         QStringLiteral("Recording stopped because %1 no longer available. "
+                                        "Everything recorded before has been kept.")
+                             .arg(devices));
         return false;
     }
 
@@ -870,10 +887,7 @@ void PlaybackFile::onPlaybackEvent(int code)
         onFadeOutFinished();
         return;
     }
-    if (code == PlayerStopDeviceLost && playing) {
-        logError("Playback stopped: the output device is gone");
-        showWarning(QStringLiteral("Playback stopped because the output device is no longer available."), false);
-    }
+    const bool deviceLost = code == PlayerStopDeviceLost && playing;
     if (playing) {
         int position = 0;
         {
@@ -883,9 +897,18 @@ void PlaybackFile::onPlaybackEvent(int code)
         }
         playing->setCursor(std::min(toFileFrame(position), playing->fileManager()->frameCount()));
     }
-    if (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true)))
+    if (!deviceLost
+        && (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true))))
         return;
     engine->switchState(0);
+    if (deviceLost) {
+        // Stopped first: the box waits for the user, and Stop and Space must meanwhile show
+        // that nothing plays.
+        const QString device = engine->deviceOptions().rememberedOutputName();
+        logError(QStringLiteral("Playback stopped: the output device \"%1\" is gone").arg(device));
+        showWarning(QStringLiteral("Playback stopped because the output device \"%1\" is no longer available.").arg(device),
+                    false);
+    }
 }
 
 void PlaybackFile::restart()

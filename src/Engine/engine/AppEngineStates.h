@@ -174,7 +174,7 @@ private:
     // frame count afterwards. writeFailed: the disk took fewer frames than delivered.
     int appendPending(std::int64_t ns, bool& writeFailed);
     // Stops the recording from the tick after a failure, with a message to the user.
-    void abortWithMessage(const char* logText, const QString& message);
+    void abortWithMessage(const QString& logText, const QString& message);
 
     std::mutex bufferMutex;
     std::vector<uint8_t> incoming;
@@ -189,6 +189,8 @@ private:
     int limitFrameCount = 0;
     int headerRefreshes = 0;
     std::atomic<bool> streamLost{false};
+    // The test signal was playing when the take started.
+    bool signalPlaying = false;
     bool stopping = false;
 };
 

@@ -5,16 +5,25 @@
 #include <samplerate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace ReadAheadPlaybackSourceDetail {
 // Frames read from the source per step.
 constexpr int kChunkFrames = 4096;
 // Good enough to listen to and cheap enough to run beside the views while playing.
 constexpr int kConverterType = SRC_SINC_MEDIUM_QUALITY;
+// Milliseconds each chunk is held back before it is published (tests of a loaded machine).
+std::atomic<int> chunkDelayMs{0};
+}
+
+void ReadAheadPlaybackSource::setChunkDelayForTests(int ms)
+{
+    ReadAheadPlaybackSourceDetail::chunkDelayMs.store(std::max(ms, 0));
 }
 
 void ReadAheadPlaybackSource::ConverterDeleter::operator()(SRC_STATE_tag* state) const
@@ -130,6 +139,8 @@ bool ReadAheadPlaybackSource::readChunk()
         more = source->readForPlayback(scratch.data(), frames * channels, position);
         end = more ? 0 : findDataEnd(from, frames);
     }
+    if (const int delay = ReadAheadPlaybackSourceDetail::chunkDelayMs.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 
     // The frames from tail on are free and stay free: the callback only consumes held frames,
     // and only this thread moves the ring (after a jump). So the copy needs no lock either, and
@@ -147,6 +158,17 @@ bool ReadAheadPlaybackSource::readChunk()
     // The callback asks for a frame past what is held whenever a block finds the ring short, which
     // on a busy machine happens during every read. A chunk that holds the frame asked for is kept:
     // dropping it would leave the reader starting over behind the callback for good.
+    if (wantedFrame != -1 && !more && wantedFrame >= from + frames) {
+        // The data ends before the frame now wanted: the callback ran past the end while the
+        // end was being found. The end is kept, or the callback would be told "more" for ever.
+        ringStart = wantedFrame;
+        ringFrames = 0;
+        ringHead = 0;
+        wantedFrame = -1;
+        endReached = true;
+        dataEnd = end;
+        return true;
+    }
     if (wantedFrame != -1 && (wantedFrame < from || wantedFrame >= from + frames))
         return true; // a jump elsewhere
     wantedFrame = -1;

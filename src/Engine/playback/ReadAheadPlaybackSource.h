@@ -55,6 +55,10 @@ public:
     int sampleRate() override { return source->sampleRate(); }
     bool isValid() override { return source->isValid(); }
 
+    // Test hook: every chunk the readers read is published ms milliseconds late, as on a machine
+    // whose disk or processors are busy. Any thread.
+    static void setChunkDelayForTests(int ms);
+
     // Blocks handed out as silence because the ring did not hold them (for diagnostics).
     int silentBlocks() const { return silentBlockCount.load(); }
     // Whether the next frames frames (or all up to the end of the data) have been read ahead.

@@ -237,6 +237,11 @@ void killServer()
         shm.remove(file);
 }
 
+pid_t serverProcessId()
+{
+    return server() ? server()->processId() : -1;
+}
+
 void shutdown()
 {
     PortAudioSystem::terminate();

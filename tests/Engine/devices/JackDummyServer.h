@@ -25,6 +25,8 @@ public:
     void kill();
 
     const QString& name() const { return serverName; }
+    // The server's process (-1 when none runs), for tests that end it from another process.
+    pid_t processId() const { return pid; }
     const QString& error() const { return failure; }
 
 private:
@@ -46,4 +48,6 @@ bool ensureServer(QString* message);
 void shutdown();
 // Kills the server under running clients (PortAudio stays as it is); ensureServer starts a new one.
 void killServer();
+// The running server's process, -1 when none runs.
+pid_t serverProcessId();
 }

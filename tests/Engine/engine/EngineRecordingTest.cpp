@@ -9,13 +9,16 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/audio/PlayerBase.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -112,6 +115,36 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     EXPECT_EQ(stateIndex(engine), 2) << "a later toggle plays again";
     engine.togglePlayback(false);
     EXPECT_TRUE(engine.isWaiting());
+}
+
+// A loaded machine: the read-ahead's reader falls behind the audio callback for good, each chunk
+// arriving after the callback has passed it. Playback of a second of sound, without fades (as in
+// sessions without a frame duration, or with the fade set to 0 ms), still ends at the end.
+TEST_F(EngineRecording, PlaybackEndsWhileTheReadAheadFallsBehindTheCallback)
+{
+    AppEngine& engine = *rig.engine;
+    engine.options().fadeInOutTimeMs2 = 0;
+    engine.startRecording();
+    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    FileSession* session = engine.currentFileSession();
+    FileManager* files = session->fileManager();
+    ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate; }, 15000));
+    engine.stopAll(true);
+    const int frames = files->frameCount();
+    session->setCursor(0);
+    tickFor(engine, 120);
+
+    struct ChunkDelay
+    {
+        explicit ChunkDelay(int ms) { ReadAheadPlaybackSource::setChunkDelayForTests(ms); }
+        ~ChunkDelay() { ReadAheadPlaybackSource::setChunkDelayForTests(0); }
+    } heldBack(150); // a chunk of 4096 frames lasts 85 ms
+    engine.togglePlayback(false);
+    ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
+    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 45000)) << "playback did not end";
+    ASSERT_FALSE(rig.app->endCodes.empty());
+    EXPECT_EQ(rig.app->endCodes.back(), 0);
+    EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
 }
 
 TEST_F(EngineRecording, RecordingStatusListenersHearStartAndStop)
@@ -235,32 +268,100 @@ void removeScenarioFolder(const QString& name)
     std::_Exit(failure.empty() ? 0 : 1);
 }
 
+// The device goes away while the engine plays, records, or records with the test signal playing
+// on the same server.
+struct DeviceLossCase
+{
+    const char* what;
+    bool record;
+    bool testSignal;
+    const char* device;
+};
+
+// The case a child runs, chosen by the parent (death-test children run the test's statement).
+const DeviceLossCase* lossCase = nullptr;
+
 std::string deviceLossScenario()
 {
+    const DeviceLossCase& c = *lossCase;
     DeviceTestSupport::WarningCounter warnings;
     EngineRig rig;
-    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("loss")));
+    const QString device = QString::fromUtf8(c.device);
+    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("loss")), false, device);
     if (!failure.empty())
         return failure;
     AppEngine& engine = *rig.engine;
-    engine.startRecording();
-    if (stateIndex(engine) != 1)
-        return "recording did not start";
-    FileSession* session = engine.currentFileSession();
-    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
-        return "nothing was recorded";
-    JackTestEnvironment::killServer();
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 5000))
-        return "the recording did not stop when its device went away";
-    if (warnings.texts.isEmpty())
-        return "the user was not told";
+    // The test signal plays at the server's rate, the only one it runs.
+    engine.deviceOptions().setWaveGeneratorSamplingRate(kRate);
+    engine.options().playSignalWhileRecording = c.testSignal;
+    engine.options().fadeInOutTimeMs2 = 0;
+    FileSession* session = nullptr;
+    if (c.record) {
+        engine.startRecording();
+        if (stateIndex(engine) != 1)
+            return "recording did not start";
+        session = engine.currentFileSession();
+        if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
+            return "nothing was recorded";
+        if (c.testSignal && !engine.implementation()->isTestSignalActive())
+            return "the test signal does not play";
+    } else {
+        engine.startRecording();
+        session = engine.currentFileSession();
+        if (!session || !tickUntil(engine, [&] { return session->fileManager()->frameCount() >= 3 * kRate; }, 20000))
+            return "nothing was recorded to play";
+        engine.stopAll(true);
+        session->setCursor(0);
+        engine.togglePlayback(false);
+        if (stateIndex(engine) != 2)
+            return "playback did not start";
+        if (!tickUntil(engine, [&] { return session->cursor() >= kRate / 5; }, 10000))
+            return "playback did not get going";
+    }
     FileManager* files = session->fileManager();
-    const int frames = files->frameCount();
-    if (frames < kRate / 4)
-        return "too little was recorded before the loss: " + std::to_string(frames);
-    const sf_count_t onDisk = framesOnDisk(files->recordEntry().path);
-    if (onDisk != frames)
-        return "frames in the file " + std::to_string(onDisk) + ", recorded " + std::to_string(frames);
+    const int framesBefore = files->frameCount();
+    warnings.texts.clear();
+    JackTestEnvironment::killServer();
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 1000))
+        return "the engine did not stop within a second of the loss";
+    const qint64 stoppedAfter = sinceLoss.elapsed();
+    // Nothing more follows: the loss is told once.
+    tickFor(engine, 500);
+    if (warnings.texts.size() != 1)
+        return "the user was told " + std::to_string(warnings.texts.size()) + " times: "
+            + warnings.texts.join(QStringLiteral(" | ")).toStdString();
+    if (!warnings.texts.first().contains(QStringLiteral("\"%1\"").arg(device)))
+        return "the message does not name the device: " + warnings.texts.first().toStdString();
+    if (c.record) {
+        const int frames = files->frameCount();
+        if (frames < framesBefore)
+            return "frames recorded before the loss are missing: " + std::to_string(frames) + " of "
+                + std::to_string(framesBefore);
+        const sf_count_t onDisk = framesOnDisk(files->recordEntry().path);
+        if (onDisk != frames)
+            return "frames in the file " + std::to_string(onDisk) + ", recorded " + std::to_string(frames);
+    } else {
+        if (rig.app->endCodes.empty() || rig.app->endCodes.back() != PlayerStopDeviceLost)
+            return "playback did not end as a lost device";
+        if (session->cursor() >= files->frameCount() - kRate / 2)
+            return "playback reached the end although its device went away";
+    }
+    // Usable after the loss: playing again neither hangs nor claims to play for long.
+    session->setCursor(0);
+    tickFor(engine, 120);
+    engine.togglePlayback(false);
+    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 3000))
+        return "playing again without the device did not end";
+    // The end of the program: the engine's shutdown ends soon.
+    QElapsedTimer closing;
+    closing.start();
+    engine.startShutdown();
+    engine.shutdown();
+    if (closing.elapsed() > 5000)
+        return "the engine's shutdown took " + std::to_string(closing.elapsed()) + " ms";
+    std::fprintf(stderr, "%s: stopped %lld ms after the loss\n", c.what, static_cast<long long>(stoppedAfter));
     return {};
 }
 
@@ -293,39 +394,6 @@ std::string fullDiskScenario()
     const sf_count_t onDisk = framesOnDisk(files->recordEntry().path);
     if (onDisk != frames)
         return "frames in the file " + std::to_string(onDisk) + ", recorded " + std::to_string(frames);
-    return {};
-}
-
-std::string playbackLossScenario()
-{
-    DeviceTestSupport::WarningCounter warnings;
-    EngineRig rig;
-    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("playbackLoss")));
-    if (!failure.empty())
-        return failure;
-    AppEngine& engine = *rig.engine;
-    engine.startRecording();
-    if (stateIndex(engine) != 1)
-        return "recording did not start";
-    FileSession* session = engine.currentFileSession();
-    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= 3 * kRate; }, 20000))
-        return "nothing was recorded";
-    engine.stopAll(true);
-    session->setCursor(0);
-    engine.togglePlayback(false);
-    if (stateIndex(engine) != 2)
-        return "playback did not start";
-    if (!tickUntil(engine, [&] { return session->cursor() >= kRate / 5; }, 10000))
-        return "playback did not get going";
-    JackTestEnvironment::killServer();
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 10000))
-        return "playback went on without its device; cursor at " + std::to_string(session->cursor());
-    if (warnings.texts.isEmpty())
-        return "the user was not told";
-    if (rig.app->endCodes.empty() || rig.app->endCodes.back() != PlayerStopDeviceLost)
-        return "playback did not end as a lost device";
-    if (session->cursor() >= session->fileManager()->frameCount() - kRate / 2)
-        return "playback reached the end although its device went away";
     return {};
 }
 
@@ -364,20 +432,21 @@ void runInChild(std::string (*scenario)())
     finishChild(scenario());
 }
 
-TEST(EngineRecordingFaults, DeviceLossStopsTheRecordingWithAMessageAndKeepsEveryFrame)
+TEST(EngineRecordingFaults, ALostDeviceStopsAtOnceWithOneMessageKeepsEveryFrameAndTheEngineEnds)
 {
+    static const DeviceLossCase cases[] = {
+        {"playback", false, false, "JACK Audio Connection Kit: system"},
+        {"recording", true, false, "JACK Audio Connection Kit: system"},
+        {"recording with the test signal", true, true, "JACK Audio Connection Kit: system"},
+    };
     sharedFolder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
-    removeScenarioFolder(QStringLiteral("loss"));
-}
-
-TEST(EngineRecordingFaults, DeviceLossStopsPlaybackWithAMessage)
-{
-    sharedFolder();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&playbackLossScenario), ::testing::ExitedWithCode(0), "");
-    removeScenarioFolder(QStringLiteral("playbackLoss"));
+    for (const DeviceLossCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        lossCase = &c;
+        EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
+        removeScenarioFolder(QStringLiteral("loss"));
+    }
 }
 
 TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWasWritten)

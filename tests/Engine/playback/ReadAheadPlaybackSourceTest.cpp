@@ -199,6 +199,50 @@ TEST(ReadAheadPlaybackSource, AReaderSlowerThanOneBlockStillDeliversTheSound)
     EXPECT_GT(withSound, 150);
 }
 
+// The reader falls behind the callback for good (a slow disk, or every chunk held back as on a
+// loaded machine): the chunk that finds the end arrives after the callback has moved past it. The
+// end is still reported, soon after the callback reached it, with or without a rate conversion.
+TEST(ReadAheadPlaybackSource, AReaderBehindTheCallbackStillReportsTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        int readDelayMs;  // each read of the source
+        int chunkDelayMs; // each chunk, after its reads
+        int sourceRate;
+    };
+    constexpr int kOutputRate = 48000;
+    constexpr int kBlock = 512;
+    const Case cases[] = {
+        {"a source taking 60 ms per read", 60, 0, kOutputRate},
+        {"every chunk held back past the callback", 0, 150, kOutputRate},
+        {"held back while converting 44.1 kHz", 0, 150, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GatedRamp source(c.sourceRate); // one second
+        source.readDelayMs = c.readDelayMs;
+        ReadAheadPlaybackSource::setChunkDelayForTests(c.chunkDelayMs);
+        ReadAheadPlaybackSource readAhead(&source);
+        readAhead.start(0, kChannels, 2 * kOutputRate, c.sourceRate, kOutputRate);
+        std::vector<float> block(kBlock * kChannels);
+        int position = 0;
+        bool more = true;
+        // The callback's pace: a block every 512 / 48000 s, whether the reader keeps up or not.
+        const auto begin = std::chrono::steady_clock::now();
+        for (int blocks = 1; more && position < 6 * kOutputRate; ++blocks) {
+            more = readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000LL * blocks * kBlock / kOutputRate));
+        }
+        ReadAheadPlaybackSource::setChunkDelayForTests(0);
+        readAhead.stop();
+        EXPECT_FALSE(more) << "the callback was told that more follows " << (position - kOutputRate) / kOutputRate
+                           << " s past the end";
+        EXPECT_GT(readAhead.silentBlocks(), 0) << "the reader never fell behind: the case shows nothing";
+        EXPECT_GE(position, kOutputRate);
+    }
+}
+
 // A sine of known frequency at the source's rate, both channels alike, zeros past the end.
 class SineSource : public PlaybackDataSource
 {

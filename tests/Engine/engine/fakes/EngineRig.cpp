@@ -12,7 +12,7 @@
 
 namespace EngineFakes {
 
-namespace {
+namespace EngineRigDetail {
 const QString kJackDevice = QStringLiteral("JACK Audio Connection Kit: system");
 }
 
@@ -23,8 +23,9 @@ EngineRig::~EngineRig()
     db.reset();
 }
 
-std::string EngineRig::start(const QString& folder, bool heldBackDevices)
+std::string EngineRig::start(const QString& folder, bool heldBackDevices, const QString& device)
 {
+    const QString chosen = device.isEmpty() ? EngineRigDetail::kJackDevice : device;
     DeviceTestSupport::ensureStringTable();
     QString message;
     if (!JackTestEnvironment::ensureServer(&message))
@@ -41,13 +42,15 @@ std::string EngineRig::start(const QString& folder, bool heldBackDevices)
     DeviceOptionsManager& d = engine->deviceOptions();
     d.setRecordingTempFolder(QDir(folder).filePath(QStringLiteral("temp/")).toStdWString());
     d.enumerateDevices(true);
-    if (!d.selectInputDeviceByName(kJackDevice))
-        return "the JACK input is not listed";
+    if (!d.selectInputDeviceByName(chosen))
+        return "the input " + chosen.toStdString() + " is not listed";
     for (size_t i = 0; i < d.outputDevices().size(); ++i)
-        if (d.outputDevices()[i]->name == kJackDevice)
+        if (d.outputDevices()[i]->name == chosen) {
             d.selectOutputDevice(static_cast<int>(i));
-    if (!d.outputDevice() || d.outputDevice()->name != kJackDevice)
-        return "the JACK output is not listed";
+            d.selectSignalOutDevice(static_cast<int>(i));
+        }
+    if (!d.outputDevice() || d.outputDevice()->name != chosen)
+        return "the output " + chosen.toStdString() + " is not listed";
     d.setInputSamplingRate(48000);
     d.setInputChannelFormat(ChannelFormat::Mono);
     d.setInputBitDepthType(BitDepthType::Int16);

@@ -23,8 +23,9 @@ struct EngineRig
 
     // An empty text when the engine is ready, else what went wrong. folder: database and
     // temporary recordings. With heldBackDevices the engine starts as the program does: its
-    // device set-up held back (no players, recorder or MIDI yet).
-    std::string start(const QString& folder, bool heldBackDevices = false);
+    // device set-up held back (no players, recorder or MIDI yet). device: the input and output
+    // used, by name (the server's own ports through PortAudio's JACK host by default).
+    std::string start(const QString& folder, bool heldBackDevices = false, const QString& device = QString());
 
     std::unique_ptr<MarkerDB> db;
     std::unique_ptr<AppEngine> engine;
