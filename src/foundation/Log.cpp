@@ -167,6 +167,7 @@ void Logger::releaseLock()
 
 void Logger::write(int level, const std::wstring& text)
 {
+    LogErrorCapture::note(level, text);
     const int threshold = this->level();
     if (level > threshold)
         return;
@@ -193,6 +194,27 @@ void Logger::writeLocked(const std::wstring& line)
     const std::string bytes = LogDetail::utf16leBytes(line);
     // One write per line: the file gets whole lines, and nothing waits in a buffer.
     IO::writeAllBytes(m_fd, bytes.data(), bytes.size());
+}
+
+namespace LogDetail
+{
+thread_local LogErrorCapture* innermostCapture = nullptr;
+}
+
+LogErrorCapture::LogErrorCapture() : outer(LogDetail::innermostCapture)
+{
+    LogDetail::innermostCapture = this;
+}
+
+LogErrorCapture::~LogErrorCapture()
+{
+    LogDetail::innermostCapture = outer;
+}
+
+void LogErrorCapture::note(int level, const std::wstring& text)
+{
+    if (level == LogError && LogDetail::innermostCapture)
+        LogDetail::innermostCapture->lines.push_back(text);
 }
 
 void Logger::writeText(int level, const wchar_t* text)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QString;
 class QLockFile;
@@ -71,6 +72,26 @@ private:
     int m_fd = -1;
     std::unique_ptr<QLockFile> m_lock;
     mutable std::mutex m_mutex;
+};
+
+// Collects the texts of the error lines that this thread logs while it lives, even those the
+// log's level leaves out, so that an operation that failed can tell the user the reason it
+// logged. Captures nest: the innermost one collects. Lives on one thread's stack.
+class LogErrorCapture
+{
+public:
+    LogErrorCapture();
+    ~LogErrorCapture();
+    LogErrorCapture(const LogErrorCapture&) = delete;
+    LogErrorCapture& operator=(const LogErrorCapture&) = delete;
+
+    const std::vector<std::wstring>& errors() const { return lines; }
+    // Called by the logger.
+    static void note(int level, const std::wstring& text);
+
+private:
+    LogErrorCapture* outer = nullptr;
+    std::vector<std::wstring> lines;
 };
 
 // Level 1.

@@ -46,8 +46,9 @@ ImportResult importInto(const std::wstring& path, SettingsSchemaManager& list, c
 
     ImportResult result;
     Profile imported(false);
+    // An empty file holds no profile: it is as unusable as a broken one and is reported so.
     if (!imported.loadFromFile(path))
-        return result;
+        throw IOException(L"The file is empty and holds no profile.");
     result.read = true;
 
     SettingsSchema schema(imported);

@@ -28,7 +28,7 @@ bool exportCurrent(const SettingsSchemaManager& list, const std::wstring& path);
 
 struct ImportResult
 {
-    // Whether the file held a profile (false for an empty file).
+    // Whether the file held a profile (an empty file throws, as a broken one does).
     bool read = false;
     // Whether it was added; false when the list had a profile with its tag, which is now current.
     bool added = false;
@@ -38,8 +38,8 @@ struct ImportResult
 
 // Reads an exchange file into list: a profile with the same non-empty tag is selected and
 // nothing is added; otherwise the profile is stored read-only under its file name (unnamedName
-// when it has none), made unique, and becomes current. Throws NMException (a missing, unreadable
-// or too large file, malformed XML, a newer release) or another std::exception; the list is
+// when it has none), made unique, and becomes current. Throws NMException (a missing, unreadable,
+// empty or too large file, malformed XML, a newer release) or another std::exception; the list is
 // unchanged then.
 ImportResult importInto(const std::wstring& path, SettingsSchemaManager& list, const std::wstring& unnamedName);
 } // namespace ProfileExchange

@@ -284,6 +284,13 @@ void EggHistoryView::drawLines()
     sink.release();
 }
 
+QString EggHistoryView::missingEggText(bool monoRecording)
+{
+    if (monoRecording)
+        return tr("EGG needs a stereo recording with the EGG on the right channel; this recording is mono.");
+    return uiString(215);
+}
+
 void EggHistoryView::paintGL()
 {
     if (!initialised) {
@@ -292,7 +299,7 @@ void EggHistoryView::paintGL()
         initialiseGL(guardedHost->parentWindow->programCache);
     }
     if (viewSession && viewSession->lacksEggChannel()) {
-        addText(2, QPoint(0, 0), uiString(215), true);
+        addText(2, QPoint(0, 0), missingEggText(viewSession->isMonoRecording()), true);
         return;
     }
     SpectrogramColumnStore* store = viewSession ? viewSession->eggHistoryStore() : nullptr;

@@ -60,6 +60,10 @@ public:
 
     bool backgroundColor(uint32_t& colour) const override;
     void paintGL() override;
+    // What the pane shows instead of EGG content for a recording without an EGG channel: which
+    // channel display to choose, or, for a mono recording, which no channel display helps, that
+    // EGG needs a stereo recording.
+    static QString missingEggText(bool monoRecording);
     void resized(int width, int height) override;
     void customUIChanged() override;
     void eggHistoryRangeComputed(const FrameRange& samples) override;

@@ -153,6 +153,9 @@ public:
     ~FreqViewTimeScale() override;
 
     int contextMenuKind() const override { return ContextMenuSpectrogramTimeScale; }
+    // The scale starts left of the spectrogram by its start margin: presses handed to the view
+    // are moved into the view's coordinates.
+    bool hasStartMarginOffset() const override { return true; }
     bool paintBitmap() override;
     // Takes the painted range and the hover line from the view when they changed; true then.
     bool followView();

@@ -86,10 +86,12 @@ public:
 
     // The EGG history: the column store of its spectrogram model and its model input (null
     // without an EGG history), whether the recording lacks an EGG channel (its channels are
-    // shown as mono or stereo sound), and the recording's length in frames.
+    // shown as mono or stereo sound), whether it has one channel only (no channel display can
+    // give it an EGG channel), and the recording's length in frames.
     virtual SpectrogramColumnStore* eggHistoryStore() = 0;
     virtual FreqViewModelInput* eggHistoryInput() = 0;
     virtual bool lacksEggChannel() const = 0;
+    virtual bool isMonoRecording() const = 0;
     virtual int soundFrames() const = 0;
 
     // The pitch cache's vibrato track (null without one), the vibrato cycle under the hover

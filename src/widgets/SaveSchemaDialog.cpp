@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace SaveSchemaDetail {
@@ -228,20 +230,34 @@ void SaveSchemaDialog::tryToSave()
 void SaveSchemaDialog::OnBnClickedSaveCopy() { saveAction = 2; }
 void SaveSchemaDialog::OnBnClickedRename() { saveAction = 1; }
 
+QString SaveSchemaDialog::profileFolder()
+{
+    const QString last = StoredSettings::SaveSchemaDialogLastFolder.read();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void SaveSchemaDialog::rememberProfileFolder(const QString& file)
+{
+    StoredSettings::SaveSchemaDialogLastFolder.write(QFileInfo(file).absolutePath());
+}
+
 void SaveSchemaDialog::OnBnClickedExportToFile()
 {
     if (!profileToExport_)
         return;
-    const QString lastDir = StoredSettings::SaveSchemaDialogLastFolder.read();
     const QString name = schemaName();
-    const QString proposal = lastDir.isEmpty() ? name : IO::withTrailingSeparator(lastDir) + name;
+    const QString proposal = IO::withTrailingSeparator(profileFolder()) + name;
     const QString path = prompter().getSaveFileName(this, tr("Export File"), proposal, profileFileFilter());
     if (path.isEmpty())
         return;
 
     profileToExport_->description = description().toStdWString();
     profileToExport_->category = category().toStdWString();
-    StoredSettings::SaveSchemaDialogLastFolder.write(QFileInfo(path).absolutePath());
 
     try {
         const std::wstring typedName = name.toStdWString();
@@ -251,6 +267,7 @@ void SaveSchemaDialog::OnBnClickedExportToFile()
         return;
     }
 
+    rememberProfileFolder(path);
     if (Options::BrisantoGraphOptions::current().showExportedFilesInExplorer)
         IO::showInExplorer(path);
     const QString message = tr("The profile was written to the file\n\"%1\".").arg(path);

@@ -57,6 +57,12 @@ public:
     bool setAsDefaultVowelChartProfile() const;
     void setDialogTitle(bool createNew);
     static QString profileFileFilter();
+    // Where the profile file dialogs start: the folder of the last profile file exported or
+    // imported while it exists, else the user's documents folder, else the home folder; never
+    // the folder the program was started in.
+    static QString profileFolder();
+    // Keeps the folder of a profile file just exported or imported for the next dialog.
+    static void rememberProfileFolder(const QString& file);
 
     // Repeats the state part of construction (actions, focus, check-box visibility, title bar).
     virtual void reinitialize();

@@ -1,6 +1,8 @@
 #pragma once
 // A key-sequence field for shortcuts: Enter after the typed keys ends the recording instead of
-// becoming one more key of a chord. Enter as the first key is recorded like any other key.
+// becoming one more key of a chord, and Escape ends it with the shortcut as it was before. Enter
+// or Escape alone end the editing and assign nothing: a bare Enter or Escape is never meant as a
+// command's key.
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -16,15 +18,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool escape = event->key() == Qt::Key_Escape;
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        if (enter && modifiers == Qt::NoModifier && typing) {
+        if ((enter || escape) && modifiers == Qt::NoModifier) {
+            // Escape drops what was typed so far; Enter keeps it.
+            const QKeySequence kept = typing && escape ? before : keySequence();
             typing = false;
-            // Setting the same keys again ends the recording without a change signal.
-            setKeySequence(keySequence());
+            // Setting the keys ends a recording; the same keys again send no change signal.
+            setKeySequence(kept);
             event->accept();
             emit editingFinished();
             return;
         }
+        if (!typing)
+            before = keySequence();
         QKeySequenceEdit::keyPressEvent(event);
         typing = true;
     }
@@ -42,4 +49,5 @@ protected:
 
 private:
     bool typing = false;
+    QKeySequence before;
 };

@@ -262,6 +262,15 @@ TEST(EggHistoryHintTest, PlainStereoShowsTheChannelDisplayHintInsteadOfEggConten
     }
     EXPECT_EQ(layer[0].pane, history);
     EXPECT_EQ(layer[1].pane, shortTerm);
+
+    // A mono recording gets no channel display with EGG: the history says what it needs instead.
+    layer.clear();
+    session.mono = true;
+    history->paintGL();
+    ASSERT_EQ(layer.size(), 1u);
+    EXPECT_EQ(layer[0].text, EggHistoryView::missingEggText(true));
+    EXPECT_TRUE(layer[0].text.contains(QStringLiteral("stereo recording with the EGG on the right channel")));
+    EXPECT_FALSE(layer[0].text.contains(QStringLiteral("L:Audio R:EGG")));
     history->wavegram.releaseGL();
 }
 

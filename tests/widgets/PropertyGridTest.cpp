@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QKeySequenceEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -311,8 +312,8 @@ TEST(PropertyGrid, EditorsWriteTheirValuesThroughTheManager)
     EXPECT_EQ(f.client.notices.size(), before);
 }
 
-// Enter after a typed key ends the recording: it is no second key of the shortcut. Enter as the
-// first key is a shortcut of its own.
+// Enter after a typed key ends the recording: it is no second key of the shortcut. Enter or
+// Escape alone end the editing and assign nothing; Escape after typed keys drops them.
 TEST(PropertyGrid, EnterEndsAShortcutInsteadOfJoiningIt)
 {
     FilledGrid f;
@@ -332,9 +333,23 @@ TEST(PropertyGrid, EnterEndsAShortcutInsteadOfJoiningIt)
         QTest::keyClick(editor, Qt::Key_F8);
         EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F8));
     }
-    std::unique_ptr<QWidget> widget(f.grid.factory()->createEditor(manager, keys, &host));
-    auto* editor = qobject_cast<QKeySequenceEdit*>(widget.get());
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_Return));
+    for (const Qt::Key alone : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(alone).toString().toStdString());
+        keys->setValue(QVariant::fromValue(QKeySequence(Qt::Key_F9)));
+        std::unique_ptr<QWidget> widget(f.grid.factory()->createEditor(manager, keys, &host));
+        auto* editor = qobject_cast<QKeySequenceEdit*>(widget.get());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F9));
+        QSignalSpy finished(editor, &QKeySequenceEdit::editingFinished);
+        QTest::keyClick(editor, alone);
+        EXPECT_EQ(finished.count(), 1) << "the key ends the editing";
+        EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(keys->value().value<QKeySequence>(), QKeySequence(Qt::Key_F9));
+        // Typed keys dropped with Escape leave the shortcut as it was.
+        QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(editor->keySequence(), QKeySequence(QStringLiteral("Ctrl+K")));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(editor->keySequence(), QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(keys->value().value<QKeySequence>(), QKeySequence(Qt::Key_F9));
+    }
 }

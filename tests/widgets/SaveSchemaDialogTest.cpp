@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -129,6 +131,8 @@ TEST(SaveSchemaDialog, ExportWritesTheTypedNameAndRemembersTheFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings().remove(QStringLiteral("SaveSchemaDialog-lastDir"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
     Options::BrisantoGraphOptions::current().showExportedFilesInExplorer = false;
     FakePrompter fake;
     PrompterScope scope(&fake);
@@ -142,7 +146,8 @@ TEST(SaveSchemaDialog, ExportWritesTheTypedNameAndRemembersTheFolder)
     fake.answer = dir.filePath(QStringLiteral("exported.qmwp"));
     dialog.form().m_exportToFileButton->click();
     ASSERT_EQ(fake.proposals.size(), 1);
-    EXPECT_EQ(fake.proposals[0], QStringLiteral("Typed Name")) << "first export proposes the bare name";
+    // The first export starts in the user's documents, never in the folder the program runs in.
+    EXPECT_EQ(fake.proposals[0], documents + QStringLiteral("/Typed Name"));
     EXPECT_EQ(fake.filters[0], QStringLiteral("Quorindel Settings (*.qmwp);;All Files (*.*)"));
     EXPECT_EQ(fake.infos.size(), 1);
     EXPECT_EQ(profile.description, L"new description");

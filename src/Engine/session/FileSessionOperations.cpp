@@ -7,6 +7,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
+#include "foundation/FrameNumberFormatter.h"
 #include "options/SliderData.h"
 
 #include <mutex>
@@ -113,6 +114,9 @@ void GetFileMarkers::apply(FileSession& session)
         info.fullPath = session.fileManager()->path();
         info.secondsPerFrame = session.frameDuration();
         info.frameCount = session.fileManager()->frameCount();
+        // The type the session's own times use, which the database's files get from their length
+        // too: a marker reads the same whether its file is open or not.
+        info.timeFormat = session.timeFormat().typeIndex();
         target.fileInfoMap[id] = info;
     }
     target.appendFromList(session.fileMarkers(), id);

@@ -44,16 +44,23 @@
 #include "widgets/Prompter.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -868,10 +875,39 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
 }
 
+bool MainWindow::keyBelongsToFocusedWindow(const QKeyEvent* key, QWidget* focused) const
+{
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QWidget* window = focused ? focused->window() : QApplication::activeWindow();
+    // Escape closes the dialog that has the keyboard; a tool window would otherwise let it
+    // through to this window's shortcuts (Reset selection) and leave the dialog open.
+    if (key->key() == Qt::Key_Escape && plain && window && window != this && qobject_cast<QDialog*>(window))
+        return true;
+    if (key->key() != Qt::Key_Space || !focused || focused == this || focused->focusPolicy() == Qt::NoFocus)
+        return false;
+    // Space is typed into a text field wherever it is.
+    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+        qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused) ||
+        qobject_cast<QKeySequenceEdit*>(focused))
+        return true;
+    // In a dialog it presses the focused button, opens the focused box or ticks the item; in this
+    // window (toolbars, docks) it plays, whichever control was used last.
+    return window != this &&
+           (qobject_cast<QAbstractButton*>(focused) || qobject_cast<QComboBox*>(focused) ||
+            qobject_cast<QAbstractItemView*>(focused));
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
+        // The drawing window is no widget: a click into it would pass a dropped-down list or a
+        // menu by, which closes on a click outside it.
+        if (QWidget* popup = QApplication::activePopupWidget();
+            popup && watched->isWindowType() && watched == static_cast<QObject*>(glWindow())) {
+            popup->close();
+            return true;
+        }
         // Any click ends the tip that a profile was applied.
         if (m_toolBarBuilder && m_toolBarBuilder->profileTipShown())
             QTimer::singleShot(0, m_toolBarBuilder.get(), &WindowToolBars::OnProfileAppliedTimeout);
@@ -900,11 +936,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
-        // Space acts on the focused button, combo box or tree rather than on a shortcut.
         QWidget* focused = QApplication::focusWidget();
-        if (focused && focused != this && focused->focusPolicy() != Qt::NoFocus && key->key() == Qt::Key_Space &&
-            (qobject_cast<QAbstractButton*>(focused) || qobject_cast<QComboBox*>(focused) ||
-             qobject_cast<QTreeWidget*>(focused))) {
+        if (keyBelongsToFocusedWindow(key, focused)) {
             event->accept();
             return true;
         }

@@ -411,6 +411,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether a key goes to the focused control rather than to a shortcut of this window:
+    // Escape to the dialog that has the keyboard, Space to a text field, or to a control of a
+    // dialog. Space on this window's own boxes and lists plays.
+    bool keyBelongsToFocusedWindow(const QKeyEvent* key, QWidget* focused) const;
 
 private:
     // After a profile dialog: the toolbar's profile selector shows its header row with fresh rows.

@@ -345,6 +345,8 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             profileCombo = combo;
             toolbar->addWidget(combo);
             connect(combo, &QComboBox::activated, this, &WindowToolBars::OnSelectProfile);
+            // After the choice the keys are the document's again (Space plays, not reopens).
+            connect(combo, &QComboBox::activated, this, [this] { m_window->setFocus(); }, Qt::QueuedConnection);
             OnUpdateSelectProfile();
         } else if (item == command(L"ID_CHANNEL_DISPLAY")) {
             auto* combo = new FontStyleComboBox(toolbar);
@@ -358,6 +360,7 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             m_controls->refillChannelDisplay();
             toolbar->addWidget(combo);
             connect(combo, &QComboBox::activated, m_controls, &ToolbarControls::onChangeChannelDisplay);
+            connect(combo, &QComboBox::activated, this, [this] { m_window->setFocus(); }, Qt::QueuedConnection);
         } else if (item == command(L"IDC_INPUTVOLUME")) {
             auto* slider = new LevelMeterSlider(m_window);
             m_controls->inputVolumeSlider = slider;

@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace ProfileManagerDetail
@@ -558,10 +557,9 @@ void ProfileManagerDlg::OnBnClickedExporttofile()
 {
     if (!manager.currentSchema)
         return;
-    // The user's documents, not the working folder the program was started in.
-    const QString proposal =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QString::fromStdWString(manager.currentName) + QStringLiteral(".qmwp"));
+    // The last profile folder or the user's documents, not the folder the program was started in.
+    const QString proposal = QDir(SaveSchemaDialog::profileFolder())
+                                 .filePath(QString::fromStdWString(manager.currentName) + QStringLiteral(".qmwp"));
     const QString path =
         prompter().getSaveFileName(this, tr("Export File"), proposal, SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())
@@ -575,6 +573,7 @@ void ProfileManagerDlg::OnBnClickedExporttofile()
         prompter().warning(this, tr("Error"), QString::fromLocal8Bit(error.what()));
         return;
     }
+    SaveSchemaDialog::rememberProfileFolder(path);
     if (m_host.showExportedFilesInExplorer())
         m_host.showInExplorer(path);
     const QString message = tr("The profile \"%1\" was written to the file\n\"%2\".")
@@ -585,12 +584,14 @@ void ProfileManagerDlg::OnBnClickedExporttofile()
 
 void ProfileManagerDlg::OnBnClickedImportfromfile()
 {
-    const QString path =
-        prompter().getOpenFileName(this, tr("Import File"), QString(), SaveSchemaDialog::profileFileFilter());
+    const QString path = prompter().getOpenFileName(this, tr("Import File"), SaveSchemaDialog::profileFolder(),
+                                                    SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())
         return;
-    if (importProfile(path, manager, true))
+    if (importProfile(path, manager, true)) {
+        SaveSchemaDialog::rememberProfileFolder(path);
         fillSchemaCombo(true);
+    }
 }
 
 bool ProfileManagerDlg::importProfile(const QString& path, SettingsSchemaManager& list, bool showMessage)

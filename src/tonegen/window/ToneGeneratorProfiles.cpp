@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -550,7 +549,9 @@ void ToneGeneratorProfiles::onExportClicked()
     if (names.empty())
         return;
     QSettings settings;
-    const QString folder = StoredSettings::ToneGeneratorProfileFolder.read(settings);
+    QString folder = StoredSettings::ToneGeneratorProfileFolder.read(settings);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = SaveSchemaDialog::profileFolder();
     const QString path =
         prompter().getSaveFileName(this, tr("Export File"), folder, SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())
@@ -573,7 +574,7 @@ void ToneGeneratorProfiles::onImportClicked()
     QSettings settings;
     QString folder = StoredSettings::ToneGeneratorProfileFolder.read(settings);
     if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = SaveSchemaDialog::profileFolder();
     const QString path =
         prompter().getOpenFileName(this, tr("Import File"), folder, SaveSchemaDialog::profileFileFilter());
     if (path.isEmpty())

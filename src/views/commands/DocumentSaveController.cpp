@@ -3,6 +3,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
+#include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"
 #include "machine/SystemInfoLog.h"
 #include "views/commands/DocumentDialogs.h"
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace DocumentSaveState {
 
@@ -29,6 +32,13 @@ QString proposedFolder()
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
+}
+
+// The suffix a save filter writes, by its index; empty for none.
+QString suffixOfFilter(int index)
+{
+    static const char* const suffixes[] = {"wav", "flac", "mp3", "ogg"};
+    return index >= 0 && index < int(std::size(suffixes)) ? QString(QLatin1String(suffixes[index])) : QString();
 }
 
 // Index of the save filter that a suffix selects; -1 for none.
@@ -187,6 +197,17 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
             if (answer.isEmpty())
                 return false;
             path = IO::absoluteNativePath(answer);
+            // A name without a type's ending gets the ending of the type chosen in the dialog, as
+            // every file dialog does; a file of that name is then replaced only when confirmed.
+            if (!savableSuffixes().contains(QFileInfo(path).suffix(), Qt::CaseSensitive)) {
+                const QString suffix = DocumentSaveState::suffixOfFilter(int(filters.indexOf(selected)));
+                path += QLatin1Char('.') + (suffix.isEmpty() ? QStringLiteral("wav") : suffix);
+                if (QFileInfo::exists(path)
+                    && !prompter().question(parent, tr("Save As"),
+                                            tr("%1 already exists.\nDo you want to replace it?")
+                                                .arg(IO::fileNameOf(path))))
+                    continue;
+            }
             const QFileInfo chosen(path);
             const bool readOnly = chosen.exists() && !chosen.isWritable();
             const bool inInstallation = !installation.isEmpty() && IO::isInsideFolder(installation, path);
@@ -205,6 +226,8 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
         progress = dialogs->beginSaveProgress(parent, newName, IO::fileNameOf(path));
     QCoreApplication::processEvents();
     bool written = false;
+    // The save logs why it failed; the user is told the same.
+    LogErrorCapture reasons;
     {
         WaitCursorGuard busy;
         written = document.saveFile(path, progress ? progress->listener() : nullptr);
@@ -225,7 +248,10 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
         return false;
     if (progress)
         progress->close();
-    prompter().warning(parent, tr("Save Error"), tr("There was an error saving the file: %1").arg(path));
+    QString message = tr("There was an error saving the file: %1").arg(path);
+    for (const std::wstring& reason : reasons.errors())
+        message += QLatin1Char('\n') + QString::fromStdWString(reason);
+    prompter().warning(parent, tr("Save Error"), message);
     // The recording is not on disk: a close that asked for this save must not go on.
     return false;
 }

@@ -403,6 +403,12 @@ bool FileSessionViewAdapter::lacksEggChannel() const
     return format != ChannelFormat::AudioLeftEggRight && format != ChannelFormat::AudioRightEggLeft;
 }
 
+bool FileSessionViewAdapter::isMonoRecording() const
+{
+    FileManager* files = session->fileManager();
+    return files && files->channelCount() == 1;
+}
+
 LinLogConverter& FileSessionViewAdapter::linLogConverter(int index)
 {
     return session->linLogConverter(index & 1);

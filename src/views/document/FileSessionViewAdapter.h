@@ -81,6 +81,7 @@ public:
     SpectrogramColumnStore* eggHistoryStore() override;
     FreqViewModelInput* eggHistoryInput() override;
     bool lacksEggChannel() const override;
+    bool isMonoRecording() const override;
     const VibratoTrack* vibratoTrack() override;
     FrameRange currentVibratoCycle() const override;
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;

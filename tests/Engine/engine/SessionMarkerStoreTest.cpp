@@ -9,6 +9,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerDB.h"
+#include "Engine/database/MarkerTimeText.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/SettingsDocument.h"
@@ -230,6 +231,40 @@ TEST_F(SessionMarkerStore, SearchFindsMarkersOfOpenUnsavedRecordingsAndOfClosedF
     FileSessionOperations::GetFileMarkers again(openMarkers);
     engine->forEachFileSession(again, true);
     EXPECT_EQ(db->searchMarkers(openMarkers, found, L"vibrato", MarkerDB::SearchOpenFilesOnly, s->fileId()), 2);
+    engine->closeFileSession(s);
+}
+
+// A marker's times read alike whether its file is open or closed: for a minute-long file
+// "0:00 - 1:00" in both, not plain seconds while the file is open.
+TEST_F(SessionMarkerStore, MarkerTimesReadTheSameWhetherTheirFileIsOpenOrClosed)
+{
+    const int frames = 60 * kStoreRate;
+    const QString closedPath = dir.filePath(QStringLiteral("closed minute.wav"));
+    const QString openPath = dir.filePath(QStringLiteral("open minute.wav"));
+    ASSERT_TRUE(EngineFakes::writeSineWav(closedPath, kStoreRate, frames, 220.0, 6000.0));
+    ASSERT_TRUE(EngineFakes::writeSineWav(openPath, kStoreRate, frames, 220.0, 6000.0));
+    FileSession* closed = open(closedPath);
+    addMarker(*closed, 0, frames, L"take closed");
+    addMarker(*closed, 3 * kStoreRate, 4 * kStoreRate, L"short closed");
+    ASSERT_TRUE(closed->saveAs(closedPath.toStdWString(), nullptr, true));
+    engine->closeFileSession(closed);
+    FileSession* s = open(openPath);
+    addMarker(*s, 0, frames, L"take open");
+    addMarker(*s, 3 * kStoreRate, 4 * kStoreRate, L"short open");
+
+    FileMarkerData openMarkers;
+    FileSessionOperations::GetFileMarkers collect(openMarkers);
+    engine->forEachFileSession(collect, true);
+    FileMarkerData takes;
+    FileMarkerData shorts;
+    ASSERT_EQ(db->searchMarkers(openMarkers, takes, L"take", MarkerDB::SearchDescriptions, s->fileId()), 2);
+    ASSERT_EQ(db->searchMarkers(openMarkers, shorts, L"short", MarkerDB::SearchDescriptions, s->fileId()), 2);
+    for (const FileMarker& m : takes.markers)
+        EXPECT_EQ(formatMarkerTimeRange(takes, m.fileId, m.range, false, 0), QStringLiteral("0:00 - 1:00"))
+            << QString::fromStdWString(m.text).toStdString();
+    for (const FileMarker& m : shorts.markers)
+        EXPECT_EQ(formatMarkerTimeRange(shorts, m.fileId, m.range, false, 0), QStringLiteral("0:03 - 0:04"))
+            << QString::fromStdWString(m.text).toStdString();
     engine->closeFileSession(s);
 }
 

@@ -90,10 +90,15 @@ public:
         shown.push_back({QStringLiteral("questionOkCancel"), title, text});
         return okCancel;
     }
-    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString&,
-                                      QString*) override
+    QString getSaveFileNameWithFilter(QWidget*, const QString& caption, const QString&, const QString& filters,
+                                      QString* selected) override
     {
         shown.push_back({QStringLiteral("save"), caption, saveAsPath});
+        // The type the user picks in the dialog's type box, as the dialog reports it.
+        if (selected && !saveAsType.isEmpty())
+            for (const QString& filter : filters.split(QStringLiteral(";;")))
+                if (filter.startsWith(saveAsType))
+                    *selected = filter;
         return saveAsPath;
     }
     Answer askYesNoCancel(QWidget*, const QString& title, const QString& text) override
@@ -118,6 +123,8 @@ public:
     std::function<int(QDialog&)> answerDialog;
     // The save-as dialog's answer (empty: cancelled) and the answer to save-changes questions.
     QString saveAsPath;
+    // The start of the type chosen in the save-as dialog ("Flac"); empty: the type it proposed.
+    QString saveAsType;
     Answer yesNoCancel = Answer::Cancel;
 };
 

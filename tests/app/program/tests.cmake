@@ -9,5 +9,6 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramDatabaseTest.cpp
   ${QD_APP_TEST_DIR}/ProgramSecondLookTest.cpp
   ${QD_APP_TEST_DIR}/ProgramDeviceLossTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramKeysTest.cpp
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)

@@ -4,6 +4,7 @@
 #include "fakes/FakeProfileDialogHost.h"
 
 #include "dialogs/profiles/ProfileManagerDlg.h"
+#include "foundation/StoredSettings.h"
 #include "dialogs/profiles/ProfileTypeList.h"
 #include "foundation/Log.h"
 #include "options/ProfileExchange.h"
@@ -457,7 +458,7 @@ TEST_F(ProfileManagerDialog, ImportCases)
         {newer, false, nullptr, false, true},
         {broken, false, nullptr, false, true},
         {large, false, nullptr, false, true},
-        {empty, false, nullptr, false, false},
+        {empty, false, nullptr, false, true},
         {writeFile(QStringLiteral("wide.qmwp"), wide), false, nullptr, false, true},
         {writeFile(QStringLiteral("longname.qmwp"), longName), false, nullptr, false, true},
     };
@@ -532,6 +533,10 @@ TEST_F(ProfileManagerDialog, AnImportedProfileIsReadOnlyUntilTheUserClearsIt)
 
 TEST_F(ProfileManagerDialog, ExportReportsWhereItWroteOrWhyItCouldNot)
 {
+    // A user who never exported a profile, with a documents folder.
+    StoredSettings::SaveSchemaDialogLastFolder.write(QString());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
     auto dialog = open();
     select(*dialog, L"Choir");
     const QString locked = dir.filePath(QStringLiteral("locked"));
@@ -579,10 +584,15 @@ TEST_F(ProfileManagerDialog, ExportReportsWhereItWroteOrWhyItCouldNot)
         }
     }
     EXPECT_EQ(prompts.shown.front().title, QStringLiteral("Export File"));
-    // The dialog opens in the user's documents with the profile's name.
-    ASSERT_FALSE(prompts.saveProposals.isEmpty());
-    EXPECT_EQ(prompts.saveProposals.front(),
-              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Choir.qmwp")));
+    // The dialog opens in the user's documents with the profile's name, then in the folder last
+    // written to; the import dialog starts there too.
+    ASSERT_EQ(prompts.saveProposals.size(), 4);
+    EXPECT_EQ(prompts.saveProposals[0], QDir(documents).filePath(QStringLiteral("Choir.qmwp")));
+    EXPECT_EQ(prompts.saveProposals[1], dir.filePath(QStringLiteral("a/Choir.qmwp")));
+    EXPECT_EQ(prompts.saveProposals[3], dir.filePath(QStringLiteral("Choir.qmwp"))) << "a failed export is no folder used";
+    prompts.openPath.clear();
+    dialog->m_importFromFileButton->click();
+    EXPECT_EQ(prompts.openFolders, QStringList{dir.path()});
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

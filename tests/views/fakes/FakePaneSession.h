@@ -74,10 +74,12 @@ struct FakePaneSession : ViewSession
     SpectrogramColumnStore eggStore;
     FreqViewModelInput eggInput;
     bool noEggChannel = false;
+    bool mono = false;
 
     SpectrogramColumnStore* eggHistoryStore() override { return &eggStore; }
     FreqViewModelInput* eggHistoryInput() override { return &eggInput; }
     bool lacksEggChannel() const override { return noEggChannel; }
+    bool isMonoRecording() const override { return mono; }
     int soundFrames() const override { return 48000; }
 
     bool prepareShortTerm(int, ShortTermPicture& out) override

@@ -91,9 +91,10 @@ public:
         saveProposals.push_back(proposal);
         return savePath;
     }
-    QString getOpenFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
+    QString getOpenFileName(QWidget*, const QString& caption, const QString& folder, const QString& filter) override
     {
         shown.push_back({QStringLiteral("open"), caption, filter});
+        openFolders.push_back(folder);
         return openPath;
     }
     void information(QWidget*, const QString& title, const QString& text) override
@@ -115,6 +116,8 @@ public:
     std::vector<Shown> shown;
     // What each save dialog was opened with (folder and name).
     QStringList saveProposals;
+    // The folder each open dialog started in.
+    QStringList openFolders;
     QString savePath;
     QString openPath;
     std::function<int(QDialog&)> answerDialog;
