@@ -9,6 +9,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/audio/PlayerBase.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
@@ -202,6 +203,22 @@ TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotB
     EXPECT_FALSE(impl.isDeviceSetUpPending());
     EXPECT_NE(impl.recorder(), nullptr);
     EXPECT_NE(impl.filePlayer(), nullptr);
+}
+
+TEST_F(EngineHeldBackDevices, TheSetUpLeavesTheFormatListsToBeProbedWhenFirstRead)
+{
+    AppEngine& engine = *rig.engine;
+    AppEngineImplementation& impl = *engine.implementation();
+    impl.setDeviceSetUpDue();
+    impl.completeDeviceSetUp();
+    ASSERT_NE(impl.recorder(), nullptr);
+    DeviceOptionsManager& options = engine.deviceOptions();
+    EXPECT_TRUE(options.inputFormatProbePending()) << "the set-up probed every format";
+    // The JACK dummy server runs at 48 kHz alone; its input takes mono and stereo.
+    EXPECT_EQ(options.supportedSamplingRates(), std::vector<int>{kRate});
+    EXPECT_FALSE(options.inputFormatProbePending());
+    EXPECT_EQ(options.supportedChannelFormats().size(), 6u);
+    EXPECT_EQ(options.inputSamplingRate(), kRate) << "the set-up found no working rate";
 }
 
 QString sharedFolder()
