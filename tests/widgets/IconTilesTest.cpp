@@ -138,6 +138,8 @@ TEST(IconTiles, LazyTileDecodesOnlyWhenDrawnAndDrawsAsTheTile)
 
     // Drawn at a size, the tile is cut from a strip that goes at the event loop's next turn.
     IconTilesDetail::forgetDrawnTiles();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(IconTilesDetail::passingStripCount(), 0u);
     QFile::remove(IconTilesDetail::storedTilePath(12, 3, QSize(32, 32), 0));
     const QImage drawn = lazy.pixmap(QSize(32, 32)).toImage();
     EXPECT_FALSE(IconTilesDetail::stripDecoded(12));
