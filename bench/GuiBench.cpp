@@ -1,4 +1,4 @@
-// The document window as the program shows it (the default views of a 60 s 48 kHz file, 1600 x 900)
+// The document window as the program shows it (the default views of a 60 s 48 kHz sung voice, 1440 x 810)
 // on the display, driven as playback drives it:
 // every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
 // the views follow it, scrolling once it passes the middle of the view. Measured: the CPU time of the whole process per 10 s and the frames drawn;
@@ -6,6 +6,7 @@
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
+#include "SungVoice.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
 
@@ -20,8 +21,10 @@
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -34,8 +37,8 @@ namespace guiBench {
 constexpr int kRate = 48000;
 constexpr int kSeconds = 60;
 constexpr int kTicks = 600;
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
+constexpr int kWidth = 1440;
+constexpr int kHeight = 810;
 
 using benchHost::processCpuSeconds;
 using benchHost::runFor;
@@ -44,29 +47,6 @@ using benchHost::setSamples;
 void ensureApplication()
 {
     benchHost::ensureApplication("bench_gui");
-}
-
-// A sung-like tone: a slow glide with four partials.
-bool writeVoice(const QString& path)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples(static_cast<size_t>(kSeconds) * kRate);
-    double phase = 0.0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = double(i) / kRate;
-        phase += 2.0 * std::numbers::pi * 220.0 * std::pow(2.0, 0.5 * std::sin(2.0 * std::numbers::pi * 0.2 * t)) / kRate;
-        const double s = std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase) + 0.25 * std::sin(4 * phase);
-        samples[i] = static_cast<short>(6000.0 * s);
-    }
-    const sf_count_t written = sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return written == static_cast<sf_count_t>(samples.size());
 }
 
 double ticked(const std::function<void(int)>& tick)
@@ -83,7 +63,7 @@ struct Document : benchHost::DocumentWindowHost
             return;
         const QString path = dir.filePath(QStringLiteral("voice.wav"));
         FileSession* session = createView();
-        ok = writeVoice(path) && session->openFile(path.toStdWString(), nullptr);
+        ok = sungVoice::write(path, kSeconds, kRate) && session->openFile(path.toStdWString(), nullptr);
         if (!ok)
             return;
         ok = attachView(kWidth, kHeight);

@@ -7,7 +7,15 @@
 //
 // More programs (an earlier build, say) can be measured beside them in the same run: name them in
 // QD_STARTUP_PROGRAMS, separated by ':'.
+//
+// FirstPicture: the program started with a 60 s sung voice on its command line and left running.
+// Measured from the main window mapped: when its views show (the window is no longer mostly
+// black), when its picture settles (the last change before it stays the same for 1.5 s), and the
+// process's peak memory once it has stopped growing. The reference is the bare window above, left
+// running.
+// Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB.
 #include "../tests/Engine/devices/JackDummyServer.h"
+#include "SungVoice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +32,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <string>
@@ -41,6 +51,8 @@ namespace startUpBench {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kReferenceFlag = "--startup-reference-window";
+// The reference window stays up after its first picture.
+constexpr const char* kStayFlag = "--stay";
 // A start that maps no window within this time counts as failed.
 constexpr int kTimeoutSeconds = 60;
 
@@ -58,7 +70,8 @@ protected:
         glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         // Drawn once: the program, like the program under QD_EXIT_AFTER_START, ends after its start.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (!qApp->arguments().contains(QLatin1String(kStayFlag)))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 };
 
@@ -133,6 +146,36 @@ public:
     }
 
     bool exited = false;
+    xcb_window_t mapped = 0;
+
+    // What the window shows now: a digest of its pixels and the share of them that are black;
+    // false when it cannot be read.
+    bool look(xcb_window_t window, std::uint64_t* digest, double* blackShare)
+    {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        if (!geometry)
+            return false;
+        const int w = geometry->width, h = geometry->height;
+        std::free(geometry);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, w, h, ~0u), nullptr);
+        if (!image)
+            return false;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        std::uint64_t hash = 1469598103934665603ull;
+        int black = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t p = pixels[i] & 0xffffffu;
+            black += p == 0;
+            hash = (hash ^ p) * 1099511628211ull;
+        }
+        std::free(image);
+        *digest = hash;
+        *blackShare = count > 0 ? double(black) / count : 1.0;
+        return count > 0;
+    }
 
 private:
     bool readEvents()
@@ -156,7 +199,10 @@ private:
                 const auto size = sizes.find(map->window);
                 const bool small =
                     size != sizes.end() && (size->second.first < 400 || size->second.second < 300);
-                found = found || (!map->override_redirect && !small);
+                if (!map->override_redirect && !small && !found) {
+                    found = true;
+                    mapped = map->window;
+                }
                 break;
             }
             default:
@@ -175,7 +221,7 @@ private:
 
 // The environment of a start in home: per-user folders there, the program ending by itself once
 // its start is complete.
-std::vector<std::string> environmentFor(const QString& home)
+std::vector<std::string> environmentFor(const QString& home, bool exitAfterStart = true)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -191,7 +237,8 @@ std::vector<std::string> environmentFor(const QString& home)
     env.push_back("XDG_CONFIG_HOME=" + h + "/config");
     env.push_back("XDG_DATA_HOME=" + h + "/data");
     env.push_back("XDG_CACHE_HOME=" + h + "/cache");
-    env.push_back("QD_EXIT_AFTER_START=1");
+    if (exitAfterStart)
+        env.push_back("QD_EXIT_AFTER_START=1");
     env.push_back("QT_QPA_PLATFORM=xcb");
     return env;
 }
@@ -245,6 +292,102 @@ double timeStart(const std::string& program, const std::vector<std::string>& arg
     return mapped ? seconds : -1.0;
 }
 
+struct Picture
+{
+    double viewsShown = -1.0;   // seconds after mapping
+    double settled = -1.0;      // seconds after mapping
+    double peakMegabytes = -1.0;
+};
+
+double peakMegabytesOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1000.0;
+    return -1.0;
+}
+
+// Starts program with arguments in home, left running until its window's picture has settled;
+// then reads its peak memory and ends it.
+Picture timePicture(const std::string& program, const std::vector<std::string>& arguments, const QString& home)
+{
+    Picture picture;
+    MapWatch watch;
+    if (!watch.connected())
+        return picture;
+    std::vector<std::string> env = environmentFor(home, false);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return picture;
+    if (watch.waitForWindow(pid, start + std::chrono::seconds(kTimeoutSeconds)) && !watch.exited) {
+        const Clock::time_point mapped = Clock::now();
+        const auto since = [&] { return std::chrono::duration<double>(Clock::now() - mapped).count(); };
+        std::uint64_t last = 0;
+        double changed = 0.0;
+        while (since() < 30.0) {
+            std::uint64_t digest = 0;
+            double black = 1.0;
+            if (watch.look(watch.mapped, &digest, &black)) {
+                if (picture.viewsShown < 0 && black < 0.5)
+                    picture.viewsShown = since();
+                if (digest != last) {
+                    last = digest;
+                    changed = since();
+                } else if (picture.viewsShown >= 0 && since() - changed >= 1.5) {
+                    picture.settled = changed;
+                    break;
+                }
+            }
+            usleep(20000);
+        }
+        // Work that goes on after the picture (the sound font, the keyboard's pictures) counts
+        // too: the peak is read once it has stopped growing for 3 s.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+        double peak = peakMegabytesOf(pid);
+        Clock::time_point grown = Clock::now();
+        while (Clock::now() < until && Clock::now() - grown < std::chrono::seconds(3)) {
+            usleep(100000);
+            const double now = peakMegabytesOf(pid);
+            if (now > peak) {
+                peak = now;
+                grown = Clock::now();
+            }
+        }
+        picture.peakMegabytes = peak;
+    }
+    kill(pid, SIGTERM);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    return picture;
+}
+
 struct Program
 {
     std::string label;
@@ -282,6 +425,32 @@ void laterStart(benchmark::State& state, const Program& program)
         recordSample(state, program.label + " later start", timeStart(program.path, program.arguments, home.path()));
 }
 
+QString voicePath;
+
+void firstPicture(benchmark::State& state, const Program& program)
+{
+    std::vector<std::string> arguments = program.arguments;
+    // The reference shows no file; the programs get the voice.
+    if (program.label == "reference")
+        arguments.push_back(kStayFlag);
+    else
+        arguments.push_back(voicePath.toStdString());
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const Picture picture = timePicture(program.path, arguments, home.path());
+        if (picture.viewsShown >= 0)
+            samples[program.label + " views shown after mapping"].push_back(picture.viewsShown);
+        if (picture.peakMegabytes >= 0)
+            samples[program.label + " peak memory (MB)"].push_back(picture.peakMegabytes);
+        if (picture.settled < 0) {
+            state.SkipWithError("the window's picture did not settle");
+            return;
+        }
+        state.SetIterationTime(picture.settled);
+        samples[program.label + " picture settled after mapping"].push_back(picture.settled);
+    }
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -312,6 +481,10 @@ int main(int argc, char** argv)
     if (!jack.start(48000, 512))
         std::fprintf(stderr, "no JACK dummy server (%s): the program starts without one\n", qPrintable(jack.error()));
 
+    QTemporaryDir voiceDir;
+    voicePath = voiceDir.filePath(QStringLiteral("voice.wav"));
+    if (!sungVoice::write(voicePath, 60, 48000))
+        std::fprintf(stderr, "the voice file could not be written\n");
     std::vector<Program> programs{{"reference", selfPath, {kReferenceFlag}}, {"quorindel", QD_PROGRAM_PATH, {}}};
     if (const char* more = std::getenv("QD_STARTUP_PROGRAMS")) {
         std::string list(more);
@@ -332,21 +505,25 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
+        benchmark::RegisterBenchmark(("FirstPicture/" + program.label).c_str(), firstPicture, program)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Medians, and each against the reference's start of the same kind.
-    std::printf("\nmain window mapped, median of the runs:\n");
+    // Medians, and each against the reference's figure of the same kind.
+    std::printf("\nmedian of the runs (seconds unless named):\n");
     for (const auto& [key, values] : samples) {
-        const bool first = key.find("first start") != std::string::npos;
-        const auto reference = samples.find(first ? "reference first start" : "reference later start");
+        const std::string kind = key.substr(key.find(' ') + 1);
+        const auto reference = samples.find("reference " + kind);
         const double m = median(values);
         if (reference != samples.end() && !reference->second.empty())
-            std::printf("  %-60s %7.3f s  (%.2f x the reference)\n", key.c_str(), m, m / median(reference->second));
+            std::printf("  %-60s %8.3f  (%.2f x the reference)\n", key.c_str(), m, m / median(reference->second));
         else
-            std::printf("  %-60s %7.3f s\n", key.c_str(), m);
+            std::printf("  %-60s %8.3f\n", key.c_str(), m);
     }
     jack.stop();
     return 0;

@@ -79,6 +79,29 @@ void PianoKeyImages::setOrientation(int value)
     blackPressed = QImage();
 }
 
+QSize PianoKeyImages::pictureSize() const
+{
+    if (base.isNull() || !tiled)
+        return base.size();
+    return orientation != 2 ? QSize(PKD::OctaveLength * PKD::Octaves, PKD::OctaveDepth)
+                            : QSize(PKD::OctaveDepth, PKD::OctaveLength * PKD::Octaves);
+}
+
+QImage PianoKeyImages::picture(const QImage& octave) const
+{
+    if (octave.isNull() || !tiled)
+        return octave;
+    QImage strip(pictureSize(), QImage::Format_RGB32);
+    QPainter painter(&strip);
+    const bool horizontal = orientation != 2;
+    for (int i = 0; i < PKD::Octaves; ++i) {
+        const QPoint at = horizontal ? QPoint(i * PKD::OctaveLength, 0) : QPoint(0, i * PKD::OctaveLength);
+        painter.drawImage(QRect(at, octave.size()), octave, octave.rect());
+    }
+    painter.end();
+    return strip;
+}
+
 void PianoKeyImages::resetRange()
 {
     converter.setRange(lowestFrequency(), highestFrequency(), false);
@@ -135,22 +158,9 @@ void PianoKeyImages::load(double ratio, bool tile)
     paintOctave(selected, false, false, true);
     paintOctave(whitePressed, true, false, false);
     paintOctave(blackPressed, false, true, false);
+    tiled = tile;
     if (!tile)
         return;
-
-    const QSize tiled = horizontal ? QSize(PKD::OctaveLength * PKD::Octaves, PKD::OctaveDepth)
-                                   : QSize(PKD::OctaveDepth, PKD::OctaveLength * PKD::Octaves);
-    for (QImage* image : {&base, &selected, &whitePressed, &blackPressed}) {
-        QImage strip(tiled, QImage::Format_RGB32);
-        QPainter painter(&strip);
-        const QImage octave = *image;
-        for (int i = 0; i < PKD::Octaves; ++i) {
-            const QPoint at = horizontal ? QPoint(i * PKD::OctaveLength, 0) : QPoint(0, i * PKD::OctaveLength);
-            painter.drawImage(QRect(at, octave.size()), octave, octave.rect());
-        }
-        painter.end();
-        *image = strip;
-    }
     vertical = !horizontal;
     converter.setScaleMode(1, false);
     resetRange();
@@ -248,9 +258,10 @@ void PianoKeyboardRenderer::renderLayers(int w, int h, double a, double length)
         QImage& layer = layers_[i];
         layer = QImage(w, h, QImage::Format_RGB32);
         layer.fill(layerBackground);
-        const QImage& source = *sources[i];
-        if (source.isNull())
+        if (sources[i]->isNull())
             continue;
+        // One ten-octave strip at a time, dropped once its layer is drawn.
+        const QImage source = images.picture(*sources[i]);
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const int sourceLength = vert ? source.height() : source.width();

@@ -27,12 +27,17 @@ public:
     void setOrientation(int orientation);
     // The image converter's range: the keyboard grid's first to last boundary frequency.
     void resetRange();
-    // Paints the four octave pictures; with tile they are repeated over ten octaves and the
-    // image converter spans the tiled length.
+    // Paints the four octave pictures; with tile they stand for ten octaves each and the image
+    // converter spans the tiled length.
     void load(double ratio, bool tile);
+    // One of the octave pictures below as the keyboard's picture: repeated over ten octaves
+    // when tiled. Made when asked for, since only the pane-sized layers are kept.
+    QImage picture(const QImage& octave) const;
+    QSize pictureSize() const;
 
     int orientation = 1;
     bool vertical = false;
+    bool tiled = false;
     LinLogConverter converter;
     QImage base;
     QImage selected;

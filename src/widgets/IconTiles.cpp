@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -209,6 +210,56 @@ void writeStoredTile(const QString& path, const QPixmap& pixmap)
     file.commit();
 }
 
+// Strips decoded for lazy tiles alone: they go at the event loop's next turn, once the tiles
+// asked for meanwhile are cut at the sizes shown (a strip of large tiles holds megabytes).
+std::map<int, IconStrip>& passingStrips()
+{
+    static std::map<int, IconStrip> strips;
+    return strips;
+}
+
+const IconStrip& passingStrip(int stripId)
+{
+    if (stripDecoded(stripId))
+        return iconStrip(stripId);
+    auto& strips = passingStrips();
+    if (const auto hit = strips.find(stripId); hit != strips.end())
+        return hit->second;
+    const StripEntry* entry = stripEntry(stripId);
+    if (!entry)
+        return iconStrip(stripId);
+    if (strips.empty()) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QTimer::singleShot(0, app, [] { passingStrips().clear(); });
+    }
+    IconStrip strip;
+    strip.pixmap = QPixmap(QString::fromLatin1(entry->path));
+    strip.pixmap.setDevicePixelRatio(1.0);
+    strip.margin = entry->margin;
+    return strips.emplace(stripId, std::move(strip)).first->second;
+}
+
+// The tile as iconTile cuts it, kept by nobody.
+QIcon passingTile(int stripId, int index)
+{
+    const IconStrip& strip = passingStrip(stripId);
+    const int h = strip.pixmap.height();
+    const int w = strip.pixmap.width();
+    if (index < 0 || static_cast<long long>(w) < static_cast<long long>(h) * (static_cast<long long>(index) + 1))
+        return QIcon();
+    const int m = strip.margin;
+    return QIcon(strip.pixmap.copy(m + index * h, m, h - 2 * m, h - 2 * m));
+}
+
+} // namespace
+
+std::size_t passingStripCount()
+{
+    return passingStrips().size();
+}
+
+namespace {
+
 class LazyTileEngine final : public QIconEngine
 {
 public:
@@ -263,8 +314,9 @@ private:
             if (!path.isEmpty())
                 normal = readStoredTile(path);
             if (normal.isNull()) {
-                normal = scaled ? decoded().pixmap(size, scale, QIcon::Normal, QIcon::Off)
-                                : decoded().pixmap(size, QIcon::Normal, QIcon::Off);
+                const QIcon tile = resolved ? icon : passingTile(stripId, index);
+                normal = scaled ? tile.pixmap(size, scale, QIcon::Normal, QIcon::Off)
+                                : tile.pixmap(size, QIcon::Normal, QIcon::Off);
                 // A missing or unreadable file is written (anew).
                 if (!normal.isNull() && !path.isEmpty())
                     writeStoredTile(path, normal);
@@ -275,8 +327,10 @@ private:
         if (mode == QIcon::Normal || normal.isNull())
             return normal;
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!app)
-            return scaled ? decoded().pixmap(size, scale, mode, QIcon::Off) : decoded().pixmap(size, mode, QIcon::Off);
+        if (!app) {
+            const QIcon tile = resolved ? icon : passingTile(stripId, index);
+            return scaled ? tile.pixmap(size, scale, mode, QIcon::Off) : tile.pixmap(size, mode, QIcon::Off);
+        }
         QStyleOption option(0);
         option.palette = QGuiApplication::palette();
         const QPixmap generated = app->style()->generatedIconPixmap(mode, normal, &option);
@@ -291,10 +345,11 @@ private:
             return 0;
         return size.height() - 2 * entry->margin;
     }
+    // The whole tile, kept only for painting at any size.
     const QIcon& decoded()
     {
         if (!resolved) {
-            icon = iconTile(iconStrip(stripId), index);
+            icon = passingTile(stripId, index);
             resolved = true;
         }
         return icon;

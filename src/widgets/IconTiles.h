@@ -43,6 +43,8 @@ QString storedTilePath(int stripId, int index, const QSize& size, int scalePermi
 void forgetDrawnTiles();
 // Number of icons cut so far (the tile cache's size).
 std::size_t tileCacheSize();
-// Whether the strip of an id has been decoded.
+// Whether the strip of an id has been decoded and kept.
 bool stripDecoded(int key);
+// Strips decoded for lazy tiles and not yet let go (they go at the event loop's next turn).
+std::size_t passingStripCount();
 } // namespace IconTilesDetail

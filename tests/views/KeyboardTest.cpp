@@ -144,7 +144,10 @@ TEST_F(RendererFixture, NoteNamesAppearExactlyWhenWhiteKeysAreAsWideAsG0)
 TEST_F(RendererFixture, OrientationSwitchRebuildsImagesAndLayers)
 {
     make(false);
-    EXPECT_EQ(renderer->images.base.size(), QSize(5320, 444));
+    EXPECT_EQ(renderer->images.pictureSize(), QSize(5320, 444));
+    EXPECT_EQ(renderer->images.picture(renderer->images.base).size(), QSize(5320, 444));
+    // Only the octave is kept between builds of the layers.
+    EXPECT_EQ(renderer->images.base.size(), QSize(532, 444));
     const int builds = renderer->layerBuilds;
     renderer->render(1400, 100, 1.0);
     EXPECT_EQ(renderer->layerBuilds, builds) << "an unchanged size reuses the layers";
@@ -156,7 +159,7 @@ TEST_F(RendererFixture, OrientationSwitchRebuildsImagesAndLayers)
     EXPECT_EQ(renderer->images.blackKeys[0], QRect(2, 51, 276, 41));
     renderer->loadImages();
     renderer->render(100, 1400, 1.0);
-    EXPECT_EQ(renderer->images.base.size(), QSize(444, 5320));
+    EXPECT_EQ(renderer->images.pictureSize(), QSize(444, 5320));
     EXPECT_EQ(renderer->layerBuilds, builds + 1);
     EXPECT_EQ(renderer->baseLayer().size(), QSize(100, 1400));
     dumpViewImage(renderer->baseLayer(), "keyboard-vertical");

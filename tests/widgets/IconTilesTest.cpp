@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,7 +136,19 @@ TEST(IconTiles, LazyTileDecodesOnlyWhenDrawnAndDrawsAsTheTile)
     EXPECT_EQ(lazy.availableSizes(), QList<QSize>{QSize(256, 256)});
     EXPECT_FALSE(IconTilesDetail::stripDecoded(12));
 
+    // Drawn at a size, the tile is cut from a strip that goes at the event loop's next turn.
+    IconTilesDetail::forgetDrawnTiles();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(IconTilesDetail::passingStripCount(), 0u);
+    QFile::remove(IconTilesDetail::storedTilePath(12, 3, QSize(32, 32), 0));
+    const QImage drawn = lazy.pixmap(QSize(32, 32)).toImage();
+    EXPECT_FALSE(IconTilesDetail::stripDecoded(12));
+    EXPECT_EQ(IconTilesDetail::passingStripCount(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(IconTilesDetail::passingStripCount(), 0u);
+
     const QIcon eager = iconTile(iconStrip(12), 3);
+    EXPECT_EQ(drawn, eager.pixmap(QSize(32, 32)).toImage());
     for (const auto& size : sizes)
         EXPECT_EQ(lazy.actualSize(size.first), eager.actualSize(size.first));
     for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})

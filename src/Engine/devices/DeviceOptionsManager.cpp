@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <utility>
 
 // ---- DeviceInfo -------------------------------------------------------------------------------
 
@@ -309,8 +311,41 @@ float DeviceOptionsManager::playbackGain() const
     return static_cast<float>((std::pow(11.0, static_cast<double>(m_playbackVolume)) - 1.0) / 10.0);
 }
 
+void DeviceOptionsManager::deferInputFormatProbe(std::function<void()> probe)
+{
+    m_deferredProbe = std::move(probe);
+}
+
+void DeviceOptionsManager::runDeferredProbe() const
+{
+    if (!m_deferredProbe)
+        return;
+    // Taken out first: the probe replaces it.
+    const std::function<void()> probe = std::exchange(m_deferredProbe, nullptr);
+    probe();
+}
+
+const std::vector<int>& DeviceOptionsManager::supportedSamplingRates() const
+{
+    runDeferredProbe();
+    return m_supportedSamplingRates;
+}
+
+const std::vector<ChannelFormat>& DeviceOptionsManager::supportedChannelFormats() const
+{
+    runDeferredProbe();
+    return m_supportedChannelFormats;
+}
+
+const std::vector<BitDepthType>& DeviceOptionsManager::supportedBitDepthTypes() const
+{
+    runDeferredProbe();
+    return m_supportedBitDepthTypes;
+}
+
 void DeviceOptionsManager::setInputSamplingRateByIndex(int index)
 {
+    runDeferredProbe();
     m_inputSamplingRate = index >= 0 && index < static_cast<int>(m_supportedSamplingRates.size())
         ? m_supportedSamplingRates[static_cast<size_t>(index)]
         : 44100;
@@ -324,16 +359,19 @@ void DeviceOptionsManager::setWaveGeneratorRateByIndex(int index)
 
 int DeviceOptionsManager::samplingRateIndex() const
 {
+    runDeferredProbe();
     return DeviceOptionsDetail::positionIn(m_supportedSamplingRates, m_inputSamplingRate);
 }
 
 int DeviceOptionsManager::channelFormatIndex() const
 {
+    runDeferredProbe();
     return DeviceOptionsDetail::positionIn(m_supportedChannelFormats, m_inputChannelFormat);
 }
 
 int DeviceOptionsManager::bitDepthIndex() const
 {
+    runDeferredProbe();
     return DeviceOptionsDetail::positionIn(m_supportedBitDepthTypes, m_inputBitDepthType);
 }
 
@@ -344,11 +382,13 @@ int DeviceOptionsManager::waveGeneratorRateIndex() const
 
 bool DeviceOptionsManager::isSampleRateSupported(int rate) const
 {
+    runDeferredProbe();
     return std::find(m_supportedSamplingRates.begin(), m_supportedSamplingRates.end(), rate) != m_supportedSamplingRates.end();
 }
 
 bool DeviceOptionsManager::isChannelFormatSupported(ChannelFormat format) const
 {
+    runDeferredProbe();
     return std::find(m_supportedChannelFormats.begin(), m_supportedChannelFormats.end(), format) != m_supportedChannelFormats.end();
 }
 
@@ -407,6 +447,7 @@ std::vector<int> DeviceOptionsManager::candidateRates() const
 
 void DeviceOptionsManager::probeInputFormats(RecorderBase& recorder)
 {
+    m_deferredProbe = nullptr;
     m_supportedSamplingRates.clear();
     m_supportedChannelFormats.clear();
     m_supportedBitDepthTypes.clear();

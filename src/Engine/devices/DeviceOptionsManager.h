@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -165,9 +166,9 @@ public:
     float playbackGain() const;
 
     // Supported formats of the selected input (probe results) and positions in them.
-    const std::vector<int>& supportedSamplingRates() const { return m_supportedSamplingRates; }
-    const std::vector<ChannelFormat>& supportedChannelFormats() const { return m_supportedChannelFormats; }
-    const std::vector<BitDepthType>& supportedBitDepthTypes() const { return m_supportedBitDepthTypes; }
+    const std::vector<int>& supportedSamplingRates() const;
+    const std::vector<ChannelFormat>& supportedChannelFormats() const;
+    const std::vector<BitDepthType>& supportedBitDepthTypes() const;
     void setInputSamplingRateByIndex(int index);
     void setWaveGeneratorRateByIndex(int index);
     // The generator window's rate list offers any positive rate (the stored one may be unlisted).
@@ -187,6 +188,11 @@ public:
 
     // Asks the recorder which rates and channel layouts the selected input accepts.
     void probeInputFormats(RecorderBase& recorder);
+    // The probe opens a stream for every candidate rate and layout (a second and more on some
+    // servers): probe runs it the first time the lists above are read, on the reading thread. A
+    // later call or a direct probe replaces it. GUI thread.
+    void deferInputFormatProbe(std::function<void()> probe);
+    bool inputFormatProbePending() const { return static_cast<bool>(m_deferredProbe); }
     // Moves the input rate (and, when needed, the channel layout) to one the device accepts.
     void ensureWorkingInputFormat(RecorderBase& recorder);
     // One message-level log entry listing every device.
@@ -213,6 +219,7 @@ private:
     void appendRtAudioReport(QString& report) const;
     void rebuildMidiLists();
     std::vector<int> candidateRates() const;
+    void runDeferredProbe() const;
     bool acceptsRecordingTempFolder(const std::wstring& path) const;
 
     int m_backend = 0; // PortAudio
@@ -228,6 +235,7 @@ private:
     std::vector<int> m_supportedSamplingRates;
     std::vector<ChannelFormat> m_supportedChannelFormats;
     std::vector<BitDepthType> m_supportedBitDepthTypes;
+    mutable std::function<void()> m_deferredProbe;
     BitDepthType m_inputBitDepthType = BitDepthType::Int16;
     ChannelFormat m_inputChannelFormat = ChannelFormat::Mono;
     int m_inputBuffers = 4;

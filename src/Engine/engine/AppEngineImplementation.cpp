@@ -1293,7 +1293,12 @@ void AppEngineImplementation::adoptRecorderFormats()
     // first, so that the formats offered and the input rate follow it.
     if (d.isToneGeneratorInput())
         d.chooseToneGeneratorOutputRate();
-    d.probeInputFormats(*recorderObject);
+    // The lists of formats are probed when first read (the recording settings): each candidate
+    // opens a stream, and the start must not wait for them.
+    d.deferInputFormatProbe([this] {
+        if (recorderObject)
+            deviceOptionsRecord->probeInputFormats(*recorderObject);
+    });
     d.ensureWorkingInputFormat(*recorderObject);
 }
 

@@ -142,7 +142,7 @@ void FSMidiOutDevice::open(int)
         const QString found = SoundFontLookup::findVerifiedSoundFont(&cancelLoading);
         int id = -1;
         if (!found.isEmpty() && !cancelLoading.load())
-            id = fluid_synth_sfload(target, QFile::encodeName(found).constData(), 1);
+            id = fluid_synth_sfload(target, QFile::encodeName(found).constData(), 0);
         {
             std::lock_guard<std::mutex> lock(loadResultMutex);
             loadResult = {true, id, found, generation};
@@ -176,6 +176,8 @@ void FSMidiOutDevice::finishLoading(int id, const QString& path, int generation)
         return;
     }
     soundFontId = id;
+    programs.fill(0);
+    selectedPrograms = 0;
     MidiOutDevice::open(1);
     trackNotes = true;
     emit loadFinished(true);
@@ -236,7 +238,18 @@ void FSMidiOutDevice::programChange(int channel, int program)
     if (soundFontId < 0 || !validChannel(channel))
         return;
     prepareChannel(channel);
-    fluid_synth_program_change(synth, channel, std::clamp(program, 0, 127));
+    programs[static_cast<size_t>(channel)] = std::clamp(program, 0, 127);
+    if (selectedPrograms & (1u << channel))
+        fluid_synth_program_change(synth, channel, programs[static_cast<size_t>(channel)]);
+}
+
+void FSMidiOutDevice::selectProgramOnce(int channel)
+{
+    if (selectedPrograms & (1u << channel))
+        return;
+    selectedPrograms |= 1u << channel;
+    // The percussion channel's bank is the drum bank already, as a reset would choose it.
+    fluid_synth_program_change(synth, channel, programs[static_cast<size_t>(channel)]);
 }
 
 void FSMidiOutDevice::noteOn(int channel, int note, int noteVelocity)
@@ -248,6 +261,7 @@ void FSMidiOutDevice::noteOn(int channel, int note, int noteVelocity)
     idle.stop();
     player->start(true);
     prepareChannel(channel);
+    selectProgramOnce(channel);
     fluid_synth_noteon(synth, channel, note, std::clamp(noteVelocity, 0, 127));
     MidiOutDevice::noteOn(channel, note, noteVelocity);
 }

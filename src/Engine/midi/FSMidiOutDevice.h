@@ -11,7 +11,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -77,6 +79,8 @@ public:
     // loaded. For callers that need the synthesiser at once (tests, tools).
     bool waitUntilLoaded(int timeoutMs);
     PlayerBase* outputPlayer() const { return player.get(); }
+    // The synthesiser, null unless open; GUI thread.
+    fluid_synth_t* synthesizer() const { return synth; }
     FluidSynthPortAudioDriver* driver() const { return synthDriver.get(); }
     const QTimer& idleTimer() const { return idle; }
     // The idle timer's handler: stops the output stream unless notes sound or the output is
@@ -97,9 +101,15 @@ private:
     void stopLoader();
     void releaseSynth();
     void startIdleTimerIfSilent();
+    // Selects the channel's program in the synthesiser before its first note: the font's samples
+    // are read when a preset is selected, so a channel that never sounds costs nothing.
+    void selectProgramOnce(int channel);
 
     DeviceOptionsManager* deviceOptions;
     int soundFontId = -1;
+    // Programs asked for, selected on a channel once it plays (bit set).
+    std::array<int, 16> programs{};
+    std::uint32_t selectedPrograms = 0;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     std::unique_ptr<FluidSynthPortAudioDriver> synthDriver;

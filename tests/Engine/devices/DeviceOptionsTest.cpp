@@ -431,6 +431,30 @@ TEST(DeviceOptions, ProbeListsTheAcceptedRatesAndLayouts)
     EXPECT_EQ(options.waveGeneratorSamplingRate(), 44100);
 }
 
+TEST(DeviceOptions, ADeferredProbeRunsOnceWhenTheFormatsAreFirstRead)
+{
+    DeviceOptionsManager options;
+    ScriptedRecorder device([](const RecordingFormat& f) { return f.sampleRate == 48000; });
+    options.deferInputFormatProbe([&] { options.probeInputFormats(device); });
+    EXPECT_TRUE(options.inputFormatProbePending());
+    EXPECT_TRUE(device.asked.empty()) << "deferring opened streams";
+    options.setInputSamplingRate(48000);
+    EXPECT_EQ(options.samplingRateIndex(), 0);
+    EXPECT_EQ(device.asked.size(), 2 * DeviceOptionsManager::standardSamplingRates().size());
+    EXPECT_FALSE(options.inputFormatProbePending());
+    EXPECT_EQ(options.supportedSamplingRates(), std::vector<int>{48000});
+    EXPECT_EQ(device.asked.size(), 2 * DeviceOptionsManager::standardSamplingRates().size()) << "probed twice";
+
+    // A direct probe takes the place of one still deferred.
+    ScriptedRecorder other([](const RecordingFormat& f) { return f.sampleRate == 96000; });
+    options.deferInputFormatProbe([&] { options.probeInputFormats(device); });
+    options.probeInputFormats(other);
+    EXPECT_FALSE(options.inputFormatProbePending());
+    device.asked.clear();
+    EXPECT_TRUE(options.isSampleRateSupported(96000));
+    EXPECT_TRUE(device.asked.empty());
+}
+
 TEST(DeviceOptions, EnsureWorkingInputFormatFallsBackAsPreferred)
 {
     const FallbackCase cases[] = {

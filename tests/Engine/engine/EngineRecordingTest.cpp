@@ -237,6 +237,22 @@ TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotB
     EXPECT_NE(impl.filePlayer(), nullptr);
 }
 
+TEST_F(EngineHeldBackDevices, TheSetUpLeavesTheFormatListsToBeProbedWhenFirstRead)
+{
+    AppEngine& engine = *rig.engine;
+    AppEngineImplementation& impl = *engine.implementation();
+    impl.setDeviceSetUpDue();
+    impl.completeDeviceSetUp();
+    ASSERT_NE(impl.recorder(), nullptr);
+    DeviceOptionsManager& options = engine.deviceOptions();
+    EXPECT_TRUE(options.inputFormatProbePending()) << "the set-up probed every format";
+    // Read, the lists hold what the input takes, the working rate the set-up chose among them.
+    EXPECT_FALSE(options.supportedSamplingRates().empty());
+    EXPECT_FALSE(options.inputFormatProbePending());
+    EXPECT_FALSE(options.supportedChannelFormats().empty());
+    EXPECT_TRUE(options.isSampleRateSupported(options.inputSamplingRate())) << options.inputSamplingRate();
+}
+
 QString sharedFolder()
 {
     // The parent makes the folder and hands it to its children through the environment.

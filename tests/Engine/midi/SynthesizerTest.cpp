@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fluidsynth.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +132,9 @@ TEST_F(Synthesizer, ANoteSoundsAtItsPitchFollowsTheFineTuningAndAnInstrumentChos
         return hz;
     };
     synth.programChange(0, 0);
+    // Nothing has played yet: no channel holds a preset, so no sample has been read.
+    for (int channel = 0; channel < 16; ++channel)
+        EXPECT_EQ(fluid_synth_get_channel_preset(synth.synthesizer(), channel), nullptr) << channel;
     struct Case
     {
         float fineCents;
@@ -142,6 +147,11 @@ TEST_F(Synthesizer, ANoteSoundsAtItsPitchFollowsTheFineTuningAndAnInstrumentChos
     synth.setFineTuning(0.0f);
     synth.programChange(3, 73);  // flute
     EXPECT_NEAR(pitchOf(3, 72), 523.251, 3.0);
+    ASSERT_NE(fluid_synth_get_channel_preset(synth.synthesizer(), 3), nullptr);
+    EXPECT_EQ(fluid_preset_get_num(fluid_synth_get_channel_preset(synth.synthesizer(), 3)), 73);
+    // The channels that played hold their presets; the others still none.
+    EXPECT_NE(fluid_synth_get_channel_preset(synth.synthesizer(), 0), nullptr);
+    EXPECT_EQ(fluid_synth_get_channel_preset(synth.synthesizer(), 1), nullptr);
 }
 
 TEST_F(Synthesizer, TheStreamRunsWhileNotesSoundAndStopsTwelveSecondsAfterTheLast)
