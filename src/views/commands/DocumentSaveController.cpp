@@ -76,6 +76,11 @@ bool FileSessionDocument::saveFile(const QString& path, WaveViewLoadListener* pr
     return session.saveAs(path.toStdWString(), progress, true);
 }
 
+QString FileSessionDocument::saveProblem()
+{
+    return session.lastSaveProblem();
+}
+
 void FileSessionDocument::markSaved()
 {
     session.markClean();
@@ -225,7 +230,11 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
         return false;
     if (progress)
         progress->close();
-    prompter().warning(parent, tr("Save Error"), tr("There was an error saving the file: %1").arg(path));
+    QString text = tr("There was an error saving the file: %1").arg(path);
+    const QString problem = document.saveProblem();
+    if (!problem.isEmpty())
+        text += QStringLiteral("\n\n") + problem;
+    prompter().warning(parent, tr("Save Error"), text);
     // The recording is not on disk: a close that asked for this save must not go on.
     return false;
 }
