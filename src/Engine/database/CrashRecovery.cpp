@@ -89,7 +89,7 @@ CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
             continue;  // restored by another instance meanwhile
         bool allDone = true;
         for (CrashedSession& session : sessionsOf(instance)) {
-            removeUnfinishedSaves(session);
+            settleUnfinishedSaves(session);
             const QString path = QString::fromStdWString(session.path);
             bool done = false;
             switch (actionFor(session)) {
@@ -130,14 +130,13 @@ CrashRecovery::Result CrashRecovery::run(CrashRecoveryHandler& handler)
     return result;
 }
 
-void CrashRecovery::removeUnfinishedSaves(CrashedSession& session)
+void CrashRecovery::settleUnfinishedSaves(CrashedSession& session)
 {
+    using SessionFile = MarkerDB::SessionFile;
     std::vector<std::wstring> leftovers;
-    for (const MarkerDB::SessionFile& f : session.files)
+    for (const SessionFile& f : session.files)
         if (f.isUnfinishedSave)
             leftovers.push_back(f.path);
-    if (leftovers.empty())
-        return;
     for (const std::wstring& path : leftovers) {
         if (!IO::fileExists(path))
             continue;
@@ -148,9 +147,44 @@ void CrashRecovery::removeUnfinishedSaves(CrashedSession& session)
                          .arg(QString::fromStdWString(path)));
     }
     // The session's entry of the same file goes with it: its sound never depended on it.
-    std::erase_if(session.files, [&leftovers](const MarkerDB::SessionFile& f) {
-        return std::find(leftovers.begin(), leftovers.end(), f.path) != leftovers.end();
+    std::erase_if(session.files, [&](const SessionFile& f) {
+        if (std::find(leftovers.begin(), leftovers.end(), f.path) == leftovers.end())
+            return false;
+        m_db.closeAppFile(f.rowId);
+        return true;
     });
+
+    std::vector<SessionFile> renames;
+    for (const SessionFile& f : session.files)
+        if (f.isSaveRename)
+            renames.push_back(f);
+    for (const SessionFile& rename : renames) {
+        // The file under its old name: the rename had not happened, or the save put it back.
+        const bool oldNameHolds = std::any_of(session.files.begin(), session.files.end(), [&](const SessionFile& f) {
+            return !f.isSaveRename && f.fileNumber == rename.fileNumber && IO::fileExists(f.path);
+        });
+        if (oldNameHolds || !IO::fileExists(rename.path)) {
+            m_db.closeAppFile(rename.rowId);
+            std::erase_if(session.files, [&](const SessionFile& f) { return f.rowId == rename.rowId; });
+            continue;
+        }
+        logMessage(QStringLiteral("The file %1 of '%2' was saved as '%3' before the program ended.")
+                       .arg(rename.fileNumber)
+                       .arg(QString::fromStdWString(session.path), QString::fromStdWString(rename.path)));
+        std::erase_if(session.files, [&](const SessionFile& f) {
+            if (f.isSaveRename || f.fileNumber != rename.fileNumber)
+                return false;
+            m_db.closeAppFile(f.rowId);
+            return true;
+        });
+        m_db.settleSaveRename(rename.rowId);
+        for (SessionFile& f : session.files) {
+            if (f.rowId == rename.rowId) {
+                f.isSaveRename = false;
+                f.isTemp = false;
+            }
+        }
+    }
 }
 
 namespace CrashRecoveryDetail {
@@ -200,5 +234,5 @@ bool restoreFileManagerFromRecord(const CrashedSession& session, FileManager& fi
         list.push_back({f.fileNumber, f.path, f.isTemp});
     modified = session.isModified;
     return files.restore(session.path, list, session.loadedFileNum, session.recordedFileNum, session.recordedFileSize,
-                         modified);
+                         !session.xml.empty(), modified);
 }

@@ -66,11 +66,13 @@ public:
     // beside the database) is left to it. A session brought back (or with nothing to bring back)
     // loses its record; an instance whose sessions are all done loses its record.
     Result run(CrashRecoveryHandler& handler);
-    // Removes the new files of saves that had not replaced their targets when the instance died
-    // (they sit hidden beside the targets, as large as the sound) and leaves them, with the
-    // session's entries of the same files, out of the session. Done for every session of a dead
+    // Brings the session's files in the database (which the restore reads again) and in session
+    // in line with what a save that was under way when the instance died left on disk: the new
+    // files of saves that had not become the session's sound are removed (they sit hidden beside
+    // the targets, as large as the sound) with their entries; a file that a save was renaming to
+    // its target is entered under the name it has now. Done for every session of a dead
     // instance before it is handled.
-    static void removeUnfinishedSaves(CrashedSession& session);
+    void settleUnfinishedSaves(CrashedSession& session);
     // The lock file that claims a dead instance's records while they are restored.
     QString claimPath(std::int64_t instanceId) const;
 

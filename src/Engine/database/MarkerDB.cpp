@@ -161,6 +161,37 @@ void MarkerDB::setBusyTimeout(int milliseconds)
         m_connection->set_busy_timeout(milliseconds);
 }
 
+QString MarkerDB::describeFailure(int code, const std::string& libraryText)
+{
+    const QString text = QString::fromStdString(libraryText);
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return QStringLiteral("the disk is full");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("it may not be written (no permission: %1)").arg(text);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("it cannot be opened (missing permission or folder: %1)").arg(text);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("it is locked by another program or instance of the program");
+    case SQLITE_IOERR:
+        if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE)
+            return QStringLiteral("it could not be written (the disk may be full: %1)").arg(text);
+        return QStringLiteral("the disk reported an error: %1").arg(text);
+    default:
+        return text;
+    }
+}
+
+void MarkerDB::noteStatementFailure(const std::exception& e)
+{
+    const auto* dbError = dynamic_cast<const sqlite3x::database_error*>(&e);
+    const int code = dbError ? dbError->code() : 0;
+    m_lastStatementProblem = describeFailure(code, code != 0 ? sqlite3_errstr(code) : e.what());
+}
+
 bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
 {
     if (openDatabase(path))
@@ -183,6 +214,7 @@ bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
     }
     if (!renamed || IO::fileExists(path)) {
         m_lastError = "it is damaged and could not be moved aside";
+        m_lastOpenProblem = QString::fromStdString(m_lastError);
         logPrintf(LogError, "MarkerDB::openOrCreateFileMarkerDB could not rename db file from '%s' to '%s'",
                   markerdb_detail::toUtf8(path).c_str(), markerdb_detail::toUtf8(newPath).c_str());
         return false;
@@ -206,12 +238,14 @@ bool MarkerDB::openDatabase(const std::wstring& path)
     namespace s = markerdb_schema;
     m_lastFailure = OpenFailure::None;
     m_lastError.clear();
+    m_lastOpenProblem.clear();
     const std::wstring openPath = IO::absoluteNativePath(path);
     try {
         if (!IO::makeParentFolder(openPath)) {
             logPrintf(LogError, "Could not create directry for db file '%s'.", markerdb_detail::toUtf8(path).c_str());
             m_lastFailure = OpenFailure::Folder;
             m_lastError = "its folder could not be created";
+            m_lastOpenProblem = QString::fromStdString(m_lastError);
             return false;
         }
         // Made here, private, before the library makes it with everyone's read permission.
@@ -245,6 +279,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
             m_connection.reset();
             m_lastFailure = OpenFailure::Broken;
             m_lastError = "it was made by an old version of the program";
+            m_lastOpenProblem = QString::fromStdString(m_lastError);
             return false;
         }
 
@@ -354,6 +389,7 @@ bool MarkerDB::openDatabase(const std::wstring& path)
         }
         logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());
         m_lastError = dbError && dbError->code() != 0 ? sqlite3_errstr(dbError->code()) : e.what();
+        m_lastOpenProblem = describeFailure(dbError ? dbError->code() : 0, m_lastError);
         m_connection.reset();
         return false;
     }

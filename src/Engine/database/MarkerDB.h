@@ -8,6 +8,8 @@
 #include "Engine/database/CacheFileDB.h"
 #include "Engine/database/TempIdProvider.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +48,10 @@ public:
         bool isTemp = false;
         // The new file of a save that had not replaced its target yet (openUnfinishedSave).
         bool isUnfinishedSave = false;
+        // The target a save was renaming the session's file fileNumber to (openSaveRename).
+        bool isSaveRename = false;
+        // The row in app_files.
+        std::int64_t rowId = 0;
     };
 
     MarkerDB();
@@ -69,9 +75,19 @@ public:
     const std::wstring& filePath() const { return m_path; }
     // Applies to the open connection and to later opens.
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeoutMs; }
     // Why the last open failed, in the library's words ("attempt to write a readonly database");
     // empty after an open that succeeded.
     const std::string& lastOpenError() const { return m_lastError; }
+    // Why the last open failed, for the user: a full disk, a missing permission, a lock of another
+    // program or instance, else the library's words. Empty after an open that succeeded.
+    QString lastOpenProblem() const { return m_lastOpenProblem; }
+    // True when the last open failed only because another process held the file locked.
+    bool lastOpenWasLocked() const { return m_lastFailure == OpenFailure::Locked; }
+    // Why the last file registration or save of file information failed, in the same words.
+    QString lastStatementProblem() const { return m_lastStatementProblem; }
+    // The user's words for a failure of the library with the given (extended) result code.
+    static QString describeFailure(int code, const std::string& libraryText);
 
     // ---- Files, markers, descriptions and search
 
@@ -130,6 +146,11 @@ public:
     // closeAppFile: the session's sound does not depend on it, so the crash pass removes it when
     // the instance died meanwhile. Its row's id, or 0.
     std::int64_t openUnfinishedSave(std::int64_t sessionId, const std::wstring& path);
+    // Enters, until closeAppFile, that the session's file fileNumber is being renamed to target:
+    // after a crash, the file is target when its own path is gone. Its row's id, or 0.
+    std::int64_t openSaveRename(std::int64_t sessionId, std::int32_t fileNumber, const std::wstring& target);
+    // Makes the row of a save's rename the entry of the session's file (the rename was done).
+    void settleSaveRename(std::int64_t appFileId);
 
     // ---- Cache files (CacheFileDB)
 
@@ -186,5 +207,9 @@ private:
     std::wstring m_path;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
     OpenFailure m_lastFailure = OpenFailure::None;
+    QString m_lastOpenProblem;
+    QString m_lastStatementProblem;
+    // Keeps the reason of a failed statement for lastStatementProblem.
+    void noteStatementFailure(const std::exception& e);
     std::string m_lastError;
 };

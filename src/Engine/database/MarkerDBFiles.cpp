@@ -58,6 +58,7 @@ std::int64_t MarkerDB::registerFile(const std::wstring& path, const std::string&
         return id;
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error opening file %s: %s", utf8Path.c_str(), e.what());
+        noteStatementFailure(e);
         return -1;
     }
 }
@@ -319,6 +320,7 @@ bool MarkerDB::updateFileInfo(std::int64_t& fileId, const std::wstring& path, st
         markers.storedIdsKnown = storedIdsKnown;
         markers.copiesOfStored = copiesOfStored;
         logPrintf(LogError, "Error updating fileinfo: %s", e.what());
+        noteStatementFailure(e);
         return false;
     }
 }
@@ -738,6 +740,7 @@ int MarkerDB::getFileMarkers(std::int64_t fileId, FileMarkerData& markers)
         markers.clear();
         markers.storedIdsKnown = false;
         logPrintf(LogError, "Error getting markers: %s", e.what());
+        noteStatementFailure(e);
         return 0;
     }
 }
@@ -758,6 +761,7 @@ int MarkerDB::getRecentMarkers(FileMarkerData& markers, bool clearFirst)
         return static_cast<int>(markers.markers.size());
     } catch (const std::exception& e) {
         logPrintf(LogError, "Error getting markers: %s", e.what());
+        noteStatementFailure(e);
         return 0;
     }
 }

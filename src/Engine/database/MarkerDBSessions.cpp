@@ -7,8 +7,10 @@
 using sqlite3x::sqlite3_command;
 
 namespace markerdb_sessions {
-// is_temp of a save's new file (0: a file of the session, 1: its temporary file).
+// is_temp of a save's new file and of a save's rename (0: a file of the session, 1: its
+// temporary file).
 constexpr int kUnfinishedSave = 2;
+constexpr int kSaveRename = 3;
 } // namespace markerdb_sessions
 
 std::int64_t MarkerDB::openNewAppInstance()
@@ -170,14 +172,15 @@ bool MarkerDB::getFileSessionData(std::int64_t sessionId, bool& isModified, std:
                 recordedFileSize = cur.getint(5);
             }
         }
-        sqlite3_command cmd(*m_connection, "SELECT filenumber, fullpath, is_temp FROM app_files WHERE session_id = ?");
+        sqlite3_command cmd(*m_connection,
+                            "SELECT filenumber, fullpath, is_temp, file_id FROM app_files WHERE session_id = ?");
         cmd.bind(1, sessionId);
         auto cur = cmd.cursor();
         while (cur.step()) {
             const int kind = cur.getint(2);
-            files.push_back({cur.getint(0), markerdb_detail::fromUtf8(cur.getstring(1)),
-                             kind != 0 && kind != markerdb_sessions::kUnfinishedSave,
-                             kind == markerdb_sessions::kUnfinishedSave});
+            files.push_back({cur.getint(0), markerdb_detail::fromUtf8(cur.getstring(1)), kind == 1,
+                             kind == markerdb_sessions::kUnfinishedSave, kind == markerdb_sessions::kSaveRename,
+                             cur.getint64(3)});
         }
         return true;
     } catch (const std::exception& e) {
@@ -224,6 +227,18 @@ std::int64_t MarkerDB::openAppFile(std::int64_t sessionId, std::int32_t fileNumb
 std::int64_t MarkerDB::openUnfinishedSave(std::int64_t sessionId, const std::wstring& path)
 {
     return insertAppFile(sessionId, 0, true, markerdb_sessions::kUnfinishedSave, path, "openUnfinishedSave");
+}
+
+std::int64_t MarkerDB::openSaveRename(std::int64_t sessionId, std::int32_t fileNumber, const std::wstring& target)
+{
+    return insertAppFile(sessionId, fileNumber, false, markerdb_sessions::kSaveRename, target, "openSaveRename");
+}
+
+void MarkerDB::settleSaveRename(std::int64_t appFileId)
+{
+    if (!m_connection || appFileId <= 0)
+        return;
+    execWithId("UPDATE app_files SET is_temp=0 WHERE file_id=?;", appFileId, "settleSaveRename");
 }
 
 void MarkerDB::closeAppFile(std::int64_t appFileId)

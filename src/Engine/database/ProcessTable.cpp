@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <algorithm>
 
@@ -51,6 +52,25 @@ unsigned char* pidAt(void* data, int index)
     return static_cast<unsigned char*>(data) + ProcessTable::kSlotCount * ProcessTable::kSlotBytes + index * 8;
 }
 
+unsigned char* startTimeAt(void* data, int index)
+{
+    return static_cast<unsigned char*>(data) + ProcessTable::kSlotCount * (ProcessTable::kSlotBytes + 8) + index * 8;
+}
+
+// The fields of /proc/<pid>/stat after the command name, which may itself hold spaces and
+// parentheses; empty when the process is gone.
+QList<QByteArray> statFields(std::int64_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return text.mid(close + 2).trimmed().split(' ');
+}
+
 // Holds the shared memory's lock for a scope.
 class SegmentLock
 {
@@ -73,6 +93,7 @@ private:
 using processtable_detail::pidAt;
 using processtable_detail::readLE;
 using processtable_detail::slotAt;
+using processtable_detail::startTimeAt;
 using processtable_detail::writeLE;
 
 QString ProcessTable::defaultKey(const QString& databasePath)
@@ -105,14 +126,39 @@ bool ProcessTable::processExists(std::int64_t pid)
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
     // A process that has ended but was not yet reaped by its parent still answers kill.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        if (close >= 0 && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X'))
-            return false;
-    }
-    return true;
+    const QList<QByteArray> fields = processtable_detail::statFields(pid);
+    return fields.isEmpty() || (fields[0] != "Z" && fields[0] != "X");
+}
+
+std::int64_t ProcessTable::processStartTime(std::int64_t pid)
+{
+    // Field 22 of the file, the 20th after the command name.
+    const QList<QByteArray> fields = processtable_detail::statFields(pid);
+    return fields.size() > 19 ? fields[19].toLongLong() : 0;
+}
+
+bool ProcessTable::isAlive(const Slot& slot, std::int64_t time)
+{
+    if (slot.id == 0)
+        return false;
+    if (slot.pid == 0)
+        return time - slot.heartbeat < kAliveWindowMs;
+    if (!processExists(slot.pid))
+        return false;
+    // A process id reused by another program has another start time.
+    const std::int64_t started = processStartTime(slot.pid);
+    return slot.startTime == 0 || started == 0 || started == slot.startTime;
+}
+
+ProcessTable::Slot ProcessTable::slotFrom(const void* data, int index)
+{
+    void* base = const_cast<void*>(data);
+    Slot s;
+    s.id = readLE(slotAt(base, index));
+    s.heartbeat = readLE(slotAt(base, index) + 8);
+    s.pid = readLE(pidAt(base, index));
+    s.startTime = readLE(startTimeAt(base, index));
+    return s;
 }
 
 ProcessTable::ProcessTable(std::int64_t instanceId, bool claimSlot, const QString& key)
@@ -134,6 +180,7 @@ ProcessTable::~ProcessTable()
                 writeLE(slot, 0);
                 writeLE(slot + 8, 0);
                 writeLE(pidAt(m_memory.data(), m_slotIndex), 0);
+                writeLE(startTimeAt(m_memory.data(), m_slotIndex), 0);
             }
         }
     }
@@ -161,6 +208,12 @@ bool ProcessTable::open()
         ok = createZeroed() || m_memory.attach(QSharedMemory::ReadWrite);
     }
     if (ok && m_memory.size() < kSegmentBytes) {
+        // A smaller table left by an older build after a crash: detaching removes it when no
+        // process uses it any more.
+        m_memory.detach();
+        ok = createZeroed() || m_memory.attach(QSharedMemory::ReadWrite);
+    }
+    if (ok && m_memory.size() < kSegmentBytes) {
         logPrintf(LogError, "ProcessTable: shared memory has %d bytes, %d expected", static_cast<int>(m_memory.size()),
                   kSegmentBytes);
         m_memory.detach();
@@ -175,28 +228,45 @@ bool ProcessTable::open()
 
 void ProcessTable::claim()
 {
-    {
+    processtable_detail::SegmentLock lock(m_memory);
+    if (!lock.locked())
+        return;
+    void* data = m_memory.data();
+    const std::int64_t time = now();
+    const std::int64_t pid = static_cast<std::int64_t>(::getpid());
+    const std::int64_t started = processStartTime(pid);
+    for (int i = 0; i < kSlotCount; ++i) {
+        // A slot is free when empty or when its process is gone (a crash leaves it set). The
+        // whole claim, heartbeat included, is one write under the lock: a slot seen half-written
+        // by another starting instance would look free.
+        if (isAlive(slotFrom(data, i), time))
+            continue;
+        unsigned char* slot = slotAt(data, i);
+        writeLE(slot, m_instanceId);
+        writeLE(slot + 8, time);
+        writeLE(pidAt(data, i), pid);
+        writeLE(startTimeAt(data, i), started);
+        m_slotIndex = i;
+        break;
+    }
+}
+
+std::int64_t ProcessTable::provisionalId()
+{
+    return -static_cast<std::int64_t>(::getpid());
+}
+
+void ProcessTable::setInstanceId(std::int64_t id)
+{
+    if (m_available && m_slotIndex >= 0) {
         processtable_detail::SegmentLock lock(m_memory);
-        if (!lock.locked())
-            return;
-        void* data = m_memory.data();
-        const std::int64_t time = now();
-        for (int i = 0; i < kSlotCount; ++i) {
-            unsigned char* slot = slotAt(data, i);
-            const std::int64_t id = readLE(slot);
-            // A slot is free when empty, when its process is gone (a crash leaves it set) or when
-            // its heartbeat has gone quiet (its process id may belong to another program by now).
-            if (id == 0 || !processExists(readLE(pidAt(data, i))) || time - readLE(slot + 8) >= kAliveWindowMs) {
-                writeLE(slot, m_instanceId);
-                writeLE(slot + 8, 0);
-                writeLE(pidAt(data, i), static_cast<std::int64_t>(::getpid()));
-                m_slotIndex = i;
-                break;
-            }
+        if (lock.locked()) {
+            unsigned char* slot = slotAt(m_memory.data(), m_slotIndex);
+            if (readLE(slot) == m_instanceId)
+                writeLE(slot, id);
         }
     }
-    if (m_slotIndex >= 0)
-        heartbeat();
+    m_instanceId = id;
 }
 
 void ProcessTable::heartbeat()
@@ -224,12 +294,9 @@ std::vector<ProcessTable::Slot> ProcessTable::readAll()
             return entries;
         std::memcpy(copy, m_memory.constData(), sizeof copy);
     }
-    entries.resize(kSlotCount);
-    for (int i = 0; i < kSlotCount; ++i) {
-        entries[static_cast<std::size_t>(i)].id = readLE(slotAt(copy, i));
-        entries[static_cast<std::size_t>(i)].heartbeat = readLE(slotAt(copy, i) + 8);
-        entries[static_cast<std::size_t>(i)].pid = readLE(pidAt(copy, i));
-    }
+    entries.reserve(kSlotCount);
+    for (int i = 0; i < kSlotCount; ++i)
+        entries.push_back(slotFrom(copy, i));
     return entries;
 }
 
@@ -238,20 +305,32 @@ int ProcessTable::countInstances()
     const std::int64_t time = now();
     int count = 0;
     for (const Slot& s : readAll())
-        if (s.id != 0 && (s.id == m_instanceId || (processExists(s.pid) && time - s.heartbeat < kAliveWindowMs)))
+        if (s.id != 0 && (s.id == m_instanceId || isAlive(s, time)))
             ++count;
     return count;
 }
 
 bool ProcessTable::removeLiveInstances(std::vector<std::int64_t>& ids)
 {
-    const std::vector<Slot> entries = readAll();
+    std::vector<Slot> entries = readAll();
+    // An instance between taking its database record and writing its id into its slot would look
+    // dead: the table is read again until no live slot has a provisional id.
+    const auto pending = [this](const std::vector<Slot>& table) {
+        const std::int64_t time = now();
+        return std::any_of(table.begin(), table.end(), [&](const Slot& s) {
+            return s.id < 0 && s.id != m_instanceId && isAlive(s, time);
+        });
+    };
+    for (int waited = 0; waited < kProvisionalWaitMs && pending(entries); waited += 20) {
+        ::usleep(20 * 1000);
+        entries = readAll();
+    }
     const std::int64_t time = now();
     std::vector<std::int64_t> alive;
     for (const Slot& s : entries) {
         if (s.id == 0)
             continue;
-        if (s.id == m_instanceId || (processExists(s.pid) && time - s.heartbeat < kAliveWindowMs))
+        if (s.id == m_instanceId || isAlive(s, time))
             alive.push_back(s.id);
     }
     // This instance counts as alive even without a slot (table full or unavailable).

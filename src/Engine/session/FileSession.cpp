@@ -809,11 +809,11 @@ void FileSession::takeStoredMarkers(const std::wstring& path, FileMarkerDBXMLCon
         s.markers.storedIdsKnown = false;
     }
     if (databaseUnreadable)
-        showWarning(QStringLiteral("The marker database could not be used for \"%1\" (it may be in use by another "
-                                   "instance of the program): its stored markers could not be read, and the markers "
-                                   "shown, those kept in the sound file, are not stored yet. Nothing stored is lost; "
-                                   "saving the file stores its markers.")
-                        .arg(QString::fromStdWString(path)),
+        showWarning(QStringLiteral("The marker database \"%1\" could not be used for \"%2\" (%3): its stored markers "
+                                   "could not be read, and the markers shown, those kept in the sound file, are not "
+                                   "stored yet. Nothing stored is lost; saving the file stores its markers.")
+                        .arg(QString::fromStdWString(db->filePath()), QString::fromStdWString(path),
+                             db->lastStatementProblem()),
                     true);
 }
 
@@ -922,7 +922,7 @@ bool FileSession::restoreSession(std::int64_t sessionRow, WaveViewLoadListener* 
     for (const MarkerDB::SessionFile& f : files)
         list.push_back({f.fileNumber, f.path, f.isTemp});
     bool modified = isModified;
-    if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, modified))
+    if (!s.fileManager->restore(path, list, loaded, recorded, recordedSize, !xml.empty(), modified))
         return false;
     s.markers.fitToLength(s.fileManager->frameCount(), L"the restored session of '" + path + L"'");
     if (!finishOpen(true, false, modified, progress)) {
@@ -1044,9 +1044,10 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
             e->setFileNumberForKey(windowSerialNumber(), id);
         } else {
             logPrintf(LogError, L"The markers of '%s' could not be stored", savedPath.c_str());
-            showWarning(QStringLiteral("The markers of \"%1\" could not be stored in the marker database (it may be "
-                                       "in use by another instance of the program). Save again to store them.")
-                            .arg(QString::fromStdWString(savedPath)),
+            showWarning(QStringLiteral("The markers of \"%1\" could not be stored in the marker database \"%2\" (%3). "
+                                       "Save again to store them.")
+                            .arg(QString::fromStdWString(savedPath), QString::fromStdWString(db->filePath()),
+                                 db->lastStatementProblem()),
                         true);
         }
     }
@@ -1069,6 +1070,11 @@ bool FileSession::saveAs(const std::wstring& path, WaveViewLoadListener* progres
     s.soundClean = true;
     e->notifyFileSessionSaved(this);
     return true;
+}
+
+QString FileSession::lastSaveProblem() const
+{
+    return impl->fileManager->lastSaveProblem();
 }
 
 void FileSession::saveCacheFiles(bool withWaveSummary, bool withPitchCache)
@@ -1134,6 +1140,22 @@ void FileSession::writeSessionRecord()
     const std::wstring xml = document.toText();
     db->updateFileSession(s.sessionRecordId, !isClean(), nullptr, &xml, s.fileManager->sourceFileNumber(),
                           s.fileManager->recordFileNumber(), s.fileManager->fileFrameCount(s.fileManager->recordFileNumber()));
+}
+
+void FileSession::adoptMarkerDatabase()
+{
+    FileSessionImplementation& s = *impl;
+    MarkerDB* db = markerDatabase(s);
+    if (!db || !db->isOpen() || s.sessionRecordId != 0 || s.engineImpl->appInstanceId() <= 0)
+        return;
+    s.sessionRecordId = db->openFileSession(s.engineImpl->appInstanceId());
+    if (s.sessionRecordId == 0)
+        return;
+    s.fileManager->setFileListener(&s);
+    s.fileManager->announceOpenFiles();
+    const std::wstring path = s.fileManager->path().empty() ? s.displayName : s.fileManager->path();
+    db->updateFileSession(s.sessionRecordId, !isClean(), &path, nullptr, 0, 0, 0);
+    writeSessionRecord();
 }
 
 void FileSession::ensureFileDescriptionMarker()

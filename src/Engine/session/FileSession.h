@@ -235,11 +235,18 @@ public:
     // Saves sound, database rows and markers; false (flags and ids unchanged) when the sound
     // could not be written.
     bool saveAs(const std::wstring& path, WaveViewLoadListener* progress, bool updateCacheRecord);
+    // Why the last saveAs failed (a full disk, a missing permission, with the path); empty when
+    // nothing said why.
+    QString lastSaveProblem() const;
     void saveCacheFiles(bool withWaveSummary, bool withPitchCache);
     void setDisplayName(const std::wstring& name);
     bool setChannelMode(int mode);
     // Writes the session record (edit list, sliders, markers) into the open-sessions table.
     void writeSessionRecord();
+    // For a session that began while the marker database could not be opened: takes a session
+    // record of the engine's instance, with its files and state, so that a crash from now on
+    // restores it. Nothing when the session has a record or the engine has no instance.
+    void adoptMarkerDatabase();
     void ensureFileDescriptionMarker();
     void normaliseFileDescriptionMarker();
     // Numbers the windows of the file again (0 alone, 1, 2, ... by serial number otherwise).

@@ -120,6 +120,18 @@ std::int64_t FileSessionImplementation::onSaveFileCreated(const std::wstring& pa
     return db ? db->openUnfinishedSave(sessionRecordId, path) : 0;
 }
 
+void FileSessionImplementation::onSaveSoundMoved()
+{
+    if (!windows.empty())
+        windows.front()->writeSessionRecord();
+}
+
+std::int64_t FileSessionImplementation::onSaveRenameStarting(int number, const std::wstring& target)
+{
+    MarkerDB* db = sessionRecordId != 0 ? engineImpl->markerDB() : nullptr;
+    return db ? db->openSaveRename(sessionRecordId, number, target) : 0;
+}
+
 void FileSessionImplementation::onSaveFileDone(std::int64_t id)
 {
     if (id <= 0)

@@ -53,6 +53,8 @@ public:
     void onFilePairClosed(SoundFileEntry& entry) override;
     std::int64_t onSaveFileCreated(const std::wstring& path) override;
     void onSaveFileDone(std::int64_t id) override;
+    void onSaveSoundMoved() override;
+    std::int64_t onSaveRenameStarting(int number, const std::wstring& target) override;
     // PitchCache::Client: a finished pitch computation is kept in the cache file.
     void pitchCacheUpdated() override;
     // WaveViewData::Client: the windows draw the grown summary; a finished one is kept in the

@@ -27,6 +27,8 @@ public:
     void onFilePairClosed(SoundFileEntry&) override {}
     std::int64_t onSaveFileCreated(const std::wstring&) override { return 0; }
     void onSaveFileDone(std::int64_t) override {}
+    void onSaveSoundMoved() override {}
+    std::int64_t onSaveRenameStarting(int, const std::wstring&) override { return 0; }
 };
 
 // Never changed after its creation, so any thread may look at it.
@@ -966,6 +968,14 @@ void FileManager::discardFile(int file)
     m_files.erase(it);
 }
 
+void FileManager::announceOpenFiles()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_fileLock);
+    for (auto& [number, entry] : m_files)
+        if (entry && entry->file.isOpen() && !entry->path.empty())
+            onFilePairOpened(*entry);
+}
+
 void FileManager::onFilePairOpened(SoundFileEntry& entry)
 {
     if (m_fileListener)
@@ -987,4 +997,15 @@ void FileManager::onSaveFileDone(std::int64_t id)
 {
     if (m_fileListener)
         m_fileListener->onSaveFileDone(id);
+}
+
+void FileManager::onSaveSoundMoved()
+{
+    if (m_fileListener)
+        m_fileListener->onSaveSoundMoved();
+}
+
+std::int64_t FileManager::onSaveRenameStarting(int number, const std::wstring& target)
+{
+    return m_fileListener ? m_fileListener->onSaveRenameStarting(number, target) : 0;
 }

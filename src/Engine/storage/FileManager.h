@@ -60,6 +60,12 @@ public:
     // remove. Answers an id for onSaveFileDone (0: not entered).
     virtual std::int64_t onSaveFileCreated(const std::wstring& path) = 0;
     virtual void onSaveFileDone(std::int64_t id) = 0;
+    // A save has put the whole sound into a new file of the session: the session's record must
+    // say so before the files it read until now are released or replaced.
+    virtual void onSaveSoundMoved() = 0;
+    // The session's file number is about to be renamed to target. Answers an id for
+    // onSaveFileDone, called once the entry stands for target (0: not entered).
+    virtual std::int64_t onSaveRenameStarting(int number, const std::wstring& target) = 0;
 };
 
 // One numbered sound file of a session.
@@ -147,6 +153,10 @@ public:
     void applyFadeCurve(float* samples, int frames, int curvePosition, const FadeCurve& curve) override;
 
     void setFileListener(FilePairListener* listener) { m_fileListener = listener; }
+    FilePairListener* fileListener() const { return m_fileListener; }
+    // Tells the listener of every open file, as if each had opened now (a listener that came later,
+    // such as the database's rows once the database became usable).
+    void announceOpenFiles();
     // For every entry in ascending number: optionally closes the playback handle; rewrites the
     // header and flushes the manager's own files; optionally reopens the playback handle. False
     // when a header could not be written or a playback handle not opened.
@@ -254,6 +264,9 @@ public:
     // settingsXml, when not empty, goes into the file's comment. Without any sound only the path
     // is taken. False when anything failed: the file at path is then as it was, the session's
     // sound still reads the same and the path is unchanged.
+    // Why the last save failed, in the system's words (a full disk, a missing permission); empty
+    // after a save that succeeded or when nothing said why.
+    const QString& lastSaveProblem() const { return m_saveProblem; }
     bool save(const std::wstring& path, CacheFileRecord* cacheRecord, WaveViewLoadListener* progress,
               const std::string& settingsXml);
     bool save(CacheFileRecord& record, WaveViewLoadListener* progress, const std::string& settingsXml);
@@ -275,11 +288,12 @@ public:
         bool isTemp = false;
     };
     // Reopens the files of a crashed session read-only (in list order) and rebuilds the numbers
-    // and the edit list (loaded before, or one block over the first file); frames the record
-    // file holds beyond recordedFrames are appended. modified is set when the sound differs from
-    // the saved file. False when a file cannot be opened.
+    // and the edit list (loaded before, or, when the record held none, one block over the first
+    // file: listStored says the record held one, and an empty one then stays empty); frames the
+    // record file holds beyond recordedFrames are appended. modified is set when the sound
+    // differs from the saved file. False when a file cannot be opened.
     bool restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
-                 int recordedFrames, bool& modified);
+                 int recordedFrames, bool listStored, bool& modified);
     // No file of the session is deleted when it closes (a restored session that could not be
     // shown leaves the crashed session's files for another attempt).
     void keepFilesOnDisk();
@@ -302,6 +316,8 @@ public:
     void onFilePairClosed(SoundFileEntry& entry) override;
     std::int64_t onSaveFileCreated(const std::wstring& path) override;
     void onSaveFileDone(std::int64_t id) override;
+    void onSaveSoundMoved() override;
+    std::int64_t onSaveRenameStarting(int number, const std::wstring& target) override;
 
     // The main sound file of entry n (created empty when missing).
     SoundFile& sourceFile(int n) { return entryFor(n).file; }
@@ -353,6 +369,7 @@ private:
     std::recursive_mutex m_fileLock;
     bool m_loaded = false;
     bool m_headerWritable = true;
+    QString m_saveProblem;
     bool m_hasVideo = false;
     QString m_openProblem;
     QString m_openNotice;

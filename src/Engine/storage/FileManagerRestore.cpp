@@ -40,7 +40,7 @@ bool fitBlocksToFiles(BlockList& list, FileFrames&& fileFrames)
 } // namespace FileManagerRestoreDetail
 
 bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFile>& files, int loadedFile, int recordFile,
-                          int recordedFrames, bool& modified)
+                          int recordedFrames, bool listStored, bool& modified)
 {
     std::lock_guard<std::recursive_mutex> lock(m_fileLock);
     closeAllEntries();
@@ -72,6 +72,9 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
     }
     m_path = path;
     m_sourceFileNumber = loadedFile;
+    // A document emptied by the user is stored as an empty list; only a record without any list
+    // (a recording whose record was never written) falls back to its first file.
+    const bool storedEmpty = listStored && m_dataManager.isEmpty();
     if (!m_dataManager.isEmpty()) {
         const std::int32_t recordEnd = m_dataManager.main.endFrame;
         if (FileManagerRestoreDetail::fitBlocksToFiles(m_dataManager.main, [&](int n) { return fileFrameCount(n); })) {
@@ -80,7 +83,7 @@ bool FileManager::restore(const std::wstring& path, const std::vector<RestoreFil
                       static_cast<int>(m_dataManager.main.endFrame), static_cast<int>(recordEnd));
         }
     }
-    if (m_dataManager.isEmpty() && !files.empty()) {
+    if (m_dataManager.isEmpty() && !storedEmpty && !files.empty()) {
         recordFile = files.front().number;
         recordedFrames = fileFrameCount(recordFile);
         m_dataManager.resetToFile(recordFile, recordedFrames);

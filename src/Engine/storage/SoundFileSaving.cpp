@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +80,7 @@ void applyTargetPermissions(const QString& file, const QString& target)
 
 // A new empty file beside the target (same folder, so the rename stays on one file system);
 // empty when the folder cannot be written.
-QString fileBeside(const QString& target)
+QString fileBeside(const QString& target, QString& problem)
 {
     const QFileInfo where(target);
     if (!IO::makeParentFolder(target.toStdWString()))
@@ -89,6 +90,8 @@ QString fileBeside(const QString& target)
         IO::tempFileName(where.absolutePath() + QStringLiteral("/.") + where.fileName() + QStringLiteral(".XXXXXX"));
     if (name.isEmpty()) {
         const int error = errno;
+        problem = QStringLiteral("No file can be created in the folder \"%1\": %2.")
+                      .arg(where.absolutePath(), QString::fromLocal8Bit(std::strerror(error ? error : EACCES)));
         logError(QStringLiteral("Could not save '%1': no file can be created in its folder (%2).")
                      .arg(target, QString::fromLocal8Bit(std::strerror(error ? error : EACCES))));
     }
@@ -96,17 +99,19 @@ QString fileBeside(const QString& target)
 }
 
 // An existing target the user made read-only is not replaced.
-bool targetWritable(const QString& target)
+bool targetWritable(const QString& target, QString& problem)
 {
     const QFileInfo info(target);
     if (!info.exists())
         return true;
     if (info.isDir()) {
+        problem = QStringLiteral("\"%1\" is a folder.").arg(target);
         logError(QStringLiteral("Could not save '%1': it is a folder.").arg(target));
         return false;
     }
     QFile probe(target);
     if (!probe.open(QIODevice::ReadWrite)) {
+        problem = QStringLiteral("\"%1\" cannot be written: %2.").arg(target, probe.errorString());
         logError(QStringLiteral("Could not save '%1': %2").arg(target, probe.errorString()));
         return false;
     }
@@ -115,18 +120,28 @@ bool targetWritable(const QString& target)
 }
 
 // Flushes the finished file and renames it over the target; the folder entry is flushed too.
-bool replaceTarget(const QString& file, const QString& target)
+bool replaceTarget(const QString& file, const QString& target, QString& problem)
 {
     if (!syncPath(file, false)) {
-        logError(QStringLiteral("Could not flush '%1' to disk: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        problem = QStringLiteral("\"%1\" could not be written to disk: %2.").arg(file, reason);
+        logError(QStringLiteral("Could not flush '%1' to disk: %2").arg(file, reason));
         return false;
     }
     applyTargetPermissions(file, target);
-    if (!IO::renameFile(file.toStdWString(), target.toStdWString(), true))
+    errno = 0;
+    if (!IO::renameFile(file.toStdWString(), target.toStdWString(), true)) {
+        const int error = errno;
+        problem = QStringLiteral("\"%1\" could not be replaced: %2.")
+                      .arg(target, QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
         return false;
+    }
     syncPath(QFileInfo(target).absolutePath(), true);
     return true;
 }
+
+// Free space below which a failed save is put down to a full disk.
+constexpr qint64 kFullDiskBytes = qint64(1) << 20;
 
 // The longest comment string the sound-file library reads back from a WAV file.
 constexpr std::size_t kReadableCommentBytes = 2047;
@@ -149,18 +164,29 @@ bool writeAndCheckSettings(const QString& file, const QString& target, const std
     return true;
 }
 
-// Enters the new file of a save with the session's files for as long as it is only that, so that
-// a crash meanwhile leaves no file nobody knows of.
-class UnfinishedSave
+// The reason for a failed write of a file, with the file's path: the library's, or the system's
+// (error, the errno right after the failure) where the library noted none.
+QString writeProblem(const SoundFileEntry& entry, int error = 0)
+{
+    QString reason = QString::fromStdString(entry.file.errorText()).trimmed();
+    if ((reason.isEmpty() || reason.startsWith(QStringLiteral("No Error"))) && error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
+    else if (reason.startsWith(QStringLiteral("No Error")))
+        reason.clear();
+    return QStringLiteral("\"%1\" could not be written%2")
+        .arg(QString::fromStdWString(entry.path), reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
+}
+
+// A row a save keeps in the session's files for as long as a crash meanwhile needs it: the new
+// file while it is only that (so that no file is left that nobody knows of), the target of its
+// rename while that may be under way (so that the session's file is found under either name).
+class SaveRow
 {
 public:
-    UnfinishedSave(FilePairListener* listener, const QString& path)
-        : m_listener(listener), m_id(listener ? listener->onSaveFileCreated(path.toStdWString()) : 0)
-    {
-    }
-    ~UnfinishedSave() { done(); }
-    UnfinishedSave(const UnfinishedSave&) = delete;
-    UnfinishedSave& operator=(const UnfinishedSave&) = delete;
+    SaveRow(FilePairListener* listener, std::int64_t id) : m_listener(listener), m_id(id) {}
+    ~SaveRow() { done(); }
+    SaveRow(const SaveRow&) = delete;
+    SaveRow& operator=(const SaveRow&) = delete;
 
     void done()
     {
@@ -206,6 +232,7 @@ int FileManager::createFileAt(const std::wstring& path, bool wavFormat, bool own
     entry.file.info() = info;
     if (!entry.file.open(path, SoundFile::ReadWriteMode)) {
         logErrorWithReason(L"Could not create sound file", path.c_str(), entry.file.errorText().c_str());
+        m_saveProblem = SoundFileSavingDetail::writeProblem(entry);
         m_files.erase(n);
         return -1;
     }
@@ -232,6 +259,7 @@ bool FileManager::save(const std::wstring& path, CacheFileRecord* cacheRecord, W
                        const std::string& settingsXml)
 {
     SaveLocker lock(m_fileLock);
+    m_saveProblem.clear();
     const std::wstring target = path.empty() ? m_path : path;
     if (!hasSourceFile() && !hasRecordFile()) {
         m_path = target;
@@ -244,8 +272,15 @@ bool FileManager::save(const std::wstring& path, CacheFileRecord* cacheRecord, W
     const bool ok = QString::fromStdWString(IO::fileSuffix(target)).toLower() == QStringLiteral("wav")
                         ? saveAsWav(target, progress, settingsXml)
                         : saveEncoded(target, cacheRecord, progress, settingsXml);
-    if (ok)
+    if (ok) {
         m_path = target;
+    } else if (m_saveProblem.isEmpty()) {
+        // The encoders do not say why they stopped: a full disk is the usual reason.
+        const QString folder = QFileInfo(QString::fromStdWString(target)).absolutePath();
+        const QStorageInfo disk(folder);
+        if (disk.isValid() && disk.bytesAvailable() < SoundFileSavingDetail::kFullDiskBytes)
+            m_saveProblem = QStringLiteral("The disk holding \"%1\" is full.").arg(folder);
+    }
     return ok;
 }
 
@@ -257,6 +292,7 @@ bool FileManager::save(CacheFileRecord& record, WaveViewLoadListener* progress, 
 bool FileManager::saveInPlace(WaveViewLoadListener* progress, const std::string& settingsXml)
 {
     SaveLocker lock(m_fileLock);
+    m_saveProblem.clear();
     if (!hasSourceFile())
         return false;
     return saveAsWav(m_path, progress, settingsXml);
@@ -267,20 +303,23 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     using namespace SoundFileSavingDetail;
     SaveLocker lock(m_fileLock);
     const QString target = absoluteTarget(targetPath);
-    if (!currentSoundEntry() || !targetWritable(target))
+    if (!currentSoundEntry() || !targetWritable(target, m_saveProblem))
         return false;
-    const QString temp = fileBeside(target);
+    const QString temp = fileBeside(target, m_saveProblem);
     if (temp.isEmpty())
         return false;
-    UnfinishedSave unfinished(this, temp);
+    SaveRow unfinished(this, onSaveFileCreated(temp.toStdWString()));
     // Until it has replaced the target, the new file is ours to delete.
     const int n = createFileAt(temp.toStdWString(), true, true);
     if (n < 0) {
         IO::removeFile(temp);
         return false;
     }
+    errno = 0;
     if (!m_dataManager.consolidate(n, progress)) {
+        const int error = errno;
         logError(QStringLiteral("Could not write the sound of '%1'.").arg(target));
+        m_saveProblem = writeProblem(entryFor(n), error);
         discardFile(n);
         return false;
     }
@@ -290,6 +329,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     m_sourceFileNumber = n;
     SoundFileEntry& saved = entryFor(n);
     saved.isSourceFile = true;
+    onSaveSoundMoved();
     // The settings go into a chunk of their own once the library is done with the file; a copy in
     // the comment string, when short enough to be read back from there, serves earlier versions.
     if (!settingsXml.empty() && settingsXml.size() <= kReadableCommentBytes &&
@@ -314,12 +354,14 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     }
     if (!saved.file.updateHeaderAndSync()) {
         logErrorWithReason(L"Could not write the header of", saved.path.c_str(), saved.file.errorText().c_str());
+        m_saveProblem = writeProblem(saved);
         return false;
     }
     saved.playbackFile.close();
     saved.file.closeKeepInfo(false);
+    SaveRow rename(this, onSaveRenameStarting(n, target.toStdWString()));
     if ((!settingsXml.empty() && !writeAndCheckSettings(temp, target, settingsXml, true)) ||
-        !replaceTarget(temp, target)) {
+        !replaceTarget(temp, target, m_saveProblem)) {
         logError(QStringLiteral("Could not replace '%1'; the file was left as it was.").arg(target));
         if (saved.file.open(saved.path, SoundFile::ReadWriteMode))
             saved.file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -346,6 +388,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
         logErrorWithReason(L"Could not reopen", saved.path.c_str(), saved.file.errorText().c_str());
     if (saved.listener)
         saved.listener->onFilePairOpened(saved);
+    rename.done();
     m_headerWritable = true;
     forgetSourceLoss();
     logPrintf(LogMessage, "Saved %s", utf8(saved.path).c_str());
@@ -366,7 +409,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
         logError(QStringLiteral("Could not save '%1': files ending in '%2' cannot be written.").arg(target, suffix));
         return false;
     }
-    if (!currentSoundEntry() || !targetWritable(target))
+    if (!currentSoundEntry() || !targetWritable(target, m_saveProblem))
         return false;
     if (!record || !record->store || !record->store->ensureCacheNames(*record)) {
         logError(QStringLiteral("Could not save '%1': no cache copy can be made.").arg(target));
@@ -392,8 +435,11 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     }
     if (chosen < 0)
         return false;
+    errno = 0;
     if (!m_dataManager.consolidate(chosen, progress)) {
+        const int error = errno;
         logError(QStringLiteral("Could not write the sound of '%1'.").arg(target));
+        m_saveProblem = writeProblem(entryFor(chosen), error);
         if (chosen != previous)
             discardFile(chosen);
         return false;
@@ -403,19 +449,21 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     copy.isSourceFile = true;
     copy.converted = true;
     copy.ownsFile = false;
+    onSaveSoundMoved();
     if (chosen != previous && findEntry(previous).file.isOpen() && m_dataManager.releaseFile(previous))
         eraseFiles(previous, false);
     if (!settingsXml.empty() && !copy.file.setCommentString(settingsXml))
         logError("Failed to write metadata to output file");
     if (!copy.file.updateHeaderAndSync()) {
         logErrorWithReason(L"Could not write the header of", copy.path.c_str(), copy.file.errorText().c_str());
+        m_saveProblem = writeProblem(copy);
         return false;
     }
 
-    const QString temp = fileBeside(target);
+    const QString temp = fileBeside(target, m_saveProblem);
     if (temp.isEmpty())
         return false;
-    UnfinishedSave unfinished(this, temp);
+    SaveRow unfinished(this, onSaveFileCreated(temp.toStdWString()));
     SoundFileReader reader(copy.file);
     const int64_t frames = m_dataManager.main.endFrame;
     bool ok = mp3 ? encodeMp3(temp, reader, frames, m_encoderSettings.mp3PresetMode, progress)
@@ -426,7 +474,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     if (ok && !mp3 && !settingsXml.empty())
         ok = writeAndCheckSettings(temp, target, settingsXml, false);
     if (ok)
-        ok = replaceTarget(temp, target);
+        ok = replaceTarget(temp, target, m_saveProblem);
     if (!ok) {
         logError(QStringLiteral("Could not save '%1'; the file was left as it was.").arg(target));
         IO::removeFile(temp);

@@ -8,6 +8,7 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/SettingsProfileBinding.h"
+#include "app/restore/MainWindowRestore.h"
 #include "app/cmdline/CommandLine.h"
 #include "app/cmdline/CrashHandling.h"
 #include "app/cmdline/SafeMode.h"
@@ -17,6 +18,7 @@
 #include "Engine/database/CacheFileStore.h"
 #include "net/FFmpegProcessConverter.h"
 #include "Engine/database/MarkerDB.h"
+#include "Engine/database/MarkerDBRetry.h"
 #include "Engine/database/ProcessTable.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
@@ -28,6 +30,8 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "export/data/ExportDataProcessor.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/session/FileSessionOperations.h"
 #include "foundation/AppUiHooks.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/IO.h"
@@ -158,19 +162,37 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
     // Before the database opens: what goes wrong there is shown to the user, not only logged.
     setAppUiHooks(&BrisantoGraphAppDetail::uiHooks);
     m_markerDatabase = std::make_unique<MarkerDB>();
-    const QString databasePath = dataFolder + QStringLiteral("hxMetaData.db");
+    m_databasePath = dataFolder + QStringLiteral("hxMetaData.db");
+    const QString& databasePath = m_databasePath;
+    // Instance numbers belong to the database: the table of live instances is the database's. The
+    // slot is taken before the record, so that no other instance's restore finds the record of
+    // this run without a live slot.
+    m_processTable =
+        std::make_unique<ProcessTable>(ProcessTable::provisionalId(), true, ProcessTable::defaultKey(databasePath));
     if (m_markerDatabase->openOrCreateFileMarkerDB(databasePath.toStdWString())) {
         m_instanceId = m_markerDatabase->openNewAppInstance();
+    } else if (m_markerDatabase->lastOpenWasLocked()) {
+        // Another program (a backup, a copy of the file being made) may hold it for a while: it is
+        // taken when free, without a restart.
+        logError("The marker database is locked by another process; it is tried again in the background.");
+        showWarning(QStringLiteral("The marker database \"%1\" is locked by another program.\n\nMarkers, the marker "
+                                   "search and the restoring of unsaved recordings after a crash are not available "
+                                   "until it is free; the program takes it as soon as it is free.")
+                        .arg(databasePath),
+                    false);
+        m_databaseRetry = std::make_unique<MarkerDBRetry>(*m_markerDatabase, databasePath.toStdWString(),
+                                                          kDatabaseRetryMs, [this] { onMarkerDatabaseOpened(); },
+                                                          std::function<void()>());
+        m_databaseRetry->start();
     } else {
         logError("The marker database could not be opened.");
         showWarning(QStringLiteral("The marker database \"%1\" could not be opened: %2.\n\nMarkers, the marker "
                                    "search and the restoring of unsaved recordings after a crash are not available "
                                    "until the program is started again with a usable database.")
-                        .arg(databasePath, QString::fromStdString(m_markerDatabase->lastOpenError())),
+                        .arg(databasePath, m_markerDatabase->lastOpenProblem()),
                     false);
     }
-    // Instance numbers belong to the database: the table of live instances is the database's.
-    m_processTable = std::make_unique<ProcessTable>(m_instanceId, true, ProcessTable::defaultKey(databasePath));
+    m_processTable->setInstanceId(m_instanceId > 0 ? m_instanceId : 0);
 
     m_heartbeatTimer.setInterval(ProcessTable::kHeartbeatIntervalMs);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &CBrisantoGraphApp::onPingProcessTableTimer);
@@ -187,6 +209,7 @@ CBrisantoGraphApp::~CBrisantoGraphApp()
     if (appUiHooks() == &BrisantoGraphAppDetail::uiHooks)
         setAppUiHooks(nullptr);
     m_heartbeatTimer.stop();
+    m_databaseRetry.reset();
     // Frees this run's slot: its id and heartbeat become 0.
     m_processTable.reset();
     // The engine uses the marker database to its end; the panes' view of it goes first.
@@ -280,7 +303,11 @@ int CBrisantoGraphApp::initialize()
         m_engine->implementation()->holdBackDeviceSetUp();
         m_engine->applyOptions();
 
-        m_engine->openAppInstance(m_instanceId);
+        // The engine takes a new record when this run's was deleted meanwhile: the slot follows.
+        if (const std::int64_t engineId = m_engine->openAppInstance(m_instanceId); engineId > 0 && engineId != m_instanceId) {
+            m_instanceId = engineId;
+            m_processTable->setInstanceId(engineId);
+        }
 
         // Alone: the downloads of earlier runs are nobody's.
         if (m_processTable->countInstances() == 1) {
@@ -471,6 +498,34 @@ void CBrisantoGraphApp::onPingProcessTableTimer()
 {
     if (m_processTable)
         m_processTable->heartbeat();
+}
+
+namespace BrisantoGraphAppDetail {
+// Gives each open document a session record once the marker database is usable.
+class AdoptMarkerDatabase : public FileSessionOperation
+{
+public:
+    void apply(FileSession& session) override { session.adoptMarkerDatabase(); }
+};
+} // namespace BrisantoGraphAppDetail
+
+void CBrisantoGraphApp::onMarkerDatabaseOpened()
+{
+    // As at start: the slot is live before the record exists.
+    m_processTable.reset();
+    m_processTable =
+        std::make_unique<ProcessTable>(ProcessTable::provisionalId(), true, ProcessTable::defaultKey(m_databasePath));
+    m_instanceId = m_markerDatabase->openNewAppInstance();
+    m_processTable->setInstanceId(m_instanceId > 0 ? m_instanceId : 0);
+    if (!m_engine || !m_engine->hasImplementation() || m_instanceId <= 0)
+        return;
+    m_engine->openAppInstance(m_instanceId);
+    BrisantoGraphAppDetail::AdoptMarkerDatabase adopt;
+    m_engine->forEachFileSession(adopt, false);
+    m_engine->notifyMarkersChanged();
+    // Before the first show the start's own restore does this.
+    if (m_mainWindow && m_mainWindow->startupComplete())
+        MainWindowRestore::restoreCrashedDocuments(*m_mainWindow);
 }
 
 void CBrisantoGraphApp::mainWindowShown()

@@ -24,6 +24,7 @@ class LanguageManager;
 class LoadableFromXML;
 class MainWindow;
 class MarkerDB;
+class MarkerDBRetry;
 class ProcessTable;
 class SettingsProfileBinding;
 class SettingsSchema;
@@ -98,6 +99,8 @@ public:
 
     // Set by the process entry; not owned.
     MainWindow* mainWindow() const { return m_mainWindow; }
+    // How often a marker database locked at start is tried again.
+    static constexpr int kDatabaseRetryMs = 2000;
     void setMainWindow(MainWindow* window) { m_mainWindow = window; }
 
     QString appFolder;
@@ -124,6 +127,10 @@ public slots:
     void onPostStartup();
     void onPlayerThreadEnded(int sourceID);
     void onPingProcessTableTimer();
+    // A marker database that another process held locked at start has opened: this run takes
+    // its instance record, its slot and session records, and restores the documents of crashed
+    // instances.
+    void onMarkerDatabaseOpened();
 
 private:
     // Made on first use, once the engine exists; null before.
@@ -141,6 +148,8 @@ private:
     // Refers to the engine's options: goes before the engine.
     std::unique_ptr<SettingsProfileBinding> m_profileBinding;
     QTimer m_heartbeatTimer;
+    std::unique_ptr<MarkerDBRetry> m_databaseRetry;
+    QString m_databasePath;
     QPointer<LanguageManager> m_languageManager;
     std::int64_t m_instanceId = 0;
     const void* m_contextMenuPane = nullptr;

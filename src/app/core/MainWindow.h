@@ -73,6 +73,8 @@ public:
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+    // The documents of the first show have been opened.
+    bool startupComplete() const { return m_startupComplete; }
 
     // The set-up between construction and the first show.
     void initAfterConstruction();

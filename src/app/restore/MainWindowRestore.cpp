@@ -17,6 +17,8 @@
 #include "widgets/Prompter.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 namespace MainWindowRestoreDetail
 {
@@ -65,7 +67,16 @@ bool MainWindowRestore::restoreCrashedSession(const CrashedSession& session)
 
 void MainWindowRestore::warn(const QString& text)
 {
-    prompter().warning(&m_window, QStringLiteral("Quorindel"), text);
+    // The start's documents open while the main window is being shown: a box opened now would be
+    // mapped before the window and end up behind it. It opens once the window is up, in front.
+    QPointer<MainWindow> window(&m_window);
+    QTimer::singleShot(0, &m_window, [window, text] {
+        if (!window)
+            return;
+        window->raise();
+        window->activateWindow();
+        prompter().warning(window, QStringLiteral("Quorindel"), text);
+    });
 }
 
 void MainWindowRestore::applyStoredLayout()
@@ -128,6 +139,17 @@ void MainWindowRestore::openStartDocuments(MainWindow& window)
     MainWindowRestore host(window, engine);
     WaitCursorGuard wait;
     SessionRestore(host, engine->markerDB(), app->processTable()).openAtStart(inputs);
+}
+
+void MainWindowRestore::restoreCrashedDocuments(MainWindow& window)
+{
+    CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+    AppEngine* engine = app ? app->engine() : nullptr;
+    if (!engine || !engine->hasImplementation() || engine->options().safeMode())
+        return;
+    MainWindowRestore host(window, engine);
+    WaitCursorGuard wait;
+    SessionRestore(host, engine->markerDB(), app->processTable()).restoreCrashedFiles();
 }
 
 void MainWindowRestore::saveWindowState(MainWindow& window)

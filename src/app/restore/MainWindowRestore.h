@@ -29,6 +29,9 @@ public:
     // The documents of the first show (restore, command-line files or last session, an empty
     // document, recording at start), with the wait cursor.
     static void openStartDocuments(MainWindow& window);
+    // The documents of crashed instances alone, for a marker database that became usable after
+    // the first show.
+    static void restoreCrashedDocuments(MainWindow& window);
     // Writes the "mainwindow" group from the window and its open documents (their files in tab
     // order), and their pane and tab arrangement into the display options' window layout, which
     // the settings file keeps at exit.

@@ -86,6 +86,11 @@ bool FileSessionDocument::saveFile(const QString& path, WaveViewLoadListener* pr
     return session.saveAs(path.toStdWString(), progress, true);
 }
 
+QString FileSessionDocument::saveProblem()
+{
+    return session.lastSaveProblem();
+}
+
 void FileSessionDocument::markSaved()
 {
     session.markClean();
@@ -249,8 +254,14 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
     if (progress)
         progress->close();
     QString message = tr("There was an error saving the file: %1").arg(path);
+    const QString problem = document.saveProblem();
+    if (!problem.isEmpty())
+        message += QStringLiteral("
+
+") + problem;
     for (const std::wstring& reason : reasons.errors())
-        message += QLatin1Char('\n') + QString::fromStdWString(reason);
+        message += QLatin1Char('
+') + QString::fromStdWString(reason);
     prompter().warning(parent, tr("Save Error"), message);
     // The recording is not on disk: a close that asked for this save must not go on.
     return false;

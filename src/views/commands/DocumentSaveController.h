@@ -30,6 +30,9 @@ public:
     virtual int sessionCountOfFile() = 0;
     // Writes the recording to path (the suffix chooses the format); false when it failed.
     virtual bool saveFile(const QString& path, WaveViewLoadListener* progress) = 0;
+    // Why the last saveFile failed, for the user (a full disk, a missing permission, with the
+    // path); empty when nothing said why.
+    virtual QString saveProblem() = 0;
     virtual void markSaved() = 0;
     virtual void stopUpdateThreads() = 0;
 };
@@ -45,6 +48,7 @@ public:
     bool isSaved() override;
     int sessionCountOfFile() override;
     bool saveFile(const QString& path, WaveViewLoadListener* progress) override;
+    QString saveProblem() override;
     void markSaved() override;
     void stopUpdateThreads() override;
 

@@ -5,12 +5,15 @@
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerDB.h"
+#include "Engine/database/MarkerDBRetry.h"
 #include "Engine/database/Sqlite3x.h"
 #include "foundation/AppUiHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -433,4 +436,45 @@ TEST_F(MarkerDBConcurrencyTest, OnlyADamagedFileIsMovedAsideAndTheUserIsToldWher
     EXPECT_TRUE(hooks.warnings.front().contains(QDir::toNativeSeparators(aside)) ||
                 hooks.warnings.front().contains(aside))
         << hooks.warnings.front().toStdString();
+}
+
+// A database that another process holds exclusively when the program starts is tried again in
+// the background and taken once free: markers and the instance and session records work from
+// then on, without a restart.
+TEST_F(MarkerDBConcurrencyTest, ADatabaseLockedAtStartIsTakenOnceItIsFree)
+{
+    const std::wstring path = dbPath.toStdWString();
+    {
+        MarkerDB first;
+        ASSERT_TRUE(first.openOrCreateFileMarkerDB(path));
+    }
+    dbtest::LockHolder holder;
+    ASSERT_TRUE(holder.start(dbPath, 1500, dbtest::LockHolder::Exclusive));
+    MarkerDB db;
+    db.setBusyTimeout(100);
+    ASSERT_FALSE(db.openOrCreateFileMarkerDB(path));
+    EXPECT_TRUE(db.lastOpenWasLocked());
+    EXPECT_TRUE(db.lastOpenProblem().contains(QStringLiteral("locked"))) << db.lastOpenProblem().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dbPath)) << "a locked file stays where it is";
+
+    int opened = 0;
+    MarkerDBRetry retry(db, path, 50, [&] { ++opened; }, {});
+    retry.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (retry.isRunning() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(holder.wait());
+    ASSERT_EQ(opened, 1);
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(db.busyTimeout(), 100) << "the tries leave the wait as it was";
+    EXPECT_GT(db.openNewAppInstance(), 0);
+    const std::wstring sound = makeFile(QStringLiteral("take.wav"));
+    std::int64_t fileId = db.openFile(sound, 16000, 1000, nullptr, false);
+    ASSERT_GT(fileId, 0);
+    FileMarkerData markers;
+    addMarkers(db, markers, fileId, 2, 0);
+    ASSERT_TRUE(db.updateFileInfo(fileId, sound, 16000, 1000, L"", markers));
+    FileMarkerData stored;
+    EXPECT_EQ(db.getFileMarkers(fileId, stored), 2 + 1) << "the two markers and the whole-file marker";
 }

@@ -1,6 +1,9 @@
 // The table of running instances in shared memory, within one process and across processes.
 #include "Engine/database/ProcessTable.h"
 
+#include "Engine/database/CrashRecovery.h"
+#include "Engine/database/MarkerDB.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,13 +12,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
+#include <string>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace processtable_test {
 
@@ -34,6 +43,38 @@ public:
         ProcessTable::setClockForTests([offsetMs] { return QDateTime::currentMSecsSinceEpoch() + offsetMs; });
     }
     ~ClockShift() { ProcessTable::setClockForTests({}); }
+};
+
+// Writes a slot as an instance of another process would have left it.
+void writeSlot(const QString& key, int index, std::int64_t id, std::int64_t heartbeat, std::int64_t pid,
+               std::int64_t startTime)
+{
+    QSharedMemory memory(key);
+    ASSERT_TRUE(memory.attach());
+    ASSERT_TRUE(memory.lock());
+    auto put = [&](int offset, std::int64_t value) {
+        auto v = static_cast<std::uint64_t>(value);
+        auto* p = static_cast<unsigned char*>(memory.data()) + offset;
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            p[i] = static_cast<unsigned char>(v & 0xFF);
+    };
+    constexpr int n = ProcessTable::kSlotCount;
+    put(index * ProcessTable::kSlotBytes, id);
+    put(index * ProcessTable::kSlotBytes + 8, heartbeat);
+    put(n * ProcessTable::kSlotBytes + index * 8, pid);
+    put(n * (ProcessTable::kSlotBytes + 8) + index * 8, startTime);
+    memory.unlock();
+    memory.detach();
+}
+
+// A start-up's restore pass that counts what it brings back; it brings back nothing of instances
+// that are running.
+class CountingRecovery : public CrashRecoveryHandler
+{
+public:
+    bool reopenFile(const CrashedSession&) override { return ++handled > 0; }
+    bool rebuildSession(const CrashedSession&) override { return ++handled > 0; }
+    int handled = 0;
 };
 
 } // namespace processtable_test
@@ -98,26 +139,24 @@ TEST(ProcessTableTest, TheKeyBelongsToTheUserAndTheMarkerDatabase)
     EXPECT_EQ(ids, std::vector<std::int64_t>{1});
 }
 
-TEST(ProcessTableTest, OwnIdIsAliveAndStaleHeartbeatIsNot)
+// A process whose GUI thread is busy misses heartbeats but still runs: its instance stays alive
+// and keeps its slot.
+TEST(ProcessTableTest, AQuietHeartbeatOfARunningProcessKeepsItsInstanceAlive)
 {
     const QString key = uniqueKey();
     ProcessTable self(22, true, key);
     std::unique_ptr<ProcessTable> quiet;
     {
-        // An instance whose last heartbeat lies 6 s back.
-        processtable_test::ClockShift past(-6000);
+        // An instance whose last heartbeat lies a minute back.
+        processtable_test::ClockShift past(-60000);
         quiet = std::make_unique<ProcessTable>(21, true, key);
     }
-    std::vector<std::int64_t> ids{21, 22};
+    std::vector<std::int64_t> ids{21, 22, 23};
     EXPECT_TRUE(self.removeLiveInstances(ids));
-    EXPECT_EQ(ids, std::vector<std::int64_t>{21});
-    // A quiet slot counts as free, whatever its process id says; a heartbeat makes it alive again.
-    EXPECT_EQ(self.countInstances(), 1);
-    quiet->heartbeat();
+    EXPECT_EQ(ids, std::vector<std::int64_t>{23});
     EXPECT_EQ(self.countInstances(), 2);
-    ids = {21, 22};
-    EXPECT_FALSE(self.removeLiveInstances(ids));
-    EXPECT_TRUE(ids.empty());
+    ProcessTable next(24, true, key);
+    EXPECT_EQ(next.slotIndex(), 2) << "the quiet instance's slot is not taken";
 }
 
 TEST(ProcessTableTest, FiftyFirstInstanceGetsNoSlotAndStillRuns)
@@ -140,19 +179,30 @@ TEST(ProcessTableTest, FiftyFirstInstanceGetsNoSlotAndStillRuns)
     EXPECT_EQ(late.slotIndex(), ProcessTable::kSlotCount - 1);
 }
 
-TEST(ProcessTableTest, SlotWithQuietHeartbeatIsClaimedByTheNextInstance)
+// A slot left by a crashed instance whose process id now belongs to another process (here: this
+// one) is free: the process's start time tells them apart.
+TEST(ProcessTableTest, ASlotWhoseProcessIdWasHandedOnIsFree)
 {
     const QString key = uniqueKey();
-    std::unique_ptr<ProcessTable> quiet;
-    {
-        processtable_test::ClockShift past(-(ProcessTable::kAliveWindowMs + 500));
-        quiet = std::make_unique<ProcessTable>(31, true, key);
+    ProcessTable observer(0, false, key);
+    ASSERT_TRUE(observer.isAvailable());
+    const std::int64_t pid = ::getpid();
+    const std::int64_t started = ProcessTable::processStartTime(pid);
+    ASSERT_GT(started, 0);
+    struct Case {
+        const char* name;
+        std::int64_t startTime;
+        bool alive;
+    };
+    for (const Case& c : {Case{"the same process", started, true}, Case{"an earlier process of that id", started - 1, false}}) {
+        SCOPED_TRACE(c.name);
+        processtable_test::writeSlot(key, 0, 31, QDateTime::currentMSecsSinceEpoch(), pid, c.startTime);
+        std::vector<std::int64_t> ids{31};
+        EXPECT_EQ(observer.removeLiveInstances(ids), !c.alive);
+        EXPECT_EQ(observer.countInstances(), c.alive ? 1 : 0);
+        ProcessTable next(32, true, key);
+        EXPECT_EQ(next.slotIndex(), c.alive ? 1 : 0);
     }
-    ASSERT_EQ(quiet->slotIndex(), 0);
-    // Its process (this one) exists, but the slot has been silent longer than the limit.
-    ProcessTable next(32, true, key);
-    EXPECT_EQ(next.slotIndex(), 0);
-    EXPECT_EQ(next.countInstances(), 1);
 }
 
 // Run as a child process: claims a slot and keeps its heartbeat until killed.
@@ -213,4 +263,100 @@ TEST(ProcessTableTest, KilledInstanceIsDeadAtOnceAndNewInstanceIsAlone)
     EXPECT_EQ(next.countInstances(), 1);
     std::vector<std::int64_t> ids{41};
     EXPECT_TRUE(next.removeLiveInstances(ids));
+}
+
+// Instances that start together, each as the application starts (slot, then database record,
+// then the record's id in the slot, then a session), round after round, while another instance
+// runs its restore pass over and over: every one of them is seen running, and the restore pass
+// touches nothing of theirs.
+TEST(ProcessTableTest, InstancesStartingTogetherAreAllSeenRunningAndKeepTheirRecords)
+{
+    constexpr int kInstances = 8;
+    constexpr int kRounds = 20;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::wstring dbPath = dir.filePath(QStringLiteral("hxMetaData.db")).toStdWString();
+    const QString key = uniqueKey();
+    MarkerDB db;
+    ASSERT_TRUE(db.openOrCreateFileMarkerDB(dbPath));
+    ProcessTable own(ProcessTable::provisionalId(), true, key);
+    own.setInstanceId(db.openNewAppInstance());
+    processtable_test::CountingRecovery recovery;
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        int gate[2], report[2], hold[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        ASSERT_EQ(::pipe(report), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kInstances; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                ::close(report[0]);
+                ::close(hold[1]);
+                char c;
+                if (::read(gate[0], &c, 1) != 1)
+                    ::_exit(2);
+                {
+                    MarkerDB childDb;
+                    if (!childDb.openOrCreateFileMarkerDB(dbPath))
+                        ::_exit(3);
+                    ProcessTable slot(ProcessTable::provisionalId(), true, key);
+                    const std::int64_t id = childDb.openNewAppInstance();
+                    slot.setInstanceId(id);
+                    if (slot.slotIndex() < 0 || childDb.openFileSession(id) == 0)
+                        ::_exit(4);
+                    if (::write(report[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id))
+                        ::_exit(5);
+                    // Runs until the parent has looked.
+                    (void)!::read(hold[0], &c, 1);
+                }
+                ::_exit(0);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(report[1]);
+        ::close(hold[0]);
+        const std::string go(kInstances, 'g');
+        ASSERT_EQ(::write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+        ::close(gate[1]);
+
+        // The restore pass runs while they start.
+        std::vector<std::int64_t> started;
+        while (static_cast<int>(started.size()) < kInstances) {
+            CrashRecovery(db, own).run(recovery);
+            std::int64_t id = 0;
+            if (::read(report[0], &id, sizeof id) != static_cast<ssize_t>(sizeof id))
+                break;
+            started.push_back(id);
+        }
+        ::close(report[0]);
+        CrashRecovery(db, own).run(recovery);
+
+        ProcessTable observer(0, false, key);
+        EXPECT_EQ(static_cast<int>(started.size()), kInstances);
+        EXPECT_EQ(observer.countInstances(), kInstances + 1);
+        std::vector<std::int64_t> ids = started;
+        std::sort(ids.begin(), ids.end());
+        EXPECT_FALSE(observer.removeLiveInstances(ids)) << ids.size() << " running instances seen as gone";
+        for (const std::int64_t id : started) {
+            std::wstring created;
+            std::vector<std::int64_t> sessions;
+            EXPECT_TRUE(db.hasOpenAppInstance(id, created)) << "instance " << id;
+            EXPECT_TRUE(db.getSessionsForInstance(id, sessions)) << "sessions of instance " << id;
+        }
+        ::close(hold[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (const std::int64_t id : started)
+            db.closeAppInstance(id);
+    }
+    EXPECT_EQ(recovery.handled, 0);
 }

@@ -7,6 +7,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/FilterPreviewTest.cpp
   ${QD_ENGINE_TEST_DIR}/LongFileOpenTest.cpp
   ${QD_ENGINE_TEST_DIR}/EditJoinsTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SaveCrashRestoreTest.cpp
 )
 # The speaker-test sound is made by the resources' build step; its test reads it there.
 set_source_files_properties(${QD_ENGINE_TEST_DIR}/SpeakerTestSoundTest.cpp PROPERTIES

@@ -79,6 +79,11 @@ public:
         entry.databaseId = -1;
     }
     int64_t onSaveFileCreated(const std::wstring& path) override { return m_db.openUnfinishedSave(m_sessionId, path); }
+    void onSaveSoundMoved() override {}
+    int64_t onSaveRenameStarting(int number, const std::wstring& target) override
+    {
+        return m_db.openSaveRename(m_sessionId, number, target);
+    }
     void onSaveFileDone(int64_t id) override
     {
         if (id > 0)
@@ -267,7 +272,7 @@ TEST_F(RestoreTest, WithoutAnEditListTheFirstFileIsTheSound)
     for (const Case& c : cases) {
         FileManager fm(&options);
         bool modified = false;
-        ASSERT_TRUE(fm.restore(L"/somewhere/x.wav", c.files, 0, 1, 0, modified));
+        ASSERT_TRUE(fm.restore(L"/somewhere/x.wav", c.files, 0, 1, 0, false, modified));
         EXPECT_TRUE(modified);
         EXPECT_EQ(sessionFrames(fm), frames(3, 0, 700));
         EXPECT_EQ(fm.nextFileNumber(), c.next);
@@ -316,7 +321,7 @@ TEST_F(RestoreTest, AnEditListThatDoesNotFitItsFilesIsFittedToThem)
         fm.dataManager().main.endFrame = c.endFrame;
         bool modified = false;
         ASSERT_TRUE(fm.restore(L"/somewhere/x.wav", {{1, wide(first), false}, {5, wide(second), false}}, 0, 1, 3000,
-                               modified));
+                               true, modified));
         EXPECT_EQ(sessionFrames(fm), c.sound);
         EXPECT_EQ(log.count(QStringLiteral("did not fit its files")), c.fitted ? 1 : 0);
         EXPECT_EQ(log.count(QStringLiteral("seek returned")), 0);

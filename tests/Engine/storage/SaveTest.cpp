@@ -26,7 +26,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace SoundSaveTest {
@@ -345,6 +349,38 @@ TEST_F(SaveTest, AReadOnlyFolderOrAFullDiskLosesNothing)
             QDir(folder).removeRecursively();
         }
     }
+}
+
+// A save that runs out of room (a file-size limit standing in for a full disk) says why, naming
+// the file it could not write.
+TEST_F(SaveTest, ASaveThatRunsOutOfRoomSaysWhyAndWhere)
+{
+    const QString folder = dir.filePath(QStringLiteral("room"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto fm = editedSession(folder + QStringLiteral("/take.wav"));
+    ASSERT_TRUE(fm);
+    const QString target = folder + QStringLiteral("/saved.wav");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        if (fm->save(wide(target), nullptr, nullptr, std::string()))
+            code |= 1;
+        const QString problem = fm->lastSaveProblem();
+        if (!problem.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            code |= 2;
+        if (!problem.contains(folder + QStringLiteral("/.saved.wav")))
+            code |= 4;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: no reason given, 4: no file named";
+    EXPECT_TRUE(fm->lastSaveProblem().isEmpty()) << "nothing failed in this process";
 }
 
 // A rename that fails at the very end leaves the user's file as it was; the session reads its

@@ -54,8 +54,10 @@ public:
         path = target;
         return true;
     }
+    QString saveProblem() override { return failWrite ? problem : QString(); }
     void markSaved() override { saved = true; }
     void stopUpdateThreads() override { ++threadStops; }
+    QString problem;
 };
 
 class FakeHost : public DocumentSaveHost
@@ -218,10 +220,14 @@ TEST_F(DocumentSave, FailedWriteShowsTheErrorKeepsTheDocumentModifiedAndStopsThe
 {
     document.path = existing(QStringLiteral("take.wav"));
     document.failWrite = true;
+    document.problem = QStringLiteral("\"/data/.take.wav.x1\" could not be written: No space left on device.");
     EXPECT_FALSE(controller.save(false, false));
     ASSERT_EQ(prompter.countOf(QStringLiteral("warning")), 1);
     EXPECT_EQ(prompter.shown.back().title, QStringLiteral("Save Error"));
-    EXPECT_EQ(prompter.shown.back().text, QStringLiteral("There was an error saving the file: ") + document.path);
+    // The reason the session gave follows the path.
+    EXPECT_EQ(prompter.shown.back().text,
+              QStringLiteral("There was an error saving the file: ") + document.path + QStringLiteral("\n\n") +
+                  document.problem);
     EXPECT_FALSE(document.saved);
     EXPECT_EQ(host.refreshes, 0);
 
