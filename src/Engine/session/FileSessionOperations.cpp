@@ -115,6 +115,7 @@ void GetFileMarkers::apply(FileSession& session)
         info.frameCount = session.fileManager()->frameCount();
         target.fileInfoMap[id] = info;
     }
+    target.fileInfoMap[id].isOpen = true;
     target.appendFromList(session.fileMarkers(), id);
 }
 
