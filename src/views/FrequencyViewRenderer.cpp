@@ -540,9 +540,17 @@ int FrequencyViewRenderer::currentPlaybackColumn() const
 {
     const FreqViewModelInput& input = session->inputModel();
     const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+    const int columns = input.shownColumns.length();
+    // The line stands in the frames the picture and its time scale show: while the columns of a
+    // new range are still being computed, the old picture stays, and so does its scale.
+    const FrameRange frames = shownFrameRange.isEmpty()
+                                  ? FrameRange(input.shownColumns.start * hop, input.shownColumns.end * hop)
+                                  : shownFrameRange;
+    const double framesPerColumn = columns > 0 ? double(frames.length()) / columns : 0.0;
     const int frame = session->playbackFrame();
-    int column = hop > 0 && frame >= 0 ? int(std::floor(double(frame) / hop - input.shownColumns.start)) : -1;
-    if (column >= input.shownColumns.length() - 3 || !(analyzer && analyzer->showsSpectrogram())
+    int column = framesPerColumn > 0.0 && frame >= 0 ? int(std::floor((frame - double(frames.start)) / framesPerColumn))
+                                                     : -1;
+    if (column < 0 || column >= columns - 3 || !(analyzer && analyzer->showsSpectrogram())
         || session->playbackCursorHidden())
         column = -1;
     return column;

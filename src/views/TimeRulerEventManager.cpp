@@ -210,8 +210,18 @@ void TimeRulerEventManager::requestEggHistory(const FreqViewModelInput& request)
         eggThread->request(request);
 }
 
+void TimeRulerEventManager::releaseShownNote()
+{
+    if (lastDispatchedNote == 0 || !toneDispatcher || (environment && environment->trackPitchNoteDispatch()))
+        return;
+    toneDispatcher->clearTones(PitchUpdater::Channel, false);
+    toneDispatcher->notifySources(nullptr, PitchUpdater::Channel, ToneDispatcher::ChangeReplaced);
+    lastDispatchedNote = 0;
+}
+
 bool TimeRulerEventManager::updateViews(bool forceSync)
 {
+    releaseShownNote();
     if (!updatesEnabled || !environment || !input || environment->engineBusy())
         return false;
     const int cursor = environment->cursorSample();

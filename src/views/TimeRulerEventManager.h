@@ -186,6 +186,8 @@ public:
     bool stopUpdateThreads();
     // The per-tick update; answers false.
     bool updateViews(bool forceSync);
+    // With "Show current note" switched off, the note it left lit on the keyboards goes out.
+    void releaseShownNote();
     void notifyFreqViewRange(const FrameRange& samples);
     // The time ruler's range box moved or its markers changed: the overview is committed, the
     // ruler follows it and the time-ruler listeners hear of it (a strong change below level 2,

@@ -38,7 +38,17 @@ VibratoScale::~VibratoScale()
 
 bool VibratoScale::paintBitmap()
 {
-    const bool painted = ScaleWindow::paintBitmap();
+    // The full title takes three lines above the axis; where that leaves fewer than two whole
+    // numbers below it, the title keeps its unit alone and the numbers get the room.
+    const bool fullTitle = !imageValid;
+    if (fullTitle)
+        painter.shortTitle = false;
+    bool painted = ScaleWindow::paintBitmap();
+    if (painted && fullTitle && painter.wholeLabelsDrawn < 2) {
+        painter.shortTitle = true;
+        imageValid = false;
+        painted = ScaleWindow::paintBitmap();
+    }
     if (painted && tickList != paintedTicks) {
         paintedTicks = tickList;
         // The vibrato panes of this frame were drawn with the old rows: one more frame shows the

@@ -66,8 +66,10 @@ void ExportFileNamesController::updateFileNameEdit(FileSession* session)
     if (!session)
         return;
     updating = true;
-    const QString name = ExportSessionNames::sessionFileName(session, names->baseNameWithExtension(),
-                                                             useNameBox->isChecked(), defaultExtension);
+    const QString name = useNameBox->isChecked() && recordingNames
+                             ? recordingNames(session).second
+                             : ExportSessionNames::sessionFileName(session, names->baseNameWithExtension(),
+                                                                   useNameBox->isChecked(), defaultExtension);
     {
         const QSignalBlocker blocker(nameEdit);
         nameEdit->setText(name);
@@ -80,7 +82,15 @@ void ExportFileNamesController::updateFolderCombo(FileSession* session)
     if (!session)
         return;
     updating = true;
-    const QString folder = ExportSessionNames::sessionFolder(session, names->exportPath, useFolderBox->isChecked());
+    QString folder;
+    if (useFolderBox->isChecked() && recordingNames) {
+        folder = QDir::toNativeSeparators(recordingNames(session).first);
+        // Shown as a folder is typed, without the closing separator.
+        while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+            folder.chop(1);
+    } else {
+        folder = ExportSessionNames::sessionFolder(session, names->exportPath, useFolderBox->isChecked());
+    }
     {
         const QSignalBlocker blocker(folderCombo);
         const QSignalBlocker editBlocker(folderCombo->lineEdit());

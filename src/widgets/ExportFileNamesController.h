@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 class ExportFileNames;
 class FileSession;
 class QAbstractButton;
@@ -31,6 +34,11 @@ public:
     void rememberFolder();
     void updateFileNameEdit(FileSession* session);
     void updateFolderCombo(FileSession* session);
+    // The folder and the file name the export itself makes from a recording while the
+    // use-recording boxes are ticked: the fields then show exactly where it writes. Without it
+    // the fields show the session's own folder and name.
+    using RecordingNames = std::function<std::pair<QString, QString>(FileSession*)>;
+    void setRecordingNames(RecordingNames names) { recordingNames = std::move(names); }
     // Warns (title "Error") and answers false for an empty folder, a folder that cannot be made
     // or written, or an empty name; a missing folder is created.
     bool checkOutputLocation(const QString& noFolderMessage, const QString& noNameMessage);
@@ -65,4 +73,5 @@ private:
     QStringList acceptedExtensions;
     QString fileFilter;
     bool updating = false;
+    RecordingNames recordingNames;
 };

@@ -8,6 +8,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options/SliderData.h"
 #include "render/ContextMenuKinds.h"
+#include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
 #include "views/ValueScales.h"
@@ -318,6 +319,46 @@ TEST_F(ScaleTest, TheSpectrogramTimeScaleFollowsThePaintedFramesExceptWhileDragg
     EXPECT_EQ(scale.cursorPixel, -1);
 }
 
+// After a zoom the old picture stays until the new columns are computed; the playback line
+// stands where the time scale under that picture shows the playback time.
+TEST_F(ScaleTest, ThePlaybackLineStandsOnTheTimeScaleOfThePaintedFrames)
+{
+    freqViewTest::FakeSession frequencies;
+    frequencies.rate = 1000;
+    FrequencyViewSpectrogram view(&document, &frequencies, nullptr, 0);
+    view.analyzer = AnalyzerDisplayModes::spectrogram();
+    view.width = 300;
+    view.height = 200;
+    view.drawingContext.frequencyVertical = true;
+    FreqViewTimeScale scale(&document, &view, nullptr, 45);
+    scale.setGeometry(QRect(0, 0, 300, 30));
+    FreqViewModelInput& input = frequencies.input;
+    input.hopSize = 10;
+    input.shownHopSize = 10;
+    input.shownColumns = FrameRange(0, 300); // 0 to 3 s asked for
+
+    struct Case
+    {
+        const char* what;
+        FrameRange painted;
+        int playback;
+    };
+    for (const Case& c : {Case{"the asked range is painted", FrameRange(0, 3000), 1500},
+                          Case{"zoomed in, the old picture still shown", FrameRange(0, 6000), 1500},
+                          Case{"zoomed out, the old picture still shown", FrameRange(1000, 2500), 1500},
+                          Case{"scrolled, the old picture still shown", FrameRange(600, 3600), 2000}}) {
+        SCOPED_TRACE(c.what);
+        view.shownFrameRange = c.painted;
+        frequencies.playback = c.playback;
+        scale.followView();
+        const int column = view.currentPlaybackColumn();
+        ASSERT_GE(column, 0);
+        const double seconds = c.playback / 1000.0;
+        const double scalePixel = (seconds - scale.valueMin) / (scale.valueMax - scale.valueMin) * view.width;
+        EXPECT_NEAR(view.playbackColumnPixel(column), scalePixel, 1.0);
+    }
+}
+
 TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
 {
     document.converter.setFlipped(true);
@@ -349,6 +390,26 @@ TEST_F(ScaleTest, AVerticalFrequencyScaleLabelsEachRulerAtItsRow)
         }
     }
     EXPECT_GT(changed, 10);
+}
+
+// A ruler dragged along the scale: its label is laid out again when the drag ends, not only at
+// the pointer's next move.
+TEST_F(ScaleTest, ARulerDragEndsWithTheLabelsLaidOutAgain)
+{
+    document.converter.setFlipped(true);
+    FreqViewFrequencyScale scale(&document, 0, nullptr, 41);
+    scale.setGeometry(QRect(0, 0, 60, 300));
+    scale.scaleRect = QRect(0, 0, 60, 300);
+    scale.setExtent(280);
+    document.rulers.freeRulers.push_back(render::Ruler{1500.0f});
+    const int row = int(std::lround(document.converter.toPixelFlipped(1500.0)));
+    document.rulers.freeRulers.back().pixelPosition[0] = row;
+    ViewFakes::press(&scale, {30, row});
+    ViewFakes::move(&scale, {30, row - 40});
+    EXPECT_NE(document.rulers.freeRulers.back().value, 1500.0f) << "the ruler follows the pointer";
+    scale.imageValid = true; // the frame after the last move was painted
+    ViewFakes::release(&scale, {30, row - 40});
+    EXPECT_FALSE(scale.imageValid);
 }
 
 TEST_F(ScaleTest, ScalesPlaceTheirLineAtTheLevelOrFrequencyOfAnotherPanesCursor)

@@ -126,6 +126,23 @@ bool SegmentBoundaries::clipFrame(const FrameRange& frame, int out[2]) const
     return true;
 }
 
+int SegmentBoundaries::wholeFrameStart(int start, int length) const
+{
+    int out[2] = {-1, -1};
+    if (length <= 0 || !clipFrame(FrameRange(start, start + length), out))
+        return start;
+    // Joins on both sides: the stretch around the centre is shorter than a frame.
+    if ((out[0] >= 0) == (out[1] >= 0))
+        return start;
+    const int join = start + (out[0] >= 0 ? out[0] : out[1]);
+    if (join == sorted.front() || join == sorted.back())
+        return start;
+    const int moved = out[0] >= 0 ? join : join - length;
+    int again[2];
+    // Any other join inside the moved frame lies nearer its centre than this one.
+    return clipFrame(FrameRange(moved, moved + length), again) ? start : moved;
+}
+
 void PitchSliceGrid::slicesFor(const FrameRange& frames, int out[2]) const
 {
     const int s = static_cast<int>(std::ceil(frames.start * hopScale));
@@ -394,6 +411,14 @@ void FrameAnalysisCache::blankAtJoins(int start, int end)
         std::fill(s + out[1], s + frameLength, 0.0f);
 }
 
+void FrameAnalysisCache::readFrame(int start)
+{
+    const int from = boundaries ? boundaries->wholeFrameStart(start, frameLength) : start;
+    source->readFrames(samples.data(), from, frameLength, true, false);
+    if (from == start)
+        blankAtJoins(start, start + frameLength);
+}
+
 void FrameAnalysisCache::analyzeAt(int position, int limit)
 {
     const int e = std::min(limit, position);
@@ -402,8 +427,7 @@ void FrameAnalysisCache::analyzeAt(int position, int limit)
         resultReady.store(false);
         return;
     }
-    source->readFrames(samples.data(), e - frameLength, frameLength, true, false);
-    blankAtJoins(sampleRange.first, sampleRange.second);
+    readFrame(e - frameLength);
     peak = frameAnalysisCacheDetail::peakMagnitude(samples);
     analyzer->spectrumDecibels(samples.data(), output->data());
     if (normalize)
@@ -489,8 +513,7 @@ const float* FrameAnalysisCache::analyzeSlice(int slice, double* slicePitch, flo
     if (!output || !source || !analyzer)
         return nullptr;
     const int s = slice * hop - frameLength;
-    source->readFrames(samples.data(), s, frameLength, true, false);
-    blankAtJoins(s, s + frameLength);
+    readFrame(s);
     if (slicePeak)
         *slicePeak = frameAnalysisCacheDetail::peakMagnitude(samples);
     analyzer->analyzePower(samples.data());

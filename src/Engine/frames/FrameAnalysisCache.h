@@ -41,6 +41,12 @@ public:
     // (head) is then the count of leading samples to blank, out[1] (tail) the offset from which
     // the frame is blanked; -1 where that side is kept.
     bool clipFrame(const FrameRange& frame, int out[2]) const;
+    // For the frame [start, start + length) across an inner join (a boundary that is neither the
+    // first nor the last): the start of the frame of that length which lies wholly on the side of
+    // its centre and ends or begins at the join, when that side holds a whole frame without
+    // another join; otherwise start. Cutting a frame at the join leaves a hard edge in it, which
+    // shows as a broadband line; the whole frame beside the join looks like its neighbours.
+    int wholeFrameStart(int start, int length) const;
     bool sameJoins(const SegmentBoundaries& other) const { return sorted == other.sorted; }
 
     std::vector<std::int32_t> joins;
@@ -150,6 +156,9 @@ public:
     const float* analyzeSlice(int slice, double* slicePitch, float* slicePeak);
     // Zeroes the parts of the frame [start, end) in samples beyond the join nearest its centre.
     void blankAtJoins(int start, int end);
+    // Reads the frame starting at start into samples: from the whole frame beside an inner join
+    // it crosses (SegmentBoundaries::wholeFrameStart), else blanked beyond the join.
+    void readFrame(int start);
     // The slices [first, end) of a range within limit; false when there are none.
     bool slicesOf(const FrameRange& range, int limit, int& first, int& end) const;
 

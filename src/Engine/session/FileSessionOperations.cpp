@@ -119,6 +119,7 @@ void GetFileMarkers::apply(FileSession& session)
         info.timeFormat = session.timeFormat().typeIndex();
         target.fileInfoMap[id] = info;
     }
+    target.fileInfoMap[id].isOpen = true;
     target.appendFromList(session.fileMarkers(), id);
 }
 

@@ -99,6 +99,9 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
         const std::size_t size = static_cast<std::size_t>(perFrame * valuesPerFrame);
         if (size != sampleBuffer_.size())
             sampleBuffer_ = FloatVector(size);
+        const std::size_t joinSize = static_cast<std::size_t>(std::int64_t(window) * valuesPerFrame);
+        if (joinSize != joinBuffer_.size())
+            joinBuffer_ = FloatVector(joinSize);
         ringSize = columnCount;
         ringPosition = 0;
         if (input.changeLevel < FreqViewDisplayChanged || geometryChanged)
@@ -196,16 +199,20 @@ bool FreqViewModelSpectrogram::computeRange(SpectrogramFrame& f, const FrameRang
             request.column = c;
             request.start = c * hop - halfWindow;
             request.end = request.start + windowLength;
+            const float* samples = buffer + static_cast<std::size_t>(j) * step * m;
+            request.zeroHead = -1;
+            request.zeroTail = -1;
             int clip[2];
-            if (joins_.clipFrame(FrameRange(request.start, request.end), clip)) {
+            const int whole = joins_.wholeFrameStart(request.start, windowLength);
+            if (whole != request.start && joinBuffer_.size() >= static_cast<std::size_t>(windowLength) * m) {
+                source_->readFrames(joinBuffer_.data(), whole, windowLength, oneValue, false);
+                samples = joinBuffer_.data();
+            } else if (joins_.clipFrame(FrameRange(request.start, request.end), clip)) {
                 request.zeroHead = clip[0];
                 request.zeroTail = clip[1];
-            } else {
-                request.zeroHead = -1;
-                request.zeroTail = -1;
             }
             request.valuesPerFrame = m;
-            analyzer_->analyze(buffer + static_cast<std::size_t>(j) * step * m, out, request);
+            analyzer_->analyze(samples, out, request);
             // The EGG history keeps each column's result record beside it for its curves.
             if (recordPeaks && peaks)
                 std::copy(out, out + f.rowMap.peakCount, peaks);

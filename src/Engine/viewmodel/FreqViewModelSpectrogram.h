@@ -98,6 +98,8 @@ private:
     WaveViewModelDataSource* source_ = nullptr;
     Analyzer* analyzer_ = nullptr;
     FloatVector sampleBuffer_;
+    // One column's window read beside a join it crosses.
+    FloatVector joinBuffer_;
     SpectrogramColumnStore store_;
     bool enabled_ = true;
     SelectionColumns selection_;

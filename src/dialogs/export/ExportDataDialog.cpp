@@ -134,6 +134,15 @@ ExportDataDialog::ExportDataDialog(QWidget* parent) : QDialog(parent)
         this, m_outputFolderControl, m_selectOutputFolderControl, m_useRecordingFolderControl, m_fileNameCtrl,
         m_selectFilenameControl, m_useFilenameControl, &options, &recentFolders, QStringLiteral("xlsx"),
         QStringList{QStringLiteral("xlsx")}, tr("Spreadsheets (*.%1)").arg(QStringLiteral("xlsx")));
+    // The fields name what the export writes from the recording (the labels below add the time
+    // part and the counter).
+    controller->setRecordingNames([this](FileSession* recording) {
+        Options::ExportDataOptions named = options;
+        named.useRecordingFolder = true;
+        named.useRecordingFilename = true;
+        const Options::ExportDataOptions::ExportDataContext context = ExportDataProcessor::contextFor(named, recording);
+        return std::make_pair(named.folderFor(context), named.baseNameFor(context) + QStringLiteral(".xlsx"));
+    });
     initControls();
 
     m_exportNowButton->setText(tr("Export Now"));
@@ -607,8 +616,10 @@ void ExportDataDialog::setAllChecked(QListWidget* list, bool checked)
 {
     {
         const QSignalBlocker blocker(list);
+        // "all" leaves greyed items alone: they have nothing to export now.
         for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+            if (!checked || (list->item(i)->flags() & Qt::ItemIsEnabled))
+                list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
     readContentLists();
 }
@@ -666,10 +677,16 @@ void ExportDataDialog::updateExportedFileLabels()
         return;
     QString sheetPath;
     QString audioPath;
-    options.outputFileNames(makeExportContext(), sheetPath, audioPath);
+    const Options::ExportDataOptions::ExportDataContext context = makeExportContext();
+    options.outputFileNames(context, sheetPath, audioPath);
     m_sheetFileLabel->setText(QFileInfo(sheetPath).fileName());
     if (audioPath.isEmpty()) {
         m_audioFileLabel->setText(tr("don't export audio"));
+        ExportDataDialogDetail::setItalic(m_audioFileLabel, true);
+    } else if (context.rangeStart >= context.rangeEnd) {
+        // The export refuses the sound of an empty range; the label says so beforehand.
+        m_audioFileLabel->setText(options.useLongTermContent ? tr("no audio: the time range is empty")
+                                                             : tr("no audio at one time position"));
         ExportDataDialogDetail::setItalic(m_audioFileLabel, true);
     } else {
         ExportDataDialogDetail::setItalic(m_audioFileLabel, false);

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <clocale>
@@ -351,6 +352,8 @@ void ExportDataProcessor::run()
     QString audioPath;
     options.outputFileNames(context, sheetPath, audioPath);
     openOutputFileName(sheetPath);
+    // What was chosen but cannot be written; told to the user once the workbook is closed.
+    QStringList refused;
     if (options.useLongTermContent) {
         writeLongTermSheets();
     } else {
@@ -361,8 +364,10 @@ void ExportDataProcessor::run()
             if (!(bits & bit))
                 continue;
             const QString missing = missingShortTermData(bit, session, analysisData);
-            if (!missing.isEmpty())
+            if (!missing.isEmpty()) {
                 logWarning(QStringLiteral("Export Data: not exported: %1").arg(missing).toUtf8().constData());
+                refused << QStringLiteral("%1: %2").arg(Options::ExportDataOptions::shortTermContentName(bit), missing);
+            }
         }
         if (bits & O::ShortTermStatistics)
             writeAnalysisSheet();
@@ -374,13 +379,29 @@ void ExportDataProcessor::run()
         if (bits & O::ShortTermMarkerList)
             writeMarkersSheet();
     }
-    if (options.saveAudio)
-        saveAudio(audioPath);
+    if (options.saveAudio) {
+        const std::pair<int, int> range = exportFrameRange();
+        if (range.first < range.second)
+            saveAudio(audioPath);
+        else
+            refused << audioRefusal();
+    }
     const int closed = closeWorkbook();
     if (closed != 0)
         throw xlsxwriter::LxwError(closed);
     if (showInFileManager)
         IO::showInExplorer(sheetPath);
+    if (!refused.isEmpty())
+        throw HXException(tr("The workbook '%1' was written without:\n%2")
+                              .arg(QFileInfo(sheetPath).fileName(), refused.join(QLatin1Char('\n'))));
+}
+
+QString ExportDataProcessor::audioRefusal() const
+{
+    return options.useLongTermContent
+               ? tr("Audio: the exported time range is empty.")
+               : tr("Audio: short-term content is taken at one time position, which holds no sound; export "
+                    "long-term content to write the sound of a range.");
 }
 
 QString ExportDataProcessor::missingShortTermData(int bit, FileSession* session, const AnalysisViewData* analysis)
@@ -477,22 +498,33 @@ void ExportDataProcessor::writeMarkersSheet()
 {
     xlsxwriter::Worksheet sheet = addSheet(tr("Markers"));
     const xlsxwriter::Format bold = boldXlsxFormat();
-    sheet.writeString(0, 0, utf8(tr("Start")), bold);
-    sheet.writeString(0, 1, utf8(tr("End")), bold);
+    const unsigned rate = session->samplingRate();
+    const auto seconds = [rate](int frame) { return rate > 0 ? double(frame) / double(rate) : 0.0; };
+    // Times are numbers in the session's display style, so that they can be sorted and computed with.
+    const TimeFormats formats = timeFormats(session->timeFormat().typeIndex(), 0.0, 1.0);
+    const xlsxwriter::Format timeFormat = xlsxFormatFor(formats.columnFormat.empty() ? "0.000" : formats.columnFormat);
+    const QString unit = formats.unitText.isEmpty() ? QStringLiteral("s") : formats.unitText;
+    sheet.writeString(0, 0, utf8(tr("Start (%1)").arg(unit)), bold);
+    sheet.writeString(0, 1, utf8(tr("End (%1)").arg(unit)), bold);
+    sheet.writeString(0, 2, utf8(tr("Duration (%1)").arg(unit)), bold);
     sheet.writeString(0, 3, utf8(tr("Description")), bold);
-    sheet.setColumn(0, 1, 13, xlsxFormatFor("0.000"));
-    sheet.setColumn(2, 2, 1);
+    sheet.setColumn(0, 2, 13, timeFormat);
     xlsxwriter::Format wrap = book.addFormat();
     if (!wrap.isNull())
         wrap.setTextWrap();
-    const unsigned rate = session->samplingRate();
-    const auto seconds = [rate](int frame) { return rate > 0 ? double(frame) / double(rate) : 0.0; };
-    ExportDataProcessorDetail::ScopedUserLocale userLocale;
-    const QString point = userLocale.decimalPoint();
+    auto writeTime = [&](int row, int column, double value) {
+        if (formats.xIsTime)
+            sheet.writeDateTime(row, column, ExportTables::secondsAsTimeOfDay(value), timeFormat);
+        else
+            sheet.writeNumber(row, column, value, timeFormat);
+    };
     int row = 1;
     for (const FileMarker& marker : session->fileMarkers().markers) {
-        sheet.writeString(row, 0, utf8(timeText(seconds(marker.range.start), point)));
-        sheet.writeString(row, 1, utf8(timeText(seconds(marker.range.end), point)));
+        const double start = seconds(marker.range.start);
+        const double end = seconds(marker.range.end);
+        writeTime(row, 0, start);
+        writeTime(row, 1, end);
+        writeTime(row, 2, std::max(end - start, 0.0));
         sheet.writeString(row, 3, utf8(marker.text), wrap);
         ++row;
     }
@@ -772,9 +804,9 @@ void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool ma
                 for (int i = v; i < e; ++i)
                     table.xValues[size_t(i - v)] = i * binWidth;
                 table.columns[0] = std::move(column);
-                table.headers[1] = source.name;
+                table.headers[1] = source.name + " (dB)";
             } else {
-                table.headers.push_back(source.name);
+                table.headers.push_back(source.name + " (dB)");
                 table.columns.push_back(std::move(column));
             }
         }

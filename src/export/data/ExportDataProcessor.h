@@ -76,14 +76,17 @@ public:
     // Whether the file manager is asked to show the workbook afterwards (the application option).
     void setShowInFileManager(bool show) { showInFileManager = show; }
 
-    // The whole export. Throws xlsxwriter::LxwError or HXException. A chosen short-term item
-    // without data is left out and logged with the reason.
+    // The whole export. Throws xlsxwriter::LxwError or HXException. A chosen item that cannot be
+    // written (a short-term item without data, the sound of an empty range) is left out, and once
+    // the workbook is closed an HXException names each with the reason.
     void run();
     // Why the short-term item `bit` (statistics, LTAS, marker spectra, smoothed spectra) has
     // nothing to export from the session now; empty when it has data (and for every other bit).
     // analysis: the statistics panel's data, null when there is no panel. GUI thread.
     static QString missingShortTermData(int bit, FileSession* session, const AnalysisViewData* analysis);
     void openOutputFileName(const QString& path);
+    // Why no sound file is written for the chosen range (the range is empty).
+    QString audioRefusal() const;
     std::pair<int, int> exportFrameRange() const;
     static std::pair<int, int> exportFrameRangeFor(const Options::ExportDataOptions& options, FileSession* session);
     // The naming context the export uses (recording name with the workbook extension).

@@ -119,6 +119,8 @@ void FreqScaleMoveRulerState::exit(int)
     scale->activeRuler = nullptr;
     if (render::AppEngine* engine = render::AppEngine::instance())
         engine->commitToneGeneratorDisplaySync(nullptr, true);
+    // The labels are laid out from the rulers as they stand now, not at the pointer's next move.
+    scale->invalidate();
 }
 
 bool AmplitudeScaleWaitState::leftButtonPressed(int modifiers, const QPoint& point)

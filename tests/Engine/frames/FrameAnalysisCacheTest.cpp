@@ -293,6 +293,62 @@ TEST(FrameAnalysisCache, FrameIsBlankedBeyondTheNearestJoin)
         ASSERT_EQ(cache.samples[static_cast<size_t>(i)], i < joinAt2 ? 0.0f : 1.0f) << i;
 }
 
+// A frame across an inner join is read whole from beside the join, on its centre's side, so that
+// no hard edge cuts it; where that side is too short it is blanked as before.
+TEST(FrameAnalysisCache, AFrameAcrossAnInnerJoinIsReadWholeBesideIt)
+{
+    std::vector<float> ramp(48000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i);
+    VectorSource source(ramp, static_cast<int>(kRate));
+    FrequencyAnalyzer analyzer;
+    analyzer.init(kRate, kFrame, kFrame, 6, 0.0);
+    struct Case
+    {
+        const char* what;
+        std::vector<int> joins;
+        int centreOffset; // of the frame's centre from the join at 10000
+        int firstSample;  // what the frame starts with; -1 blanked as before
+    };
+    const Case cases[] = {
+        {"centre before an inner join", {0, 10000, 48000}, -10, 10000 - kFrame},
+        {"centre after an inner join", {0, 10000, 48000}, 10, 10000},
+        {"the only join is no inner join", {10000}, -10, -1},
+        {"a join close after: too short a stretch", {0, 10000, 10000 + kFrame / 2 + 100, 48000}, 10, -1},
+        {"the next join inside the frame too", {0, 10000, 10400, 48000}, 10, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SegmentBoundaries joins;
+        for (const int j : c.joins)
+            joins.add(j);
+        joins.finish();
+        FrameAnalysisCache cache;
+        FloatVector out;
+        cache.configure(&source, &analyzer, nullptr, kFrame, false);
+        cache.setOutput(&out);
+        cache.setBoundaries(&joins);
+        const int start = 10000 + c.centreOffset - kFrame / 2;
+        cache.analyzeAt(start + kFrame, 48000);
+        EXPECT_EQ(cache.sampleRange.first, start) << "the frame keeps its place in time";
+        if (c.firstSample >= 0) {
+            EXPECT_EQ(joins.wholeFrameStart(start, kFrame), c.firstSample);
+            for (int i = 0; i < kFrame; ++i)
+                ASSERT_EQ(cache.samples[static_cast<size_t>(i)], static_cast<float>(c.firstSample + i)) << i;
+        } else {
+            EXPECT_EQ(joins.wholeFrameStart(start, kFrame), start);
+            int clip[2];
+            ASSERT_TRUE(joins.clipFrame(FrameRange(start, start + kFrame), clip));
+            const int keptFrom = std::max(clip[0], 0);
+            const int keptTo = clip[1] >= 0 ? clip[1] : kFrame;
+            for (int i = 0; i < kFrame; ++i)
+                ASSERT_EQ(cache.samples[static_cast<size_t>(i)],
+                          i >= keptFrom && i < keptTo ? static_cast<float>(start + i) : 0.0f)
+                    << i;
+        }
+    }
+}
+
 TEST(SegmentBoundaries, ClipFrameKeepsTheStretchAroundTheCentre)
 {
     struct Case {

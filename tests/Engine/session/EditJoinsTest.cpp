@@ -84,8 +84,9 @@ bool settlePitch(PitchCache& cache)
     return true;
 }
 
-// The spectrogram column centred on a frame, as the window's update thread computes it.
-std::vector<float> columnAt(FileSession& s, int frame)
+// The spectrogram column centred on a frame, as the window's update thread computes it; with
+// frequencies, the frequency (Hz) of each of its rows.
+std::vector<float> columnAt(FileSession& s, int frame, std::vector<double>* frequencies = nullptr)
 {
     FreqViewModelInput& input = s.freqViewModelInput();
     FreqViewModelSpectrogram& model = s.spectrogramModel();
@@ -100,6 +101,11 @@ std::vector<float> columnAt(FileSession& s, int frame)
     const float* column = f.columnData(frame / kHop);
     if (!column)
         return {};
+    if (frequencies) {
+        frequencies->clear();
+        for (const float position : f.rowMap.pointPosition)
+            frequencies->push_back(f.rowMap.converter.toValue(position));
+    }
     return std::vector<float>(column, column + f.rowMap.columnLength());
 }
 
@@ -204,21 +210,40 @@ TEST_F(EditJoins, TheAnalysesAtACutShowOneSideAndNoSmear)
     EXPECT_GT(spreadSmeared, 0.3);
 
     // Spectrogram columns: those whose window holds the join carry less above the sweep than
-    // the same columns read across it; the others are what they were.
+    // the same columns read across it, and every row above 1 kHz looks like the nearest columns
+    // clear of the join on either side (within 3 dB); the others are what they were.
+    columnAt(*s, kCutStart); // the model learns its window from its first update
+    const int halfWindow = s->spectrogramModel().windowLength / 2;
+    ASSERT_GT(halfWindow, 0);
+    const int reach = (halfWindow + kHop - 1) / kHop;
+    std::vector<double> frequencies;
+    const std::vector<float> before = columnAt(*s, kCutStart - reach * kHop, &frequencies);
+    const std::vector<float> after = columnAt(*s, kCutStart + reach * kHop);
+    ASSERT_EQ(before.size(), frequencies.size());
+    ASSERT_EQ(after.size(), before.size());
     int crossing = 0;
-    for (int k = -5; k <= 5; ++k) {
+    for (int k = -reach - 1; k <= reach + 1; ++k) {
         SCOPED_TRACE(k);
         const int at = kCutStart + k * kHop;
         const std::vector<float> joined = columnAt(*s, at);
         s->spectrogramModel().setBoundaries(none);
         const std::vector<float> smeared = columnAt(*s, at);
         s->spectrogramModel().setBoundaries(s->segmentBoundaries());
-        ASSERT_FALSE(joined.empty());
-        const int halfWindow = s->spectrogramModel().windowLength / 2;
-        ASSERT_GT(halfWindow, 0);
+        ASSERT_EQ(joined.size(), before.size());
         if (std::abs(at - kCutStart) < halfWindow) {
             ++crossing;
             EXPECT_LT(upperRowsLevel(joined), upperRowsLevel(smeared) - 0.05);
+            int high = 0;
+            for (size_t row = 0; row < joined.size(); ++row) {
+                if (frequencies[row] <= 1000.0)
+                    continue;
+                ++high;
+                const float low = std::min(before[row], after[row]);
+                const float top = std::max(before[row], after[row]);
+                EXPECT_GE(joined[row], low - 3.0f) << frequencies[row] << " Hz";
+                EXPECT_LE(joined[row], top + 3.0f) << frequencies[row] << " Hz";
+            }
+            EXPECT_GT(high, 10);
         } else {
             EXPECT_EQ(joined, smeared);
         }

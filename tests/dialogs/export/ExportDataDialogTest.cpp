@@ -13,6 +13,7 @@
 #include "widgets/SmallButtons.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -168,6 +169,19 @@ TEST_F(ExportDataDialogTest, ShortTermItemsWithoutDataAreGreyedOutWithTheReason)
         EXPECT_TRUE(item->flags() & Qt::ItemIsEnabled) << bit;
         EXPECT_TRUE(ExportDataProcessor::missingShortTermData(bit, session, nullptr).isEmpty()) << bit;
     }
+
+    // "all" ticks only what can be exported; the kept choice stays as it was.
+    emit d->m_checkShortTermAll->clicked();
+    QListWidget* list = d->m_exportShortTermContentList;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const int bit = item->data(Qt::UserRole).toInt();
+        SCOPED_TRACE(item->text().toStdString());
+        const bool enabled = item->flags() & Qt::ItemIsEnabled;
+        const bool kept = bit == ExportDataOptions::ShortTermLtas;
+        EXPECT_EQ(item->checkState(), enabled || kept ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ((d->dialogOptions().shortTermContent & bit) != 0, enabled || kept);
+    }
 }
 
 TEST_F(ExportDataDialogTest, FileLabelsNameTheFilesTheExportWrites)
@@ -176,8 +190,11 @@ TEST_F(ExportDataDialogTest, FileLabelsNameTheFilesTheExportWrites)
     engine->exportDataOptions().saveAudio = false;
     ExportDataDialog* d = open();
     EXPECT_TRUE(d->m_radioEntireRecording->isChecked());
-    EXPECT_EQ(d->m_fileNameCtrl->text(), recordingPath + QStringLiteral(".xlsx"));
-    EXPECT_EQ(d->m_fileNameCtrl->selectedText(), recordingPath);
+    // The folder and name fields are where the export writes; the label adds what the range and
+    // the counter add.
+    EXPECT_EQ(d->m_outputFolderControl->currentText(), QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(d->m_fileNameCtrl->text(), QStringLiteral("take1.wav.xlsx"));
+    EXPECT_EQ(d->m_fileNameCtrl->selectedText(), QStringLiteral("take1.wav"));
     EXPECT_EQ(d->m_sheetFileLabel->text(), QStringLiteral("take1.wav.xlsx"));
     EXPECT_EQ(d->m_audioFileLabel->text(), QStringLiteral("don't export audio"));
     EXPECT_TRUE(d->m_audioFileLabel->font().italic());
@@ -185,6 +202,12 @@ TEST_F(ExportDataDialogTest, FileLabelsNameTheFilesTheExportWrites)
     d->m_saveAudio->click();
     EXPECT_EQ(d->m_audioFileLabel->text(), QStringLiteral("take1.wav.wav"));
     EXPECT_FALSE(d->m_audioFileLabel->font().italic());
+    // Short-term content is taken at the cursor: no sound is promised.
+    d->m_exportContentWidget->setCurrentIndex(1);
+    EXPECT_EQ(d->m_audioFileLabel->text(), QStringLiteral("no audio at one time position"));
+    EXPECT_TRUE(d->m_audioFileLabel->font().italic());
+    d->m_exportContentWidget->setCurrentIndex(0);
+    EXPECT_EQ(d->m_audioFileLabel->text(), QStringLiteral("take1.wav.wav"));
 
     // Names are unique already in the labels.
     QFile existing(recordingPath + QStringLiteral(".xlsx"));

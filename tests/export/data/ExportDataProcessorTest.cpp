@@ -19,6 +19,7 @@
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
 #include "export/data/ExportDataProcessor.h"
+#include "foundation/FrameNumberFormatter.h"
 #include "foundation/StringTable.h"
 #include "options/ExportOptions.h"
 #include "options/LinLogConverter.h"
@@ -136,18 +137,14 @@ TEST_F(ExportDataProcessorTest, MarkersSheetListsEveryMarkerWithItsTextAsTyped)
     const double frame = 1.0 / kRate;
     markers.addMarker(0.25, 0.5, frame, L"Vokal \"a\", laut", -1, session->fileId());
     markers.addMarker(1.0, 1.75, frame, L"=SUM(A1:A2)", -1, session->fileId());
-    options.saveAudio = true; // short-term content has no range: no sound is written
 
     ExportDataProcessor processor(options, session);
     processor.run();
     const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("rec/take1.wav-1.000.wav"))));
 
     WorkbookReading::Workbook book(path);
     ASSERT_EQ(book.sheetNames(), QStringList{"Markers"});
-    EXPECT_EQ(book.cell("Markers", "A1").text, QStringLiteral("Start"));
-    EXPECT_EQ(book.cell("Markers", "D1").text, QStringLiteral("Description"));
     const auto& cells = book.cells("Markers");
     int row = 2;
     bool sawQuote = false;
@@ -159,8 +156,6 @@ TEST_F(ExportDataProcessorTest, MarkersSheetListsEveryMarkerWithItsTextAsTyped)
         EXPECT_TRUE(description.formula.isEmpty()) << "user text never becomes a formula";
         sawQuote = sawQuote || description.text == QStringLiteral("Vokal \"a\", laut");
         sawFormulaText = sawFormulaText || description.text == QStringLiteral("=SUM(A1:A2)");
-        // Times are text in the session's display style, not numbers.
-        EXPECT_EQ(book.cell("Markers", QStringLiteral("A%1").arg(row)).type, QStringLiteral("s"));
         ++row;
     }
     EXPECT_TRUE(sawQuote);
@@ -168,30 +163,102 @@ TEST_F(ExportDataProcessorTest, MarkersSheetListsEveryMarkerWithItsTextAsTyped)
     EXPECT_EQ(cells.count(QStringLiteral("A%1").arg(row)), 0u);
 }
 
-TEST_F(ExportDataProcessorTest, MarkerTimesFollowTheUserLocaleWhileTheProcessKeepsItsOwn)
+// Marker times are numbers in the session's display style under headers that name the unit; the
+// user's locale changes neither them nor the process's own.
+TEST_F(ExportDataProcessorTest, MarkerTimesAreNumbersInTheDisplayStyleWithTheUnitInTheHeader)
 {
     FileMarkerData& markers = session->fileMarkers();
     markers.addMarker(0.25, 0.5, 1.0 / kRate, L"m", -1, session->fileId());
+    markers.addMarker(1.0, 1.75, 1.0 / kRate, L"n", -1, session->fileId());
+    struct Case
+    {
+        int displayType;
+        const char* unit;
+        const char* format;
+        double scale; // cell value per second
+    };
     const char* previous = std::getenv("LC_ALL");
     const std::string saved = previous ? previous : "";
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    ExportDataProcessor processor(options, session);
-    processor.run();
+    const int savedFormat = session->timeFormat().typeIndex();
+    for (const Case& c : {Case{0, "s", "0.000", 1.0}, Case{1, "m:s", "[MM]:SS.000", 1.0 / 86400.0},
+                          Case{2, "h:m:s", "[HH]:MM:SS.000", 1.0 / 86400.0}}) {
+        SCOPED_TRACE(c.unit);
+        session->timeFormat().setType(c.displayType);
+        const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
+        QFile::remove(path);
+        ExportDataProcessor(options, session).run();
+        WorkbookReading::Workbook book(path);
+        ASSERT_EQ(book.sheetNames(), QStringList{"Markers"});
+        const QStringList headers = {QStringLiteral("Start (%1)").arg(QLatin1String(c.unit)),
+                                     QStringLiteral("End (%1)").arg(QLatin1String(c.unit)),
+                                     QStringLiteral("Duration (%1)").arg(QLatin1String(c.unit)), "Description"};
+        for (int column = 0; column < headers.size(); ++column)
+            EXPECT_EQ(book.cell("Markers", WorkbookReading::reference(0, column)).text, headers[column]);
+        int r = 1;
+        int timed = 0;
+        for (const FileMarker& marker : markers.markers) {
+            const double start = double(marker.range.start) / kRate;
+            const double end = double(marker.range.end) / kRate;
+            timed += end > start ? 1 : 0;
+            const double expected[3] = {start, end, end - start};
+            for (int column = 0; column < 3; ++column) {
+                const WorkbookReading::Cell cell = book.cell("Markers", WorkbookReading::reference(r, column));
+                EXPECT_NE(cell.type, QStringLiteral("s")) << r << column;
+                EXPECT_NEAR(cell.number(), expected[column] * c.scale, 1e-9) << r << column;
+                EXPECT_EQ(book.numberFormatOfStyle(cell.style), QLatin1String(c.format)) << r << column;
+            }
+            ++r;
+        }
+        EXPECT_GE(timed, 2);
+    }
+    session->timeFormat().setType(savedFormat);
     if (previous)
         setenv("LC_ALL", saved.c_str(), 1);
     else
         unsetenv("LC_ALL");
-
-    WorkbookReading::Workbook book(dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx")));
-    bool sawComma = false;
-    for (const auto& [ref, cell] : book.cells("Markers"))
-        if (ref.startsWith(QLatin1Char('A')) && ref != QStringLiteral("A1"))
-            sawComma = sawComma || cell.text.contains(QLatin1Char(','));
-    EXPECT_TRUE(sawComma) << "de_DE shows marker times with a decimal comma";
-    // The file name and the workbook's own numbers stay in the C locale.
-    const QString styles = book.entry(QStringLiteral("xl/styles.xml"));
-    EXPECT_TRUE(styles.contains(QStringLiteral("0.000"))) << "the column format keeps its full stop";
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}
+
+// What is chosen but cannot be written is named to the user once the workbook is closed: sound
+// at one time position, short-term items without data.
+TEST_F(ExportDataProcessorTest, ChosenItemsThatCannotBeWrittenAreNamedAfterTheWorkbookIsWritten)
+{
+    using O = Options::ExportDataOptions;
+    struct Case
+    {
+        const char* what;
+        int32_t content;
+        bool audio;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"audio at the cursor", O::ShortTermMarkerList, true, {"Audio: short-term content"}},
+        {"statistics without a panel", O::ShortTermMarkerList | O::ShortTermStatistics, false,
+         {"Statistics Result: The Statistics panel shows no results"}},
+        {"both", O::ShortTermMarkerList | O::ShortTermSmoothedSpectra, true,
+         {"Smoothed Spectra: The Short-term view shows no smoothed curve.", "Audio: short-term content"}},
+        {"everything writable", O::ShortTermMarkerList | O::ShortTermSpectrum, false, {}},
+    };
+    const QString path = dir.filePath(QStringLiteral("rec/take1.wav-1.000.xlsx"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        options.shortTermContent = c.content;
+        options.saveAudio = c.audio;
+        QString message;
+        try {
+            ExportDataProcessor(options, session).run();
+        } catch (const HXException& error) {
+            message = error.message();
+        }
+        ASSERT_TRUE(QFile::exists(path)) << "the workbook is written first";
+        EXPECT_TRUE(WorkbookReading::Workbook(path).sheetNames().contains(QStringLiteral("Markers")));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("rec/take1.wav-1.000.wav"))));
+        EXPECT_EQ(message.isEmpty(), c.named.isEmpty()) << message.toStdString();
+        for (const QString& part : c.named)
+            EXPECT_TRUE(message.contains(part)) << message.toStdString();
+    }
 }
 
 TEST_F(ExportDataProcessorTest, EntireRecordingWritesTheSoundBesideTheWorkbook)
@@ -520,7 +587,8 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
     const QString sheet = QStringLiteral("Average_Spectrum");
     EXPECT_EQ(book.cell(sheet, "A1").text, QStringLiteral("Spectrum"));
     // No ranges listed: header rows 1-2, the table's headers in row 5.
-    const QStringList headers = {"Frequency (Hz)", "Spectrum", "Smoothed Spectrum", "Frequency (Hz)", "m440"};
+    const QStringList headers = {"Frequency (Hz)", "Spectrum (dB)", "Smoothed Spectrum (dB)", "Frequency (Hz)",
+                                 "m440 (dB)"};
     for (int c = 0; c < headers.size(); ++c)
         EXPECT_EQ(book.cell(sheet, WorkbookReading::reference(4, c)).text, headers[c]) << c;
 
@@ -560,7 +628,7 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
     EXPECT_EQ(openpyxl(path, QStringLiteral("import sys, openpyxl\n"
                                             "ws = openpyxl.load_workbook(sys.argv[1])['Average_Spectrum']\n"
                                             "print(ws['B5'].value, '|', ws['E5'].value, '|', ws['A7'].value > 0)")),
-              QStringLiteral("Spectrum | m440 | True"));
+              QStringLiteral("Spectrum (dB) | m440 (dB) | True"));
 
     // Only what the frequency views show: each rate's bins as the window's table for that rate
     // lays them along the spectrum pane, from the first visible bin with the current scale ranges

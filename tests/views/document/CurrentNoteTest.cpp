@@ -147,4 +147,27 @@ TEST_F(CurrentNote, ASungScaleSendsItsNotesInOrderOnTheNoteChannel)
     }
 }
 
+// Switching the option off puts out the note it lit, at the next update, although no spectrum
+// follows; the playback cursor may stand still meanwhile.
+TEST_F(CurrentNote, SwitchingTheOptionOffClearsTheLitNote)
+{
+    const QString path = dir.filePath(QStringLiteral("two.wav"));
+    ASSERT_TRUE(writeScale(path, {261.63, 293.66}));
+    options().analyzerDisplayType().trackPitchNoteDispatch = true;
+    FileSession* session = engine->createFileSession(true, nullptr, nullptr);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
+    walk(*session, 2);
+    ASSERT_FALSE(engine->toneDispatcher()->tonesOf(nullptr, PitchUpdater::Channel).empty()) << "a note is lit";
+
+    NoteListener listener(engine->toneDispatcher());
+    options().analyzerDisplayType().trackPitchNoteDispatch = false;
+    session->updateViews(0);
+    EXPECT_TRUE(engine->toneDispatcher()->tonesOf(nullptr, PitchUpdater::Channel).empty());
+    EXPECT_EQ(listener.clears, 1) << "the keyboards are told";
+    session->updateViews(0);
+    EXPECT_EQ(listener.clears, 1) << "told once";
+    engine->closeFileSession(session);
+}
+
 } // namespace CurrentNoteTesting
