@@ -1250,7 +1250,11 @@ PlayerBase* AppEngineImplementation::toneDispatchOutput(int channel) const
 
 void AppEngineImplementation::ToneSourceFollower::onToneSourceChanged(int channel)
 {
-    engine.recordToneOutput(engine.toneDispatchOutput(channel));
+    // Only the two sounding channels have an output. The others carry notes that are shown, not
+    // played (the current note of the analysed pitch, while the take itself is analysed): they
+    // must not take the recorder away from what it records.
+    if (PlayerBase* output = engine.toneDispatchOutput(channel))
+        engine.recordToneOutput(output);
 }
 
 void AppEngineImplementation::ToneSourceFollower::onToneSelectionChanged(int channel, bool listEmpty)
