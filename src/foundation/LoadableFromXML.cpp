@@ -9,6 +9,7 @@
 #include "foundation/XmlWriter.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QString>
 
 #include <cwchar>
@@ -163,11 +164,16 @@ bool LoadableFromXML::loadFromString(const wchar_t* text, const wchar_t* childNa
     if (childName) {
         Element* child = root->findChildElement(childName);
         if (!child->isNull())
-            readFromNode(child);
+            readFromParsedNode(child);
     } else {
-        readFromNode(root);
+        readFromParsedNode(root);
     }
     return true;
+}
+
+void LoadableFromXML::readFromParsedNode(Element* element)
+{
+    readFromNode(element);
 }
 
 bool LoadableFromXML::loadFromFile(const std::wstring& path)
@@ -178,6 +184,10 @@ bool LoadableFromXML::loadFromFile(const std::wstring& path)
 bool LoadableFromXML::loadFromFile(const wchar_t* path, const wchar_t* childName)
 {
     const std::wstring filePath = path ? path : L"";
+    // Longer than the parser takes: refused for its reason before it is read into memory.
+    if (QFileInfo(QString::fromStdWString(filePath)).size() > AdvXMLParser::Parser::kMaxCharacters)
+        throw InvalidXMLException(
+            AdvXMLParser::ParsingException(AdvXMLParser::ParsingException::kTooLong, 1, 1, 0), filePath, std::wstring());
     std::wstring text;
     IO::readTextFile(filePath, text);
     preprocessText(text);

@@ -75,6 +75,10 @@ public:
 
     // Reads the record's fields from its element.
     virtual void readFromNode(AdvXMLParser::Element* element) = 0;
+    // Reads the record from an element of a document that loadFromString parsed for this read
+    // alone and destroys afterwards: a reader that keeps the content may take it over instead of
+    // copying it, so that a large document is not held twice. By default readFromNode.
+    virtual void readFromParsedNode(AdvXMLParser::Element* element);
 
     // Parses text (length 0: up to the terminating zero) in the "C" locale, checks the release
     // version and reads the record from the root, or from the root's first child named childName

@@ -403,6 +403,12 @@ Attribute* Element::appendAttribute(std::unique_ptr<Attribute> attribute)
     return result;
 }
 
+void Element::clearAttributes()
+{
+    if (!isNull())
+        attributes.clear();
+}
+
 void Element::setPreserveSpace(bool preserve)
 {
     if (!isNull())

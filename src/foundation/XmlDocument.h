@@ -260,6 +260,8 @@ public:
     // Appends an attribute as it stands, without looking for one of the same name (the parser's
     // way); answers it, or nullAttribute on a null node.
     Attribute* appendAttribute(std::unique_ptr<Attribute> attribute);
+    // Destroys every attribute (nothing on a null node).
+    void clearAttributes();
 
     bool getPreserveSpace() const { return preserveSpace; }
     void setPreserveSpace(bool preserve);

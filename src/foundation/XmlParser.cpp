@@ -57,6 +57,9 @@ const wchar_t* const kMessages[ParsingException::kCodeCount] = {
     L"Unexpected data after the root element",
     L"Elements are nested too deeply",
     L"An element has too many attributes",
+    L"The document has too many elements",
+    L"The document has too many attributes",
+    L"The document is too long",
 };
 
 // Code points above this are no characters; larger references are refused.
@@ -142,6 +145,10 @@ std::unique_ptr<Document> Parser::parse(const wchar_t* text, int textLength)
     length = (text && textLength > 0) ? static_cast<std::size_t>(textLength) : 0;
     state = State();
     depth = 0;
+    elementCount = 0;
+    attributeCount = 0;
+    if (length > static_cast<std::size_t>(kMaxCharacters))
+        fail(ParsingException::kTooLong);
 
     auto document = std::make_unique<Document>();
     static const wchar_t kDeclaration[] = L"<?xml";
@@ -370,6 +377,8 @@ Element* Parser::parseElement(NodeContainer& parent, bool& isEmptyTag)
     std::wstring name;
     if (!parseName(name))
         fail(10);
+    if (++elementCount > kMaxElements)
+        fail(ParsingException::kTooManyElements);
     // Owned by the parent at once, so an error further on frees it with the document.
     auto owned = std::make_unique<Element>(&parent, std::move(name));
     Element* element = owned.get();
@@ -404,6 +413,8 @@ bool Parser::parseAttribute(Element& element)
         return false;
     if (element.getAttributes().size() >= static_cast<std::size_t>(kMaxAttributes))
         fail(ParsingException::kTooManyAttributes);
+    if (++attributeCount > kMaxTotalAttributes)
+        fail(ParsingException::kTooManyAttributesInAll);
     parseEq();
     const bool isSpaceAttribute = name == L"xml:space";
     Attribute* attribute = element.appendAttribute(std::make_unique<Attribute>(&element, std::move(name)));

@@ -18,10 +18,14 @@ class ParsingException : public Exception
 {
 public:
     // Codes 0 to 44 are the classic table; 45 refuses elements nested deeper than
-    // Parser::kMaxDepth, 46 an element with more than Parser::kMaxAttributes attributes.
-    static constexpr int kCodeCount = 47;
+    // Parser::kMaxDepth, 46 an element with more than Parser::kMaxAttributes attributes, 47 to
+    // 49 a document over the totals of Parser (elements, attributes, characters).
+    static constexpr int kCodeCount = 50;
     static constexpr int kTooDeep = 45;
     static constexpr int kTooManyAttributes = 46;
+    static constexpr int kTooManyElements = 47;
+    static constexpr int kTooManyAttributesInAll = 48;
+    static constexpr int kTooLong = 49;
 
     ParsingException(int errorCode, int errorLine, int errorColumn, int errorOffset)
         : code(errorCode), line(errorLine), column(errorColumn), offset(errorOffset) {}
@@ -52,6 +56,13 @@ public:
     // copy of an element costs time and memory per attribute, so a document from someone else
     // with far more is refused as it is read.
     static constexpr int kMaxAttributes = 32768;
+    // Totals of one document. Settings and profile documents hold some thousands of elements and
+    // attributes (a file's markers included); each node costs a few hundred bytes, so a document
+    // from someone else with far more is refused as it is read. The text is bounded before it is
+    // parsed (a file by its size in bytes before it is read).
+    static constexpr int kMaxElements = 1 << 18;
+    static constexpr int kMaxTotalAttributes = 1 << 18;
+    static constexpr int kMaxCharacters = 16 << 20;
 
     Parser();
     virtual ~Parser();
@@ -59,7 +70,8 @@ public:
     Parser& operator=(const Parser&) = delete;
 
     // Parses length wide characters (no terminating zero needed; a U+0000 counts as the end).
-    // The caller owns the document. Throws ParsingException on the first error.
+    // The caller owns the document. Throws ParsingException on the first error; a text of more
+    // than kMaxCharacters is refused (kTooLong) before it is read.
     std::unique_ptr<Document> parse(const wchar_t* text, int length);
     std::unique_ptr<Document> parse(const std::wstring& text);
 
@@ -99,5 +111,7 @@ private:
     std::size_t length = 0;
     State state;
     int depth = 0;
+    int elementCount = 0;
+    int attributeCount = 0;
 };
 } // namespace AdvXMLParser

@@ -24,33 +24,68 @@ std::wstring translatedText(const std::wstring& text)
     return userSettingsOverlay.load() ? text : SchemaManagerDetail::translateName(text);
 }
 
-// Copies source's attributes and children into target: elements recursively, text as its
-// trimmed text. Comments and processing instructions are notes of whoever wrote the document,
-// not settings: they stay behind.
-void copyElementContent(const AdvXMLParser::Element* source, AdvXMLParser::Element* target)
+void copyAttributes(const AdvXMLParser::Element* source, AdvXMLParser::Element* target)
 {
     AdvXMLParser::AttributeIndex targetAttributes(target);
     for (const auto& attribute : source->getAttributes())
         setAttributeString(targetAttributes.getOrAdd(attribute->getName()), attribute->getValue());
+}
+
+// Comments and processing instructions are notes of whoever wrote the document, not settings:
+// they stay behind. Other leaves become their trimmed text.
+void copyLeaf(const AdvXMLParser::XMLNode* child, AdvXMLParser::Element* target)
+{
+    if (child->isNodeType(AdvXMLParser::CommentNode) || child->isNodeType(AdvXMLParser::PiNode))
+        return;
+    std::wstring text = child->getValue();
+    AdvXMLParser::trimWhiteSpace(text);
+    if (!text.empty())
+        target->addText(text);
+}
+
+// Copies source's attributes and children into target: elements recursively, text as its
+// trimmed text.
+void copyElementContent(const AdvXMLParser::Element* source, AdvXMLParser::Element* target)
+{
+    copyAttributes(source, target);
     for (const auto& child : source->getChildren()) {
-        if (child->isNodeType(AdvXMLParser::CommentNode) || child->isNodeType(AdvXMLParser::PiNode))
-            continue;
         if (child->isNodeType(AdvXMLParser::ElementNode)) {
             const auto* element = static_cast<const AdvXMLParser::Element*>(child.get());
             copyElementContent(element, target->addElement(element->getName()));
         } else {
-            std::wstring text = child->getValue();
-            AdvXMLParser::trimWhiteSpace(text);
-            if (!text.empty())
-                target->addText(text);
+            copyLeaf(child.get(), target);
         }
     }
+}
+
+// The same copy, emptying every element of source as soon as it is copied, so that a large
+// document and its copy are never both whole in memory.
+void takeElementContent(AdvXMLParser::Element* source, AdvXMLParser::Element* target)
+{
+    copyAttributes(source, target);
+    source->clearAttributes();
+    for (const auto& child : source->getChildren()) {
+        if (child->isNodeType(AdvXMLParser::ElementNode)) {
+            auto* element = static_cast<AdvXMLParser::Element*>(child.get());
+            takeElementContent(element, target->addElement(element->getName()));
+        } else {
+            copyLeaf(child.get(), target);
+        }
+    }
+    source->clearChildren();
 }
 
 std::unique_ptr<AdvXMLParser::Document> copyDocument(const AdvXMLParser::Element* root)
 {
     auto copy = std::make_unique<AdvXMLParser::Document>(root->getName());
     copyElementContent(root, copy->getRootElement());
+    return copy;
+}
+
+std::unique_ptr<AdvXMLParser::Document> takeDocument(AdvXMLParser::Element* root)
+{
+    auto copy = std::make_unique<AdvXMLParser::Document>(root->getName());
+    takeElementContent(root, copy->getRootElement());
     return copy;
 }
 
@@ -147,20 +182,25 @@ void Profile::releaseParts()
 
 void Profile::readFromNode(AdvXMLParser::Element* element)
 {
+    readRoot(element, applyPartsWhileReading);
+}
+
+void Profile::readFromParsedNode(AdvXMLParser::Element* element)
+{
+    readRoot(element, applyPartsWhileReading, true);
+}
+
+void Profile::readRoot(AdvXMLParser::Element* element, bool applyParts, bool takeContent)
+{
     // A whole document read as a profile must be one: a settings document or an exported profile.
     AdvXMLParser::NodeContainer* parent = element->getParent();
     if (parent && parent->isNodeType(AdvXMLParser::DocumentNode) && element->getName() != elementName() &&
         element->getName() != L"Profile")
         throw InvalidXMLException(element, InvalidXMLException::Unexpected, std::wstring());
-    readRoot(element, applyPartsWhileReading);
-}
-
-void Profile::readRoot(AdvXMLParser::Element* element, bool applyParts)
-{
     ScopedCLocale section;
     // The profile always reads from its own copy, so the source document may go away.
     if (!document || element != document->getRootElement())
-        document = ProfileDetail::copyDocument(element);
+        document = takeContent ? ProfileDetail::takeDocument(element) : ProfileDetail::copyDocument(element);
     AdvXMLParser::Element* root = document->getRootElement();
 
     readBoundedAttribute(name, root, L"name");

@@ -46,6 +46,8 @@ public:
     bool hasPart(const LoadableFromXML* part) const;
 
     void readFromNode(AdvXMLParser::Element* element) override;
+    // As readFromNode, taking the parsed document's content over instead of copying it.
+    void readFromParsedNode(AdvXMLParser::Element* element) override;
     // Copies the document into an element that has no children yet; nothing without a document.
     void writeToNode(AdvXMLParser::Element* element) override;
     std::wstring elementName() const override { return L"Harmexa"; }
@@ -99,7 +101,9 @@ private:
         bool present = false;
     };
 
-    void readRoot(AdvXMLParser::Element* element, bool applyParts);
+    // takeContent: the element's content moves into the profile's document (see
+    // readFromParsedNode); otherwise it is copied.
+    void readRoot(AdvXMLParser::Element* element, bool applyParts, bool takeContent = false);
     void writeRootFields(AdvXMLParser::Element* root) const;
     void writeRootAttributes(AdvXMLParser::Element* root) const;
     void writeContentDescriptions(AdvXMLParser::Element* root) const;

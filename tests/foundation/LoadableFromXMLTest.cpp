@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cwchar>
 #include <optional>
 
 namespace
@@ -199,6 +200,64 @@ TEST(LoadableFromXML, ParseErrorsNameFileLinePositionAndSourceLine)
                                           std::to_wstring(parseError.getColumn()) + L":\n" + c.sourceLine + L"\n" +
                                           parseError.getErrorMessage();
             EXPECT_EQ(error.getMessage(), expected);
+        }
+        EXPECT_EQ(record.reads, 0);
+    }
+}
+
+// A settings file over the parser's totals is refused with the parser's reason; one longer than
+// the parser takes is refused by its size, before it is read; a large legal one loads.
+TEST(LoadableFromXML, SettingsFilesAreBoundedInTotal)
+{
+    using AdvXMLParser::Parser;
+    // count Options elements of perElement attributes each.
+    const auto document = [](int count, int perElement) {
+        std::wstring attributes;
+        for (int i = 0; i < perElement; ++i)
+            attributes += L" a" + std::to_wstring(i) + L"=\"1\"";
+        std::wstring text = L"<Harmexa>\n";
+        for (int i = 0; i < count; ++i)
+            text += L"<Options value=\"7\"" + attributes + L"/>\n";
+        return text + L"</Harmexa>\n";
+    };
+    const int perElement = Parser::kMaxAttributes - 1;
+    const int legalCount = Parser::kMaxTotalAttributes / Parser::kMaxAttributes;
+    QTemporaryDir dir;
+    const std::wstring legal = dir.filePath(QStringLiteral("legal.hx")).toStdWString();
+    const std::wstring tooMany = dir.filePath(QStringLiteral("many.hx")).toStdWString();
+    const QString tooLong = dir.filePath(QStringLiteral("long.hx"));
+    IO::writeTextFile(legal, document(legalCount, perElement));
+    IO::writeTextFile(tooMany, document(legalCount + 1, perElement));
+    {
+        QFile file(tooLong);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("<Harmexa/>") == 10);
+        // Sparse: the size alone refuses it.
+        ASSERT_TRUE(file.resize(Parser::kMaxCharacters + 1));
+    }
+
+    CountingOptionsRecord loaded;
+    EXPECT_TRUE(loaded.loadFromFile(legal.c_str(), L"Options"));
+    EXPECT_EQ(loaded.reads, 1);
+    EXPECT_EQ(loaded.value, 7);
+
+    const struct
+    {
+        std::wstring path;
+        const wchar_t* reason;
+    } refused[] = {
+        {tooMany, L"The document has too many attributes"},
+        {tooLong.toStdWString(), L"The document is too long"},
+    };
+    for (const auto& c : refused) {
+        CountingOptionsRecord record;
+        try {
+            record.loadFromFile(c.path.c_str(), L"Options");
+            ADD_FAILURE() << "loaded";
+        } catch (const InvalidXMLException& error) {
+            const std::wstring message = error.getMessage();
+            EXPECT_EQ(message.rfind(L"XML Parsing Error in file '" + c.path + L"'", 0), 0u);
+            EXPECT_EQ(message.substr(message.size() - std::wcslen(c.reason)), c.reason);
         }
         EXPECT_EQ(record.reads, 0);
     }

@@ -145,6 +145,57 @@ TEST(XmlParser, AnElementWithMoreAttributesThanTheBoundIsRefused)
     }
 }
 
+// A document may reach each total; one more element, one more attribute or one more character is
+// refused with the parser's reason.
+TEST(XmlParser, DocumentsOverTheTotalsAreRefused)
+{
+    // count elements of attributes each under one root.
+    const auto elements = [](int count, int attributes) {
+        std::wstring text = L"<a>";
+        std::wstring attributeText;
+        for (int i = 0; i < attributes; ++i)
+            attributeText += L" b" + std::to_wstring(i) + L"='1'";
+        for (int i = 0; i < count; ++i)
+            text += L"<c" + attributeText + L"/>";
+        return text + L"</a>";
+    };
+    const int perElement = Parser::kMaxAttributes;
+    const int fullElements = Parser::kMaxTotalAttributes / perElement;
+    ASSERT_EQ(fullElements * perElement, Parser::kMaxTotalAttributes);
+    const std::wstring fullAttributes = elements(fullElements, perElement);
+    std::wstring oneAttributeMore = fullAttributes;
+    oneAttributeMore.insert(oneAttributeMore.size() - 4, L"<c b='1'/>");
+    std::wstring longest = L"<a/>";
+    longest.resize(static_cast<std::size_t>(Parser::kMaxCharacters), L' ');
+    const struct
+    {
+        const char* what;
+        std::wstring text;
+        int code; // 0: parses
+    } cases[] = {
+        {"as many elements as the bound", elements(Parser::kMaxElements - 1, 0), 0},
+        {"one element more", elements(Parser::kMaxElements, 0), ParsingException::kTooManyElements},
+        {"as many attributes as the bound", fullAttributes, 0},
+        {"one attribute more", oneAttributeMore, ParsingException::kTooManyAttributesInAll},
+        {"as many characters as the bound", longest, 0},
+        {"one character more", longest + L" ", ParsingException::kTooLong},
+    };
+    Parser parser;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            parser.parse(c.text);
+            EXPECT_EQ(c.code, 0) << "parsed";
+        } catch (const ParsingException& e) {
+            EXPECT_EQ(e.getCode(), c.code) << e.what();
+        }
+    }
+    EXPECT_STREQ(ParsingException::messageOf(ParsingException::kTooManyElements), L"The document has too many elements");
+    EXPECT_STREQ(ParsingException::messageOf(ParsingException::kTooManyAttributesInAll),
+                 L"The document has too many attributes");
+    EXPECT_STREQ(ParsingException::messageOf(ParsingException::kTooLong), L"The document is too long");
+}
+
 TEST(XmlParser, MessageTable)
 {
     EXPECT_STREQ(ParsingException::messageOf(0), L"No error");

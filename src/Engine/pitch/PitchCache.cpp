@@ -2,6 +2,7 @@
 
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/analysis/PitchFilter.h"
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
 #include "foundation/Log.h"
@@ -126,7 +127,8 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     waitForJob();
     frameLength = length;
     hop = h;
-    const int rate = sharedSource ? sharedSource->sampleRate() : 0;
+    // Every buffer below grows with the rate: sized from a bounded one, whatever a header said.
+    const int rate = SoundRates::bounded(sharedSource ? sharedSource->sampleRate() : 0);
     pitchCacheDetail::setUpPitchAnalysis(*pitchFilter, *analyzer, rate, pitchSettings);
     // Ten seconds at the source's rate; made again only when the rate changes its size.
     if (sharedSource && (!readCache || readCache->windowSize() != readCaches::capacityFor(rate)))
@@ -291,7 +293,8 @@ PitchCache::~PitchCache()
 bool PitchCache::applySettings(const Options::AnalyzerData& settings, const Options::VibratoDisplaySettings& vibrato,
                                bool force)
 {
-    const int rate = source ? source->sampleRate() : 0;
+    // The hop, the frame and the threads' read buffers grow with the rate (see configure).
+    const int rate = SoundRates::bounded(source ? source->sampleRate() : 0);
     if (!force && analyzerSettings.pitchSettingsEqual(settings) && vibratoSettings.analysisEqual(vibrato) &&
         analyzer->sampleRate() == rate && static_cast<int>(frameBuffer.size()) == analyzer->frameLength() &&
         tracks.size() == expectedSliceCount())

@@ -46,6 +46,16 @@ QString soundFileOpenProblem(const std::wstring& path);
 // much of it was read, for the user; empty for a whole file. log is the library's log of the
 // open, frames the frames it reads and rate the sample rate.
 QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int rate);
+// Why header values cannot be taken, naming the value, or an empty text: a sample rate the
+// analysis cannot take (SoundRates), no channel or more than the sound-file library holds, a
+// frame count of 2^31 or more. kHeaderValueUnknown stands for a value the header did not give.
+// Channel counts from 3 up to the library's limit pass here: opening refuses them with its own
+// warning.
+inline constexpr std::int64_t kHeaderValueUnknown = INT64_MIN;
+QString soundHeaderProblem(std::int64_t rate, std::int64_t channels, std::int64_t frames);
+// The same for a header the library refused, from its log of the refusal (empty when the log
+// names no value out of bounds).
+QString refusedSoundHeaderProblem(const std::string& failureLog);
 
 // Told when a file entry opens or closes (the session enters and removes its files in the
 // database). GUI thread.
@@ -392,7 +402,10 @@ private:
 // Opens the file read-only and checks that it can be used directly: not a format that always
 // goes through the decoder, a directly usable container, fewer than 2^31 frames. duration and
 // headerWritable (no chunk the library would drop on rewriting the header) when asked for.
-bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable);
+// headerProblem, when asked for, receives why a header is refused outright (soundHeaderProblem):
+// such a file goes to no decoder either.
+bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable,
+                    QString* headerProblem = nullptr);
 
 // The policy table of the write policy: row 0 16-bit, 1 24-bit, 2 float (and the tone
 // generator); column the channel format. Index into the file manager's eight policies.

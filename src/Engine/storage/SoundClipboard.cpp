@@ -1,5 +1,6 @@
 #include "Engine/storage/SoundClipboard.h"
 
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/FileManager.h"
@@ -233,7 +234,7 @@ bool ClipboardSoundFile::openBytes(const QByteArray& bytes)
     }
     // The program's sessions hold one or two channels.
     const SF_INFO& i = m_file->info();
-    if (i.channels < 1 || i.channels > 2 || i.samplerate <= 0 || i.frames < 0) {
+    if (i.channels < 1 || i.channels > 2 || !SoundRates::isSupported(i.samplerate) || i.frames < 0) {
         logPrintf(LogError, "Could not open soundfile from clipboard: %i channels at %i Hz cannot be pasted", i.channels,
                   i.samplerate);
         m_file->close();

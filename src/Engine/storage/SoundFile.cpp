@@ -95,10 +95,16 @@ bool SoundFile::open(const QString& path, int mode)
         m_openError = "File does not exist.";
         return false;
     }
+    m_openFailureLog.clear();
     const QByteArray encoded = QFile::encodeName(path);
     m_handle = sf_open(encoded.constData(), mode, &m_info);
-    if (!m_handle)
+    if (!m_handle) {
         m_openError = sf_strerror(nullptr);
+        // The library keeps the log of a refused header until its next failed open.
+        m_openFailureLog.assign(16384, '\0');
+        sf_command(nullptr, SFC_GET_LOG_INFO, m_openFailureLog.data(), static_cast<int>(m_openFailureLog.size()));
+        m_openFailureLog.resize(std::strlen(m_openFailureLog.c_str()));
+    }
     return m_handle != nullptr;
 }
 
@@ -109,6 +115,7 @@ bool SoundFile::openVirtual(SF_VIRTUAL_IO* io, int mode, void* userData)
         clearInfo();
     }
     m_openError.clear();
+    m_openFailureLog.clear();
     m_handle = sf_open_virtual(io, mode, &m_info, userData);
     if (!m_handle)
         m_openError = sf_strerror(nullptr);

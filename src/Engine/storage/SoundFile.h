@@ -56,6 +56,8 @@ public:
 
     // The library's log of the file.
     std::string logInfo() const;
+    // The library's log of the header it refused at the last failed open (empty otherwise).
+    const std::string& openFailureLog() const { return m_openFailureLog; }
     // The library's text for the last error of this handle (or of the last failed open).
     std::string errorText() const;
     // Bits per sample of a directly usable file (format bit 0x10000): 16, 24, 32, or 32 float.
@@ -95,4 +97,5 @@ private:
     SNDFILE* m_handle = nullptr;
     SF_INFO m_info;
     std::string m_openError;
+    std::string m_openFailureLog;
 };

@@ -1,4 +1,5 @@
 // Opening and checking sound files, the sequential reader and the file-dialog filters.
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundFileReader.h"
@@ -48,6 +49,9 @@ std::string utf8(const std::wstring& text)
 {
     return QString::fromStdWString(text).toStdString();
 }
+
+// The most channels the sound-file library reads (its SF_MAX_CHANNELS).
+constexpr std::int64_t kLibraryMaxChannels = 1024;
 
 // Seconds with one decimal, for the user.
 QString seconds(double s)
@@ -105,7 +109,40 @@ QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int ra
         .arg(frames);
 }
 
-bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable)
+QString soundHeaderProblem(std::int64_t rate, std::int64_t channels, std::int64_t frames)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("FileManager", text); };
+    if (channels != kHeaderValueUnknown && (channels < 1 || channels > SoundFileOpeningDetail::kLibraryMaxChannels))
+        return tr("The file's header gives %1 channels; only mono and stereo sound can be opened.").arg(channels);
+    if (rate != kHeaderValueUnknown && !SoundRates::isSupported(rate))
+        return tr("The file's header gives a sample rate of %1 Hz; only rates from %2 Hz to %3 Hz can be analysed.")
+            .arg(rate)
+            .arg(SoundRates::kMinSoundRate)
+            .arg(SoundRates::kMaxSoundRate);
+    if (frames != kHeaderValueUnknown && frames >= 0x80000000LL)
+        return tr("The file's header gives %1 frames; at most %2 frames can be opened.").arg(frames).arg(0x7FFFFFFF);
+    return QString();
+}
+
+QString refusedSoundHeaderProblem(const std::string& failureLog)
+{
+    // The library's log of a header: "  Channels      : 10000", "  Sample Rate   : 0" (its
+    // summary after a refusal spells "Sample rate").
+    static const QRegularExpression channels(QStringLiteral(R"(^\s*Channels\s*:\s*(-?\d+)\s*$)"),
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression rate(QStringLiteral(R"(^\s*Sample Rate\s*:\s*(-?\d+)\s*$)"),
+                                         QRegularExpression::MultilineOption);
+    const QString log = QString::fromStdString(failureLog);
+    const auto value = [&log](const QRegularExpression& pattern) -> std::int64_t {
+        const QRegularExpressionMatch m = pattern.match(log);
+        bool ok = false;
+        const qlonglong v = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+        return ok ? static_cast<std::int64_t>(v) : kHeaderValueUnknown;
+    };
+    return soundHeaderProblem(value(rate), value(channels), kHeaderValueUnknown);
+}
+
+bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWritable, QString* headerProblem)
 {
     using namespace SoundFileOpeningDetail;
     logPrintf(LogMessage, "Checking soundfile %s", utf8(path).c_str());
@@ -114,13 +151,28 @@ bool checkSoundFile(const std::wstring& path, double* duration, bool* headerWrit
                                                   QStringLiteral("flac"), QStringLiteral("wma")};
     if (alwaysConverted.contains(ext))
         return false;
+    const auto refuse = [&](const QString& problem) {
+        logError(QStringLiteral("The file %1 cannot be opened: %2").arg(QString::fromStdWString(path), problem));
+        if (headerProblem)
+            *headerProblem = problem;
+        return false;
+    };
     SoundFile file;
-    if (!file.open(path, SoundFile::ReadMode) || !(file.format() & 0x10000))
+    if (!file.open(path, SoundFile::ReadMode)) {
+        const QString problem = refusedSoundHeaderProblem(file.openFailureLog());
+        return problem.isEmpty() ? false : refuse(problem);
+    }
+    if (!(file.format() & 0x10000))
         return false;
     if (file.frames() >= 0x80000000LL) {
         logPrintf(LogError, "The file %s cannot be opened because it is too large.", utf8(path).c_str());
+        if (headerProblem)
+            *headerProblem = soundHeaderProblem(file.sampleRate(), file.channels(), file.frames());
         return false;
     }
+    if (const QString problem = soundHeaderProblem(file.sampleRate(), file.channels(), file.frames());
+        !problem.isEmpty())
+        return refuse(problem);
     if (duration)
         *duration = file.sampleRate() > 0 ? static_cast<double>(file.frames()) / file.sampleRate() : 0.0;
     if (headerWritable) {
@@ -175,7 +227,12 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     std::wstring openPath = path;
     bool converted = false;
     bool videoOnly = false;
-    if (!checkSoundFile(path, &duration, &headerWritable)) {
+    QString headerProblem;
+    if (!checkSoundFile(path, &duration, &headerWritable, &headerProblem)) {
+        if (!headerProblem.isEmpty()) {
+            m_openProblem = headerProblem;
+            return false;
+        }
         if (!decoder) {
             m_openProblem = soundFileOpenProblem(path);
             return false;
@@ -192,11 +249,14 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
         if (settingsXml)
             xml = decoded.settingsXml;
         double copyDuration = 0.0;
-        if (checkSoundFile(decoded.uncompressedPath.toStdWString(), &copyDuration, &headerWritable)) {
+        if (checkSoundFile(decoded.uncompressedPath.toStdWString(), &copyDuration, &headerWritable, &headerProblem)) {
             openPath = decoded.uncompressedPath.toStdWString();
             converted = true;
             duration = std::min(duration, copyDuration);
             m_sourceBitsPerSample = decoded.bitsPerSample;
+        } else if (!headerProblem.isEmpty()) {
+            m_openProblem = headerProblem;
+            return false;
         } else if (m_hasVideo && duration > 0.0 && duration <= 2147483647.0) {
             videoOnly = true;
         } else {
@@ -241,6 +301,13 @@ bool FileManager::openForReading(const std::wstring& path, bool loaded, MediaDec
     }
     if (source.file.channels() > 2) {
         showWarning(58u);
+        return false;
+    }
+    // The file may have changed since it was checked; nothing is sized from an unchecked header.
+    if (const QString problem = soundHeaderProblem(source.file.sampleRate(), source.file.channels(), kHeaderValueUnknown);
+        !problem.isEmpty()) {
+        logError(QStringLiteral("The file %1 cannot be opened: %2").arg(QString::fromStdWString(openPath), problem));
+        m_openProblem = problem;
         return false;
     }
     logPrintf(LogMessage, "Opened file %s", utf8(path).c_str());

@@ -8,6 +8,7 @@
 // Memory: each cache holds 10 × sample rate floats (1.92 MB at 48 kHz); the rate is capped at
 // kMaxRate, so at most 10 × 768000 × 4 bytes = 30.7 MB per cache.
 
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/dsp/FrameRange.h"
 #include "kit/AlignedAllocator.h"
@@ -16,7 +17,7 @@
 #include <shared_mutex>
 
 namespace readCaches {
-inline constexpr int kMaxRate = 768000;
+inline constexpr int kMaxRate = SoundRates::kMaxSoundRate;
 // 10 × rate frames, within [1, 10 × kMaxRate].
 int capacityFor(double rate);
 } // namespace readCaches
