@@ -48,23 +48,34 @@ constexpr std::array<RowPlaces, CommandCount> Places = {QD_COMMAND_LIST(QD_COMMA
 #undef At
 
 // Each popup's positions run from 0 without a gap or a place taken twice, so that the order of a
-// popup is fully given by its rows.
+// popup is fully given by its rows. One pass counts each popup's places, a second marks each taken
+// position: with no position out of range and none taken twice, every position below the count is
+// taken once. (Linear, so that every compiler finishes it within its default evaluation limit.)
 constexpr bool popupPositionsAreComplete()
 {
+    std::array<int, CommandPopupCount> count{};
+    for (const RowPlaces& row : Places)
+        for (const Place& place : row)
+            ++count[std::size_t(place.popup)];
+    std::array<int, CommandPopupCount> offset{};
+    int total = 0;
     for (int popup = 1; popup < CommandPopupCount; ++popup) {
-        int count = 0;
-        for (const RowPlaces& row : Places)
-            for (const Place& place : row)
-                count += int(place.popup) == popup;
-        for (int position = 0; position < count; ++position) {
-            int taken = 0;
-            for (const RowPlaces& row : Places)
-                for (const Place& place : row)
-                    taken += int(place.popup) == popup && place.position == position;
-            if (taken != 1)
-                return false;
-        }
+        offset[std::size_t(popup)] = total;
+        total += count[std::size_t(popup)];
     }
+    std::array<bool, std::size_t(CommandCount) * MaxCommandPlaces> taken{};
+    for (const RowPlaces& row : Places)
+        for (const Place& place : row) {
+            const int popup = int(place.popup);
+            if (popup == 0)
+                continue;
+            if (place.position < 0 || place.position >= count[std::size_t(popup)])
+                return false;
+            bool& mark = taken[std::size_t(offset[std::size_t(popup)] + place.position)];
+            if (mark)
+                return false;
+            mark = true;
+        }
     return true;
 }
 static_assert(popupPositionsAreComplete(), "every place of a popup must be taken by exactly one command row");
