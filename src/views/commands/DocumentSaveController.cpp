@@ -256,12 +256,9 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
     QString message = tr("There was an error saving the file: %1").arg(path);
     const QString problem = document.saveProblem();
     if (!problem.isEmpty())
-        message += QStringLiteral("
-
-") + problem;
+        message += QStringLiteral("\n\n") + problem;
     for (const std::wstring& reason : reasons.errors())
-        message += QLatin1Char('
-') + QString::fromStdWString(reason);
+        message += QLatin1Char('\n') + QString::fromStdWString(reason);
     prompter().warning(parent, tr("Save Error"), message);
     // The recording is not on disk: a close that asked for this save must not go on.
     return false;
