@@ -91,7 +91,6 @@ int differingPixels(const QImage& a, const QImage& b)
 
 } // namespace ProgramKeysDetail
 
-using ProgramKeysDetail::framesOf;
 
 class ProgramKeys : public ProgramTest
 {
@@ -149,7 +148,7 @@ TEST_F(ProgramKeys, SaveAsWithABareNameWritesTheChosenTypeWithItsEnding)
         runInsideProgram({testFile(QStringLiteral("take.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 96000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 96000; }));
     struct Case
     {
         const char* type;
@@ -206,7 +205,7 @@ TEST_F(ProgramKeys, EscapeClosesTheDialogWithTheKeyboardAndKeepsTheSelection)
         runInsideProgram({testFile(QStringLiteral("take.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 144000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
     FileSession* session = activeSession();
     const QPoint from = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.5);
     const QPoint to = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0);
@@ -257,7 +256,7 @@ TEST_F(ProgramKeys, AResetSelectionLeavesEveryViewInTheSameUpdate)
         runInsideProgram({testFile(QStringLiteral("take.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 192000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 192000; }));
     FileSession* session = activeSession();
     const QPoint inside = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0);
     ASSERT_FALSE(inside.isNull()) << describePanes();
@@ -297,7 +296,7 @@ TEST_F(ProgramKeys, SpaceAfterAChoiceInAToolbarBoxPlays)
         runInsideProgram({testFile(QStringLiteral("duet.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 144000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
     struct Case
     {
         const char* tip;
@@ -334,7 +333,7 @@ TEST_F(ProgramKeys, TheDroppedDownAnalysisListClosesOnEscapeAndOnAClickOutside)
         runInsideProgram({testFile(QStringLiteral("take.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 144000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
     QTabBar* dockTabs = nullptr;
     int statisticsTab = -1;
     for (QTabBar* bar : window().findChildren<QTabBar*>())
@@ -392,7 +391,7 @@ TEST_F(ProgramKeys, ADragWithCtrlOnTheSpectrogramsTimeScaleSelectsTheDraggedTime
         runInsideProgram({testFile(QStringLiteral("take.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 384000; }));
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 384000; }));
     FileSession* session = activeSession();
     const QRect scale = paneArea(PaneIds::FreqViewTimeScale);
     ASSERT_FALSE(scale.isEmpty()) << describePanes();
