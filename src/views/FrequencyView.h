@@ -189,7 +189,7 @@ public:
     // Spectrogram thread: only emits updatedSpectrogramBitmap.
     void spectrogramRangeComputed(const FrameRange& samples) override;
     void freqViewRangeChanged(const FrameRange&, double, double) override {}
-    void freqViewRefresh() override { invalidateOwnArea(); }
+    void freqViewRefresh() override {}
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
     void playbackCursorChanged() override;

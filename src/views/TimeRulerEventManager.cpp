@@ -293,9 +293,6 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 const int position = recording ? std::min(cursor, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, true);
             }
-            // The views draw the selection as they paint; a selection changed without a new
-            // range brings them no new columns, so they are asked to paint it now.
-            refreshFreqViews();
             // With "syncLTASwithSelection" on, a changed selection queues a new average and an
             // emptied one withdraws it; otherwise the request leaves its job alone.
             if (ltasRequester)

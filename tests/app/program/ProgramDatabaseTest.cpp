@@ -49,7 +49,7 @@ TEST_F(ProgramDatabase, AMarkerDatabaseThatCannotBeWrittenIsLeftAloneAndABoxSays
         ASSERT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("warning: Error: The marker database \"")))
             << boxes[0].toStdString();
-        EXPECT_TRUE(boxes[0].contains(QStringLiteral("could not be opened: attempt to write a readonly database.")))
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("could not be opened: it may not be written (no permission: attempt to write a readonly database).")))
             << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("Markers, the marker search and the restoring")))
             << boxes[0].toStdString();

@@ -203,11 +203,10 @@ TEST_F(DocumentSave, ReadOnlyFileIsRefusedAndCancelLeavesTheDocumentModified)
     document.path = existing(QStringLiteral("take.wav"));
     QString locked = existing(QStringLiteral("locked.wav"));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner));
-    // Root ignores file permissions; a file of a read-only mount is read-only for root too.
+    // Root ignores file permissions, and the read-only files it meets (those of /proc) have no
+    // sound-file ending, so a save would add the chosen type's ending and write elsewhere.
     if (QFileInfo(locked).isWritable())
-        locked = QStringLiteral("/proc/sys/kernel/ostype");
-    if (!QFileInfo::exists(locked) || QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "no read-only file available to this user";
+        GTEST_SKIP() << "no read-only sound file available to this user";
     prompter.fileAnswers = {locked};
     prompter.answers = {Prompter::Answer::Cancel};
     EXPECT_FALSE(controller.save(true, false));

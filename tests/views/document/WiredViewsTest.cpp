@@ -765,7 +765,7 @@ TEST_F(WiredViewsTest, EveryStripHasRoomForItsScaleAndAMonoRecordingHasNoEggHist
     ASSERT_NE(session->shortTermWaveViewModel(), nullptr);
     EXPECT_FALSE(session->shortTermWaveViewModel()->hasEggChannel());
     const auto& texts = window->textLayers[2];
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TextLayerEntry& e) { return e.text == uiString(215); }))
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TextLayerEntry& e) { return e.text.startsWith(QStringLiteral("EGG needs a stereo recording")); }))
         << "no channel hint in the EGG history";
     ASSERT_NE(session->eggSpectrogramModel(), nullptr);
     EXPECT_TRUE(session->eggSpectrogramModel()->columnStore().acceptedRing.range.isEmpty())
