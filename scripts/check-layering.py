@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Checks the layering of src/: every #include of a file of ours must name a file of the including
-library itself or of a library it links, directly or through the libraries it links.
+library itself or of a library it links, directly or through the libraries it links; and no library
+may link one that src/CMakeLists.txt adds after it, since that file adds the folders lowest first.
 
 The libraries, their folders and their links come from the map CMake writes when it configures
 (qd_layers.txt in the build folder, see qd_write_layer_map in cmake/QdTargets.cmake). A file belongs
-to the library whose folder is the deepest one holding it. The check also fails when the links
-themselves form a cycle, since a cycle hides an upward link.
+to the library whose folder is the deepest one holding it, and a library takes the place of the
+deepest folder of src/CMakeLists.txt holding its own. The check also fails when the links themselves
+form a cycle, since a cycle hides an upward link. Libraries outside src/ (the resources) have no
+place in that order and may be linked from anywhere.
 
-Usage: check-layering.py [BUILD_DIR]   (default: $QD_BUILD_DIR or build/)
+Usage: check-layering.py [BUILD_DIR] [--source SOURCE_DIR]
+  BUILD_DIR: default $QD_BUILD_DIR or build/; SOURCE_DIR: default the checkout holding this script.
 """
+import argparse
 import os
 import re
 import sys
@@ -16,6 +21,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CMAKE_COMMENT = re.compile(r"#[^\n]*")
+CMAKE_CALL = re.compile(r"\b(foreach|endforeach|add_subdirectory)\s*\(([^)]*)\)", re.IGNORECASE)
 
 
 def read_map(path):
@@ -52,20 +59,59 @@ def library_of(relpath, folders):
     return best
 
 
-def resolve(include, kind, including_dir):
+def layer_order(root):
+    """The folders of src/ in the order src/CMakeLists.txt adds them, as paths from the source root.
+
+    Both forms count: add_subdirectory(folder) and add_subdirectory(${folder}) inside a foreach over
+    a list of folders."""
+    path = os.path.join(root, "src", "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        text = CMAKE_COMMENT.sub("", f.read())
+    order, loops = [], []
+    for match in CMAKE_CALL.finditer(text):
+        command, arguments = match.group(1).lower(), match.group(2).split()
+        if command == "foreach":
+            loops.append((arguments[0], arguments[1:]) if arguments else ("", []))
+        elif command == "endforeach":
+            if loops:
+                loops.pop()
+        elif arguments:
+            folder = arguments[0]
+            looped = next((items for variable, items in reversed(loops) if folder == "${" + variable + "}"), None)
+            for item in looped if looped is not None else [folder]:
+                item = "src/" + item.strip("/")
+                if item not in order:
+                    order.append(item)
+    return order
+
+
+def place_of(folder, order):
+    """The position in the order of the deepest listed folder holding this one, or None."""
+    best, best_len = None, -1
+    for position, listed in enumerate(order):
+        if (folder == listed or folder.startswith(listed + "/")) and len(listed) > best_len:
+            best, best_len = position, len(listed)
+    return best
+
+
+def resolve(include, kind, including_dir, root=ROOT):
     """The included file relative to the source root, or None when it is not a file of ours."""
     candidates = [os.path.join("src", include)]
     if kind == '"':
         candidates.insert(0, os.path.join(including_dir, include))
     for candidate in candidates:
         candidate = os.path.normpath(candidate)
-        if candidate.startswith("src" + os.sep) and os.path.isfile(os.path.join(ROOT, candidate)):
+        if candidate.startswith("src" + os.sep) and os.path.isfile(os.path.join(root, candidate)):
             return candidate.replace(os.sep, "/")
     return None
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("QD_BUILD_DIR", os.path.join(ROOT, "build"))
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Checks the includes and links of src/ against its layers.")
+    parser.add_argument("build", nargs="?", default=os.environ.get("QD_BUILD_DIR", os.path.join(ROOT, "build")))
+    parser.add_argument("--source", default=ROOT)
+    args = parser.parse_args(argv)
+    root, build = os.path.abspath(args.source), args.build
     map_path = os.path.join(build, "qd_layers.txt")
     if not os.path.isfile(map_path):
         print(f"check-layering: {map_path} is missing: configure the build first", file=sys.stderr)
@@ -78,9 +124,20 @@ def main():
         if name in reach[name]:
             problems.append(f"{name} links itself through {', '.join(sorted(links[name]))} (a cycle)")
 
+    order = layer_order(root)
+    for name in sorted(links):
+        place = place_of(folders[name], order)
+        if place is None:
+            continue
+        for dep in sorted(links[name]):
+            dep_place = place_of(folders.get(dep, ""), order)
+            if dep_place is not None and dep_place > place:
+                problems.append(f"{name} links {dep}, which src/CMakeLists.txt adds after it "
+                                f"({order[dep_place][4:]} after {order[place][4:]})")
+
     checked = 0
-    for directory, _, files in os.walk(os.path.join(ROOT, "src")):
-        rel_dir = os.path.relpath(directory, ROOT).replace(os.sep, "/")
+    for directory, _, files in os.walk(os.path.join(root, "src")):
+        rel_dir = os.path.relpath(directory, root).replace(os.sep, "/")
         for file in sorted(files):
             if not file.endswith(SOURCE_SUFFIXES):
                 continue
@@ -89,12 +146,12 @@ def main():
             if owner is None:
                 problems.append(f"{relpath}: in no library's folder")
                 continue
-            with open(os.path.join(ROOT, relpath), encoding="utf-8", errors="replace") as f:
+            with open(os.path.join(root, relpath), encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = resolve(match.group(2), match.group(1), rel_dir)
+                    target = resolve(match.group(2), match.group(1), rel_dir, root)
                     if target is None:
                         continue
                     checked += 1
@@ -110,7 +167,8 @@ def main():
         for problem in problems:
             print("  " + problem, file=sys.stderr)
         return 1
-    print(f"Layering check: {checked} includes of our own files across {len(folders)} libraries follow the links.")
+    print(f"Layering check: {checked} includes of our own files across {len(folders)} libraries follow the links, "
+          f"and every link runs down the order of src/CMakeLists.txt.")
     return 0
 
 

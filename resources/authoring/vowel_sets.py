@@ -21,6 +21,9 @@ hc=[(452,3081),(511,2552),(564,2656),(749,2267),(717,2501),(1002,1688),(803,1210
 # the open and the close back vowels); the central vowels and ʊ are left to the Hillenbrand sets.
 pbs=["i","ɪ","ɛ","æ","ɑ","ɔ","u"]
 pbm=[(270,2290),(390,1990),(530,1840),(660,1720),(730,1090),(570,840),(300,870)]
+# Ferrero, Magno Caldognetto, Vagges and Lavagnoli (1978), the stressed vowels of ten Florentine
+# speakers: mean F1 and F2 as reprinted in table 3.1 of Salvadalena's thesis (University of Pavia).
+itf=[("i",290,2310),("e",350,2050),("ɛ",490,1950),("a",780,1430),("ɔ",550,970),("o",390,870),("u",320,800)]
 # "de - female": "de - male" scaled by the mean women-to-men ratios of F1 and of F2 over the
 # twelve vowels of Hillenbrand et al. (1995), rounded to whole hertz.
 ratio1=sum(w[0]/m[0] for w,m in zip(hw,hm))/len(hm)
@@ -49,16 +52,21 @@ print('''  <!-- Vowel sets. "de - male" and "ja - female" as listed for the vowe
        - "us - Peterson & Barney": Peterson and Barney, "Control methods used in a study of the
          vowels", JASA 24:175 (1952), mean F1 and F2 of the men (their table II), for the seven
          vowels that span the vowel space.
+       - "it - Ferrero et al.": Ferrero, Magno Caldognetto, Vagges and Lavagnoli, "Some acoustic
+         characteristics of the Italian vowels", Journal of Italian Linguistics 3:87 (1978), mean F1
+         and F2 of the seven stressed vowels of ten Florentine speakers (as reprinted in table 3.1
+         of Salvadalena's thesis on the vowels of Todi, University of Pavia).
        - "experimental": the 28 symbols of the IPA vowel chart on an even grid (our own mapping:
          height to F1 250..850 Hz, backness to F2 2400..700 Hz). -->
-  <IPAChartTable current="de - male" categoryAtEnd="Special">
-    <CategoryOrder w0="German vowels" w1="American vowels" w2="Japanese vowels" w3="Special"/>''')
+  <IPAChartTable current="it - Ferrero et al." categoryAtEnd="Special">
+    <CategoryOrder w0="German vowels" w1="American vowels" w2="Italian vowels" w3="Japanese vowels" w4="Special"/>''')
 print(chart("de - male","German vowels","",demale))
 print(chart("de - female","German vowels","scaled from de - male after Hillenbrand et al. (1995)",defemale))
 print(chart("us - male","American vowels","",us(hm)))
 print(chart("us - female","American vowels","",us(hw)))
 print(chart("us - children","American vowels","",us(hc)))
 print(chart("us - Peterson & Barney","American vowels","after Peterson and Barney (1952)",[(s,a,b) for s,(a,b) in zip(pbs,pbm)]).replace("&","&amp;"))
+print(chart("it - Ferrero et al.","Italian vowels","after Ferrero, Magno Caldognetto, Vagges and Lavagnoli (1978)",itf))
 print(chart("ja - female","Japanese vowels","",jafemale))
 print(chart("no vowels","Special","Empty vowel chart",[]))
 print(chart("experimental","Special","evenly spaced articulatory IPA symbols",exp))

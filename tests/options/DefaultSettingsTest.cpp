@@ -124,9 +124,15 @@ TEST_F(DefaultSettings, EveryManagerLoadsItsFactoryProfilesReadOnly)
     EXPECT_EQ(objects.ambitusProfiles.hiddenNames, std::set<std::wstring>{L"Planetary Tones"});
     EXPECT_EQ(objects.ambitusProfiles.categoryOrder,
               (std::vector<std::wstring>{L"Speaking Voice Ranges", L"Singing Voice Ranges", L"Planetary Tones"}));
-    EXPECT_TRUE(objects.ipaChartProfiles.profiles.count(L"de - male"));
+    expectFactoryProfiles(objects.ipaChartProfiles, L"it - Ferrero et al.",
+                          {L"de - male", L"de - female", L"us - male", L"us - female", L"us - children",
+                           L"us - Peterson & Barney", L"it - Ferrero et al.", L"ja - female", L"no vowels",
+                           L"experimental"});
     EXPECT_TRUE(objects.ipaChartProfiles.profiles.at(L"no vowels").vowels.empty());
     EXPECT_EQ(objects.ipaChartProfiles.categoryAtEnd, L"Special");
+    EXPECT_EQ(objects.ipaChartProfiles.categoryOrder,
+              (std::vector<std::wstring>{L"German vowels", L"American vowels", L"Italian vowels", L"Japanese vowels",
+                                         L"Special"}));
     expectFactoryProfiles(objects.settingsProfiles, L"Standard",
                           {L"Standard", L"Factory Settings", L"Tarmelin Log Layout", L"Tarmelin Lin Layout",
                            L"Quickstart", L"Standard Frequency Range", L"Standard Time Zoom", L"1 Minimal Toolbar",
@@ -274,6 +280,9 @@ TEST_F(DefaultSettings, ListedVowelSetsHoldTheirValuesInOrder)
         std::vector<Entry> vowels;
     } sets[] = {
         {L"ja - female", {{"i", 315, 2943}, {"e", 603, 2321}, {"a", 790, 1377}, {"o", 614, 976}, {"u", 360, 1448}}},
+        {L"it - Ferrero et al.",
+         {{"i", 290, 2310}, {"e", 350, 2050}, {"ɛ", 490, 1950}, {"a", 780, 1430}, {"ɔ", 550, 970}, {"o", 390, 870},
+          {"u", 320, 800}}},
         {L"us - male",
          {{"i", 342, 2322}, {"u", 378, 997}, {"U", 469, 1122}, {"ɪ", 427, 2034}, {"e", 476, 2089}, {"o", 497, 910},
           {"ɛ", 580, 1799}, {"ɜ", 474, 1379}, {"ʌ", 623, 1200}, {"ɔ", 652, 997}, {"æ", 588, 1952}, {"ɑ", 768, 1333}}},
@@ -305,7 +314,7 @@ TEST_F(DefaultSettings, VowelSetsHaveTheirCategoriesAndCounts)
         {L"us - male", L"American vowels", 12},       {L"us - female", L"American vowels", 12},
         {L"us - children", L"American vowels", 12},   {L"us - Peterson & Barney", L"American vowels", 7},
         {L"ja - female", L"Japanese vowels", 5},      {L"no vowels", L"Special", 0},
-        {L"experimental", L"Special", 28},
+        {L"experimental", L"Special", 28},            {L"it - Ferrero et al.", L"Italian vowels", 7},
     };
     for (const auto& set : sets) {
         SCOPED_TRACE(narrow(set.name));
@@ -326,6 +335,8 @@ TEST_F(DefaultSettings, VowelSetsHaveTheirCategoriesAndCounts)
     EXPECT_EQ(objects.ipaChartProfiles.profiles.at(L"no vowels").description, L"Empty vowel chart");
     EXPECT_EQ(objects.ipaChartProfiles.profiles.at(L"experimental").description,
               L"evenly spaced articulatory IPA symbols");
+    EXPECT_EQ(objects.ipaChartProfiles.profiles.at(L"it - Ferrero et al.").description,
+              L"after Ferrero, Magno Caldognetto, Vagges and Lavagnoli (1978)");
     // The women's set keeps the men's vowels in their order, each formant scaled up.
     const IPAChartData& male = objects.ipaChartProfiles.profiles.at(L"de - male");
     const IPAChartData& female = objects.ipaChartProfiles.profiles.at(L"de - female");

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The layering check on small made-up trees, and on this checkout with the map of its build.
+
+Each case writes a source tree (src/CMakeLists.txt adding a lower and a higher library) and the
+library map CMake would write, then runs scripts/check-layering.py on them as test.sh runs it."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCRIPT = os.path.join(ROOT, "scripts", "check-layering.py")
+
+LOOPED_ORDER = """# lowest first
+foreach(folder low high)  # the order is the layering
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    add_subdirectory(${folder})
+  endif()
+endforeach()
+qd_write_layer_map(${PROJECT_BINARY_DIR}/qd_layers.txt)
+"""
+LISTED_ORDER = "add_subdirectory(low)\nadd_subdirectory(high)\n"
+HIGH_ON_LOW = {"qd_res": [], "qd_low": ["qd_res"], "qd_high": ["qd_low", "qd_res"], "qd_high_part": ["qd_high"]}
+LOW_ON_HIGH = {"qd_res": [], "qd_low": ["qd_high"], "qd_high": ["qd_res"], "qd_high_part": ["qd_high"]}
+FOLDERS = {"qd_res": "resources", "qd_low": "src/low", "qd_high": "src/high", "qd_high_part": "src/high/part"}
+FILES = {"src/low/Low.h": '#pragma once\n#include <vector>\n',
+         "src/high/High.h": '#pragma once\n#include "low/Low.h"\n',
+         "src/high/part/Part.cpp": '#include "../High.h"\n#include "high/High.h"\n'}
+
+CASES = [
+    # name, src/CMakeLists.txt, links, extra files, exit code, text of the complaint
+    ("links and includes downwards", LOOPED_ORDER, HIGH_ON_LOW, {}, 0, "every link runs down"),
+    ("the same with literal add_subdirectory calls", LISTED_ORDER, HIGH_ON_LOW, {}, 0, "every link runs down"),
+    ("an include of a library not linked", LOOPED_ORDER, HIGH_ON_LOW,
+     {"src/low/Low.cpp": '#include "low/Low.h"\n#include "high/High.h"\n'}, 1,
+     "src/low/Low.cpp:2: qd_low includes src/high/High.h of qd_high, which qd_low does not link"),
+    ("an include by a path relative to the file", LOOPED_ORDER, HIGH_ON_LOW,
+     {"src/low/Low.cpp": '#include "../high/High.h"\n'}, 1, "qd_low includes src/high/High.h"),
+    ("a link upwards, though every include follows the links", LOOPED_ORDER, LOW_ON_HIGH, {}, 1,
+     "qd_low links qd_high, which src/CMakeLists.txt adds after it (high after low)"),
+    ("a link upwards from a library in a subfolder", LOOPED_ORDER,
+     dict(HIGH_ON_LOW, qd_high_part=["qd_high"], qd_low=["qd_high_part"]), {}, 1,
+     "qd_low links qd_high_part, which src/CMakeLists.txt adds after it (high after low)"),
+]
+
+
+def run_check(source, build):
+    return subprocess.run([sys.executable, SCRIPT, build, "--source", source],
+                          capture_output=True, text=True, timeout=120)
+
+
+class CheckLayering(unittest.TestCase):
+    def test_made_up_trees(self):
+        for name, order, links, extra, code, complaint in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tree:
+                for path, text in dict(FILES, **extra, **{"src/CMakeLists.txt": order}).items():
+                    os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+                    with open(os.path.join(tree, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                build = os.path.join(tree, "build")
+                os.makedirs(build)
+                with open(os.path.join(build, "qd_layers.txt"), "w", encoding="utf-8") as f:
+                    f.write("# library folder linked-libraries...\n")
+                    for library, linked in links.items():
+                        f.write(" ".join([library, FOLDERS[library]] + linked) + "\n")
+                result = run_check(tree, build)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(complaint, result.stdout + result.stderr)
+
+    def test_this_checkout_follows_its_layers(self):
+        build = os.environ.get("QD_BUILD_DIR", os.path.join(ROOT, "build"))
+        result = run_check(ROOT, build)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
