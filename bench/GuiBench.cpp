@@ -1,4 +1,5 @@
-// The document window as the program shows it (the default views of a 60 s 48 kHz sung voice, 1440 x 810)
+// The document window as the program shows it (the default views of a 60 s 48 kHz sung voice, spectrogram
+// and spectrum pane side by side, 1440 x 810)
 // on the display, driven as playback drives it:
 // every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
 // the views follow it, scrolling once it passes the middle of the view. Measured: the CPU time of the whole process per 10 s and the frames drawn;
@@ -59,6 +60,9 @@ struct Document : benchHost::DocumentWindowHost
 {
     explicit Document(int samples = 0) : DocumentWindowHost("bench_gui", samples)
     {
+        // The program's default profiles show the spectrum pane beside the spectrogram; without it
+        // the figure leaves out the pane that changes at every tick of a sung voice.
+        engine->options().analyzerDisplayMode = 3;
         if (!showWindow(kWidth, kHeight))
             return;
         const QString path = dir.filePath(QStringLiteral("voice.wav"));

@@ -591,8 +591,10 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip
             }
             if (entry.centred && entry.pane)
                 painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
-            else
+            else if (opaque)
                 painter.drawText(entry.position, entry.text);
+            else
+                drawTextAtBaseline(painter, entry.position, laidOut(layerIndex, entry.text));
             if (opaque)
                 painter.restore();
         }
@@ -614,6 +616,45 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip
         if (document->parentView)
             document->parentView->paintOver(&painter);
     }
+}
+
+const QStaticText& MultiOpenGLMdiParentWindow::laidOut(std::size_t layer, const QString& text)
+{
+    std::vector<LaidOutText>& texts = laidOutTexts[layer];
+    if (laidOutFonts[layer] != textFonts[layer]) {
+        texts.clear();
+        laidOutFonts[layer] = textFonts[layer];
+    }
+    for (LaidOutText& laid : texts)
+        if (laid.text == text) {
+            laid.frame = framesDrawn;
+            return laid.layout;
+        }
+    // A new text takes a free place or the one shown longest ago.
+    LaidOutText* slot = nullptr;
+    if (texts.size() < LaidOutTextsPerLayer) {
+        if (texts.capacity() < LaidOutTextsPerLayer)
+            texts.reserve(LaidOutTextsPerLayer);
+        slot = &texts.emplace_back();
+    } else {
+        slot = &*std::min_element(texts.begin(), texts.end(),
+                                  [](const LaidOutText& a, const LaidOutText& b) { return a.frame < b.frame; });
+    }
+    slot->text = text;
+    slot->frame = framesDrawn;
+    slot->layout.setText(text);
+    slot->layout.setTextFormat(Qt::PlainText);
+    slot->layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    return slot->layout;
+}
+
+void drawTextAtBaseline(QPainter& painter, const QPoint& baseline, const QStaticText& text)
+{
+    // A static text hangs from its top-left corner; its baseline lies the font's ascent (and the
+    // leading it includes) below.
+    const QFontMetricsF metrics(painter.font());
+    const qreal above = metrics.ascent() + std::max<qreal>(0.0, metrics.leading());
+    painter.drawStaticText(QPointF(baseline.x(), baseline.y() - above), text);
 }
 
 void MultiOpenGLMdiParentWindow::mergeDamage(std::vector<QRect>& rects) const

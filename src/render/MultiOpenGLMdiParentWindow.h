@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStaticText>
 #include <QOpenGLWindow>
 #include <QPen>
 #include <QPointer>
@@ -45,6 +46,9 @@ struct TextLayerEntry
     OpenGLChildWindow* pane = nullptr;
     bool centred = false;
 };
+
+// Draws text laid out as a static text where QPainter::drawText(baseline, text) would, pixel for pixel.
+void drawTextAtBaseline(QPainter& painter, const QPoint& baseline, const QStaticText& text);
 
 class MultiOpenGLMdiParentWindow : public QOpenGLWindow, public AppEngineListener, public CustomUIListener
 {
@@ -98,6 +102,20 @@ public:
     std::array<QFont, TextLayerCount> textFonts;
     std::array<int, TextLayerCount> textLineSpacing{};
     std::array<std::vector<TextLayerEntry>, TextLayerCount> textLayers;
+    // The texts of each layer as laid out for the frames that showed them, so that a text shown
+    // again (a ruler label, a read-out that holds) is only drawn. Bounded per layer; a layer's
+    // texts go when its font changes.
+    struct LaidOutText
+    {
+        QString text;
+        QStaticText layout;
+        long long frame = 0;
+    };
+    static constexpr std::size_t LaidOutTextsPerLayer = 64;
+    std::array<std::vector<LaidOutText>, TextLayerCount> laidOutTexts;
+    std::array<QFont, TextLayerCount> laidOutFonts;
+    // The layout of text in layer's font, made where none is kept.
+    const QStaticText& laidOut(std::size_t layer, const QString& text);
     std::vector<MultiOpenGLWindow*> paintedDocuments;
     QColor backgroundColor;
     double devicePixelRatio = 1.0;

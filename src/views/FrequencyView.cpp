@@ -872,25 +872,11 @@ void FrequencyViewSpectrum::paintOverlay(QPainter* p)
     placeHarmonicLabels(model->frontBuffer());
     if (harmonicPlaces.empty())
         return;
-    const HarmonicLabels& labels = HarmonicLabels::instance();
-    const bool vertical = drawingContext.frequencyVertical;
-    const QStaticText& tick = labels.tick(vertical);
-    const QSizeF tickSize = tick.size();
+    HarmonicLabels& labels = HarmonicLabels::instance();
     p->save();
+    p->setPen(rulerPen);
     // The texts were laid out in this font; a painter in another one would lay them out again.
     p->setFont(labels.font);
-    p->setPen(rulerPen);
-    for (const HarmonicLabelPlace& place : harmonicPlaces) {
-        const QStaticText& label = labels.label(place.harmonic);
-        const QSizeF labelSize = label.size();
-        if (vertical) {
-            p->drawStaticText(QPointF(place.tick.x(), place.tick.y() - tickSize.height() / 2.0), tick);
-            p->drawStaticText(QPointF(place.label.x(), place.label.y() - labelSize.height() / 2.0), label);
-        } else {
-            p->drawStaticText(QPointF(place.tick.x() - tickSize.width() / 2.0, place.tick.y() - tickSize.height()), tick);
-            p->drawStaticText(QPointF(place.label.x() - labelSize.width() / 2.0, place.label.y() - labelSize.height()),
-                              label);
-        }
-    }
+    labels.draw(*p, harmonicPlaces.data(), int(harmonicPlaces.size()), drawingContext.frequencyVertical);
     p->restore();
 }

@@ -6,12 +6,19 @@
 // makes it again). GUI thread only.
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QPointF>
+#include <QRawFont>
 #include <QSize>
 #include <QStaticText>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class QObject;
+class QPainter;
+struct HarmonicLabelPlace;
 
 class HarmonicLabels
 {
@@ -36,6 +43,11 @@ public:
     const QStaticText& tick(bool frequencyVertical) const { return frequencyVertical ? sideTick : upTick; }
     // Room for a tick and "H1" with a space of margin on each side and the gap between them.
     QSize box() const;
+    // Draws the ticks and labels at their places with the painter's pen: the glyphs of all of them
+    // in one run per font, where each text drawn alone would put them. Allocates nothing.
+    void draw(QPainter& painter, const HarmonicLabelPlace* places, int count, bool frequencyVertical);
+    // The same, each text drawn alone.
+    void drawEach(QPainter& painter, const HarmonicLabelPlace* places, int count, bool frequencyVertical) const;
 
     bool prepared = false;
     QFont font;
@@ -45,7 +57,30 @@ public:
     unsigned generation = 0;
 
 private:
+    // A text's glyphs as laid out, from its top-left corner, in one font of `fonts`.
+    struct Glyphs
+    {
+        std::vector<std::uint32_t> indexes;
+        std::vector<QPointF> positions;
+        int font = -1;
+    };
+    struct FontRun
+    {
+        QGlyphRun run;
+        std::vector<std::uint32_t> indexes;
+        std::vector<QPointF> positions;
+    };
+    void layOutGlyphs(Glyphs& glyphs, const QString& content);
+    // Where each of a place's two texts goes (their top-left corners).
+    void cornersOf(const HarmonicLabelPlace& place, bool frequencyVertical, QPointF& tickAt, QPointF& labelAt) const;
+
     std::array<QStaticText, Count> labels;
     QStaticText upTick;
     QStaticText sideTick;
+    std::array<Glyphs, Count> labelGlyphs;
+    Glyphs upGlyphs;
+    Glyphs sideGlyphs;
+    std::vector<FontRun> fonts;
+    // False where a text did not lay out as one run of glyphs: each is then drawn alone.
+    bool glyphsReady = false;
 };

@@ -1,5 +1,6 @@
 #include "common/XDisplayChild.h"
 #include "FakeDocuments.h"
+#include "GLTestSupport.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "render/MdiPaneManager.h"
@@ -16,9 +17,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScreen>
+#include <QStaticText>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -26,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace docwin {
 
@@ -969,3 +973,53 @@ TEST(DocumentWindowListeners, EngineNotificationsReachDocumentsAndTheWindow)
     }
     EngineListenerLists::install(nullptr);
 }
+
+namespace docwinText {
+
+// The window draws the texts of its layers from layouts it keeps between frames: they must land
+// where QPainter::drawText at the same baseline puts them, pixel for pixel, in every font the
+// layers use.
+TEST(DocumentWindowTexts, LaidOutTextsDrawLikeTextsDrawnAtTheirBaseline)
+{
+    GLTestContext gl(360, 120);
+    ASSERT_TRUE(gl.valid());
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    bold.setPointSizeF(13.5);
+    QFont small = QGuiApplication::font();
+    small.setPixelSize(9);
+    const QString texts[] = {QStringLiteral("Pitch:"), QStringLiteral("A3+7ct"), QStringLiteral("221 Hz"),
+                             QStringLiteral("-7.521 dB"), QStringLiteral("H16 \u2212 \u2223"), QStringLiteral("0:25")};
+    for (const QFont& font : {QGuiApplication::font(), bold, small}) {
+        auto draw = [&](bool laidOut) {
+            gl.clear();
+            QOpenGLPaintDevice device(gl.width, gl.height);
+            QPainter painter(&device);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setPen(Qt::white);
+            painter.setFont(font);
+            std::vector<QStaticText> layouts(std::size(texts));
+            for (size_t i = 0; i < std::size(texts); ++i) {
+                const QPoint baseline(7 + 57 * int(i % 6), 30 + 40 * int(i % 2));
+                if (laidOut) {
+                    layouts[i].setText(texts[i]);
+                    drawTextAtBaseline(painter, baseline, layouts[i]);
+                } else {
+                    painter.drawText(baseline, texts[i]);
+                }
+            }
+            painter.end();
+            return gl.read();
+        };
+        const QImage direct = draw(false);
+        const QImage laid = draw(true);
+        int lit = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                lit += qRed(direct.pixel(x, y)) > 128;
+        EXPECT_GT(lit, 50) << "no text was drawn in " << font.toString().toStdString();
+        EXPECT_EQ(laid, direct) << "laid-out texts moved in " << font.toString().toStdString();
+    }
+}
+
+} // namespace docwinText

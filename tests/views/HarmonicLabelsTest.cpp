@@ -2,6 +2,7 @@
 // are those of the same texts laid out afresh at the same places, frames that change nothing lay
 // nothing out again, a font change does, and the places follow the pitch and the frequency scale.
 #include "FreqViewFixtures.h"
+#include "../render/GLTestSupport.h"
 
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
@@ -15,6 +16,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 
 #include <cmath>
@@ -163,6 +165,51 @@ TEST_F(HarmonicLabelsTest, LabelsFromThePreparedTextsMatchTheTextsLaidOutAfresh)
         EXPECT_GT(inkPixels(drawn), ink * 9 / 10);
         // Anti-aliased edges may round differently; the glyphs themselves lie on each other.
         EXPECT_LE(differingPixels(drawn, reference), ink / 50);
+    }
+}
+
+TEST_F(HarmonicLabelsTest, OneRunOfGlyphsPerFontDrawsEachTextWhereItWouldAlone)
+{
+    // The pane draws all ticks and labels of a frame at once; they must land exactly where each
+    // text drawn alone lands, on the raster engine and on the window's OpenGL one, at places
+    // whole and half a pixel off (the horizontal layout centres texts on their ticks).
+    HarmonicLabels& labels = HarmonicLabels::instance();
+    GLTestContext gl(kWidth, kHeight);
+    ASSERT_TRUE(gl.valid());
+    for (bool vertical : {true, false}) {
+        pane->drawingContext.frequencyVertical = vertical;
+        std::vector<HarmonicLabelPlace> places;
+        pane->harmonicLabelPlaces(session.spectrum.frontBuffer()->spectrum.data(), 2000,
+                                  session.spectrum.frontBuffer()->pitch, 1.0, labels.spaceWidth, labels.gap, places,
+                                  labels.tick(vertical).size().toSize());
+        ASSERT_GE(places.size(), 10u);
+        for (const QPointF shift : {QPointF(0.0, 0.0), QPointF(0.5, 0.5), QPointF(13.25, 7.0)}) {
+            SCOPED_TRACE(testing::Message() << (vertical ? "vertical" : "horizontal") << " shift " << shift.x());
+            auto paint = [&](QPaintDevice* device, bool batched) {
+                QPainter p(device);
+                p.translate(shift);
+                p.setPen(Qt::white);
+                p.setFont(labels.font);
+                if (batched)
+                    labels.draw(p, places.data(), int(places.size()), vertical);
+                else
+                    labels.drawEach(p, places.data(), int(places.size()), vertical);
+            };
+            QImage each = blank();
+            QImage batched = blank();
+            paint(&each, false);
+            paint(&batched, true);
+            ASSERT_GT(inkPixels(each), 100);
+            EXPECT_EQ(batched, each) << "raster";
+            QOpenGLPaintDevice device(kWidth, kHeight);
+            gl.clear();
+            paint(&device, false);
+            const QImage glEach = gl.read();
+            gl.clear();
+            paint(&device, true);
+            ASSERT_GT(inkPixels(glEach), 100);
+            EXPECT_EQ(gl.read(), glEach) << "OpenGL";
+        }
     }
 }
 
