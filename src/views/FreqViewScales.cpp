@@ -486,6 +486,13 @@ bool FreqViewTimeScale::paintBitmap()
     return TimeScaleBase::paintBitmap();
 }
 
+void FreqViewTimeScale::freqViewSelectionChanged(const FrameRange&, const FrameRange&)
+{
+    refreshSelection();
+    if (!imageValid || !(bandPixels(selection, secondsPerFrame) == paintedBand))
+        invalidateOwnImage();
+}
+
 void FreqViewTimeScale::freqViewPositionChanged(double seconds, int)
 {
     if (seconds < 0.0 || valueMax <= valueMin) {

@@ -162,7 +162,8 @@ public:
 
     // The spectrogram computed a new range: this scale alone follows it.
     void freqViewRangeChanged(const FrameRange&, double, double) override { invalidateOwnImage(); }
-    void freqViewRefresh() override { invalidate(); }
+    // The picture again when the selected band moved on it.
+    void freqViewSelectionChanged(const FrameRange& previous, const FrameRange& current) override;
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
 

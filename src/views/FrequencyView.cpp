@@ -511,6 +511,37 @@ void FrequencyViewSpectrogram::freqViewPositionChanged(double seconds, int sampl
     invalidateOwnArea();
 }
 
+void FrequencyViewSpectrogram::freqViewSelectionChanged(const FrameRange& previous, const FrameRange& current)
+{
+    const FrameRange shown = shownFrameRange;
+    if (!drawingContext.frequencyVertical || shown.isEmpty() || width <= 0) {
+        invalidateOwnArea();
+        return;
+    }
+    // What changes lies between the old and the new start and between the old and the new end
+    // (all of a selection that comes or goes). The shading runs by whole columns, smoothed into
+    // their neighbours, and the edge lines have a width of their own.
+    const double perFrame = double(width) / shown.length();
+    const int columns = std::max(1, viewSession->inputModel().shownColumns.length());
+    const int margin = 2 * static_cast<int>(std::ceil(double(width) / columns)) + 4
+        + static_cast<int>(std::ceil(ColorTable::lineWidth(5)));  // the selection's edge line
+    auto strip = [&](int from, int to) {
+        const int x0 = static_cast<int>(std::floor((std::min(from, to) - shown.start) * perFrame)) - margin;
+        const int x1 = static_cast<int>(std::ceil((std::max(from, to) - shown.start) * perFrame)) + margin;
+        const QRect area = QRect(geometry.x() + x0, geometry.y(), x1 - x0, geometry.height()).intersected(geometry);
+        if (!area.isEmpty())
+            invalidateArea(area);
+    };
+    if (previous.isEmpty() || current.isEmpty()) {
+        const FrameRange& band = previous.isEmpty() ? current : previous;
+        if (!band.isEmpty())
+            strip(band.start, band.end);
+        return;
+    }
+    strip(previous.start, current.start);
+    strip(previous.end, current.end);
+}
+
 int FrequencyViewSpectrogram::hitPointAt(QPoint point, int radius)
 {
     int best = -1;

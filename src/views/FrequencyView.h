@@ -189,7 +189,8 @@ public:
     // Spectrogram thread: only emits updatedSpectrogramBitmap.
     void spectrogramRangeComputed(const FrameRange& samples) override;
     void freqViewRangeChanged(const FrameRange&, double, double) override {}
-    void freqViewRefresh() override {}
+    // The strips where the selection's shading or edges were or now are.
+    void freqViewSelectionChanged(const FrameRange& previous, const FrameRange& current) override;
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override {}
     void playbackCursorChanged() override;

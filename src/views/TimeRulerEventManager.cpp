@@ -308,6 +308,9 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
         }
     }
 
+    // A selection change brings the frequency views no new columns: they are told apart, so
+    // that they repaint its strips alone (a reset selection included) and nothing on a scroll.
+    announceSelection();
     alignWaveViews(shown, level);
     if (timeRecords.timeRange) {
         notifyTimeRuler();
@@ -416,10 +419,14 @@ void TimeRulerEventManager::notifyFreqViewRange(const FrameRange& samples)
         l->freqViewRangeChanged(samples, samples.start * s, samples.end * s);
 }
 
-void TimeRulerEventManager::refreshFreqViews()
+void TimeRulerEventManager::announceSelection()
 {
+    if (input->selection == announcedSelection)
+        return;
+    const FrameRange previous = announcedSelection;
+    announcedSelection = input->selection;
     for (FreqViewRangeListener* l : freqViewRangeListeners)
-        l->freqViewRefresh();
+        l->freqViewSelectionChanged(previous, announcedSelection);
 }
 
 void TimeRulerEventManager::spectrogramColumnsReady(const FrameRange& samples)

@@ -38,7 +38,8 @@ class FreqViewRangeListener
 public:
     virtual ~FreqViewRangeListener() = default;
     virtual void freqViewRangeChanged(const FrameRange& samples, double startSeconds, double endSeconds) = 0;
-    virtual void freqViewRefresh() = 0;
+    // The selection changed from previous to current: only what draws it needs painting again.
+    virtual void freqViewSelectionChanged(const FrameRange& previous, const FrameRange& current) = 0;
     virtual void freqViewPositionChanged(double seconds, int sample) = 0;
     virtual void ltasReady() = 0;
 };
@@ -196,7 +197,6 @@ public:
     // The waveform summary grew while it is built in the background: both waveform models
     // recompute every shown column and their views redraw.
     void waveSummaryGrown();
-    void refreshFreqViews();
 
     // Worker-thread callbacks.
     void spectrogramColumnsReady(const FrameRange& samples) override;
@@ -239,6 +239,8 @@ private:
     void alignWaveViews(const FrameRange& shown, int level);
     // The overview takes the ruler's mapping; the time-ruler listeners hear of a change.
     void notifyTimeRuler();
+    // The frequency-view listeners hear of a selection other than the one they last heard of.
+    void announceSelection();
 
     Environment* environment;
     FreqViewModelInput* input;
@@ -265,4 +267,6 @@ private:
     ToneDispatcher* toneDispatcher = nullptr;
     int lastDispatchedNote = 0;
     std::unique_ptr<PitchUpdater> pitchUpdater;
+    // The selection the frequency-view listeners last heard of.
+    FrameRange announcedSelection;
 };

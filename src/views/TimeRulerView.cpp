@@ -335,6 +335,26 @@ void TimeRulerView::invalidateBoxAndCursor()
         span(paintedBox[1], rangeBoxRight);
     if (paintedCursor != cursorColumn)
         span(paintedCursor, cursorColumn);
+    // A selection that comes or goes is drawn again whole; a moved one between its drawn and its
+    // new edges.
+    const std::array<int, 2> selected = selectionColumns();
+    if (selected != paintedSelection) {
+        if (selected[0] < 0 || paintedSelection[0] < 0) {
+            const std::array<int, 2>& band = selected[0] < 0 ? paintedSelection : selected;
+            span(band[0], band[1]);
+        } else {
+            span(paintedSelection[0], selected[0]);
+            span(paintedSelection[1], selected[1]);
+        }
+    }
+}
+
+std::array<int, 2> TimeRulerView::selectionColumns() const
+{
+    const auto [start, end] = selectionPixelRange();
+    if (!(start < end))
+        return {-1, -1};
+    return {std::max(0, static_cast<int>(std::floor(start))), std::max(0, static_cast<int>(std::ceil(end)))};
 }
 
 void TimeRulerView::timeRulerPositionChanged(double seconds)
@@ -378,6 +398,7 @@ void TimeRulerView::paintGL()
     painted = true;
     paintedBox = {rangeBoxLeft, rangeBoxRight};
     paintedCursor = cursorColumn;
+    paintedSelection = selectionColumns();
     paintedRange = timeRange;
 }
 

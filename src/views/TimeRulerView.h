@@ -72,10 +72,12 @@ public:
 
     // The box and cursor layout, run before drawing.
     void layoutCursor();
+    // The selection's band as selectionPixelRange draws it, in whole pixels; {-1, -1} without one.
+    std::array<int, 2> selectionColumns() const;
     // Re-reads the marker-strip height; true when it changed.
     bool checkMarkerStripHeight();
-    // The range box or the cursor moved: the strips between their drawn and their new edges,
-    // or the whole pane when more than that changed.
+    // The range box, the cursor or the selection moved: the strips between their drawn and their
+    // new edges, or the whole pane when more than that changed.
     void invalidateBoxAndCursor();
     // Hit test of the range box at a pointer position.
     int markerHitTest(const QPoint& point) const;
@@ -101,10 +103,12 @@ public:
     std::int32_t rangeBoxLeft = -1;
     std::int32_t rangeBoxRight = -1;
     std::int32_t markerStripHeight = 0;
-    // What the last frame drew: the box edges, the cursor column and the ruler's time range.
+    // What the last frame drew: the box edges, the cursor column, the selection's band (its
+    // edge pixels, -1 without one) and the ruler's time range.
     bool painted = false;
     std::array<std::int32_t, 2> paintedBox{-1, -1};
     int paintedCursor = -1;
+    std::array<int, 2> paintedSelection{-1, -1};
     std::array<double, 2> paintedRange{0.0, 0.0};
 
     // The marker a press made active (null: none) and the id of a file marker pressed last.

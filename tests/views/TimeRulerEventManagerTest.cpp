@@ -65,13 +65,17 @@ public:
     void playbackCursorChanged() override { ++cursorChanges; }
     void eggHistoryRangeComputed(const FrameRange&) override { ++eggColumns; }
     void freqViewRangeChanged(const FrameRange&, double, double) override { ++rangeChanges; }
-    void freqViewRefresh() override {}
+    void freqViewSelectionChanged(const FrameRange& previous, const FrameRange& current) override
+    {
+        selections.push_back({previous, current});
+    }
     void freqViewPositionChanged(double seconds, int) override { positions.push_back(seconds); }
     void ltasReady() override {}
     int cursorChanges = 0;
     int eggColumns = 0;
     int rangeChanges = 0;
     std::vector<double> positions;
+    std::vector<std::pair<FrameRange, FrameRange>> selections;
 };
 
 struct Fixture
@@ -204,6 +208,45 @@ TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)
     ASSERT_EQ(f.manager.spectra.size(), 1u);
     EXPECT_FALSE(f.manager.spectra[0].fromCursor);
     EXPECT_EQ(f.input.changeLevel, FreqViewNothingPending);
+}
+
+// The frequency views hear of each new selection once, with the one before it (a reset one
+// included); ticks that only scroll or move the cursor tell them nothing.
+TEST(TimeRulerEventManager, ASelectionChangeIsAnnouncedOnceAndScrollingAnnouncesNone)
+{
+    Fixture f;
+    CountingListener listener;
+    f.manager.addFreqViewRangeListener(&listener);
+    struct Step
+    {
+        FrameRange selection;  // set before the tick
+        int level;             // what else the tick brings
+        std::size_t announced; // announcements so far
+    };
+    const Step steps[] = {
+        {FrameRange(4000, 9000), FreqViewNothingPending, 1},
+        {FrameRange(4000, 9000), FreqViewRangeChanged, 1},
+        {FrameRange(4000, 9000), FreqViewCursorMoved, 1},
+        {FrameRange(4000, 12000), FreqViewNothingPending, 2},
+        {FrameRange(0, 0), FreqViewNothingPending, 3},
+        {FrameRange(0, 0), FreqViewRangeChanged, 3},
+    };
+    FrameRange before;
+    std::size_t announced = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.selection.start << "-" << step.selection.end << " level " << step.level);
+        f.input.clearChanges();
+        f.input.setSelection(step.selection);
+        f.input.invalidate(step.level);
+        f.manager.updateViews(false);
+        ASSERT_EQ(listener.selections.size(), step.announced);
+        if (step.announced > announced) {
+            EXPECT_EQ(listener.selections.back().first, before);
+            EXPECT_EQ(listener.selections.back().second, step.selection);
+            before = step.selection;
+            announced = step.announced;
+        }
+    }
 }
 
 TEST(TimeRulerEventManager, ListenerAddAndRemoveAreIdempotent)

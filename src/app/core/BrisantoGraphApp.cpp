@@ -373,7 +373,7 @@ int CBrisantoGraphApp::aboutToQuit()
 bool CBrisantoGraphApp::event(QEvent* event)
 {
     if (event->type() == QEvent::ApplicationActivate && m_mainWindow)
-        m_mainWindow->raise();
+        m_mainWindow->raiseBelowMenus();
     return QApplication::event(event);
 }
 

@@ -811,10 +811,24 @@ bool MainWindow::event(QEvent* event)
     return MainWindowBase::event(event);
 }
 
+void MainWindow::raiseBelowMenus()
+{
+    raise();
+    // The click that opens a context menu also activates an inactive window, and the window
+    // system reports that only once the menu is shown: raised alone, the window would cover it.
+    QWidget* top = QApplication::activePopupWidget();
+    if (!top)
+        return;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != top && widget->isVisible() && widget->windowType() == Qt::Popup)
+            widget->raise();
+    top->raise();
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        raise();
+        raiseBelowMenus();
     // The window manager may take the window out of full screen (or into it): the option and
     // the bars follow.
     if (event->type() == QEvent::WindowStateChange && m_mdiWidget && m_mdiWidget->layoutOptions &&

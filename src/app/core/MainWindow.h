@@ -196,6 +196,8 @@ public:
     void refreshDocumentsLater();
     void applyHotkeys();
     void setContinuousRedraw(bool on);
+    // Raises the window above the program's other windows and leaves the open menus above it.
+    void raiseBelowMenus();
     const QKeySequence& screenshotKey() const { return m_screenshotKey; }
     MdiParentWidget* documentContainer() const;
     bool postStartHandled() const { return m_postStartHandled; }

@@ -28,7 +28,7 @@ public:
 
     // FreqViewRangeListener
     void freqViewRangeChanged(const FrameRange& samples, double startSeconds, double endSeconds) override;
-    void freqViewRefresh() override {}
+    void freqViewSelectionChanged(const FrameRange&, const FrameRange&) override {}
     void freqViewPositionChanged(double seconds, int sample) override;
     void ltasReady() override;
 

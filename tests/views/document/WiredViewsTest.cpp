@@ -1317,6 +1317,52 @@ TEST_F(WiredScrollTest, OnlySlidersInUseKeepTheSpectrogramFromMovingInPlace)
     }
 }
 
+// A selection made, moved and reset (Escape) is drawn again where it was and where it is, in the
+// same frame and in no other: the spectrogram is never drawn again whole for it, a scroll with a
+// selection in view still moves the picture in place, and after each step the window shows what
+// a whole frame draws.
+TEST_F(WiredScrollTest, ASelectionChangeRedrawsOnlyItsStripsAndAResetOneLeavesEveryPane)
+{
+    RUN_CASE_ON_X_DISPLAY(180000);
+    openGlideFollowed();
+    if (HasFatalFailure())
+        return;
+    AppEngineImplementation& navigation = *engine->implementation();
+    const FrameRange view0 = shown();
+    const int sixth = view0.length() / 6;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        FrameRange selection;
+    };
+    const Step steps[] = {
+        {"made", [&] { navigation.setSelection(FrameRange(view0.start + sixth, view0.start + 3 * sixth), 0, 0, true); },
+         FrameRange(view0.start + sixth, view0.start + 3 * sixth)},
+        {"end moved", [&] { navigation.setSelection(FrameRange(view0.start + sixth, view0.start + 2 * sixth), 0, 0, true); },
+         FrameRange(view0.start + sixth, view0.start + 2 * sixth)},
+        {"scrolled", [&] { stepAndWaitForFrame(2 * hop); }, FrameRange(view0.start + sixth, view0.start + 2 * sixth)},
+        {"reset", [&] { view->commandInterface()->OnToolsClearselection(); }, FrameRange()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const long long frames = window->framesDrawn;
+        step.change();
+        if (HasFatalFailure())
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (window->framesDrawn == frames && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_GT(window->framesDrawn, frames) << "nothing was drawn again";
+        EXPECT_EQ(view->session()->selection(), step.selection);
+        for (const QRect& rect : window->lastDamage)
+            EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
+        drainFrames();
+        expectShownAsAWholeFrame();
+    }
+}
+
 // A window of another program over part of the scrolling pane: the pixels under it cannot be
 // moved on screen, so the columns that would have come from there are drawn again, and the rest
 // of the window still shows what a whole frame draws.

@@ -1,0 +1,394 @@
+// Keys, dialogs and the selection as a new user meets them in the real main window: Save As with
+// a bare name, Escape in a dialog and on the document, Space after a toolbar box, the first
+// right-click after start.
+#include "ProgramTest.h"
+
+#include "../core/AppTestSupport.h"
+
+#include "app/core/MainWindow.h"
+#include "Engine/engine/AppEngine.h"
+#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSession.h"
+#include "Engine/storage/FileManager.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/document/BrisantoGraphView.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <QWindow>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace ProgramKeysDetail {
+
+int framesOf(FileSession* session)
+{
+    return session && session->fileManager() ? int(session->fileManager()->frameCount()) : -1;
+}
+
+// Frames and channels of a sound file as libsndfile reads it; frames -1 when it cannot.
+std::pair<long long, int> soundFileShape(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {-1, 0};
+    sf_close(file);
+    return {info.frames, info.channels};
+}
+
+// A stereo 16-bit WAV with a sine on both channels.
+bool writeStereoTone(const QString& path, double seconds, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const auto frames = static_cast<sf_count_t>(std::llround(seconds * rate));
+    std::vector<short> samples(size_t(frames) * 2);
+    for (sf_count_t i = 0; i < frames; ++i)
+        samples[size_t(2 * i)] = samples[size_t(2 * i + 1)] =
+            short(std::lround(12000.0 * std::sin(2.0 * M_PI * 220.0 * double(i) / rate)));
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return written == frames;
+}
+
+// Pixels that differ between two pictures of the same size.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
+    return n;
+}
+
+} // namespace ProgramKeysDetail
+
+
+class ProgramKeys : public ProgramTest
+{
+protected:
+    bool playing() const { return engine().implementation()->currentStateIndex() == 2; }
+
+    // The shown QDialog whose title starts with title, or null.
+    static QDialog* shownDialog(const QString& title)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog && dialog->isVisible() && dialog->windowTitle().startsWith(title))
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    // A shown toolbar box by its tool tip.
+    QComboBox* toolbarBox(const QString& tip) const
+    {
+        for (QToolBar* bar : window().findChildren<QToolBar*>())
+            for (QComboBox* box : bar->findChildren<QComboBox*>())
+                if (box->toolTip() == tip && box->isVisible())
+                    return box;
+        return nullptr;
+    }
+
+    // What the screen shows in a rectangle of global coordinates, as the window system has it:
+    // nothing is drawn for the picture.
+    static QImage screenAt(const QRect& global)
+    {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // What the screen shows of the drawing window in a rectangle of its coordinates.
+    QImage screenOf(const QRect& area) const
+    {
+        return screenAt(QRect(window().glWindow()->mapToGlobal(area.topLeft()), area.size()));
+    }
+
+    // The drawing window's rectangle of a pane, device independent; empty when not shown.
+    QRect paneArea(int paneId) const
+    {
+        BrisantoGraphView* view = activeDocument();
+        const GridRect r = view->layoutTree().item(paneId).rect;
+        if (!view->pane(paneId) || r.width() < 4 || r.height() < 4)
+            return QRect();
+        const double ratio = static_cast<QWindow*>(window().glWindow())->devicePixelRatio();
+        return QRect(QPoint(int(std::ceil(r.left / ratio)), int(std::ceil(r.top / ratio))),
+                     QPoint(int(std::floor(r.right / ratio)) - 1, int(std::floor(r.bottom / ratio)) - 1));
+    }
+
+    // Space starts playback within a few seconds; it is stopped again afterwards.
+    ::testing::AssertionResult spacePlays()
+    {
+        pressKey(Qt::Key_Space);
+        const bool played = waitFor([this]() { return playing(); }, 5000);
+        const char* target =
+            QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
+        engine().implementation()->stopAll(true);
+        if (!waitFor([this]() { return !playing(); }, 5000))
+            return ::testing::AssertionFailure() << "playback did not stop";
+        if (!played)
+            return ::testing::AssertionFailure() << "Space did not play; the keys went to " << target;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Save As with a name and no ending writes the file of the type chosen in the dialog, with that
+// type's ending, and the document goes on under that name.
+TEST_F(ProgramKeys, SaveAsWithABareNameWritesTheChosenTypeWithItsEnding)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 2.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 96000; }));
+    struct Case
+    {
+        const char* type;
+        const char* ending;
+        bool lossless;
+    };
+    const Case cases[] = {{"Flac", ".flac", true}, {"Wav", ".wav", true}, {"Ogg", ".ogg", false}, {"MP3", ".mp3", false}};
+    const QString folder = testFile(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        prompts->shown.clear();
+        prompts->saveAsPath = QDir(folder).filePath(QStringLiteral("defaultsave"));
+        prompts->saveAsType = QString::fromLatin1(c.type);
+        pressKey(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+        const QString written = prompts->saveAsPath + QLatin1String(c.ending);
+        ASSERT_TRUE(waitFor([&]() { return QFileInfo::exists(written); }, 20000)) << written.toStdString();
+        ASSERT_TRUE(waitFor([&]() { return QString::fromStdWString(activeSession()->fileManager()->path()) == written; }, 10000))
+            << "the document is not known by the written name";
+        for (const AppTest::Shown& s : prompts->shown)
+            EXPECT_NE(s.kind, QStringLiteral("warning")) << s.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prompts->saveAsPath)) << "nothing is written without the ending";
+        const auto [frames, channels] = ProgramKeysDetail::soundFileShape(written);
+        EXPECT_EQ(channels, 1);
+        if (c.lossless)
+            EXPECT_EQ(frames, 96000);
+        else
+            EXPECT_NEAR(double(frames), 96000.0, 4800.0);
+    }
+}
+
+// Escape in a dialog closes that dialog and leaves the recording's selection as it was; Escape
+// on the document then clears the selection.
+TEST_F(ProgramKeys, EscapeClosesTheDialogWithTheKeyboardAndKeepsTheSelection)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
+    FileSession* session = activeSession();
+    const QPoint from = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.5);
+    const QPoint to = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0);
+    ASSERT_FALSE(from.isNull()) << describePanes();
+    clickAt(from);
+    clickAt(to, Qt::ShiftModifier);
+    const FrameRange selected = session->selection();
+    ASSERT_GT(selected.length(), 48000);
+
+    struct Case
+    {
+        const wchar_t* command;
+        const char* title;
+    };
+    const Case cases[] = {{L"ID_EDIT_SETSELECTION", "Set Selection"},
+                          {L"ID_FILE_SAVESCREENSHOT", "Export Screenshot"},
+                          {L"ID_FILE_EXPORTDATA", "Export Data"},
+                          {L"ID_TOOLS_OPTIONS", "Settings"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* open = action(c.command);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(open->isEnabled());
+        open->trigger();
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&]() { return (dialog = shownDialog(QString::fromLatin1(c.title))) != nullptr; }, 5000));
+        // The user clicks into the dialog: it has the keyboard.
+        dialog->activateWindow();
+        ASSERT_TRUE(waitFor([dialog]() {
+            return QApplication::activeWindow() == dialog && QApplication::focusWidget()
+                && QApplication::focusWidget()->window() == dialog;
+        }, 3000)) << "the dialog did not get the keyboard";
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&]() { return shownDialog(QString::fromLatin1(c.title)) == nullptr; }, 3000))
+            << "the dialog is still open";
+        EXPECT_EQ(session->selection(), selected) << "Escape reached the document";
+        // Whatever the dialog left open goes, and the document has the keyboard again.
+        if (QDialog* left = shownDialog(QString::fromLatin1(c.title)))
+            left->close();
+        window().activateWindow();
+        ASSERT_TRUE(waitFor([this]() { return QApplication::activeWindow() == &window(); }, 3000));
+        window().setFocus();
+    }
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(session->selection().isEmpty());
+}
+
+// After Escape (Reset selection) no view draws the selection any more: each pane along the time
+// axis shows, on the screen, what it showed before anything was selected, without a click.
+TEST_F(ProgramKeys, AResetSelectionLeavesEveryViewInTheSameUpdate)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 4.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 192000; }));
+    FileSession* session = activeSession();
+    ASSERT_FALSE(pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0).isNull()) << describePanes();
+    // The cursor away from the strips looked at.
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 3.8));
+    settle(1500);
+
+    // A strip across each pane at 2 s, inside the coming selection; a scale takes the place of
+    // the view above it.
+    struct Case
+    {
+        int pane;
+        int timeOf;  // the pane whose times the strip's place follows
+        const char* name;
+    };
+    const Case cases[] = {{PaneIds::PrimaryFrequencyView, PaneIds::PrimaryFrequencyView, "spectrogram"},
+                          {PaneIds::FreqViewTimeScale, PaneIds::PrimaryFrequencyView, "spectrogram's time scale"},
+                          {PaneIds::TimeRuler, PaneIds::TimeRuler, "time ruler"},
+                          {PaneIds::TimeRulerTimeScale, PaneIds::TimeRuler, "time ruler's scale"},
+                          {PaneIds::WaveView, PaneIds::WaveView, "waveform"}};
+    struct Strip
+    {
+        const Case* c;
+        QRect area;
+        QImage plain;
+    };
+    std::vector<Strip> strips;
+    for (const Case& c : cases) {
+        const QRect pane = paneArea(c.pane);
+        const QPoint at = pointAtSecond(c.timeOf, 2.0);
+        if (pane.isEmpty() || at.isNull())
+            continue;
+        const QRect area(at.x() - 3, pane.top() + 1, 7, pane.height() - 2);
+        strips.push_back({&c, area, screenOf(area)});
+    }
+    ASSERT_GE(strips.size(), 3u) << describePanes();
+
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0));
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 3.0), Qt::ShiftModifier);
+    ASSERT_FALSE(session->selection().isEmpty());
+    for (const Strip& s : strips)
+        EXPECT_TRUE(waitFor([&]() { return ProgramKeysDetail::differingPixels(screenOf(s.area), s.plain) > s.area.height(); }, 3000))
+            << "the " << s.c->name << " shows no selection";
+
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(session->selection().isEmpty());
+    for (const Strip& s : strips) {
+        const int allowed = s.area.height() / 8;
+        EXPECT_TRUE(waitFor([&]() { return ProgramKeysDetail::differingPixels(screenOf(s.area), s.plain) <= allowed; }, 1000))
+            << "the " << s.c->name << " still shows the selection: " << ProgramKeysDetail::differingPixels(screenOf(s.area), s.plain)
+            << " pixels differ";
+    }
+}
+
+// A choice in a toolbar box gives the keyboard back to the document: Space then plays instead of
+// opening the box again.
+TEST_F(ProgramKeys, SpaceAfterAChoiceInAToolbarBoxPlays)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(ProgramKeysDetail::writeStereoTone(testFile(QStringLiteral("duet.wav")), 3.0, 48000));
+        runInsideProgram({testFile(QStringLiteral("duet.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
+    struct Case
+    {
+        const char* tip;
+        int row;  // -1: the row after the current one
+    };
+    const Case cases[] = {{"Displayed Channel Format", -1}, {"Select Profile", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        QComboBox* box = toolbarBox(QString::fromLatin1(c.tip));
+        ASSERT_NE(box, nullptr);
+        ASSERT_GT(box->count(), 0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([box]() { return box->view()->isVisible(); }, 3000)) << "the box does not open";
+        // A release sooner than a double click after the box opened is taken for the opening click's.
+        settle(QApplication::doubleClickInterval() + 100);
+        const int row = c.row >= 0 ? c.row : (box->currentIndex() + 1) % box->count();
+        QAbstractItemView* list = box->view();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, box->modelColumn())).center());
+        ASSERT_TRUE(waitFor([box]() { return !box->view()->isVisible(); }, 3000));
+        settle(300);
+        EXPECT_TRUE(spacePlays());
+        EXPECT_FALSE(box->view()->isVisible()) << "Space opened the box again";
+    }
+}
+
+// The first right-click into the views after start opens the context menu on top: the click also
+// activates the window, which the window system reports only once the menu is shown, and the
+// window raised on its activation must not cover the menu. The cursor stays where it was.
+TEST_F(ProgramKeys, TheFirstRightClickOpensTheContextMenuOnTop)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 4.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 192000; }));
+    FileSession* session = activeSession();
+    const QPoint point = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.5);
+    ASSERT_FALSE(point.isNull()) << describePanes();
+    // As after start without a window manager: another window has the keyboard.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.setGeometry(QRect(window().geometry().bottomRight() - QPoint(120, 80), QSize(100, 60)));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 3000));
+    const int cursor = session->cursor();
+
+    clickAt(point, Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(waitFor([]() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 3000))
+        << "no menu opened";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    // The window system's activation of the clicked window arrives now, as its focus reaches the
+    // application.
+    QApplication::setActiveWindow(&window());
+    ASSERT_EQ(QApplication::activeWindow(), &window());
+    settle(300);
+    const QImage drawn = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = screenAt(menu->geometry());
+    const int differing = ProgramKeysDetail::differingPixels(shown.scaled(drawn.size()), drawn);
+    EXPECT_LT(differing, drawn.width() * drawn.height() / 20)
+        << "the menu is hidden: " << differing << " of " << drawn.width() * drawn.height() << " pixels differ";
+    EXPECT_EQ(session->cursor(), cursor) << "the right-click moved the cursor";
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([]() { return QApplication::activePopupWidget() == nullptr; }, 2000));
+}
