@@ -7,9 +7,11 @@
 // taken as it starts and as it is destroyed. That orders the two for the checker, at the cost of
 // a lock that is almost never contended. Not for an audio callback: queuing allocates.
 
+#include <QFuture>
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
 #include <type_traits>
@@ -35,8 +37,15 @@ public:
         : work(std::move(w))
     {
     }
-    HandedOver(const HandedOver&) = default;
-    HandedOver(HandedOver&&) = default;
+    HandedOver(const HandedOver& other)
+        : work((passLock(), other.work))
+    {
+    }
+    // A task runner may move the work out of its task object on the pool thread before calling it.
+    HandedOver(HandedOver&& other)
+        : work((passLock(), std::move(other.work)))
+    {
+    }
     ~HandedOver() { std::lock_guard<std::recursive_mutex> taken(handOverLock()); }
 
     void operator()()
@@ -48,6 +57,8 @@ public:
     }
 
 private:
+    static void passLock() { std::lock_guard<std::recursive_mutex> taken(handOverLock()); }
+
     Work work;
 };
 
@@ -66,6 +77,15 @@ void start(QThreadPool& pool, Work&& work)
 {
     std::lock_guard<std::recursive_mutex> lock(handOverLock());
     pool.start(HandedOver<std::decay_t<Work>>(std::forward<Work>(work)));
+}
+
+// Runs work on one of pool's threads, with a future to wait for or watch. The pool thread also
+// frees the task object that this thread made.
+template <class Work>
+QFuture<void> run(QThreadPool* pool, Work&& work)
+{
+    std::lock_guard<std::recursive_mutex> lock(handOverLock());
+    return QtConcurrent::run(pool, HandedOver<std::decay_t<Work>>(std::forward<Work>(work)));
 }
 
 } // namespace CrossThreadCall

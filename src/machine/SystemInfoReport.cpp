@@ -1,5 +1,6 @@
 #include "machine/SystemInfoReport.h"
 
+#include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
 #include "machine/DxDiagReport.h"
 #include "machine/SystemInfoLog.h"
@@ -16,7 +17,6 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sndfile.h>
 
@@ -82,7 +82,7 @@ void SystemInfoReport::runLaterDiagnostics()
 {
     SystemInfo::logOpenGLInfoOnce();
     if (!includeDxDiagInReport)
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), [] { runDxDiagInBackground(); });
+        (void)CrossThreadCall::run(QThreadPool::globalInstance(), [] { runDxDiagInBackground(); });
 }
 
 void SystemInfoReport::setUiLanguage(const QString& code)

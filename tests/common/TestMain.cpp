@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <execinfo.h>
 #include <unistd.h>
@@ -204,6 +205,18 @@ private:
     const SettingsHome& home;
 };
 
+// A test process's JACK clients (any device enumeration opens some) look for a server of this
+// process alone, until a device test starts one: never another test process's server, which may
+// stop under them, nor a developer's own. A child started by a test inherits its parent's.
+void keepJackClientsToThisProcess()
+{
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    if (std::getenv("QD_TEST_SETTINGS_DIR") && std::getenv("JACK_DEFAULT_SERVER"))
+        return;
+    const std::string name = "qdtest-" + std::to_string(getuid()) + "-none-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,6 +224,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     printStackOnCrash();
     handSanitizerSettingsOn();
+    keepJackClientsToThisProcess();
 #if defined(QD_TEST_PROGRAM_MODE)
     if (std::getenv("QD_TEST_INSIDE_PROGRAM"))
         return runTestsInsideProgram(argc, argv);

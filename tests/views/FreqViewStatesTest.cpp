@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "views/fakes/FakePaneSession.h"
 
 #include <QMouseEvent>
+#include <QOpenGLFunctions>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // values draws, the hover values they exchange, and the stripes "drawTempered" switches.
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/ColorTable.h"
 #include "views/VibratoView.h"
 #include "views/fakes/FakePaneSession.h"
 

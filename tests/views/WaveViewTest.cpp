@@ -1,3 +1,4 @@
+#include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "fakes/FakeViewSession.h"
 #include "fakes/PointerEvents.h"

@@ -5,6 +5,7 @@
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
 #include "foundation/XmlParser.h"
 
@@ -13,7 +14,6 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include <algorithm>
@@ -179,7 +179,7 @@ void PitchCacheThread::recalculate(const FrameRange& slices, unsigned id)
     updateID = id;
     release();
     QThreadPool* pool = QThreadPool::globalInstance();
-    future = QtConcurrent::run(pool, [this] {
+    future = CrossThreadCall::run(pool, [this] {
         release();
         run();
         client->threadFinished(updateID);

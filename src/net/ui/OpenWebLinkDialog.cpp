@@ -3,6 +3,7 @@
 #include "net/ui/ComponentDownloads.h"
 
 #include "Engine/engine/AppEngine.h"
+#include "foundation/CrossThreadCall.h"
 #include "foundation/StoredSettings.h"
 #include "net/AppContainerProcess.h"
 #include "net/YtDlp.h"
@@ -36,7 +37,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -301,7 +301,7 @@ void OpenVideolinkDialog::verifyURL(const QString& link)
     const int generation = m_check->generation.load();
     std::shared_ptr<CheckShared> shared = m_check;
     WebLinkTool* tool = m_tool;
-    m_checkWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shared, tool, simplified, generation] {
+    m_checkWatcher->setFuture(CrossThreadCall::run(QThreadPool::globalInstance(), [shared, tool, simplified, generation] {
         VideoLinkInfo info;
         info.ok = tool->fetchInfo(simplified, info);
         info.url = simplified;

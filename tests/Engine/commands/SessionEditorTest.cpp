@@ -3,6 +3,7 @@
 #include "Engine/commands/AudioFileCommands.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/commands/SliderCommands.h"
+#include "Engine/commands/TransformCommands.h"
 #include "fakes/FakeCommandSession.h"
 
 #include <gtest/gtest.h>

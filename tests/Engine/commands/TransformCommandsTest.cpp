@@ -1,4 +1,5 @@
 // Transforms: the fade gains, normalisation gains and peaks, silence, and redo after undo.
+#include "Engine/commands/AudioFileCommands.h"
 #include "Engine/commands/TransformCommands.h"
 #include "Engine/dsp/FFT.h"
 #include "fakes/FakeCommandSession.h"

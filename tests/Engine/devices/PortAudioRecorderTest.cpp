@@ -36,14 +36,27 @@ public:
     }
     AudioFormat audioFormat() override { return format; }
 
-    bool waitForBytes(long long bytes, int timeoutMs) const
+    // Waits while the server keeps delivering: false once no block came for stallMs (the
+    // server's clock stopped), or after a minute in all. A loaded machine slows the dummy
+    // server's clock down; the amount is counted in its frames, not in our time.
+    bool waitForBytes(long long bytes, int stallMs) const
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (total.load() >= bytes)
-                return true;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point lastProgress = start;
+        long long seen = total.load();
+        while (seen < bytes) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const Clock::time_point now = Clock::now();
+            const long long current = total.load();
+            if (current != seen) {
+                seen = current;
+                lastProgress = now;
+            } else if (now - lastProgress > std::chrono::milliseconds(stallMs) || now - start > std::chrono::minutes(1)) {
+                return total.load() >= bytes;
+            }
         }
-        return total.load() >= bytes;
+        return true;
     }
 
     AudioFormat format;
@@ -91,7 +104,9 @@ TEST_F(PortAudioRecording, OneSecondDeliversRateTimesBytesPerFrame)
         ASSERT_TRUE(recorder.start());
         EXPECT_TRUE(recorder.isActive());
         const long long perSecond = 48000LL * c.bytesPerFrame;
-        ASSERT_TRUE(client.waitForBytes(perSecond + 8 * 512 * c.bytesPerFrame, 10000));
+        const long long wanted = perSecond + 8 * 512 * c.bytesPerFrame;
+        ASSERT_TRUE(client.waitForBytes(wanted, 10000))
+            << "the server stopped delivering before a second of capture: " << client.total.load() << " of " << wanted << " bytes";
         recorder.stop(false);
         EXPECT_FALSE(recorder.isActive());
 
@@ -107,9 +122,9 @@ TEST_F(PortAudioRecording, OneSecondDeliversRateTimesBytesPerFrame)
         for (int i = 0; i + 1 < n; ++i)
             delivered += client.blocks[static_cast<size_t>(i)].first / c.bytesPerFrame;
         const double clockFrames = (client.blocks[static_cast<size_t>(n - 1)].second - client.blocks[0].second) * 48000.0;
-        EXPECT_LE(static_cast<double>(delivered), clockFrames + 512.0);
+        EXPECT_LE(static_cast<double>(delivered), clockFrames + 512.0) << "more frames delivered than the server's clock passed";
         if (recorder.inputOverflowCount() == 0) {
-            EXPECT_NEAR(static_cast<double>(delivered), clockFrames, 512.0);
+            EXPECT_NEAR(static_cast<double>(delivered), clockFrames, 512.0) << "frames delivered against the server's frame clock";
         }
     }
 }

@@ -112,11 +112,15 @@ TEST_F(ProgramSecondLook, AStoppedRecordingIsShownToItsEndWithoutAClick)
     pressKey(Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
 
-    const int length = framesOf(session);
     const FreqViewModelInput& input = session->freqViewModelInput();
-    const double seconds = double(length) / rate;
+    // The recorder's last blocks may still be stored after it reports the stop (a slow machine, a
+    // thread checker), so the end is the recording's length as it stands at each look.
+    int length = framesOf(session);
+    double seconds = double(length) / rate;
     // Within a column of the recording's end: nothing drawn past it, nothing of it cut off.
     auto endsWithRecording = [&]() {
+        length = framesOf(session);
+        seconds = double(length) / rate;
         const int hop = std::max(1, input.hopSize);
         const FrameRange painted = spectrogramPainted();
         return painted.start == 0 && std::abs(painted.end - length) < hop

@@ -6,6 +6,8 @@
 // keys, menus and the mouse as a user does and checks what the user sees or gets.
 #pragma once
 
+#include "../core/AppTestSupport.h"
+
 #include <QMap>
 #include <QPoint>
 #include <QProcess>

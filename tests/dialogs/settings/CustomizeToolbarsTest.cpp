@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QIcon>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <map>

@@ -5,6 +5,7 @@
 #include "DocumentFixture.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"

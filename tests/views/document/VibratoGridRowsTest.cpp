@@ -6,6 +6,7 @@
 #include "options/ColorTable.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/document/FileSessionViewAdapter.h"
 #include "views/ValueScales.h"
 #include "views/VibratoView.h"
 
