@@ -496,13 +496,15 @@ TEST_F(ProfileManagerDialog, ImportCases)
         } else {
             EXPECT_TRUE(boxes.empty()) << label;
         }
-        if (label == "longname.qmwp")
+        if (label == "longname.qmwp") {
             EXPECT_TRUE(QString::fromStdWString(Logger::instance().lastText())
                             .contains(QStringLiteral("\"name\" of <Harmexa> is 1025 characters long; at most 1024")))
                 << QString::fromStdWString(Logger::instance().lastText()).left(400).toStdString();
-        if (label == "wide.qmwp")
+        }
+        if (label == "wide.qmwp") {
             EXPECT_TRUE(QString::fromStdWString(Logger::instance().lastText())
                             .contains(QStringLiteral("An element has too many attributes")));
+        }
         if (c.added) {
             EXPECT_TRUE(list.currentSchema->readOnly) << label;
             EXPECT_FALSE(list.currentSchema->isDefault) << label;
