@@ -1,5 +1,7 @@
 #include "Engine/audio/PlayerBase.h"
 
+#include "Engine/devices/PortAudioSystem.h"
+
 #include <chrono>
 #include <thread>
 
@@ -20,7 +22,8 @@ void PlayerBase::setListener(PlayerListener* listener)
 
 void PlayerBase::waitUntilStopped()
 {
-    while (isActive(true))
+    // At the end of the program a player whose device went away may never answer inactive.
+    while (isActive(true) && !PortAudioSystem::shutdownDeadlinePassed())
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }
 

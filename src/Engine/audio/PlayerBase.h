@@ -64,7 +64,8 @@ public:
     // Stores the listener under the player mutex (directly without one).
     void setListener(PlayerListener* listener);
     PlayerListener* listener() const { return m_listener; }
-    // Polls isActive (with locking) every 25 ms until it answers false.
+    // Polls isActive (with locking) every 25 ms until it answers false, or the end of the
+    // program's deadline for devices has passed.
     void waitUntilStopped();
 
     DeviceOptionsManagerBase* deviceOptions() const { return m_deviceOptions; }

@@ -161,15 +161,22 @@ bool PortAudioPlayer::streamLost(void* current)
     return now - since > PortAudioPlayerDetail::kFinishGraceMs;
 }
 
-void PortAudioPlayer::reportLoss(void* lost)
+bool PortAudioPlayer::reportLoss(void* lost)
 {
     void* expected = lost;
     if (!stream.compare_exchange_strong(expected, nullptr))
-        return;
+        return false;
     running.store(false);
     logError("The playback stream stopped without notice: the output device is gone");
     PortAudioSystem::abandonStream(lost);
-    if (!finishReported.exchange(true) && m_source)
+    return !finishReported.exchange(true) && m_source;
+}
+
+void PortAudioPlayer::notifyLoss()
+{
+    // Never under the player mutex: on the GUI thread the notice reaches the engine at once, and
+    // the engine takes that mutex to read where playback stood.
+    if (m_source)
         m_source->onFinished(PlayerStopDeviceLost);
 }
 
@@ -189,6 +196,8 @@ void PortAudioPlayer::start(bool lockFlag)
 
     if (void* old = stream.load()) {
         if (streamLost(old)) {
+            // A new playback starts: the end of the old one is not told to the source, which would
+            // take it for the end of the new one.
             reportLoss(old);
         } else if (Pa_IsStreamActive(old) != 0) {
             return;
@@ -283,7 +292,10 @@ void PortAudioPlayer::stop(bool abort)
     PortAudioPlayerDetail::OptionalLock lock(m_playerMutex, true);
     void* current = stream.load();
     if (current && streamLost(current)) {
-        reportLoss(current);
+        const bool notify = reportLoss(current);
+        lock.unlock();
+        if (notify)
+            notifyLoss();
         return;
     }
     lock.unlock();
@@ -314,7 +326,10 @@ bool PortAudioPlayer::isActive(bool lockFlag)
     if (!current)
         return false;
     if (streamLost(current)) {
-        reportLoss(current);
+        const bool notify = reportLoss(current);
+        lock.unlock();
+        if (notify)
+            notifyLoss();
         return false;
     }
     return Pa_IsStreamStopped(current) != 1;

@@ -31,8 +31,10 @@ private:
     void closeFinishedStream();
     // Whether a started stream has stopped running without the finished notification.
     bool streamLost(void* current);
-    // Forgets a lost stream without touching it and tells the source. Player mutex held (if any).
-    void reportLoss(void* lost);
+    // Forgets a lost stream without touching it; true when the source is still to be told (by
+    // notifyLoss, once the player mutex is released). Player mutex held (if any).
+    bool reportLoss(void* lost);
+    void notifyLoss();
 
     // PaStream handles (PortAudio's stream type is void); exchanged atomically because the
     // finished notification writes them on the audio thread.

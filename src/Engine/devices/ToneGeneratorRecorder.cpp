@@ -1,9 +1,28 @@
 #include "Engine/devices/ToneGeneratorRecorder.h"
 
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/devices/PortAudioSystem.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace ToneGeneratorRecorderDetail {
+
+// How long Stop waits at most for the frames still owed to the take, and how recent the last
+// block must be for any to be waited for (an output that is not playing owes nothing).
+constexpr int kOwedFramesWaitMs = 500;
+constexpr long long kPlayingWithinNs = 200'000'000;
+
+long long steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace ToneGeneratorRecorderDetail
 
 ToneGeneratorRecorder::ToneGeneratorRecorder(DeviceOptionsManager* options) : deviceOptions(options)
 {
@@ -41,7 +60,12 @@ bool ToneGeneratorRecorder::start()
                       name.constData(), format.sampleRate, static_cast<unsigned long>(format.portAudioSampleFormat()),
                       streamChannels.load(), latency);
         }
+        sampleRate = format.sampleRate;
     }
+    wantedFrames.store(-1);
+    deliveredFrames.store(0);
+    lastDeliveryNs.store(0);
+    startNs = ToneGeneratorRecorderDetail::steadyNs();
     recording.store(true);
     return true;
 }
@@ -53,7 +77,17 @@ void ToneGeneratorRecorder::stop(bool restart)
         return;
     }
     std::lock_guard<std::mutex> lock(mutex);
+    using namespace ToneGeneratorRecorderDetail;
+    const long long now = steadyNs();
+    if (recording.load() && sampleRate > 0 && now - lastDeliveryNs.load() < kPlayingWithinNs) {
+        const long long wanted = std::llround(double(now - startNs) * 1e-9 * sampleRate);
+        wantedFrames.store(wanted);
+        const long long until = now + 1'000'000LL * PortAudioSystem::boundedWait(kOwedFramesWaitMs);
+        while (deliveredFrames.load() < wanted && steadyNs() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     recording.store(false);
+    wantedFrames.store(-1);
 }
 
 void ToneGeneratorRecorder::attachSource(PlayerBase* player)
@@ -69,16 +103,29 @@ void ToneGeneratorRecorder::onPlayerData(PlayerBase* player, const float* sample
     if (!c || !recording.load() || player != source.load() || frameCount == 0)
         return;
     const bool stereoPlayer = sampleCount != frameCount;
+    // Past Stop only the frames still owed to the take.
+    if (const long long wanted = wantedFrames.load(); wanted >= 0) {
+        const long long owed = wanted - deliveredFrames.load();
+        if (owed <= 0)
+            return;
+        if (owed < frameCount) {
+            frameCount = static_cast<unsigned>(owed);
+            sampleCount = stereoPlayer ? 2 * frameCount : frameCount;
+        }
+    }
     const int channels = streamChannels.load();
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
-    if (channels == 1 && !stereoPlayer) {
+    // Counted once the client has the frames: Stop waits for the count, then the take is closed.
+    if ((channels == 1 && !stereoPlayer) || (channels == 2 && stereoPlayer))
         c->onAudioData(bytes, static_cast<int>(sampleCount * sizeof(float)), 0.0);
-        return;
-    }
-    if (channels == 2 && stereoPlayer) {
-        c->onAudioData(bytes, static_cast<int>(sampleCount * sizeof(float)), 0.0);
-        return;
-    }
+    else
+        convertAndDeliver(c, samples, frameCount, channels);
+    deliveredFrames.fetch_add(frameCount);
+    lastDeliveryNs.store(ToneGeneratorRecorderDetail::steadyNs());
+}
+
+void ToneGeneratorRecorder::convertAndDeliver(RecorderClient* c, const float* samples, unsigned frameCount, int channels)
+{
     for (unsigned done = 0; done < frameCount;) {
         const unsigned n = std::min<unsigned>(frameCount - done, kChunkFrames);
         if (channels == 1) {

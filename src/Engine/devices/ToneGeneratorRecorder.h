@@ -41,6 +41,9 @@ public:
     PlayerBase* attachedSource() const { return source.load(); }
 
 private:
+    // A mono player recorded in stereo, or a stereo one in mono, in pieces of kChunkFrames.
+    void convertAndDeliver(RecorderClient* c, const float* samples, unsigned frameCount, int channels);
+
     std::mutex mutex;
     std::atomic<bool> recording{false};
     DeviceOptionsManager* deviceOptions = nullptr;
@@ -50,4 +53,11 @@ private:
     std::atomic<int> streamChannels{1};
     std::vector<float> buffer;
     std::atomic<PlayerBase*> source{nullptr};
+    // The take keeps as many frames as Start to Stop lasted: the output's first block comes a few
+    // periods after Start, so stop takes the frames still owed from the blocks after it.
+    int sampleRate = 0;
+    long long startNs = 0;
+    std::atomic<long long> deliveredFrames{0};
+    std::atomic<long long> lastDeliveryNs{0};
+    std::atomic<long long> wantedFrames{-1};
 };

@@ -2,6 +2,7 @@
 
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/SessionEditor.h"
+#include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioRecorder.h"
 #include "Engine/engine/AppEngine.h"
@@ -904,7 +905,9 @@ void PlaybackFile::onPlaybackEvent(int code)
     if (deviceLost) {
         // Stopped first: the box waits for the user, and Stop and Space must meanwhile show
         // that nothing plays.
-        const QString device = engine->deviceOptions().rememberedOutputName();
+        // The device in use: with the default output chosen, no name is remembered.
+        const DeviceInfo* output = engine->deviceOptions().outputDevice();
+        const QString device = output ? output->name : engine->deviceOptions().rememberedOutputName();
         logError(QStringLiteral("Playback stopped: the output device \"%1\" is gone").arg(device));
         showWarning(QStringLiteral("Playback stopped because the output device \"%1\" is no longer available.").arg(device),
                     false);

@@ -3,12 +3,16 @@
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/devices/PortAudioSystem.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "foundation/Log.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace ltasManagerDetail {
@@ -318,7 +322,15 @@ void LTASManager::stopAndWait(bool abort)
 {
     if (abort)
         aborted.store(true);
-    wait();
+    // At the end of the program the wait has the devices' deadline; a worker still busy then is
+    // left to the program's end (its destructor waits under the exit's own limit).
+    const int limitMs = PortAudioSystem::boundedWait(INT_MAX);
+    if (limitMs == INT_MAX) {
+        wait();
+    } else if (!wait(QDeadlineTimer(limitMs))) {
+        logError("The long-term average worker did not stop in time at the end of the program");
+        return;
+    }
     QMutexLocker lock(&mutex); // see run
 }
 

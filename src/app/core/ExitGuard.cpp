@@ -110,6 +110,23 @@ void arm(int limitMs, int exitCode)
     w.changed.notify_all();
 }
 
+void armForEnd(int limitMs, int exitCode)
+{
+    ExitGuardDetail::Watch& w = ExitGuardDetail::watch();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.armed) {
+            const auto asked = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+            w.exitCode = exitCode;
+            if (w.deadline <= asked)
+                return;
+        } else if (!ExitGuardDetail::watchingExit.load()) {
+            return;
+        }
+    }
+    arm(limitMs, exitCode);
+}
+
 void disarm()
 {
     ExitGuardDetail::Watch& w = ExitGuardDetail::watch();

@@ -13,6 +13,10 @@ namespace ExitGuard {
 // From now on the process ends with endNow(exitCode) when it is still running limitMs later, after
 // logging that its clean-up did not finish. A later call sets a new limit. Any thread.
 void arm(int limitMs, int exitCode);
+// As arm, but only during the program's run (watchExitDuringRun on: not in a test that closes a
+// window of its own), and a limit already armed that ends sooner is kept. The user's Exit starts
+// the end: from then on the process ends within limitMs, whatever its clean-up waits for.
+void armForEnd(int limitMs, int exitCode);
 // The process takes as long as it needs again. Any thread.
 void disarm();
 

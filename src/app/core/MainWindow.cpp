@@ -4,6 +4,7 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/EngineSessionList.h"
+#include "app/core/ExitGuard.h"
 #include "app/menus/DeviceChangeTimer.h"
 #include "app/menus/MainWindowListeners.h"
 #include "app/window/ActionIcons.h"
@@ -67,6 +68,9 @@
 #include <cmath>
 
 namespace MainWindowDetail {
+
+// How long the program may take to end from the user's Exit on, whatever its audio devices do.
+constexpr int kEndLimitMs = 4500;
 
 AppEngine* engineWithImplementation()
 {
@@ -855,6 +859,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // From here the program ends, and within a limit: the engine's stops wait for devices that
+        // may have gone.
+        ExitGuard::armForEnd(MainWindowDetail::kEndLimitMs, 0);
         // Before any document closes, so that the list of open files is the session's.
         m_stateTimer.stop();
         saveWindowState();

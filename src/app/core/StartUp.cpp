@@ -80,8 +80,9 @@ QByteArray crashReportPlatforms()
 // given up.
 int finishRun(std::unique_ptr<CBrisantoGraphApp>& app, int exitCode)
 {
+    // A limit the user's Exit armed earlier and that ends sooner stays.
+    ExitGuard::armForEnd(kCleanUpLimitMs, exitCode);
     ExitGuard::watchExitDuringRun(false);
-    ExitGuard::arm(kCleanUpLimitMs, exitCode);
     if (AppEngine* engine = app->engine(); engine && engine->hasImplementation())
         engine->shutdown();
     app.reset();

@@ -6,6 +6,7 @@
 
 #include "../devices/DeviceTestSupport.h"
 #include "../devices/JackDummyServer.h"
+#include "fakes/EngineFixture.h"
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/audio/PlayerBase.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,42 @@ TEST_F(EngineRecording, PlaybackEndsWhileTheReadAheadFallsBehindTheCallback)
     ASSERT_FALSE(rig.app->endCodes.empty());
     EXPECT_EQ(rig.app->endCodes.back(), 0);
     EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
+}
+
+// The load check of scripts/playback-load-check.sh (run there beside busy processes, not in the
+// suite): a 2 s file played again and again through the engine, each play's time printed.
+TEST_F(EngineRecording, DISABLED_LoadCheckEveryPlayOfATwoSecondFileEnds)
+{
+    AppEngine& engine = *rig.engine;
+    const QString path = dir.filePath(QStringLiteral("two.wav"));
+    ASSERT_TRUE(EngineFakes::writeSineWav(path, kRate, 2 * kRate, 220.0, 6000.0));
+    FileSession* session = engine.createFileSession(true, nullptr, nullptr);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
+    const int plays = std::max(1, qEnvironmentVariableIntValue("QD_LOAD_CHECK_PLAYS"));
+    int late = 0;
+    double worst = 0.0;
+    double total = 0.0;
+    for (int i = 0; i < plays; ++i) {
+        session->setCursor(0);
+        tickFor(engine, 120); // past the play toggle's guard
+        QElapsedTimer clock;
+        clock.start();
+        engine.togglePlayback(false);
+        ASSERT_EQ(stateIndex(engine), 2) << "play " << i + 1 << " did not start";
+        const bool ended = tickUntil(engine, [&] { return engine.isWaiting(); }, 30000);
+        const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+        std::printf("play %3d: %.3f s%s\n", i + 1, seconds, ended ? "" : " (did not end)");
+        if (!ended)
+            engine.stopAll(true);
+        worst = std::max(worst, seconds);
+        total += seconds;
+        if (!ended || seconds > 3.0)
+            ++late;
+    }
+    std::printf("%d plays of 2.000 s: mean %.3f s, longest %.3f s, %d more than 1 s late\n", plays, total / plays, worst,
+                late);
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(EngineRecording, RecordingStatusListenersHearStartAndStop)

@@ -260,9 +260,11 @@ QProcess& ProgramTest::startInsideProgram(const QStringList& arguments, const QM
 
 ::testing::AssertionResult ProgramTest::insideRunPassed(QProcess& program, int timeoutMs)
 {
-    if (!program.waitForStarted(30000))
+    // One that has already ended had started (Qt's waits answer false for it).
+    if (program.error() == QProcess::FailedToStart
+        || (program.state() == QProcess::Starting && !program.waitForStarted(30000)))
         return ::testing::AssertionFailure() << "the program did not start";
-    if (!program.waitForFinished(timeoutMs)) {
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(timeoutMs)) {
         program.kill();
         program.waitForFinished(30000);
         return ::testing::AssertionFailure() << "the program did not end in time:\n"

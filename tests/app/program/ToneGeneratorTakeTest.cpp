@@ -140,6 +140,7 @@ TEST_F(ToneGeneratorTake, ALiveTakeKeepsEveryFrameFromStartToStopAtThePitchAndLe
     settle(int(kSeconds * 1000));
     const double stopClicked = double(clock.nsecsElapsed()) * 1e-9;
     QTest::mouseClick(generator->m_generateButton, Qt::LeftButton);
+    const double stopReturned = double(clock.nsecsElapsed()) * 1e-9;
     ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000));
     EXPECT_EQ(generator->m_generateButton->text(), QStringLiteral("Start"));
 
@@ -147,11 +148,11 @@ TEST_F(ToneGeneratorTake, ALiveTakeKeepsEveryFrameFromStartToStopAtThePitchAndLe
     ASSERT_GT(rate, 0);
     const int frames = session->fileManager()->frameCount();
     const double takeSeconds = double(frames) / rate;
-    // Late by the output's start on the server at most (its first blocks come a few periods
-    // after Start has returned), and never longer than the time from the click to Stop.
-    const double block = 512.0 / rate;
-    EXPECT_GE(takeSeconds, stopClicked - startReturned - 0.1) << "the take kept " << frames << " frames";
-    EXPECT_LE(takeSeconds, stopClicked + block) << "the take kept " << frames << " frames";
+    // As long as Start to Stop lasted, to one period of the tone: the output's first blocks come
+    // a few periods after Start, and the take still has those frames.
+    const double period = 1.0 / kFrequency;
+    EXPECT_GE(takeSeconds, stopClicked - startReturned - period) << "the take kept " << frames << " frames";
+    EXPECT_LE(takeSeconds, stopReturned + period) << "the take kept " << frames << " frames";
 
     prompts->saveAsPath = testFile(QStringLiteral("live.wav"));
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Save as")));
