@@ -325,6 +325,20 @@ void MultiOpenGLMdiParentWindow::hideHighlightRect()
     requestUpdate();
 }
 
+QRect MultiOpenGLMdiParentWindow::highlightGrabRect() const
+{
+    if (highlightRect.isEmpty())
+        return QRect();
+    const double ratio = devicePixelRatio;
+    const QRect scaledRect(static_cast<int>(highlightRect.x() * ratio), static_cast<int>(highlightRect.y() * ratio),
+                           static_cast<int>(highlightRect.width() * ratio),
+                           static_cast<int>(highlightRect.height() * ratio));
+    // A grabbed frame has the window's size in device pixels.
+    const QRect frame(0, 0, static_cast<int>(width() * QWindow::devicePixelRatio()),
+                      static_cast<int>(height() * QWindow::devicePixelRatio()));
+    return scaledRect.intersected(frame);
+}
+
 QImage MultiOpenGLMdiParentWindow::grabHighlightRect()
 {
     if (highlightRect.isEmpty())
@@ -339,11 +353,7 @@ QImage MultiOpenGLMdiParentWindow::grabHighlightRect()
     QCoreApplication::sendEvent(this, &request);
     grabTarget = nullptr;
     highlightVisible = wasVisible;
-    const double ratio = devicePixelRatio;
-    const QRect scaledRect(static_cast<int>(highlightRect.x() * ratio), static_cast<int>(highlightRect.y() * ratio),
-                           static_cast<int>(highlightRect.width() * ratio),
-                           static_cast<int>(highlightRect.height() * ratio));
-    const QRect part = scaledRect.intersected(frame.rect());
+    const QRect part = highlightGrabRect().intersected(frame.rect());
     if (part.isEmpty())
         return QImage();
     QImage copy = frame.copy(part);

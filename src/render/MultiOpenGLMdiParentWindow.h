@@ -82,6 +82,8 @@ public:
     void checkDevicePixelRatio();
     void hideHighlightRect();
     QImage grabHighlightRect();
+    // The part of a frame that grabHighlightRect copies, in the frame's pixels (empty for none).
+    QRect highlightGrabRect() const;
     void customUIChanged() override;
     int lineSpacing(int layer) const { return textLineSpacing[static_cast<size_t>(layer)]; }
     // The main window's handler for dropped files; none by default.

@@ -35,7 +35,11 @@ public:
         return hub.updateViews(isPlaying());
     }
     void stopUpdateThreads() override { hub.stopUpdateThreads(); }
-    void setRecording(bool on) override { hub.recording = on; }
+    void setRecording(bool on) override
+    {
+        hub.takeEnded = hub.recording && !on;
+        hub.recording = on;
+    }
     bool isRecording() const override { return hub.recording; }
     void setFrequencyConverter(const LinLogConverter* converter) override { hub.setFrequencyConverter(converter); }
     void setEggModels(FreqViewModelInput* eggInput, FreqViewModelSpectrogram* eggModel) override

@@ -299,7 +299,16 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 ltasRequester->update(input->selection, false, true);
             if (eggHistoryWanted && eggThread && eggInput && shortTermModel && shortTermModel->hasEggChannel()) {
                 eggInput->setFileLength(fileLength);
-                eggInput->setVisibleRange(shown);
+                // When a take ends the frequency views close in on it; the history already holds
+                // all of it at its own span and keeps those columns instead of computing every
+                // one again at a finer hop.
+                const FrameRange held(eggInput->hopSize * eggInput->shownColumns.start,
+                                      eggInput->hopSize * eggInput->shownColumns.end);
+                const bool keepSpan = takeEnded && held.start <= shown.start && held.end >= shown.end &&
+                                      held.end >= fileLength;
+                takeEnded = false;
+                if (!keepSpan)
+                    eggInput->setVisibleRange(shown);
                 if (eggInput->changeLevel < FreqViewNothingPending)
                     requestEggHistory(*eggInput);
                 eggInput->commitRequestedRange();

@@ -214,6 +214,8 @@ public:
     bool spectrumEnabled = false;
     bool eggHistoryWanted = false;
     bool recording = false;
+    // A take has just ended; the next range change may leave the EGG history's span alone.
+    bool takeEnded = false;
 
 protected:
     // A spectrum (and, during playback, the spectrogram of the shown range) skipped while the

@@ -1,6 +1,7 @@
 // The vector layer's tester (it doubles as the accuracy check of the kit against plain loops)
 // and the benchmarks built on it.
 
+#include "Engine/pitch/PitchCache.h"
 #include "system/check/CpuBenchmark.h"
 #include "system/check/VecOpsTester.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace VecOpsTesterTestDetail {
 
@@ -385,6 +387,10 @@ TEST_F(Documents, ThePitchBenchmarkRecalculatesFromMemoryAndFromTheFile)
     EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("Recalculated pitch with 1 threads in [0-9.e-]+s \\(Speed=1.00x\\)\\.\n"))), 2)
         << all.toStdString();
     EXPECT_EQ(all.count(QStringLiteral("Recalculated pitch with 2 threads in ")), 2);
+    // From memory every worker reads the sound directly, from the file each through its own
+    // read cache; afterwards the workers of every other cache use read caches again.
+    EXPECT_EQ(benchmark.pitchCachedReaders, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_TRUE(PitchCache::workersUseReadCache);
     const QString path = folder() + QStringLiteral("/pitchCacheBenchmark.xlsx");
     ASSERT_EQ(client.texts.last(), QStringLiteral("Saved results to '%1'\n").arg(path));
     const QString read = readBack(path, QStringLiteral(

@@ -97,13 +97,45 @@ TEST_F(ToneGeneratorLive, GenerateAppendsTheDurationOnceAsOneUndoableStep)
     FileSession* session = engine->currentFileSession();
     ASSERT_NE(session, nullptr);
     const int rate = session->samplingRate();
-    EXPECT_EQ(rate, engine->deviceOptions().waveGeneratorSamplingRate()); // generated, not played
+    EXPECT_EQ(rate, engine->deviceOptions().inputSamplingRate());
     EXPECT_EQ(session->fileManager()->frameCount(), rate);
     EXPECT_EQ(session->editingSession().history().size(), 1);
 
     engine->stopAll(true);
     FileManagerCommands::SessionEditor(session->editingSession()).undo();
     EXPECT_EQ(session->fileManager()->frameCount(), 0);
+}
+
+TEST_F(ToneGeneratorLive, GenerateMakesTheNewRecordingInTheFormatOfTheRecordingSettings)
+{
+    // The generator's own rate (44.1 kHz) differs from every case's.
+    struct Case
+    {
+        int rate;
+        ChannelFormat channels;
+        int channelCount;
+    };
+    const Case cases[] = {{48000, ChannelFormat::Stereo, 2}, {96000, ChannelFormat::Mono, 1}};
+    open(false);
+    DeviceOptionsManager& device = engine->deviceOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        engine->stopAll(true);
+        device.setInputSamplingRate(c.rate);
+        device.setInputChannelFormat(c.channels);
+        FileSession* before = engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
+        waitGuard();
+        window->m_generateButton->click();
+        FileSession* session = engine->currentFileSession();
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session, before);
+        EXPECT_EQ(session->samplingRate(), c.rate);
+        EXPECT_EQ(session->fileManager()->channelCount(), c.channelCount);
+        EXPECT_EQ(session->fileManager()->frameCount(), c.rate);
+        // The Recording settings still say what the new recording has.
+        EXPECT_EQ(device.inputSamplingRate(), c.rate);
+        EXPECT_EQ(device.inputChannelFormat(), c.channels);
+    }
 }
 
 TEST_F(ToneGeneratorLive, StartRecordsAndPlaysLiveAndAStopElsewhereTurnsTheButtonBack)

@@ -139,6 +139,15 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     clipBuffer.resize(static_cast<size_t>(std::max(length, 0)));
 }
 
+int PitchCache::workersReadingThroughCache() const
+{
+    int count = 0;
+    for (const std::unique_ptr<PitchCacheThread>& t : threads)
+        if (t->readCache && t->source == t->readCache.get())
+            ++count;
+    return count;
+}
+
 void PitchCacheThread::setSource(WaveViewModelDataSource* s)
 {
     stop();

@@ -216,6 +216,8 @@ public:
     int firstValid() const { return firstValidSlice; }
     double sliceRate() const { return slicesPerSecond; }
     int threadCount() const { return static_cast<int>(threads.size()); }
+    // Workers whose last job read the sound through their own read cache.
+    int workersReadingThroughCache() const;
     int pendingJobCount() const { return pendingJobs; }
     bool isUpdateRunning() const { return updateRunning; }
     unsigned currentUpdateID() const { return updateID.load(); }

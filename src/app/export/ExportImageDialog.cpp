@@ -4,6 +4,7 @@
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
+#include "app/export/WindowCapture.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace ExportImageDialogDetail {
 
@@ -143,6 +145,14 @@ ExportImageDialog::ExportImageDialog(QWidget* parent)
         QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("webp")},
         tr("Images (*.png *.jpg *.webp)"));
 
+    // The fields name the file the capture writes from the recording.
+    controller->setRecordingNames([](FileSession* recording) {
+        Options::ImageExportOptions named = ExportImageDialogDetail::recordOrSpare();
+        named.useRecordingFolder = true;
+        named.useRecordingFilename = true;
+        const ExportFileNames::ExportContext context = WindowCapture::exportContextFor(recording);
+        return std::make_pair(named.folderFor(context), named.fileNameFor(context));
+    });
     initControls();
 
     m_exportNowButton->setText(tr("Export Now"));
@@ -462,10 +472,11 @@ void ExportImageDialog::updateSizeDisplay()
     if (options.sourceMode == 1) {
         if (!view)
             return;
-        const bool withVowelChart = view->captureArea(static_cast<int>(options.sourceWindows), captureRect, true);
-        m_originalSizeControl->setText(captureRect.isEmpty()
-                                           ? tr("empty")
-                                           : tr("%1x%2").arg(captureRect.width()).arg(captureRect.height()));
+        // The size of the picture the capture writes, the vowel chart beside the panes included.
+        const QSize size = WindowCapture::framebufferCaptureSize(window, options);
+        captureRect = QRect(QPoint(0, 0), size);
+        const bool withVowelChart = (options.sourceWindows & ExportImageDialogDetail::kVowelChartBit) != 0;
+        m_originalSizeControl->setText(size.isEmpty() ? tr("empty") : tr("%1x%2").arg(size.width()).arg(size.height()));
         if (window) {
             if (withVowelChart)
                 window->setVowelChartCaptureMark((options.sourceWindows & ExportImageDialogDetail::kVowelChartBit) ? 1 : 0);

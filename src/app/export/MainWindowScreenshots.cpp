@@ -100,9 +100,7 @@ void MainWindow::captureMainWindowToImage(bool fromScreenshotKey)
     try {
         FileSession* session = engine->currentFileSession();
         Options::ImageExportOptions& options = engine->imageExportOptions();
-        const ExportFileNames::ExportContext context(QString::fromStdWString(session->fileName()),
-                                                     session->options().defaultRecordingFolder);
-        if (!options.isValid() || !options.prepareFolderFor(context)) {
+        if (!options.isValid() || !options.prepareFolderFor(WindowCapture::exportContextFor(session))) {
             ExportImageDialog::showDialog();
             return;
         }

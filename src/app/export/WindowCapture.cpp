@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -110,6 +111,39 @@ bool writeImage(const QImage& image, const QString& path, int quality)
     return file.commit();
 }
 
+constexpr uint32_t kVowelChartBit = 0x20000000u;
+
+// The vowel chart as it goes beside the views, or null when it is not chosen or not shown.
+QWidget* chartBeside(MainWindow* window, const Options::ImageExportOptions& options)
+{
+    QWidget* side = window ? window->vowelChartCaptureWidget() : nullptr;
+    const bool shown = side && (options.sourceWindows & kVowelChartBit) && side->isVisible() && !side->size().isEmpty();
+    return shown ? side : nullptr;
+}
+
+// Marks the chosen panes as the drawing window's highlight; the part of a frame the capture takes,
+// empty when it takes none.
+QRect chosenPanesRect(MultiOpenGLMdiParentWindow* gl, const Options::ImageExportOptions& options)
+{
+    FileSession* session = AppEngine::runningActiveSession();
+    MainView* view = session ? session->mainView() : nullptr;
+    if (!gl || !view)
+        return QRect();
+    QRect area;
+    view->captureArea(static_cast<int>(options.sourceWindows & ~kVowelChartBit), area, true);
+    return area.isEmpty() ? QRect() : gl->highlightGrabRect();
+}
+
+// The views and the chart side by side, top-aligned.
+QSize besideSize(const QSize& views, const QSize& chart)
+{
+    if (chart.isEmpty())
+        return views;
+    if (views.isEmpty())
+        return chart;
+    return QSize(views.width() + chart.width(), std::max(views.height(), chart.height()));
+}
+
 } // namespace WindowCaptureDetail
 
 void BackgroundWidget::showEvent(QShowEvent* event)
@@ -121,6 +155,14 @@ void BackgroundWidget::showEvent(QShowEvent* event)
 WindowCapture::WindowCapture(QWidget* mainWindow, Options::ImageExportOptions& options)
     : window(mainWindow), exportOptions(options)
 {
+}
+
+ExportFileNames::ExportContext WindowCapture::exportContextFor(FileSession* session)
+{
+    if (!session)
+        return ExportFileNames::ExportContext();
+    return ExportFileNames::ExportContext(QString::fromStdWString(session->fileName()),
+                                          session->options().defaultRecordingFolder);
 }
 
 bool WindowCapture::isCapturing()
@@ -164,9 +206,7 @@ bool WindowCapture::takeScreenshot(Options::ImageExportOptions& options, bool in
     FileSession* session = AppEngine::runningActiveSession();
     if (!session)
         return false;
-    const ExportFileNames::ExportContext context(QString::fromStdWString(session->fileName()),
-                                                 session->options().defaultRecordingFolder);
-    QString path = options.filePathFor(context);
+    QString path = options.filePathFor(exportContextFor(session));
     if (!IO::makeParentFolder(path, true)) {
         message += L"Failed to create target directory.";
         logError(QStringLiteral("Imageexport failed to create dir '%1' or dir is not writeable.").arg(path));
@@ -250,6 +290,7 @@ QImage WindowCapture::captureScreen(QPoint& mouse, QWidget* target)
 
 QImage WindowCapture::captureFramebuffer(Options::ImageExportOptions& options)
 {
+    using namespace WindowCaptureDetail;
     auto* mainWindow = qobject_cast<MainWindow*>(window);
     MultiOpenGLMdiParentWindow* gl = mainWindow ? mainWindow->glWindow() : nullptr;
     if (!gl) {
@@ -258,31 +299,23 @@ QImage WindowCapture::captureFramebuffer(Options::ImageExportOptions& options)
     }
     // The chosen panes become the highlight rectangle; the grab takes that rectangle without the
     // highlight, and the highlight is shown afterwards as it was before.
-    QRect area;
-    FileSession* session = AppEngine::runningActiveSession();
-    MainView* view = session ? session->mainView() : nullptr;
     const bool highlightWasVisible = gl->highlightVisible;
-    if (view)
-        view->captureArea(static_cast<int>(options.sourceWindows & ~0x20000000u), area, true);
-    const bool glEmpty = !view || area.isEmpty() || gl->highlightRect.isEmpty();
-    QWidget* side = mainWindow->vowelChartCaptureWidget();
-    const bool withSide = side && (options.sourceWindows & 0x20000000u) && side->isVisible() && !side->size().isEmpty();
+    const bool glEmpty = chosenPanesRect(gl, options).isEmpty();
+    QWidget* side = chartBeside(mainWindow, options);
     QImage glImage;
     if (!glEmpty)
         glImage = gl->grabHighlightRect();
-    if (view) {
-        gl->highlightVisible = highlightWasVisible;
-        gl->requestUpdate();
-    }
-    if (!withSide)
+    gl->highlightVisible = highlightWasVisible;
+    gl->requestUpdate();
+    if (!side)
         return glImage;
     QImage sideImage = side->grab().toImage();
     if (glImage.isNull())
         return sideImage;
     glImage.setDevicePixelRatio(1.0);
     sideImage.setDevicePixelRatio(1.0);
-    QImage both(glImage.width() + sideImage.width(), std::max(glImage.height(), sideImage.height()),
-                QImage::Format_RGB32);
+    const QSize size = besideSize(glImage.size(), sideImage.size());
+    QImage both(size, QImage::Format_RGB32);
     both.setDevicePixelRatio(glImage.devicePixelRatio());
     both.fill(ColorTable::qColor(7));
     QPainter painter(&both);
@@ -290,4 +323,18 @@ QImage WindowCapture::captureFramebuffer(Options::ImageExportOptions& options)
     painter.drawImage(0, 0, glImage);
     painter.drawImage(glImage.width(), 0, sideImage);
     return both;
+}
+
+QSize WindowCapture::framebufferCaptureSize(QWidget* window, const Options::ImageExportOptions& options)
+{
+    using namespace WindowCaptureDetail;
+    auto* mainWindow = qobject_cast<MainWindow*>(window);
+    MultiOpenGLMdiParentWindow* gl = mainWindow ? mainWindow->glWindow() : nullptr;
+    if (!gl)
+        return QSize();
+    const QSize views = chosenPanesRect(gl, options).size();
+    QWidget* side = chartBeside(mainWindow, options);
+    // A widget's grab has its size in device pixels.
+    const QSize chart = side ? side->size() * side->devicePixelRatioF() : QSize();
+    return besideSize(views, chart);
 }

@@ -5,16 +5,17 @@
 // from the image export options and writes it. One object per capture, GUI thread only; the
 // screen grab processes events while it waits for the window to repaint.
 
+#include "options/ExportOptions.h"
+
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <string>
 
-namespace Options {
-class ImageExportOptions;
-}
+class FileSession;
 
 // The white backdrop of a screen grab; knows when it has been shown.
 class BackgroundWidget : public QWidget
@@ -46,11 +47,17 @@ public:
     // The chosen document views rendered off-screen, with the vowel chart to their right when
     // chosen and visible.
     QImage captureFramebuffer(Options::ImageExportOptions& options);
+    // The size captureFramebuffer's picture has for these options, in its pixels; shows the
+    // chosen panes' highlight as the capture does. Empty when nothing would be captured.
+    static QSize framebufferCaptureSize(QWidget* window, const Options::ImageExportOptions& options);
 
     // The file the last takeScreenshot wrote; empty when none was written.
     QString savedPath;
 
     static bool isCapturing();
+    // What a screenshot's name is made from: the recording's path, and the default recording
+    // folder for a recording without one.
+    static ExportFileNames::ExportContext exportContextFor(FileSession* session);
 
 private:
     QWidget* window;

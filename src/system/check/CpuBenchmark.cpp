@@ -364,7 +364,7 @@ namespace {
 // Recalculates the whole pitch track of source with 1..threads workers into columns c..c+2 of
 // table: seconds, speed-up against one worker, efficiency (10 for perfect scaling).
 bool timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>& table, std::size_t c, int threads,
-                            CpuBenchmark::Client* client)
+                            CpuBenchmark::Client* client, std::vector<int>& cachedReaders)
 {
     double d1 = 0.0;
     for (int i = 1; i <= threads; ++i) {
@@ -384,6 +384,7 @@ bool timePitchRecalculation(WaveViewModelDataSource* source, ExportTable<float>&
         }
         cache.waitForUpdate();
         const double d = elapsedMs(t0) / 1000.0;
+        cachedReaders.push_back(cache.workersReadingThroughCache());
         if (i == 1)
             d1 = d;
         table.xValues[r] = float(i);
@@ -411,8 +412,18 @@ void CpuBenchmark::runPitchCacheBenchmark()
                      "Duration-fileManager", "Speedup-fileManager", "efficiency-fileManager"};
     table.xFormat = "0";
     table.valueFormat = "0.00";
-    if (!timePitchRecalculation(source.get(), table, 0, threads, client))
-        return;
+    pitchCachedReaders.clear();
+    {
+        // The sound in memory is read by the workers directly; only the file goes through their
+        // read caches, which is what the two columns compare.
+        struct DirectReads
+        {
+            DirectReads() { PitchCache::workersUseReadCache = false; }
+            ~DirectReads() { PitchCache::workersUseReadCache = true; }
+        } direct;
+        if (!timePitchRecalculation(source.get(), table, 0, threads, client, pitchCachedReaders))
+            return;
+    }
 
     {
         DeviceOptionsManager deviceOptions;
@@ -421,7 +432,7 @@ void CpuBenchmark::runPitchCacheBenchmark()
                                  ? IO::withTrailingSeparator(IO::tempFolderPath()) + QStringLiteral("pitchCacheTestFile.wav")
                                  : pitchTestFile;
         files.openForReading(path.toStdWString(), true, nullptr, nullptr, nullptr);
-        if (!timePitchRecalculation(&files, table, 3, threads, client))
+        if (!timePitchRecalculation(&files, table, 3, threads, client, pitchCachedReaders))
             return;
     }
 

@@ -65,6 +65,9 @@ public:
     // "pitchCacheBenchmark.xlsx".
     void runPitchCacheBenchmark();
     int threadLimit = 0; // 0: QThread::idealThreadCount()
+    // Of the last pitch benchmark, per recalculation in order (memory 1..N, then file 1..N): how
+    // many workers read the sound through a read cache of their own.
+    std::vector<int> pitchCachedReaders;
 
     // The vector layer's two implementations side by side at lengths 77, 128 and 512, float and
     // double; "VecOpsBenchmark.xlsx".

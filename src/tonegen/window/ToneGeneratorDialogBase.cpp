@@ -1,6 +1,5 @@
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/session/FileSession.h"
@@ -388,10 +387,8 @@ void ToneGeneratorDialogBase::onGenerate()
 
     saveData();
     engine->stopAll(true);
-    DeviceOptionsManager& device = engine->deviceOptions();
-    const ChannelFormat channels = device.inputChannelFormat();
-    device.setInputChannelFormat(ChannelFormat::Mono);
-    device.setInputSamplingRate(static_cast<int>(m_record->samplingRate));
+    // The new recording has the format the Recording settings give new recordings; the tone is
+    // rendered at its rate.
     if (FileSession* session = engine->newFileSession()) {
         QCoreApplication::processEvents();
         saveData();
@@ -405,7 +402,6 @@ void ToneGeneratorDialogBase::onGenerate()
                 engine->startPlayback(0);
         }
     }
-    device.setInputChannelFormat(channels);
     m_generateButton->clearFocus();
 }
 

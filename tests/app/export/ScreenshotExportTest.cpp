@@ -1,6 +1,7 @@
 // Screenshots on the virtual display: the chosen document views as rendered, the whole window
 // without its tool windows, the file formats and names, a full disk, the export window's area
-// list and hotkey confirmation, and the screenshot key.
+// list and hotkey confirmation, the size read-out and the file fields against what is written,
+// and the screenshot key.
 #include "../core/AppTestSupport.h"
 
 #include "app/export/ExportImageDialog.h"
@@ -15,11 +16,13 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"
 #include "views/document/EngineViewAdapter.h"
+#include "widgets/SettingsCheckBox.h"
 #include "widgets/SmallButtons.h"
 #include "widgets/TopLevelDialogStack.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -515,4 +518,86 @@ TEST_F(ScreenshotExport, SelectedViewsAreCapturedAndAFailedCaptureIsReported)
     EXPECT_EQ(prompts.shown[0].kind, QStringLiteral("warning"));
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Export Image"));
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("The image could not be exported:\nFailed to capture window content"));
+}
+
+// The size the export window reads out is the size of the picture written, the vowel chart
+// beside the panes included, for each choice of panes.
+TEST_F(ScreenshotExport, TheSizeReadOutIsTheSizeOfTheWrittenPicture)
+{
+    openTone();
+    window->OnViewVowelchart();
+    Shot::settle(200);
+    ASSERT_NE(window->vowelChartCaptureWidget(), nullptr) << "the vowel chart is shown";
+    trigger(L"ID_FILE_SAVESCREENSHOT");
+    QPointer<ExportImageDialog> dialog = ExportImageDialog::instance();
+    ASSERT_NE(dialog, nullptr);
+    dialog->m_keepDialogOpen->setChecked(true);
+    Shot::settle(50);
+    const uint32_t chart = 0x20000000u;
+    const uint32_t cases[] = {0x1000000u, 0x1000000u | chart, chart, 0x80u | 0x8u, 0x80u | 0x1000000u | 0x4000000u | chart,
+                              0x100u | chart};
+    QListWidget* list = dialog->m_exportAreasControl;
+    for (const uint32_t mask : cases) {
+        SCOPED_TRACE(mask);
+        ASSERT_FALSE(dialog.isNull());
+        dialog->m_checkNoneLabel->clicked();
+        QListWidgetItem* last = nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            if (item->data(Qt::UserRole).toUInt() & mask) {
+                item->setCheckState(Qt::Checked);
+                last = item;
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        emit list->itemClicked(last);
+        ASSERT_EQ(options().sourceWindows, mask);
+        const QString shown = dialog->m_originalSizeControl->text();
+        dialog->m_exportNowButton->click();
+        QCoreApplication::processEvents();
+        const QStringList files = shots();
+        ASSERT_EQ(files.size(), 1);
+        const QImage image(QDir(out).filePath(files.first()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(shown, QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+        QFile::remove(QDir(out).filePath(files.first()));
+    }
+}
+
+// With the recording's folder and name ticked, the fields show the folder and the name the
+// capture writes to; with a typed folder, the typed folder and the recording's name.
+TEST_F(ScreenshotExport, TheFolderAndNameFieldsShowThePathThatIsWritten)
+{
+    openTone();
+    struct Case
+    {
+        bool recordingFolder;
+        bool recordingName;
+    };
+    const Case cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.recordingFolder << c.recordingName);
+        options().useRecordingFolder = c.recordingFolder;
+        options().useRecordingFilename = c.recordingName;
+        options().baseName = QStringLiteral("typed.png");
+        options().makeNamesUnique = false;
+        options().sourceMode = 1;
+        options().sourceWindows = 0x1000000u;
+        trigger(L"ID_FILE_SAVESCREENSHOT");
+        QPointer<ExportImageDialog> dialog = ExportImageDialog::instance();
+        ASSERT_NE(dialog, nullptr);
+        Shot::settle(50);
+        const QString shownPath = QDir(QDir::fromNativeSeparators(dialog->m_outputFolderControl->currentText()))
+                                      .filePath(dialog->m_imageNameCtrl->text());
+        dialog->m_keepDialogOpen->setChecked(false);
+        dialog->m_exportNowButton->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString expected = QDir(c.recordingFolder ? dir.path() : out)
+                                     .filePath(c.recordingName ? QStringLiteral("tone.png") : QStringLiteral("typed.png"));
+        EXPECT_EQ(QDir::cleanPath(shownPath), QDir::cleanPath(expected));
+        EXPECT_TRUE(QFile::exists(expected));
+        QFile::remove(expected);
+        if (dialog)
+            delete dialog;
+    }
 }

@@ -1,11 +1,14 @@
 // Paths a user takes once the first steps work, worked through the real main window: a recording
 // that has just stopped is shown over the range the timeline shows, without a click; the vowel
-// chart shows where the two frequency rulers placed on the scale cross.
+// chart shows where the two frequency rulers placed on the scale cross; the EGG history keeps its
+// columns when a take ends.
 #include "ProgramTest.h"
 
 #include "../core/AppTestSupport.h"
 
 #include "app/core/MainWindow.h"
+#include "Engine/audio/AudioFormat.h"
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
@@ -14,7 +17,9 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "dialogs/vowelchart/IPAChartView.h"
+#include "options/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
+#include "options/WindowLayout.h"
 #include "views/FrequencyView.h"
 #include "views/RangedViewBase.h"
 #include "views/ScaleWindow.h"
@@ -189,4 +194,45 @@ TEST_F(ProgramSecondLook, TheVowelChartShowsWhereTheTwoFrequencyRulersCross)
     EXPECT_GT(row, after.width() / 2) << "no fR2 line at y " << point.y();
     // Away from the lines and the read-out the chart is as it was.
     EXPECT_LT(ProgramSecondLookDetail::changedAlong(before, after, true, point.x() / 2), after.height() / 4);
+}
+
+// A take recorded with the EGG on the right channel fills the EGG history as it grows; when the
+// user stops, the history keeps the columns it holds (same span and hop, so nothing is computed
+// again) while the frequency views close in on the take.
+TEST_F(ProgramSecondLook, TheEggHistoryKeepsItsColumnsWhenARecordingStops)
+{
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    Options::BrisantoGraphOptions& options = engine().options();
+    if (!(options.windowLayout.windowVisibility & Options::WindowLayout::EggHistoryBit)) {
+        QAction* toggle = action(L"ID_VIEW_EGG_HISTORY");
+        ASSERT_NE(toggle, nullptr);
+        toggle->trigger();
+    }
+    engine().deviceOptions().setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
+    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+    FileSession* session = activeSession();
+    ASSERT_NE(session, nullptr);
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return recording(); }, 10000)) << "no recording started";
+    const int rate = session->fileManager()->sampleRate();
+    ASSERT_GT(rate, 0);
+    ASSERT_TRUE(waitFor([session, rate]() { return framesOf(session) >= 2 * rate; }, 60000))
+        << "the recording does not grow: " << framesOf(session) << " frames";
+    const FreqViewModelInput* egg = session->eggHistoryModel();
+    ASSERT_NE(egg, nullptr) << "the EGG history is shown";
+    settle(500);
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
+    const int hop = egg->hopSize;
+    const FrameRange columns = egg->shownColumns;
+    const int length = framesOf(session);
+    ASSERT_GE(hop * columns.end, length) << "the history reached the take's end while it grew";
+    // Meanwhile the frequency views fit the take; the history stays as it was.
+    settle(2000);
+    EXPECT_EQ(egg->hopSize, hop);
+    EXPECT_EQ(egg->shownColumns.start, columns.start);
+    EXPECT_EQ(egg->shownColumns.end, columns.end);
 }

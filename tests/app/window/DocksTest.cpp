@@ -10,6 +10,7 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
+#include "dialogs/markers/FileMarkerListCtrl.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/vowelchart/IPAChartView.h"
@@ -296,4 +297,34 @@ TEST_F(FirstRun, VowelChartCommandsSwitchVowelEditingAndThePathInsertTool)
     window->OnVowelchartAddnodes();
     EXPECT_FALSE(vowels->view()->insertMode());
     EXPECT_FALSE(add->isChecked());
+}
+
+TEST_F(FirstRun, TheMarkerListExpandsTheGroupOfAnOpenRecording)
+{
+    showWindow();
+    MarkerView* panel = docks().markerListPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString file = path(QStringLiteral("take.wav"));
+    ASSERT_TRUE(AppTest::writeWav(file));
+    ASSERT_TRUE(window->openFile(file, 0, 0));
+    FileSession* session = engine->currentFileSession();
+    ASSERT_NE(session, nullptr);
+    session->fileMarkers().addMarker(0.1, 0.2, session->frameDuration(), L"vowel a", 0x0000FF00, session->fileId());
+    panel->show();
+    panel->raise();
+    QCoreApplication::processEvents();
+    // Each scope the panel offers: current, open and all recordings.
+    for (int scope = 0; scope < 3; ++scope) {
+        SCOPED_TRACE(scope);
+        panel->onChangeFilter(scope);
+        engine->notifyMarkersChanged();
+        QCoreApplication::processEvents();
+        QTreeView* tree = panel->tree();
+        const QAbstractItemModel* rows = tree->model();
+        ASSERT_GE(rows->rowCount(), 1);
+        const QModelIndex group = rows->index(0, 0);
+        EXPECT_TRUE(group.data().toString().endsWith(QStringLiteral("take.wav"))) << group.data().toString().toStdString();
+        EXPECT_GE(rows->rowCount(group), 1);
+        EXPECT_TRUE(tree->isExpanded(group));
+    }
 }
