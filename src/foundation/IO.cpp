@@ -1,6 +1,7 @@
 #include "foundation/IO.h"
 
 #include "foundation/ChildProcess.h"
+#include "foundation/FileStamp.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -49,9 +51,88 @@ std::wstring w(const QString& text)
     return text.toStdWString();
 }
 
+// The parts of command-line paths that Qt cannot encode back to their bytes, by their shown text.
+// Only added to: a name given once stays reachable for the whole run.
+struct NativeNames
+{
+    std::mutex lock;
+    std::map<QString, QByteArray> bytesOfText;
+    std::atomic<bool> any{false};
+};
+
+NativeNames& nativeNames()
+{
+    static NativeNames names;
+    return names;
+}
+
+// Length of the well-formed UTF-8 sequence at p (no overlong forms, surrogates or values past
+// U+10FFFF), 0 when there is none.
+int utf8SequenceLength(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+QString shownPart(const QByteArray& part)
+{
+    QString text;
+    const auto* p = reinterpret_cast<const unsigned char*>(part.constData());
+    const qsizetype size = part.size();
+    for (qsizetype i = 0; i < size;) {
+        const int length = utf8SequenceLength(p + i, size - i);
+        if (length == 0) {
+            text += QStringLiteral("\\x") + QString::number(p[i], 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        } else {
+            text += QString::fromUtf8(part.constData() + i, length);
+            i += length;
+        }
+    }
+    return text;
+}
+
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    NativeNames& names = nativeNames();
+    if (!names.any.load(std::memory_order_acquire))
+        return QFile::encodeName(path);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QByteArray bytes;
+    std::lock_guard<std::mutex> guard(names.lock);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            bytes += '/';
+        const auto kept = names.bytesOfText.find(parts[i]);
+        bytes += kept != names.bytesOfText.end() ? kept->second : QFile::encodeName(parts[i]);
+    }
+    return bytes;
 }
 
 int realRename(const char* from, const char* to, bool replace)
@@ -411,11 +492,85 @@ QString comparablePath(const QString& path)
     return result;
 }
 
+// ---- Names that are not valid UTF-8
+
+QString pathFromNativeBytes(const QByteArray& bytes)
+{
+    using namespace IODetail;
+    const QString decoded = QFile::decodeName(bytes);
+    if (QFile::encodeName(decoded) == bytes)
+        return decoded;
+    NativeNames& names = nativeNames();
+    QStringList shown;
+    std::lock_guard<std::mutex> guard(names.lock);
+    for (const QByteArray& part : bytes.split('/')) {
+        const QString text = QFile::decodeName(part);
+        if (QFile::encodeName(text) == part) {
+            shown << text;
+            continue;
+        }
+        const QString kept = shownPart(part);
+        names.bytesOfText[kept] = part;
+        shown << kept;
+    }
+    names.any.store(true, std::memory_order_release);
+    return shown.join(QLatin1Char('/'));
+}
+
+QByteArray nativePath(const QString& path)
+{
+    return IODetail::encoded(path);
+}
+
+QByteArray nativePath(const std::wstring& path)
+{
+    return IODetail::encoded(IODetail::q(path));
+}
+
+bool hasNativeOnlyName(const QString& path)
+{
+    IODetail::NativeNames& names = IODetail::nativeNames();
+    if (!names.any.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::mutex> guard(names.lock);
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (names.bytesOfText.count(part))
+            return true;
+    return false;
+}
+
+bool isFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (!hasNativeOnlyName(path))
+        return QFileInfo(path).isFile();
+    struct stat info{};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool fileStamp(const QString& path, std::int64_t& size, std::int64_t& modifiedMs)
+{
+    size = 0;
+    modifiedMs = 0;
+    struct stat info{};
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &info) != 0)
+        return false;
+    size = static_cast<std::int64_t>(info.st_size);
+    modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
 // ---- Queries
 
 bool fileExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo::exists(path);
+    if (path.isEmpty())
+        return false;
+    if (!hasNativeOnlyName(path))
+        return QFileInfo::exists(path);
+    struct stat info{};
+    return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
 bool fileExists(const std::wstring& path)

@@ -53,6 +53,21 @@ std::wstring normalizedPath(const std::wstring& path);
 // Canonical path (links resolved), or the absolute path when it does not exist; no trailing "/".
 QString comparablePath(const QString& path);
 
+// ---- Names that are not valid UTF-8
+
+// The text for a path given as bytes (the command line). A part of it between "/" that is not
+// valid UTF-8 shows each undecodable byte as "\xHH" (upper-case hex); the bytes of that part are
+// kept for the rest of the run, so that nativePath() gives them back wherever the text goes
+// (joined to a folder, passed as a wide string). Any thread.
+QString pathFromNativeBytes(const QByteArray& bytes);
+// The bytes to open the path by: kept parts by their bytes, the rest encoded as Qt does.
+QByteArray nativePath(const QString& path);
+QByteArray nativePath(const std::wstring& path);
+// Whether the path holds a part kept by pathFromNativeBytes (Qt's file classes cannot reach it).
+bool hasNativeOnlyName(const QString& path);
+// A regular file (links followed) at the path's bytes.
+bool isFile(const QString& path);
+
 // ---- Queries
 
 bool fileExists(const std::wstring& path);

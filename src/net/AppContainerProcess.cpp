@@ -142,7 +142,8 @@ int openPidFd(qint64 pid)
 // The user's language for the tool's messages, when it is a plain locale name.
 QString toolLanguage()
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.@-]{1,64}$"));
+    // \z, not $: "$" also matches before a final newline.
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9_.@-]{1,64}\\z"));
     const QString lang = qEnvironmentVariable("LANG");
     return plain.match(lang).hasMatch() ? lang : QStringLiteral("C.UTF-8");
 }

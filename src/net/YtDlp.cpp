@@ -32,6 +32,9 @@ namespace ytdlp_detail {
 
 constexpr int kToolTimeoutMs = 30000;
 constexpr int kWaitSliceMs = 50;
+// A link's description with every format is well under a megabyte; a tool that writes more than
+// this is stopped rather than held in memory.
+constexpr qsizetype kMaxInfoBytes = 16 * 1024 * 1024;
 constexpr unsigned kDownloadingVideoStringId = 65;
 
 // Every run of the tool gets a fresh folder of its own (0700) as working folder and home: it sees
@@ -206,12 +209,34 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
     runner.setWorkingDirectory(folder->path());
     auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors) {
         runner.start(tool, arguments);
-        const bool finished = runner.waitForFinished(kToolTimeoutMs);
+        output.clear();
+        errors.clear();
+        QByteArray errorBytes;
+        QElapsedTimer clock;
+        clock.start();
+        bool tooMuch = false;
+        // Read while it runs, so that its output is counted as it comes.
+        while (!runner.refused() && runner.state() != QProcess::NotRunning && clock.elapsed() < kToolTimeoutMs) {
+            runner.waitForFinished(kWaitSliceMs);
+            output += runner.readAllStandardOutput();
+            errorBytes += runner.readAllStandardError();
+            if (output.size() + errorBytes.size() > kMaxInfoBytes) {
+                tooMuch = true;
+                break;
+            }
+        }
+        const bool finished = !tooMuch && runner.state() == QProcess::NotRunning;
         if (!finished)
             runner.kill();
-        output = runner.readAllStandardOutput();
+        if (tooMuch) {
+            logError(QStringLiteral("yt-dlp wrote more than %1 bytes about a link; it was stopped.").arg(kMaxInfoBytes));
+            output.clear();
+            return -1;
+        }
+        output += runner.readAllStandardOutput();
+        errorBytes += runner.readAllStandardError();
         // The tool repeats the link in its messages; the log keeps it without query or credentials.
-        errors = QString::fromUtf8(runner.readAllStandardError()).replace(url, Downloader::loggableUrl(url));
+        errors = QString::fromUtf8(errorBytes).replace(url, Downloader::loggableUrl(url));
         return finished && !runner.refused() && runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     };
     QByteArray output;

@@ -1,5 +1,6 @@
 // File, folder and process utilities: unique and temporary names, path text, text files,
 // renaming that never loses the target, trash, free space and child processes.
+#include "foundation/FileStamp.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -594,4 +596,59 @@ TEST(IOPaths, ShortPathNamesAreAbsolutePaths)
     EXPECT_EQ(IO::shortPathName(wide, false), L"");
     EXPECT_EQ(IO::shortPathName(wide, true), wide);
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(wide)));
+}
+
+// Names given as bytes: valid UTF-8 (whatever its script) is the name as Qt reads it and nothing
+// is kept; a part that is not (Latin-1 letters, a lone continuation byte, an overlong form, an
+// encoded surrogate, a cut sequence) shows its undecodable bytes as "\xHH" and opens by its bytes,
+// as a whole path, joined to a folder, and as a wide string; the file is found and read there.
+TEST(IONativeNames, NamesThatAreNotUtf8OpenByTheirBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const struct
+    {
+        QByteArray name;
+        QString shown;
+        bool kept;
+    } cases[] = {
+        {QByteArray("plain.wav"), QStringLiteral("plain.wav"), false},
+        {QByteArray("\xc3\xa9t\xc3\xa9-\xe5\xa3\xb0.wav"), QStringLiteral("\u00e9t\u00e9-\u58f0.wav"), false},
+        {QByteArray("voice-\xff\xfe.wav"), QStringLiteral("voice-\\xFF\\xFE.wav"), true},
+        {QByteArray("caf\xe9 \xc3\xa9.wav"), QStringLiteral("caf\\xE9 \u00e9.wav"), true},
+        {QByteArray("a\x80z"), QStringLiteral("a\\x80z"), true},
+        {QByteArray("over\xc0\xaflong"), QStringLiteral("over\\xC0\\xAFlong"), true},
+        {QByteArray("sur\xed\xa0\x80"), QStringLiteral("sur\\xED\\xA0\\x80"), true},
+        {QByteArray("cut\xe5\xa3"), QStringLiteral("cut\\xE5\\xA3"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toHex().toStdString());
+        const QByteArray full = folder + '/' + c.name;
+        const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+
+        const QString shown = IO::pathFromNativeBytes(c.name);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(IO::hasNativeOnlyName(shown), c.kept);
+        const QString whole = IO::pathFromNativeBytes(full);
+        EXPECT_EQ(whole, dir.path() + QLatin1Char('/') + c.shown);
+        EXPECT_EQ(IO::nativePath(whole), full);
+        EXPECT_EQ(IO::nativePath(dir.path() + QLatin1Char('/') + shown), full);
+        EXPECT_EQ(IO::nativePath(whole.toStdWString()), full);
+        EXPECT_TRUE(IO::fileExists(whole));
+        EXPECT_TRUE(IO::isFile(whole));
+        EXPECT_FALSE(IO::isFile(dir.path()));
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        EXPECT_TRUE(IO::fileStamp(whole, size, modified));
+        EXPECT_EQ(size, 1);
+        EXPECT_GT(modified, 0);
+        // QTemporaryDir cannot reach such a name to remove it.
+        ::unlink(full.constData());
+    }
+    // Names that are not kept still encode as Qt encodes them, beside the kept ones.
+    EXPECT_EQ(IO::nativePath(QStringLiteral("/tmp/\u00e9.wav")), QByteArray("/tmp/\xc3\xa9.wav"));
+    EXPECT_FALSE(IO::fileExists(dir.path() + QStringLiteral("/voice-\\xFF.wav")));
 }

@@ -302,6 +302,55 @@ TEST_F(StandInTool, ADownloadAnsweredWithALinkIsRefusedAndNothingIsMoved)
     EXPECT_TRUE(YtDlp::isRegularFile(file));
 }
 
+// The tool's language is the user's only when it is a plain locale name: a trailing newline or a
+// blank makes it "C.UTF-8".
+TEST_F(StandInTool, TheToolGetsThePlainLanguageOfTheUserOnly)
+{
+    install("#!/usr/bin/python3\n"
+            "import json, os\n"
+            "print(json.dumps({'title': 'probe', 'description': os.environ.get('LANG', ''), 'formats': []}))\n");
+    const struct
+    {
+        QByteArray lang;
+        const char* seen;
+    } cases[] = {{"de_DE.UTF-8", "de_DE.UTF-8"}, {"de_DE.UTF-8\n", "C.UTF-8"}, {"de_DE UTF-8", "C.UTF-8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang.toStdString());
+        nettest::ScopedEnvironment lang("LANG", c.lang);
+        QString title, fileName, description, best;
+        double duration = -1;
+        QJsonArray formats;
+        ASSERT_TRUE(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                     duration, formats, best));
+        EXPECT_EQ(description, QString::fromLatin1(c.seen));
+    }
+}
+
+// What the tool writes about a link is read up to a bound: a megabyte before the description is
+// read through, twenty stop the tool and the link counts as failed.
+TEST_F(StandInTool, TheToolsOutputAboutALinkIsBounded)
+{
+    const struct
+    {
+        int megabytes;
+        bool read;
+    } cases[] = {{1, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        install("#!/usr/bin/python3\n"
+                "import json, sys\n"
+                "sys.stdout.write('x' * (" + QByteArray::number(c.megabytes) + " << 20) + '\\n')\n"
+                "print(json.dumps({'title': 'probe', 'formats': []}))\n");
+        QString title, fileName, description, best;
+        double duration = -1;
+        QJsonArray formats;
+        EXPECT_EQ(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                   duration, formats, best),
+                  c.read);
+        EXPECT_EQ(title, c.read ? QStringLiteral("probe") : QString());
+    }
+}
+
 TEST(WebVideoLinks, OnlyWebLinksReachTheTool)
 {
     QString title, fileName, description, best;

@@ -4,6 +4,7 @@
 #include "Engine/database/MarkerDBInternal.h"
 #include "Engine/database/Sqlite3x.h"
 #include "foundation/IO.h"
+#include "foundation/FileStamp.h"
 #include "foundation/Log.h"
 
 #include <QFileInfo>
@@ -49,10 +50,10 @@ bool MarkerDB::getCacheFiles(CacheFileRecord& record)
         return false;
     try {
         record.path = IO::absoluteNativePath(record.path);
-        const QFileInfo info(record.path);
-        const bool exists = info.exists();
-        const std::int64_t size = exists ? info.size() : -1;
-        const std::int64_t time = exists ? info.lastModified().toMSecsSinceEpoch() : 0;
+        std::int64_t size = 0;
+        std::int64_t time = 0;
+        if (!IO::fileStamp(record.path, size, time))
+            size = -1;
         const std::string utf8 = markerdb_detail::toUtf8(record.path);
 
         sqlite3_command select(*m_connection, "SELECT file_id, size, lastchange FROM files WHERE fullpath=?");
@@ -142,11 +143,10 @@ bool MarkerDB::refreshFileStamp(std::int64_t fileId)
             rowSize = cur.getint64(1);
             rowTime = cur.getint64(2);
         }
-        const QFileInfo info(path);
-        if (!info.exists())
+        std::int64_t size = 0;
+        std::int64_t time = 0;
+        if (!IO::fileStamp(path, size, time))
             return false;
-        const std::int64_t size = info.size();
-        const std::int64_t time = info.lastModified().toMSecsSinceEpoch();
         if (size != rowSize || time != rowTime) {
             sqlite3_command update(*m_connection, "UPDATE files SET size=?, lastchange=? WHERE file_id=?");
             update.bind(1, size);

@@ -4,6 +4,7 @@
 #include "Engine/database/MarkerDBInternal.h"
 #include "Engine/database/Sqlite3x.h"
 #include "foundation/IO.h"
+#include "foundation/FileStamp.h"
 #include "foundation/Log.h"
 
 #include <QFileInfo>
@@ -80,15 +81,10 @@ std::int64_t MarkerDB::registerFileRow(const std::wstring& path, const std::stri
         }
     }
 
-    const QFileInfo info(QString::fromStdWString(path));
     std::int64_t size = 0;
     std::int64_t time = 0;
-    if (info.exists()) {
-        size = info.size();
-        time = info.lastModified().toMSecsSinceEpoch();
-    } else if (mustExist) {
+    if (!IO::fileStamp(QString::fromStdWString(path), size, time) && mustExist)
         return -1;
-    }
     const std::wstring name = IO::fileName(path, true);
     if (name.empty())
         return -1;

@@ -4,6 +4,7 @@
 #include "Engine/database/CacheFileDB.h"
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/MediaConverter.h"
+#include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundFile.h"
 #include "foundation/Log.h"
 
@@ -106,6 +107,11 @@ bool CacheFileStore::decodeWithSoundFileLibrary(const QString& source, const QSt
     SoundFile in;
     if (!in.open(source, SoundFile::ReadMode))
         return false;
+    // Nothing is sized or written from a header the program would refuse to open.
+    if (const QString problem = soundHeaderProblem(in.sampleRate(), in.channels(), in.frames()); !problem.isEmpty()) {
+        logError(QStringLiteral("'%1' is not decoded: %2").arg(source, problem));
+        return false;
+    }
     const std::string sourceComment = in.commentString();
     if (!sourceComment.empty() && comment)
         *comment = sourceComment;

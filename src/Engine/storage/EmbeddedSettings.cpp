@@ -2,11 +2,17 @@
 
 #include "Engine/storage/SoundFile.h"
 
+#include "foundation/IO.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace EmbeddedSettingsDetail {
 
@@ -144,8 +150,17 @@ ReadResult readWav(QIODevice& file, bool* isWav)
 
 ReadResult read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // By the name's bytes: a command-line name need not be valid UTF-8.
+    const int fd = ::open(IO::nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        ReadResult result;
+        result.problem = QString::fromLocal8Bit(std::strerror(error));
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         ReadResult result;
         result.problem = file.errorString();
         return result;

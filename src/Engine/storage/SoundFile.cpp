@@ -96,7 +96,7 @@ bool SoundFile::open(const QString& path, int mode)
         return false;
     }
     m_openFailureLog.clear();
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = IO::nativePath(path);
     m_handle = sf_open(encoded.constData(), mode, &m_info);
     if (!m_handle) {
         m_openError = sf_strerror(nullptr);

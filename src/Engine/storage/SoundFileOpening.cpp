@@ -63,7 +63,7 @@ QString seconds(double s)
 
 QString soundFileOpenProblem(const std::wstring& path)
 {
-    const QByteArray name = QFile::encodeName(QString::fromStdWString(path));
+    const QByteArray name = IO::nativePath(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

@@ -196,7 +196,7 @@ bool MainWindow::openFile(const QString& path, int index, int count)
         }
     } opening(*this);
 
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !IO::isFile(path))
         return false;
     AppEngine* e = engine();
     if (!e)

@@ -15,6 +15,7 @@
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
 #include "net/SupportRequestUpload.h"
@@ -178,6 +179,17 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     logMessage("main window deleted");
 }
 
+// The arguments as QCoreApplication::arguments() gives them, except that a file name that is not
+// valid UTF-8 keeps its bytes for opening (arguments() would replace them for good).
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(IO::pathFromNativeBytes(QByteArray(argv[i])));
+    return arguments;
+}
+
 } // namespace
 
 int run(int argc, char** argv)
@@ -190,10 +202,7 @@ int run(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     AppIdentity::setApplicationNames();
 
-    QStringList rawArguments;
-    rawArguments.reserve(argc);
-    for (int i = 0; i < argc; ++i)
-        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    QStringList rawArguments = argumentsOf(argc, argv);
 
     bool softwareRendererForced = false;
     if (rawArguments.contains(QStringLiteral("--useAngle")) || rawArguments.contains(QStringLiteral("/ANGLE")) ||
@@ -273,7 +282,8 @@ int run(int argc, char** argv)
             };
             CrashHandling::runCrashReport(context);
         };
-        const CommandLine::Result parsed = CommandLine::handle(app->arguments(), out, err, actions);
+        // Qt has taken its own options out of argc and argv by now, as arguments() has.
+        const CommandLine::Result parsed = CommandLine::handle(argumentsOf(argc, argv), out, err, actions);
         out.flush();
         err.flush();
         if (parsed.exitNow)

@@ -2,6 +2,7 @@
 
 #include "Engine/database/CrashRecovery.h"
 #include "Engine/database/ProcessTable.h"
+#include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
 
@@ -81,7 +82,7 @@ void SessionRestore::openCommandLineFiles(const QStringList& files, const QStrin
         QString path = files[i];
         if (QFileInfo(path).isRelative())
             path = startFolder + QLatin1Char('/') + path;
-        if (!QFileInfo::exists(path)) {
+        if (!IO::fileExists(path)) {
             logError(QStringLiteral("The file given on the command line was not found: %1").arg(path));
             missing << QDir::toNativeSeparators(path);
             continue;
@@ -94,15 +95,9 @@ void SessionRestore::openCommandLineFiles(const QStringList& files, const QStrin
     m_host.closeProgress();
     if (missing.isEmpty())
         return;
-    // A name that is not valid UTF-8 reaches the program with replacement characters, so no file
-    // of that name can be found: say so, as the user sees the right name in the file browser.
-    const bool undecodable = missing.join(QString()).contains(QChar::ReplacementCharacter);
     QString text = missing.size() == 1 ? QStringLiteral("This file could not be found:\n%1")
                                        : QStringLiteral("These files could not be found:\n%1");
-    text = text.arg(missing.join(QLatin1Char('\n')));
-    if (undecodable)
-        text += QStringLiteral("\n\nA name shown with \u201c\uFFFD\u201d is not valid UTF-8; rename the file to open it.");
-    m_host.warn(text);
+    m_host.warn(text.arg(missing.join(QLatin1Char('\n'))));
 }
 
 int SessionRestore::reopenSessionFiles(bool reopenLastSession)

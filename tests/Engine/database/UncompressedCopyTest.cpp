@@ -23,10 +23,10 @@
 namespace uncompressed_test {
 
 // A sine of 440 Hz, written by the sound-file library in the given format.
-bool writeSine(const QString& path, int format, int frames, int channels, const char* comment)
+bool writeSine(const QString& path, int format, int frames, int channels, const char* comment, int rate = 44100)
 {
     SF_INFO info{};
-    info.samplerate = 44100;
+    info.samplerate = rate;
     info.channels = channels;
     info.format = format;
     SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
@@ -192,6 +192,23 @@ TEST_F(UncompressedCopyTest, OggCommentIsKeptInTheCopy)
     EXPECT_EQ(result.settingsXml, comment);
     EXPECT_EQ(uncompressed_test::inspect(result.uncompressedPath).comment, comment);
     EXPECT_TRUE(converter.converted.isEmpty());
+}
+
+// A compressed file whose rate the program cannot analyse is not decoded by the sound-file
+// library (the converter's copy is checked when it is opened); the log names the rate.
+TEST_F(UncompressedCopyTest, ARateOutsideTheAnalysedRangeIsNotDecodedByTheLibrary)
+{
+    const QString flac = soundPath(QStringLiteral("low.flac"));
+    ASSERT_TRUE(uncompressed_test::writeSine(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 3000, 1, nullptr, 500));
+    const QString target = dir.filePath(QStringLiteral("copy.wav"));
+    EXPECT_FALSE(store.decodeWithSoundFileLibrary(flac, target, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(log->count(QStringLiteral("a sample rate of 500 Hz")), 1);
+
+    FakeLoadListener progress;
+    MediaDecoder::Result result;
+    ASSERT_TRUE(open(flac, progress, result));
+    EXPECT_EQ(converter.converted, QStringList{flac});
 }
 
 TEST_F(UncompressedCopyTest, UpperCaseSuffixAndOtherFormatsGoToTheConverter)

@@ -11,6 +11,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/DataManager.h"
 #include "Engine/storage/FileManager.h"
+#include "foundation/IO.h"
 #include "foundation/Log.h"
 
 #include <gtest/gtest.h>
@@ -293,23 +294,20 @@ TEST_F(SessionRestoreTest, ALiveInstanceIsUntouchedAndTheNamedFilesOpen)
 }
 
 // Files named on the command line that are not there are named to the user, in one warning after
-// the others opened, and in the log; a name that was not valid UTF-8 is said to be so.
+// the others opened, and in the log; a name that is not valid UTF-8 is named as the program shows it.
 TEST_F(SessionRestoreTest, MissingCommandLineFilesAreNamedToTheUser)
 {
     const QString present = saved(QStringLiteral("present.wav"));
-    const QString undecodable = QString::fromUtf8("caf\xe9.wav"); // Latin-1 bytes, as a shell passes them
-    ASSERT_TRUE(undecodable.contains(QChar::ReplacementCharacter));
+    const QString undecodable = IO::pathFromNativeBytes(QByteArray("caf\xe9.wav")); // Latin-1 bytes
+    ASSERT_EQ(undecodable, QStringLiteral("caf\\xE9.wav"));
     const struct
     {
         QStringList files;
         QStringList named;
-        bool utf8Hint;
     } cases[] = {
-        {{present}, {}, false},
-        {{QStringLiteral("gone.wav"), present}, {dir.filePath(QStringLiteral("gone.wav"))}, false},
-        {{QStringLiteral("a.wav"), undecodable},
-         {dir.filePath(QStringLiteral("a.wav")), dir.filePath(undecodable)},
-         true},
+        {{present}, {}},
+        {{QStringLiteral("gone.wav"), present}, {dir.filePath(QStringLiteral("gone.wav"))}},
+        {{QStringLiteral("a.wav"), undecodable}, {dir.filePath(QStringLiteral("a.wav")), dir.filePath(undecodable)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
@@ -330,7 +328,6 @@ TEST_F(SessionRestoreTest, MissingCommandLineFilesAreNamedToTheUser)
         EXPECT_TRUE(warning.contains(QStringLiteral("could not be found"))) << warning.toStdString();
         for (const QString& path : c.named)
             EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(path))) << warning.toStdString();
-        EXPECT_EQ(warning.contains(QStringLiteral("not valid UTF-8")), c.utf8Hint) << warning.toStdString();
     }
     EXPECT_TRUE(readLog(logPath).contains(QStringLiteral("not found: ") + dir.filePath(QStringLiteral("gone.wav"))));
 }
