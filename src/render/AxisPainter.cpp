@@ -237,6 +237,8 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
         return pass.top + width + sizes[6];
     default: {
         // Upright lines from the top down, right-aligned.
+        if (noTitle)
+            return pass.top;
         QStringList lines;
         if (shortTitle)
             lines << t.unit[i];

@@ -64,6 +64,8 @@ public:
     std::array<int, 12> sizes{};
     bool timeMode = false;
     bool shortTitle = false;
+    // An upright scale too short even for its unit draws its numbers alone.
+    bool noTitle = false;
     int fontHeight = 0;
     int titleIndex = 3;
 

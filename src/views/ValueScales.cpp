@@ -40,12 +40,20 @@ bool VibratoScale::paintBitmap()
 {
     // The full title takes three lines above the axis; where that leaves fewer than two whole
     // numbers below it, the title keeps its unit alone and the numbers get the room.
+    // Where even the unit leaves fewer than two, the numbers go without it: a scale must be readable.
     const bool fullTitle = !imageValid;
-    if (fullTitle)
+    if (fullTitle) {
         painter.shortTitle = false;
+        painter.noTitle = false;
+    }
     bool painted = ScaleWindow::paintBitmap();
     if (painted && fullTitle && painter.wholeLabelsDrawn < 2) {
         painter.shortTitle = true;
+        imageValid = false;
+        painted = ScaleWindow::paintBitmap();
+    }
+    if (painted && fullTitle && painter.wholeLabelsDrawn < 2) {
+        painter.noTitle = true;
         imageValid = false;
         painted = ScaleWindow::paintBitmap();
     }

@@ -1,7 +1,7 @@
 // Paths a user takes once the first steps work, worked through the real main window: a recording
 // that has just stopped is shown over the range the timeline shows, without a click; the vowel
 // chart shows where the two frequency rulers placed on the scale cross; the EGG history keeps its
-// columns when a take ends.
+// columns when a take ends; each vibrato scale keeps two whole numbers with every strip on.
 #include "ProgramTest.h"
 
 #include "../core/AppTestSupport.h"
@@ -20,6 +20,7 @@
 #include "options/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/WindowLayout.h"
+#include "render/AxisPainter.h"
 #include "views/FrequencyView.h"
 #include "views/RangedViewBase.h"
 #include "views/ScaleWindow.h"
@@ -194,6 +195,52 @@ TEST_F(ProgramSecondLook, TheVowelChartShowsWhereTheTwoFrequencyRulersCross)
     EXPECT_GT(row, after.width() / 2) << "no fR2 line at y " << point.y();
     // Away from the lines and the read-out the chart is as it was.
     EXPECT_LT(ProgramSecondLookDetail::changedAlong(before, after, true, point.x() / 2), after.height() / 4);
+}
+
+// At the first start's window size, with the waveform, the EGG history and both vibrato curves
+// shown, each vibrato scale still carries at least two whole numbers beside its curve.
+TEST_F(ProgramSecondLook, EachVibratoScaleShowsTwoNumbersWithEveryStripOn)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 48000, 220.0, 5.5, 50.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 144000; }));
+    Options::BrisantoGraphOptions& options = engine().options();
+    options.vibratoDisplay.showRate = true;
+    options.vibratoDisplay.showExtent = true;
+    const struct
+    {
+        uint32_t bit;
+        const wchar_t* command;
+    } strips[] = {{Options::WindowLayout::WaveformBit, L"ID_VIEW_WAVEVIEW"},
+                  {Options::WindowLayout::EggHistoryBit, L"ID_VIEW_EGG_HISTORY"},
+                  {Options::WindowLayout::VibratoViewBit, L"ID_VIEW_VIBRATO"}};
+    for (const auto& strip : strips) {
+        if (options.windowLayout.windowVisibility & strip.bit)
+            continue;
+        QAction* toggle = action(strip.command);
+        ASSERT_NE(toggle, nullptr);
+        toggle->trigger();
+        ASSERT_TRUE(waitFor([&]() { return (options.windowLayout.windowVisibility & strip.bit) != 0; }, 3000));
+    }
+    BrisantoGraphView* view = activeDocument();
+    ASSERT_NE(view, nullptr);
+    for (const int id : {int(PaneIds::EggHistory), int(PaneIds::WaveView), int(PaneIds::VibratoRate),
+                         int(PaneIds::VibratoExtent)})
+        ASSERT_TRUE(waitFor([&]() { return view->pane(id) != nullptr && view->layoutTree().item(id).rect.height() > 0; },
+                            5000))
+            << "pane " << id << " not shown: " << describePanes();
+    settle(1000);
+    for (const int id : {int(PaneIds::VibratoRateScale), int(PaneIds::VibratoExtentScale)}) {
+        SCOPED_TRACE(testing::Message() << "scale " << id);
+        auto* scale = dynamic_cast<ScaleWindow*>(view->pane(id));
+        ASSERT_NE(scale, nullptr);
+        EXPECT_TRUE(waitFor([scale]() { return scale->painter.wholeLabelsDrawn >= 2; }, 5000))
+            << scale->painter.wholeLabelsDrawn << " whole labels on a scale " << view->layoutTree().item(id).rect.height()
+            << " px high; window " << window().width() << " x " << window().height() << "; " << describePanes();
+    }
 }
 
 // A take recorded with the EGG on the right channel fills the EGG history as it grows; when the
