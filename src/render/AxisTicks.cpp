@@ -60,7 +60,8 @@ bool AxisTicks::computeDecimalTicks(double minLabelSpacingPx, double extentPx)
     mediumTickEvery = 5;
     double labelStep = std::pow(10.0, std::ceil(std::log10(minStep)));
     tickStep = labelStep * 0.1;
-    if (minStep < labelStep * 0.5 && decimalsForSpan(labelStep * 0.5) <= decimals) {
+    // A half step that is exactly the least spacing still fits.
+    if (minStep <= labelStep * 0.5 && decimalsForSpan(labelStep * 0.5) <= decimals) {
         labelStep *= 0.5;
         ticksPerLabel = 5;
         mediumTickEvery = 100;

@@ -22,6 +22,8 @@ TEST(AxisTicksTest, DecimalTicksTable)
         // Labels every 50 (halved step), ticks stay a tenth of 100.
         {0, 300, 100, 1000, 10, 0, 5, 100, 0, 5},
         {-7, 93, 100, 1000, 1, -7, 10, 5, 0, 3},
+        // A half step exactly the least spacing fits (the vibrato rate's -5 .. 10 Hz on a short scale).
+        {-5, 10, 20, 60, 1, -5, 5, 100, 0, 5},
         // A strip narrower than one label spacing still gets one label across it.
         {0, 1000, 100, 40, 100, 0, 10, 5, 0, 10},
         {0, 1000, 100, 0, 100, 0, 10, 5, 0, 10},
