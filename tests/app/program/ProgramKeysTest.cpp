@@ -394,7 +394,9 @@ TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
             text += box->standardModel()->item(row)->checkState() == Qt::Checked ? QLatin1Char('x') : QLatin1Char('-');
         return text;
     };
-    const char* const ways[] = {"a click into the views", "Escape"};
+    // The open list holds the pointer, so the window system hands it a click outside it; a click
+    // into the drawing window may also reach that window first.
+    const char* const ways[] = {"a click outside handed to the list", "a click into the views", "Escape"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         QTest::mouseClick(box, Qt::LeftButton);
@@ -402,7 +404,10 @@ TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
         // A click sooner than a double click after the opening one is taken for its release.
         settle(QApplication::doubleClickInterval() + 100);
         const QString before = ticks();
-        if (way == ways[0])
+        if (way == ways[0]) {
+            QWidget* popup = box->view()->window();
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(window().glWindow()->mapToGlobal(outside)));
+        } else if (way == ways[1])
             clickAt(outside);
         else
             pressKey(Qt::Key_Escape);
