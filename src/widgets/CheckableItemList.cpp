@@ -3,6 +3,7 @@
 #include "widgets/SmallButtons.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 void QCheckList::QCheckListStyledItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -31,6 +33,28 @@ QCheckList::QCheckList(QWidget* parent)
     setItemDelegate(new QCheckListStyledItemDelegate(this));
     connect(view(), &QAbstractItemView::pressed, this, [this](const QModelIndex& index) { emit itemPressed(index.row()); });
     connect(model_.get(), &QStandardItemModel::itemChanged, this, &QCheckList::modelItemChanged);
+    // The dropped-down list closes by a choice, Escape or a click outside it, and only the choice
+    // passes hidePopup(): its hiding is watched instead.
+    if (QWidget* popup = view()->window(); popup && popup != window())
+        popup->installEventFilter(this);
+}
+
+bool QCheckList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == view()->window())
+        QTimer::singleShot(0, this, &QCheckList::returnKeyboard);
+    return QComboBox::eventFilter(watched, event);
+}
+
+void QCheckList::returnKeyboard()
+{
+    // Outside a dialog the keys belong to the document once the list is closed (Space plays
+    // instead of opening the list again); a dialog keeps its keyboard order.
+    QWidget* top = window();
+    if (!hasFocus() || view()->window()->isVisible() || qobject_cast<QDialog*>(top))
+        return;
+    clearFocus();
+    top->setFocus();
 }
 
 QCheckList::~QCheckList()

@@ -43,9 +43,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void modelItemChanged(QStandardItem* item);
+    void returnKeyboard();
 
     std::unique_ptr<QStandardItemModel> model_;
     QString displayText_;

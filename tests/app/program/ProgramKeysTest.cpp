@@ -1,6 +1,6 @@
 // Keys, dialogs and the selection as a new user meets them in the real main window: Save As with
-// a bare name, Escape in a dialog and on the document, Space after a toolbar box, the first
-// right-click after start.
+// a bare name, Escape in a dialog and on the document, Space after a toolbar box or a dock's list,
+// Ctrl-drag on a time scale, the first right-click after start.
 #include "ProgramTest.h"
 
 #include "../core/AppTestSupport.h"
@@ -10,8 +10,12 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "dialogs/statistics/AnalysisViewDialog.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/RangedViewBase.h"
 #include "views/document/BrisantoGraphView.h"
+#include "widgets/CheckableItemList.h"
+#include "widgets/SmallButtons.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,6 +26,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
@@ -349,6 +355,96 @@ TEST_F(ProgramKeys, SpaceAfterAChoiceInAToolbarBoxPlays)
         EXPECT_TRUE(spacePlays());
         EXPECT_FALSE(box->view()->isVisible()) << "Space opened the box again";
     }
+}
+
+// The Statistics dock's dropped-down "Select Analysis" list closes on a click into the views and
+// on Escape, and the keyboard is the document's again: Space plays and ticks nothing.
+TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
+    QTabBar* dockTabs = nullptr;
+    int statisticsTab = -1;
+    for (QTabBar* bar : window().findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == QStringLiteral("Statistics") && bar->isVisible()) {
+                dockTabs = bar;
+                statisticsTab = i;
+            }
+    ASSERT_NE(dockTabs, nullptr);
+    QTest::mouseClick(dockTabs, Qt::LeftButton, Qt::NoModifier, dockTabs->tabRect(statisticsTab).center());
+    auto* dock = window().findChild<AnalysisViewFrame*>();
+    ASSERT_NE(dock, nullptr);
+    auto* types = dock->dialog().findChild<CheckableItemList*>(QStringLiteral("m_checkableItemList"));
+    ASSERT_NE(types, nullptr);
+    if (types->isExpanded())
+        QTest::mouseClick(types->collapseButton(), Qt::LeftButton);
+    QCheckList* box = types->combo();
+    ASSERT_TRUE(waitFor([box]() { return box->isVisible() && !box->visibleRegion().isEmpty(); }, 3000));
+    const QPoint outside = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0);
+    ASSERT_FALSE(outside.isNull()) << describePanes();
+
+    const auto ticks = [box]() {
+        QString text;
+        for (int row = 0; row < box->standardModel()->rowCount(); ++row)
+            text += box->standardModel()->item(row)->checkState() == Qt::Checked ? QLatin1Char('x') : QLatin1Char('-');
+        return text;
+    };
+    // The open list holds the pointer, so the window system hands it a click outside it; a click
+    // into the drawing window may also reach that window first.
+    const char* const ways[] = {"a click outside handed to the list", "a click into the views", "Escape"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([box]() { return box->view()->isVisible(); }, 3000)) << "the list does not open";
+        // A click sooner than a double click after the opening one is taken for its release.
+        settle(QApplication::doubleClickInterval() + 100);
+        const QString before = ticks();
+        if (way == ways[0]) {
+            QWidget* popup = box->view()->window();
+            QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(window().glWindow()->mapToGlobal(outside)));
+        } else if (way == ways[1])
+            clickAt(outside);
+        else
+            pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([box]() { return !box->view()->isVisible(); }, 3000)) << "the list stays open";
+        settle(300);
+        EXPECT_TRUE(spacePlays());
+        EXPECT_FALSE(box->view()->isVisible()) << "Space opened the list again";
+        EXPECT_EQ(ticks(), before) << "Space ticked an entry";
+        if (box->view()->isVisible())
+            box->hidePopup();
+    }
+}
+
+// Ctrl-drag on the spectrogram's time scale selects the times dragged over, as the same drag in
+// the spectrogram does: the scale starts left of the view by its margin.
+TEST_F(ProgramKeys, CtrlDragOnTheSpectrogramTimeScaleSelectsTheTimesDragged)
+{
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 10.0, 48000, 220.0));
+        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 480000; }));
+    FileSession* session = activeSession();
+    const QRect scale = paneArea(PaneIds::FreqViewTimeScale);
+    const QPoint start = pointAtSecond(PaneIds::PrimaryFrequencyView, 3.4);
+    const QPoint end = pointAtSecond(PaneIds::PrimaryFrequencyView, 5.4);
+    ASSERT_FALSE(scale.isEmpty() || start.isNull() || end.isNull()) << describePanes();
+    auto* view = qobject_cast<RangedViewBase*>(activeDocument()->pane(PaneIds::PrimaryFrequencyView));
+    ASSERT_NE(view, nullptr);
+    const double ratio = static_cast<QWindow*>(window().glWindow())->devicePixelRatio();
+    const double column = std::abs(view->frameAtPixel(ratio) - view->frameAtPixel(0.0));
+
+    dragFromTo(QPoint(start.x(), scale.center().y()), QPoint(end.x(), scale.center().y()), Qt::ControlModifier);
+    const FrameRange selected = session->selection();
+    EXPECT_NEAR(selected.start, 3.4 * 48000, column + 1) << selected.start / 48000.0 << " s";
+    EXPECT_NEAR(selected.end, 5.4 * 48000, column + 1) << selected.end / 48000.0 << " s";
 }
 
 // The first right-click into the views after start opens the context menu on top: the click also

@@ -466,7 +466,8 @@ void ProgramTest::dragFromTo(const QPoint& from, const QPoint& to, Qt::KeyboardM
     QTest::mouseMove(drawing, from);
     QTest::mousePress(drawing, Qt::LeftButton, modifiers, from);
     for (int step = 1; step <= 8; ++step) {
-        QTest::mouseMove(drawing, from + (to - from) * step / 8);
+        // The keys held for the press are held all the way, as a hand holds them.
+        QTest::mouseEvent(QTest::MouseMove, drawing, Qt::NoButton, modifiers, from + (to - from) * step / 8);
         settle(20);
     }
     QTest::mouseRelease(drawing, Qt::LeftButton, modifiers, to);
