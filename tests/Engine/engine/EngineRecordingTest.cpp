@@ -101,14 +101,28 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     EXPECT_FALSE(session->isClean());
     EXPECT_EQ(rig.app->redraw, (std::vector<bool>{true, false}));
 
+    // The whole take, once: the cursor the recording left behind lags more the busier the
+    // machine is, and with loop playback (on by default) a play that reaches the end never ends.
+    engine.setLoopSelection(false);
+    session->setCursor(0);
+    tickFor(engine, 120); // past the play toggle's guard
     engine.togglePlayback(false);
     ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
     // Generous: on a loaded machine the dummy driver's clock runs far behind (a second of sound
     // has taken more than 15 s while every core was busy with other tests).
-    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 45000)) << "playback did not end";
+    int furthest = 0;
+    ASSERT_TRUE(tickUntil(
+        engine,
+        [&] {
+            furthest = std::max(furthest, session->cursor());
+            return engine.isWaiting();
+        },
+        45000))
+        << "playback did not end";
     ASSERT_FALSE(rig.app->endCodes.empty());
     EXPECT_EQ(rig.app->endCodes.back(), 0);
-    EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
+    EXPECT_GE(furthest, frames - kRate / 10) << "the cursor went to the end of the sound";
+    EXPECT_EQ(session->cursor(), 0) << "the fade-out at the end puts the cursor back at the start";
 
     engine.togglePlayback(false);
     EXPECT_TRUE(engine.isWaiting()) << "a toggle within 80 ms after the end is ignored";
