@@ -101,14 +101,28 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     EXPECT_FALSE(session->isClean());
     EXPECT_EQ(rig.app->redraw, (std::vector<bool>{true, false}));
 
+    // The whole take, once: the cursor the recording left behind lags more the busier the
+    // machine is, and with loop playback (on by default) a play that reaches the end never ends.
+    engine.setLoopSelection(false);
+    session->setCursor(0);
+    tickFor(engine, 120); // past the play toggle's guard
     engine.togglePlayback(false);
     ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
     // Generous: on a loaded machine the dummy driver's clock runs far behind (a second of sound
     // has taken more than 15 s while every core was busy with other tests).
-    ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 45000)) << "playback did not end";
+    int furthest = 0;
+    ASSERT_TRUE(tickUntil(
+        engine,
+        [&] {
+            furthest = std::max(furthest, session->cursor());
+            return engine.isWaiting();
+        },
+        45000))
+        << "playback did not end";
     ASSERT_FALSE(rig.app->endCodes.empty());
     EXPECT_EQ(rig.app->endCodes.back(), 0);
-    EXPECT_GE(session->cursor(), frames - kRate / 10) << "the cursor ends at the end of the sound";
+    EXPECT_GE(furthest, frames - kRate / 10) << "the cursor went to the end of the sound";
+    EXPECT_EQ(session->cursor(), 0) << "the fade-out at the end puts the cursor back at the start";
 
     engine.togglePlayback(false);
     EXPECT_TRUE(engine.isWaiting()) << "a toggle within 80 ms after the end is ignored";
@@ -150,20 +164,25 @@ TEST_F(EngineRecording, PlaybackEndsWhileTheReadAheadFallsBehindTheCallback)
 }
 
 // The load check of scripts/playback-load-check.sh (run there beside busy processes, not in the
-// suite): a 2 s file played again and again through the engine, each play's time printed.
+// suite): a 2 s file played again and again through the engine, each play's time printed. Loop
+// playback (on by default) is off, or a play would never end; every other play has no fade, so
+// that its end comes from the read-ahead's end of data rather than from the fade-out's position.
 TEST_F(EngineRecording, DISABLED_LoadCheckEveryPlayOfATwoSecondFileEnds)
 {
     AppEngine& engine = *rig.engine;
+    engine.setLoopSelection(false);
     const QString path = dir.filePath(QStringLiteral("two.wav"));
     ASSERT_TRUE(EngineFakes::writeSineWav(path, kRate, 2 * kRate, 220.0, 6000.0));
     FileSession* session = engine.createFileSession(true, nullptr, nullptr);
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->openFile(path.toStdWString(), nullptr));
     const int plays = std::max(1, qEnvironmentVariableIntValue("QD_LOAD_CHECK_PLAYS"));
+    constexpr int kFadesMs[] = {50, 0};
     int late = 0;
-    double worst = 0.0;
-    double total = 0.0;
+    std::vector<double> times;
     for (int i = 0; i < plays; ++i) {
+        const int fadeMs = kFadesMs[i % 2];
+        engine.options().fadeInOutTimeMs2 = fadeMs;
         session->setCursor(0);
         tickFor(engine, 120); // past the play toggle's guard
         QElapsedTimer clock;
@@ -172,16 +191,20 @@ TEST_F(EngineRecording, DISABLED_LoadCheckEveryPlayOfATwoSecondFileEnds)
         ASSERT_EQ(stateIndex(engine), 2) << "play " << i + 1 << " did not start";
         const bool ended = tickUntil(engine, [&] { return engine.isWaiting(); }, 30000);
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
-        std::printf("play %3d: %.3f s%s\n", i + 1, seconds, ended ? "" : " (did not end)");
+        std::printf("play %3d (fade %2d ms): %.3f s%s\n", i + 1, fadeMs, seconds, ended ? "" : " (did not end)");
         if (!ended)
             engine.stopAll(true);
-        worst = std::max(worst, seconds);
-        total += seconds;
+        // The end of a fade-out puts the cursor back at the start, so a play cut short shows in its time.
+        EXPECT_GE(seconds, 1.9) << "play " << i + 1 << " ended before the end of the sound";
+        times.push_back(seconds);
         if (!ended || seconds > 3.0)
             ++late;
     }
-    std::printf("%d plays of 2.000 s: mean %.3f s, longest %.3f s, %d more than 1 s late\n", plays, total / plays, worst,
-                late);
+    std::sort(times.begin(), times.end());
+    const double median = times.size() % 2 ? times[times.size() / 2]
+                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2.0;
+    std::printf("%d plays of 2.000 s: median %.3f s, shortest %.3f s, longest %.3f s, %d more than 1 s late\n", plays,
+                median, times.front(), times.back(), late);
     EXPECT_EQ(late, 0);
 }
 
