@@ -95,6 +95,24 @@ class ProgramKeys : public ProgramTest
 protected:
     bool playing() const { return engine().implementation()->currentStateIndex() == 2; }
 
+    // The two halves of a test on a tone: outside the program it writes seconds of 220 Hz and runs
+    // the test inside the program with that file (false: nothing more to do out here); inside, true
+    // once the tone is open.
+    bool toneOpen(double seconds)
+    {
+        if (!insideProgram()) {
+            const QString file = testFile(QStringLiteral("take.wav"));
+            EXPECT_TRUE(writeToneFile(file, seconds, 48000, 220.0));
+            if (!::testing::Test::HasFailure())
+                runInsideProgram({file});
+            return false;
+        }
+        const int frames = int(std::lround(seconds * 48000));
+        EXPECT_TRUE(waitFor([this, frames]() { return ProgramKeysDetail::framesOf(activeSession()) == frames; }))
+            << "the tone of " << seconds << " s was not opened";
+        return !::testing::Test::HasFailure();
+    }
+
     // The shown QDialog whose title starts with title, or null.
     static QDialog* shownDialog(const QString& title)
     {
@@ -164,12 +182,8 @@ protected:
 // type's ending, and the document goes on under that name.
 TEST_F(ProgramKeys, SaveAsWithABareNameWritesTheChosenTypeWithItsEnding)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 2.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(2.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 96000; }));
     struct Case
     {
         const char* type;
@@ -205,12 +219,8 @@ TEST_F(ProgramKeys, SaveAsWithABareNameWritesTheChosenTypeWithItsEnding)
 // on the document then clears the selection.
 TEST_F(ProgramKeys, EscapeClosesTheDialogWithTheKeyboardAndKeepsTheSelection)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(3.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
     FileSession* session = activeSession();
     const QPoint from = pointAtSecond(PaneIds::PrimaryFrequencyView, 0.5);
     const QPoint to = pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0);
@@ -262,12 +272,8 @@ TEST_F(ProgramKeys, EscapeClosesTheDialogWithTheKeyboardAndKeepsTheSelection)
 // axis shows, on the screen, what it showed before anything was selected, without a click.
 TEST_F(ProgramKeys, AResetSelectionLeavesEveryViewInTheSameUpdate)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 4.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(4.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 192000; }));
     FileSession* session = activeSession();
     ASSERT_FALSE(pointAtSecond(PaneIds::PrimaryFrequencyView, 2.0).isNull()) << describePanes();
     // The cursor away from the strips looked at.
@@ -361,12 +367,8 @@ TEST_F(ProgramKeys, SpaceAfterAChoiceInAToolbarBoxPlays)
 // on Escape, and the keyboard is the document's again: Space plays and ticks nothing.
 TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 3.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(3.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 144000; }));
     QTabBar* dockTabs = nullptr;
     int statisticsTab = -1;
     for (QTabBar* bar : window().findChildren<QTabBar*>())
@@ -425,12 +427,8 @@ TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
 // the spectrogram does: the scale starts left of the view by its margin.
 TEST_F(ProgramKeys, CtrlDragOnTheSpectrogramTimeScaleSelectsTheTimesDragged)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 10.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(10.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 480000; }));
     FileSession* session = activeSession();
     const QRect scale = paneArea(PaneIds::FreqViewTimeScale);
     const QPoint start = pointAtSecond(PaneIds::PrimaryFrequencyView, 3.4);
@@ -452,12 +450,8 @@ TEST_F(ProgramKeys, CtrlDragOnTheSpectrogramTimeScaleSelectsTheTimesDragged)
 // window raised on its activation must not cover the menu. The cursor stays where it was.
 TEST_F(ProgramKeys, TheFirstRightClickOpensTheContextMenuOnTop)
 {
-    if (!insideProgram()) {
-        ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("take.wav")), 4.0, 48000, 220.0));
-        runInsideProgram({testFile(QStringLiteral("take.wav"))});
+    if (!toneOpen(4.0))
         return;
-    }
-    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 192000; }));
     FileSession* session = activeSession();
     const QPoint point = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.5);
     ASSERT_FALSE(point.isNull()) << describePanes();
