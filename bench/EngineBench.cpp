@@ -7,6 +7,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
@@ -84,7 +85,7 @@ struct Rig
         engine->options().enableLevelMeter = true;
         auto owned = std::make_unique<BenchRecorder>();
         recorder = owned.get();
-        engine->implementation()->setRecorder(std::move(owned));
+        EngineInternals::implementationOf(*engine)->setRecorder(std::move(owned));
         engine->initialize();
     }
 };
@@ -94,7 +95,7 @@ void BM_EngineRecordingTicks(benchmark::State& state)
     ensureApplication();
     Rig rig;
     rig.engine->startRecording();
-    if (!rig.recorder->client || rig.engine->implementation()->currentStateIndex() != 1) {
+    if (!rig.recorder->client || rig.engine->currentStateIndex() != 1) {
         state.SkipWithError("recording did not start");
         return;
     }

@@ -16,6 +16,7 @@
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
@@ -228,7 +229,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     device.setInputBitDepthType(BitDepthType::Int16);
     auto owned = std::make_unique<BenchRecorder>();
     BenchRecorder* recorder = owned.get();
-    engine->implementation()->setRecorder(std::move(owned));
+    EngineInternals::implementationOf(*engine)->setRecorder(std::move(owned));
     engine->initialize();
     engine->options().analyzerDisplayMode = 3;
     if (!defaultViews)
@@ -248,7 +249,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     }
 
     engine->startRecording();
-    if (!hub || !recorder->client || engine->implementation()->currentStateIndex() != 1) {
+    if (!hub || !recorder->client || engine->currentStateIndex() != 1) {
         state.SkipWithError("recording did not start");
         return;
     }

@@ -77,7 +77,7 @@ struct Document : benchHost::DocumentWindowHost
         if (withPanel) {
             sources = std::make_unique<EngineAnalysisSources>(engine.get());
             host = std::make_unique<AnalysisViewHost>(sources.get());
-            engine->implementation()->setAnalysisViewHost(host.get());
+            engine->setAnalysisViewHost(host.get());
             host->analysisViewData().activeTypes = AnalysisViewData::PitchBit | AnalysisViewData::VibratoBit;
             panel = std::make_unique<AnalysisViewFrame>(host.get());
             panel->resize(320, kHeight);
@@ -92,7 +92,7 @@ struct Document : benchHost::DocumentWindowHost
             return;
         ok = attachView(kWidth, kHeight);
         if (panel)
-            engine->implementation()->activateFileSession(session, true);
+            engine->activateFileSession(session, true);
         for (int round = 0; round < 40; ++round) {
             view->viewSession()->updateViews();
             runFor(100);
@@ -107,7 +107,7 @@ struct Document : benchHost::DocumentWindowHost
     {
         panel.reset();
         if (host)
-            engine->implementation()->setAnalysisViewHost(nullptr);
+            engine->setAnalysisViewHost(nullptr);
         host.reset();
         sources.reset();
     }

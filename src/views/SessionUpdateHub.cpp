@@ -74,7 +74,7 @@ public:
     bool engineBusy() const override
     {
         AppEngine* engine = session->appEngine();
-        return engine && engine->implementation() && engine->implementation()->isBusy();
+        return engine && engine->hasImplementation() && engine->isBusy();
     }
     int cursorSample() const override { return session->cursor(); }
     int rulerCursorSample() const override { return session->cursor(); }
@@ -99,9 +99,10 @@ private:
     bool isPlaying() const
     {
         AppEngine* engine = session->appEngine();
-        AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
-        const AppEngineStates::PlaybackFile* playback = impl ? impl->playbackState() : nullptr;
-        return playback && impl->currentStateIndex() == 2 && playback->playingSession() == session;
+        if (!engine || !engine->hasImplementation())
+            return false;
+        const AppEngineStates::PlaybackFile* playback = engine->playbackState();
+        return playback && engine->currentStateIndex() == 2 && playback->playingSession() == session;
     }
 
     FileSession* session;

@@ -19,7 +19,8 @@
 Node::Node(GraphWidget* graph, int index) : nodeIndex(index), graphWidget(graph)
 {
     // The path colours follow the golden-ratio rule of automatically coloured markers.
-    nodeColor = generatedMarkerQColor(index, MarkerKindRange);
+    const HslaF hsl = generatedMarkerHsl(index, MarkerKindRange);
+    nodeColor = QColor::fromHslF(hsl.hue, hsl.saturation, hsl.lightness, hsl.alpha);
     setFlag(ItemIsMovable);
     setFlag(ItemSendsGeometryChanges);
     setCacheMode(DeviceCoordinateCache);

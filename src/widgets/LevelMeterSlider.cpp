@@ -346,25 +346,24 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
         fillOutputDeviceMenu(menu, LevelMeterDetail::menuTitlesShown(), names, selected);
     const int index = LevelMeterDetail::chosenIndex(entries.devices, menu.exec(e->globalPos()));
     if (engine && index >= 0 && index != selected) {
-        AppEngineImplementation* impl = engine->implementation();
-        AppEngineState* remembered = impl->currentState();
+        AppEngineState* remembered = engine->currentState();
         // A playback or recording that ran starts again on the new device, also when the
         // switch throws.
         struct Reenter
         {
-            AppEngineImplementation* impl;
+            AppEngine* engine;
             AppEngineState* state;
             ~Reenter()
             {
                 try {
                     if (state)
-                        impl->enterState(state);
+                        engine->enterState(state);
                 } catch (const std::exception& error) {
                     logError(QStringLiteral("OutputVolumeSlider: the transport could not be resumed: %1")
                                  .arg(QString::fromUtf8(error.what())));
                 }
             }
-        } reenter{impl, remembered};
+        } reenter{engine, remembered};
         engine->deviceOptions().selectOutputDevice(index);
         engine->reopenMidi();
     }

@@ -11,6 +11,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
@@ -254,7 +255,7 @@ TEST_F(ToneGeneratorLive, TheVowelToneSoundsFromPressToRelease)
 
     ASSERT_TRUE(engine->setToneGeneratorMode(1)); // the press
     engine->setVowelFormants(1200.0, 2400.0, nullptr);
-    ASSERT_TRUE(engine->implementation()->isToneGeneratorSounding());
+    ASSERT_TRUE(EngineInternals::implementationOf(*engine)->isToneGeneratorSounding());
     ASSERT_GE(tap.connectToPlayback(), 1);
     QTest_wait(200); // past the fade-in
     const std::vector<float> pressed = listen(tap, 500);

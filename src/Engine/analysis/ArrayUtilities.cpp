@@ -109,15 +109,15 @@ double bezierY(const std::array<QPointF, 4>& points, double t)
     return y[0];
 }
 
-QColor rainbowColor(double x)
+RgbaF rainbowColor(double x)
 {
     const double p = -(x + 0.5);
     auto channel = [](double phase) {
         const double s = std::sin(std::numbers::pi * phase);
         return std::clamp(s * s, 0.0, 1.0);
     };
-    return QColor::fromRgbF(static_cast<float>(channel(p)), static_cast<float>(channel(p + 1.0 / 3.0)),
-                            static_cast<float>(channel(p + 2.0 / 3.0)), 1.0f);
+    return RgbaF{static_cast<float>(channel(p)), static_cast<float>(channel(p + 1.0 / 3.0)),
+                 static_cast<float>(channel(p + 2.0 / 3.0)), 1.0f};
 }
 
 int decimalsForStep(double a, double b)

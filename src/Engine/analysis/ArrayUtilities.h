@@ -3,10 +3,10 @@
 // maximum to 0 dB, scaling to 0..1, cubic B-spline resampling, a Bezier easing curve, a rainbow
 // colour, the decimals a step needs and a random seed.
 
+#include "Engine/dsp/ColourValues.h"
 #include "kit/AlignedAllocator.h"
 #include "kit/KitCore.h"
 
-#include <QColor>
 #include <QPointF>
 
 #include <array>
@@ -39,7 +39,7 @@ void resampleCubicBSpline(const FloatVector& src, int first, int count, double s
 double bezierY(const std::array<QPointF, 4>& points, double t);
 
 // Red sin^2(pi p), green sin^2(pi (p + 1/3)), blue sin^2(pi (p + 2/3)) with p = -(x + 0.5), alpha 1.
-QColor rainbowColor(double x);
+RgbaF rainbowColor(double x);
 
 // 0 when a equals b; otherwise how often |a - b| must be multiplied by 10 before |a - b| + 1e-8
 // reaches 1.

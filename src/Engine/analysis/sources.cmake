@@ -11,9 +11,9 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SpectralPeakFinder.cpp
   ${QD_ENGINE_PART_DIR}/SpectrumPeakSnapper.cpp
 )
-# Boost.Math (header-only) for the cardinal cubic B-spline; QColor for the rainbow colour.
+# Boost.Math (header-only) for the cardinal cubic B-spline.
 find_package(Boost 1.74 REQUIRED)
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options Qt6::Gui)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_kit qd_foundation qd_options)
 list(APPEND QD_ENGINE_PRIVATE_DEPS Boost::headers)
 # The pitch chain's per-block loops (padded spectrum, autocorrelation, the pitch filter's
 # normalisation) are written for the auto-vectoriser, like the kit's: GCC's -O2 cost model leaves

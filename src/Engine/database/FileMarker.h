@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/database/TimeRulerMarker.h"
+#include "Engine/dsp/ColourValues.h"
 #include "Engine/dsp/FrameRange.h"
 #include "foundation/LoadableFromXML.h"
 
@@ -13,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-class QColor;
 class TempIdProvider;
 class FileMarkerDBXMLContent;
 
@@ -41,9 +41,10 @@ std::pair<int, std::uint32_t> decodeMarkerColor(std::int32_t code, bool isPoint)
 bool isSpecialKind(int kind);
 // 0, 1, 2 for the special kinds 2, 3, 4; -1 for every other kind.
 int specialKindIndex(int kind);
-// Golden-ratio hues for automatically coloured markers.
+// Golden-ratio hues for automatically coloured markers; the RGB value is the HSL colour converted
+// and rounded as QColor converts it, so that stored colour codes stay what they were.
 std::uint32_t generatedMarkerColor(int n, int kind);
-QColor generatedMarkerQColor(int n, int kind);
+HslaF generatedMarkerHsl(int n, int kind);
 std::uint32_t highlightMarkerColor(std::uint32_t rgb, bool selected, double lightnessFactor,
                                    double saturationFactor);
 // Whether the "types" mask of the marker search settings shows a marker kind: kind 0 needs bit 1,

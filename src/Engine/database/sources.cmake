@@ -20,5 +20,5 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/CrashRecovery.cpp
   ${QD_ENGINE_PART_DIR}/MarkerDBRetry.cpp
 )
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_options Qt6::Gui)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation qd_options)
 list(APPEND QD_ENGINE_PRIVATE_DEPS PkgConfig::SQLITE3)

@@ -269,3 +269,52 @@ void AppEngine::exportData()
         logError("error closing workbook");
     }
 }
+
+void AppEngine::holdBackDeviceSetUp() { impl->holdBackDeviceSetUp(); }
+bool AppEngine::isDeviceSetUpPending() const { return impl->isDeviceSetUpPending(); }
+void AppEngine::setDeviceSetUpDue() { impl->setDeviceSetUpDue(); }
+void AppEngine::completeDeviceSetUp() { impl->completeDeviceSetUp(); }
+
+SliderData& AppEngine::defaultSliderData() const { return impl->defaultSliderData(); }
+LinLogConverter& AppEngine::linLogConverter() const { return impl->linLogConverter(); }
+EngineListenerLists& AppEngine::listenerLists() const { return impl->listenerLists(); }
+void AppEngine::setAnalysisViewHost(const AnalysisViewHost* host) { impl->setAnalysisViewHost(host); }
+const AnalysisViewHost* AppEngine::analysisViewHost() const { return impl->analysisViewHost(); }
+bool AppEngine::vibratoReadoutActive() const { return impl->vibratoReadoutActive(); }
+void AppEngine::onLTASReady() { impl->onLTASReady(); }
+bool AppEngine::isBusy() const { return impl->isBusy(); }
+int AppEngine::currentStateIndex() const { return impl->currentStateIndex(); }
+AppEngineStates::Recording* AppEngine::recordingState() const { return impl->recordingState(); }
+AppEngineStates::PlaybackFile* AppEngine::playbackState() const { return impl->playbackState(); }
+void AppEngine::enterState(AppEngineState* target) { impl->enterState(target); }
+void AppEngine::applyDeviceFormat(DeviceOptionsManager& other) { impl->applyDeviceFormat(other); }
+const AudioFormat& AppEngine::currentAudioFormat(bool fromReusableSession) const
+{
+    return impl->currentAudioFormat(fromReusableSession);
+}
+MidiOutDevice* AppEngine::midiOutputDevice() const { return impl->midiOutputDevice(); }
+WavePlayerAdapter* AppEngine::waveTonePlayer(int output) const { return impl->waveTonePlayer(output); }
+
+const std::vector<FileSession*>& AppEngine::sessionsInWindowOrder() const { return impl->sessionsInWindowOrder(); }
+std::vector<FileSession*> AppEngine::sessionList() const { return impl->sessionList(); }
+void AppEngine::setCopySourceSession(FileSession* session) { impl->setCopySourceSession(session); }
+
+void AppEngine::goToBeginning(bool seek, bool useLock) { impl->goToBeginning(seek, useLock); }
+void AppEngine::goToEnd(bool fileEnd) { impl->goToEnd(fileEnd); }
+void AppEngine::centerOnCursor() { impl->centerOnCursor(); }
+void AppEngine::scrollStep(int kind) { impl->scrollStep(kind); }
+void AppEngine::scrollForwardStep() { impl->scrollForwardStep(); }
+void AppEngine::scrollBackStep() { impl->scrollBackStep(); }
+void AppEngine::scrollBackPage() { impl->scrollBackPage(); }
+void AppEngine::selectAll() { impl->selectAll(); }
+void AppEngine::selectVisibleRange() { impl->selectVisibleRange(); }
+void AppEngine::showWholeFile() { impl->showWholeFile(); }
+void AppEngine::zoomInAtHover(int frame) { impl->zoomInAtHover(frame); }
+void AppEngine::zoomOutAtHover(int frame) { impl->zoomOutAtHover(frame); }
+void AppEngine::zoomToSelection() { impl->zoomToSelection(); }
+void AppEngine::showSecondsAroundCursor(double seconds) { impl->showSecondsAroundCursor(seconds); }
+int AppEngine::hoverFrame() const { return impl->hoverFrame(); }
+void AppEngine::commitFrequencyRangeChange(const LinLogConverter& converter)
+{
+    impl->commitFrequencyRangeChange(converter);
+}

@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class AnalysisViewHost;
 class AppEngineImplementation;
 class AppEngineListener;
 class AppEngineState;
+struct AudioFormat;
 class CacheFileStore;
 class DeviceChangeListener;
 class PortMixerVolumeControl;
@@ -25,14 +28,22 @@ class FileSessionQueryOperation;
 class IPAChartData;
 class InputLevelListener;
 class LTASManager;
+class LinLogConverter;
 class MainApp;
 class MarkerDB;
+class MidiOutDevice;
 class OvertoneSlider;
 struct FrameRange;
 class RecordingStatusListener;
 class RulerData;
 class SliderData;
 class ToneDispatcher;
+class WavePlayerAdapter;
+class EngineListenerLists;
+namespace AppEngineStates {
+class PlaybackFile;
+class Recording;
+}
 namespace Options {
 class BrisantoGraphOptions;
 class ExportDataOptions;
@@ -62,7 +73,6 @@ public:
     // ---- Life cycle
     // Builds the implementation without starting anything; without a database it makes its own.
     void createImplementation(bool start, MarkerDB* markerDB);
-    AppEngineImplementation* implementation() const { return impl.get(); }
     bool hasImplementation() const { return impl != nullptr; }
     void setMainApp(MainApp* app);
     MainApp* mainApp() const;
@@ -248,7 +258,61 @@ public:
     void goToNextMarker(bool zoom);
     void goToPreviousMarker(bool zoom);
 
+    // ---- Start-up of the devices (see AppEngineImplementation::holdBackDeviceSetUp)
+    void holdBackDeviceSetUp();
+    bool isDeviceSetUpPending() const;
+    void setDeviceSetUpDue();
+    void completeDeviceSetUp();
+
+    // ---- Shared records, state and panels the windows reach (need the implementation)
+    SliderData& defaultSliderData() const;
+    LinLogConverter& linLogConverter() const;
+    EngineListenerLists& listenerLists() const;
+    // The statistics panel's owner (null: none); the panel's window registers it.
+    void setAnalysisViewHost(const AnalysisViewHost* host);
+    const AnalysisViewHost* analysisViewHost() const;
+    bool vibratoReadoutActive() const;
+    void onLTASReady();
+    bool isBusy() const;
+    int currentStateIndex() const;
+    AppEngineStates::Recording* recordingState() const;
+    AppEngineStates::PlaybackFile* playbackState() const;
+    // Leaves the current state for the target (the same one again restarts its devices).
+    void enterState(AppEngineState* target);
+    void applyDeviceFormat(DeviceOptionsManager& other);
+    const AudioFormat& currentAudioFormat(bool fromReusableSession) const;
+    MidiOutDevice* midiOutputDevice() const;
+    WavePlayerAdapter* waveTonePlayer(int output) const;
+
+    // ---- Session order and the copy source
+    const std::vector<FileSession*>& sessionsInWindowOrder() const;
+    std::vector<FileSession*> sessionList() const;
+    void setCopySourceSession(FileSession* session);
+
+    // ---- View moves of the current session (nothing without one)
+    void goToBeginning(bool seek, bool useLock);
+    void goToEnd(bool fileEnd);
+    void centerOnCursor();
+    void scrollStep(int kind);
+    void scrollForwardStep();
+    void scrollBackStep();
+    void scrollBackPage();
+    void selectAll();
+    void selectVisibleRange();
+    void showWholeFile();
+    void zoomInAtHover(int frame);
+    void zoomOutAtHover(int frame);
+    void zoomToSelection();
+    void showSecondsAroundCursor(double seconds);
+    int hoverFrame() const;
+    void commitFrequencyRangeChange(const LinLogConverter& converter);
+
 private:
+    // The engine's own classes and its tests reach the implementation through EngineInternals
+    // (Engine/engine/EngineInternals.h); everything else goes through this facade.
+    friend struct EngineInternals;
+    AppEngineImplementation* implementation() const { return impl.get(); }
+
     std::unique_ptr<AppEngineImplementation> impl;
     std::unique_ptr<Options::ExportDataOptions> dataExport;
     std::unique_ptr<Options::ImageExportOptions> imageExport;

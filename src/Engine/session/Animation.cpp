@@ -3,6 +3,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -77,7 +78,7 @@ void Animation::stop()
 
 bool Animation::tick()
 {
-    AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
+    AppEngineImplementation* impl = engine ? EngineInternals::implementationOf(*engine) : nullptr;
     if (!impl || !impl->hasActiveFileSession() || cursorTarget < 0)
         return false;
     FileSessionViewData& view = *session->viewData();

@@ -442,6 +442,7 @@ std::int64_t FileSession::fileId() const { return impl->fileId; }
 std::int64_t FileSession::sessionRecordId() const { return impl->sessionRecordId; }
 const std::vector<FileSession*>& FileSession::sessionsOfFile() const { return impl->windows; }
 int FileSession::sessionCountOfFile() const { return static_cast<int>(impl->windows.size()); }
+ToneSelectionOwner* FileSession::toneSelectionOwner() const { return impl.get(); }
 LinLogConverter& FileSession::linLogConverter(int index) const { return view->frequencyScales[index == 0 ? 0 : 1]; }
 
 const FilterControlLayout& FileSession::overlayGeometry(int index, int size, bool vertical, int unit) const

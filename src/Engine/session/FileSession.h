@@ -42,6 +42,7 @@ class RecordingDestCache;
 class ShortTermWaveViewModel2;
 class SliderData;
 class TimeRangeModel;
+class ToneSelectionOwner;
 class ViewUpdateHub;
 class WaveViewData;
 class WaveViewLoadListener;
@@ -136,6 +137,8 @@ public:
     const std::vector<FileSession*>& sessionsOfFile() const;
     int sessionCountOfFile() const;
     FileSessionImplementation* implementation() const { return impl.get(); }
+    // The session's tone selection, which the views' sliders select into.
+    ToneSelectionOwner* toneSelectionOwner() const;
     // The target of the file's editing commands (one per file, made on first use).
     FileManagerCommands::EditingSession& editingSession();
     FileSessionViewData* viewData() const { return view.get(); }

@@ -7,6 +7,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
@@ -24,7 +25,7 @@
 FileSessionImplementation::FileSessionImplementation(AppEngine* engine)
     : engine(engine)
 {
-    AppEngineImplementation* e = engine->implementation();
+    AppEngineImplementation* e = EngineInternals::implementationOf(*engine);
     engineImpl = e;
     options = &e->options();
     deviceOptions = &e->deviceOptions();

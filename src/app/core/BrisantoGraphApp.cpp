@@ -73,9 +73,9 @@ void installDataExportRunner(AppEngine& engine)
 {
     AppEngine::setDataExportRunner([&engine](const Options::ExportDataOptions& options, FileSession& session) {
         ExportDataProcessor processor(options, &session);
-        if (AppEngineImplementation* impl = engine.implementation()) {
+        if (engine.hasImplementation()) {
             // The host is handed to the engine read-only; its adapter is made on first use.
-            if (auto* host = const_cast<AnalysisViewHost*>(impl->analysisViewHost()))
+            if (auto* host = const_cast<AnalysisViewHost*>(engine.analysisViewHost()))
                 processor.setAnalysis(host->analysisViewAdapter(), &host->analysisViewData());
         }
         processor.setShowInFileManager(engine.options().showExportedFilesInExplorer);
@@ -300,7 +300,7 @@ int CBrisantoGraphApp::initialize()
         loadSettings();
         // The devices (lists, players, recorder, MIDI, input format and mixer) are set up once
         // the main window is shown (completeDeviceSetUp); a run without a window never needs them.
-        m_engine->implementation()->holdBackDeviceSetUp();
+        m_engine->holdBackDeviceSetUp();
         m_engine->applyOptions();
 
         // The engine takes a new record when this run's was deleted meanwhile: the slot follows.

@@ -54,7 +54,7 @@ void registerAllUserSettings(AppEngine& engine, Profile& document)
         document.registerPart(&objects->toolbarProfiles);
     }
     document.registerPart(&FrequencyConverter::instance());
-    document.registerPart(&engine.implementation()->linLogConverter());
+    document.registerPart(&engine.linLogConverter());
     document.registerPart(&engine.deviceOptions());
     // The engine's current generator profile, a "ToneGeneratorOptions" directly under the root.
     document.registerPart(&engine.toneGeneratorOptions());
@@ -89,7 +89,7 @@ SettingsProfileBinding* CBrisantoGraphApp::profileBinding()
     if (!m_profileBinding) {
         AppEngine& engine = *m_engine;
         m_profileBinding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
-            engine.options(), engine.implementation()->linLogConverter(), *objects,
+            engine.options(), engine.linLogConverter(), *objects,
             [&engine](Profile& document) { BrisantoGraphAppSettingsDetail::registerAllUserSettings(engine, document); },
             [this]() -> QMainWindow* { return m_mainWindow; }, &engine});
     }
@@ -176,7 +176,7 @@ void CBrisantoGraphApp::loadSettings()
 
     // The default slider layout: the user's own, else the one beside the program.
     Profile sliderLayout;
-    sliderLayout.registerPart(&m_engine->implementation()->defaultSliderData());
+    sliderLayout.registerPart(&m_engine->defaultSliderData());
     QString unused;
     SettingsFiles::loadProfileFile(dataFolder, QStringLiteral("DefaultSliderLayout.hx"), unused, sliderLayout, true,
                                    true);

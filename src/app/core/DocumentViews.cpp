@@ -48,7 +48,7 @@ int inProcessCounter = 0;
 FileSession* sessionOfFile(AppEngine& e, const QString& path)
 {
     const std::wstring wanted = QFileInfo(path).absoluteFilePath().toStdWString();
-    for (FileSession* session : e.implementation()->sessionsInWindowOrder()) {
+    for (FileSession* session : e.sessionsInWindowOrder()) {
         FileManager* files = session->fileManager();
         if (files && !files->path().empty() && !files->isOtherPath(wanted))
             return session;

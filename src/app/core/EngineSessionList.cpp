@@ -1,17 +1,17 @@
 #include "app/core/EngineSessionList.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/session/FileSession.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/FileSessionViewAdapter.h"
 
 namespace EngineSessionListDetail {
 
-AppEngineImplementation* engine()
+::FileSessionManagerBase* engine()
 {
     AppEngine* e = AppEngine::global();
-    return e && e->hasImplementation() ? e->implementation() : nullptr;
+    return e && e->hasImplementation() ? e->fileSessionManager() : nullptr;
 }
 
 // The document view's face of a session; null while no document view shows it.
@@ -27,36 +27,36 @@ using EngineSessionListDetail::documentOf;
 
 void EngineSessionList::activateFileSessionByNumber(int windowNumber)
 {
-    if (AppEngineImplementation* e = EngineSessionListDetail::engine())
+    if (::FileSessionManagerBase* e = EngineSessionListDetail::engine())
         e->activateFileSessionByNumber(windowNumber);
 }
 
 int EngineSessionList::fileSessionCount() const
 {
-    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    ::FileSessionManagerBase* e = EngineSessionListDetail::engine();
     return e ? e->fileSessionCount() : 0;
 }
 
 render::FileSession* EngineSessionList::fileSessionByNumber(int windowNumber) const
 {
-    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    ::FileSessionManagerBase* e = EngineSessionListDetail::engine();
     return e ? documentOf(e->fileSessionByNumber(windowNumber)) : nullptr;
 }
 
 render::FileSession* EngineSessionList::fileSessionAt(int index) const
 {
-    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    ::FileSessionManagerBase* e = EngineSessionListDetail::engine();
     return e ? documentOf(e->fileSessionAt(index)) : nullptr;
 }
 
 bool EngineSessionList::hasCurrentFileSession() const
 {
-    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    ::FileSessionManagerBase* e = EngineSessionListDetail::engine();
     return e && e->hasCurrentFileSession();
 }
 
 render::FileSession* EngineSessionList::currentFileSession() const
 {
-    AppEngineImplementation* e = EngineSessionListDetail::engine();
+    ::FileSessionManagerBase* e = EngineSessionListDetail::engine();
     return e ? documentOf(e->currentFileSession()) : nullptr;
 }

@@ -120,7 +120,7 @@ MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(this, &MainWindow::ltasThreadHasFinished, this, []() {
         if (AppEngine* engine = engineWithImplementation())
-            engine->implementation()->onLTASReady();
+            engine->onLTASReady();
     });
     firstShowEventType();
     postStartEventType();

@@ -49,7 +49,7 @@ void TimeZoom::readFromNode(AdvXMLParser::Element* node)
 void TimeZoom::setDesiredTimeRange(double seconds)
 {
     if (engine.hasImplementation())
-        engine.implementation()->showSecondsAroundCursor(activeSession() ? seconds : 0.0);
+        engine.showSecondsAroundCursor(activeSession() ? seconds : 0.0);
 }
 
 void SliderSettings::readFromNode(AdvXMLParser::Element* node)

@@ -145,15 +145,15 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     // The devices are set up on the event loop's first turn: after the window is on the screen,
     // before the documents the first show opens (a recording asked for at start among them) and
     // before the user's first input. Whatever needs them earlier sets them up itself.
-    if (AppEngineImplementation* impl = engine->implementation(); impl && impl->isDeviceSetUpPending()) {
+    if (engine->hasImplementation() && engine->isDeviceSetUpPending()) {
         QTimer::singleShot(0, &app, [&app]() {
             if (AppEngine* current = app.engine(); current && current->hasImplementation())
-                current->implementation()->completeDeviceSetUp();
+                current->completeDeviceSetUp();
         });
     }
     window->show();
-    if (AppEngineImplementation* impl = engine->implementation())
-        impl->setDeviceSetUpDue();
+    if (engine->hasImplementation())
+        engine->setDeviceSetUpDue();
     // The documents' drawing window is made once the main window is shown, so the OpenGL check (a
     // context of its own, the longest step of a first start) and the surface format it decides
     // wait until the window is on the screen. The window's requests go to the display first,

@@ -140,7 +140,7 @@ void MainWindow::rememberCopySource()
     AppEngine* engine = MainWindowEditDetail::runningEngine();
     FileSession* session = MainWindowEditDetail::activeSession();
     if (engine && session && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(session->copyCommand()))
-        engine->implementation()->setCopySourceSession(session);
+        engine->setCopySourceSession(session);
 }
 
 void MainWindow::OnEditClear()
@@ -181,7 +181,7 @@ void MainWindow::OnEditCombineMonoToStereo()
     CombineMonoToStereoDialog dialog(this, engine);
     if (prompter().runDialog(dialog) != QDialog::Accepted)
         return;
-    AppEngineImplementation* sessions = engine->implementation();
+    FileSessionManagerBase* sessions = engine->fileSessionManager();
     FileSession* left = sessions->fileSessionByNumber(dialog.leftSession);
     FileSession* right = sessions->fileSessionByNumber(dialog.rightSession);
     if (!left || !right || !left->fileManager() || !right->fileManager())

@@ -16,12 +16,12 @@
 namespace MainWindowNavigationDetail {
 
 // The engine's implementation when there is an active recording to move on.
-AppEngineImplementation* navigationEngine()
+AppEngine* navigationEngine()
 {
     AppEngine* engine = AppEngine::global();
     if (!engine || !engine->hasImplementation() || !engine->hasActiveFileSession())
         return nullptr;
-    return engine->implementation();
+    return engine;
 }
 
 // A wheel notch with the middle button held at the pointer, when the pointer is over the drawing
@@ -52,19 +52,19 @@ void MainWindow::OnToolsRewindStartOfFile()
 
 void MainWindow::OnToolsForwardEndOfFile()
 {
-    if (AppEngineImplementation* engine = MainWindowNavigationDetail::navigationEngine())
+    if (AppEngine* engine = MainWindowNavigationDetail::navigationEngine())
         engine->goToEnd(true);
 }
 
 void MainWindow::OnToolsZoomin()
 {
-    if (AppEngineImplementation* engine = MainWindowNavigationDetail::navigationEngine())
+    if (AppEngine* engine = MainWindowNavigationDetail::navigationEngine())
         engine->zoomInAtHover(-1);
 }
 
 void MainWindow::OnToolsZoomout()
 {
-    if (AppEngineImplementation* engine = MainWindowNavigationDetail::navigationEngine())
+    if (AppEngine* engine = MainWindowNavigationDetail::navigationEngine())
         engine->zoomOutAtHover(-1);
 }
 

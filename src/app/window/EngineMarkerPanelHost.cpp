@@ -75,7 +75,7 @@ std::vector<FileSession*> EngineMarkerPanelHost::openSessions() const
     FileSession* current = engine->hasActiveFileSession() ? engine->currentFileSession() : nullptr;
     if (current)
         list.push_back(current);
-    for (FileSession* s : engine->implementation()->sessionList())
+    for (FileSession* s : engine->sessionList())
         if (s != current)
             list.push_back(s);
     return list;

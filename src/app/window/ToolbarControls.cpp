@@ -255,7 +255,7 @@ void ToolbarControls::refillChannelDisplay()
     AppEngine* engine = ToolbarControlsDetail::runningEngine();
     if (!engine || !engine->hasActiveFileSession())
         return;
-    const AudioFormat format = engine->implementation()->currentAudioFormat(false);
+    const AudioFormat format = engine->currentAudioFormat(false);
     const Options::WindowLayout& layout = engine->options().windowLayout;
     const bool eggMode = layout.isVisible(Options::WindowLayout::ShortTermAudioBit) ||
                          layout.isVisible(Options::WindowLayout::ShortTermEggBit) ||

@@ -70,7 +70,7 @@ bool toggleEgg(Context& c)
 
 void notifyCustomUI(Context& c)
 {
-    c.engine.implementation()->listenerLists().notifyCustomUIChanged();
+    c.engine.listenerLists().notifyCustomUIChanged();
 }
 
 template <bool Options::BrisantoGraphOptionsFields::*Flag>
@@ -83,7 +83,7 @@ bool toggleVowelChartOption(Context& c)
 
 bool setScaleMode(Context& c, int mode)
 {
-    c.engine.implementation()->linLogConverter().setScaleMode(mode, true);
+    c.engine.linLogConverter().setScaleMode(mode, true);
     return true;
 }
 

@@ -157,9 +157,8 @@ bool WindowCheckRules::apply(int command, QAction* action, MainWindowBase& windo
     AppEngine* engine = AppEngine::global();
     if (!engine || !engine->hasImplementation() || engine->isShuttingDown())
         return false;
-    AppEngineImplementation* implementation = engine->implementation();
     const AppEngineState* current = engine->currentState();
-    const State state{engine->options(), current && current == implementation->recordingState(),
+    const State state{engine->options(), current && current == engine->recordingState(),
                       engine->options().searchHistory().types};
     if (textRule) {
         // Not a check mark: the entry names what pressing it will do.

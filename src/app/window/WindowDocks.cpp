@@ -68,9 +68,8 @@ WindowDocks::WindowDocks(MainWindowBase* window) : m_window(window)
 WindowDocks::~WindowDocks()
 {
     if (AppEngine* engine = AppEngine::global())
-        if (AppEngineImplementation* impl = engine->implementation(); impl && m_analysisHost
-                                                                       && impl->analysisViewHost() == m_analysisHost.get())
-            impl->setAnalysisViewHost(nullptr);
+        if (engine->hasImplementation() && m_analysisHost && engine->analysisViewHost() == m_analysisHost.get())
+            engine->setAnalysisViewHost(nullptr);
     delete m_markerListPanel.data();
     delete m_vowelChartPanel.data();
     delete m_analysisPanel.data();
@@ -111,8 +110,8 @@ void WindowDocks::createDocks()
     if (AppEngine* engine = WindowDocksDetail::runningEngine()) {
         m_analysisSources = std::make_unique<EngineAnalysisSources>(engine);
         m_analysisHost = std::make_unique<AnalysisViewHost>(m_analysisSources.get());
-        if (AppEngineImplementation* impl = engine->implementation())
-            impl->setAnalysisViewHost(m_analysisHost.get());
+        if (engine->hasImplementation())
+            engine->setAnalysisViewHost(m_analysisHost.get());
         m_analysisPanel = new AnalysisViewFrame(m_analysisHost.get(), m_window);
         AnalysisViewDialog::MainWindowCommands commands;
         if (auto* window = qobject_cast<MainWindow*>(m_window)) {

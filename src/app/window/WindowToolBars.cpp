@@ -77,7 +77,7 @@ SliderData* currentSliderData()
     if (FileSession* session = activeSession())
         return &session->sliderData();
     AppEngine* engine = runningEngine();
-    return engine ? &engine->implementation()->defaultSliderData() : nullptr;
+    return engine ? &engine->defaultSliderData() : nullptr;
 }
 
 QStringList stepNames(const std::vector<std::wstring>& names)
@@ -536,7 +536,7 @@ void WindowToolBars::applyScaleControlRule(QToolBar* toolbar)
     if (m_controls->scaleController)
         m_controls->scaleController->deleteLater();
     auto* controller = new ScaleWidgetController(toolbar, noteMinBox, noteMaxBox, scaleMinEdit, scaleMaxEdit);
-    controller->setConverter(&engine->implementation()->linLogConverter());
+    controller->setConverter(&engine->linLogConverter());
     controller->initialize();
     connect(controller, &ScaleWidgetController::commitScaleChange, this, []() {
         if (AppEngine* e = AppEngine::global(); e && e->hasImplementation() && !e->isShuttingDown())

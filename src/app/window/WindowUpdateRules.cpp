@@ -63,7 +63,7 @@ bool canPaste()
     AppEngine* engine = runningEngine();
     if (!engine)
         return false;
-    for (FileSession* session : engine->implementation()->sessionList())
+    for (FileSession* session : engine->sessionList())
         if (session->copyCommand())
             return true;
     return false;
@@ -141,13 +141,13 @@ void MainWindow::OnUpdateMarkerSetLtas(QAction* action)
 void MainWindow::OnUpdateToolbarScalelinear(QAction* action)
 {
     AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
-    WindowUpdateRulesDetail::setChecked(action, engine && engine->implementation()->linLogConverter().scaleMode() == 0);
+    WindowUpdateRulesDetail::setChecked(action, engine && engine->linLogConverter().scaleMode() == 0);
 }
 
 void MainWindow::OnUpdateToolbarScalelog(QAction* action)
 {
     AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
-    WindowUpdateRulesDetail::setChecked(action, engine && engine->implementation()->linLogConverter().scaleMode() != 0);
+    WindowUpdateRulesDetail::setChecked(action, engine && engine->linLogConverter().scaleMode() != 0);
 }
 
 void MainWindow::OnUpdateVibratoRate(QAction* action)

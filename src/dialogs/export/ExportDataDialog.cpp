@@ -517,8 +517,8 @@ void ExportDataDialog::fillShortTermContentList()
     AppEngine* engine = AppEngine::running();
 
     QString statistics = tr("Statistics Result");
-    if (engine && engine->implementation()) {
-        if (const AnalysisViewHost* host = engine->implementation()->analysisViewHost()) {
+    if (engine && engine->hasImplementation()) {
+        if (const AnalysisViewHost* host = engine->analysisViewHost()) {
             const QString names = host->analysisViewData().activeTypeNames();
             if (!names.isEmpty()) {
                 statistics += QStringLiteral(" (") + names + QLatin1Char(')');
@@ -575,8 +575,8 @@ void ExportDataDialog::updateShortTermAvailability()
 {
     AppEngine* engine = AppEngine::running();
     const AnalysisViewData* analysis = nullptr;
-    if (engine && engine->implementation())
-        if (const AnalysisViewHost* host = engine->implementation()->analysisViewHost())
+    if (engine && engine->hasImplementation())
+        if (const AnalysisViewHost* host = engine->analysisViewHost())
             analysis = &host->analysisViewData();
     QListWidget* list = m_exportShortTermContentList;
     for (int i = 0; i < list->count(); ++i) {

@@ -667,7 +667,7 @@ void AnalyzerInputOptionsDialog::OnOK()
         session->stopUpdateThreads();
     e->requestUpdate(EngineUpdateAll, false);
     clearModified();
-    e->implementation()->enterState(state);
+    e->enterState(state);
     m_applying = false;
 }
 

@@ -318,11 +318,10 @@ void OptionsSheet::applyDeviceOptions(bool restart, const wchar_t* recordingFold
     AppEngine& engine = OptionsSheetDetail::engine();
     if (recordingFolder)
         m_deviceOptions->setRecordingTempFolder(recordingFolder);
-    AppEngineImplementation* impl = engine.implementation();
     AppEngineState* state = engine.currentState();
     if (restart)
-        impl->applyDeviceFormat(*m_deviceOptions);
-    impl->enterState(state);
+        engine.applyDeviceFormat(*m_deviceOptions);
+    engine.enterState(state);
 }
 
 void OptionsSheet::notifyDeviceOptionsChanged(DeviceOptionsDialogListener* sender)

@@ -53,13 +53,13 @@ AppEngine* engine()
 MidiOutDevice* midiOut()
 {
     AppEngine* e = engine();
-    return e ? e->implementation()->midiOutputDevice() : nullptr;
+    return e ? e->midiOutputDevice() : nullptr;
 }
 
 TonePlayer* waveTonePlayer()
 {
     AppEngine* e = engine();
-    return e ? e->implementation()->waveTonePlayer(0) : nullptr;
+    return e ? e->waveTonePlayer(0) : nullptr;
 }
 
 // The note of the preview tone: F4, four semitones below the reference A4.
@@ -353,7 +353,7 @@ void PlaybackSettingsDialog::OnCbnSelchangeWaveoutputdevice()
         ~ReEnter()
         {
             if (engine)
-                engine->implementation()->enterState(state);
+                engine->enterState(state);
         }
     } reEnter{e, remembered};
     deviceOptions->selectOutputDevice(index);

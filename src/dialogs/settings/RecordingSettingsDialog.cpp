@@ -428,7 +428,7 @@ void RecordingSettingsDialog::updateFormatControls()
 {
     AppEngine* e = RecordingSettingsDetail::engine();
     if (e)
-        currentFormat = e->implementation()->currentAudioFormat(false);
+        currentFormat = e->currentAudioFormat(false);
     fillComboFromIntList(m_inputSamplingRate, deviceOptions->supportedSamplingRates(),
                          deviceOptions->samplingRateIndex(), QStringLiteral(" Hz"));
     {
@@ -492,7 +492,7 @@ void RecordingSettingsDialog::updateFreeSpaceLabel()
     AppEngine* e = RecordingSettingsDetail::engine();
     if (!e)
         return;
-    const int bytesPerSecond = e->implementation()->currentAudioFormat(true).bytesPerSecond();
+    const int bytesPerSecond = e->currentAudioFormat(true).bytesPerSecond();
     if (bytesPerSecond == 0)
         return;
     if (freeSpaceSource) {

@@ -167,7 +167,7 @@ ScaleOptionsDialog::ScaleOptionsDialog(QWidget* parent) : OptionsPage(parent)
 {
     AppEngine* engine = PageWidgets::engine();
     if (engine)
-        working = engine->implementation()->linLogConverter();
+        working = engine->linLogConverter();
     colormapModelPtr = std::make_unique<ColorSchemeComboModel>();
     setupUi(this);
     setTitleLabel(m_titleLabel);
@@ -216,7 +216,7 @@ void ScaleOptionsDialog::initControls()
         m_pitchNotationList->setCurrentIndex(notes.notation());
     }
     if (engine) {
-        const SliderData& sliders = engine->implementation()->defaultSliderData();
+        const SliderData& sliders = engine->defaultSliderData();
         setQuietly(m_displayNote, sliders.showNoteName);
         setQuietly(m_displayFrequency, sliders.showFrequency);
     }
@@ -292,7 +292,7 @@ void ScaleOptionsDialog::OnOK()
     AppEngine* engine = PageWidgets::engine();
     if (!engine)
         return;
-    LinLogConverter& scale = engine->implementation()->linLogConverter();
+    LinLogConverter& scale = engine->linLogConverter();
     scale = working;
     engine->options().drawTempered = m_drawTemperedButton->isChecked();
     FrequencyConverter& notes = FrequencyConverter::instance();
@@ -330,10 +330,10 @@ void ScaleOptionsDialog::updateFromSettings()
     AppEngine* engine = PageWidgets::engine();
     if (!engine)
         return;
-    working = engine->implementation()->linLogConverter();
+    working = engine->linLogConverter();
     showScaleMode();
     scaleController->refresh(false, false);
-    const SliderData& sliders = engine->implementation()->defaultSliderData();
+    const SliderData& sliders = engine->defaultSliderData();
     setQuietly(m_displayNote, sliders.showNoteName);
     setQuietly(m_displayFrequency, sliders.showFrequency);
     setQuietly(m_drawTemperedButton, engine->options().drawTempered);
@@ -350,7 +350,7 @@ void ScaleOptionsDialog::onFrequencyRangeChanged()
     AppEngine* engine = PageWidgets::engine();
     if (!engine)
         return;
-    const LinLogConverter& scale = engine->implementation()->linLogConverter();
+    const LinLogConverter& scale = engine->linLogConverter();
     // The engine's own snapping choice goes with its range, so that the next apply keeps it.
     working.setRange(scale.requiredMin(), scale.requiredMax(), scale.adjustPianoKeys());
     scaleController->refresh(false, false);

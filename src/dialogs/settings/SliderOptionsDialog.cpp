@@ -258,7 +258,7 @@ void SliderOptionsDialog::readControls()
     if (!engine)
         return;
     const SliderData& s = engine->currentSliderData();
-    const SliderData& d = engine->implementation()->defaultSliderData();
+    const SliderData& d = engine->defaultSliderData();
     const Options::BrisantoGraphOptions& o = engine->options();
     setQuietly(m_transparentSliders, o.drawTransparentSliders);
     setQuietly(m_displayFrequency, d.showFrequency);

@@ -729,8 +729,7 @@ void ExportDataProcessor::writeSpectrumSheet(bool current, bool average, bool ma
 
     const Options::AnalyzerData& analysis = session->options().analyzerData;
     AppEngine* engine = session->appEngine();
-    AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
-    const bool logX = impl && impl->linLogConverter().scaleMode() == 1;
+    const bool logX = engine && engine->hasImplementation() && engine->linLogConverter().scaleMode() == 1;
 
     std::vector<ExportTable<double>> tables;
     std::map<int, size_t> tableOfRate;
@@ -905,8 +904,9 @@ void ExportDataProcessor::writePitchSheet(const PitchSliceMapping& mapping, cons
     const TimeFormats formats = timeFormats(session->timeFormat().typeIndex(), mapping.startTime, mapping.endTime);
     double yMaximum = 0.0;
     if (options.chartsUseCurrentScaleRanges) {
-        AppEngineImplementation* impl = session->appEngine() ? session->appEngine()->implementation() : nullptr;
-        const LinLogConverter& scale = impl ? impl->linLogConverter() : session->linLogConverter(0);
+        AppEngine* engine = session->appEngine();
+        const LinLogConverter& scale = engine && engine->hasImplementation() ? engine->linLogConverter()
+                                                                              : session->linLogConverter(0);
         yMaximum = scale.toValue(scale.pixelEnd());
     }
     std::vector<ExportTable<double>> tables;

@@ -99,12 +99,12 @@ void withEditor(FileSession* session, F f)
 
 // The engine that navigates the document, while the document is the engine's current one: the
 // engine's cursor, selection and view moves act on its current session.
-AppEngineImplementation* navigatingEngine(FileSession* session)
+AppEngine* navigatingEngine(FileSession* session)
 {
     AppEngine* engine = session ? session->appEngine() : nullptr;
     if (!engine || !engine->hasImplementation() || engine->isShuttingDown() || engine->currentFileSession() != session)
         return nullptr;
-    return engine->implementation();
+    return engine;
 }
 
 } // namespace DocumentCommandContextDetail
@@ -211,7 +211,7 @@ SliderData* DocumentCommandContext::sliderData()
 SliderData& DocumentCommandContext::defaultSliderData()
 {
     AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
-    return engine->implementation()->defaultSliderData();
+    return engine->defaultSliderData();
 }
 
 RulerData* DocumentCommandContext::frequencyRulers()
@@ -402,37 +402,37 @@ void DocumentCommandContext::copySelection()
 
 void DocumentCommandContext::selectAll()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->selectAll();
 }
 
 void DocumentCommandContext::selectVisibleRange()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->selectVisibleRange();
 }
 
 void DocumentCommandContext::clearSelection()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->clearSelection(true);
 }
 
 void DocumentCommandContext::zoomToSelection()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->zoomToSelection();
 }
 
 void DocumentCommandContext::zoomOutFully()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->showWholeFile();
 }
 
 void DocumentCommandContext::centerOnReticule()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->centerOnCursor();
 }
 
@@ -440,7 +440,7 @@ void DocumentCommandContext::setDesiredVisibleSeconds(double seconds)
 {
     AppEngine* engine = DocumentCommandContextDetail::documentEngine(fileSession());
     if (engine && engine->hasImplementation() && !engine->isShuttingDown())
-        engine->implementation()->showSecondsAroundCursor(seconds);
+        engine->showSecondsAroundCursor(seconds);
 }
 
 void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumHz)
@@ -450,8 +450,8 @@ void DocumentCommandContext::setFrequencyRange(double minimumHz, double maximumH
         return;
     LinLogConverter converter = s->linLogConverter(0);
     converter.setRange(minimumHz, maximumHz, true);
-    if (s->appEngine() && s->appEngine()->implementation())
-        s->appEngine()->implementation()->commitFrequencyRangeChange(converter);
+    if (s->appEngine() && s->appEngine()->hasImplementation())
+        s->appEngine()->commitFrequencyRangeChange(converter);
 }
 
 void DocumentCommandContext::deleteAllFrequencyRulers()
@@ -469,7 +469,7 @@ void DocumentCommandContext::deleteAllFrequencyRulers()
 void DocumentCommandContext::selectSliderTimeRange(int slider)
 {
     FileSession* s = fileSession();
-    AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(s);
+    AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(s);
     if (!engine)
         return;
     if (const OvertoneSlider* line = s->sliderData().slider(slider))
@@ -507,37 +507,37 @@ void DocumentCommandContext::deselectAllTones()
 
 void DocumentCommandContext::goToBeginning()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
-        engine->facade()->goToBeginning(true);
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+        engine->goToBeginning(true);
 }
 
 void DocumentCommandContext::goToEnd()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->goToEnd(false);
 }
 
 void DocumentCommandContext::rewind()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->scrollBackStep();
 }
 
 void DocumentCommandContext::rewindPage()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->scrollBackPage();
 }
 
 void DocumentCommandContext::forward()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->scrollForwardStep();
 }
 
 void DocumentCommandContext::forwardPage()
 {
-    if (AppEngineImplementation* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
+    if (AppEngine* engine = DocumentCommandContextDetail::navigatingEngine(fileSession()))
         engine->scrollStep(0);
 }
 

@@ -72,7 +72,7 @@ void EngineViewAdapter::notifySelectionDragged(bool cursorMoved)
 
 int EngineViewAdapter::hoverFrame() const
 {
-    return engine_ && engine_->hasImplementation() ? engine_->implementation()->hoverFrame() : -1;
+    return engine_ && engine_->hasImplementation() ? engine_->hoverFrame() : -1;
 }
 
 void EngineViewAdapter::setHoverFrame(int frame)
@@ -202,7 +202,7 @@ void EngineViewAdapter::setFrequencyRange(int converterIndex, const LinLogConver
     // One range for both panes of every window, committed as the wheel commits it: each window
     // keeps its own extent and orientation, and the engine's own scale and the long-term average
     // take the range as well.
-    engine_->implementation()->commitFrequencyRangeChange(converter);
+    engine_->commitFrequencyRangeChange(converter);
 }
 
 void EngineViewAdapter::requestUpdate(int level, bool defer)

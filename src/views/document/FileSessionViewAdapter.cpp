@@ -245,7 +245,7 @@ void FileSessionViewAdapter::commitFrequencyRange(int converterIndex, const LinL
     (void)converterIndex; // both scales of a window share their range
     AppEngine* engine = session->appEngine();
     if (engine && engine->hasImplementation())
-        engine->implementation()->commitFrequencyRangeChange(converter);
+        engine->commitFrequencyRangeChange(converter);
 }
 
 void FileSessionViewAdapter::zoomTimeAtPosition(int delta, int pixel, double seconds, bool control)
@@ -273,7 +273,7 @@ ToneDispatcher* FileSessionViewAdapter::toneDispatcher()
 
 ToneSelectionOwner* FileSessionViewAdapter::toneSelectionOwner()
 {
-    return session->implementation();
+    return session->toneSelectionOwner();
 }
 
 bool FileSessionViewAdapter::engineWaiting() const
@@ -490,8 +490,7 @@ FrameRange FileSessionViewAdapter::currentVibratoCycle() const
 bool FileSessionViewAdapter::vibratoReadoutActive() const
 {
     AppEngine* engine = session->appEngine();
-    AppEngineImplementation* impl = engine ? engine->implementation() : nullptr;
-    return impl && impl->vibratoReadoutActive();
+    return engine && engine->hasImplementation() && engine->vibratoReadoutActive();
 }
 
 void FileSessionViewAdapter::setContextPane(QObject* pane)

@@ -208,11 +208,11 @@ TEST(ArrayUtilities, ToneBezierAndRainbow)
     EXPECT_EQ(bezierY(easing, 1.0), 1.0);
     EXPECT_NEAR(bezierY(easing, 0.5), 0.125 * 0 + 0.375 * 0.1 + 0.375 * 1 + 0.125 * 1, 1e-12);
 
-    const QColor red = rainbowColor(0.0); // p = -0.5: red 1, green sin^2(-pi/6) = 0.25, blue 0.25
-    EXPECT_NEAR(red.redF(), 1.0, 1e-4);
-    EXPECT_NEAR(red.greenF(), 0.25, 1e-4);
-    EXPECT_NEAR(red.blueF(), 0.25, 1e-4);
-    EXPECT_EQ(red.alphaF(), 1.0);
+    const RgbaF red = rainbowColor(0.0); // p = -0.5: red 1, green sin^2(-pi/6) = 0.25, blue 0.25
+    EXPECT_NEAR(red.red, 1.0, 1e-4);
+    EXPECT_NEAR(red.green, 0.25, 1e-4);
+    EXPECT_NEAR(red.blue, 0.25, 1e-4);
+    EXPECT_EQ(red.alpha, 1.0f);
 }
 
 // The spline reproduces what a cubic spline can (a straight line exactly, a smooth curve closely)

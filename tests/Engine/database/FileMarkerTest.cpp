@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
+#include <algorithm>
 #include <optional>
 
 namespace filemarker_test {
@@ -407,20 +410,56 @@ TEST_F(FileMarkerHitTest, PointerSnapsToPointsEdgesAndTakeMiddles)
     EXPECT_EQ(data.hitTest(window, mapping, x, &hit, 2.0), MarkerHitPoint);
 }
 
+namespace FileMarkerColourReference {
+
+// The colours as QColor made them before the engine had its own conversions: stored colour codes
+// must come out the same.
+QColor qcolorOf(const HslaF& c)
+{
+    return QColor::fromHslF(c.hue, c.saturation, c.lightness, c.alpha);
+}
+
+std::uint32_t rgbOf(const QColor& c)
+{
+    const QColor rgb = c.toRgb();
+    return static_cast<std::uint32_t>(rgb.red()) | (static_cast<std::uint32_t>(rgb.green()) << 8) |
+           (static_cast<std::uint32_t>(rgb.blue()) << 16);
+}
+
+std::uint32_t highlighted(std::uint32_t rgb, bool selected, double lightnessFactor, double saturationFactor)
+{
+    const QColor hsl =
+        QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF))
+            .toHsl();
+    float h = 0, s = 0, l = 0, a = 1;
+    hsl.getHslF(&h, &s, &l, &a);
+    if (selected) {
+        l = static_cast<float>(std::min(0.98, l * lightnessFactor));
+        if (saturationFactor != 1.0)
+            s = static_cast<float>(std::min(1.0, s * saturationFactor));
+    } else {
+        l = static_cast<float>(l * 0.8);
+    }
+    return rgbOf(QColor::fromHslF(std::max(h, 0.0f), s, l, a));
+}
+
+} // namespace FileMarkerColourReference
+
 TEST(FileMarkerColorTest, GeneratedColoursFollowTheGoldenRatioHues)
 {
-    const QColor first = generatedMarkerQColor(1, MarkerKindRange);
+    using FileMarkerColourReference::qcolorOf;
+    const QColor first = qcolorOf(generatedMarkerHsl(1, MarkerKindRange));
     EXPECT_NEAR(first.hslHueF(), 0.618033988749895, 0.002);
     EXPECT_NEAR(first.hslSaturationF(), 0.5, 0.002);
     EXPECT_NEAR(first.lightnessF(), 0.6, 0.002);
-    const QColor take = generatedMarkerQColor(2, MarkerKindTake);
+    const QColor take = qcolorOf(generatedMarkerHsl(2, MarkerKindTake));
     EXPECT_NEAR(take.hslHueF(), 0.23606797749979, 0.002);
     EXPECT_NEAR(take.hslSaturationF(), 0.25, 0.002);
     EXPECT_NEAR(take.lightnessF(), 0.5, 0.002);
-    EXPECT_NEAR(generatedMarkerQColor(3, MarkerKindPoint).lightnessF(), 0.85, 0.002);
+    EXPECT_NEAR(qcolorOf(generatedMarkerHsl(3, MarkerKindPoint)).lightnessF(), 0.85, 0.002);
     const std::uint32_t rgb = generatedMarkerColor(1, MarkerKindRange);
-    EXPECT_EQ(rgb & 0xFFu, static_cast<std::uint32_t>(first.red()));
-    EXPECT_EQ((rgb >> 16) & 0xFFu, static_cast<std::uint32_t>(first.blue()));
+    EXPECT_EQ(rgb & 0xFFu, static_cast<std::uint32_t>(first.toRgb().red()));
+    EXPECT_EQ((rgb >> 16) & 0xFFu, static_cast<std::uint32_t>(first.toRgb().blue()));
 
     // Highlighting: selected brighter (capped), unselected darker.
     const std::uint32_t base = generatedMarkerColor(1, MarkerKindRange);
@@ -431,4 +470,49 @@ TEST(FileMarkerColorTest, GeneratedColoursFollowTheGoldenRatioHues)
     EXPECT_NEAR(lightness(highlightMarkerColor(base, true, 1.2, 1.0)), 0.72, 0.01);
     EXPECT_NEAR(lightness(highlightMarkerColor(base, true, 3.0, 1.0)), 0.98, 0.01);
     EXPECT_NEAR(lightness(highlightMarkerColor(base, false, 3.0, 1.0)), 0.48, 0.01);
+}
+
+// Generated colour codes are stored with the markers: every one matches QColor's conversion.
+TEST(FileMarkerColorTest, GeneratedColoursMatchQColorsConversion)
+{
+    int mismatches = 0;
+    for (const int kind : {int(MarkerKindRange), int(MarkerKindTake), int(MarkerKindPoint)}) {
+        for (int n = -2000; n < 20000; ++n) {
+            const std::uint32_t expected = FileMarkerColourReference::rgbOf(
+                FileMarkerColourReference::qcolorOf(generatedMarkerHsl(n, kind)));
+            if (generatedMarkerColor(n, kind) != expected && ++mismatches < 5)
+                ADD_FAILURE() << "kind " << kind << " n " << n << ": " << std::hex << generatedMarkerColor(n, kind)
+                              << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Highlighted colours over the whole colour cube (greys, saturated and dark colours among them)
+// match QColor's round trip through HSL.
+TEST(FileMarkerColorTest, HighlightedColoursMatchQColorsConversion)
+{
+    struct Case
+    {
+        bool selected;
+        double lightnessFactor;
+        double saturationFactor;
+    };
+    const Case cases[] = {{true, 1.2, 1.0}, {true, 1.5, 1.3}, {false, 1.0, 1.0}};
+    int mismatches = 0;
+    for (const Case& c : cases) {
+        for (std::uint32_t r = 0; r < 256; r += 5) {
+            for (std::uint32_t g = 0; g < 256; g += 3) {
+                for (std::uint32_t b = 0; b < 256; b += 7) {
+                    const std::uint32_t rgb = r | (g << 8) | (b << 16);
+                    const std::uint32_t expected =
+                        FileMarkerColourReference::highlighted(rgb, c.selected, c.lightnessFactor, c.saturationFactor);
+                    const std::uint32_t actual = highlightMarkerColor(rgb, c.selected, c.lightnessFactor, c.saturationFactor);
+                    if (actual != expected && ++mismatches < 5)
+                        ADD_FAILURE() << std::hex << rgb << ": " << actual << " instead of " << expected;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }

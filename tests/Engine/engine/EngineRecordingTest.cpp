@@ -13,6 +13,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
@@ -64,7 +65,7 @@ sf_count_t framesOnDisk(const std::wstring& path)
 
 int stateIndex(AppEngine& engine)
 {
-    return engine.implementation()->currentStateIndex();
+    return engine.currentStateIndex();
 }
 
 class EngineRecording : public DeviceTestSupport::JackDeviceTest
@@ -263,7 +264,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         const std::string failure = rig.start(dir.path(), true);
         ASSERT_TRUE(failure.empty()) << failure;
-        ASSERT_TRUE(rig.engine->implementation()->isDeviceSetUpPending());
+        ASSERT_TRUE(rig.engine->isDeviceSetUpPending());
     }
 
     QTemporaryDir dir;
@@ -275,7 +276,7 @@ TEST_F(EngineHeldBackDevices, RecordAskedForBeforeTheSetUpRecords)
     AppEngine& engine = *rig.engine;
     engine.startRecording();
     ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
-    EXPECT_FALSE(engine.implementation()->isDeviceSetUpPending());
+    EXPECT_FALSE(engine.isDeviceSetUpPending());
     FileManager* files = engine.currentFileSession()->fileManager();
     ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate / 2; }, 15000)) << "nothing was recorded";
     engine.stopAll(true);
@@ -285,7 +286,7 @@ TEST_F(EngineHeldBackDevices, RecordAskedForBeforeTheSetUpRecords)
 TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotBefore)
 {
     AppEngine& engine = *rig.engine;
-    AppEngineImplementation& impl = *engine.implementation();
+    AppEngineImplementation& impl = *EngineInternals::implementationOf(engine);
     // Read while the window is built: the set-up stays held back.
     (void)engine.deviceOptions();
     EXPECT_TRUE(impl.isDeviceSetUpPending());
@@ -301,7 +302,7 @@ TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotB
 TEST_F(EngineHeldBackDevices, TheSetUpLeavesTheFormatListsToBeProbedWhenFirstRead)
 {
     AppEngine& engine = *rig.engine;
-    AppEngineImplementation& impl = *engine.implementation();
+    AppEngineImplementation& impl = *EngineInternals::implementationOf(engine);
     impl.setDeviceSetUpDue();
     impl.completeDeviceSetUp();
     ASSERT_NE(impl.recorder(), nullptr);
@@ -380,7 +381,7 @@ std::string deviceLossScenario()
         session = engine.currentFileSession();
         if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
             return "nothing was recorded";
-        if (c.testSignal && !engine.implementation()->isTestSignalActive())
+        if (c.testSignal && !EngineInternals::implementationOf(engine)->isTestSignalActive())
             return "the test signal does not play";
     } else {
         engine.startRecording();

@@ -7,6 +7,7 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/dsp/BinToRowMap.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
@@ -554,7 +555,7 @@ TEST_F(FileSessions, TheDrawTablesFollowTheSpectrumPaneThroughZoomLayoutAndSetti
     FileSession* s = openLaidOutTone(*engine, dir);
     ASSERT_NE(s, nullptr);
     Options::AnalyzerData& analysis = engine->options().analyzerData;
-    AppEngineImplementation& engineImpl = *engine->implementation();
+    AppEngineImplementation& engineImpl = *EngineInternals::implementationOf(*engine);
     const QString layout = dir.filePath(QStringLiteral("wide.sliders"));
 
     // Each table against the pane the spectrum is drawn in: its height, its bins, and the bins

@@ -194,7 +194,7 @@ TEST_F(MarkerAverageSpectra, JobsFollowTheBoxesRangesTextsDeletionsAndClosedFile
     ASSERT_NE(readyAverage(file, a), nullptr);
 
     // Closing the file withdraws its averages.
-    engine->implementation()->closeFileSession(s);
+    engine->closeFileSession(s);
     EXPECT_FALSE(job(file, a));
     settle();
     EXPECT_EQ(readyAverage(file, a), nullptr);

@@ -73,7 +73,7 @@ protected:
         // channels (the tap hears the first).
         rig.engine->deviceOptions().setTonePlayerInstrument(-1);
         rig.engine->options().playSlidersInStereo = false;
-        rig.engine->implementation()->reopenMidi();
+        rig.engine->reopenMidi();
     }
 
     // Silence of four seconds with a 440 Hz slider from 1.0 to 2.0 s.
@@ -123,7 +123,7 @@ TEST_F(SliderTonesInPlayback, TheOutputCarriesTheSliderToneOnlyUnderThePlayPosit
         ASSERT_EQ(tap.open(), "");
 
         engine.togglePlayback(false);
-        ASSERT_EQ(engine.implementation()->currentStateIndex(), 2) << "playback did not start";
+        ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
         // Well inside the slider (the dummy server's clock may run slow on a busy machine).
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= sliderStart + sliderStart / 5; }, 15000));
         ASSERT_GE(tap.connectToPlayback(), 1) << "nothing plays";
@@ -144,7 +144,7 @@ TEST_F(SliderTonesInPlayback, TheOutputCarriesTheSliderToneOnlyUnderThePlayPosit
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= sliderEnd + sliderStart / 4; }, 15000));
         tap.connectToPlayback();
         tickFor(engine, 100); // the fade-out
-        ASSERT_EQ(engine.implementation()->currentStateIndex(), 2) << "the file ended too soon";
+        ASSERT_EQ(engine.currentStateIndex(), 2) << "the file ended too soon";
         const std::vector<float> after = listen(tap, 300);
         ASSERT_FALSE(after.empty());
         EXPECT_LT(toneAmplitude(after, kSliderHz, tap.sampleRate()), 1e-3) << "the tone outlived its slider";
@@ -198,7 +198,7 @@ TEST_F(SliderTonesInPlayback, TheFrequencyFiltersAreHeardInPlayback)
         JackOutputTap tap;
         ASSERT_EQ(tap.open(), "");
         engine.togglePlayback(false);
-        ASSERT_EQ(engine.implementation()->currentStateIndex(), 2) << "playback did not start";
+        ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= kRate; }, 15000));
         ASSERT_GE(tap.connectToPlayback(), 1) << "nothing plays";
         tickFor(engine, 50);
@@ -226,7 +226,7 @@ TEST_F(SliderTonesInPlayback, ATakeOfTheToneGeneratorGivesTheInputBack)
     for (const bool byToggle : {true, false}) {
         SCOPED_TRACE(byToggle ? "toggle" : "stop");
         engine.toggleRecording(true);
-        ASSERT_EQ(engine.implementation()->currentStateIndex(), 1) << "the tone generator is not recording";
+        ASSERT_EQ(engine.currentStateIndex(), 1) << "the tone generator is not recording";
         EXPECT_TRUE(devices.isToneGeneratorInput());
         tickFor(engine, 100);
         if (byToggle)
@@ -240,7 +240,7 @@ TEST_F(SliderTonesInPlayback, ATakeOfTheToneGeneratorGivesTheInputBack)
     // A tone generator the user chose stays chosen.
     const int tone = toneGeneratorDeviceIndex(devices.inputDevices());
     ASSERT_GE(tone, 0);
-    engine.implementation()->selectInputDevice(tone);
+    engine.selectInputDevice(tone);
     engine.startRecording();
     tickFor(engine, 100);
     engine.stopAll(true);

@@ -170,7 +170,7 @@ public:
         app = std::make_unique<EngineFakes::FakeMainApp>(engine.get());
         engine->setMainApp(app.get());
         engine->deviceOptions().setRecordingTempFolder(QDir(folder).filePath(QStringLiteral("temp/")).toStdWString());
-        engine->implementation()->openAppInstance(instance);
+        engine->openAppInstance(instance);
     }
     ~ProgramRun()
     {

@@ -10,6 +10,7 @@
 #include "Engine/database/ProcessTable.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "StorageTestSupport.h"
@@ -470,7 +471,7 @@ TEST_F(RestoreTest, ASessionRebuildsItselfFromTheCrashedRecord)
     const int64_t crashed = crashedSession(dead);
     AppEngine engine(false, false);
     engine.createImplementation(false, &db);
-    AppEngineImplementation& impl = *engine.implementation();
+    AppEngineImplementation& impl = *EngineInternals::implementationOf(engine);
     const int64_t own = impl.openAppInstance(0);
     FileSession* session = impl.createFileSession(false, nullptr, nullptr);
     ASSERT_NE(session, nullptr);

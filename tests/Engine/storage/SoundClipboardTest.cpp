@@ -224,7 +224,7 @@ TEST_F(SoundClipboardTest, ASessionsCopyWritesOnceWhileItsCookieIsOnTheClipboard
     ASSERT_TRUE(db.openOrCreateFileMarkerDB(wide(dir.filePath(QStringLiteral("hxMetaData.db")))));
     AppEngine engine(false, false);
     engine.createImplementation(false, &db);
-    FileSession* session = engine.implementation()->createFileSession(false, nullptr, nullptr);
+    FileSession* session = engine.createFileSession(false, nullptr, nullptr);
     ASSERT_NE(session, nullptr);
     const QString path = dir.filePath(QStringLiteral("take.wav"));
     ASSERT_TRUE(StorageTest::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, signal(8000, 2)));

@@ -132,7 +132,7 @@ TEST_F(Documents, ABatchStopsAtTheFirstFileThatFailsAndKeepsTheOnesBefore)
     prompts.filesToOpen = {a, b, c};
     window->showOpenDialog(dir.path());
     ASSERT_EQ(engine->fileSessionCount(), 1);
-    EXPECT_EQ(openPathOf(engine->implementation()->sessionsInWindowOrder()[0]), a.toStdWString());
+    EXPECT_EQ(openPathOf(engine->sessionsInWindowOrder()[0]), a.toStdWString());
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("file: ") + QDir::toNativeSeparators(b) + QStringLiteral("\n")))
         << prompts.shown[0].text.toStdString();

@@ -78,7 +78,7 @@ protected:
         // The spectrogram decides how a span fits the view's columns.
         engine->options().analyzerDisplayMode = 2;
         binding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
-            engine->options(), engine->implementation()->linLogConverter(), objects, {}, {}, engine.get()});
+            engine->options(), engine->linLogConverter(), objects, {}, {}, engine.get()});
     }
 
     void TearDown() override
@@ -193,7 +193,7 @@ TEST_F(SessionProxies, SlidersLabelsAndRulersOfTheRecordingComeBackEachOnItsOwn)
     FileSession* session = openRecording();
     ASSERT_NE(session, nullptr);
     SliderData& sliders = session->sliderData();
-    SliderData& defaults = engine->implementation()->defaultSliderData();
+    SliderData& defaults = engine->defaultSliderData();
     const std::wstring defaultsBefore = savedText(defaults);
     sliders.setNumSliders(3, true);
     sliders.showNoteName = false;
@@ -258,7 +258,7 @@ TEST_F(SessionProxies, TheTemporalFlagSwitchesTheSliderSet)
 
 TEST_F(SessionProxies, WithoutARecordingTheSliderPartsActOnTheDefaultLayout)
 {
-    SliderData& defaults = engine->implementation()->defaultSliderData();
+    SliderData& defaults = engine->defaultSliderData();
     defaults.rulers.clear(true);
     defaults.rulers.addFreeRuler(330.0f);
     defaults.showFrequency = false;

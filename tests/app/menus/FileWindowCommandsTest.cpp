@@ -7,6 +7,7 @@
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/export/ExportDataDialog.h"
 #include "dialogs/files/CombineMonoToStereoDialog.h"
@@ -209,7 +210,7 @@ TEST_F(FileWindowCommands, SplitMakesTwoMonoRecordingsWrittenBesideTheFileAndKee
     ASSERT_EQ(engine->fileSessionCount(), 4);
     FileSession* left = nullptr;
     FileSession* right = nullptr;
-    for (FileSession* s : engine->implementation()->sessionsInWindowOrder()) {
+    for (FileSession* s : engine->sessionsInWindowOrder()) {
         const QString name = QString::fromStdWString(s->fileName());
         if (name.endsWith(QStringLiteral("take_L.wav")))
             left = s;
@@ -278,7 +279,7 @@ TEST_F(FileWindowCommands, PasteTakesAnotherRecordingsCopyWhenTheClipboardNoLong
     FileSession* source = engine->currentFileSession();
     source->setSelection(FrameRange(1000, 3000));
     ASSERT_TRUE(FileManagerCommands::SessionEditor(source->editingSession()).copySelection(false, false));
-    engine->implementation()->setCopySourceSession(source);
+    engine->setCopySourceSession(source);
     QGuiApplication::clipboard()->clear();
 
     window->OnFileNew();
@@ -373,7 +374,7 @@ TEST_F(FileWindowCommands, TheWindowListNamesTheFirstTenDocumentsAndHidesTheRest
     // An entry activates its document.
     FileSession* current = engine->currentFileSession();
     for (QAction* action : window->windowListActions()) {
-        FileSession* named = engine->implementation()->fileSessionByNumber(action->data().toInt());
+        FileSession* named = EngineInternals::implementationOf(*engine)->fileSessionByNumber(action->data().toInt());
         if (action->isVisible() && named != current) {
             action->trigger();
             EXPECT_EQ(engine->currentFileSession(), named);

@@ -5,6 +5,7 @@
 #include "../core/AppTestSupport.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/storage/FileManager.h"
@@ -251,7 +252,7 @@ TEST_F(MenuEndToEnd, OpenSelectNormaliseUndoMouseSelectCutSaveAsFlacCloseAndReop
     // pastes take.
     window->updateActions();
     trigger(L"ID_EDIT_COPY");
-    EXPECT_EQ(engine->implementation()->copySourceSession(), session);
+    EXPECT_EQ(EngineInternals::implementationOf(*engine)->copySourceSession(), session);
     trigger(L"ID_EDIT_CUT");
     EXPECT_EQ(session->fileManager()->frameCount(), 16000 - (dragged.end - dragged.start));
     trigger(L"ID_EDIT_UNDO");

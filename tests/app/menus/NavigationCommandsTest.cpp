@@ -166,7 +166,7 @@ TEST_F(NavigationCommands, EachCommandMovesTheViewAndTheCursorOfTheActiveRecordi
         EXPECT_EQ(shown(), c.range);
         EXPECT_EQ(cursor(), c.cursor);
         EXPECT_EQ(session->selection(), c.selectionAfter);
-        EXPECT_EQ(engine->implementation()->hoverFrame(), -1) << "a zoom uses the pending anchor up";
+        EXPECT_EQ(engine->hoverFrame(), -1) << "a zoom uses the pending anchor up";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "foundation/Log.h"
 #include "foundation/SystemMonitor.h"
 #include "options/BrisantoGraphOptions.h"
@@ -145,7 +146,7 @@ TEST_F(MainWindowNotifications, FiveDeviceNotificationsWithinASecondGiveOneHandl
         script.write(QStringLiteral("#!/bin/sh\necho scan >> '%1'\nexit 1\n").arg(counter).toUtf8());
     }
     QFile::setPermissions(scanner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    engine->implementation()->setDeviceScannerPath(scanner);
+    EngineInternals::implementationOf(*engine)->setDeviceScannerPath(scanner);
 
     // The platform's monitor reaches the window as the process-wide client.
     ASSERT_EQ(SystemMonitor::client(), window.get());
@@ -262,7 +263,7 @@ TEST_F(MainWindowNotifications, ASoundCardPluggedInAndOutGivesOneDeviceCheck)
         script.write(QStringLiteral("#!/bin/sh\necho scan >> '%1'\nexit 1\n").arg(counter).toUtf8());
     }
     QFile::setPermissions(scanner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    engine->implementation()->setDeviceScannerPath(scanner);
+    EngineInternals::implementationOf(*engine)->setDeviceScannerPath(scanner);
 
     // The records come the way udev hands them to the monitor.
     auto source = std::make_unique<FakeDeviceSource>();
@@ -404,7 +405,7 @@ TEST_F(MainWindowNotifications, OptionRecordingAndMarkerNotificationsReachTheWin
     ASSERT_NE(fullScreen, nullptr);
     Options::WindowLayout& layout = engine->options().windowLayout;
     layout.fullScreen = true;
-    engine->implementation()->notifyRecordingStatus(true);
+    EngineInternals::implementationOf(*engine)->notifyRecordingStatus(true);
     EXPECT_TRUE(fullScreen->isChecked());
     EXPECT_TRUE(action(L"ID_SOUNDGENERATOR_RECORD")->isCheckable());
 

@@ -91,7 +91,7 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
     ASSERT_EQ(tap.open(), "");
     ASSERT_EQ(tap.sampleRate(), ProgramHome::JackRate);
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() == 2; }, 5000))
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000))
         << "playback did not start";
     ASSERT_GE(tap.connectToPlayback(), 1) << "the file opened no output stream";
 
@@ -100,14 +100,14 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
     std::vector<std::pair<double, double>> paces; // (seconds heard, seconds of the cursor)
     QElapsedTimer clock;
     clock.start();
-    while (engine().implementation()->currentStateIndex() == 2 && clock.elapsed() < int(kSeconds * 1000) + 4000) {
+    while (engine().currentStateIndex() == 2 && clock.elapsed() < int(kSeconds * 1000) + 4000) {
         settle(100);
         const double cursorSeconds = double(session->cursor()) / fileRate;
         const double heardSeconds = double(tap.frameCount() - tapStart) / ProgramHome::JackRate;
         if (cursorSeconds > 0.3 && cursorSeconds < kSeconds - 0.3)
             paces.emplace_back(heardSeconds, cursorSeconds);
     }
-    ASSERT_NE(engine().implementation()->currentStateIndex(), 2) << "playback did not end";
+    ASSERT_NE(engine().currentStateIndex(), 2) << "playback did not end";
     settle(300);
     ASSERT_GE(paces.size(), 5u);
     // The cursor runs at one second per second (within a tenth): the file's time, not the output's.

@@ -64,7 +64,7 @@ TEST_F(ProgramDeviceLoss, TheServerGoneWhilePlayingStopsWithOneMessageAndTheProg
     }));
     FileSession* session = activeSession();
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return engine().implementation()->currentStateIndex() == 2 && session->cursor() > 4800; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return engine().currentStateIndex() == 2 && session->cursor() > 4800; }, 10000))
         << "playback did not start";
 
     ASSERT_EQ(::kill(pid_t(value(QStringLiteral("server")).toLongLong()), SIGTERM), 0);

@@ -93,7 +93,7 @@ int differingPixels(const QImage& a, const QImage& b)
 class ProgramKeys : public ProgramTest
 {
 protected:
-    bool playing() const { return engine().implementation()->currentStateIndex() == 2; }
+    bool playing() const { return engine().currentStateIndex() == 2; }
 
     // The two halves of a test on a tone: outside the program it writes seconds of 220 Hz and runs
     // the test inside the program with that file (false: nothing more to do out here); inside, true
@@ -169,7 +169,7 @@ protected:
         const bool played = waitFor([this]() { return playing(); }, 5000);
         const char* target =
             QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
-        engine().implementation()->stopAll(true);
+        engine().stopAll(true);
         if (!waitFor([this]() { return !playing(); }, 5000))
             return ::testing::AssertionFailure() << "playback did not stop";
         if (!played)

@@ -12,6 +12,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -165,7 +166,7 @@ protected:
 
     bool recording() const
     {
-        AppEngineImplementation* impl = engine().implementation();
+        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
         return impl && engine().currentState() == impl->recordingState();
     }
 
@@ -398,8 +399,8 @@ TEST_F(ProgramPaths, TheWindowMenuAndTheTabsBringTheActiveDocumentToTheFront)
     FileSession* second = activeSession();
     FileSession* first = nullptr;
     for (int i = 0; i < engine().fileSessionCount(); ++i)
-        if (engine().implementation()->fileSessionAt(i) != second)
-            first = engine().implementation()->fileSessionAt(i);
+        if (EngineInternals::implementationOf(engine())->fileSessionAt(i) != second)
+            first = EngineInternals::implementationOf(engine())->fileSessionAt(i);
     ASSERT_NE(first, nullptr);
     MyTabBar& tabs = window().documentContainer()->firstBar;
     auto inFront = [&tabs](FileSession* session) {
@@ -974,7 +975,7 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     MultiOpenGLMdiParentWindow* drawing = window().glWindow();
     ASSERT_NE(drawing, nullptr);
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000));
     settle(300);
     window().hide();
     ASSERT_TRUE(waitFor([drawing] { return drawing->hiddenFromView(); }, 5000));
@@ -983,14 +984,14 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     const int cursor = activeSession()->cursor();
     settle(1000);
     EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while hidden";
-    ASSERT_EQ(engine().implementation()->currentStateIndex(), 2);
+    ASSERT_EQ(engine().currentStateIndex(), 2);
     // About a second of sound played on (at least half of it, on a loaded machine).
     EXPECT_GT(activeSession()->cursor() - cursor, ProgramHome::JackRate / 2) << "the play position stood still";
     window().show();
     EXPECT_TRUE(waitFor([drawing, drawn] { return drawing->framesDrawn > drawn; }, 5000)) << "no frame after showing";
     // (The shown window need not have the keyboard focus back.)
     engine().stopAll(true);
-    ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() != 2; }, 5000));
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() != 2; }, 5000));
 }
 
 // A still window with a file open costs next to nothing: once the file is shown, and again after
@@ -1032,10 +1033,10 @@ TEST_F(ProgramPaths, AStillWindowDrawsNothingAndNoTimerWakesItOften)
         SCOPED_TRACE(played ? "after playback" : "after opening");
         if (played) {
             pressKey(Qt::Key_Space);
-            ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() == 2; }, 5000));
+            ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000));
             settle(600);
             pressKey(Qt::Key_Space);
-            ASSERT_TRUE(waitFor([this] { return engine().implementation()->currentStateIndex() != 2; }, 5000));
+            ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() != 2; }, 5000));
             EXPECT_GT(*ticks, 0) << "playback never ticked the engine";
         }
         ASSERT_TRUE(becomeStill()) << "the window never stopped drawing";

@@ -12,6 +12,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -62,7 +63,7 @@ class ProgramSecondLook : public ProgramTest
 protected:
     bool recording() const
     {
-        AppEngineImplementation* impl = engine().implementation();
+        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
         return impl && engine().currentState() == impl->recordingState();
     }
 

@@ -9,6 +9,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options/ToneGeneratorOptions.h"
@@ -96,7 +97,7 @@ class ToneGeneratorTake : public ProgramTest
 protected:
     bool recording() const
     {
-        AppEngineImplementation* impl = engine().implementation();
+        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
         return impl && engine().currentState() == impl->recordingState();
     }
 };

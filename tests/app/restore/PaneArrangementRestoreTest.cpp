@@ -10,6 +10,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
@@ -36,9 +37,9 @@ public:
     int fileSessionCount() const override { return m_engine.fileSessionCount(); }
     FakeSession* fileSessionByNumber(int number) const override
     {
-        return faceOf(m_engine.implementation()->fileSessionByNumber(number));
+        return faceOf(EngineInternals::implementationOf(m_engine)->fileSessionByNumber(number));
     }
-    FakeSession* fileSessionAt(int index) const override { return faceOf(m_engine.implementation()->fileSessionAt(index)); }
+    FakeSession* fileSessionAt(int index) const override { return faceOf(EngineInternals::implementationOf(m_engine)->fileSessionAt(index)); }
     bool hasCurrentFileSession() const override { return m_engine.currentFileSession() != nullptr; }
     FakeSession* currentFileSession() const override { return faceOf(m_engine.currentFileSession()); }
 

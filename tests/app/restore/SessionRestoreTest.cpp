@@ -90,7 +90,7 @@ public:
     {
         if (!m_engine)
             return false;
-        FileSession* fs = m_engine->implementation()->createFileSession(false, nullptr, nullptr);
+        FileSession* fs = m_engine->createFileSession(false, nullptr, nullptr);
         if (!fs)
             return false;
         if (!fs->restoreSession(session.sessionId, nullptr)) {
@@ -192,7 +192,7 @@ TEST_F(SessionRestoreTest, DeadInstancesComeBackAndTakePrecedence)
 
     AppEngine engine(false, false);
     engine.createImplementation(false, &db);
-    const int64_t own = engine.implementation()->openAppInstance(0);
+    const int64_t own = engine.openAppInstance(0);
     ProcessTable table(own, true, key);
     RecordingHost host(&engine);
     SessionRestore restore(host, &db, &table);
@@ -237,7 +237,7 @@ TEST_F(SessionRestoreTest, AFailedRestoreIsReportedAndKeepsItsRecords)
     }
     AppEngine engine(false, false);
     engine.createImplementation(false, &db);
-    const int64_t own = engine.implementation()->openAppInstance(0);
+    const int64_t own = engine.openAppInstance(0);
     ProcessTable table(own, true, key);
     {
         RecordingHost host(&engine);

@@ -47,7 +47,7 @@ protected:
         settingsProfileManager = &objects.settingsProfiles;
         HotkeyTable::instance() = objects.hotkeyProfiles.currentSchema->table;
         binding = std::make_unique<SettingsProfileBinding>(SettingsProfileBinding::Live{
-            engine->options(), engine->implementation()->linLogConverter(), objects, {}, {}});
+            engine->options(), engine->linLogConverter(), objects, {}, {}});
         window->applyProfile = [this](const SettingsSchema& profile) { binding->applyStoredSettings(profile); };
         window->toolBarBuilder()->applyProfile = window->applyProfile;
         window->captureProfile = [this](SettingsSchema& profile) { binding->capture(profile); };
@@ -70,7 +70,7 @@ protected:
     }
 
     FontStyleComboBox* selector() { return window->toolBarBuilder()->profileCombo.data(); }
-    LinLogConverter& linLog() { return engine->implementation()->linLogConverter(); }
+    LinLogConverter& linLog() { return engine->linLogConverter(); }
     void trigger(const wchar_t* command) { window->actionById(commandIndexOf(command))->trigger(); }
 
     // Closes a dialog the way the user would, so that it runs what closing runs.

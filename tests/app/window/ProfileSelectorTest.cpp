@@ -110,7 +110,7 @@ TEST_F(ProfileSelector, ListsProfilesUnderCategoryHeadersWithTheCurrentOneSelect
 
 TEST_F(ProfileSelector, ChoosingAProfileAppliesItAndAHeaderDoesNothing)
 {
-    LinLogConverter& linLog = engine->implementation()->linLogConverter();
+    LinLogConverter& linLog = engine->linLogConverter();
     SettingsProfileBinding binding(
         SettingsProfileBinding::Live{engine->options(), linLog, objects, {}, {}});
     WindowToolBars* builder = window->toolBarBuilder();

@@ -10,6 +10,7 @@
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/scale/ScaleWidgetController.h"
@@ -208,7 +209,7 @@ TEST_F(ToolBars, TheInputMeterRepaintsForTheEnginesNewLevelsButNotForAHeldOne)
         }
     } counter;
     input->installEventFilter(&counter);
-    AppEngineImplementation* engine = this->engine->implementation();
+    AppEngineImplementation* engine = EngineInternals::implementationOf(*this->engine);
     ASSERT_NE(engine, nullptr);
     // What the waiting state does with each converted input block.
     auto block = [engine](float amplitude) {
@@ -282,12 +283,12 @@ TEST_F(ToolBars, AllFourFrequencyScaleBoxesGetAControllerOverTheEnginesScale)
     build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX")}), row({id(L"IDC_SCALE_MIN"), id(L"IDC_SCALE_MAX")})});
     ScaleWidgetController* controller = window->toolbarControls()->scaleController;
     ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(controller->converter(), &engine->implementation()->linLogConverter());
+    EXPECT_EQ(controller->converter(), &engine->linLogConverter());
     EXPECT_EQ(controller->parent(), toolbars().last());
     EXPECT_TRUE(builder->noteMinBox->isEnabled());
     EXPECT_TRUE(builder->scaleMaxEdit->isEnabled());
     EXPECT_GT(builder->noteMinBox->count(), 24);
-    EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), engine->implementation()->linLogConverter().requiredMax());
+    EXPECT_DOUBLE_EQ(builder->scaleMaxEdit->value(), engine->linLogConverter().requiredMax());
 }
 
 TEST_F(ToolBars, FrequencyScaleBoxesWithoutTheirControllerStayDisabled)
@@ -418,7 +419,7 @@ TEST_F(ToolBars, TheSliderCountEditShowsAndSetsTheFixedSliders)
     ASSERT_FALSE(builder->numSlidersEdit.isNull());
     NumericEditWidget* edit = builder->numSlidersEdit;
     EXPECT_EQ(edit->toolTip(), QStringLiteral("Number of overtone sliders"));
-    SliderData& sliders = engine->implementation()->defaultSliderData();
+    SliderData& sliders = engine->defaultSliderData();
 
     struct Case
     {
@@ -500,7 +501,7 @@ TEST_F(ToolBars, TheUpdatePassShowsTheScalesRangeInTheFrequencyBoxes)
 {
     build({row({id(L"IDC_NOTE_MIN"), id(L"IDC_NOTE_MAX"), id(L"IDC_SCALE_MIN"), id(L"IDC_SCALE_MAX")})});
     ASSERT_NE(window->toolbarControls()->scaleController, nullptr);
-    LinLogConverter& converter = engine->implementation()->linLogConverter();
+    LinLogConverter& converter = engine->linLogConverter();
     const int lowNote = builder->noteMinBox->currentIndex();
     converter.setRange(220.0, 1760.0, false);
     window->updateActions();

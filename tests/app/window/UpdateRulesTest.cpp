@@ -105,7 +105,7 @@ TEST_F(UpdateRules, PasteWaitsForTheStartUpEvenWithSoundOnTheClipboard)
 
 TEST_F(UpdateRules, LinearAndLogarithmicAreNeverBothChecked)
 {
-    LinLogConverter& converter = engine->implementation()->linLogConverter();
+    LinLogConverter& converter = engine->linLogConverter();
     for (int mode : {0, 1, 0}) {
         converter.setScaleMode(mode, false);
         const bool linear = checked(L"ID_TOOLBAR_SCALELINEAR");

@@ -9,6 +9,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/session/FileSession.h"
@@ -43,17 +44,17 @@ protected:
         // A recording to update: only then does the engine commit (and so clear) a request.
         window->OnFileNew();
         ASSERT_NE(engine->currentFileSession(), nullptr);
-        engine->implementation()->setDeferUpdates(true);
+        engine->setDeferUpdates(true);
     }
     void TearDown() override
     {
-        engine->implementation()->setDeferUpdates(false);
+        engine->setDeferUpdates(false);
         WindowFixture::TearDown();
     }
     // Triggers the command's action and answers the update level it asked for.
     int press(int command)
     {
-        AppEngineImplementation* impl = engine->implementation();
+        AppEngineImplementation* impl = EngineInternals::implementationOf(*engine);
         impl->setDeferUpdates(false);
         impl->setDeferUpdates(true);
         EXPECT_EQ(impl->pendingUpdateLevel(), EngineUpdateNone);
@@ -267,7 +268,7 @@ TEST_F(ViewCommandsTest, OrientationCommandsKeepTheSpectrumNoMoreVerticalThanThe
 
 TEST_F(ViewCommandsTest, LinearAndLogarithmicSetTheEnginesScaleAndItsChecksFollow)
 {
-    LinLogConverter& converter = engine->implementation()->linLogConverter();
+    LinLogConverter& converter = engine->linLogConverter();
     QAction* linear = window->actionById(Commands::ToolbarScalelinear);
     QAction* logarithmic = window->actionById(Commands::ToolbarScalelog);
     EXPECT_EQ(press(Commands::ToolbarScalelog), EngineUpdateAll);
@@ -374,7 +375,7 @@ TEST_F(ViewCommandsTest, TheResonanceMatrixBringsOneOvertoneSliderWhenThereIsNon
     // The open recording's sliders.
     ASSERT_NE(WindowToolBars::currentSliderData(), nullptr);
     SliderData& sliders = *WindowToolBars::currentSliderData();
-    ASSERT_NE(&sliders, &engine->implementation()->defaultSliderData());
+    ASSERT_NE(&sliders, &engine->defaultSliderData());
     sliders.setNumSliders(0, false);
     options().vowelChartShowResonanceMatrix = false;
     press(Commands::VowelchartcontextShowresonancematrix);

@@ -10,6 +10,7 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
@@ -122,7 +123,7 @@ TEST_F(VowelChartPress, AHeldPressOnAVowelSoundsItsFormantsUntilTheRelease)
     QTest::mousePress(chart->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     // The settings and the copy the sounding player works from.
     for (const Options::ToneGeneratorOptions* profile :
-         {&engine->toneGeneratorOptions(), &engine->implementation()->toneGeneratorWorkingCopy()}) {
+         {&engine->toneGeneratorOptions(), &EngineInternals::implementationOf(*engine)->toneGeneratorWorkingCopy()}) {
         const std::vector<Options::FilterParam>& filters = profile->currentFilters().filters;
         ASSERT_GE(filters.size(), 2u);
         EXPECT_NEAR(filters[0].frequency, vowel.f1, f1Pixel);

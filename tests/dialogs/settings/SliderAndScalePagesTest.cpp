@@ -167,7 +167,7 @@ protected:
         page.reset();
         SettingsFixture::TearDown();
     }
-    LinLogConverter& scale() { return engine->implementation()->linLogConverter(); }
+    LinLogConverter& scale() { return engine->linLogConverter(); }
     static QStringList texts(const QComboBox* combo)
     {
         QStringList list;

@@ -56,7 +56,7 @@ protected:
         sliders.setNumSliders(1, true);
         ASSERT_NE(sliders.slider(0), nullptr);
         sliders.slider(0)->fundamental = fundamental;
-        engine->implementation()->listenerLists().appEngineListeners.dispatch(
+        engine->listenerLists().appEngineListeners.dispatch(
             [](AppEngineListener* l) { l->onSlidersChanged(); });
     }
 

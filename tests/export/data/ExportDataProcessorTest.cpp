@@ -651,7 +651,7 @@ TEST_F(ExportDataProcessorTest, SpectrumSheetPutsEachSamplingRateInItsOwnTableUn
         LinLogConverter zoomed = session->linLogConverter(1);
         zoomed.setScaleMode(0, false);
         zoomed.setRange(c.low, c.high, false);
-        engine->implementation()->commitFrequencyRangeChange(zoomed);
+        engine->commitFrequencyRangeChange(zoomed);
         options.chartsUseCurrentScaleRanges = c.fromFirstVisible;
         ExportDataProcessor(options, session).run();
         WorkbookReading::Workbook visible(path);

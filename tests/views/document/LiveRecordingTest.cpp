@@ -8,6 +8,7 @@
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/PlayerBase.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
@@ -362,7 +363,7 @@ TEST_F(LiveRecording, ColumnsSpectraAndEggCyclesOfAGrowingRecordingReachTheGuiIn
     device.setInputBitDepthType(BitDepthType::Int16);
     auto owned = std::make_unique<GlideInput>();
     GlideInput* input = owned.get();
-    engine->implementation()->setRecorder(std::move(owned));
+    EngineInternals::implementationOf(*engine)->setRecorder(std::move(owned));
     engine->initialize();
     options().analyzerDisplayMode = 3;
     // Spectrogram, spectrum and the EGG history.
@@ -386,7 +387,7 @@ TEST_F(LiveRecording, ColumnsSpectraAndEggCyclesOfAGrowingRecordingReachTheGuiIn
     hub->addEggHistoryListener(&gui);
 
     engine->startRecording();
-    ASSERT_EQ(engine->implementation()->currentStateIndex(), 1) << "recording did not start";
+    ASSERT_EQ(engine->currentStateIndex(), 1) << "recording did not start";
     ASSERT_EQ(engine->currentFileSession(), session) << "the empty window is the one recorded into";
     ASSERT_NE(session->eggSpectrogramModel(), nullptr);
     ASSERT_TRUE(hub->hasEggThread());

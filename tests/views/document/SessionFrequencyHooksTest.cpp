@@ -6,6 +6,7 @@
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
@@ -101,8 +102,8 @@ protected:
     void TearDown() override
     {
         engine->ltasManager().stopAndWait(true);
-        if (engine->implementation())
-            engine->implementation()->setAnalysisViewHost(nullptr);
+        if (EngineInternals::implementationOf(*engine))
+            engine->setAnalysisViewHost(nullptr);
         DocumentFixture::TearDown();
     }
 
@@ -140,7 +141,7 @@ TEST_F(SessionFrequencyHooks, VibratoReadoutFollowsTheOpenPanelsVibratoSwitch)
 
     EngineAnalysisSources sources(engine.get());
     AnalysisViewHost host(&sources);
-    engine->implementation()->setAnalysisViewHost(&host);
+    engine->setAnalysisViewHost(&host);
     host.analysisViewData().activeTypes = AnalysisViewData::VibratoBit | AnalysisViewData::PitchBit;
     EXPECT_FALSE(frequencyPanes.vibratoReadoutActive()) << "panel closed (no adapter)";
 
@@ -154,7 +155,7 @@ TEST_F(SessionFrequencyHooks, VibratoReadoutFollowsTheOpenPanelsVibratoSwitch)
     host.analysisViewData().activeTypes = AnalysisViewData::VibratoBit;
     host.releaseAnalysisViewAdapter();
     EXPECT_FALSE(timePanes.vibratoReadoutActive()) << "panel released its adapter";
-    engine->implementation()->setAnalysisViewHost(nullptr);
+    engine->setAnalysisViewHost(nullptr);
 }
 
 TEST_F(SessionFrequencyHooks, ContextPaneReachesTheDocumentController)

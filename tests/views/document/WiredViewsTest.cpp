@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/database/TimeRulerMarker.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
@@ -135,7 +136,7 @@ protected:
     {
         options().windowLayout.setSpectrogramFrequencyVertical(vertical);
         options().windowLayout.setSpectrumFrequencyVertical(vertical);
-        engine->implementation()->requestUpdate(EngineUpdateLayout, false);
+        engine->requestUpdate(EngineUpdateLayout, false);
         ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     }
 
@@ -305,7 +306,7 @@ TEST_F(WiredViewsTest, SliderLayoutsLoadedWhileTheSpectrumIsAnalysedTakeTheirSca
     const double wideTop = session->linLogConverter(1).requiredMax();
     LinLogConverter zoomed = session->linLogConverter(0);
     zoomed.setRange(400.0, 2500.0, true);
-    engine->implementation()->commitFrequencyRangeChange(zoomed);
+    engine->commitFrequencyRangeChange(zoomed);
     editor.saveLayoutFile(narrow.toStdWString());
 
     for (int round = 0; round < 40; ++round) {
@@ -1093,7 +1094,7 @@ TEST_F(WiredViewsTest, VibratoAndEggHistoryStripsFollowThePlayLineAndTheWholeFil
 
     // Zoom out fully: the strips show the whole file.
     ASSERT_TRUE(frameAfter([&] {
-        engine->implementation()->showWholeFile();
+        engine->showWholeFile();
         engine->updateViews();
     }));
     ASSERT_GT(shown().length(), 15 * kRate) << "the view did not zoom out";
@@ -1327,7 +1328,7 @@ TEST_F(WiredScrollTest, ASelectionChangeRedrawsOnlyItsStripsAndAResetOneLeavesEv
     openGlideFollowed();
     if (HasFatalFailure())
         return;
-    AppEngineImplementation& navigation = *engine->implementation();
+    AppEngineImplementation& navigation = *EngineInternals::implementationOf(*engine);
     const FrameRange view0 = shown();
     const int sixth = view0.length() / 6;
     struct Step
@@ -1417,7 +1418,7 @@ protected:
         options().enableLevelMeter = false;
         engine->applyOptions();
         engine->initialize();
-        ASSERT_NE(engine->implementation()->filePlayer(), nullptr);
+        ASSERT_NE(EngineInternals::implementationOf(*engine)->filePlayer(), nullptr);
     }
 
     // The engine ticks from the drawing window's render loop, as in the program (onTick runs
@@ -1477,7 +1478,7 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     ASSERT_LT(start.length(), 3 * rate);
 
     engine->startPlayback(0);
-    ASSERT_EQ(engine->implementation()->currentStateIndex(), 2) << "playback did not start";
+    ASSERT_EQ(engine->currentStateIndex(), 2) << "playback did not start";
     auto due = std::chrono::steady_clock::now();
     QElapsedTimer clock;
     clock.start();
@@ -1568,9 +1569,9 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
-    auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    auto playing = [this] { return engine->currentStateIndex() == 2; };
     // Where the audio callback is, which the cursor follows at the next frame.
-    auto position = [this] { return engine->implementation()->playbackState()->playPosition(); };
+    auto position = [this] { return engine->playbackState()->playPosition(); };
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop ? "looped, then stopped" : "played to the end");
         engine->setLoopSelection(loop);
@@ -1631,7 +1632,7 @@ TEST_F(WiredPlaybackTest, AFileAtAnotherRateThanTheOutputsPlaysToItsEndAndPlayba
     if (HasFatalFailure())
         return;
     const RenderLoopTicks hooks(*this);
-    auto playing = [this] { return engine->implementation()->currentStateIndex() == 2; };
+    auto playing = [this] { return engine->currentStateIndex() == 2; };
     engine->setLoopSelection(false);
     view->session()->setCursor(0);
     engine->startPlayback(0);
@@ -1640,7 +1641,7 @@ TEST_F(WiredPlaybackTest, AFileAtAnotherRateThanTheOutputsPlaysToItsEndAndPlayba
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 4000 && playing()) {
-        furthest = std::max(furthest, engine->implementation()->playbackState()->playPosition());
+        furthest = std::max(furthest, engine->playbackState()->playPosition());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -8,6 +8,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 
 #include <sndfile.h>
 
@@ -68,7 +69,7 @@ protected:
         db.reset();
     }
 
-    AppEngineImplementation& impl() { return *engine->implementation(); }
+    AppEngineImplementation& impl() { return *EngineInternals::implementationOf(*engine); }
 
     QTemporaryDir dir;
     std::unique_ptr<MarkerDB> db;

@@ -6,6 +6,7 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "options/BrisantoGraphOptions.h"
 
 #include <QDir>
@@ -56,14 +57,14 @@ std::string EngineRig::start(const QString& folder, bool heldBackDevices, const 
     d.setInputBitDepthType(BitDepthType::Int16);
     engine->options().enableLevelMeter = false;
     if (heldBackDevices)
-        engine->implementation()->holdBackDeviceSetUp();
+        engine->holdBackDeviceSetUp();
     engine->applyOptions();
     engine->initialize();
     engine->markStarted();
     if (heldBackDevices) {
-        if (engine->implementation()->recorder() || engine->implementation()->filePlayer())
+        if (EngineInternals::implementationOf(*engine)->recorder() || EngineInternals::implementationOf(*engine)->filePlayer())
             return "the held-back device set-up made the recorder or the player";
-    } else if (!engine->implementation()->recorder() || !engine->implementation()->filePlayer()) {
+    } else if (!EngineInternals::implementationOf(*engine)->recorder() || !EngineInternals::implementationOf(*engine)->filePlayer()) {
         return "no recorder";
     }
     AppEngine::setEngineRunning(true);
