@@ -29,18 +29,51 @@ function(qd_build_step_tool target)
   endforeach()
 endfunction()
 
-# Qt headers that nearly every translation unit of a library pulls in, precompiled once per library.
+# Qt headers that nearly every translation unit of a library pulls in. They are precompiled once for
+# all libraries and once (with GoogleTest) for all test binaries, not once per target: each image is
+# some 170 MB. A target reuses the image of an object library that is built with the settings
+# every user shares and no more; GCC ignores an image (-Winvalid-pch warns) whose macros the system
+# headers test differently or whose position-independence differs, clang refuses one that defines
+# a macro its user does not. A target whose packages define feature macros of the C library
+# (_XOPEN_SOURCE, _REENTRANT) changes what the system headers declare: it keeps an image of its
+# own (OWN_PCH).
 set(QD_PCH_QT_CORE <QString> <QByteArray> <QList> <QObject> <QFile> <QDir> <QFileInfo>)
 
-# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH])
+# qd_shared_pch(DONOR HEADERS ... DEPS ...)
+# The object library DONOR that holds a shared precompiled header; made at its first use.
+function(qd_shared_pch donor)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  if(TARGET ${donor})
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/${donor}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header that other targets reuse.\n")
+  add_library(${donor} OBJECT ${source})
+  target_compile_options(${donor} PRIVATE ${QD_WARNINGS})
+  target_link_libraries(${donor} PRIVATE ${ARG_DEPS})
+  target_precompile_headers(${donor} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# qd_use_pch(TARGET DONOR OWN_PCH HEADERS ... DEPS ...)
+function(qd_use_pch target donor own)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  if(own)
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  else()
+    qd_shared_pch(${donor} HEADERS ${ARG_HEADERS} DEPS ${ARG_DEPS})
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endif()
+endfunction()
+
+# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH|OWN_PCH])
 function(qd_add_library name)
-  cmake_parse_arguments(ARG "NO_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH;OWN_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${QD_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(NOT ARG_NO_PCH)
-    target_precompile_headers(${name} PRIVATE ${QD_PCH_QT_CORE})
+    qd_use_pch(${name} qd_pch_libraries "${ARG_OWN_PCH}" HEADERS ${QD_PCH_QT_CORE} DEPS Qt6::Core)
   endif()
   # For the layering map: the library's folder; its files are those below it (and not below a
   # deeper library's folder).
@@ -72,13 +105,13 @@ function(qd_write_layer_map file)
   file(WRITE ${file} "${text}")
 endfunction()
 
-# qd_add_test(FOLDER SOURCES ... DEPS ... [GUI|WIDGETS] [SERIAL_FILTER pattern])
+# qd_add_test(FOLDER SOURCES ... DEPS ... [GUI|WIDGETS] [OWN_PCH] [SERIAL_FILTER pattern])
 # One GoogleTest binary per library, named test_<folder>, discovered by CTest.
 # GUI: the shared main creates a QGuiApplication (offscreen) instead of a QCoreApplication.
 # SERIAL_FILTER: a gtest filter of tests that run one at a time (they start audio servers and
 # pace themselves by the clock), while the rest of the binary runs in parallel.
 function(qd_add_test folder)
-  cmake_parse_arguments(ARG "GUI;WIDGETS" "SERIAL_FILTER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS;OWN_PCH" "SERIAL_FILTER" "SOURCES;DEPS" ${ARGN})
   set(name test_${folder})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -94,7 +127,8 @@ function(qd_add_test folder)
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QD_TEST_LSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     QD_TEST_TSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${QD_PCH_QT_CORE})
+  qd_use_pch(${name} qd_pch_tests "${ARG_OWN_PCH}" HEADERS <gtest/gtest.h> ${QD_PCH_QT_CORE}
+    DEPS GTest::gtest Qt6::Core Threads::Threads)
   # Only one variable: gtest_discover_tests hands each element of its PROPERTIES on as an argument
   # of its own, so a list here would give ENVIRONMENT its first element alone. The sanitizer
   # settings are built into the test binaries instead (tests/common/TestMain.cpp).

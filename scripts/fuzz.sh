@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz target NAME with clang's libFuzzer under AddressSanitizer and runs it
 # for SECONDS, starting from the saved corpus in fuzz/corpus/NAME.
-# usage: scripts/fuzz.sh NAME SECONDS (built in $QD_BUILD_DIR, default build-fuzz/)
+# usage: scripts/fuzz.sh NAME SECONDS (built in $QD_BUILD_DIR, default build-fuzz/ in the source folder)
 set -euo pipefail
 name="${1:?usage: scripts/fuzz.sh NAME SECONDS}"
 seconds="${2:?usage: scripts/fuzz.sh NAME SECONDS}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# NAME may be the start of a target's name (xml for xml_parser) when only one target starts so.
+if [[ ! -d "$root/fuzz/corpus/$name" ]]; then
+  matches=()
+  for dir in "$root"/fuzz/corpus/"$name"*/; do
+    [[ -d "$dir" ]] && matches+=("$(basename "$dir")")
+  done
+  if [[ ${#matches[@]} -ne 1 ]]; then
+    echo "fuzz.sh: no single fuzz target named or starting with '$name'; targets:" \
+      "$(cd "$root/fuzz/corpus" && echo *)" >&2
+    exit 2
+  fi
+  name="${matches[0]}"
+fi
 build="${QD_BUILD_DIR:-$root/build-fuzz}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

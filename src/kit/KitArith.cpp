@@ -14,7 +14,7 @@ namespace arith {
 template <class... P>
 inline Status check(int len, const P *...ptrs)
 {
-    if (((ptrs == nullptr) || ...))
+    if ((... || !ptrs))
         return StsNullPtrErr;
     return len < 1 ? StsSizeErr : StsNoErr;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class FrameRange;
+struct FrameRange;
 class LTASParamSource;
 
 struct LTASRequest
