@@ -2,6 +2,7 @@
 
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>
 
@@ -45,7 +46,7 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
     start(QThread::NormalPriority);
 }
 
-bool FreqViewSpectrogramUpdateThread::stop()
+bool FreqViewSpectrogramUpdateThread::stop(bool atExit)
 {
     {
         std::unique_lock lock(mutex);
@@ -57,7 +58,10 @@ bool FreqViewSpectrogramUpdateThread::stop()
     // A chunk under way ends after its current column instead of computing the rest.
     if (model)
         model->requestAbort(true);
-    const bool ended = QThread::wait();
+    // One still busy at the deadline keeps its abort request.
+    if (!waitForUpdateThread(*this, atExit, "spectrogram"))
+        return false;
+    const bool ended = true;
     handOverEnd();
     if (model)
         model->requestAbort(false);

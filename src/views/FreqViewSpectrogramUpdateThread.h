@@ -37,7 +37,9 @@ public:
     void request(const FreqViewModelInput& input);
     // False at once when the worker is not running; else waits for it to end. A chunk under way
     // ends after its current column.
-    bool stop();
+    // At the end of the program (atExit) the wait ends at the devices' shutdown deadline: false,
+    // with the worker left running (it is waited for again when it is destroyed).
+    bool stop(bool atExit = false);
     // Whether a stop cut a chunk short since the last call: its columns are computed again on
     // the next request, which the owner must make.
     bool takeInterrupted() { return interrupted.exchange(false); }

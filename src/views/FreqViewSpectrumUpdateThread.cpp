@@ -1,6 +1,7 @@
 #include "views/FreqViewSpectrumUpdateThread.h"
 
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>
 
@@ -62,7 +63,7 @@ void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromC
     start(QThread::NormalPriority);
 }
 
-bool FreqViewSpectrumUpdateThread::stop()
+bool FreqViewSpectrumUpdateThread::stop(bool atExit)
 {
     bool result = false;
     bool running = false;
@@ -74,8 +75,11 @@ bool FreqViewSpectrumUpdateThread::stop()
             wakeUp.notify_one();
         }
     }
-    if (running)
-        result = QThread::wait();
+    if (running) {
+        result = waitForUpdateThread(*this, atExit, "spectrum");
+        if (!result)
+            return false;
+    }
     std::unique_lock lock(mutex);
     position = -1;
     return result;

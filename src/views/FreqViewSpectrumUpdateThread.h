@@ -29,7 +29,9 @@ public:
     // GUI thread. fromCursor asks for the average over the stretch ending at position.
     void request(int position, int limit, bool fromCursor, bool force);
     // False at once when the worker is not running; the next request is served at any position.
-    bool stop();
+    // At the end of the program (atExit) the wait ends at the devices' shutdown deadline: false,
+    // with the worker left running (it is waited for again when it is destroyed).
+    bool stop(bool atExit = false);
 
 protected:
     void run() override;

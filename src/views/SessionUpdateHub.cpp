@@ -35,6 +35,7 @@ public:
         return hub.updateViews(isPlaying());
     }
     void stopUpdateThreads() override { hub.stopUpdateThreads(); }
+    void stopUpdateThreadsAtExit() override { hub.stopUpdateThreads(true); }
     void setRecording(bool on) override
     {
         hub.takeEnded = hub.recording && !on;

@@ -160,15 +160,15 @@ void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
     updateEggThread();
 }
 
-bool TimeRulerEventManager::stopUpdateThreads()
+bool TimeRulerEventManager::stopUpdateThreads(bool atExit)
 {
-    spectrogramThread.stop();
-    spectrumThread.stop();
+    spectrogramThread.stop(atExit);
+    spectrumThread.stop(atExit);
     // Columns a stop cut short are asked for again at the next view update.
     if (spectrogramThread.takeInterrupted() && input)
         input->invalidate(FreqViewRangeChanged);
     if (eggThread) {
-        eggThread->stop();
+        eggThread->stop(atExit);
         if (eggThread->takeInterrupted() && eggInput && input) {
             eggInput->invalidate(FreqViewRangeChanged);
             input->invalidate(FreqViewRangeChanged);

@@ -184,7 +184,8 @@ public:
     void addEggHistoryListener(EggHistoryListener* l);
     void removeEggHistoryListener(EggHistoryListener* l);
 
-    bool stopUpdateThreads();
+    // atExit: within the devices' shutdown deadline (see the update threads' stop).
+    bool stopUpdateThreads(bool atExit = false);
     // The per-tick update; answers false.
     bool updateViews(bool forceSync);
     // With "Show current note" switched off, the note it left lit on the keyboards goes out.

@@ -4,8 +4,11 @@
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
 
+#include "Engine/devices/PortAudioSystem.h"
+
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -13,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace UpdateThreadTestDetail {
@@ -241,6 +245,35 @@ TEST(SpectrogramUpdateThread, RequestsAfterAStopStartTheWorkerAgain)
     t.request(requestAt(2));
     EXPECT_EQ(settledPasses(t), before + 1);
     EXPECT_LE(t.levels().back(), 2);
+}
+
+// At the end of the program a worker that does not come back (a pass stuck) holds the stop only
+// until the devices' shutdown deadline; any other stop, and the one when it is destroyed, waits
+// for it to end.
+TEST(SpectrogramUpdateThread, TheStopAtTheEndOfTheProgramEndsAtTheDeadlineOthersWaitForTheWorker)
+{
+    RecordingOwner owner;
+    InstrumentedThread t(&owner);
+    t.holdFirstPass = true;
+    t.request(requestAt(1));
+    t.entered.acquire();
+    PortAudioSystem::beginShutdownDeadline(100);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(t.stop(true));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(t.isRunning());
+    // The held pass goes on after a while; a plain stop waits for it, deadline or not.
+    std::thread opener([&t] {
+        QThread::msleep(400);
+        t.gate.release();
+    });
+    clock.restart();
+    EXPECT_TRUE(t.stop());
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_FALSE(t.isRunning());
+    opener.join();
+    PortAudioSystem::endShutdownDeadline();
 }
 
 TEST(SpectrogramUpdateThread, EggHistoryWorkerTellsItsOwnListener)

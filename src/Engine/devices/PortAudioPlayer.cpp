@@ -70,7 +70,13 @@ struct PortAudioPlayerCallbacks
     static int play(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags, void* userData)
     {
-        auto* self = static_cast<PortAudioPlayer*>(userData);
+        auto* link = static_cast<PortAudioSystem::StreamLink<PortAudioPlayer>*>(userData);
+        std::lock_guard<std::mutex> attached(link->mutex);
+        PortAudioPlayer* self = link->owner;
+        // A stream of a lost device still calling back after its player has gone: its device
+        // plays nothing any more, so nothing is written.
+        if (!self)
+            return paContinue;
         self->lastCallbackMs.store(PortAudioSystem::nowMs(), std::memory_order_relaxed);
         PortAudioPlayerDetail::OptionalLock lock(self->m_playerMutex, true);
         auto* buffer = static_cast<float*>(output);
@@ -94,7 +100,11 @@ struct PortAudioPlayerCallbacks
     // Audio thread (or the thread that stops the stream): the stream has finished.
     static void finished(void* userData)
     {
-        auto* self = static_cast<PortAudioPlayer*>(userData);
+        auto* link = static_cast<PortAudioSystem::StreamLink<PortAudioPlayer>*>(userData);
+        std::lock_guard<std::mutex> attached(link->mutex);
+        PortAudioPlayer* self = link->owner;
+        if (!self)
+            return;
         PortAudioPlayerDetail::OptionalLock lock(self->m_playerMutex, true);
         if (void* ended = self->stream.exchange(nullptr))
             self->finishedStream.store(ended);
@@ -108,7 +118,9 @@ struct PortAudioPlayerCallbacks
 PortAudioPlayer::PortAudioPlayer(DeviceOptionsManagerBase* deviceOptionsArg, std::mutex* playerMutexArg, int outputKindArg,
                                  int deviceChoiceArg)
     : PlayerBase(deviceOptionsArg, playerMutexArg, outputKindArg, deviceChoiceArg)
+    , link(new PortAudioSystem::StreamLink<PortAudioPlayer>)
 {
+    link->owner = this;
 }
 
 PortAudioPlayer::~PortAudioPlayer()
@@ -119,23 +131,28 @@ PortAudioPlayer::~PortAudioPlayer()
     if (current) {
         if (streamLost(current)) {
             PortAudioSystem::abandonStream(current);
+            streamLeftOpen.store(true);
         } else {
             running.store(false);
-            PortAudioSystem::stopAndCloseStream(current, true, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+            if (!PortAudioSystem::stopAndCloseStream(current, true, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
+                streamLeftOpen.store(true);
         }
         void* expected = current;
         finishedStream.compare_exchange_strong(expected, nullptr);
         stream.store(nullptr);
     }
     closeFinishedStream();
+    PortAudioSystem::StreamLink<PortAudioPlayer>::cut(link, streamLeftOpen.load());
 }
 
 void PortAudioPlayer::closeFinishedStream()
 {
     // A finished stream has stopped calling back but PortAudio still waits for its server once
     // more when closing it: bounded like any stop.
-    if (void* ended = finishedStream.exchange(nullptr))
-        PortAudioSystem::stopAndCloseStream(ended, true, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+    if (void* ended = finishedStream.exchange(nullptr)) {
+        if (!PortAudioSystem::stopAndCloseStream(ended, true, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
+            streamLeftOpen.store(true);
+    }
 }
 
 bool PortAudioPlayer::streamLost(void* current)
@@ -169,6 +186,7 @@ bool PortAudioPlayer::reportLoss(void* lost)
     running.store(false);
     logError("The playback stream stopped without notice: the output device is gone");
     PortAudioSystem::abandonStream(lost);
+    streamLeftOpen.store(true);
     return !finishReported.exchange(true) && m_source;
 }
 
@@ -205,7 +223,8 @@ void PortAudioPlayer::start(bool lockFlag)
             // The source has ended but the finished notification has not run yet: replace the stream.
             running.store(false);
             lock.unlock();
-            PortAudioSystem::stopAndCloseStream(old, false, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+            if (!PortAudioSystem::stopAndCloseStream(old, false, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
+                streamLeftOpen.store(true);
             void* expected = old;
             finishedStream.compare_exchange_strong(expected, nullptr);
             if (lockFlag)
@@ -251,7 +270,7 @@ void PortAudioPlayer::start(bool lockFlag)
     lock.unlock();
     PaStream* opened = nullptr;
     PaError result = Pa_OpenStream(&opened, nullptr, &parameters, sampleRate, framesPerBuffer, paClipOff,
-                                   &PortAudioPlayerCallbacks::play, this);
+                                   &PortAudioPlayerCallbacks::play, link);
     if (result != paNoError) {
         logPrintf(LogError, "Pa_OpenStream returned '%s' while starting playback on '%s' with %i Hz, sampleformat %lu, %i channels, latency %.3f",
                   Pa_GetErrorText(result), outputName.constData(), static_cast<int>(sampleRate),
@@ -306,6 +325,8 @@ void PortAudioPlayer::stop(bool abort)
     // The callbacks take the player mutex while PortAudio stops the stream, so it is released.
     running.store(false);
     const bool closed = PortAudioSystem::stopAndCloseStream(current, abort, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+    if (!closed)
+        streamLeftOpen.store(true);
     void* expected = current;
     finishedStream.compare_exchange_strong(expected, nullptr);
     // Normally the finished notification has cleared the handle; without it (or should the

@@ -3,6 +3,8 @@
 
 #include "Engine/audio/PlayerBase.h"
 
+#include "Engine/devices/PortAudioSystem.h"
+
 #include <atomic>
 
 class PortAudioPlayer : public PlayerBase
@@ -36,6 +38,9 @@ private:
     bool reportLoss(void* lost);
     void notifyLoss();
 
+    PortAudioSystem::StreamLink<PortAudioPlayer>* link;
+    // A stream of this player was left open (its device lost, or its close not done in time).
+    std::atomic<bool> streamLeftOpen{false};
     // PaStream handles (PortAudio's stream type is void); exchanged atomically because the
     // finished notification writes them on the audio thread.
     std::atomic<void*> stream{nullptr};

@@ -38,7 +38,12 @@ struct PortAudioRecorderCallbacks
     static int record(const void* input, void*, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                       PaStreamCallbackFlags flags, void* userData)
     {
-        auto* self = static_cast<PortAudioRecorder*>(userData);
+        auto* link = static_cast<PortAudioSystem::StreamLink<PortAudioRecorder>*>(userData);
+        std::lock_guard<std::mutex> attached(link->mutex);
+        PortAudioRecorder* self = link->owner;
+        // A stream of a lost device still calling back after its recorder has gone.
+        if (!self)
+            return paContinue;
         self->lastCallbackMs.store(PortAudioSystem::nowMs(), std::memory_order_relaxed);
         // Frames dropped before this buffer; counted here, logged on the GUI thread.
         if (flags & paInputOverflow)
@@ -106,13 +111,16 @@ void AudioRecorderBase::warnNoRecordingDevices()
 
 PortAudioRecorder::PortAudioRecorder(DeviceOptionsManager* deviceOptionsArg)
     : AudioRecorderBase(deviceOptionsArg)
+    , link(new PortAudioSystem::StreamLink<PortAudioRecorder>)
 {
+    link->owner = this;
 }
 
 PortAudioRecorder::~PortAudioRecorder()
 {
     stopWatchdog();
     closeStream();
+    PortAudioSystem::StreamLink<PortAudioRecorder>::cut(link, streamLeftOpen.load());
 }
 
 void PortAudioRecorder::closeStream()
@@ -127,7 +135,8 @@ void PortAudioRecorder::closeStream()
         return;
     // Pa_CloseStream drops what is still buffered, as it does for a running stream; on a worker,
     // so that a device that has just gone cannot hold the GUI thread.
-    PortAudioSystem::stopAndCloseStream(current, true, PortAudioRecorderDetail::kCloseTimeoutMs, "rec");
+    if (!PortAudioSystem::stopAndCloseStream(current, true, PortAudioRecorderDetail::kCloseTimeoutMs, "rec"))
+        streamLeftOpen.store(true);
     logNewOverflows();
 }
 
@@ -185,6 +194,7 @@ void PortAudioRecorder::watch()
         }
         // Stopping or closing it would wait for the server that is gone: it is parked instead.
         PortAudioSystem::abandonStream(lost);
+        streamLeftOpen.store(true);
         logError("The recording stream stopped without notice: the input device is gone");
         if (RecorderClient* target = client.load())
             target->onStreamLost();
@@ -248,7 +258,7 @@ bool PortAudioRecorder::start()
         }
         PaStream* opened = nullptr;
         const PaError result = Pa_OpenStream(&opened, &parameters, nullptr, format.sampleRate, 0, paClipOff,
-                                             &PortAudioRecorderCallbacks::record, this);
+                                             &PortAudioRecorderCallbacks::record, link);
         if (result != paNoError) {
             logPrintf(LogError, "Pa_OpenStream returned %s", Pa_GetErrorText(result));
             return false;

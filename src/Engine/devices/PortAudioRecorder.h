@@ -1,6 +1,8 @@
 // Capture through a PortAudio callback stream on the selected input device.
 #pragma once
 
+#include "Engine/devices/PortAudioSystem.h"
+
 #include "Engine/audio/PlayerBase.h"
 
 #include <atomic>
@@ -73,6 +75,9 @@ private:
 
     // PaStream (PortAudio's stream type is void).
     void* stream = nullptr;
+    PortAudioSystem::StreamLink<PortAudioRecorder>* link;
+    // A stream of this recorder was left open (its device lost, or its close not done in time).
+    std::atomic<bool> streamLeftOpen{false};
     std::atomic<long long> overflows{0};
     // When the callback last ran (steady-clock milliseconds; the start counts as a call).
     std::atomic<long long> lastCallbackMs{0};

@@ -465,6 +465,12 @@ bool PortAudioSystem::callbacksEndedForGood(long long lastCallbackMs)
     return w.gone;
 }
 
+bool PortAudioSystem::jackServerGone()
+{
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    return !PortAudioSystemDetail::jackServerListens(server && *server ? server : "default");
+}
+
 void PortAudioSystem::beginShutdownDeadline(int limitMs)
 {
     PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();

@@ -2,7 +2,32 @@
 // stream depends on it, and PortAudio reads the system's device list only when initialised.
 #pragma once
 
+#include <mutex>
+
 namespace PortAudioSystem {
+
+// What a stream's callbacks reach their owner (a player or recorder) through, as the stream's
+// user data. A stream of a lost device can never be closed and may still call back at any time,
+// after its owner has gone too: the owner then cuts the link and leaves it to the process's end.
+template <class Owner>
+struct StreamLink
+{
+    // Held by a callback while it uses the owner, and to cut the link.
+    std::mutex mutex;
+    Owner* owner = nullptr;
+
+    // The owner's end; the owner's mutexes are not held. Frees the link unless a stream of the
+    // owner was left open.
+    static void cut(StreamLink* link, bool streamLeftOpen)
+    {
+        {
+            std::lock_guard<std::mutex> cutting(link->mutex);
+            link->owner = nullptr;
+        }
+        if (!streamLeftOpen)
+            delete link;
+    }
+};
 
 // Starts PortAudio's initialisation (which reads every ALSA device and opens a JACK client) on a
 // worker, so that it overlaps the rest of the program's start; every function here waits for it
@@ -50,6 +75,12 @@ long long nowMs();
 // this program started with has gone. A stream that is only silent (a paused server, a machine
 // too busy to run the callback) is not. Any thread; never blocks.
 bool callbacksEndedForGood(long long lastCallbackMs);
+
+// Whether the JACK server that the environment names (as the process's JACK clients were made
+// on) no longer takes connections. A client of a server that went away must never be closed:
+// libjack then calls through what the server's end freed, and the process crashes. Any thread;
+// never blocks.
+bool jackServerGone();
 
 // The end of the program has begun: from now on stopping and closing a stream waits at most
 // until limitMs from now (and a short moment past that), and a stream that has not stopped by

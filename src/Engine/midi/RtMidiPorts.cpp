@@ -1,5 +1,6 @@
 #include "Engine/midi/RtMidiPorts.h"
 
+#include "Engine/devices/PortAudioSystem.h"
 #include "foundation/Log.h"
 
 #include <QString>
@@ -116,6 +117,19 @@ int indexOf(T* midi, const std::wstring& wanted)
     return -1;
 }
 
+// A JACK client of a server that went away is never closed (libjack would crash the process in
+// jack_client_close): its object is left to the process's end.
+template <typename T>
+void release(std::unique_ptr<T>& midi)
+{
+    if (midi && inUse == RtMidiPorts::Backend::Jack && PortAudioSystem::jackServerGone()) {
+        logMessage("MIDI: the JACK server has gone; its MIDI client is left open");
+        (void)midi.release();
+        return;
+    }
+    midi.reset();
+}
+
 } // namespace RtMidiPortsDetail
 
 namespace RtMidiPorts {
@@ -136,14 +150,14 @@ RtMidiOut* midiOutInstance()
 
 void releaseMidiIn()
 {
-    RtMidiPortsDetail::input.reset();
+    RtMidiPortsDetail::release(RtMidiPortsDetail::input);
     if (!RtMidiPortsDetail::output)
         RtMidiPortsDetail::inUse = Backend::Automatic;
 }
 
 void releaseMidiOut()
 {
-    RtMidiPortsDetail::output.reset();
+    RtMidiPortsDetail::release(RtMidiPortsDetail::output);
     if (!RtMidiPortsDetail::input)
         RtMidiPortsDetail::inUse = Backend::Automatic;
 }

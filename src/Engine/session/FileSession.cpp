@@ -1470,6 +1470,12 @@ void FileSession::stopUpdateThreads()
         view->updateHub->stopUpdateThreads();
 }
 
+void FileSession::stopUpdateThreadsAtExit()
+{
+    if (view->updateHub)
+        view->updateHub->stopUpdateThreadsAtExit();
+}
+
 void FileSession::syncWindows()
 {
     const auto& windows = impl->windows;

@@ -271,6 +271,8 @@ public:
     // The per-tick view update of the window (the play-position hook when one is set).
     void updateViews(int level);
     void stopUpdateThreads();
+    // At the end of the program: bounded by the devices' shutdown deadline (see ViewUpdateHub).
+    void stopUpdateThreadsAtExit();
     // Every other window of the file takes the first window's range, selection and cursor.
     void syncWindows();
 

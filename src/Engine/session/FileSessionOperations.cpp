@@ -189,7 +189,7 @@ void SetIsRecording::apply(FileSession& session)
 
 void StopAllThreads::apply(FileSession& session)
 {
-    session.stopUpdateThreads();
+    session.stopUpdateThreadsAtExit();
 }
 
 } // namespace FileSessionOperations

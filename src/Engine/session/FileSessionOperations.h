@@ -219,6 +219,7 @@ public:
     void apply(FileSession& session) override;
 };
 
+// At the end of the program: each window's update threads, within the devices' shutdown deadline.
 class StopAllThreads : public FileSessionOperation
 {
 public:

@@ -10,6 +10,7 @@ class IdleViewUpdateHub : public ViewUpdateHub
 public:
     bool updateViews(int) override { return false; }
     void stopUpdateThreads() override {}
+    void stopUpdateThreadsAtExit() override {}
     void setRecording(bool on) override { recording = on; }
     bool isRecording() const override { return recording; }
     void setFrequencyConverter(const LinLogConverter*) override {}

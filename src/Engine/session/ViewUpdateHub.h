@@ -28,6 +28,9 @@ public:
     virtual bool updateViews(int level) = 0;
     // GUI thread; waits for the window's worker threads to go idle.
     virtual void stopUpdateThreads() = 0;
+    // The same at the end of the program, within the audio devices' shutdown deadline: a thread
+    // still busy then is left running (it is waited for again when the window goes).
+    virtual void stopUpdateThreadsAtExit() = 0;
     virtual void setRecording(bool recording) = 0;
     virtual bool isRecording() const = 0;
     virtual void setFrequencyConverter(const LinLogConverter* converter) = 0;

@@ -31,7 +31,7 @@ QString log(const QTemporaryDir& home)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
-::testing::AssertionResult chooseJackDevice(const QTemporaryDir& home)
+::testing::AssertionResult chooseJackDevice(const QTemporaryDir& home, const QString& output)
 {
     QProcess first;
     first.setProcessEnvironment(AppTest::programEnvironment(home));
@@ -52,8 +52,9 @@ QString log(const QTemporaryDir& home)
             ++replaced;
         }
     };
-    for (const QString& name : {QStringLiteral("inputDevice"), QStringLiteral("outputDevice"), QStringLiteral("signalOutDevice")})
-        set(name, jackDevice());
+    set(QStringLiteral("inputDevice"), jackDevice());
+    for (const QString& name : {QStringLiteral("outputDevice"), QStringLiteral("signalOutDevice")})
+        set(name, output.isEmpty() ? jackDevice() : output);
     set(QStringLiteral("inputSamplingRate2"), QString::number(JackRate));
     if (replaced != 4)
         return ::testing::AssertionFailure() << "the device options were not all in the settings file";

@@ -20,8 +20,9 @@ QString dataFolder(const QTemporaryDir& home);
 QString log(const QTemporaryDir& home);
 // A first start and exit of the program writes the user's settings; the input and the outputs
 // then name the dummy server's device at its rate, as the device options would after the user
-// chose it.
-::testing::AssertionResult chooseJackDevice(const QTemporaryDir& home);
+// chose it; output names another device for the outputs (the system default "ALSA: jack" plays
+// through the same server).
+::testing::AssertionResult chooseJackDevice(const QTemporaryDir& home, const QString& output = QString());
 // Instance ids come from each user's own database but meet in the one table of running
 // instances of the user: program instances of other tests running meanwhile (with ids 1, 2,
 // ...) would make a crashed instance of this home look alive. A random start keeps them apart.

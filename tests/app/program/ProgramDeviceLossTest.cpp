@@ -1,21 +1,27 @@
-// The JACK server goes away while the real program plays a file: within a second nothing plays,
-// one message names the device, Space cannot claim to play, and closing the window ends the process
-// within five seconds.
+// The JACK server goes away while the real program plays a file (on the server's device or on the
+// system default "ALSA: jack", which plays through the server), records, or records with the test
+// signal playing: within a second nothing plays or records, one message names the device, what was
+// recorded stays in the document, Space cannot claim to play, and closing the window ends the
+// process normally within five seconds.
 #include "ProgramTest.h"
 
 #include "Engine/devices/JackDummyServer.h"
 #include "../core/AppTestSupport.h"
 #include "../core/ProgramHome.h"
 
+#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
+#include "options/BrisantoGraphOptions.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <csignal>
+#include <ostream>
 
 #include <sys/types.h>
 
@@ -24,13 +30,87 @@ namespace ProgramDeviceLossDetail {
 const QString kJackDevice = QStringLiteral("JACK Audio Connection Kit: system");
 constexpr double kSeconds = 20.0;
 
-} // namespace ProgramDeviceLossDetail
-
-class ProgramDeviceLoss : public ProgramTest
+enum class Take
 {
+    Play,
+    Record,
+    RecordWithTestSignal,
 };
 
-TEST_F(ProgramDeviceLoss, TheServerGoneWhilePlayingStopsWithOneMessageAndTheProgramEndsSoon)
+struct LossCase
+{
+    const char* name;
+    Take take;
+    // The output device; null for the server's own.
+    const char* output;
+};
+
+const LossCase kCases[] = {
+    {"PlayingOnTheServer", Take::Play, nullptr},
+    {"PlayingOnTheSystemDefault", Take::Play, "ALSA: jack"},
+    {"Recording", Take::Record, nullptr},
+    {"RecordingWhileTheTestSignalPlays", Take::RecordWithTestSignal, nullptr},
+};
+
+void PrintTo(const LossCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+} // namespace ProgramDeviceLossDetail
+
+using ProgramDeviceLossDetail::LossCase;
+
+class ProgramDeviceLoss : public ProgramTest, public ::testing::WithParamInterface<LossCase>
+{
+protected:
+    ProgramDeviceLoss()
+    {
+        if (GetParam().output)
+            chosenOutput = QString::fromUtf8(GetParam().output);
+    }
+
+    bool recording() const
+    {
+        return engine().currentState() == engine().recordingState();
+    }
+
+    // Starts what the case does and waits until it is well under way; the document it fills or plays.
+    FileSession* startTake();
+};
+
+FileSession* ProgramDeviceLoss::startTake()
+{
+    using namespace ProgramDeviceLossDetail;
+    const Take take = GetParam().take;
+    if (take == Take::Play) {
+        EXPECT_TRUE(waitFor([this] {
+            FileSession* s = activeSession();
+            return s && s->fileManager()->frameCount() == int(kSeconds * ProgramHome::JackRate);
+        }));
+        FileSession* session = activeSession();
+        pressKey(Qt::Key_Space);
+        EXPECT_TRUE(waitFor([&] { return engine().currentStateIndex() == 2 && session->cursor() > 4800; }, 10000))
+            << "playback did not start";
+        return session;
+    }
+    EXPECT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+    FileSession* session = activeSession();
+    if (!session)
+        return nullptr;
+    engine().options().playSignalWhileRecording = take == Take::RecordWithTestSignal;
+    // The test signal plays at the server's rate, the only one it runs.
+    engine().deviceOptions().setWaveGeneratorSamplingRate(ProgramHome::JackRate);
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return recording() && session->fileManager()->frameCount() >= ProgramHome::JackRate / 2; }, 15000))
+        << "the take does not grow";
+    if (take == Take::RecordWithTestSignal) {
+        EXPECT_TRUE(EngineInternals::implementationOf(engine())->isTestSignalActive()) << "the test signal does not play";
+    }
+    return session;
+}
+
+TEST_P(ProgramDeviceLoss, TheServerGoneStopsWithOneMessageKeepsTheTakeAndTheProgramEndsSoon)
 {
     using namespace ProgramDeviceLossDetail;
     const QString name = QStringLiteral("long.wav");
@@ -39,7 +119,8 @@ TEST_F(ProgramDeviceLoss, TheServerGoneWhilePlayingStopsWithOneMessageAndTheProg
         ASSERT_TRUE(writeToneFile(testFile(name), kSeconds, ProgramHome::JackRate, 220.0));
         const pid_t server = JackTestEnvironment::serverProcessId();
         ASSERT_GT(server, 0);
-        QProcess& program = startInsideProgram({testFile(name)}, {{QStringLiteral("server"), QString::number(server)}});
+        const QStringList arguments = GetParam().take == Take::Play ? QStringList{testFile(name)} : QStringList{};
+        QProcess& program = startInsideProgram(arguments, {{QStringLiteral("server"), QString::number(server)}});
         ASSERT_TRUE(program.waitForStarted(30000));
         // The run inside notes when it has seen what it should and lets the window close.
         QElapsedTimer waited;
@@ -55,35 +136,36 @@ TEST_F(ProgramDeviceLoss, TheServerGoneWhilePlayingStopsWithOneMessageAndTheProg
         EXPECT_TRUE(QFile::exists(testFile(closing))) << "the run inside never came to closing the window";
         EXPECT_TRUE(ended) << "the program was still running 5 s after its window was told to close";
         EXPECT_LT(endedAfter, 5000);
+        // Ended by itself with code 0: a crash ends with a signal's line in the log and a new start.
         EXPECT_TRUE(insideRunPassed(program, 10000));
+        EXPECT_FALSE(programLog().contains(QStringLiteral("Unexpected signal"))) << programLog().toStdString();
         return;
     }
-    ASSERT_TRUE(waitFor([this] {
-        FileSession* s = activeSession();
-        return s && s->fileManager()->frameCount() == int(kSeconds * ProgramHome::JackRate);
-    }));
-    FileSession* session = activeSession();
-    pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return engine().currentStateIndex() == 2 && session->cursor() > 4800; }, 10000))
-        << "playback did not start";
+    const QString device = GetParam().output ? QString::fromUtf8(GetParam().output) : kJackDevice;
+    FileSession* session = startTake();
+    ASSERT_NE(session, nullptr);
+    ASSERT_FALSE(HasFailure());
+    const int framesBefore = session->fileManager()->frameCount();
 
     ASSERT_EQ(::kill(pid_t(value(QStringLiteral("server")).toLongLong()), SIGTERM), 0);
     QElapsedTimer sinceLoss;
     sinceLoss.start();
-    const auto namingTheDevice = [this] {
+    const auto namingTheDevice = [&] {
         int messages = 0;
         for (const auto& box : prompts->shown)
-            if (box.text.contains(QStringLiteral("\"%1\"").arg(kJackDevice)))
+            if (box.text.contains(QStringLiteral("\"%1\"").arg(device)))
                 ++messages;
         return messages;
     };
     EXPECT_TRUE(waitFor([&] { return engine().isWaiting() && namingTheDevice() > 0; }, 1000))
-        << "a second after the loss: " << (engine().isWaiting() ? "stopped" : "still playing") << ", "
+        << "a second after the loss: " << (engine().isWaiting() ? "stopped" : "still running") << ", "
         << namingTheDevice() << " message(s) naming the device";
     const qint64 stoppedAfter = sinceLoss.elapsed();
     settle(500);
     EXPECT_EQ(namingTheDevice(), 1) << "stopped after " << stoppedAfter << " ms";
     EXPECT_EQ(prompts->shown.size(), 1u);
+    // What was taken up to the loss stays in the document.
+    EXPECT_GE(session->fileManager()->frameCount(), framesBefore);
 
     // Space tries again and, without the device, is stopped again at once.
     pressKey(Qt::Key_Space);
@@ -92,3 +174,6 @@ TEST_F(ProgramDeviceLoss, TheServerGoneWhilePlayingStopsWithOneMessageAndTheProg
     QFile note(testFile(closing));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
 }
+
+INSTANTIATE_TEST_SUITE_P(Takes, ProgramDeviceLoss, ::testing::ValuesIn(ProgramDeviceLossDetail::kCases),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });

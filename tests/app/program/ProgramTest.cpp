@@ -206,7 +206,7 @@ void ProgramTest::SetUp()
     QString message;
     ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
     // The user chose the dummy server's device in an earlier run.
-    ASSERT_TRUE(ProgramHome::chooseJackDevice(*home));
+    ASSERT_TRUE(ProgramHome::chooseJackDevice(*home, chosenOutput));
 }
 
 void ProgramTest::TearDown()

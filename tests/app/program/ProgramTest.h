@@ -118,6 +118,8 @@ protected:
 
     // The prompter that stands in for every dialog of the run inside.
     std::unique_ptr<AppTest::FakePrompter> prompts;
+    // The output device the user chose, when not the dummy server's (set before SetUp).
+    QString chosenOutput;
 
 private:
     std::unique_ptr<QTemporaryDir> home;

@@ -29,6 +29,7 @@ class RecordingHub : public ViewUpdateHub
 public:
     bool updateViews(int) override { return false; }
     void stopUpdateThreads() override {}
+    void stopUpdateThreadsAtExit() override {}
     void setRecording(bool) override {}
     bool isRecording() const override { return false; }
     void setFrequencyConverter(const LinLogConverter*) override {}

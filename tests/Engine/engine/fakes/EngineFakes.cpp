@@ -36,6 +36,7 @@ public:
         return false;
     }
     void stopUpdateThreads() override { ++hubCounters().stopThreads; }
+    void stopUpdateThreadsAtExit() override { ++hubCounters().stopThreads; }
     void setRecording(bool on) override { recording = on; }
     bool isRecording() const override { return recording; }
     void setFrequencyConverter(const LinLogConverter*) override {}
