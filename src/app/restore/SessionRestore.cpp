@@ -106,6 +106,9 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
         return 0;
     QSettings settings;
     const QStringList files = StoredSettings::MainWindowSessionFiles.read(settings);
+    // Read before anything opens: the window writes its state again 2 s after its documents
+    // change, which a slow reopening reaches, and that names the file opened last as the active one.
+    const QString active = StoredSettings::MainWindowActiveSessionFile.read(settings);
     logMessage(QStringLiteral("reopenSessionFiles: %1").arg(files.join(QLatin1Char(';'))));
     // A crash while reopening must not come back at the next start.
     StoredSettings::MainWindowSessionFiles.write(settings, QStringList());
@@ -127,7 +130,6 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
     logMessage(QStringLiteral("reopened %1 files").arg(opened.size()));
 
     m_host.applyStoredLayout();
-    const QString active = StoredSettings::MainWindowActiveSessionFile.read(settings);
     if (!active.isEmpty())
         m_host.activateFile(active);
     m_host.refreshDocuments();

@@ -83,6 +83,10 @@ public:
         if (path == refused)
             return false;
         openPaths << path;
+        // The main window writes its state 2 s after its documents change, which a slow
+        // reopening reaches: the file opened last is then the active one.
+        if (writesStateOnOpen)
+            QSettings().setValue(QStringLiteral("mainwindow/activeSessionFile"), path);
         return true;
     }
     void closeProgress() override { ++progressClosed; }
@@ -115,6 +119,7 @@ public:
     std::vector<std::tuple<QString, int, int>> opened;
     QStringList openPaths;
     QString refused;
+    bool writesStateOnOpen = false;
     std::vector<FileSession*> rebuilt;
     QStringList warnings;
     QString activated;
@@ -358,6 +363,19 @@ TEST_F(SessionRestoreTest, TheLastSessionReopensWithoutTheDeletedFile)
         EXPECT_TRUE(log.contains(QStringLiteral("reopenSessionFiles: %1").arg(QStringList{a, b, c}.join(QLatin1Char(';')))));
         EXPECT_TRUE(log.contains(QStringLiteral("reopened 2 files")));
     }
+}
+
+// The window's state, written while the files reopen, does not take the stored active file's place.
+TEST_F(SessionRestoreTest, TheStoredActiveFileIsActivatedAlsoWhenTheWindowWritesItsStateMeanwhile)
+{
+    const QString a = saved(QStringLiteral("a.wav"));
+    const QString b = saved(QStringLiteral("b.wav"));
+    QSettings().setValue(QStringLiteral("mainwindow/sessionFiles"), QStringList{a, b});
+    QSettings().setValue(QStringLiteral("mainwindow/activeSessionFile"), a);
+    RecordingHost host;
+    host.writesStateOnOpen = true;
+    EXPECT_EQ(SessionRestore(host, nullptr, nullptr).reopenSessionFiles(true), 2);
+    EXPECT_EQ(host.activated, a);
 }
 
 // A file that does not open stops the batch; the list keeps what opened before it.
