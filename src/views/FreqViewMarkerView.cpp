@@ -83,7 +83,7 @@ FrameRange FreqViewMarkerView::visibleFrames() const
 void FreqViewMarkerView::invalidateRange()
 {
     if (FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr)
-        input->invalidate(FreqViewCursorMoved);
+        input->invalidate(FreqViewChangeLevel::CursorMoved);
 }
 
 bool TimeRulerMarkerView::showsLabels() const
@@ -106,7 +106,7 @@ FrameRange TimeRulerMarkerView::visibleFrames() const
 void TimeRulerMarkerView::invalidateRange()
 {
     if (TimeRangeModel* range = session ? session->timeRangeModel() : nullptr)
-        range->lowerChangeLevel(TimeDisplayChanged);
+        range->lowerChangeLevel(TimeChangeLevel::DisplayChanged);
 }
 
 int FreqViewMarkerView::frameAt(double pixel) const

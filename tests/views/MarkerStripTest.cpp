@@ -111,7 +111,7 @@ struct FakeMarkerEngine : render::AppEngine, render::MainApp
     void commitToneGeneratorDisplaySync(const void*, bool) override {}
     void setFrequencyRange(int, const LinLogConverter&) override {}
     void setContextFrequency(double) override {}
-    void requestUpdate(int, bool) override {}
+    void requestUpdate(EngineUpdateLevel, bool) override {}
 
     FakeMarkerSession* session;
     std::vector<std::int64_t> activations;
@@ -217,7 +217,7 @@ TEST_F(MarkerStripGestures, AltDragPastTheViewEndKeepsTheLengthAndCommitsOnce)
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(9000, 11000)) << "the grab offset is kept";
     mouse(QEvent::MouseMove, 260, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(18000, 20000));
-    EXPECT_EQ(session.timeRange.changeLevel, TimeDisplayChanged) << "the range model was invalidated";
+    EXPECT_EQ(session.timeRange.changeLevel, TimeChangeLevel::DisplayChanged) << "the range model was invalidated";
     EXPECT_EQ(engine.markerNotifications, 2);
     mouse(QEvent::MouseButtonRelease, 260, Qt::AltModifier);
     EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait));

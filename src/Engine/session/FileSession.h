@@ -265,8 +265,8 @@ public:
     void setEggViewHeight(int height);
     void setFrequencyScale(const LinLogConverter& converter);
     void updateTimeFormat(int frames);
-    // The per-tick view update of the window (the play-position hook when one is set).
-    void updateViews(int level);
+    // The per-tick view update of the window.
+    void updateViews();
     void stopUpdateThreads();
     // Every other window of the file takes the first window's range, selection and cursor.
     void syncWindows();

@@ -44,7 +44,7 @@ int FreqViewMarkerViewState::cursorForHit(int code, bool alt)
     }
 }
 
-void FreqViewMarkerViewState::switchTo(int index)
+void FreqViewMarkerViewState::switchTo(FreqViewMarkerView::StateIndex index)
 {
     if (controller)
         controller->setState(index);
@@ -82,7 +82,7 @@ bool WaitState::leftButtonPressed(int modifiers, const QPoint& position)
     // Without Alt a click on a marker's body only selects it.
     if (!(modifiers & Qt::AltModifier) && (code == MarkerHitInside || code == MarkerHitPoint))
         code = MarkerHitTakeMiddle;
-    int next = FreqViewMarkerView::Wait;
+    FreqViewMarkerView::StateIndex next = FreqViewMarkerView::Wait;
     switch (code) {
     case MarkerHitInside: next = FreqViewMarkerView::Move; break;
     case MarkerHitStart: next = FreqViewMarkerView::ResizeLeft; break;

@@ -68,6 +68,8 @@ enum : int
 class FreqViewState : public GuiState
 {
 public:
+    static constexpr StateIndex waitState = WaitIndex;
+
     explicit FreqViewState(FrequencyView* view) : view(view) {}
 
     void enter() override {}

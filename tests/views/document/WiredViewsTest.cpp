@@ -135,7 +135,7 @@ protected:
     {
         options().windowLayout.setSpectrogramFrequencyVertical(vertical);
         options().windowLayout.setSpectrumFrequencyVertical(vertical);
-        engine->implementation()->requestUpdate(EngineUpdateLayout, false);
+        engine->implementation()->requestUpdate(EngineUpdateLevel::Layout, false);
         ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     }
 
