@@ -52,12 +52,12 @@ FreqViewMarkerView::FreqViewMarkerView(render::FileSession* s, MultiOpenGLWindow
     , controller(std::make_unique<GuiControllerQt>(false))
 {
     using namespace FreqViewMarkerViewStates;
-    controller->registerState(Wait, new WaitState(this));
-    controller->registerState(Move, new FVMoveFileMarker(this));
-    controller->registerState(ResizeLeft, new FVResizeFileMarkerLeft(this));
-    controller->registerState(ResizeRight, new FVResizeFileMarkerRight(this));
-    controller->registerState(ResizePoint, new FVResizeFileMarkerPoint(this));
-    controller->setState(Wait);
+    controller->registerState(StateId::Wait, new WaitState(this));
+    controller->registerState(StateId::Move, new FVMoveFileMarker(this));
+    controller->registerState(StateId::ResizeLeft, new FVResizeFileMarkerLeft(this));
+    controller->registerState(StateId::ResizeRight, new FVResizeFileMarkerRight(this));
+    controller->registerState(StateId::ResizePoint, new FVResizeFileMarkerPoint(this));
+    controller->setState(StateId::Wait);
     installEventFilter(controller.get());
 }
 

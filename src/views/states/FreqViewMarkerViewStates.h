@@ -27,7 +27,7 @@ public:
 protected:
     // The pointer shape for a hit code.
     static int cursorForHit(int code, bool alt);
-    void switchTo(FreqViewMarkerView::StateIndex index);
+    void switchTo(FreqViewMarkerView::StateId id);
     // One marker command through the current session.
     void commitChange(const FileMarkerProperties& before, const FileMarker& marker);
 };
