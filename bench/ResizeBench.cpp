@@ -113,7 +113,7 @@ void stopWhileComputing(benchmark::State& state)
     for (auto _ : state) {
         FreqViewModelInput request = w.input;
         request.rangeRestart = true; // everything again, as after a resize
-        request.invalidate(1);
+        request.invalidate(FreqViewChangeLevel::GridChanged);
         thread.request(request);
         // Let the worker get well into its chunk.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -4,6 +4,7 @@
 // GUI thread only.
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/RulerData.h"
 #include "render/RulerLists.h"
 
@@ -195,7 +196,7 @@ public:
     virtual void setContextFrequency(double frequency) = 0;
     // Asks for an update of the views at a level (1: the analysis pictures); with defer the request
     // waits for the next commit.
-    virtual void requestUpdate(int level, bool defer) = 0;
+    virtual void requestUpdate(EngineUpdateLevel level, bool defer) = 0;
 
 private:
     static AppEngine*& slot()

@@ -24,7 +24,7 @@ GuiState* GuiControllerQt::stateAt(int index) const
     return index >= 0 && index < stateCount() ? states_[static_cast<size_t>(index)] : nullptr;
 }
 
-bool GuiControllerQt::registerState(int index, GuiState* state)
+bool GuiControllerQt::registerStateAt(int index, GuiState* state)
 {
     if (index < 0)
         return false;
@@ -38,7 +38,7 @@ bool GuiControllerQt::registerState(int index, GuiState* state)
     return true;
 }
 
-bool GuiControllerQt::setState(int index)
+bool GuiControllerQt::setStateAt(int index)
 {
     GuiState* next = stateAt(index);
     if (!next || next == currentState_)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <type_traits>
 #include <vector>
 
 class QEvent;
@@ -47,9 +48,27 @@ public:
     explicit GuiControllerQt(bool timerToWatchedFirst);
     ~GuiControllerQt() override;
 
-    // Takes ownership on success; false (caller keeps the state) when the index is taken.
-    bool registerState(int index, GuiState* state);
-    bool setState(int index);
+    // Each view family names its states with an enum class of its own, whose values are the
+    // indices of the table. Takes ownership on success; false (caller keeps the state) when the
+    // id is taken.
+    template <typename StateId>
+        requires std::is_enum_v<StateId>
+    bool registerState(StateId id, GuiState* state)
+    {
+        return registerStateAt(static_cast<int>(id), state);
+    }
+    template <typename StateId>
+        requires std::is_enum_v<StateId>
+    bool setState(StateId id)
+    {
+        return setStateAt(static_cast<int>(id));
+    }
+    template <typename StateId>
+        requires std::is_enum_v<StateId>
+    GuiState* stateAt(StateId id) const
+    {
+        return stateAt(static_cast<int>(id));
+    }
     void resetMousePosition(const QPoint& position);
     void forwardTimerEvent(QTimerEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +81,8 @@ public:
     QPoint lastPosition() const { return lastPosition_; }
 
 private:
+    bool registerStateAt(int index, GuiState* state);
+    bool setStateAt(int index);
     QPoint fineMoved(const QPoint& position, bool shift);
 
     bool timerToWatchedFirst_;

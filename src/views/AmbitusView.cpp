@@ -78,9 +78,10 @@ AmbitusView::AmbitusView(ViewSession* s, int converterIndex, MultiOpenGLWindow* 
     , frequencies(FrequencyConverter::instance())
 {
     registerMusicFont();
-    controller.registerState(0, new AmbitusViewStates::AVWaitState(this));
-    controller.registerState(1, new AmbitusViewStates::AVPlayActiveRangeTone(this));
-    controller.setState(0);
+    controller.registerState(AmbitusViewStates::StateId::Wait, new AmbitusViewStates::AVWaitState(this));
+    controller.registerState(AmbitusViewStates::StateId::PlayActiveRangeTone,
+                             new AmbitusViewStates::AVPlayActiveRangeTone(this));
+    controller.setState(AmbitusViewStates::StateId::Wait);
 
     QWidget* parent = AVD::mainWidget();
     comboContainer = new TopLevelWidgetContainer(parent);
@@ -139,7 +140,7 @@ void AmbitusView::showSchema(Options::AmbitusData& record)
     if (EngineListenerLists* lists = EngineListenerLists::current())
         lists->notifyCustomUIChanged();
     if (session)
-        session->requestEngineUpdate(EngineUpdateLayout);
+        session->requestEngineUpdate(EngineUpdateLevel::Layout);
 }
 
 void AmbitusView::onSchemaItemAdded(int row, const std::wstring& name, const Options::AmbitusData& record)
@@ -758,7 +759,7 @@ bool AVWaitState::leftButtonPressed(int, const QPoint& point)
     const int kind = view_->rangeAt(point);
     CursorManager::setCursor(kind);
     if (kind == 10)
-        controller->setState(1);
+        controller->setState(StateId::PlayActiveRangeTone);
     return true;
 }
 
@@ -768,7 +769,7 @@ void AVPlayActiveRangeTone::enter()
     // No toolbar while a tone plays.
     view_->hideToolbar();
     if (view_->rangeAt(controller->lastPosition()) != 10) {
-        controller->setState(0);
+        controller->setState(StateId::Wait);
         return;
     }
     frequency_ = view_->hoverFrequency;
@@ -811,7 +812,7 @@ void AVPlayActiveRangeTone::exit(int)
 
 bool AVPlayActiveRangeTone::leftButtonReleased(int, const QPoint&)
 {
-    controller->setState(0);
+    controller->setState(StateId::Wait);
     return true;
 }
 

@@ -153,6 +153,12 @@ private:
 
 namespace AmbitusViewStates {
 
+enum class StateId : int
+{
+    Wait = 0,
+    PlayActiveRangeTone = 1,
+};
+
 class AVWaitState : public GuiState
 {
 public:

@@ -7,7 +7,7 @@
 #include <cmath>
 
 EggHistoryScale::EggHistoryScale(ViewSession* s, MultiOpenGLWindow* host, int id)
-    : ScaleWindow(s, nullptr, nullptr, 0, host, id)
+    : ScaleWindow(s, nullptr, nullptr, ScaleStateId::Wait, host, id)
     , viewSession(s)
 {
     painter.titleIndex = id == 58 ? 12 : 11;

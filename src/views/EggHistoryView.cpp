@@ -339,12 +339,12 @@ namespace EggHistoryViewStates {
 
 void registerStates(GuiControllerQt& controller, RangedViewBase2* pane)
 {
-    controller.registerState(0, new EggHistoryViewWaitState(pane));
-    controller.registerState(1, new EnterDragSelect(pane, 2));
-    controller.registerState(2, new DragSelect(pane));
-    controller.registerState(3, new ModifyDragSelect(pane));
-    controller.registerState(4, new MoveCursor(pane));
-    controller.setState(0);
+    controller.registerState(SelectionStateId::Wait, new EggHistoryViewWaitState(pane));
+    controller.registerState(SelectionStateId::EnterDragSelect, new EnterDragSelect(pane, SelectionStateId::DragSelect));
+    controller.registerState(SelectionStateId::DragSelect, new DragSelect(pane));
+    controller.registerState(SelectionStateId::ModifyDragSelect, new ModifyDragSelect(pane));
+    controller.registerState(SelectionStateId::MoveCursor, new MoveCursor(pane));
+    controller.setState(SelectionStateId::Wait);
 }
 
 bool EggHistoryViewWaitState::leftButtonPressed(int modifiers, const QPoint& p)
@@ -358,15 +358,17 @@ bool EggHistoryViewWaitState::leftButtonPressed(int modifiers, const QPoint& p)
             const int frame = EggHistoryViewDetail::roundFrame(view->frameAtPixel(p.x()));
             engine->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
         }
-        controller->setState(3);
+        controller->setState(SelectionStateId::ModifyDragSelect);
         return true;
     }
     if (view->hitsSelectionEdge(p)) {
-        controller->setState(3);
+        controller->setState(SelectionStateId::ModifyDragSelect);
         CursorManager::setCursor(5);
         return true;
     }
-    controller->setState((!viewOptions().lockSelection2 || (modifiers & Qt::ControlModifier)) ? 1 : 4);
+    controller->setState((!viewOptions().lockSelection2 || (modifiers & Qt::ControlModifier))
+                             ? SelectionStateId::EnterDragSelect
+                             : SelectionStateId::MoveCursor);
     return true;
 }
 

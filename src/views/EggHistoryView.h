@@ -111,12 +111,14 @@ namespace EggHistoryViewStates {
 class EggHistoryViewState : public GuiState
 {
 public:
+    static constexpr SelectionStateId waitState = SelectionStateId::Wait;
+
     explicit EggHistoryViewState(RangedViewBase2* pane) : view(pane) {}
     void enter() override {}
     void exit(int) override {}
     bool leftButtonReleased(int, const QPoint&) override
     {
-        controller->setState(0);
+        controller->setState(waitState);
         return true;
     }
     bool wantsFineMove() override { return true; }

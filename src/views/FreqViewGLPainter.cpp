@@ -127,7 +127,7 @@ void FreqViewGLPainter::resize(int w, int h, double ratio)
 {
     // A texture dropped for a new size needs every column again: ask for a full chunk.
     if (layer.columnTexture && session)
-        session->inputModel().invalidate(FreqViewDisplayChanged);
+        session->inputModel().invalidate(FreqViewChangeLevel::DisplayChanged);
     layer.resize(w, h, ratio);
     if (initialised) {
         lines.setViewportSize(w, h);

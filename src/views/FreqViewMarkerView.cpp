@@ -52,12 +52,12 @@ FreqViewMarkerView::FreqViewMarkerView(render::FileSession* s, MultiOpenGLWindow
     , controller(std::make_unique<GuiControllerQt>(false))
 {
     using namespace FreqViewMarkerViewStates;
-    controller->registerState(Wait, new WaitState(this));
-    controller->registerState(Move, new FVMoveFileMarker(this));
-    controller->registerState(ResizeLeft, new FVResizeFileMarkerLeft(this));
-    controller->registerState(ResizeRight, new FVResizeFileMarkerRight(this));
-    controller->registerState(ResizePoint, new FVResizeFileMarkerPoint(this));
-    controller->setState(Wait);
+    controller->registerState(StateId::Wait, new WaitState(this));
+    controller->registerState(StateId::Move, new FVMoveFileMarker(this));
+    controller->registerState(StateId::ResizeLeft, new FVResizeFileMarkerLeft(this));
+    controller->registerState(StateId::ResizeRight, new FVResizeFileMarkerRight(this));
+    controller->registerState(StateId::ResizePoint, new FVResizeFileMarkerPoint(this));
+    controller->setState(StateId::Wait);
     installEventFilter(controller.get());
 }
 
@@ -83,7 +83,7 @@ FrameRange FreqViewMarkerView::visibleFrames() const
 void FreqViewMarkerView::invalidateRange()
 {
     if (FreqViewModelInput* input = session ? session->freqViewModelInput() : nullptr)
-        input->invalidate(FreqViewCursorMoved);
+        input->invalidate(FreqViewChangeLevel::CursorMoved);
 }
 
 bool TimeRulerMarkerView::showsLabels() const
@@ -106,7 +106,7 @@ FrameRange TimeRulerMarkerView::visibleFrames() const
 void TimeRulerMarkerView::invalidateRange()
 {
     if (TimeRangeModel* range = session ? session->timeRangeModel() : nullptr)
-        range->lowerChangeLevel(TimeDisplayChanged);
+        range->lowerChangeLevel(TimeChangeLevel::DisplayChanged);
 }
 
 int FreqViewMarkerView::frameAt(double pixel) const

@@ -48,7 +48,7 @@ public:
         PointingHandPointer = 10,
     };
 
-    enum StateIndex : int
+    enum class StateId : int
     {
         Wait = 0,
         Move = 1,

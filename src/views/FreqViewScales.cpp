@@ -121,7 +121,7 @@ private:
 };
 
 FreqViewIntensityScale::FreqViewIntensityScale(render::FileSession* fileSession, MultiOpenGLWindow* host, int paneId)
-    : ScaleWindow(fileSession, nullptr, nullptr, 0, host, paneId)
+    : ScaleWindow(fileSession, nullptr, nullptr, ScaleStateId::Wait, host, paneId)
 {
     painter.titleIndex = 4;
     updateRange();
@@ -207,7 +207,7 @@ void FreqViewIntensityScale::optionChanged(bool normalised, bool changed)
     else
         options.notifyOutputZoomChanged();
     if (render::AppEngine* engine = render::AppEngine::instance())
-        engine->requestUpdate(EngineUpdateViews, false);
+        engine->requestUpdate(EngineUpdateLevel::Views, false);
     updateRange();
 }
 
@@ -251,13 +251,13 @@ void FreqViewIntensityScale::cursorChanged(int flags, double, int, double level)
 
 FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession, int index, MultiOpenGLWindow* host,
                                                int paneId)
-    : ScaleWindow(fileSession, fileSession ? fileSession->linLogConverter(index) : nullptr, nullptr, 2, host, paneId)
+    : ScaleWindow(fileSession, fileSession ? fileSession->linLogConverter(index) : nullptr, nullptr, ScaleStateId::FrequencyWait, host, paneId)
     , converterIndex(index)
 {
     painter.titleIndex = 3;
-    controller.registerState(2, new ScaleWindowStates::FreqScaleWaitState(this));
-    controller.registerState(3, new ScaleWindowStates::FreqScaleMoveRulerState(this));
-    controller.setState(homeStateIndex);
+    controller.registerState(ScaleStateId::FrequencyWait, new ScaleWindowStates::FreqScaleWaitState(this));
+    controller.registerState(ScaleStateId::FrequencyMoveRuler, new ScaleWindowStates::FreqScaleMoveRulerState(this));
+    controller.setState(homeState);
     const LinLogConverter* converter = frequencyConverter();
     isHorizontal = !converter || !converter->flipped();
     RulerData::makeRulerLabelFont(labelFont, true);
@@ -445,7 +445,7 @@ void FreqViewFrequencyScale::cursorChanged(int flags, double frequency, int, dou
 
 FreqViewTimeScale::FreqViewTimeScale(render::FileSession* fileSession, FrequencyView* hostView, MultiOpenGLWindow* host,
                                      int paneId)
-    : TimeScaleBase(fileSession, nullptr, 4, hostView, host, paneId)
+    : TimeScaleBase(fileSession, nullptr, hostView, host, paneId)
     , view(hostView)
 {
     rangeEvents = fileSession ? fileSession->timeRulerEventManager() : nullptr;

@@ -29,7 +29,7 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
 {
     std::unique_lock lock(mutex);
     pendingRequest.mergeFrom(input);
-    if (input.changeLevel <= FreqViewScaleChanged && sourceConverter)
+    if (input.changeLevel <= FreqViewChangeLevel::ScaleChanged && sourceConverter)
         requestConverter = *sourceConverter;
     if (active) {
         pending = true;
@@ -90,7 +90,7 @@ void FreqViewSpectrogramUpdateThread::run()
                 break;
             }
             work.mergeFrom(pendingRequest);
-            if (pendingRequest.changeLevel <= FreqViewScaleChanged) {
+            if (pendingRequest.changeLevel <= FreqViewChangeLevel::ScaleChanged) {
                 workConverter = requestConverter;
                 workHasConverter = sourceConverter != nullptr;
             }
@@ -116,12 +116,12 @@ SpectrogramColumnStore* FreqViewSpectrogramUpdateThread::columnStore()
 bool FreqViewSpectrogramUpdateThread::computeChunk()
 {
     // Below this level the views' geometry or analysis changed: they hear of it even without columns.
-    constexpr int kStrongChange = 3;
+    constexpr FreqViewChangeLevel kStrongChange = FreqViewChangeLevel::RangeChanged;
     const bool strong = work.changeLevel < kStrongChange;
     {
         QMutexLocker lock(&model->mutex());
         // Without a window scale (the EGG history) the store keeps the scale of its geometry.
-        if (work.changeLevel < FreqViewGridChanged && workHasConverter)
+        if (work.changeLevel < FreqViewChangeLevel::GridChanged && workHasConverter)
             model->columnStore().setScale(workConverter);
         if (!model->update(work, true))
             interrupted = true;

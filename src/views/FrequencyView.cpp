@@ -67,7 +67,7 @@ FrequencyView::FrequencyView(render::FileSession* documentSession, FreqViewSessi
     fontTableEntry(6).fillFont(rulerFont, 1.0, false);
     rulerPen.setColor(colourFromPacked(ColorTable::color(71)));
     FreqViewStates::registerStates(controller, this);
-    controller.setState(FreqViewStates::WaitIndex);
+    controller.setState(FreqViewStates::StateId::Wait);
     installEventFilter(&controller);
 }
 
@@ -108,10 +108,10 @@ void FrequencyView::toggleTranscribeTool()
     if (!isTranscribeToolActive()) {
         if (session)
             session->setFixSlidersOnScreen(true);
-        controller.setState(FreqViewStates::EnterTranscribeToolIndex);
+        controller.setState(FreqViewStates::StateId::EnterTranscribeTool);
         CursorManager::setCursor(12);
     } else {
-        controller.setState(FreqViewStates::WaitIndex);
+        controller.setState(FreqViewStates::StateId::Wait);
         CursorManager::setCursor(0);
     }
 }
@@ -320,11 +320,11 @@ void FrequencyView::beginSelection(const QPoint& point, int mode)
         host->parentView->setMouseHandlerPane(this);
     controller.resetMousePosition(point);
     if (mode == 0) {
-        controller.setState(FreqViewStates::EnterDragSelectIndex);
+        controller.setState(FreqViewStates::StateId::EnterDragSelect);
         return;
     }
     if (mode == 1) {
-        if (controller.currentState() != controller.stateAt(FreqViewStates::WaitIndex))
+        if (controller.currentState() != controller.stateAt(FreqViewStates::StateId::Wait))
             return;
         render::AppEngine* app = render::AppEngine::instance();
         const render::FileSession* current = app ? app->currentFileSession() : nullptr;
@@ -335,7 +335,7 @@ void FrequencyView::beginSelection(const QPoint& point, int mode)
             app->setSelection({range->cursorFrame, viewSession->inputModel().sampleAtPixel(t)}, 0, 0, true);
         }
     }
-    controller.setState(FreqViewStates::ModifyDragSelectIndex);
+    controller.setState(FreqViewStates::StateId::ModifyDragSelect);
 }
 
 std::pair<int, int> FrequencyView::lineOffset()

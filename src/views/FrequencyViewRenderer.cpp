@@ -238,7 +238,7 @@ void FrequencyViewRenderer::updateCursorValues(bool updateViews)
     FreqViewModelInput& input = session->inputModel();
     if (!input.useHoverCursor) {
         cursorValuesStale = true;
-        input.invalidate(FreqViewHoverMoved);
+        input.invalidate(FreqViewChangeLevel::HoverMoved);
         return;
     }
     if (analyzer && !analyzer->isSpectrumOnly())
@@ -284,7 +284,7 @@ void FrequencyViewRenderer::traceFromPixel(QPoint point, bool updateViews, bool 
     FreqViewModelInput& input = session->inputModel();
     if (!input.useHoverCursor) {
         cursorValuesStale = true;
-        input.invalidate(FreqViewHoverMoved);
+        input.invalidate(FreqViewChangeLevel::HoverMoved);
     } else if (analyzer && !analyzer->isSpectrumOnly()) {
         input.setHoverPixel(int(std::lround(cursorTimePixel)));
     }
@@ -400,7 +400,7 @@ void FrequencyViewRenderer::onSliderTransparencyChanged()
 void FrequencyViewRenderer::setIntensityRange(double top, double range)
 {
     FreqViewModelInput& input = session->inputModel();
-    input.invalidate(FreqViewGridChanged);
+    input.invalidate(FreqViewChangeLevel::GridChanged);
     input.setColorMap(top, range);
     setIntensityAxis(top, range);
 }
@@ -411,7 +411,7 @@ void FrequencyViewRenderer::refresh()
         return;
     if (spectrumLike())
         scheduleRepaint();
-    session->inputModel().invalidate(FreqViewGridChanged);
+    session->inputModel().invalidate(FreqViewChangeLevel::GridChanged);
     layoutDirty = true;
 }
 

@@ -110,7 +110,7 @@ void RangedViewBase::setHover(const QPoint& point, bool updateTime, bool updateV
     (void)refresh;
     setHoverPoint(point.x(), updateTime, updateValue ? point.y() : -1);
     if (FreqViewModelInput* in = input())
-        in->invalidate(FreqViewHoverMoved);
+        in->invalidate(FreqViewChangeLevel::HoverMoved);
     if (updateValue)
         publishHoverValue();
     if (updateTime)
@@ -288,15 +288,15 @@ void RangedViewBase2::beginSelectionWith(GuiControllerQt& controller, const QPoi
 {
     controller.resetMousePosition(point);
     if (mode == 0) {
-        controller.setState(1);
+        controller.setState(SelectionStateId::EnterDragSelect);
         return;
     }
     if (mode == 1) {
-        if (controller.currentState() != controller.stateAt(0))
+        if (controller.currentState() != controller.stateAt(SelectionStateId::Wait))
             return;
         selectFromCursorTo(point.x());
     }
-    controller.setState(3);
+    controller.setState(SelectionStateId::ModifyDragSelect);
 }
 
 void RangedViewBase2::selectFromCursorTo(int x)

@@ -112,6 +112,17 @@ protected:
 
 // What the EGG-history and vibrato views share: they follow the waveform view's hover position,
 // keep the hover point and the cursor-overlay colours and draw the hover cross-hair.
+// The states of the five-state selection family (the EGG history, the vibrato and the wave views):
+// the drag states are shared, so one set of ids serves them all.
+enum class SelectionStateId : int
+{
+    Wait = 0,
+    EnterDragSelect = 1,
+    DragSelect = 2,
+    ModifyDragSelect = 3,
+    MoveCursor = 4,
+};
+
 class RangedViewBase2 : public RangedViewBase, public WaveViewRangeListener, public CustomUIListener
 {
     Q_OBJECT

@@ -81,15 +81,15 @@ void AmplitudeScaleWindowSizeCalculator::customUIChanged()
 // ---------------------------------------------------------------------------------------------
 
 ScaleWindow::ScaleWindow(render::FileSession* fileSession, const LinLogConverter* logConverter,
-                         const FrameNumberFormatter* timeFormat, int homeIndex, MultiOpenGLWindow* host, int paneId)
+                         const FrameNumberFormatter* timeFormat, ScaleStateId home, MultiOpenGLWindow* host, int paneId)
     : OpenGLBitmapChildWindow(host, paneId)
-    , homeStateIndex(homeIndex)
+    , homeState(home)
     , session(fileSession)
     , painter(timeFormat ? AxisPainter(&mapping, logConverter, timeFormat, true) : AxisPainter(&mapping, logConverter, true))
 {
-    controller.registerState(0, new ScaleWindowStates::SWWaitState(this));
-    controller.registerState(1, new ScaleWindowStates::SWMoveState(this));
-    controller.setState(homeStateIndex);
+    controller.registerState(ScaleStateId::Wait, new ScaleWindowStates::SWWaitState(this));
+    controller.registerState(ScaleStateId::Move, new ScaleWindowStates::SWMoveState(this));
+    controller.setState(homeState);
     const Options::WindowLayout& layout = scaleLayout();
     useVerticalScaleText = layout.useVerticalScaleText;
     painter.shortTitle = layout.hideScaleLabels;
@@ -271,7 +271,7 @@ namespace ScaleWindowStates {
 
 bool ScaleWindowState::leftButtonReleased(int, const QPoint&)
 {
-    controller->setState(scale->homeStateIndex);
+    controller->setState(scale->homeState);
     return true;
 }
 
@@ -283,7 +283,7 @@ void SWWaitState::exit(int)
 bool SWWaitState::leftButtonPressed(int modifiers, const QPoint& point)
 {
     if (scale->canDrag(modifiers, point))
-        controller->setState(1);
+        controller->setState(ScaleStateId::Move);
     return true;
 }
 

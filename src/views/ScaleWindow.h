@@ -75,6 +75,19 @@ public:
     CQHistoryScaleSizeCalculator() : ScaleWindowSizeCalculator(11) {}
 };
 
+// The states of the scales. Every scale has the plain wait and move states; each kind adds its own
+// wait state (its home) and, where it has rulers, a ruler drag.
+enum class ScaleStateId : int
+{
+    Wait = 0,
+    Move = 1,
+    FrequencyWait = 2,
+    FrequencyMoveRuler = 3,
+    TimeWait = 4,
+    AmplitudeWait = 7,
+    AmplitudeMoveRuler = 8,
+};
+
 class ScaleWindow : public OpenGLBitmapChildWindow,
                     public CustomUIListener,
                     public StatusbarSource,
@@ -85,7 +98,7 @@ class ScaleWindow : public OpenGLBitmapChildWindow,
 public:
     // logConverter and timeFormat are the axis painter's sources (timeFormat null: decimal labels).
     ScaleWindow(render::FileSession* session, const LinLogConverter* logConverter, const FrameNumberFormatter* timeFormat,
-                int homeStateIndex, MultiOpenGLWindow* host, int paneId);
+                ScaleStateId homeState, MultiOpenGLWindow* host, int paneId);
     ~ScaleWindow() override;
 
     void setHorizontal(bool b) override { isHorizontal = b; }
@@ -142,7 +155,7 @@ public:
     virtual double rulerValueAt(int coordinate) const { (void)coordinate; return 0.0; }
 
     GuiControllerQt controller{false};
-    std::int32_t homeStateIndex;
+    ScaleStateId homeState;
     double auxValue0 = 0.0;
     double auxValue1 = 0.0;
     double auxValue2 = 1.0;

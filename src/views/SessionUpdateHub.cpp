@@ -29,9 +29,8 @@ public:
     }
 
     // ViewUpdateHub
-    bool updateViews(int level) override
+    bool updateViews() override
     {
-        (void)level;
         return hub.updateViews(isPlaying());
     }
     void stopUpdateThreads() override { hub.stopUpdateThreads(); }

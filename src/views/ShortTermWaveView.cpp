@@ -40,12 +40,15 @@ ShortTermWaveView::ShortTermWaveView(ViewSession* viewSession, MultiOpenGLWindow
     : OpenGLChildWindow(host, id)
     , session(viewSession)
 {
-    controller.registerState(0, new ShortTermWaveViewStates::ShortTermWaveViewWaitState(this));
-    controller.registerState(1, new ShortTermWaveViewStates::ShortTermWaveViewMoveDelayState(this));
-    controller.registerState(2, new ShortTermWaveViewStates::ShortTermWaveViewMakeMeasurement(this));
-    controller.registerState(3, new ShortTermWaveViewStates::ShortTermWaveViewMoveMeasurementEdge(this));
-    controller.registerState(4, new ShortTermWaveViewStates::ShortTermWaveViewMoveCriterionLevel(this));
-    controller.setState(0);
+    using ShortTermWaveViewStates::StateId;
+    controller.registerState(StateId::Wait, new ShortTermWaveViewStates::ShortTermWaveViewWaitState(this));
+    controller.registerState(StateId::MoveDelay, new ShortTermWaveViewStates::ShortTermWaveViewMoveDelayState(this));
+    controller.registerState(StateId::MakeMeasurement, new ShortTermWaveViewStates::ShortTermWaveViewMakeMeasurement(this));
+    controller.registerState(StateId::MoveMeasurementEdge,
+                             new ShortTermWaveViewStates::ShortTermWaveViewMoveMeasurementEdge(this));
+    controller.registerState(StateId::MoveCriterionLevel,
+                             new ShortTermWaveViewStates::ShortTermWaveViewMoveCriterionLevel(this));
+    controller.setState(StateId::Wait);
     installEventFilter(&controller);
     readColours();
     if (session)
@@ -377,33 +380,33 @@ namespace ShortTermWaveViewStates {
 
 bool ShortTermWaveViewState::leftButtonReleased(int, const QPoint&)
 {
-    controller->setState(0);
+    controller->setState(StateId::Wait);
     return true;
 }
 
 bool ShortTermWaveViewWaitState::leftButtonPressed(int modifiers, const QPoint& p)
 {
     if (view_->hitsCriterionLevel(p.y())) {
-        controller->setState(4);
+        controller->setState(StateId::MoveCriterionLevel);
         return true;
     }
     if (view_->hitsMeasurementEdge(p.x()) >= 0) {
-        controller->setState(3);
+        controller->setState(StateId::MoveMeasurementEdge);
         return true;
     }
     if ((modifiers & Qt::ControlModifier) && view_->session && view_->session->engineWaiting()) {
-        controller->setState(2);
+        controller->setState(StateId::MakeMeasurement);
         return true;
     }
     if (!view_->pressHover(modifiers, p))
-        controller->setState(1);
+        controller->setState(StateId::MoveDelay);
     return true;
 }
 
 bool ShortTermWaveViewWaitState::leftButtonReleased(int, const QPoint&)
 {
     if (!view_->releaseHover())
-        controller->setState(0);
+        controller->setState(StateId::Wait);
     return true;
 }
 
@@ -443,8 +446,8 @@ bool ShortTermWaveViewMoveDelayState::mouseMoved(int, const QPoint& p)
     STD::options().eggDisplay.eggAudioDelay = delay;
     if (ViewSession* s = view_->session) {
         s->setShortTermDelayMs(delay);
-        s->invalidateTimeRange(TimeAdjusted);
-        s->requestEngineUpdate(EngineUpdateAnalyzers);
+        s->invalidateTimeRange(TimeChangeLevel::Adjusted);
+        s->requestEngineUpdate(EngineUpdateLevel::Analyzers);
     }
     return true;
 }
@@ -458,7 +461,7 @@ bool ShortTermWaveViewMakeMeasurement::mouseMoved(int, const QPoint& p)
 {
     view_->measurementEnd = p.x();
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(TimeAdjusted);
+        s->invalidateTimeRange(TimeChangeLevel::Adjusted);
         s->updateViews();
     }
     return true;
@@ -470,7 +473,7 @@ void ShortTermWaveViewMakeMeasurement::exit(int)
         return;
     view_->measurementStart = view_->measurementEnd = -1;
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(TimeAdjusted);
+        s->invalidateTimeRange(TimeChangeLevel::Adjusted);
         s->updateViews();
     }
 }
@@ -484,7 +487,7 @@ bool ShortTermWaveViewMoveMeasurementEdge::mouseMoved(int, const QPoint& p)
 {
     (startEdge ? view_->measurementStart : view_->measurementEnd) = p.x();
     if (ViewSession* s = view_->session) {
-        s->invalidateTimeRange(TimeAdjusted);
+        s->invalidateTimeRange(TimeChangeLevel::Adjusted);
         s->updateViews();
     }
     return true;
@@ -495,7 +498,7 @@ bool ShortTermWaveViewMoveCriterionLevel::mouseMoved(int, const QPoint& p)
     const int h = std::max(view_->height(), 1);
     STD::options().eggOptions.criterionLevel = std::clamp(double(h - p.y()) / h, 0.0, 1.0);
     if (ViewSession* s = view_->session)
-        s->requestEngineUpdate(EngineUpdateAnalyzers);
+        s->requestEngineUpdate(EngineUpdateLevel::Analyzers);
     view_->invalidate();
     return true;
 }

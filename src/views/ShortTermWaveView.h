@@ -112,6 +112,15 @@ public:
 
 namespace ShortTermWaveViewStates {
 
+enum class StateId : int
+{
+    Wait = 0,
+    MoveDelay = 1,
+    MakeMeasurement = 2,
+    MoveMeasurementEdge = 3,
+    MoveCriterionLevel = 4,
+};
+
 class ShortTermWaveViewState : public GuiState
 {
 public:

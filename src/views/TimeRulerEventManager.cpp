@@ -166,12 +166,12 @@ bool TimeRulerEventManager::stopUpdateThreads(bool atExit)
     spectrumThread.stop(atExit);
     // Columns a stop cut short are asked for again at the next view update.
     if (spectrogramThread.takeInterrupted() && input)
-        input->invalidate(FreqViewRangeChanged);
+        input->invalidate(FreqViewChangeLevel::RangeChanged);
     if (eggThread) {
         eggThread->stop(atExit);
         if (eggThread->takeInterrupted() && eggInput && input) {
-            eggInput->invalidate(FreqViewRangeChanged);
-            input->invalidate(FreqViewRangeChanged);
+            eggInput->invalidate(FreqViewChangeLevel::RangeChanged);
+            input->invalidate(FreqViewChangeLevel::RangeChanged);
         }
     }
     return true;
@@ -231,7 +231,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     const bool holdRuler = timeRecords.timeRange && timeRecords.timeRange->rangeDragging;
     input->commitRequestedRange();
     const FrameRange shown{input->hopSize * input->shownColumns.start, input->hopSize * input->shownColumns.end};
-    const int level = input->changeLevel;
+    const FreqViewChangeLevel level = input->changeLevel;
     const int half = input->frameLength / 2;
     const int fileLength = input->fileLength;
     const bool fromCursor = !input->useHoverCursor;
@@ -242,26 +242,26 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     // Seen again: what was skipped meanwhile is asked for now, whatever changed.
     if ((spectrumOwed || spectrogramOwed) && !environment->viewsHidden()) {
         // The levels below ask for both themselves.
-        const bool wholeUpdate = level < FreqViewNothingPending && level != FreqViewCursorMoved && level != FreqViewHoverMoved
-                                 && level != FreqViewAverageReady;
+        const bool wholeUpdate = level < FreqViewChangeLevel::NothingPending && level != FreqViewChangeLevel::CursorMoved && level != FreqViewChangeLevel::HoverMoved
+                                 && level != FreqViewChangeLevel::AverageReady;
         if (spectrogramOwed && spectrogramViewPresent && !wholeUpdate)
             requestSpectrogram(*input);
-        if (spectrumOwed && spectrumNeeded() && !wholeUpdate && level != FreqViewCursorMoved) {
+        if (spectrumOwed && spectrumNeeded() && !wholeUpdate && level != FreqViewChangeLevel::CursorMoved) {
             const int position = recording ? std::min(cursor, fileLength) : cursor + half;
             requestSpectrum(position, fileLength, fromCursor, true);
         }
         spectrumOwed = spectrogramOwed = false;
     }
 
-    if (level < FreqViewNothingPending) {
-        if (level == FreqViewCursorMoved) {
+    if (level < FreqViewChangeLevel::NothingPending) {
+        if (level == FreqViewChangeLevel::CursorMoved) {
             if (spectrumWantedNow()) {
                 const int position = recording ? std::min(cursor + half, fileLength) : cursor + half;
                 requestSpectrum(position, fileLength, fromCursor, false);
             }
             for (PlaybackCursorListener* l : playbackCursorListeners)
                 l->playbackCursorChanged();
-        } else if (level == FreqViewHoverMoved) {
+        } else if (level == FreqViewChangeLevel::HoverMoved) {
             const int hover = input->hoverSample;
             const int p = hover >= 0 && hover >= shown.start && hover < shown.end ? hover
                                                                                    : environment->rulerCursorSample();
@@ -278,7 +278,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 l->timeRulerPositionChanged(t);
             input->clearChanges();
             return false;
-        } else if (level == FreqViewAverageReady) {
+        } else if (level == FreqViewChangeLevel::AverageReady) {
             for (FreqViewRangeListener* l : freqViewRangeListeners)
                 l->ltasReady();
         } else {
@@ -309,7 +309,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
                 takeEnded = false;
                 if (!keepSpan)
                     eggInput->setVisibleRange(shown);
-                if (eggInput->changeLevel < FreqViewNothingPending)
+                if (eggInput->changeLevel < FreqViewChangeLevel::NothingPending)
                     requestEggHistory(*eggInput);
                 eggInput->commitRequestedRange();
                 eggInput->clearChanges();
@@ -323,7 +323,7 @@ bool TimeRulerEventManager::updateViews(bool forceSync)
     alignWaveViews(shown, level);
     if (timeRecords.timeRange) {
         notifyTimeRuler();
-    } else if (shortTermModel && level < FreqViewNothingPending) {
+    } else if (shortTermModel && level < FreqViewChangeLevel::NothingPending) {
         // Without an overview the short-term panes still follow the cursor.
         shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
     }
@@ -364,7 +364,7 @@ void TimeRulerEventManager::followTimeRuler()
     wave->computeColumns();
 }
 
-void TimeRulerEventManager::alignWaveViews(const FrameRange& shown, int level)
+void TimeRulerEventManager::alignWaveViews(const FrameRange& shown, FreqViewChangeLevel level)
 {
     TimeRangeModel* waveRange = timeRecords.waveRange;
     WaveViewModelOutput* output = timeRecords.waveOutput;
@@ -378,15 +378,15 @@ void TimeRulerEventManager::alignWaveViews(const FrameRange& shown, int level)
         waveRange->recording = overview->recording;
     }
     waveRange->setRange(shown);
-    const int w = waveRange->changeLevel;
-    if (w == TimeAdjusted) {
+    const TimeChangeLevel w = waveRange->changeLevel;
+    if (w == TimeChangeLevel::Adjusted) {
         for (WaveViewRangeListener* l : waveViewRangeListeners)
             l->waveViewRangeAdjusted();
     }
-    if (w > TimeDisplayChanged && !(w == TimeCommitted && level < FreqViewNothingPending))
+    if (w > TimeChangeLevel::DisplayChanged && !(w == TimeChangeLevel::Committed && level < FreqViewChangeLevel::NothingPending))
         return;
     if (overview)
-        overview->lowerChangeLevel(TimeDisplayChanged);
+        overview->lowerChangeLevel(TimeChangeLevel::DisplayChanged);
     output->updateFromSession(*waveRange, 0.0, false, waveRange->recording ? input->fileLength : -1);
     output->computeColumns();
     const double k = output->framesPerColumn;
@@ -406,15 +406,15 @@ void TimeRulerEventManager::notifyTimeRuler()
         return;
     if (wave)
         overview->mapping = mappingOf(*wave);
-    const int c = overview->changeLevel;
-    if (c == TimeCommitted)
+    const TimeChangeLevel c = overview->changeLevel;
+    if (c == TimeChangeLevel::Committed)
         return;
     if (wave)
         wave->changeLevel = std::min(wave->changeLevel, c);
     if (shortTermModel && environment && input)
         shortTermModel->setPosition(environment->rulerCursorSample(), !input->useHoverCursor);
     for (TimeRulerListener* l : timeRulerListeners) {
-        if (c < TimeDisplayChanged)
+        if (c < TimeChangeLevel::DisplayChanged)
             l->timeRulerChanged();
         else
             l->timeRulerAdjusted();
@@ -489,7 +489,7 @@ void TimeRulerEventManager::waveSummaryGrown()
         l->timeRulerAdjusted();
 }
 
-void TimeRulerEventManager::updateTimeRuler(int level)
+void TimeRulerEventManager::updateTimeRuler(TimeChangeLevel level)
 {
     TimeRangeModel* overview = timeRecords.timeRange;
     WaveViewModelOutput* wave = timeRecords.rulerWave;
@@ -503,9 +503,9 @@ void TimeRulerEventManager::updateTimeRuler(int level)
         if (shortTermModel && environment && input)
             shortTermModel->setPosition(environment->rulerCursorSample(), false);
     }
-    const int strength = wave && overview ? wave->changeLevel : level;
+    const TimeChangeLevel strength = wave && overview ? wave->changeLevel : level;
     for (TimeRulerListener* l : timeRulerListeners) {
-        if (strength < TimeDisplayChanged)
+        if (strength < TimeChangeLevel::DisplayChanged)
             l->timeRulerChanged();
         else
             l->timeRulerAdjusted();

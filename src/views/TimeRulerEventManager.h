@@ -6,6 +6,7 @@
 // the worker threads and only walk the lists.
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
 
@@ -194,7 +195,7 @@ public:
     // The time ruler's range box moved or its markers changed: the overview is committed, the
     // ruler follows it and the time-ruler listeners hear of it (a strong change below level 2,
     // else a weaker one).
-    void updateTimeRuler(int level);
+    void updateTimeRuler(TimeChangeLevel level);
     // The waveform summary grew while it is built in the background: both waveform models
     // recompute every shown column and their views redraw.
     void waveSummaryGrown();
@@ -239,7 +240,7 @@ private:
     // The time ruler's wave model follows the overview range, cursor and selection.
     void followTimeRuler();
     // The waveform strips take the frequency views' shown range (level: the input's change).
-    void alignWaveViews(const FrameRange& shown, int level);
+    void alignWaveViews(const FrameRange& shown, FreqViewChangeLevel level);
     // The overview takes the ruler's mapping; the time-ruler listeners hear of a change.
     void notifyTimeRuler();
     // The frequency-view listeners hear of a selection other than the one they last heard of.

@@ -20,7 +20,7 @@ int rulerScaleRound(double value)
 
 TimeRulerTimeScale::TimeRulerTimeScale(render::FileSession* fileSession, MultiOpenGLWindow* host, RangedViewBase* owner,
                                        int paneId)
-    : TimeScaleBase(fileSession, fileSession ? fileSession->linLogConverter(0) : nullptr, 4, owner, host, paneId)
+    : TimeScaleBase(fileSession, fileSession ? fileSession->linLogConverter(0) : nullptr, owner, host, paneId)
 {
     rulerManager = fileSession ? fileSession->timeRulerEventManager() : nullptr;
     if (rulerManager)

@@ -53,16 +53,17 @@ TimeRulerView::TimeRulerView(render::FileSession* fileSession, MultiOpenGLWindow
     markersShown = true;
     RangedViewTolerances::recompute();
     using namespace TimeRulerViewStates;
-    controller.registerState(0, new TRWaitState(this));
-    controller.registerState(1, new TRMoveState(this));
-    controller.registerState(2, new ResizeLeftState(this));
-    controller.registerState(3, new ResizeRightState(this));
-    controller.registerState(4, new ResizeCenterState(this));
-    controller.registerState(5, new EnterDragSelect(this, 6, true));
-    controller.registerState(6, new DragSelect(this));
-    controller.registerState(7, new ModifyDragSelect(this));
-    controller.registerState(8, new MoveCursor(this));
-    controller.setState(0);
+    using TimeRulerViewStates::StateId;
+    controller.registerState(StateId::Wait, new TRWaitState(this));
+    controller.registerState(StateId::Move, new TRMoveState(this));
+    controller.registerState(StateId::ResizeLeft, new ResizeLeftState(this));
+    controller.registerState(StateId::ResizeRight, new ResizeRightState(this));
+    controller.registerState(StateId::ResizeCenter, new ResizeCenterState(this));
+    controller.registerState(StateId::EnterDragSelect, new EnterDragSelect(this, StateId::DragSelect, true));
+    controller.registerState(StateId::DragSelect, new DragSelect(this));
+    controller.registerState(StateId::ModifyDragSelect, new ModifyDragSelect(this));
+    controller.registerState(StateId::MoveCursor, new MoveCursor(this));
+    controller.setState(StateId::Wait);
     installEventFilter(&controller);
     readFonts();
     if (eventManager)
@@ -255,11 +256,11 @@ void TimeRulerView::beginSelection(const QPoint& point, int mode)
         host->parentView->setMouseHandlerPane(this);
     controller.resetMousePosition(point);
     if (mode == 0) {
-        controller.setState(5);
+        controller.setState(TimeRulerViewStates::StateId::EnterDragSelect);
         return;
     }
     if (mode == 1) {
-        if (controller.currentState() != controller.stateAt(0))
+        if (controller.currentState() != controller.stateAt(TimeRulerViewStates::StateId::Wait))
             return;
         render::AppEngine* e = engine();
         if (e) {
@@ -270,7 +271,7 @@ void TimeRulerView::beginSelection(const QPoint& point, int mode)
             e->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
         }
     }
-    controller.setState(7);
+    controller.setState(TimeRulerViewStates::StateId::ModifyDragSelect);
 }
 
 void TimeRulerView::clearHover(int)
@@ -372,13 +373,13 @@ void TimeRulerView::timeRulerPositionChanged(double seconds)
 void TimeRulerView::onMarkersChanged()
 {
     if (eventManager)
-        eventManager->updateTimeRuler(1);
+        eventManager->updateTimeRuler(TimeChangeLevel::RangeMoved);
 }
 
 void TimeRulerView::onMarkerChanged(FileMarker*)
 {
     if (eventManager)
-        eventManager->updateTimeRuler(1);
+        eventManager->updateTimeRuler(TimeChangeLevel::RangeMoved);
 }
 
 void TimeRulerView::updateMarks()

@@ -27,9 +27,9 @@ int timeScaleRound(double value)
 
 } // namespace
 
-TimeScaleBase::TimeScaleBase(render::FileSession* fileSession, const LinLogConverter* converter, int homeIndex,
+TimeScaleBase::TimeScaleBase(render::FileSession* fileSession, const LinLogConverter* converter,
                              RangedViewBase* view, MultiOpenGLWindow* host, int paneId)
-    : ScaleWindow(fileSession, converter, fileSession ? fileSession->timeFormat() : nullptr, homeIndex, host, paneId)
+    : ScaleWindow(fileSession, converter, fileSession ? fileSession->timeFormat() : nullptr, ScaleStateId::TimeWait, host, paneId)
 {
     registeredManager = fileSession ? fileSession->timeRulerEventManager() : nullptr;
     if (registeredManager)
@@ -38,11 +38,11 @@ TimeScaleBase::TimeScaleBase(render::FileSession* fileSession, const LinLogConve
     horizontalFormatFlag = true;
     painter.titleIndex = 1;
     waitState = new ScaleWindowStates::FreqViewTimeScaleWaitState(this, view);
-    if (!controller.registerState(4, waitState)) {
+    if (!controller.registerState(ScaleStateId::TimeWait, waitState)) {
         delete waitState;
         waitState = nullptr;
     }
-    controller.setState(4);
+    controller.setState(ScaleStateId::TimeWait);
     customUIChanged();
 }
 

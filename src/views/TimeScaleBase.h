@@ -24,8 +24,8 @@ class TimeScaleBase : public ScaleWindow, public PlaybackCursorListener
     Q_OBJECT
 
 public:
-    // Every time scale passes home index 4.
-    TimeScaleBase(render::FileSession* session, const LinLogConverter* converter, int homeStateIndex, RangedViewBase* view,
+    // Every time scale's home is its time wait state.
+    TimeScaleBase(render::FileSession* session, const LinLogConverter* converter, RangedViewBase* view,
                   MultiOpenGLWindow* host, int paneId);
     ~TimeScaleBase() override;
 

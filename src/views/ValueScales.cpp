@@ -14,16 +14,16 @@
 // ---- Vibrato scales ----------------------------------------------------------------------------
 
 VibratoScale::VibratoScale(ViewSession* s, int scaleKind, MultiOpenGLWindow* host, int paneId)
-    : ScaleWindow(s, nullptr, nullptr, 2, host, paneId)
+    : ScaleWindow(s, nullptr, nullptr, ScaleStateId::FrequencyWait, host, paneId)
     , viewSession(s)
     , kind(scaleKind)
 {
     painter.titleIndex = kind == 0 ? 13 : 14;
     painter.labelPositions = &tickList;
     // The frequency scale's wait states; this scale has no rulers, so they never start a ruler drag.
-    controller.registerState(2, new ScaleWindowStates::FreqScaleWaitState(this));
-    controller.registerState(3, new ScaleWindowStates::FreqScaleMoveRulerState(this));
-    controller.setState(homeStateIndex);
+    controller.registerState(ScaleStateId::FrequencyWait, new ScaleWindowStates::FreqScaleWaitState(this));
+    controller.registerState(ScaleStateId::FrequencyMoveRuler, new ScaleWindowStates::FreqScaleMoveRulerState(this));
+    controller.setState(homeState);
     isHorizontal = false;
     setExtent(0);
     if (viewSession)
@@ -180,11 +180,11 @@ void VibratoScale::vibratoExtentCursorChanged(double value)
 // ---- Amplitude scale ---------------------------------------------------------------------------
 
 AmplitudeScale::AmplitudeScale(render::FileSession* s, MultiOpenGLWindow* host, int paneId)
-    : ScaleWindow(s, nullptr, nullptr, 7, host, paneId)
+    : ScaleWindow(s, nullptr, nullptr, ScaleStateId::AmplitudeWait, host, paneId)
 {
-    controller.registerState(7, new ScaleWindowStates::AmplitudeScaleWaitState(this));
-    controller.registerState(8, new ScaleWindowStates::AmplitudeScaleMoveRulerState(this));
-    controller.setState(homeStateIndex);
+    controller.registerState(ScaleStateId::AmplitudeWait, new ScaleWindowStates::AmplitudeScaleWaitState(this));
+    controller.registerState(ScaleStateId::AmplitudeMoveRuler, new ScaleWindowStates::AmplitudeScaleMoveRulerState(this));
+    controller.setState(homeState);
     converter.setScaleMode(0, false);
     isHorizontal = false;
     lengthOverride = int(std::lround(1.5 * fontHeight));

@@ -4,6 +4,7 @@
 // hover values, update requests and the main window's context menus. The file session
 // implements it. GUI thread.
 
+#include "Engine/engine/UpdateLevels.h"
 #include "render/DocumentHost.h"
 
 #include <QPoint>
@@ -78,8 +79,8 @@ public:
     virtual void addCursorListener(ViewCursorListener* listener) = 0;
     virtual void removeCursorListener(ViewCursorListener* listener) = 0;
     // Marks the time-range model changed at a level; asks the engine for an update; redraws.
-    virtual void invalidateTimeRange(int level) = 0;
-    virtual void requestEngineUpdate(int level) = 0;
+    virtual void invalidateTimeRange(TimeChangeLevel level) = 0;
+    virtual void requestEngineUpdate(EngineUpdateLevel level) = 0;
     virtual void updateViews() = 0;
     // The session's update hub; null without one. Owned by the session.
     virtual TimeRulerEventManager* timeRulerEvents() { return timeRulerEventManager(); }

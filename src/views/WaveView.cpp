@@ -24,12 +24,13 @@ WaveView::WaveView(render::FileSession* fileSession, MultiOpenGLWindow* host, in
     if (registeredManager)
         registeredManager->addWaveViewRangeListener(this);
     using namespace WaveViewStates;
-    controller.registerState(Wait, new WaveViewWaitState(this));
-    controller.registerState(EnterDragSelect, new WaveViewStates::EnterDragSelect(this, DragSelect));
-    controller.registerState(DragSelect, new WaveViewStates::DragSelect(this));
-    controller.registerState(ModifyDragSelect, new WaveViewStates::ModifyDragSelect(this));
-    controller.registerState(MoveCursor, new WaveViewStates::MoveCursor(this));
-    controller.setState(Wait);
+    controller.registerState(SelectionStateId::Wait, new WaveViewWaitState(this));
+    controller.registerState(SelectionStateId::EnterDragSelect,
+                             new WaveViewStates::EnterDragSelect(this, SelectionStateId::DragSelect));
+    controller.registerState(SelectionStateId::DragSelect, new WaveViewStates::DragSelect(this));
+    controller.registerState(SelectionStateId::ModifyDragSelect, new WaveViewStates::ModifyDragSelect(this));
+    controller.registerState(SelectionStateId::MoveCursor, new WaveViewStates::MoveCursor(this));
+    controller.setState(SelectionStateId::Wait);
     installEventFilter(&controller);
     customUIChanged();
 }
@@ -60,11 +61,11 @@ void WaveView::beginSelection(const QPoint& point, int mode)
         host->parentView->setMouseHandlerPane(this);
     controller.resetMousePosition(point);
     if (mode == 0) {
-        controller.setState(EnterDragSelect);
+        controller.setState(SelectionStateId::EnterDragSelect);
         return;
     }
     if (mode == 1) {
-        if (controller.currentState() != controller.stateAt(Wait))
+        if (controller.currentState() != controller.stateAt(SelectionStateId::Wait))
             return;
         const TimeRangeModel* range = session ? session->timeRangeModel() : nullptr;
         render::AppEngine* e = engine();
@@ -72,7 +73,7 @@ void WaveView::beginSelection(const QPoint& point, int mode)
             e->setSelection(FrameRange(range->cursorFrame, static_cast<int>(std::lround(frameAtPixel(point.x())))), 0, 0,
                             true);
     }
-    controller.setState(ModifyDragSelect);
+    controller.setState(SelectionStateId::ModifyDragSelect);
 }
 
 void WaveView::clearHover(int flag)
@@ -146,7 +147,7 @@ void WaveView::cursorChanged(int flags, double level)
 
 WaveViewTimeScale::WaveViewTimeScale(render::FileSession* fileSession, MultiOpenGLWindow* host, RangedViewBase* owner,
                                      int paneId)
-    : TimeScaleBase(fileSession, fileSession ? fileSession->linLogConverter(0) : nullptr, 4, owner, host, paneId)
+    : TimeScaleBase(fileSession, fileSession ? fileSession->linLogConverter(0) : nullptr, owner, host, paneId)
 {
     registeredManager = fileSession ? fileSession->timeRulerEventManager() : nullptr;
     if (registeredManager)

@@ -14,15 +14,6 @@ class WaveView : public WaveViewBase, public WaveViewRangeListener
     Q_OBJECT
 
 public:
-    enum StateIndex : int
-    {
-        Wait = 0,
-        EnterDragSelect = 1,
-        DragSelect = 2,
-        ModifyDragSelect = 3,
-        MoveCursor = 4,
-    };
-
     WaveView(render::FileSession* session, MultiOpenGLWindow* host, int paneId);
     ~WaveView() override;
 

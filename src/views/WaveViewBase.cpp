@@ -62,7 +62,7 @@ void WaveViewBase::onAmplitudeChanged()
 {
     const Options::BrisantoGraphOptions& options = viewOptions();
     if (rangeRecord)
-        rangeRecord->lowerChangeLevel(TimeGeometryChanged);
+        rangeRecord->lowerChangeLevel(TimeChangeLevel::GeometryChanged);
     symmetric = options.windowLayout.symmetricWaveform;
     dB = options.windowLayout.waveformUseDB;
     if (dB) {

@@ -53,6 +53,15 @@ bool sendMouse(GuiControllerQt& c, QObject& watched, QEvent::Type type, QPoint p
     return c.eventFilter(&watched, &e);
 }
 
+// Ids as a view family numbers its states; the gaps stay empty.
+enum class GuiControllerTestStateId : int
+{
+    First = 0,
+    Gap = 1,
+    Last = 3,
+    Beyond = 9,
+};
+
 } // namespace
 
 TEST(GuiController, RegisterAndSwitchStates)
@@ -61,19 +70,19 @@ TEST(GuiController, RegisterAndSwitchStates)
     GuiControllerQt controller(false);
     auto* a = new RecordingState(log, "a");
     auto* b = new RecordingState(log, "b");
-    EXPECT_TRUE(controller.registerState(3, a));
+    EXPECT_TRUE(controller.registerState(GuiControllerTestStateId::Last, a));
     EXPECT_EQ(controller.stateCount(), 4);
     for (int i : {0, 1, 2})
         EXPECT_EQ(controller.stateAt(i), nullptr);
     RecordingState refused(log, "refused");
-    EXPECT_FALSE(controller.registerState(3, &refused)) << "the caller keeps a refused state";
-    EXPECT_TRUE(controller.registerState(0, b));
+    EXPECT_FALSE(controller.registerState(GuiControllerTestStateId::Last, &refused)) << "the caller keeps a refused state";
+    EXPECT_TRUE(controller.registerState(GuiControllerTestStateId::First, b));
 
-    EXPECT_TRUE(controller.setState(3));
-    EXPECT_FALSE(controller.setState(3)) << "no exit or enter for the current state";
-    EXPECT_FALSE(controller.setState(1));
-    EXPECT_FALSE(controller.setState(9));
-    EXPECT_TRUE(controller.setState(0));
+    EXPECT_TRUE(controller.setState(GuiControllerTestStateId::Last));
+    EXPECT_FALSE(controller.setState(GuiControllerTestStateId::Last)) << "no exit or enter for the current state";
+    EXPECT_FALSE(controller.setState(GuiControllerTestStateId::Gap));
+    EXPECT_FALSE(controller.setState(GuiControllerTestStateId::Beyond));
+    EXPECT_TRUE(controller.setState(GuiControllerTestStateId::First));
     EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "a.exit0", "b.enter"}));
 }
 
@@ -83,8 +92,8 @@ TEST(GuiController, EventsReachTheCurrentStateOnly)
     QObject watched;
     GuiControllerQt controller(false);
     EXPECT_FALSE(sendMouse(controller, watched, QEvent::MouseButtonPress, QPoint(1, 1))) << "no state: not consumed";
-    controller.registerState(0, new RecordingState(log, "s"));
-    controller.setState(0);
+    controller.registerState(GuiControllerTestStateId::First, new RecordingState(log, "s"));
+    controller.setState(GuiControllerTestStateId::First);
     log.clear();
 
     EXPECT_TRUE(sendMouse(controller, watched, QEvent::MouseButtonPress, QPoint(5, 6)));
@@ -107,8 +116,8 @@ TEST(GuiController, ShiftDampsMovesOfAFineMovingState)
     std::vector<std::string> log;
     QObject watched;
     GuiControllerQt controller(false);
-    controller.registerState(0, new RecordingState(log, "f", true));
-    controller.setState(0);
+    controller.registerState(GuiControllerTestStateId::First, new RecordingState(log, "f", true));
+    controller.setState(GuiControllerTestStateId::First);
     log.clear();
 
     sendMouse(controller, watched, QEvent::MouseButtonPress, QPoint(100, 100));

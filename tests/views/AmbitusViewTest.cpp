@@ -267,7 +267,7 @@ TEST_F(AmbitusFixture, ToolbarFollowsThePointerAndHidesAfterItLeft)
                       Qt::LeftButton, Qt::NoModifier);
     view.setGeometry(QRect(0, 0, 900, 60));
     QCoreApplication::sendEvent(&view, &press);
-    EXPECT_EQ(view.controller.currentState(), view.controller.stateAt(1));
+    EXPECT_EQ(view.controller.currentState(), view.controller.stateAt(AmbitusViewStates::StateId::PlayActiveRangeTone));
     EXPECT_FALSE(view.comboContainer->isVisible());
     // The application losing the focus hides it too.
     view.showToolbar();
@@ -351,7 +351,7 @@ TEST_F(AmbitusFixture, ChoosingAProfileMakesItTheProgramsVoiceRanges)
     EXPECT_EQ(objects.voiceRanges.ranges[0].name, L"Bass");
     EXPECT_EQ(view.profile(), &objects.voiceRanges);
     ASSERT_FALSE(session.engineUpdates.empty());
-    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateLayout);
+    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateLevel::Layout);
 
     // A header row passes the choice on to the profile under it.
     combo->setCurrentIndex(0);

@@ -13,9 +13,9 @@ namespace FreqViewModelInputTestDetail {
 
 struct MergeCase
 {
-    int own;
-    int other;
-    int merged;
+    FreqViewChangeLevel own;
+    FreqViewChangeLevel other;
+    FreqViewChangeLevel merged;
 };
 
 // A spectrogram model input of width columns at the given hop over a long file.
@@ -38,7 +38,11 @@ using namespace FreqViewModelInputTestDetail;
 
 TEST(FreqViewModelInput, MergingKeepsTheStrongerChange)
 {
-    for (const MergeCase c : {MergeCase{3, 6, 3}, MergeCase{5, 2, 2}, MergeCase{8, 8, 8}, MergeCase{0, 7, 0}}) {
+    using L = FreqViewChangeLevel;
+    for (const MergeCase c : {MergeCase{L::RangeChanged, L::HoverMoved, L::RangeChanged},
+                              MergeCase{L::CursorMoved, L::DisplayChanged, L::DisplayChanged},
+                              MergeCase{L::NothingPending, L::NothingPending, L::NothingPending},
+                              MergeCase{L::ScaleChanged, L::AverageReady, L::ScaleChanged}}) {
         FreqViewModelInput own;
         own.clearChanges();
         own.invalidate(c.own);
@@ -49,7 +53,7 @@ TEST(FreqViewModelInput, MergingKeepsTheStrongerChange)
         own.analysisChanged = !other.analysisChanged;
         other.width = 123;
         own.mergeFrom(other);
-        EXPECT_EQ(own.changeLevel, c.merged) << c.own << " + " << c.other;
+        EXPECT_EQ(own.changeLevel, c.merged) << static_cast<int>(c.own) << " + " << static_cast<int>(c.other);
         EXPECT_TRUE(own.analysisChanged);
         EXPECT_EQ(own.width, 123);
     }
@@ -61,12 +65,12 @@ TEST(FreqViewModelInput, SameHopChangesNothingNotEvenTheLevel)
     in.ltasDuration = 1.0f;
     in.ltasColumns = 77;
     in.setHopSize(64);
-    EXPECT_EQ(in.changeLevel, FreqViewNothingPending);
+    EXPECT_EQ(in.changeLevel, FreqViewChangeLevel::NothingPending);
     EXPECT_FALSE(in.analysisChanged);
     EXPECT_EQ(in.ltasColumns, 77);
 
     in.setHopSize(100);
-    EXPECT_EQ(in.changeLevel, FreqViewGridChanged);
+    EXPECT_EQ(in.changeLevel, FreqViewChangeLevel::GridChanged);
     EXPECT_TRUE(in.analysisChanged);
     EXPECT_EQ(in.fileColumns, 1000);
     EXPECT_EQ(in.ltasColumns, 0);
@@ -105,7 +109,7 @@ TEST(FreqViewModelInput, PlayFromTheStartStaysUntilTheCentreThenMoves)
     in.followPlayPosition(520);
     EXPECT_EQ(in.followState, 1);
     EXPECT_EQ(in.requestedColumns, FrameRange(2, 102));
-    EXPECT_LT(in.changeLevel, FreqViewSelectionChanged);
+    EXPECT_LT(in.changeLevel, FreqViewChangeLevel::SelectionChanged);
     in.shownColumns = in.requestedColumns;
     in.followPlayPosition(700);
     EXPECT_EQ(in.requestedColumns, FrameRange(20, 120));
@@ -163,7 +167,7 @@ TEST(FreqViewModelInput, HoverAndCursor)
     EXPECT_EQ(in.setHoverPixel(-1), -1);
     EXPECT_EQ(in.setHoverPixel(100000), 5000);
     EXPECT_EQ(in.setHoverPixel(50), 500);
-    EXPECT_EQ(in.changeLevel, FreqViewHoverMoved);
+    EXPECT_EQ(in.changeLevel, FreqViewChangeLevel::HoverMoved);
     EXPECT_EQ(in.setHoverSample(250), 25);
 
     in.followState = 1;
@@ -187,7 +191,7 @@ TEST(FreqViewModelInput, ModeChangeEntersTheNewMode)
     EXPECT_EQ(in.hopSize, 512);
     EXPECT_EQ(in.requestedColumns.length(), 1);
     EXPECT_EQ(in.shownColumns, in.requestedColumns);
-    EXPECT_LE(in.changeLevel, FreqViewDisplayChanged);
+    EXPECT_LE(in.changeLevel, FreqViewChangeLevel::DisplayChanged);
 }
 
 TEST(FreqViewModelInput, RangeOperationsFitHopAndColumns)

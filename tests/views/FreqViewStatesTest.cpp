@@ -53,12 +53,12 @@ protected:
         session.sliders.drawSliders(pane.drawingContext, false);
         session.sliders.drawBoundariesAndHandles(pane.drawingContext);
     }
-    int stateIndex() const
+    StateId stateIndex() const
     {
         for (int i = 0; i < StateCount; ++i)
             if (pane.controller.stateAt(i) == pane.controller.currentState())
-                return i;
-        return -1;
+                return static_cast<StateId>(i);
+        return static_cast<StateId>(-1);
     }
     FreqViewHit hitAt(QPoint p, Qt::KeyboardModifiers m = {})
     {
@@ -92,7 +92,7 @@ TEST_F(FreqViewStatesTest, TheTableHoldsEighteenStatesAndStartsIdle)
 {
     for (int i = 0; i < StateCount; ++i)
         EXPECT_NE(pane.controller.stateAt(i), nullptr) << i;
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
 }
 
 TEST_F(FreqViewStatesTest, NothingNearThePaneEndsCanBeGrabbed)
@@ -118,9 +118,9 @@ TEST_F(FreqViewStatesTest, CtrlOnASliderEdgeFallsThroughToTheSelection)
     EXPECT_EQ(hitAt({91, 60}).kind, FreqViewHitKind::StartEdge);
     EXPECT_EQ(hitAt({91, 60}, Qt::ControlModifier).kind, FreqViewHitKind::Nothing);
     ViewFakes::press(&pane, {91, 60}, Qt::ControlModifier);
-    EXPECT_EQ(stateIndex(), EnterDragSelectIndex);
+    EXPECT_EQ(stateIndex(), StateId::EnterDragSelect);
     ViewFakes::release(&pane, {91, 60}, Qt::ControlModifier);
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
     EXPECT_FLOAT_EQ(slider().start, 3.0f);
     // Without Ctrl the edge is resized.
     drag({91, 60}, {{75, 60}, {60, 60}});
@@ -173,18 +173,18 @@ TEST_F(FreqViewStatesTest, ArrowKeysStepSlidersOrLinesByOrientation)
 TEST_F(FreqViewStatesTest, TheTranscribeToggleReturnsToIdleWithoutASlider)
 {
     pane.toggleTranscribeTool();
-    EXPECT_EQ(stateIndex(), EnterTranscribeToolIndex);
+    EXPECT_EQ(stateIndex(), StateId::EnterTranscribeTool);
     EXPECT_TRUE(pane.isTranscribeToolActive());
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
     ViewFakes::press(&pane, {100, 50});
-    EXPECT_EQ(stateIndex(), TranscribeToolIndex);
+    EXPECT_EQ(stateIndex(), StateId::TranscribeTool);
     ViewFakes::move(&pane, {200, 50});
     ViewFakes::press(&pane, {200, 50});  // the range so far becomes a slider
     EXPECT_EQ(document.sliderInsertions, 1);
     ViewFakes::move(&pane, {250, 50});
     pane.toggleTranscribeTool();
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
     EXPECT_FALSE(pane.isTranscribeToolActive());
     EXPECT_EQ(document.sliderInsertions, 1);
     // The arrow: no override cursor is left.
@@ -225,12 +225,12 @@ TEST_F(FreqViewStatesTest, ShiftPressExtendsTheSelectionFromThePlayCursor)
 {
     document.timeRange.cursorFrame = ViewFakes::SampleRate;  // 1 s
     ViewFakes::press(&pane, {150, 60}, Qt::ShiftModifier);
-    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    EXPECT_EQ(stateIndex(), StateId::ModifyDragSelect);
     ASSERT_FALSE(engine.selections.empty());
     EXPECT_EQ(engine.selections.front().range.start, ViewFakes::SampleRate);
     EXPECT_NEAR(engine.selections.front().range.end, 5 * ViewFakes::SampleRate, 256);
     ViewFakes::release(&pane, {150, 60}, Qt::ShiftModifier);
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
 }
 
 TEST_F(FreqViewStatesTest, ADraggedSelectionEdgeSnapsToANearbyMarker)
@@ -259,16 +259,16 @@ TEST_F(FreqViewStatesTest, BeginSelectionFromOutsideChoosesTheDragState)
     session.input.columnMapping = document.input.columnMapping;
     session.input.setFileLength(ViewFakes::FileFrames);
     pane.beginSelection({60, 10}, 0);
-    EXPECT_EQ(stateIndex(), EnterDragSelectIndex);
-    pane.controller.setState(WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::EnterDragSelect);
+    pane.controller.setState(StateId::Wait);
     pane.beginSelection({60, 10}, 2);
-    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    EXPECT_EQ(stateIndex(), StateId::ModifyDragSelect);
     // Mode 1 from the idle state: the selection runs from the cursor to the point.
-    pane.controller.setState(WaitIndex);
+    pane.controller.setState(StateId::Wait);
     document.timeRange.cursorFrame = ViewFakes::SampleRate;
     engine.selections.clear();
     pane.beginSelection({60, 10}, 1);
-    EXPECT_EQ(stateIndex(), ModifyDragSelectIndex);
+    EXPECT_EQ(stateIndex(), StateId::ModifyDragSelect);
     ASSERT_EQ(engine.selections.size(), 1u);
     EXPECT_EQ(engine.selections[0].range.start, ViewFakes::SampleRate);
     EXPECT_NEAR(engine.selections[0].range.end, 2 * ViewFakes::SampleRate, 1);
@@ -277,10 +277,10 @@ TEST_F(FreqViewStatesTest, BeginSelectionFromOutsideChoosesTheDragState)
     pane.beginSelection({90, 10}, 1);
     EXPECT_TRUE(engine.selections.empty());
     // A spectrum-only display has no time axis: the request is ignored.
-    pane.controller.setState(WaitIndex);
+    pane.controller.setState(StateId::Wait);
     pane.analyzer = AnalyzerDisplayModes::spectrum();
     pane.beginSelection({60, 10}, 0);
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
 }
 
 TEST_F(FreqViewStatesTest, AContextMenuOnASliderLineRemembersTheLineAndThePane)
@@ -352,7 +352,7 @@ TEST_F(FreqViewStatesTest, FilterButtonsActOnAPress)
     click(centreOf(FilterHit::Delete));
     EXPECT_TRUE(filters.filters.empty());
     EXPECT_EQ(document.filterPreviews, 5);
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
 }
 
 
@@ -365,12 +365,12 @@ TEST_F(FreqViewStatesTest, HoldingALabelFocusesItsLineWhileTheMouseIsDown)
                     (label->labelRect[0].top + label->labelRect[0].bottom) / 2);
     ASSERT_EQ(hitAt(at).kind, FreqViewHitKind::LineLabel);
     ViewFakes::press(&pane, at);
-    EXPECT_EQ(stateIndex(), PlayFocusFrequencyIndex);
+    EXPECT_EQ(stateIndex(), StateId::PlayFocusFrequency);
     EXPECT_TRUE(session.sliders.playFocusLine);
     EXPECT_EQ(session.sliders.focusLine, 2);
     EXPECT_TRUE(slider().findLine(2)->focused);
     ViewFakes::release(&pane, at);
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
     EXPECT_FALSE(session.sliders.playFocusLine);
 }
 
@@ -399,7 +399,7 @@ TEST_F(FreqViewStatesTest, AGrabHandleDragWaitsSixMovesAndLocksToTime)
     ASSERT_FALSE(handle.isEmpty());
     const QPoint grip((handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2);
     ViewFakes::press(&pane, grip);
-    EXPECT_EQ(stateIndex(), RepositionSliderIndex);
+    EXPECT_EQ(stateIndex(), StateId::RepositionSlider);
     for (int i = 1; i <= 6; ++i)
         ViewFakes::move(&pane, grip + QPoint(5 * i, 0));
     EXPECT_FLOAT_EQ(slider().start, 3.0f);  // the first six moves are ignored
@@ -536,7 +536,7 @@ TEST_F(FreqViewStatesTest, ShiftOnAFilterEdgeResizesSymmetrically)
     ASSERT_EQ(pane.hoverItem.kind, FreqViewHitKind::Filter);
     ASSERT_EQ(pane.hoverItem.subKind, FilterHit::UpperGrip);
     ViewFakes::press(&pane, {150, 100});
-    EXPECT_EQ(stateIndex(), ModifyFrequencyFilterIndex);
+    EXPECT_EQ(stateIndex(), StateId::ModifyFrequencyFilter);
     ViewFakes::move(&pane, {150, 90}, Qt::ShiftModifier);
     const FrequencyFilter& f = session.sliders.filters.filters.front();
     EXPECT_NEAR(f.upperFrequency, 1100.0f, 0.5f);

@@ -307,9 +307,9 @@ TEST_F(FrequencyPaneGL, SineLightsItsRowAndSelectionUsesItsColourMapRow)
 
     // A texture dropped by a resize asks for a full chunk of columns.
     session.input.clearChanges();
-    ASSERT_GT(session.input.changeLevel, FreqViewDisplayChanged);
+    ASSERT_GT(session.input.changeLevel, FreqViewChangeLevel::DisplayChanged);
     renderer->painter->resize(W, H, 1.0);
-    EXPECT_LE(session.input.changeLevel, FreqViewDisplayChanged);
+    EXPECT_LE(session.input.changeLevel, FreqViewChangeLevel::DisplayChanged);
 }
 
 TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)

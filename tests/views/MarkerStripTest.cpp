@@ -111,7 +111,7 @@ struct FakeMarkerEngine : render::AppEngine, render::MainApp
     void commitToneGeneratorDisplaySync(const void*, bool) override {}
     void setFrequencyRange(int, const LinLogConverter&) override {}
     void setContextFrequency(double) override {}
-    void requestUpdate(int, bool) override {}
+    void requestUpdate(EngineUpdateLevel, bool) override {}
 
     FakeMarkerSession* session;
     std::vector<std::int64_t> activations;
@@ -142,7 +142,7 @@ protected:
         mouse(QEvent::MouseButtonRelease, x, modifiers);
     }
     GuiState* state() const { return strip.controller->currentState(); }
-    GuiState* stateAt(int index) const { return strip.controller->stateAt(index); }
+    GuiState* stateAt(FreqViewMarkerView::StateId id) const { return strip.controller->stateAt(id); }
 
     void TearDown() override
     {
@@ -191,7 +191,7 @@ TEST_F(MarkerStripGestures, PlainClickSelectsAndBringsIntoViewWithoutMoving)
     mouse(QEvent::MouseMove, 41);
     EXPECT_EQ(pointerShape(), Qt::SizeHorCursor) << "over an edge";
     mouse(QEvent::MouseButtonPress, 30);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait)) << "a plain press on the body starts no drag";
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::Wait)) << "a plain press on the body starts no drag";
     mouse(QEvent::MouseMove, 60);
     mouse(QEvent::MouseButtonRelease, 60);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(2000, 4000));
@@ -211,16 +211,16 @@ TEST_F(MarkerStripGestures, AltDragPastTheViewEndKeepsTheLengthAndCommitsOnce)
 {
     session.add(2000, 4000, 7);
     mouse(QEvent::MouseButtonPress, 30, Qt::AltModifier);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Move));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::Move));
     EXPECT_EQ(pointerShape(), Qt::ClosedHandCursor);
     mouse(QEvent::MouseMove, 100, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(9000, 11000)) << "the grab offset is kept";
     mouse(QEvent::MouseMove, 260, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(7)->range, FrameRange(18000, 20000));
-    EXPECT_EQ(session.timeRange.changeLevel, TimeDisplayChanged) << "the range model was invalidated";
+    EXPECT_EQ(session.timeRange.changeLevel, TimeChangeLevel::DisplayChanged) << "the range model was invalidated";
     EXPECT_EQ(engine.markerNotifications, 2);
     mouse(QEvent::MouseButtonRelease, 260, Qt::AltModifier);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::Wait));
     ASSERT_EQ(session.changes.size(), 1u);
     EXPECT_EQ(session.changes[0].before, FrameRange(2000, 4000));
     EXPECT_EQ(session.changes[0].after, FrameRange(18000, 20000));
@@ -234,7 +234,7 @@ TEST_F(MarkerStripGestures, ResizeReleasePushesOneCommandAndAnUnchangedOneNone)
 {
     session.add(2000, 4000, 7);
     mouse(QEvent::MouseButtonPress, 41);  // snaps to the right edge at 40
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::ResizeRight));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::ResizeRight));
     mouse(QEvent::MouseMove, 70);
     mouse(QEvent::MouseMove, 90);
     mouse(QEvent::MouseButtonRelease, 90);
@@ -242,7 +242,7 @@ TEST_F(MarkerStripGestures, ResizeReleasePushesOneCommandAndAnUnchangedOneNone)
     EXPECT_EQ(session.changes[0].after, FrameRange(2000, 9000));
 
     mouse(QEvent::MouseButtonPress, 20);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::ResizeLeft));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::ResizeLeft));
     mouse(QEvent::MouseMove, -30);
     EXPECT_EQ(session.markers.findMarker(7)->range.start, 0) << "the left edge stays within the visible frames";
     mouse(QEvent::MouseButtonRelease, -30);
@@ -256,7 +256,7 @@ TEST_F(MarkerStripGestures, PointMarkerMovesWithAlt)
 {
     session.add(5000, 5000, 3);
     mouse(QEvent::MouseButtonPress, 51, Qt::AltModifier);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::ResizePoint));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::ResizePoint));
     mouse(QEvent::MouseMove, 80, Qt::AltModifier);
     mouse(QEvent::MouseButtonRelease, 80, Qt::AltModifier);
     EXPECT_EQ(session.markers.findMarker(3)->range, FrameRange(8000, 8000));
@@ -280,9 +280,9 @@ TEST_F(MarkerStripGestures, DoubleClickPlaysTheMarkersRange)
     mouse(QEvent::MouseButtonPress, 30, Qt::AltModifier);
     mouse(QEvent::MouseButtonRelease, 30, Qt::AltModifier);
     mouse(QEvent::MouseButtonPress, 30, Qt::AltModifier);
-    ASSERT_EQ(state(), stateAt(FreqViewMarkerView::Move));
+    ASSERT_EQ(state(), stateAt(FreqViewMarkerView::StateId::Move));
     mouse(QEvent::MouseButtonDblClick, 30, Qt::AltModifier);
-    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::Wait));
+    EXPECT_EQ(state(), stateAt(FreqViewMarkerView::StateId::Wait));
     EXPECT_EQ(session.jumps.back().select, true) << "a double-click while moving plays too";
 }
 

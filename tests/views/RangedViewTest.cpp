@@ -24,6 +24,8 @@ class Pane;
 class PaneState : public GuiState
 {
 public:
+    static constexpr SelectionStateId waitState = SelectionStateId::Wait;
+
     explicit PaneState(Pane* pane);
     void enter() override {}
     void exit(int) override {}
@@ -39,7 +41,7 @@ public:
     using WaitStateTempl::WaitStateTempl;
     bool leftButtonPressed(int, const QPoint&) override
     {
-        controller->setState(2);
+        controller->setState(SelectionStateId::DragSelect);
         return true;
     }
 };
@@ -51,9 +53,9 @@ class Pane final : public RangedViewBase2
 public:
     explicit Pane(render::FileSession* s) : RangedViewBase2(s, nullptr, 40)
     {
-        controller.registerState(0, new Idle(this));
-        controller.registerState(2, new EdgeDrag(this));
-        controller.setState(0);
+        controller.registerState(SelectionStateId::Wait, new Idle(this));
+        controller.registerState(SelectionStateId::DragSelect, new EdgeDrag(this));
+        controller.setState(SelectionStateId::Wait);
         installEventFilter(&controller);
     }
     ~Pane() override { removeEventFilter(&controller); }
@@ -175,7 +177,7 @@ TEST_F(RangedView, EdgeScrollStepsFollowTheMarginDepth)
     for (const auto& c : cases) {
         engine.selections.clear();
         press(pane.get(), {500, 50});
-        ASSERT_EQ(pane->controller.currentState(), pane->controller.stateAt(2));
+        ASSERT_EQ(pane->controller.currentState(), pane->controller.stateAt(SelectionStateId::DragSelect));
         move(pane.get(), {700, 50});
         ASSERT_EQ(engine.selections.size(), 1u);
         const FrameRange before = session.timeRange.markerPair;

@@ -12,6 +12,7 @@
 #include "views/TimeRulerTimeScale.h"
 #include "views/TimeRulerView.h"
 #include "views/TimeScaleBase.h"
+#include "views/states/TimeRulerViewStates.h"
 
 #include "views/fakes/FakeViewSession.h"
 #include "views/fakes/PointerEvents.h"
@@ -32,7 +33,7 @@ using namespace ViewFakes;
 class DraggableScale final : public ScaleWindow
 {
 public:
-    explicit DraggableScale(render::FileSession* s) : ScaleWindow(s, nullptr, nullptr, 0, nullptr, 30) {}
+    explicit DraggableScale(render::FileSession* s) : ScaleWindow(s, nullptr, nullptr, ScaleStateId::Wait, nullptr, 30) {}
     bool canDrag(int, const QPoint&) override { return true; }
     void dragTo(int, double startValue, int pixel) override { drags.push_back({startValue, pixel}); }
     void autoScroll(int step) override { steps.push_back(step); }
@@ -84,7 +85,7 @@ TEST_F(Scales, DragAutoScrollsPastTheFifteenPixelLines)
     scale.setGeometry(QRect(0, 0, 400, 30));
     scale.startMargin = 40;
     press(&scale, {200, 10});
-    ASSERT_EQ(scale.controller.currentState(), scale.controller.stateAt(1));
+    ASSERT_EQ(scale.controller.currentState(), scale.controller.stateAt(ScaleStateId::Move));
     EXPECT_TRUE(scale.isDragging);
     move(&scale, {60, 10});
     ASSERT_EQ(scale.drags.size(), 1u);
@@ -113,7 +114,7 @@ TEST_F(Scales, DragAutoScrollsPastTheFifteenPixelLines)
     EXPECT_DOUBLE_EQ(scale.drags.back().startValue, 4000.0);
     EXPECT_EQ(scale.drags.back().pixel, 300);
     release(&scale, {300, 10});
-    EXPECT_EQ(scale.controller.currentState(), scale.controller.stateAt(0));
+    EXPECT_EQ(scale.controller.currentState(), scale.controller.stateAt(ScaleStateId::Wait));
     EXPECT_FALSE(scale.isDragging);
     EXPECT_FALSE(scale.autoScrollTimer.isActive());
 }
@@ -194,28 +195,28 @@ TEST_F(TimeScales, PressesHandTheGestureToTheViewEdgeFirst)
 {
     session.timeRange.markerPair = FrameRange(96000, 192000);  // pixels 200 and 400
     EXPECT_TRUE(scale->isControlling(ruler.get()));
-    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(4));
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(ScaleStateId::TimeWait));
 
     press(scale.get(), {201, 10}, Qt::ControlModifier);
     EXPECT_EQ(rulerState(), 7) << "Ctrl on an edge modifies the edge";
-    ruler->controller.setState(0);
+    ruler->controller.setState(TimeRulerViewStates::StateId::Wait);
 
     press(scale.get(), {300, 10}, Qt::ControlModifier);
     EXPECT_EQ(rulerState(), 5);
-    ruler->controller.setState(0);
+    ruler->controller.setState(TimeRulerViewStates::StateId::Wait);
 
     session.timeRange.cursorFrame = 24000;
     press(scale.get(), {300, 10}, Qt::ShiftModifier);
     EXPECT_EQ(rulerState(), 7);
     EXPECT_EQ(engine.selections.back().range, FrameRange(24000, 144000));
-    ruler->controller.setState(0);
+    ruler->controller.setState(TimeRulerViewStates::StateId::Wait);
 
     // Selection now 24000 .. 144000: pixels 50 and 300.
     press(scale.get(), {350, 10});
-    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(1));
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(ScaleStateId::Move));
     EXPECT_EQ(rulerState(), 0);
     release(scale.get(), {350, 10});
-    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(4));
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(ScaleStateId::TimeWait));
     EXPECT_EQ(engine.scrollsToCursor, 1);
 
     // Hovering over an edge shows the split pointer and withdraws the hover frame.
@@ -227,7 +228,7 @@ TEST_F(TimeScales, PressesHandTheGestureToTheViewEdgeFirst)
     ruler.reset();
     EXPECT_TRUE(scale->isControlling(nullptr));
     press(scale.get(), {301, 10}, Qt::ControlModifier);
-    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(1));
+    EXPECT_EQ(scale->controller.currentState(), scale->controller.stateAt(ScaleStateId::Move));
     release(scale.get(), {301, 10});
 }
 
@@ -321,7 +322,7 @@ TEST_F(TimeScales, FrequencyViewScrollingStopsAtTheRecordingEndOnly)
     class PlainTimeScale final : public TimeScaleBase
     {
     public:
-        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, v, nullptr, 5) {}
     } plain(&session, ruler.get());
     plain.setGeometry(QRect(0, 0, 1000, 24));
     plain.valueMin = 0.0;
@@ -348,7 +349,7 @@ TEST_F(TimeScales, DraggingKeepsTheGrabbedFrameUnderThePointer)
     class PlainTimeScale final : public TimeScaleBase
     {
     public:
-        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, v, nullptr, 5) {}
     } plain(&session, ruler.get());
     plain.setGeometry(QRect(0, 0, 1000, 24));
     plain.valueMin = 0.0;
@@ -358,7 +359,7 @@ TEST_F(TimeScales, DraggingKeepsTheGrabbedFrameUnderThePointer)
     session.input.requestedColumns = FrameRange(100, 300);  // samples 51200 .. 153600
 
     press(&plain, {500, 10});  // grabs 5.0 s = frame 240000
-    ASSERT_EQ(plain.controller.currentState(), plain.controller.stateAt(1));
+    ASSERT_EQ(plain.controller.currentState(), plain.controller.stateAt(ScaleStateId::Move));
     EXPECT_EQ(session.input.reticuleState, FreqViewModelInput::frozenReticule());
     const int updatesBefore = engine.viewUpdates;
     move(&plain, {400, 10});  // 4.0 s lies there now: the range moves 48000 samples later
@@ -466,7 +467,7 @@ TEST_F(TimeScales, RulerScaleAutoScrollMovesTheShownRangeUpToTheRecordingEnd)
     // The scale's time range follows the ruler's wave model.
     session.rulerModel.currentRange = FrameRange(10, 110);
     session.rulerModel.framesPerColumn = 480.0;
-    session.manager.updateTimeRuler(0);
+    session.manager.updateTimeRuler(TimeChangeLevel::GeometryChanged);
     EXPECT_DOUBLE_EQ(scale->valueMin, 0.1);
     EXPECT_DOUBLE_EQ(scale->valueMax, 1.1);
 }
@@ -476,7 +477,7 @@ TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
     class PlainTimeScale final : public TimeScaleBase
     {
     public:
-        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, 4, v, nullptr, 5) {}
+        PlainTimeScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, v, nullptr, 5) {}
     } plain(&session, ruler.get());
     plain.setHorizontal(false);
     plain.setGeometry(QRect(0, 0, 30, 500));

@@ -84,7 +84,7 @@ TEST_F(ShortTermFixture, CtrlDragMeasuresAnIntervalAndItsReciprocal)
     const auto [interval, reciprocal] = view.measurementTexts();
     EXPECT_EQ(interval, "Interval 5.00 ms");
     EXPECT_EQ(reciprocal, "Reciprocal 200 Hz");
-    EXPECT_EQ(session.timeRangeInvalidations.front(), TimeAdjusted);
+    EXPECT_EQ(session.timeRangeInvalidations.front(), TimeChangeLevel::Adjusted);
 
     // Dragging an edge moves it.
     drag(&view, {121, 50}, {160, 50});
@@ -118,7 +118,7 @@ TEST_F(ShortTermFixture, DelayDragStaysWithinItsLimits)
     drag(&view, {100, 50}, {80, 50});
     EXPECT_NEAR(options().eggDisplay.eggAudioDelay, 2.0, 1e-9);
     EXPECT_NEAR(session.delayMs, 2.0, 1e-9);
-    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateAnalyzers);
+    EXPECT_EQ(session.engineUpdates.back(), EngineUpdateLevel::Analyzers);
     drag(&view, {199, 50}, {-5000, 50});
     EXPECT_DOUBLE_EQ(options().eggDisplay.eggAudioDelay, 9.0);
     drag(&view, {0, 50}, {5000, 50});

@@ -101,27 +101,27 @@ TEST(TimeRulerEventManager, BusyEngineOrDisabledUpdatesLeaveTheLevelUntouched)
 {
     Fixture f;
     f.input.clearChanges();
-    f.input.invalidate(FreqViewDisplayChanged);
+    f.input.invalidate(FreqViewChangeLevel::DisplayChanged);
     f.environment.busy = true;
     f.manager.updateViews(false);
-    EXPECT_EQ(f.input.changeLevel, FreqViewDisplayChanged);
+    EXPECT_EQ(f.input.changeLevel, FreqViewChangeLevel::DisplayChanged);
     EXPECT_EQ(f.manager.spectrogramRequests, 0);
     f.environment.busy = false;
     f.manager.updatesEnabled = false;
     f.manager.updateViews(false);
-    EXPECT_EQ(f.input.changeLevel, FreqViewDisplayChanged);
+    EXPECT_EQ(f.input.changeLevel, FreqViewChangeLevel::DisplayChanged);
     // The first tick after does the same work.
     f.manager.updatesEnabled = true;
     f.manager.updateViews(false);
     EXPECT_EQ(f.manager.spectrogramRequests, 1);
-    EXPECT_EQ(f.input.changeLevel, FreqViewNothingPending);
+    EXPECT_EQ(f.input.changeLevel, FreqViewChangeLevel::NothingPending);
 }
 
 TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
 {
     struct Case
     {
-        int level;
+        FreqViewChangeLevel level;
         bool recording;
         int cursor;
         int expected;
@@ -129,11 +129,11 @@ TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
     };
     const int half = 1024;
     const Case cases[] = {
-        {FreqViewDisplayChanged, false, 5000, 5000 + half, true},   // half a frame after the cursor
-        {FreqViewDisplayChanged, true, 5000, 5000, true},           // recording: the cursor itself
-        {FreqViewDisplayChanged, true, 150000, 100000, true},       // recording: never past the file length
-        {FreqViewCursorMoved, false, 5000, 5000 + half, false},  // cursor move
-        {FreqViewCursorMoved, true, 99500, 100000, false},       // recording cursor move, clamped
+        {FreqViewChangeLevel::DisplayChanged, false, 5000, 5000 + half, true},   // half a frame after the cursor
+        {FreqViewChangeLevel::DisplayChanged, true, 5000, 5000, true},           // recording: the cursor itself
+        {FreqViewChangeLevel::DisplayChanged, true, 150000, 100000, true},       // recording: never past the file length
+        {FreqViewChangeLevel::CursorMoved, false, 5000, 5000 + half, false},  // cursor move
+        {FreqViewChangeLevel::CursorMoved, true, 99500, 100000, false},       // recording cursor move, clamped
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -142,11 +142,11 @@ TEST(TimeRulerEventManager, SpectrumPositionByLevelAndRecording)
         f.input.clearChanges();
         f.input.invalidate(c.level);
         f.manager.updateViews(false);
-        ASSERT_EQ(f.manager.spectra.size(), 1u) << c.level << " " << c.cursor;
-        EXPECT_EQ(f.manager.spectra[0].position, c.expected) << c.level << " " << c.cursor;
+        ASSERT_EQ(f.manager.spectra.size(), 1u) << static_cast<int>(c.level) << " " << c.cursor;
+        EXPECT_EQ(f.manager.spectra[0].position, c.expected) << static_cast<int>(c.level) << " " << c.cursor;
         EXPECT_LE(f.manager.spectra[0].position, c.recording ? f.input.fileLength : INT32_MAX);
         EXPECT_EQ(f.manager.spectra[0].force, c.force);
-        EXPECT_EQ(f.manager.spectrogramRequests, c.level <= FreqViewSelectionChanged ? 1 : 0);
+        EXPECT_EQ(f.manager.spectrogramRequests, c.level <= FreqViewChangeLevel::SelectionChanged ? 1 : 0);
     }
 }
 
@@ -157,12 +157,13 @@ TEST(TimeRulerEventManager, HiddenViewsSkipTheirAnalysesAndCatchUpWhenSeenAgain)
     f.manager.addPlaybackCursorListener(&listener);
     f.environment.hidden = true;
     // Playback ticks while nobody sees the views: the cursor moves, the shown range scrolls.
-    for (int level : {5, 3, 5}) {
+    for (FreqViewChangeLevel level :
+         {FreqViewChangeLevel::CursorMoved, FreqViewChangeLevel::RangeChanged, FreqViewChangeLevel::CursorMoved}) {
         f.environment.cursor += 800;
         f.input.clearChanges();
         f.input.invalidate(level);
         f.manager.updateViews(false);
-        EXPECT_EQ(f.input.changeLevel, 8);
+        EXPECT_EQ(f.input.changeLevel, FreqViewChangeLevel::NothingPending);
     }
     EXPECT_TRUE(f.manager.spectra.empty());
     EXPECT_EQ(f.manager.spectrogramRequests, 0);
@@ -187,7 +188,7 @@ TEST(TimeRulerEventManager, HiddenRecordingKeepsItsSpectrogram)
     f.environment.hidden = true;
     f.manager.recording = true;
     f.input.clearChanges();
-    f.input.invalidate(3);
+    f.input.invalidate(FreqViewChangeLevel::RangeChanged);
     f.manager.updateViews(false);
     EXPECT_EQ(f.manager.spectrogramRequests, 1);
     EXPECT_TRUE(f.manager.spectra.empty());
@@ -200,14 +201,14 @@ TEST(TimeRulerEventManager, HoverMoveTellsListenersWithoutSpectrogramWork)
     f.manager.addFreqViewRangeListener(&listener);
     f.input.clearChanges();
     f.input.hoverSample = 4800;
-    f.input.invalidate(FreqViewHoverMoved);
+    f.input.invalidate(FreqViewChangeLevel::HoverMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(f.manager.spectrogramRequests, 0);
     ASSERT_EQ(listener.positions.size(), 1u);
     EXPECT_DOUBLE_EQ(listener.positions[0], 0.1);
     ASSERT_EQ(f.manager.spectra.size(), 1u);
     EXPECT_FALSE(f.manager.spectra[0].fromCursor);
-    EXPECT_EQ(f.input.changeLevel, FreqViewNothingPending);
+    EXPECT_EQ(f.input.changeLevel, FreqViewChangeLevel::NothingPending);
 }
 
 // The frequency views hear of each new selection once, with the one before it (a reset one
@@ -220,21 +221,21 @@ TEST(TimeRulerEventManager, ASelectionChangeIsAnnouncedOnceAndScrollingAnnounces
     struct Step
     {
         FrameRange selection;  // set before the tick
-        int level;             // what else the tick brings
+        FreqViewChangeLevel level; // what else the tick brings
         std::size_t announced; // announcements so far
     };
     const Step steps[] = {
-        {FrameRange(4000, 9000), FreqViewNothingPending, 1},
-        {FrameRange(4000, 9000), FreqViewRangeChanged, 1},
-        {FrameRange(4000, 9000), FreqViewCursorMoved, 1},
-        {FrameRange(4000, 12000), FreqViewNothingPending, 2},
-        {FrameRange(0, 0), FreqViewNothingPending, 3},
-        {FrameRange(0, 0), FreqViewRangeChanged, 3},
+        {FrameRange(4000, 9000), FreqViewChangeLevel::NothingPending, 1},
+        {FrameRange(4000, 9000), FreqViewChangeLevel::RangeChanged, 1},
+        {FrameRange(4000, 9000), FreqViewChangeLevel::CursorMoved, 1},
+        {FrameRange(4000, 12000), FreqViewChangeLevel::NothingPending, 2},
+        {FrameRange(0, 0), FreqViewChangeLevel::NothingPending, 3},
+        {FrameRange(0, 0), FreqViewChangeLevel::RangeChanged, 3},
     };
     FrameRange before;
     std::size_t announced = 0;
     for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << step.selection.start << "-" << step.selection.end << " level " << step.level);
+        SCOPED_TRACE(testing::Message() << step.selection.start << "-" << step.selection.end << " level " << static_cast<int>(step.level));
         f.input.clearChanges();
         f.input.setSelection(step.selection);
         f.input.invalidate(step.level);
@@ -258,13 +259,13 @@ TEST(TimeRulerEventManager, ListenerAddAndRemoveAreIdempotent)
     f.manager.addPlaybackCursorListener(&b);
     f.manager.removePlaybackCursorListener(&stranger);
     f.input.clearChanges();
-    f.input.invalidate(FreqViewCursorMoved);
+    f.input.invalidate(FreqViewChangeLevel::CursorMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(a.cursorChanges, 1);
     EXPECT_EQ(b.cursorChanges, 1);
     f.manager.removePlaybackCursorListener(&a);
     f.manager.removePlaybackCursorListener(&a);
-    f.input.invalidate(FreqViewCursorMoved);
+    f.input.invalidate(FreqViewChangeLevel::CursorMoved);
     f.manager.updateViews(false);
     EXPECT_EQ(a.cursorChanges, 1);
     EXPECT_EQ(b.cursorChanges, 2);

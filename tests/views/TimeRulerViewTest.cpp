@@ -237,7 +237,7 @@ TEST_F(Ruler, ReleaseWithoutSelectingPlacesTheCursorInsideTheRecordingOnly)
         engine.cursors.clear();
         session.timeRange.markerPair = FrameRange(200, 400);
         view->controller.resetMousePosition({c.releaseX, 30});
-        view->controller.setState(6);
+        view->controller.setState(TimeRulerViewStates::StateId::DragSelect);
         session.timeRange.markerPair = FrameRange(200, 400);
         release(view.get(), {c.releaseX, 30});
         EXPECT_EQ(state(), 0);
@@ -355,7 +355,7 @@ TEST_F(Ruler, CentreZoomFollowsThePressSideLinearlyAndThePastSideLogarithmically
     session.timeRange.cursorFrame = 140000;
     view->activeMarker = &session.box;
     view->controller.resetMousePosition({400, 29});
-    view->controller.setState(4);
+    view->controller.setState(TimeRulerViewStates::StateId::ResizeCenter);
     auto* zoom = static_cast<ResizeCenterState*>(view->controller.currentState());
     EXPECT_DOUBLE_EQ(zoom->centreFrame, 140000.0);
     EXPECT_EQ(zoom->side, 1);
@@ -484,7 +484,7 @@ TEST_F(Ruler, MarkerChangesAndBoxDragsReachTheRulerListeners)
     session.manager.addTimeRulerListener(&listener);
     view->onMarkersChanged();
     EXPECT_EQ(listener.changed, 1);
-    session.manager.updateTimeRuler(3);
+    session.manager.updateTimeRuler(TimeChangeLevel::Adjusted);
     EXPECT_EQ(listener.adjusted, 1);
     session.manager.removeTimeRulerListener(&listener);
 }

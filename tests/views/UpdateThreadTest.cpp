@@ -41,7 +41,7 @@ public:
     }
     ~InstrumentedThread() override { stop(); }
 
-    std::vector<int> levels() const
+    std::vector<FreqViewChangeLevel> levels() const
     {
         QMutexLocker lock(&guard);
         return seen;
@@ -71,10 +71,10 @@ protected:
 
 private:
     mutable QMutex guard;
-    std::vector<int> seen;
+    std::vector<FreqViewChangeLevel> seen;
 };
 
-FreqViewModelInput requestAt(int level)
+FreqViewModelInput requestAt(FreqViewChangeLevel level)
 {
     FreqViewModelInput in;
     in.clearChanges();
@@ -113,14 +113,15 @@ TEST(SpectrogramUpdateThread, ABurstOfRequestsCostsOnePassAtTheStrongestLevel)
     RecordingOwner owner;
     InstrumentedThread t(&owner);
     t.holdFirstPass = true;
-    t.request(requestAt(6));
+    t.request(requestAt(FreqViewChangeLevel::HoverMoved));
     t.entered.acquire();
-    for (int level : {4, 2, 5})
+    for (FreqViewChangeLevel level :
+         {FreqViewChangeLevel::SelectionChanged, FreqViewChangeLevel::DisplayChanged, FreqViewChangeLevel::CursorMoved})
         t.request(requestAt(level));
     t.gate.release();
     EXPECT_EQ(settledPasses(t), 2);
     // A fresh worker's first pass recomputes everything (level 1); the burst then costs one pass.
-    EXPECT_EQ(t.levels(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(t.levels(), (std::vector<FreqViewChangeLevel>{FreqViewChangeLevel::GridChanged, FreqViewChangeLevel::DisplayChanged}));
     EXPECT_EQ(owner.spectrogram, 2);
     EXPECT_TRUE(t.stop());
 }
@@ -130,7 +131,7 @@ TEST(SpectrogramUpdateThread, AFrameTheGuiHasNoRoomForWaitsWithoutPassesUntilRoo
     RecordingOwner owner;
     InstrumentedThread t(&owner);
     t.guiTakesFrames = false;
-    t.request(requestAt(3));
+    t.request(requestAt(FreqViewChangeLevel::RangeChanged));
     EXPECT_EQ(settledPasses(t), 1) << "the worker polled while its frame waited";
     QThread::msleep(50);
     EXPECT_EQ(t.passes(), 1);
@@ -146,9 +147,9 @@ TEST(SpectrogramUpdateThread, AFrameTheGuiHasNoRoomForWaitsWithoutPassesUntilRoo
     t.readySlotFreed();
     QThread::msleep(50);
     EXPECT_EQ(t.passes(), 3);
-    t.request(requestAt(4));
+    t.request(requestAt(FreqViewChangeLevel::SelectionChanged));
     EXPECT_EQ(settledPasses(t), 4);
-    EXPECT_EQ(t.levels().back(), 4);
+    EXPECT_EQ(t.levels().back(), FreqViewChangeLevel::SelectionChanged);
     EXPECT_TRUE(t.stop());
 }
 
@@ -208,11 +209,11 @@ TEST(SpectrogramUpdateThread, TakingTheReadyFrameHandsOnTheFrameThatWaitedWithou
     RecordingOwner owner;
     StoreThread t(&owner);
     t.toCompute = 1;
-    t.request(requestAt(3));
+    t.request(requestAt(FreqViewChangeLevel::RangeChanged));
     ASSERT_EQ(reached(t.handedOn, 1), 1);
     // A second frame is computed while the first still waits in the ready slot.
     t.toCompute = 1;
-    t.request(requestAt(5));
+    t.request(requestAt(FreqViewChangeLevel::CursorMoved));
     for (int i = 0; i < 400 && t.toCompute.load() > 0; ++i)
         QThread::msleep(5);
     const int passes = t.passes.load();
@@ -235,16 +236,16 @@ TEST(SpectrogramUpdateThread, RequestsAfterAStopStartTheWorkerAgain)
     RecordingOwner owner;
     InstrumentedThread t(&owner);
     for (int round = 1; round <= 20; ++round) {
-        t.request(requestAt(3));
-        t.request(requestAt(5));
+        t.request(requestAt(FreqViewChangeLevel::RangeChanged));
+        t.request(requestAt(FreqViewChangeLevel::CursorMoved));
         EXPECT_TRUE(t.stop());
         EXPECT_FALSE(t.isRunning());
     }
     // Whatever the stopped rounds left unconsumed is merged in; the new request is never lost.
     const int before = t.passes();
-    t.request(requestAt(2));
+    t.request(requestAt(FreqViewChangeLevel::DisplayChanged));
     EXPECT_EQ(settledPasses(t), before + 1);
-    EXPECT_LE(t.levels().back(), 2);
+    EXPECT_LE(t.levels().back(), FreqViewChangeLevel::DisplayChanged);
 }
 
 // At the end of the program a worker that does not come back (a pass stuck) holds the stop only
@@ -293,7 +294,7 @@ TEST(SpectrogramUpdateThread, EggHistoryWorkerTellsItsOwnListener)
         }
     };
     InstrumentedEgg t(&owner, nullptr);
-    t.request(requestAt(3));
+    t.request(requestAt(FreqViewChangeLevel::RangeChanged));
     for (int i = 0; i < 200 && owner.eggHistory == 0; ++i)
         QThread::msleep(5);
     EXPECT_TRUE(t.stop());

@@ -56,7 +56,7 @@ protected:
             QGuiApplication::restoreOverrideCursor();
     }
     GuiState* state() const { return view.controller.currentState(); }
-    GuiState* stateAt(int index) const { return view.controller.stateAt(index); }
+    GuiState* stateAt(SelectionStateId id) const { return view.controller.stateAt(id); }
 
     Session session;
     ViewFakes::Engine engine{&session};
@@ -69,11 +69,11 @@ TEST_F(WaveViewGestures, ShiftPressSelectsFromTheCursorAndDragsTheEnd)
     ViewFakes::press(&view, QPoint(500, 40), Qt::ShiftModifier);
     ASSERT_FALSE(engine.selections.empty());
     EXPECT_EQ(engine.selections.front().range, FrameRange(1000, 5000));
-    EXPECT_EQ(state(), stateAt(WaveView::ModifyDragSelect));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::ModifyDragSelect));
     ViewFakes::move(&view, QPoint(700, 40));
     EXPECT_EQ(session.timeRange.markerPair, FrameRange(1000, 7000)) << "the end edge follows the pointer";
     ViewFakes::release(&view, QPoint(700, 40));
-    EXPECT_EQ(state(), stateAt(WaveView::Wait));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::Wait));
 }
 
 TEST_F(WaveViewGestures, PressOnASelectionEdgeShowsTheSplitCursorAndDragsThatEdge)
@@ -83,7 +83,7 @@ TEST_F(WaveViewGestures, PressOnASelectionEdgeShowsTheSplitCursorAndDragsThatEdg
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SplitHCursor);
     ViewFakes::press(&view, QPoint(2002, 40));
-    EXPECT_EQ(state(), stateAt(WaveView::ModifyDragSelect));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::ModifyDragSelect));
     ViewFakes::move(&view, QPoint(2800, 40));
     EXPECT_EQ(session.timeRange.markerPair, FrameRange(10000, 28000));
     ViewFakes::release(&view, QPoint(2800, 40));
@@ -92,16 +92,16 @@ TEST_F(WaveViewGestures, PressOnASelectionEdgeShowsTheSplitCursorAndDragsThatEdg
 TEST_F(WaveViewGestures, PlainPressMovesTheCursorAndCtrlSelects)
 {
     ViewFakes::press(&view, QPoint(1200, 40));
-    EXPECT_EQ(state(), stateAt(WaveView::MoveCursor)) << "the selection is locked by default";
+    EXPECT_EQ(state(), stateAt(SelectionStateId::MoveCursor)) << "the selection is locked by default";
     ViewFakes::release(&view, QPoint(1200, 40));
     ASSERT_FALSE(engine.cursors.empty());
     EXPECT_EQ(engine.cursors.back().frame, 12000);
     EXPECT_TRUE(engine.selections.empty());
 
     ViewFakes::press(&view, QPoint(1200, 40), Qt::ControlModifier);
-    EXPECT_EQ(state(), stateAt(WaveView::EnterDragSelect));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::EnterDragSelect));
     ViewFakes::move(&view, QPoint(1590, 40), Qt::ControlModifier);
-    EXPECT_EQ(state(), stateAt(WaveView::DragSelect));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::DragSelect));
     ViewFakes::move(&view, QPoint(1600, 40), Qt::ControlModifier);
     ViewFakes::release(&view, QPoint(1600, 40), Qt::ControlModifier);
     ASSERT_FALSE(engine.selections.empty());
@@ -115,7 +115,7 @@ TEST_F(WaveViewGestures, NonInteractiveDisplayIgnoresPressesAndReleases)
     EXPECT_FALSE(view.isInteractive());
     ViewFakes::press(&view, QPoint(120, 40), Qt::ShiftModifier);
     ViewFakes::release(&view, QPoint(120, 40));
-    EXPECT_EQ(state(), stateAt(WaveView::Wait));
+    EXPECT_EQ(state(), stateAt(SelectionStateId::Wait));
     EXPECT_TRUE(engine.selections.empty());
     EXPECT_TRUE(engine.cursors.empty());
 }
@@ -257,7 +257,7 @@ TEST(WaveViewPainting, DrawsTheSessionsSoundSelectionAndCursor)
         range.range = FrameRange(0, 200 * 1000);
         range.maximumWidth = 200;
         range.width = 200;
-        range.changeLevel = TimeGeometryChanged;
+        range.changeLevel = TimeChangeLevel::GeometryChanged;
         WaveView view(&session, nullptr, 2);
         ASSERT_TRUE(view.painter.initialize(cache));
         view.setGeometry(QRect(0, 0, 200, 100));

@@ -49,7 +49,7 @@ struct Recording
         range.range = FrameRange(0, width * framesPerPixel);
         range.width = width;
         range.maximumWidth = width;
-        range.changeLevel = TimeGeometryChanged;
+        range.changeLevel = TimeChangeLevel::GeometryChanged;
         output.update(range, -1);
         output.computeColumns();
     }

@@ -124,11 +124,11 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
             w->updateTimeFormat(n);
         if ((refit || showedWhole) && n > 0)
             timeline.setSelection(FrameRange(0, n));
-        w->timeRangeModel().lowerChangeLevel(TimeGeometryChanged);
+        w->timeRangeModel().lowerChangeLevel(TimeChangeLevel::GeometryChanged);
         w->stopUpdateThreads();
         FreqViewModelInput& input = w->freqViewModelInput();
         input.setFileLength(n);
-        input.invalidate(FreqViewGridChanged);
+        input.invalidate(FreqViewChangeLevel::GridChanged);
         if (MainView* view = w->mainView()) {
             view->documentStateChanged();
             // The panes' overviews (the time ruler's whole recording, the waveform's columns) are

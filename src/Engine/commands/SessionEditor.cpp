@@ -26,7 +26,6 @@
 namespace FileManagerCommands {
 
 namespace {
-constexpr std::int32_t kAutoRangeAroundCursor = -6;
 constexpr double kAutoRangeSeconds = 5.0;
 constexpr std::int32_t kClearRecordingUndoLimit = 5;
 constexpr unsigned kFormatMismatchStringId = 53;
@@ -434,7 +433,7 @@ std::int64_t SessionEditor::addMarker(bool openEditor, std::int32_t colorCode, c
     double t0 = 0.0;
     double t1 = 0.0;
     const std::int32_t cursor = m_session.cursor();
-    if (colorCode == kAutoRangeAroundCursor) {
+    if (colorCode == kMarkerCodeAutoAroundCursor) {
         t0 = cursor * spf - kAutoRangeSeconds;
         t1 = cursor * spf + kAutoRangeSeconds;
         colorCode = kMarkerCodeAuto;

@@ -35,6 +35,8 @@ inline constexpr std::int32_t kMarkerCodeFixed4 = -4;
 // Asked of FileMarkerData::addMarker: an automatic colour for a take or an ordinary marker.
 inline constexpr std::int32_t kMarkerCodeAutoTake = -5;
 inline constexpr std::int32_t kMarkerCodeAuto = -1;
+// Asked of SessionEditor::addMarker: an automatic colour over five seconds on either side of the cursor.
+inline constexpr std::int32_t kMarkerCodeAutoAroundCursor = -6;
 
 // (kind, RGB) of a colour code; RGB with red in the lowest byte.
 std::pair<int, std::uint32_t> decodeMarkerColor(std::int32_t code, bool isPoint);

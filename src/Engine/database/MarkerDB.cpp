@@ -1,6 +1,7 @@
 // MarkerDB: the database file, its schema with the migrations between versions, and opening.
 #include "Engine/database/MarkerDB.h"
 
+#include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerDBInternal.h"
 #include "Engine/database/Sqlite3x.h"
 #include "foundation/IO.h"
@@ -401,7 +402,7 @@ void MarkerDB::ensureFileMarkers()
     sqlite3_command insert(con, "INSERT INTO markers (file_id, startFrame, endFrame, color) SELECT f.file_id, 0, "
                                 "f.numframes, ? FROM files f LEFT OUTER JOIN markers m ON f.file_id=m.file_id "
                                 "WHERE marker_id IS NULL");
-    insert.bind(1, -2);
+    insert.bind(1, kMarkerCodeDescription);
     insert.exec();
     con.exec("INSERT INTO marker_desc (rowid, description) SELECT m.marker_id, '' FROM markers m WHERE "
              "m.marker_id NOT IN ( SELECT rowid FROM marker_desc )");

@@ -209,7 +209,7 @@ void AppEngine::clearHoverPosition() { impl->clearHoverPosition(); }
 void AppEngine::setHoverFrame(int frame) { impl->setHoverFrame(frame); }
 bool AppEngine::setChannelDisplay(int mode) { return impl->setChannelDisplay(mode); }
 
-void AppEngine::requestUpdate(int level, bool defer) { impl->requestUpdate(level, defer); }
+void AppEngine::requestUpdate(EngineUpdateLevel level, bool defer) { impl->requestUpdate(level, defer); }
 void AppEngine::setDeferUpdates(bool defer) { impl->setDeferUpdates(defer); }
 void AppEngine::notifyFileSessionLoaded(FileSession* session) { impl->notifyFileSessionLoaded(session); }
 void AppEngine::notifyFileSessionSaved(FileSession* session) { impl->notifyFileSessionSaved(session); }

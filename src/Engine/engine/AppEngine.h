@@ -4,6 +4,8 @@
 // to the implementation. GUI thread unless stated.
 #pragma once
 
+#include "Engine/engine/UpdateLevels.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -180,7 +182,7 @@ public:
     bool setChannelDisplay(int mode);
 
     // ---- Updates and notifications
-    void requestUpdate(int level, bool defer);
+    void requestUpdate(EngineUpdateLevel level, bool defer);
     void setDeferUpdates(bool defer);
     void notifyFileSessionLoaded(FileSession* session);
     void notifyFileSessionSaved(FileSession* session);

@@ -964,9 +964,9 @@ void AppEngineImplementation::setLoopSelection(bool loop)
 // ---------------------------------------------------------------------------------------------
 // Updates
 
-void AppEngineImplementation::requestUpdate(int level, bool defer)
+void AppEngineImplementation::requestUpdate(EngineUpdateLevel level, bool defer)
 {
-    pendingLevel = std::max(pendingLevel, std::clamp(level, int(EngineUpdateNone), int(EngineUpdateAll)));
+    pendingLevel = std::max(pendingLevel, std::clamp(level, EngineUpdateLevel::None, EngineUpdateLevel::All));
     if (!defer && !deferUpdates && busy == 0)
         commitRequestedUpdate();
 }
@@ -974,7 +974,7 @@ void AppEngineImplementation::requestUpdate(int level, bool defer)
 void AppEngineImplementation::setDeferUpdates(bool defer)
 {
     deferUpdates = defer;
-    if (!defer && pendingLevel > EngineUpdateNone)
+    if (!defer && pendingLevel > EngineUpdateLevel::None)
         commitRequestedUpdate();
 }
 
@@ -994,22 +994,22 @@ void AppEngineImplementation::commitRequestedUpdate()
 {
     if (!current)
         return;
-    const int level = pendingLevel;
-    pendingLevel = EngineUpdateNone;
+    const EngineUpdateLevel level = pendingLevel;
+    pendingLevel = EngineUpdateLevel::None;
     switch (level) {
-    case EngineUpdateViews:
+    case EngineUpdateLevel::Views:
         updateViews();
         break;
-    case EngineUpdateAnalyzers:
+    case EngineUpdateLevel::Analyzers:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(true);
         break;
-    case EngineUpdateLayout:
+    case EngineUpdateLevel::Layout:
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
         relayout("committing requested update in engine");
         break;
-    case EngineUpdateAll: {
+    case EngineUpdateLevel::All: {
         listeners.notifyCustomUIChanged();
         optionsRecord->notifyOptionsChanged(nullptr);
         reapplyAnalysisOptions(false);
@@ -1053,7 +1053,7 @@ void AppEngineImplementation::commitFrequencyRangeChange(const LinLogConverter& 
     defaultConverter->setRange(converter.requiredMin(), converter.requiredMax(), false);
     FileSessionOperations::CommitFrequencyRangeChange op(*defaultConverter);
     forEachFileSession(op, true);
-    pendingLevel = std::max(pendingLevel, int(EngineUpdateViews));
+    pendingLevel = std::max(pendingLevel, EngineUpdateLevel::Views);
     commitIfAllowed();
     for (Options::OutputZoomListener* l : optionsRecord->outputZoomListeners())
         l->onFrequencyRangeChanged();

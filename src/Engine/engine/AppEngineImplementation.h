@@ -278,9 +278,9 @@ public:
     void setLoopSelection(bool loop);
 
     // ---- Updates and notifications
-    void requestUpdate(int level, bool defer);
+    void requestUpdate(EngineUpdateLevel level, bool defer);
     void setDeferUpdates(bool defer);
-    int pendingUpdateLevel() const { return pendingLevel; }
+    EngineUpdateLevel pendingUpdateLevel() const { return pendingLevel; }
     void commitRequestedUpdate();
     void commitScaleChange();
     void commitSliderChange();
@@ -565,7 +565,7 @@ private:
     int busy = 0;
 
     bool deferUpdates = false;
-    int pendingLevel = EngineUpdateNone;
+    EngineUpdateLevel pendingLevel = EngineUpdateLevel::None;
 
     std::vector<std::unique_ptr<FileSession>> sessions;
     FileSession* current = nullptr;

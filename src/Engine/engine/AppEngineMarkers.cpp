@@ -145,7 +145,7 @@ void AppEngineImplementation::storeMarker(const FileMarker& marker, FileMarkerLi
             Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
             if (!display.displayAverageSpectrum && !display.displaySmoothedAverageSpectra) {
                 display.setDisplayAverageSpectrum(true);
-                requestUpdate(EngineUpdateLayout, false);
+                requestUpdate(EngineUpdateLevel::Layout, false);
             }
         }
     }

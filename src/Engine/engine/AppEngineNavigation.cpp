@@ -84,15 +84,15 @@ int AppEngineImplementation::fileFrames(const FileSession& session) const
 void AppEngineImplementation::finishRangeChange(FileSession& session)
 {
     FileSessionViewData& view = *session.viewData();
-    view.analysisInput.invalidate(FreqViewRangeChanged);
-    view.timeRange.lowerChangeLevel(TimeDisplayChanged);
+    view.analysisInput.invalidate(FreqViewChangeLevel::RangeChanged);
+    view.timeRange.lowerChangeLevel(TimeChangeLevel::DisplayChanged);
     updateViews();
 }
 
 void AppEngineImplementation::finishSelectionChange(FileSession& session)
 {
     notifyCursorOrSelectionChanged(&session);
-    session.viewData()->analysisInput.invalidate(FreqViewSelectionChanged);
+    session.viewData()->analysisInput.invalidate(FreqViewChangeLevel::SelectionChanged);
     updateViews();
 }
 
@@ -373,7 +373,7 @@ void AppEngineImplementation::scrollByWheel(int delta)
     const int columns = NavDetail::roundAway(-delta / 120.0 * NavDetail::scrollUnitColumns(input));
     const FrameRange shown = visibleRange(*current);
     input.requestSampleRange(FrameRange(shown.start + columns * hop, shown.end + columns * hop));
-    view.timeRange.lowerChangeLevel(TimeDisplayChanged);
+    view.timeRange.lowerChangeLevel(TimeChangeLevel::DisplayChanged);
     if (state)
         state->setCursor(visibleRange(*current).start, true);
     updateViews();

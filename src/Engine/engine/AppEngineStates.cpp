@@ -79,7 +79,7 @@ bool AppEngineState::processViewUpdates()
             if (engine->isBusy())
                 return false;
             if (ViewUpdateHub* hub = s->timeRulerEventManager())
-                more = hub->updateViews(0) || more;
+                more = hub->updateViews() || more;
         }
     }
     return true;
@@ -422,10 +422,10 @@ void Recording::leave()
     }
     engine->notifyNoLevel();
     if (s) {
-        s->updateViews(0);
+        s->updateViews();
         // The engine is busy while it leaves this state, which holds the views' update back: it
         // runs once the engine is free again (stopAll commits it).
-        engine->requestUpdate(1, false);
+        engine->requestUpdate(EngineUpdateLevel::Views, false);
     }
     recordSession = nullptr;
     stopping = false;
@@ -609,7 +609,7 @@ bool Recording::tick()
         onRecordingLimitReached();
         return true;
     }
-    s->updateViews(0);
+    s->updateViews();
     return true;
 }
 
@@ -936,7 +936,7 @@ void PlaybackFile::setLoop(bool loop)
     std::lock_guard<std::mutex> lock(engine->filePlaybackMutex());
     controller.setLoop(loop);
     if (FileSession* s = engine->currentFileSession())
-        s->freqViewModelInput().invalidate(FreqViewSelectionChanged);
+        s->freqViewModelInput().invalidate(FreqViewChangeLevel::SelectionChanged);
 }
 
 bool PlaybackFile::tick()
@@ -985,10 +985,10 @@ bool PlaybackFile::tick()
             toneFollower->follow(std::max(0, estimateFrame) * playing->timeRangeModel().secondsPerFrame);
     }
     if (!finished) {
-        playing->updateViews(0);
+        playing->updateViews();
         for (FileSession* s : engine->sessionList())
             if (s != playing)
-                s->updateViews(0);
+                s->updateViews();
         if (player->moreData.load() != 0) {
             // A stream whose server stopped calling it never clears the more-data flag; asking
             // the player lets it notice and report the lost device, which ends playback.

@@ -7,6 +7,7 @@
 
 #include "Engine/audio/Analyzer.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelSpectrum.h"
 
 #include <QString>
@@ -125,7 +126,7 @@ public:
     // Brings the views up to date.
     virtual void updateViews() = 0;
     // An update request of a level to every window.
-    virtual void requestUpdate(int level) = 0;
+    virtual void requestUpdate(EngineUpdateLevel level) = 0;
     // Makes the range the current window's selection and brings it into view.
     virtual void setSelection(const FrameRange& range) = 0;
 };

@@ -231,7 +231,7 @@ void EngineAnalysisSources::updateViews()
     engine->updateViews();
 }
 
-void EngineAnalysisSources::requestUpdate(int level)
+void EngineAnalysisSources::requestUpdate(EngineUpdateLevel level)
 {
     engine->requestUpdate(level, false);
 }

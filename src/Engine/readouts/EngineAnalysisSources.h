@@ -62,7 +62,7 @@ public:
     const Options::AmbitusData* voiceRanges() const override { return ranges; }
     void copyAverageEntries(std::vector<AnalysisAverageEntry>& entries) override;
     void updateViews() override;
-    void requestUpdate(int level) override;
+    void requestUpdate(EngineUpdateLevel level) override;
     void setSelection(const FrameRange& range) override;
 
     // The voice-range profile the planetary tones use; not owned, may be null.

@@ -125,6 +125,6 @@ bool Animation::tick()
     if (followCursor && inView)
         input.revealPosition(cursor);
     if (ViewUpdateHub* hub = session->timeRulerEventManager())
-        hub->updateViews(0);
+        hub->updateViews();
     return more;
 }

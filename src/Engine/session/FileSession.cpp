@@ -182,7 +182,7 @@ void layOutEggHistory(FileSessionViewData& v, FileSessionImplementation& s, EggH
     analyzer.setOutputSizes(display.eggWavegramHeight, display.dEggWavegramHeight);
     const int length = analyzer.columnLength();
     v.eggInput->setWidth(height);
-    v.eggInput->invalidate(FreqViewGridChanged);
+    v.eggInput->invalidate(FreqViewChangeLevel::GridChanged);
     v.eggInput->setDisplayMode(2, 0);
     SpectrogramStoreGeometry geometry;
     geometry.frequencyVertical = false;
@@ -1119,9 +1119,9 @@ bool FileSession::setChannelMode(int mode)
     s.fileManager->setChannelFormat(format);
     // Another channel is analysed (or is the EGG) now: every window computes its columns again.
     for (FileSession* window : s.windows) {
-        window->view->analysisInput.invalidate(FreqViewGridChanged);
+        window->view->analysisInput.invalidate(FreqViewChangeLevel::GridChanged);
         if (window->view->eggInput)
-            window->view->eggInput->invalidate(FreqViewGridChanged);
+            window->view->eggInput->invalidate(FreqViewChangeLevel::GridChanged);
     }
     markChanged();
     return true;
@@ -1290,7 +1290,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     v.frequencyScales[1].setFlipped(spectrumOrientation);
     if (v.updateHub)
         v.updateHub->stopUpdateThreads();
-    v.analysisInput.invalidate(FreqViewGridChanged);
+    v.analysisInput.invalidate(FreqViewChangeLevel::GridChanged);
     v.analysisInput.setCursorSample(cursor());
     v.analysisInput.setWidth(spectrogramWidth);
     // The input follows the window's display mode: its strategy decides how columns and hop fit
@@ -1326,7 +1326,7 @@ void FileSession::setViewGeometry(bool spectrogramOrientation, int spectrogramWi
     v.drawTables.clear();
 
     v.analysisInput.setFileLength(impl->fileManager->frameCount());
-    v.analysisInput.invalidate(FreqViewRangeChanged);
+    v.analysisInput.invalidate(FreqViewChangeLevel::RangeChanged);
 
     const bool shortTermShown = (options.windowLayout.windowVisibility & (0x2000u | 0x4000u | 0x10000u)) != 0;
     if (!shortTermShown) {
@@ -1446,7 +1446,7 @@ void FileSession::setFrequencyScale(const LinLogConverter& converter)
     view->frequencyScales[1].assignKeepingView(converter);
     view->spectrumModel.setScale(view->frequencyScales[1]);
     view->drawTables.clear();
-    view->analysisInput.invalidate(FreqViewScaleChanged);
+    view->analysisInput.invalidate(FreqViewChangeLevel::ScaleChanged);
 }
 
 void FileSession::updateTimeFormat(int frames)
@@ -1454,14 +1454,10 @@ void FileSession::updateTimeFormat(int frames)
     impl->timeFormatter.chooseType(frames * view->timeRange.secondsPerFrame, true);
 }
 
-void FileSession::updateViews(int level)
+void FileSession::updateViews()
 {
-    if (view->playPositionHookIndex >= 0 && view->playPositionHook) {
-        view->playPositionHook(level, *view);
-        return;
-    }
     if (view->updateHub)
-        view->updateHub->updateViews(level);
+        view->updateHub->updateViews();
 }
 
 void FileSession::stopUpdateThreads()
@@ -1506,7 +1502,7 @@ void FileSession::matchSmoothedSpectrum(int flag)
     Options::AnalyzerDisplayType& display = engine->options().analyzerDisplayType();
     if (!display.displaySmoothedCurve) {
         display.displaySmoothedCurve = true;
-        engine->requestUpdate(EngineUpdateNone, false);
+        engine->requestUpdate(EngineUpdateLevel::None, false);
     }
     const SpectrumResult* front = spectrumModel().frontBuffer();
     const int bins = static_cast<int>(front->display.size());

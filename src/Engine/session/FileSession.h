@@ -268,8 +268,8 @@ public:
     void setEggViewHeight(int height);
     void setFrequencyScale(const LinLogConverter& converter);
     void updateTimeFormat(int frames);
-    // The per-tick view update of the window (the play-position hook when one is set).
-    void updateViews(int level);
+    // The per-tick view update of the window.
+    void updateViews();
     void stopUpdateThreads();
     // At the end of the program: bounded by the devices' shutdown deadline (see ViewUpdateHub).
     void stopUpdateThreadsAtExit();

@@ -75,7 +75,7 @@ void FileSession::bindAnalysisSource(WaveViewModelDataSource* source)
     spectrum.setSources(source, spectrum.secondCache ? spectrum.secondCache->source : nullptr);
     if (source && impl->fileManager->sampleRate() > 0)
         v.pitchChain.init(source, impl->options->analyzerData);
-    v.analysisInput.invalidate(FreqViewGridChanged);
+    v.analysisInput.invalidate(FreqViewChangeLevel::GridChanged);
 }
 
 int FileSession::filterPreviewShift(int frame) const
@@ -100,7 +100,7 @@ void FileSession::applyFilterPreview(bool keepPitch)
         return;
     s.pitchCache->stopAllThreads();
     for (FileSession* w : s.windows) {
-        w->view->analysisInput.invalidate(FreqViewGridChanged);
+        w->view->analysisInput.invalidate(FreqViewChangeLevel::GridChanged);
         w->view->spectrumModel.clear();
     }
     const FrequencyFilterData& filters = s.sliders.filters;
@@ -177,7 +177,7 @@ void FileSession::updateFilterPreview()
             s.engineImpl->updateViews();
         else
             for (FileSession* w : s.windows)
-                w->updateViews(0);
+                w->updateViews();
     }
     s.filesSynced = false;
     s.soundClean = false;
@@ -191,6 +191,6 @@ void FileSession::updateAnalysisRange(std::pair<double, double> range, int a, in
     // Only the preview filters a range of its own; the plain recording has nothing to redo.
     if (!s.previewCache || !s.previewCache->setFilterRange(selection()))
         return;
-    view->analysisInput.invalidate(FreqViewGridChanged);
+    view->analysisInput.invalidate(FreqViewChangeLevel::GridChanged);
     s.pitchCache->updateFilterRange(selectionOrWholeFile());
 }

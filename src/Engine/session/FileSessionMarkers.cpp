@@ -128,7 +128,7 @@ void FileSession::jumpToMarker(const FileMarker& marker, bool zoomToMarker, bool
             if (current)
                 engine->updateViews();
             else
-                updateViews(3);
+                updateViews();
         }
         return;
     }

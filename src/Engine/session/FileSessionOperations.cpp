@@ -41,7 +41,7 @@ void CloseAllFiles::apply(FileSession& session)
 
 void CommitChangesAndUpdateViews::apply(FileSession& session)
 {
-    session.updateViews(0);
+    session.updateViews();
 }
 
 void CommitFrequencyRangeChange::apply(FileSession& session)
@@ -137,7 +137,7 @@ void InvalidateViewLayout::apply(FileSession& session)
 
 void LTASReadyCommand::apply(FileSession& session)
 {
-    session.freqViewModelInput().invalidate(FreqViewAverageReady);
+    session.freqViewModelInput().invalidate(FreqViewChangeLevel::AverageReady);
 }
 
 bool MatchesFileName::visit(FileSession& session)

@@ -123,9 +123,6 @@ public:
         int unit = 0;
     };
     std::array<StaffLayout, 2> staffLayouts;
-    // Optional override of the per-tick view update (index -1: none).
-    std::function<void(int level, FileSessionViewData& viewData)> playPositionHook;
-    int playPositionHookIndex = -1;
     int windowSerialNumber = 0;
     int windowIndex = 0;
     QRect layoutRect;

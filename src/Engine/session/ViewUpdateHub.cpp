@@ -8,7 +8,7 @@ ViewUpdateHubFactory g_viewUpdateHubFactory = nullptr;
 class IdleViewUpdateHub : public ViewUpdateHub
 {
 public:
-    bool updateViews(int) override { return false; }
+    bool updateViews() override { return false; }
     void stopUpdateThreads() override {}
     void stopUpdateThreadsAtExit() override {}
     void setRecording(bool on) override { recording = on; }

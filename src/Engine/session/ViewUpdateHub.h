@@ -23,9 +23,9 @@ class ViewUpdateHub
 {
 public:
     virtual ~ViewUpdateHub() = default;
-    // GUI thread. Commits pending changes and updates the views at the level; answers whether
-    // more work is pending.
-    virtual bool updateViews(int level) = 0;
+    // GUI thread. Commits pending changes and updates the views; answers whether more work is
+    // pending.
+    virtual bool updateViews() = 0;
     // GUI thread; waits for the window's worker threads to go idle.
     virtual void stopUpdateThreads() = 0;
     // The same at the end of the program, within the audio devices' shutdown deadline: a thread

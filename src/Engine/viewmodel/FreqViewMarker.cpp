@@ -22,7 +22,7 @@ int FreqViewMarker::setRange(const FrameRange& range, bool notify)
 void FreqViewMarker::changed()
 {
     if (input)
-        input->invalidate(FreqViewRangeChanged);
+        input->invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 FrameRange FreqViewMarker::getRange() const

@@ -90,7 +90,7 @@ void FreqViewModelInput::mergeFrom(const FreqViewModelInput& other)
     const LinearMapping mapping = columnMapping;
     const bool changed = analysisChanged || other.analysisChanged;
     const bool restart = rangeRestart || other.rangeRestart;
-    const std::int32_t level = std::min(changeLevel, other.changeLevel);
+    const FreqViewChangeLevel level = std::min(changeLevel, other.changeLevel);
     *this = other;
     columnMapping = mapping;
     analysisChanged = changed;
@@ -98,14 +98,14 @@ void FreqViewModelInput::mergeFrom(const FreqViewModelInput& other)
     changeLevel = level;
 }
 
-void FreqViewModelInput::invalidate(int level)
+void FreqViewModelInput::invalidate(FreqViewChangeLevel level)
 {
     changeLevel = std::min(changeLevel, level);
 }
 
 void FreqViewModelInput::clearChanges()
 {
-    changeLevel = FreqViewNothingPending;
+    changeLevel = FreqViewChangeLevel::NothingPending;
     analysisChanged = false;
     rangeRestart = false;
 }
@@ -128,7 +128,7 @@ void FreqViewModelInput::setFrameSize(int windowLength, int halfTransform)
     halfTransformSize = halfTransform;
     frameLength = std::min(2 * halfTransform, windowLength);
     analysisChanged = true;
-    invalidate(FreqViewGridChanged);
+    invalidate(FreqViewChangeLevel::GridChanged);
 }
 
 void FreqViewModelInput::setColorMap(double top, double range)
@@ -138,7 +138,7 @@ void FreqViewModelInput::setColorMap(double top, double range)
     colorMapTop = top;
     colorMapRange = range;
     analysisChanged = true;
-    invalidate(FreqViewDisplayChanged);
+    invalidate(FreqViewChangeLevel::DisplayChanged);
 }
 
 int FreqViewModelInput::analysableLength() const
@@ -157,7 +157,7 @@ void FreqViewModelInput::setFileLength(int samples)
     fileLength = samples;
     fileFirstColumn = 0;
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
-    invalidate(FreqViewRangeChanged);
+    invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 void FreqViewModelInput::resetFileLength()
@@ -165,7 +165,7 @@ void FreqViewModelInput::resetFileLength()
     fileFirstColumn = fileColumns = 0;
     fileLength = 0;
     rangeRestart = true;
-    invalidate(FreqViewGridChanged);
+    invalidate(FreqViewChangeLevel::GridChanged);
 }
 
 void FreqViewModelInput::setIsRecording(bool recording)
@@ -173,7 +173,7 @@ void FreqViewModelInput::setIsRecording(bool recording)
     if (recording == isRecording)
         return;
     isRecording = recording;
-    invalidate(FreqViewRangeChanged);
+    invalidate(FreqViewChangeLevel::RangeChanged);
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
 }
 
@@ -194,7 +194,7 @@ bool FreqViewModelInput::requestColumns(const FrameRange& range)
     requestedColumns = clampToFile(range);
     if (requestedColumns == shownColumns)
         return false;
-    invalidate(FreqViewRangeChanged);
+    invalidate(FreqViewChangeLevel::RangeChanged);
     return true;
 }
 
@@ -203,7 +203,7 @@ void FreqViewModelInput::setSelection(const FrameRange& samples)
     if (samples == selection)
         return;
     selection = samples;
-    invalidate(FreqViewSelectionChanged);
+    invalidate(FreqViewChangeLevel::SelectionChanged);
 }
 
 void FreqViewModelInput::setTimeFromSamples(const FrameRange& r)
@@ -225,7 +225,7 @@ void FreqViewModelInput::requestSampleRange(const FrameRange& r)
         return;
     requestedColumns = clampToFile(columns);
     if (!(requestedColumns == shownColumns))
-        invalidate(FreqViewRangeChanged);
+        invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 void FreqViewModelInput::tellTimeRangeChanged()
@@ -241,7 +241,7 @@ void FreqViewModelInput::setWidth(int columns)
         return;
     width = columns;
     analysisChanged = true;
-    invalidate(FreqViewDisplayChanged);
+    invalidate(FreqViewChangeLevel::DisplayChanged);
     if (displayMode)
         displayMode->viewWidthChanged(*this);
 }
@@ -252,7 +252,7 @@ void FreqViewModelInput::setHopSize(int hop)
         return;
     hopSize = hop;
     fileColumns = hopSize > 0 ? analysableLength() / hopSize : 0;
-    invalidate(FreqViewGridChanged);
+    invalidate(FreqViewChangeLevel::GridChanged);
     analysisChanged = true;
     const bool fewFrames = frameLength > 0 && static_cast<std::int64_t>(hop) * width / frameLength < 12;
     smoothScrolling = fewFrames || preferSmoothScrolling;
@@ -284,7 +284,7 @@ bool FreqViewModelInput::setDisplayMode(int kind, int sample)
         refreshDisplayMode();
         return false;
     }
-    invalidate(FreqViewDisplayChanged);
+    invalidate(FreqViewChangeLevel::DisplayChanged);
     const AnalyzerDisplayMode* previous = displayMode;
     displayMode = next;
     rangeRestart = true;
@@ -310,7 +310,7 @@ void FreqViewModelInput::jumpToSampleRange(const FrameRange& r)
     if (columns.start < 0)
         columns = FrameRange(0, columns.end - columns.start);
     requestedColumns = columns;
-    invalidate(FreqViewRangeChanged);
+    invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 void FreqViewModelInput::setTimeRange(const FrameRange& r)
@@ -406,7 +406,7 @@ void FreqViewModelInput::resetRange()
         displayMode->resetColumnCount(*this);
     requestedColumns = FrameRange(0, defaultColumns);
     if (!(requestedColumns == shownColumns))
-        invalidate(FreqViewRangeChanged);
+        invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 void FreqViewModelInput::scrollBy(double pages)
@@ -415,9 +415,9 @@ void FreqViewModelInput::scrollBy(double pages)
     const int step = static_cast<int>(std::max(1L, std::lround(0.1 * length)) * pages);
     requestedColumns = clampToFile(FrameRange(shownColumns.start + step, shownColumns.end + step));
     if (!(requestedColumns == shownColumns))
-        invalidate(FreqViewRangeChanged);
+        invalidate(FreqViewChangeLevel::RangeChanged);
     commitRequestedRange();
-    invalidate(FreqViewRangeChanged);
+    invalidate(FreqViewChangeLevel::RangeChanged);
 }
 
 void FreqViewModelInput::pageContaining(int sample, FrameRange& page, FrameRange& nextPage) const
@@ -452,7 +452,7 @@ int FreqViewModelInput::setHoverSample(int sample)
         const long x = std::lround((sample - columnMapping.centre) * columnMapping.pixelsPerValue + columnMapping.centrePixel);
         hoverPixel = static_cast<int>(std::clamp<long>(x, -1, width));
     }
-    invalidate(FreqViewHoverMoved);
+    invalidate(FreqViewChangeLevel::HoverMoved);
     return hoverPixel;
 }
 
@@ -460,7 +460,7 @@ int FreqViewModelInput::setHoverPixel(int x)
 {
     hoverPixel = x;
     hoverSample = x < 0 ? -1 : sampleAtPixel(x);
-    invalidate(FreqViewHoverMoved);
+    invalidate(FreqViewChangeLevel::HoverMoved);
     return hoverSample;
 }
 
@@ -469,7 +469,7 @@ void FreqViewModelInput::setUseHoverCursor(bool use)
     useHoverCursor = use;
     if (!use) {
         hoverPixel = -1;
-        invalidate(FreqViewHoverMoved);
+        invalidate(FreqViewChangeLevel::HoverMoved);
     }
 }
 
@@ -563,7 +563,7 @@ void FreqViewModelInput::followPlayPosition(int p)
                 if (columns.start < 0)
                     columns = FrameRange(0, columns.end - columns.start);
                 requestedColumns = columns;
-                invalidate(FreqViewRangeChanged);
+                invalidate(FreqViewChangeLevel::RangeChanged);
             }
         }
     } else if (shownColumns.end >= fileColumns && p >= s0) {
@@ -621,7 +621,7 @@ void FreqViewModelInput::followPlayPosition(int p)
     }
     lastPosition = p;
     if (!(requestedColumns == shownColumns)) {
-        invalidate(FreqViewRangeChanged);
+        invalidate(FreqViewChangeLevel::RangeChanged);
         setTimeFromSamples(FrameRange(requestedColumns.start * hop, requestedColumns.end * hop));
         tellTimeRangeChanged();
     }

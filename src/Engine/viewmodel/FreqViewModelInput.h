@@ -37,7 +37,7 @@ public:
     // changeLevel takes the smaller value.
     void mergeFrom(const FreqViewModelInput& other);
     // Lowers the change level to level (never raises it).
-    void invalidate(int level);
+    void invalidate(FreqViewChangeLevel level);
     void clearChanges();
     void commitRequestedRange();
     bool hasPendingRange() const { return !(requestedColumns == shownColumns); }
@@ -126,7 +126,7 @@ public:
     bool useHoverCursor = true;
     bool isRecording = false;
     bool analysisChanged = true;
-    std::int32_t changeLevel = FreqViewGridChanged;
+    FreqViewChangeLevel changeLevel = FreqViewChangeLevel::GridChanged;
     bool rangeRestart = true;
     const ReticuleSyncState* reticuleState = synchronizedReticule();
     bool smoothScrolling = true;

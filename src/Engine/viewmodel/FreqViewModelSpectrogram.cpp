@@ -70,8 +70,8 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
     // While recording the input's column range already ends at the recorded (analysable) length.
     filledRange = limitRange;
 
-    wholeRange = input.changeLevel <= FreqViewDisplayChanged;
-    bool full = input.rangeRestart || fullUpdate || input.changeLevel <= FreqViewDisplayChanged;
+    wholeRange = input.changeLevel <= FreqViewChangeLevel::DisplayChanged;
+    bool full = input.rangeRestart || fullUpdate || input.changeLevel <= FreqViewChangeLevel::DisplayChanged;
     SpectrogramFrame& f = store_.computeFrame();
     if (f.builtGeneration != lastStoreGeneration) {
         lastStoreGeneration = f.builtGeneration;
@@ -104,7 +104,7 @@ bool FreqViewModelSpectrogram::update(const FreqViewModelInput& input, bool rese
             joinBuffer_ = FloatVector(joinSize);
         ringSize = columnCount;
         ringPosition = 0;
-        if (input.changeLevel < FreqViewDisplayChanged || geometryChanged)
+        if (input.changeLevel < FreqViewChangeLevel::DisplayChanged || geometryChanged)
             full = true;
     }
 

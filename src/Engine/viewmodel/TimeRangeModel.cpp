@@ -20,7 +20,7 @@ void ViewParameterBlock::setDefaults()
     wholeFramesFlag = true;
     thirdFlag = true;
     displayFlag = true;
-    changeLevel = TimeGeometryChanged;
+    changeLevel = TimeChangeLevel::GeometryChanged;
     mapping = LinearMapping();
 }
 
@@ -28,7 +28,7 @@ void TimeRangeModel::assignRange(const TimeRangeModel& other, int w)
 {
     range = other.range;
     width = w;
-    changeLevel = TimeCommitted;
+    changeLevel = TimeChangeLevel::Committed;
 }
 
 void TimeRangeModel::copyFrom(const TimeRangeModel& other, int w, bool keepMarker)
@@ -47,13 +47,13 @@ void TimeRangeModel::setVisibleWidth(int w, bool margins, bool wholeFrames)
     w = std::max(w, 0);
     if (w == width && margins == marginsFlag && wholeFrames == wholeFramesFlag)
         return;
-    lowerChangeLevel(TimeGeometryChanged);
+    lowerChangeLevel(TimeChangeLevel::GeometryChanged);
     width = w;
     marginsFlag = margins;
     wholeFramesFlag = wholeFrames;
 }
 
-void TimeRangeModel::lowerChangeLevel(int level)
+void TimeRangeModel::lowerChangeLevel(TimeChangeLevel level)
 {
     changeLevel = std::min(changeLevel, level);
 }
@@ -62,7 +62,7 @@ bool TimeRangeModel::setRange(const FrameRange& r)
 {
     if (r == range)
         return false;
-    lowerChangeLevel(TimeRangeMoved);
+    lowerChangeLevel(TimeChangeLevel::RangeMoved);
     range = r;
     return true;
 }
@@ -82,11 +82,11 @@ void TimeRangeModel::setCursor(std::int32_t frame)
     if (frame == cursorFrame)
         return;
     cursorFrame = frame;
-    lowerChangeLevel(TimeAdjusted);
+    lowerChangeLevel(TimeChangeLevel::Adjusted);
     if (input)
-        input->invalidate(FreqViewCursorMoved);
+        input->invalidate(FreqViewChangeLevel::CursorMoved);
     if (linked)
-        linked->lowerChangeLevel(TimeAdjusted);
+        linked->lowerChangeLevel(TimeChangeLevel::Adjusted);
 }
 
 void TimeRangeModel::setSampleRate(double rate)
@@ -111,11 +111,11 @@ void TimeRangeModel::setMarkerPair(const FrameRange& pair, int kind, int margin)
     markerPair = pair;
     if (input) {
         input->selection = pair;
-        input->invalidate(FreqViewSelectionChanged);
+        input->invalidate(FreqViewChangeLevel::SelectionChanged);
     }
     if (linked)
-        linked->lowerChangeLevel(TimeRangeMoved);
-    lowerChangeLevel(TimeRangeMoved);
+        linked->lowerChangeLevel(TimeChangeLevel::RangeMoved);
+    lowerChangeLevel(TimeChangeLevel::RangeMoved);
     if (kind == 0 || !input)
         return;
     const std::int32_t hop = input->hopSize;
@@ -170,7 +170,7 @@ bool TimeRangeModel::clampToRequested()
             r = c - f < 0 ? FrameRange(0, f) : FrameRange(c - f, c);
     }
     const bool changed = setRange(r);
-    return changed || changeLevel < TimeDisplayChanged;
+    return changed || changeLevel < TimeChangeLevel::DisplayChanged;
 }
 
 void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::int32_t cursorOverride)
@@ -195,16 +195,16 @@ void TimeRangeModel::followRecording(std::int32_t frames, bool moveCursor, std::
         const std::int32_t target = cursorOverride != 0 ? cursorOverride : frames;
         if (target != cursorFrame) {
             cursorFrame = target;
-            lowerChangeLevel(TimeAdjusted);
+            lowerChangeLevel(TimeChangeLevel::Adjusted);
             if (input)
-                input->invalidate(FreqViewCursorMoved);
+                input->invalidate(FreqViewChangeLevel::CursorMoved);
             if (linked)
-                linked->lowerChangeLevel(TimeAdjusted);
+                linked->lowerChangeLevel(TimeChangeLevel::Adjusted);
         }
     }
     if (linked)
-        linked->lowerChangeLevel(TimeRangeMoved);
-    lowerChangeLevel(TimeRangeMoved);
+        linked->lowerChangeLevel(TimeChangeLevel::RangeMoved);
+    lowerChangeLevel(TimeChangeLevel::RangeMoved);
 }
 
 bool TimeRangeModel::zoomToMarkerPair()
@@ -215,7 +215,7 @@ bool TimeRangeModel::zoomToMarkerPair()
         input->setVisibleRange(markerPair);
         input->freezeRange();
     }
-    return input->changeLevel < FreqViewNothingPending;
+    return input->changeLevel < FreqViewChangeLevel::NothingPending;
 }
 
 void TimeRangeModel::freezeFrequencyView()

@@ -26,7 +26,7 @@ struct ViewParameterBlock
     bool wholeFramesFlag = true;
     bool thirdFlag = true;
     bool displayFlag = true;
-    std::int32_t changeLevel = TimeGeometryChanged;
+    TimeChangeLevel changeLevel = TimeChangeLevel::GeometryChanged;
     LinearMapping mapping;
 };
 
@@ -39,8 +39,8 @@ public:
     void assignRange(const TimeRangeModel& other, int width);
     void copyFrom(const TimeRangeModel& other, int width, bool keepMarker);
     void setVisibleWidth(int width, bool margins, bool wholeFrames);
-    void markHandled() { changeLevel = TimeCommitted; }
-    void lowerChangeLevel(int level);
+    void markHandled() { changeLevel = TimeChangeLevel::Committed; }
+    void lowerChangeLevel(TimeChangeLevel level);
     bool setRange(const FrameRange& r);
     void setSelection(const FrameRange& r);
     void setCursor(std::int32_t frame);

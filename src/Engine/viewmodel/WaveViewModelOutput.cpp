@@ -42,8 +42,8 @@ void WaveViewModelOutput::update(const TimeRangeModel& tr, std::int32_t recorded
     columnCount = static_cast<std::int32_t>(std::trunc((tr.range.end - tr.range.start) / h));
     currentRange = FrameRange(first, first + columnCount);
     limitRange = FrameRange(0, static_cast<std::int32_t>(std::trunc(waveData->frameCount / h)));
-    wholeRange = tr.changeLevel <= TimeGeometryChanged;
-    const bool full = tr.changeLevel <= TimeGeometryChanged || h != std::trunc(previousFramesPerColumn) || columnCount != previousColumns;
+    wholeRange = tr.changeLevel <= TimeChangeLevel::GeometryChanged;
+    const bool full = tr.changeLevel <= TimeChangeLevel::GeometryChanged || h != std::trunc(previousFramesPerColumn) || columnCount != previousColumns;
     if (recordedFrames >= 0)
         filledRange = FrameRange(0, static_cast<std::int32_t>(std::trunc(recordedFrames / h)));
     else
@@ -94,18 +94,18 @@ void WaveViewModelOutput::updateFromSession(const TimeRangeModel& tr, double ext
     selection = tr.markerPair;
     extraValue = extra;
     if (flag != sessionFlag) {
-        changeLevel = std::min(changeLevel, int(TimeGeometryChanged));
+        changeLevel = std::min(changeLevel, TimeChangeLevel::GeometryChanged);
         sessionFlag = flag;
     }
     update(tr, recordedFrames);
     if (!updateRange(0).isEmpty())
-        changeLevel = std::min(changeLevel, int(TimeRangeMoved));
+        changeLevel = std::min(changeLevel, TimeChangeLevel::RangeMoved);
     changeLevel = std::min(changeLevel, tr.changeLevel);
 }
 
 void WaveViewModelOutput::markHandled()
 {
-    changeLevel = TimeCommitted;
+    changeLevel = TimeChangeLevel::Committed;
     reset();
 }
 

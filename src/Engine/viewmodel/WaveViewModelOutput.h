@@ -51,6 +51,6 @@ public:
     std::int32_t cursorFrame = -1;
     FrameRange selection;
     double extraValue = 0.0;
-    std::int32_t changeLevel = TimeRangeMoved;
+    TimeChangeLevel changeLevel = TimeChangeLevel::RangeMoved;
     bool sessionFlag = false;
 };

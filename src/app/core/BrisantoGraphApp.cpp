@@ -458,7 +458,7 @@ void CBrisantoGraphApp::OnToggleLanguage()
     m_languageManager->setLanguage(LanguageManager::toggledLanguage(m_languageManager->language()));
     applyLanguage(false);
     if (m_engine && m_engine->hasImplementation())
-        m_engine->requestUpdate(EngineUpdateLayout, false);
+        m_engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }
 
 void CBrisantoGraphApp::reloadLanguage()
@@ -466,7 +466,7 @@ void CBrisantoGraphApp::reloadLanguage()
     saveUserSettings();
     applyLanguage(true);
     if (m_engine && m_engine->hasImplementation())
-        m_engine->requestUpdate(EngineUpdateLayout, false);
+        m_engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }
 
 bool CBrisantoGraphApp::OpenDocumentFile(const QString& fileName)

@@ -114,7 +114,7 @@ void CBrisantoGraphApp::applySettingsSchema(const SettingsSchema& profile)
         WindowDocks::closeAllDocks(m_mainWindow);
         m_mainWindow->OnFreqscaleDeleteallrulers();
     }
-    m_engine->requestUpdate(EngineUpdateAll, false);
+    m_engine->requestUpdate(EngineUpdateLevel::All, false);
     m_engine->setDeferUpdates(false);
 }
 

@@ -239,7 +239,7 @@ bool MainWindow::openFile(const QString& path, int index, int count)
     }
     m_paneLayout->resetPaneRect();
     refreshDocumentsLater();
-    e->requestUpdate(EngineUpdateLayout, false);
+    e->requestUpdate(EngineUpdateLevel::Layout, false);
     e->notifyMarkersChanged();
     if (index == count)
         endProgress();

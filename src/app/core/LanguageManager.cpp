@@ -25,7 +25,7 @@ struct Kind
     QLocale::Territory territory;
 };
 
-// Kinds 1 to 9; the native names are UTF-8.
+// Kinds English to Japanese in stored order; the native names are UTF-8.
 const std::array<Kind, 9> kinds = {{
     {QT_TRANSLATE_NOOP("LanguageManager", "English"), "English", QLocale::English, QLocale::UnitedStates},
     {QT_TRANSLATE_NOOP("LanguageManager", "German"), "Deutsch", QLocale::German, QLocale::Germany},
@@ -64,22 +64,36 @@ QList<QLocale::Language> LanguageManager::supportedLanguages()
             QLocale::Chinese, QLocale::Portuguese, QLocale::Japanese, QLocale::Korean};
 }
 
-QLocale LanguageManager::localeOfKind(int kind)
+namespace LanguageManagerDetail {
+
+// The row of a kind in kinds, or -1 for the system's language and values outside the list.
+int kindRow(LanguageKind kind)
 {
-    if (kind >= 1 && kind <= 9) {
-        const auto& k = LanguageManagerDetail::kinds[std::size_t(kind - 1)];
+    const int value = static_cast<int>(kind);
+    return value >= static_cast<int>(LanguageKind::English) && value <= static_cast<int>(LanguageKind::Japanese)
+               ? value - static_cast<int>(LanguageKind::English)
+               : -1;
+}
+
+} // namespace LanguageManagerDetail
+
+QLocale LanguageManager::localeOfKind(LanguageKind kind)
+{
+    if (const int row = LanguageManagerDetail::kindRow(kind); row >= 0) {
+        const auto& k = LanguageManagerDetail::kinds[std::size_t(row)];
         return QLocale(k.language, k.territory);
     }
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
-QString LanguageManager::displayName(int kind) const
+QString LanguageManager::displayName(LanguageKind kind) const
 {
-    if (kind == 0)
+    if (kind == LanguageKind::System)
         return tr("Use system language");
-    if (kind < 1 || kind > 9)
+    const int row = LanguageManagerDetail::kindRow(kind);
+    if (row < 0)
         return QString();
-    const auto& k = LanguageManagerDetail::kinds[std::size_t(kind - 1)];
+    const auto& k = LanguageManagerDetail::kinds[std::size_t(row)];
     const QString translated = tr(k.source);
     const QString native = QString::fromUtf8(k.native);
     if (translated == native)
@@ -89,7 +103,7 @@ QString LanguageManager::displayName(int kind) const
 
 QLocale LanguageManager::effectiveLocale() const
 {
-    if (m_language == 0) {
+    if (m_language == LanguageKind::System) {
         const QLocale system = QLocale::system();
         if (supportedLanguages().contains(system.language()))
             return system;
@@ -115,15 +129,15 @@ QString LanguageManager::languageCode(const QLocale& locale)
 void LanguageManager::loadSetting()
 {
     // A missing or unreadable value reads as 0, the system's language.
-    int kind = StoredSettings::Language.read();
-    if (kind < 0 || kind > 9)
-        kind = 0;
-    m_language = kind;
+    const int kind = StoredSettings::Language.read();
+    m_language = kind >= static_cast<int>(LanguageKind::System) && kind <= static_cast<int>(LanguageKind::Japanese)
+                     ? static_cast<LanguageKind>(kind)
+                     : LanguageKind::System;
 }
 
 void LanguageManager::saveSetting() const
 {
-    StoredSettings::Language.write(m_language);
+    StoredSettings::Language.write(static_cast<int>(m_language));
 }
 
 bool LanguageManager::installTranslators(bool force)

@@ -4,6 +4,8 @@
 // application. The choice lives in the settings store under "application/language". One
 // instance per process, made by the application object. GUI thread.
 
+#include "options/LanguageKind.h"
+
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -21,23 +23,26 @@ public:
     // The live instance, or null.
     static LanguageManager* instance();
 
-    int language() const { return m_language; }
+    LanguageKind language() const { return m_language; }
     // Stores the kind only; installTranslators and saveSetting do the rest.
-    void setLanguage(int kind) { m_language = kind; }
+    void setLanguage(LanguageKind kind) { m_language = kind; }
 
-    // kind 0: "Use system language"; 1 to 9: native name, with the translated name in parentheses
-    // when the two differ; any other kind: empty.
-    QString displayName(int kind) const;
+    // System: "Use system language"; English to Japanese: native name, with the translated name in
+    // parentheses when the two differ; any other value: empty.
+    QString displayName(LanguageKind kind) const;
     QLocale effectiveLocale() const;
     bool isGerman() const;
     static QList<QLocale::Language> supportedLanguages();
-    // The locale of a kind 1 to 9; English (United States) for any other kind.
-    static QLocale localeOfKind(int kind);
+    // The locale of a kind English to Japanese; English (United States) for any other value.
+    static QLocale localeOfKind(LanguageKind kind);
     // The code of the translation files of a locale ("de", "zh_CN", "pt_BR").
     static QString languageCode(const QLocale& locale);
 
     // The kind the language command switches to: German from English, English from any other.
-    static int toggledLanguage(int current) { return current == 1 ? 2 : 1; }
+    static LanguageKind toggledLanguage(LanguageKind current)
+    {
+        return current == LanguageKind::English ? LanguageKind::German : LanguageKind::English;
+    }
 
     // A stored kind outside 0 to 9 (or none) reads as 0.
     void loadSetting();
@@ -54,7 +59,7 @@ public:
 private:
     QTranslator m_qtTranslator;
     QTranslator m_appTranslator;
-    int m_language = 0;
-    int m_appliedLanguage = 0;
+    LanguageKind m_language = LanguageKind::System;
+    LanguageKind m_appliedLanguage = LanguageKind::System;
     bool m_installed = false;
 };

@@ -278,7 +278,7 @@ void MainWindow::OnEditSplitStereo()
             prompter().warning(this, tr("Split Stereo"),
                                tr("Could not save the file: %1").arg(QDir::toNativeSeparators(path)));
     }
-    engine->requestUpdate(EngineUpdateAnalyzers, false);
+    engine->requestUpdate(EngineUpdateLevel::Analyzers, false);
     refreshDocumentsLater();
     logPrintf(LogMessage, "Finished OnEditSplitStereo");
 }

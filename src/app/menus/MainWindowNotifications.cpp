@@ -253,7 +253,7 @@ void afterMarkerKindsChanged(MainWindow& window, AppEngine& engine, bool shownBe
     window.updateActions();
     if (engine.options().searchHistory().hasVisibleMarkerTypes() != shownBefore) {
         logMessage(QStringLiteral("Changed marker visibility"));
-        engine.requestUpdate(EngineUpdateLayout, false);
+        engine.requestUpdate(EngineUpdateLevel::Layout, false);
     }
     engine.notifyMarkersChanged();
 }

@@ -82,7 +82,7 @@ void MainWindow::OnWindowMovetabtootherpane()
         engine->activateFileSession(remembered, false);
     }
     refreshDocuments();
-    engine->requestUpdate(EngineUpdateLayout, false);
+    engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }
 
 void MainWindow::OnWindowNewwindowofcurrentfile()
@@ -115,5 +115,5 @@ void MainWindow::OnWindowNewwindowofcurrentfile()
         engine->activateFileSessionByNumber(std::min(a, b));
     }
     refreshDocuments();
-    engine->requestUpdate(EngineUpdateLayout, false);
+    engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }

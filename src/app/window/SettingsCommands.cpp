@@ -115,19 +115,19 @@ void SettingsCommands::showFolder(const QString& folder)
     ChildProcess::openUrl(QUrl::fromLocalFile(folder));
 }
 
-int SettingsCommands::currentLanguage()
+LanguageKind SettingsCommands::currentLanguage()
 {
     LanguageManager* languages = LanguageManager::instance();
-    return languages ? languages->language() : 0;
+    return languages ? languages->language() : LanguageKind::System;
 }
 
-QString SettingsCommands::languageName(int kind)
+QString SettingsCommands::languageName(LanguageKind kind)
 {
     LanguageManager* languages = LanguageManager::instance();
-    return languages ? languages->displayName(kind) : QString::number(kind);
+    return languages ? languages->displayName(kind) : QString::number(static_cast<int>(kind));
 }
 
-void SettingsCommands::setLanguage(int kind)
+void SettingsCommands::setLanguage(LanguageKind kind)
 {
     LanguageManager* languages = LanguageManager::instance();
     if (!languages)

@@ -41,9 +41,9 @@ public:
     void rebuildMenus() override;
     void applyAnalysisUpdateRate() override;
     void showFolder(const QString& folder) override;
-    int currentLanguage() override;
-    QString languageName(int kind) override;
-    void setLanguage(int kind) override;
+    LanguageKind currentLanguage() override;
+    QString languageName(LanguageKind kind) override;
+    void setLanguage(LanguageKind kind) override;
 
 private:
     MainWindow& m_window;

@@ -186,7 +186,7 @@ void ToolbarControls::onSliderChangeDynRangeTop(int value)
     o->analyzerData.setColorMapTop(top);
     o->notifyOutputZoomChanged();
     if (AppEngine* engine = ToolbarControlsDetail::runningEngine())
-        engine->requestUpdate(EngineUpdateViews, false);
+        engine->requestUpdate(EngineUpdateLevel::Views, false);
 }
 
 void ToolbarControls::onSliderChangeOutputZoom(int ivalue)
@@ -199,7 +199,7 @@ void ToolbarControls::onSliderChangeOutputZoom(int ivalue)
     o->analyzerData.setColorMapRange(double(ivalue));
     o->notifyOutputZoomChanged();
     if (AppEngine* engine = ToolbarControlsDetail::runningEngine())
-        engine->requestUpdate(EngineUpdateViews, false);
+        engine->requestUpdate(EngineUpdateLevel::Views, false);
 }
 
 void ToolbarControls::onOutputZoomChanged()
@@ -306,7 +306,7 @@ void ToolbarControls::onChangeChannelDisplay()
         return;
     WaitCursorGuard wait;
     session->editingSession().refreshAnalysisCaches();
-    engine->requestUpdate(EngineUpdateLayout, false);
+    engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }
 
 void ToolbarControls::setComboIndexSilently(QComboBox* combo, int index)

@@ -92,18 +92,18 @@ const std::vector<ViewCommands::Rule>& table()
     using AD = Options::AnalyzerDisplayType;
     using Egg = Options::EggDisplaySettings;
     static const std::vector<ViewCommands::Rule> rules = {
-        {Commands::ViewPiano, &modeToggle<&AnalyzerDisplayMode::togglePiano>, EngineUpdateLayout},
-        {Commands::ViewAmbitusview, &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, EngineUpdateLayout},
-        {Commands::ViewSpectrumPiano, &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, EngineUpdateLayout},
+        {Commands::ViewPiano, &modeToggle<&AnalyzerDisplayMode::togglePiano>, EngineUpdateLevel::Layout},
+        {Commands::ViewAmbitusview, &modeToggle<&AnalyzerDisplayMode::toggleStaffView>, EngineUpdateLevel::Layout},
+        {Commands::ViewSpectrumPiano, &modeToggle<&AnalyzerDisplayMode::toggleSpectrumPiano>, EngineUpdateLevel::Layout},
         {Commands::ViewSpectrumAmbitusview,
-         &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, EngineUpdateLayout},
+         &modeToggle<&AnalyzerDisplayMode::toggleSpectrumStaffView>, EngineUpdateLevel::Layout},
         {Commands::ViewVibrato,
          [](Context& c) {
              flipBit(c, Layout::VibratoViewBit);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         EngineUpdateAll},
+         EngineUpdateLevel::All},
         // The short-term view's companion flag always follows it.
         {Commands::ViewShorttermaudio,
          [](Context& c) {
@@ -112,49 +112,49 @@ const std::vector<ViewCommands::Rule>& table()
              layout.setVisibilityBit(Layout::ShortTermEggBit, layout.isVisible(Layout::ShortTermAudioBit));
              return true;
          },
-         EngineUpdateLayout},
-        {Commands::ViewEggHistory, &toggleBit<Layout::EggHistoryBit>, EngineUpdateLayout},
-        {Commands::ViewSecondarytimescales, &toggleBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
-        {Commands::ViewColorlegend, &toggleBit<Layout::ColorLegendBit>, EngineUpdateLayout},
-        {Commands::ViewTimelineAmplitudescale, &toggleBit<Layout::TimelineAmplitudeScaleBit>, EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
+        {Commands::ViewEggHistory, &toggleBit<Layout::EggHistoryBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewSecondarytimescales, &toggleBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewColorlegend, &toggleBit<Layout::ColorLegendBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewTimelineAmplitudescale, &toggleBit<Layout::TimelineAmplitudeScaleBit>, EngineUpdateLevel::Layout},
         {Commands::ToolbarAnalyzerSpectrum,
          [](Context& c) {
              c.options.toggleSpectrumPane();
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ToolbarAnalyzerSpectrogram,
          [](Context& c) {
              c.options.toggleSpectrogramPane();
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ScaleHorizontalSpectrogram,
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(false);
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ScaleVerticalSpectrogram,
          [](Context& c) {
              c.options.windowLayout.setSpectrogramFrequencyVertical(true);
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ScaleHorizontalSpectrum,
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(false);
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ScaleVerticalSpectrum,
          [](Context& c) {
              c.options.windowLayout.setSpectrumFrequencyVertical(true);
              return true;
          },
-         EngineUpdateLayout},
-        {Commands::ToolbarScalelinear, [](Context& c) { return setScaleMode(c, 0); }, EngineUpdateAll},
-        {Commands::ToolbarScalelog, [](Context& c) { return setScaleMode(c, 1); }, EngineUpdateAll},
+         EngineUpdateLevel::Layout},
+        {Commands::ToolbarScalelinear, [](Context& c) { return setScaleMode(c, 0); }, EngineUpdateLevel::All},
+        {Commands::ToolbarScalelog, [](Context& c) { return setScaleMode(c, 1); }, EngineUpdateLevel::All},
         // The panes' hide entries act only on a pane that is shown.
         {Commands::ViewHideShorttermView,
          [](Context& c) {
@@ -163,7 +163,7 @@ const std::vector<ViewCommands::Rule>& table()
              c.options.toggleSpectrumPane();
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::ViewHideLongtermView,
          [](Context& c) {
              if ((c.options.analyzerDisplayMode & 2u) == 0)
@@ -171,63 +171,63 @@ const std::vector<ViewCommands::Rule>& table()
              c.options.toggleSpectrogramPane();
              return true;
          },
-         EngineUpdateLayout},
-        {Commands::ViewHideStaffView, &clearBit<Layout::StaffViewBit>, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumStaffView, &clearBit<Layout::SpectrumStaffViewBit>, EngineUpdateLayout},
-        {Commands::ViewHidePiano, &clearBit<Layout::PianoBit>, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumPiano, &clearBit<Layout::SpectrumPianoBit>, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumIntensityScale, &clearBit<Layout::SpectrumIntensityScaleBit>, EngineUpdateLayout},
-        {Commands::ViewHideSpectrogramTimeScale, &clearBit<Layout::SpectrogramTimeScaleBit>, EngineUpdateLayout},
-        {Commands::ViewHideTimelineTimeScale, &clearBit<Layout::TimelineTimeScaleBit>, EngineUpdateLayout},
-        {Commands::ViewHideSecondaryTimeScale, &clearBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLayout},
-        {Commands::ViewHideFrequencyScale, &clearBit<Layout::FrequencyScaleBit>, EngineUpdateLayout},
-        {Commands::ViewHideWaveform, &clearBit<Layout::WaveformBit>, EngineUpdateAll},
-        {Commands::ViewHideTimeline, &clearBit<Layout::TimelineBit>, EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
+        {Commands::ViewHideStaffView, &clearBit<Layout::StaffViewBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumStaffView, &clearBit<Layout::SpectrumStaffViewBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHidePiano, &clearBit<Layout::PianoBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumPiano, &clearBit<Layout::SpectrumPianoBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumIntensityScale, &clearBit<Layout::SpectrumIntensityScaleBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrogramTimeScale, &clearBit<Layout::SpectrogramTimeScaleBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideTimelineTimeScale, &clearBit<Layout::TimelineTimeScaleBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSecondaryTimeScale, &clearBit<Layout::SecondaryTimeScalesBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideFrequencyScale, &clearBit<Layout::FrequencyScaleBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideWaveform, &clearBit<Layout::WaveformBit>, EngineUpdateLevel::All},
+        {Commands::ViewHideTimeline, &clearBit<Layout::TimelineBit>, EngineUpdateLevel::Layout},
         {Commands::ViewHideShorttermEgg,
-         &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, EngineUpdateLayout},
-        {Commands::ViewHideEggHistory, &clearBit<Layout::EggHistoryBit>, EngineUpdateLayout},
+         &clearBit<Layout::ShortTermAudioBit | Layout::ShortTermEggBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideEggHistory, &clearBit<Layout::EggHistoryBit>, EngineUpdateLevel::Layout},
         {Commands::ViewHideVibratoView,
          [](Context& c) {
              c.options.windowLayout.setVisibilityBit(Layout::VibratoViewBit, false);
              ViewCommands::ensureVibratoCurve(c.options);
              return true;
          },
-         EngineUpdateAll},
-        {Commands::ViewHideColorLegend, &clearBit<Layout::ColorLegendBit>, EngineUpdateLayout},
-        {Commands::ViewHideMarkersSpectrogram, &clearBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
-        {Commands::ViewHideMarkersTimeline, &clearBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
-        {Commands::MarkersShowmarkersonspectrogram, &toggleBit<Layout::SpectrogramMarkersBit>, EngineUpdateLayout},
-        {Commands::MarkersShowmarkersontimeline, &toggleBit<Layout::TimelineMarkersBit>, EngineUpdateLayout},
-        {Commands::DisplayMeanPitch, &toggleDisplay<&AD::showMeanPitchLine>, EngineUpdateLayout},
-        {Commands::DisplaySmoothedSpectrum, &toggleDisplay<&AD::displaySmoothedCurve>, EngineUpdateLayout},
+         EngineUpdateLevel::All},
+        {Commands::ViewHideColorLegend, &clearBit<Layout::ColorLegendBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideMarkersSpectrogram, &clearBit<Layout::SpectrogramMarkersBit>, EngineUpdateLevel::Layout},
+        {Commands::ViewHideMarkersTimeline, &clearBit<Layout::TimelineMarkersBit>, EngineUpdateLevel::Layout},
+        {Commands::MarkersShowmarkersonspectrogram, &toggleBit<Layout::SpectrogramMarkersBit>, EngineUpdateLevel::Layout},
+        {Commands::MarkersShowmarkersontimeline, &toggleBit<Layout::TimelineMarkersBit>, EngineUpdateLevel::Layout},
+        {Commands::DisplayMeanPitch, &toggleDisplay<&AD::showMeanPitchLine>, EngineUpdateLevel::Layout},
+        {Commands::DisplaySmoothedSpectrum, &toggleDisplay<&AD::displaySmoothedCurve>, EngineUpdateLevel::Layout},
         {Commands::DisplaySmoothedAverageSpectra,
-         &toggleDisplay<&AD::displaySmoothedAverageSpectra>, EngineUpdateLayout},
-        {Commands::DisplayUnfilteredSpectrum, &toggleDisplay<&AD::unfilteredSpectrum>, EngineUpdateLayout},
-        {Commands::DisplaySpectrogramPeaks, &toggleDisplay<&AD::displaySpectrogramPeaks>, EngineUpdateLayout},
+         &toggleDisplay<&AD::displaySmoothedAverageSpectra>, EngineUpdateLevel::Layout},
+        {Commands::DisplayUnfilteredSpectrum, &toggleDisplay<&AD::unfilteredSpectrum>, EngineUpdateLevel::Layout},
+        {Commands::DisplaySpectrogramPeaks, &toggleDisplay<&AD::displaySpectrogramPeaks>, EngineUpdateLevel::Layout},
         {Commands::DisplaySpectrogramGeneratorResonances,
-         &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, EngineUpdateLayout},
+         &toggleDisplay<&AD::displaySpectrogramGeneratorResonances>, EngineUpdateLevel::Layout},
         // Through the engine: the resonance rulers and the windows' formant estimators follow.
         {Commands::DisplayResonanceCurve,
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         {Commands::VowelchartcontextDisplayResonanceCurve,
          [](Context& c) {
              c.engine.setAnalyzerDisplayType(!c.options.analyzerDisplayType().resonanceCurve);
              return true;
          },
-         EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
         // The engine takes the current window's rulers and hands them to every window.
         {Commands::RulersSyncAllWindows,
          [](Context& c) {
              c.engine.setSyncRulersAcrossWindows(!c.options.syncRulersAcrossWindows);
              return true;
          },
-         EngineUpdateNone},
-        {Commands::ShowCurrentNote, &toggleDisplay<&AD::trackPitchNoteDispatch>, EngineUpdateAnalyzers},
-        {Commands::SpectrumcontextLabelharmonics, &toggleDisplay<&AD::harmonicsLabel>, EngineUpdateLayout},
+         EngineUpdateLevel::None},
+        {Commands::ShowCurrentNote, &toggleDisplay<&AD::trackPitchNoteDispatch>, EngineUpdateLevel::Analyzers},
+        {Commands::SpectrumcontextLabelharmonics, &toggleDisplay<&AD::harmonicsLabel>, EngineUpdateLevel::Layout},
         // Cursor information with nothing to write counts as not shown: the command then shows
         // all three read-outs of the second spectrum.
         {Commands::SpectrumcontextWritecursorinfo,
@@ -238,25 +238,25 @@ const std::vector<ViewCommands::Rule>& table()
              d.setWriteCursorInfo(!shown);
              return true;
          },
-         EngineUpdateLayout},
-        {Commands::VibratoCycles, &toggleDisplay<&AD::showVibratoCycles>, EngineUpdateAll},
-        {Commands::EggDisplayAudio, &toggleEgg<&Egg::displayShortTermAudio>, EngineUpdateLayout},
-        {Commands::EggDisplayDAudio, &toggleEgg<&Egg::displayShortTermDAudio>, EngineUpdateLayout},
-        {Commands::EggDisplayEgg, &toggleEgg<&Egg::displayShortTermEgg>, EngineUpdateLayout},
-        {Commands::EggDisplayDEgg, &toggleEgg<&Egg::displayShortTermDEgg>, EngineUpdateLayout},
+         EngineUpdateLevel::Layout},
+        {Commands::VibratoCycles, &toggleDisplay<&AD::showVibratoCycles>, EngineUpdateLevel::All},
+        {Commands::EggDisplayAudio, &toggleEgg<&Egg::displayShortTermAudio>, EngineUpdateLevel::Layout},
+        {Commands::EggDisplayDAudio, &toggleEgg<&Egg::displayShortTermDAudio>, EngineUpdateLevel::Layout},
+        {Commands::EggDisplayEgg, &toggleEgg<&Egg::displayShortTermEgg>, EngineUpdateLevel::Layout},
+        {Commands::EggDisplayDEgg, &toggleEgg<&Egg::displayShortTermDEgg>, EngineUpdateLevel::Layout},
         {Commands::EggCqUseDeggPeaks,
          [](Context& c) {
              c.options.eggOptions.useDEGGPeaks = !c.options.eggOptions.useDEGGPeaks;
              return true;
          },
-         EngineUpdateAll},
-        {Commands::EggHistoryCq, &toggleEgg<&Egg::eggHistoryShowCQ>, EngineUpdateAnalyzers},
-        {Commands::EggHistoryDeggMax, &toggleEgg<&Egg::eggHistoryShowMax>, EngineUpdateAnalyzers},
-        {Commands::EggHistoryDeggMin, &toggleEgg<&Egg::eggHistoryShowMin>, EngineUpdateAnalyzers},
-        {Commands::EggHistoryEggWavegram, &toggleEgg<&Egg::eggHistoryShowWavegram>, EngineUpdateLayout},
-        {Commands::EggHistoryDeggWavegram, &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, EngineUpdateLayout},
+         EngineUpdateLevel::All},
+        {Commands::EggHistoryCq, &toggleEgg<&Egg::eggHistoryShowCQ>, EngineUpdateLevel::Analyzers},
+        {Commands::EggHistoryDeggMax, &toggleEgg<&Egg::eggHistoryShowMax>, EngineUpdateLevel::Analyzers},
+        {Commands::EggHistoryDeggMin, &toggleEgg<&Egg::eggHistoryShowMin>, EngineUpdateLevel::Analyzers},
+        {Commands::EggHistoryEggWavegram, &toggleEgg<&Egg::eggHistoryShowWavegram>, EngineUpdateLevel::Layout},
+        {Commands::EggHistoryDeggWavegram, &toggleEgg<&Egg::eggHistoryShowDEggWavegram>, EngineUpdateLevel::Layout},
         {Commands::VowelchartcontextLogarithmic,
-         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, EngineUpdateNone},
+         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartIsLog>, EngineUpdateLevel::None},
         // The resonance matrix is drawn from the overtone sliders: it brings one when there is none.
         {Commands::VowelchartcontextShowresonancematrix,
          [](Context& c) {
@@ -270,9 +270,9 @@ const std::vector<ViewCommands::Rule>& table()
              notifyCustomUI(c);
              return true;
          },
-         EngineUpdateNone},
+         EngineUpdateLevel::None},
         {Commands::VowelchartcontextShowharmonicvowels,
-         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, EngineUpdateNone},
+         &toggleVowelChartOption<&Options::BrisantoGraphOptionsFields::vowelChartHarmonicVowels>, EngineUpdateLevel::None},
     };
     return rules;
 }
@@ -293,7 +293,7 @@ bool ViewCommands::run(MainWindow& window, int command)
         if (rule.command != command)
             continue;
         Context context{*engine, engine->options(), window};
-        if (rule.effect(context) && rule.level > EngineUpdateNone)
+        if (rule.effect(context) && rule.level > EngineUpdateLevel::None)
             engine->requestUpdate(rule.level, false);
         return true;
     }

@@ -31,7 +31,7 @@ public:
         int command;
         // Changes the settings; false when nothing was to be done (no update is then requested).
         bool (*effect)(Context& context);
-        // The update level requested afterwards; EngineUpdateNone for none.
+        // The update level requested afterwards; EngineUpdateLevel::None for none.
         EngineUpdateLevel level;
     };
 

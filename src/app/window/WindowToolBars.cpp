@@ -540,7 +540,7 @@ void WindowToolBars::applyScaleControlRule(QToolBar* toolbar)
     controller->initialize();
     connect(controller, &ScaleWidgetController::commitScaleChange, this, []() {
         if (AppEngine* e = AppEngine::global(); e && e->hasImplementation() && !e->isShuttingDown())
-            e->requestUpdate(EngineUpdateAll, false);
+            e->requestUpdate(EngineUpdateLevel::All, false);
     });
     m_controls->scaleController = controller;
 }
@@ -573,7 +573,7 @@ void WindowToolBars::handleScreenChange()
     // The panes take the new pixel ratio before the views are brought up to date.
     emit screenChanged();
     if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation() && !engine->isShuttingDown())
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
 }
 
 void WindowToolBars::OnUpdateSelectProfile()

@@ -178,7 +178,7 @@ void MainWindow::OnVibratoRate()
     if (!vibrato.showRate)
         vibrato.setShowExtent(true);
     ViewCommands::ensureVibratoCurve(engine->options());
-    engine->requestUpdate(EngineUpdateAll, false);
+    engine->requestUpdate(EngineUpdateLevel::All, false);
 }
 
 void MainWindow::OnVibratoExtent()
@@ -191,5 +191,5 @@ void MainWindow::OnVibratoExtent()
     if (!vibrato.showExtent)
         vibrato.setShowRate(true);
     ViewCommands::ensureVibratoCurve(engine->options());
-    engine->requestUpdate(EngineUpdateAll, false);
+    engine->requestUpdate(EngineUpdateLevel::All, false);
 }

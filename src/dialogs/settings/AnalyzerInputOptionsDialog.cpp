@@ -665,7 +665,7 @@ void AnalyzerInputOptionsDialog::OnOK()
 
     if (FileSession* session = e->currentFileSession())
         session->stopUpdateThreads();
-    e->requestUpdate(EngineUpdateAll, false);
+    e->requestUpdate(EngineUpdateLevel::All, false);
     clearModified();
     e->enterState(state);
     m_applying = false;

@@ -39,7 +39,7 @@ AppEngine* engine()
     return e && e->hasImplementation() ? e : nullptr;
 }
 
-void requestUpdate(int level)
+void requestUpdate(EngineUpdateLevel level)
 {
     if (AppEngine* e = engine())
         e->requestUpdate(level, false);
@@ -357,7 +357,7 @@ void AnalyzerOutputOptionsDialog::connectControls()
     using Change = std::function<void(BrisantoGraphOptions&, bool)>;
     auto immediate = [this](QAbstractButton* button, Change change) {
         connect(button, &QAbstractButton::toggled, this, [this, change = std::move(change)](bool checked) {
-            applyImmediately(3, true, [&change, checked](BrisantoGraphOptions& o) { change(o, checked); });
+            applyImmediately(EngineUpdateLevel::Layout, true, [&change, checked](BrisantoGraphOptions& o) { change(o, checked); });
         });
     };
     auto displayMode = [](void (AnalyzerDisplayMode::*toggle)(Options::WindowLayout&) const) {
@@ -395,18 +395,18 @@ void AnalyzerOutputOptionsDialog::connectControls()
 
     // The smoothed curves are re-read by the options notice that their update raises.
     connect(m_smoothedSpectrumCheckbox, &QAbstractButton::toggled, this, [this](bool on) {
-        applyImmediately(2, false, [on](BrisantoGraphOptions& o) { o.analyzerDisplayType().displaySmoothedCurve = on; });
+        applyImmediately(EngineUpdateLevel::Analyzers, false, [on](BrisantoGraphOptions& o) { o.analyzerDisplayType().displaySmoothedCurve = on; });
     });
     connect(m_smoothedAverageSpectraCheckbox, &QAbstractButton::toggled, this, [this](bool on) {
-        applyImmediately(2, false,
+        applyImmediately(EngineUpdateLevel::Analyzers, false,
                          [on](BrisantoGraphOptions& o) { o.analyzerDisplayType().displaySmoothedAverageSpectra = on; });
     });
     connect(m_smoothedCurveRadius, &NumericEditWidget::valueChanged, this, [this](double value) {
-        applyImmediately(2, false, [value](BrisantoGraphOptions& o) { o.analyzerData.setSmoothedCurveRadius(value); });
+        applyImmediately(EngineUpdateLevel::Analyzers, false, [value](BrisantoGraphOptions& o) { o.analyzerData.setSmoothedCurveRadius(value); });
     });
     connect(m_radiusRelative, &QAbstractButton::toggled, this, [this](bool on) {
         const QSignalBlocker blocker(this);
-        applyImmediately(2, false, [on](BrisantoGraphOptions& o) { o.analyzerData.dynamicSmoothingRadius = on; });
+        applyImmediately(EngineUpdateLevel::Analyzers, false, [on](BrisantoGraphOptions& o) { o.analyzerData.dynamicSmoothingRadius = on; });
     });
 
     for (QCheckBox* deferred : {m_displayMeanPitchOnSpectrogram, m_displaySpectrogramPeaks,
@@ -418,7 +418,7 @@ void AnalyzerOutputOptionsDialog::connectControls()
         connect(button, &QAbstractButton::clicked, this, &OptionsPage::SetModified);
 }
 
-void AnalyzerOutputOptionsDialog::applyImmediately(int level, bool reread,
+void AnalyzerOutputOptionsDialog::applyImmediately(EngineUpdateLevel level, bool reread,
                                                    const std::function<void(Options::BrisantoGraphOptions&)>& change)
 {
     AppEngine* engine = AnalyzerOutputDetail::engine();
@@ -558,5 +558,5 @@ void AnalyzerOutputOptionsDialog::OnOK()
     d.harmonicsLabel = m_displayHarmonicLabels->isChecked();
     // The modified flag goes before the update: its options notice re-reads this tab.
     clearModified();
-    engine->requestUpdate(EngineUpdateAll, false);
+    engine->requestUpdate(EngineUpdateLevel::All, false);
 }

@@ -6,6 +6,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 
 #include <array>
@@ -128,6 +129,6 @@ public:
 private:
     // An immediate change: pending deferred edits are applied first, so that the re-read that
     // follows does not drop them; then the change, the re-read and the update request.
-    void applyImmediately(int level, bool reread, const std::function<void(Options::BrisantoGraphOptions&)>& change);
+    void applyImmediately(EngineUpdateLevel level, bool reread, const std::function<void(Options::BrisantoGraphOptions&)>& change);
     void connectControls();
 };

@@ -403,7 +403,7 @@ void ColorSchemeDialog::onShadeEffect()
     // Relief shading is a view setting and takes effect at once.
     if (AppEngine* engine = ColorSchemeDialogDetail::liveEngine()) {
         engine->options().analyzerDisplayType().useSpectrogramShadeEffect = page.m_spectrogramShadeEffect->isChecked();
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
     }
 }
 
@@ -465,7 +465,7 @@ void ColorSchemeDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (engine) {
-            engine->requestUpdate(EngineUpdateLayout, false);
+            engine->requestUpdate(EngineUpdateLevel::Layout, false);
             engine->options().notifyOutputZoomChanged();
         }
         clearModified();

@@ -435,7 +435,7 @@ void CustomizeAmbitusViewDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(EngineUpdateLayout, false);
+            engine->requestUpdate(EngineUpdateLevel::Layout, false);
     }
     saveExpansionState();
     clearModified();

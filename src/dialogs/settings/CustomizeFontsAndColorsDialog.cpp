@@ -180,7 +180,7 @@ void CustomizeFontsAndColorsDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(EngineUpdateLayout, false);
+            engine->requestUpdate(EngineUpdateLevel::Layout, false);
     }
     saveExpansionState();
     clearModified();

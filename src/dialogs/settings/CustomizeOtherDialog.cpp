@@ -84,7 +84,7 @@ void CustomizeOtherDialog::OnOK()
         if (EngineListenerLists* lists = EngineListenerLists::current())
             lists->notifyCustomUIChanged();
         if (AppEngine* engine = AppEngine::global(); engine && engine->hasImplementation())
-            engine->requestUpdate(EngineUpdateLayout, false);
+            engine->requestUpdate(EngineUpdateLevel::Layout, false);
     }
     if (Options::ExpansionState::Node* node = CustomizeOtherDialogDetail::expansionState())
         m_propertyControl->saveExpansionState(*node);

@@ -79,24 +79,12 @@ enum : unsigned
 
 const int msaaCounts[] = {0, 1, 2, 4, 8, 16};
 
-// The language kinds of the language setting, as the application's language manager numbers them.
-enum LanguageKind : int
-{
-    SystemLanguage = 0,
-    English = 1,
-    German = 2,
-    Polish = 3,
-    Spanish = 4,
-    French = 5,
-    Chinese = 6,
-    Korean = 7,
-    Portuguese = 8,
-    Japanese = 9,
-};
 // The order of the language list: the system's language and English first, then the others by
 // their English names.
-const QList<int> languageOrder = {SystemLanguage, English, Chinese, French,     German,
-                                  Japanese,       Korean,  Polish,  Portuguese, Spanish};
+const QList<LanguageKind> languageOrder = {
+    LanguageKind::System, LanguageKind::English, LanguageKind::Chinese, LanguageKind::French,
+    LanguageKind::German, LanguageKind::Japanese, LanguageKind::Korean, LanguageKind::Polish,
+    LanguageKind::Portuguese, LanguageKind::Spanish};
 
 int msaaIndex(int count)
 {
@@ -247,9 +235,9 @@ void CustomizeOtherOptionsCtrl::fillSystemGroups(const FillContext& context)
         if (label != QLatin1String("Language"))
             label += QStringLiteral(" / Switch language");
         QStringList names;
-        for (int id : languageIds)
-            names << (host ? host->languageName(id) : QString::number(id));
-        const int current = host ? host->currentLanguage() : 0;
+        for (LanguageKind id : languageIds)
+            names << (host ? host->languageName(id) : QString::number(static_cast<int>(id)));
+        const LanguageKind current = host ? host->currentLanguage() : LanguageKind::System;
         const int index = std::max(0, int(languageIds.indexOf(current)));
         m_language = listEntry(system, label, names, index, [](const QVariant&) {});
     }
@@ -483,7 +471,7 @@ void CustomizeOtherOptionsCtrl::applyToSettings()
 
     if (host && changed(m_language)) {
         const int index = manager->value(m_language).toInt();
-        const int id = index >= 0 && index < languageIds.size() ? languageIds[index] : 0;
+        const LanguageKind id = index >= 0 && index < languageIds.size() ? languageIds[index] : LanguageKind::System;
         if (id != host->currentLanguage())
             host->setLanguage(id);
     }

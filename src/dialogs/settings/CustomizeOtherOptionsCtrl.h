@@ -6,6 +6,7 @@
 // The cache-folder entry is a command menu whose label shows the folder's size, measured on the
 // global thread pool. GUI thread only, except the size measurement.
 
+#include "options/LanguageKind.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ public:
     static QStringList iconSizeNames();
 
     // The language kinds in list order: the system language first, then by English name.
-    QList<int> languageIds;
+    QList<LanguageKind> languageIds;
     // The "mp3PresetMode" values of the four quality items.
     QList<int> mp3PresetValues;
 

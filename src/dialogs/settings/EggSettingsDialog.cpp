@@ -363,7 +363,7 @@ void EggSettingsDialog::OnOK()
     d.invertDisplayAudio = m_invertAudioDisplayPolarity->isChecked();
     d.invertDisplayEGG = m_invertEGGDisplayPolarity->isChecked();
     if (isModified()) {
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
         clearModified();
     }
     updateFromSettings();
@@ -381,7 +381,7 @@ void EggSettingsDialog::onAudioDelayChanged(double ms)
         model->setDelayMs(ms);
         model->invalidate();
     }
-    engine->requestUpdate(EngineUpdateAnalyzers, false);
+    engine->requestUpdate(EngineUpdateLevel::Analyzers, false);
 }
 
 void EggSettingsDialog::onCriterionLevelChanged(double percent)
@@ -390,7 +390,7 @@ void EggSettingsDialog::onCriterionLevelChanged(double percent)
     if (!engine)
         return;
     engine->options().eggOptions.criterionLevel = percent / 100.0;
-    engine->requestUpdate(EngineUpdateAnalyzers, false);
+    engine->requestUpdate(EngineUpdateLevel::Analyzers, false);
 }
 
 void EggSettingsDialog::onResetClicked()

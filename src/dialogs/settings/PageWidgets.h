@@ -3,6 +3,7 @@
 // form's context, and the running engine when there is one. GUI thread only.
 
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/UpdateLevels.h"
 #include "widgets/ColorPanelButtons.h"
 #include "widgets/NumericEdit.h"
 
@@ -26,7 +27,7 @@ inline AppEngine* engine()
     return e && e->hasImplementation() ? e : nullptr;
 }
 
-inline void requestUpdate(int level)
+inline void requestUpdate(EngineUpdateLevel level)
 {
     if (AppEngine* e = engine())
         e->requestUpdate(level, false);

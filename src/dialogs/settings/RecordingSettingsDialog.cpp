@@ -297,7 +297,7 @@ void RecordingSettingsDialog::connectControls()
         updateFreeSpaceLabel();
         SetModified();
         sheet->notifyDeviceOptionsChanged(this);
-        PageWidgets::requestUpdate(EngineUpdateLayout);
+        PageWidgets::requestUpdate(EngineUpdateLevel::Layout);
     });
     connect(m_channels, &QComboBox::currentIndexChanged, this, [this] {
         deviceOptions->setInputChannelFormat(static_cast<ChannelFormat>(m_channels->currentData().toInt()));
@@ -318,7 +318,7 @@ void RecordingSettingsDialog::connectControls()
         if (session && session->setChannelMode(m_channelDisplay->currentData().toInt())) {
             // The analyses of the recording follow the channels now shown.
             session->editingSession().refreshAnalysisCaches();
-            e->requestUpdate(EngineUpdateLayout, false);
+            e->requestUpdate(EngineUpdateLevel::Layout, false);
         }
         SetModified();
     });
@@ -556,7 +556,7 @@ void RecordingSettingsDialog::OnOK()
         updateFreeSpaceLabel();
     }
     updateFormatControls();
-    PageWidgets::requestUpdate(EngineUpdateAnalyzers);
+    PageWidgets::requestUpdate(EngineUpdateLevel::Analyzers);
     clearModified();
 }
 

@@ -306,7 +306,7 @@ void ScaleOptionsDialog::OnOK()
     type.pitchFrequencyColorMap = colormapModelPtr->currentSchemeName();
     type.colorPitchByFrequency = m_colorPitchByFrequency->isChecked();
     if (isModified())
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
     clearModified();
 }
 

@@ -3,6 +3,8 @@
 // command id, the help and the user's settings file. The main window installs its implementation
 // while it exists; tests install their own. Without one these services do nothing. GUI thread only.
 
+#include "options/LanguageKind.h"
+
 #include <QString>
 
 class QAction;
@@ -31,9 +33,9 @@ public:
     virtual void showFolder(const QString& folder) = 0;
     // The user-interface language: the kind in force, the display name of a kind, and a switch
     // to another kind (stored for the next start and told to the engine).
-    virtual int currentLanguage() = 0;
-    virtual QString languageName(int kind) = 0;
-    virtual void setLanguage(int kind) = 0;
+    virtual LanguageKind currentLanguage() = 0;
+    virtual QString languageName(LanguageKind kind) = 0;
+    virtual void setLanguage(LanguageKind kind) = 0;
 
     // The installed host (not owned) or null.
     static SettingsPageHost* installed();

@@ -358,6 +358,6 @@ void SliderOptionsDialog::OnOK()
     o.pianoSetsActiveSlider = m_pianoSetsSlider->isChecked();
     o.playSlidersInStereo = m_playStereo->isChecked();
     if (isModified())
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
     clearModified();
 }

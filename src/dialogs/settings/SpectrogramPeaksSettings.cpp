@@ -116,7 +116,7 @@ void SpectrogramPeaksSettings::OnOK()
     data.useSmoothedCurvesForPeaks = m_useSmoothedCurves->isChecked();
     if (isModified()) {
         // The update tells the options listeners, this page among them, which re-reads itself.
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
         clearModified();
     }
 }

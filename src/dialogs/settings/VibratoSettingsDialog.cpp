@@ -339,7 +339,7 @@ void VibratoSettingsDialog::OnOK()
     for (QCheckBox* box : {m_highlightCurrentCycle, m_showMeanPitch, m_showVibratoCycles})
         remember(box, box->isChecked() ? 1.0 : 0.0);
     if (isModified()) {
-        engine->requestUpdate(EngineUpdateAll, false);
+        engine->requestUpdate(EngineUpdateLevel::All, false);
         clearModified();
     }
 }

@@ -499,7 +499,7 @@ void AnalysisViewDialog::initDialog()
     connect(m_smoothedSpectrumCheckbox, &QCheckBox::clicked, this, [this] { onSmoothingClicked(); });
     connect(m_smoothedCurveRadius, &NumericEditWidget::valueChanged, this, [this](double v) {
         options().analyzerData.setSmoothedCurveRadius(v);
-        host->engineSource()->requestUpdate(EngineUpdateAnalyzers);
+        host->engineSource()->requestUpdate(EngineUpdateLevel::Analyzers);
     });
     for (QCheckBox* box : enableBoxes)
         connect(box, &QCheckBox::clicked, this, [this] { onEnableBoxClicked(); });
@@ -630,7 +630,7 @@ void AnalysisViewDialog::delayedVibratoUpdate()
 {
     options().updateVibratoViewVisibility();
     AnalysisEngineSource* engine = host->engineSource();
-    QTimer::singleShot(100, this, [engine] { engine->requestUpdate(EngineUpdateLayout); });
+    QTimer::singleShot(100, this, [engine] { engine->requestUpdate(EngineUpdateLevel::Layout); });
 }
 
 void AnalysisViewDialog::onClickShowVibratoRate()
@@ -765,7 +765,7 @@ void AnalysisViewDialog::onSmoothingClicked()
         display.displaySmoothedCurve = false;
         display.displaySmoothedAverageSpectra = false;
     }
-    host->engineSource()->requestUpdate(EngineUpdateAnalyzers);
+    host->engineSource()->requestUpdate(EngineUpdateLevel::Analyzers);
 }
 
 void AnalysisViewDialog::renderHarmonicNotationIcon()

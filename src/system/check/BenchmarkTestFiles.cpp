@@ -114,7 +114,7 @@ double renderToneProfile(const Options::ToneGeneratorOptions& profile, std::vect
             const double cents = i < int(sequence.positions.size()) ? sequence.positions[std::size_t(i)] : 0.0;
             const float frequency = float(profile.fundamentalFrom * std::exp(cents * 0.0005776226504666211));
             const std::wstring label = formatLineLabel(true, true, true, i + 1, frequency, false, -1, 0.f);
-            list.addMarker(profile.duration * start, profile.duration * end, secondsPerFrame, label, -1, 0);
+            list.addMarker(profile.duration * start, profile.duration * end, secondsPerFrame, label, kMarkerCodeAuto, 0);
         }
         FileMarkerDBXMLContent content(&list, true);
         Profile document;

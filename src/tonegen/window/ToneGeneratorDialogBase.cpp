@@ -397,7 +397,7 @@ void ToneGeneratorDialogBase::onGenerate()
         if (FileManager* files = session->fileManager())
             files->syncFiles(false, true);
         if (session->prepareRecordingTempFile()) {
-            session->updateViews(0);
+            session->updateViews();
             if (editor.insertGeneratedSound(true))
                 engine->startPlayback(0);
         }

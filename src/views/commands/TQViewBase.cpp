@@ -1,5 +1,6 @@
 #include "views/commands/TQViewBase.h"
 
+#include "Engine/database/FileMarker.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
@@ -113,7 +114,7 @@ void TQViewBase::toggleVisibility(unsigned bit)
 {
     Options::WindowLayout& layout = ctx.options().windowLayout;
     layout.setVisibilityBit(bit, !layout.isVisible(bit));
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::setVisibilityChecked(QAction* action, unsigned bit)
@@ -127,7 +128,7 @@ void TQViewBase::setDisplayMode(int mode)
     if (options.analyzerDisplayMode == uint32_t(mode))
         return;
     options.setAnalyzerDisplayMode(mode);
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
     // The display-style actions follow the panes.
     ctx.refreshCommands();
 }
@@ -138,7 +139,7 @@ void TQViewBase::setWaveformStyle(bool symmetric, bool decibel)
     layout.symmetricWaveform = symmetric;
     layout.waveformUseDB = decibel;
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::toggleLabelFlag(bool noteName)
@@ -151,7 +152,7 @@ void TQViewBase::toggleLabelFlag(bool noteName)
     if (SliderData* session = ctx.sliderData())
         (noteName ? session->showNoteName : session->showFrequency) = value;
     ctx.markSliderLabelsChanged(FrequencyViewRole::Primary);
-    ctx.requestUpdate(EngineUpdateAnalyzers);
+    ctx.requestUpdate(EngineUpdateLevel::Analyzers);
 }
 
 void TQViewBase::setSnapMode(unsigned value)
@@ -333,7 +334,7 @@ void TQViewBase::OnViewVideo()
 {
     // The video pane is only ever shown from here; it is closed on its own.
     ctx.options().windowLayout.setVideoViewVisible(true);
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateViewVideo(QAction* action)
@@ -497,22 +498,22 @@ void TQViewBase::OnFreqscaleDeleteallrulers()
 
 void TQViewBase::OnMarkerAdd()
 {
-    ctx.addMarker(false, -1);
+    ctx.addMarker(false, kMarkerCodeAuto);
 }
 
 void TQViewBase::OnMarkerAddandedit()
 {
-    ctx.addMarker(true, -1);
+    ctx.addMarker(true, kMarkerCodeAuto);
 }
 
 void TQViewBase::OnMarkerThumbUp()
 {
-    ctx.addMarker(false, -3);
+    ctx.addMarker(false, kMarkerCodeFixed3);
 }
 
 void TQViewBase::OnMarkerThumbDown()
 {
-    ctx.addMarker(false, -4);
+    ctx.addMarker(false, kMarkerCodeFixed4);
 }
 
 void TQViewBase::OnMarkersMerge()
@@ -818,7 +819,7 @@ void TQViewBase::OnUsesharpaccidental()
     FrequencyConverter& converter = FrequencyConverter::instance();
     converter.setUseSharpAccidental(!converter.useSharpAccidental());
     ctx.markSliderLabelsChanged(FrequencyViewRole::Primary);
-    ctx.requestUpdate(EngineUpdateAnalyzers);
+    ctx.requestUpdate(EngineUpdateLevel::Analyzers);
 }
 
 void TQViewBase::OnUpdateUsesharpaccidental(QAction* action)
@@ -843,7 +844,7 @@ void TQViewBase::OnToolbarDrawtempered()
 {
     Options::BrisantoGraphOptions& options = ctx.options();
     options.drawTempered = !options.drawTempered;
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateToolbarDrawtempered(QAction* action)
@@ -889,7 +890,7 @@ void TQViewBase::OnFileSavedatapoint()
 
 void TQViewBase::OnMarkerInsertrangemarker()
 {
-    ctx.addMarker(false, -6);
+    ctx.addMarker(false, kMarkerCodeAutoAroundCursor);
 }
 
 void TQViewBase::OnMarkerEditfiledescription()
@@ -922,7 +923,7 @@ void TQViewBase::OnNormalizespectrum()
 {
     Options::AnalyzerDisplayType& display = ctx.options().analyzerDisplayType();
     display.normalizeSpectrum = !display.normalizeSpectrum;
-    ctx.requestUpdate(EngineUpdateAnalyzers);
+    ctx.requestUpdate(EngineUpdateLevel::Analyzers);
     ctx.options().notifyOutputZoomChanged();
 }
 
@@ -956,13 +957,13 @@ void TQViewBase::OnViewResetwindowlayout()
     options.maxAmplitude = 1.0;
     ctx.setFrequencyRange(65.0, 4186.0);
     ctx.setDesiredVisibleSeconds(10.0);
-    ctx.requestUpdate(EngineUpdateAll);
+    ctx.requestUpdate(EngineUpdateLevel::All);
 }
 
 void TQViewBase::OnDisplaySpectrum()
 {
     ctx.options().toggleDisplaySpectrum();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplaySpectrum(QAction* action)
@@ -973,7 +974,7 @@ void TQViewBase::OnUpdateDisplaySpectrum(QAction* action)
 void TQViewBase::OnDisplayAveragespectrum()
 {
     ctx.options().toggleDisplayAverageSpectrum();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplayAveragespectrum(QAction* action)
@@ -984,7 +985,7 @@ void TQViewBase::OnUpdateDisplayAveragespectrum(QAction* action)
 void TQViewBase::OnDisplayPitchOnSpectrum()
 {
     ctx.options().togglePitchOnSpectrum();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrum(QAction* action)
@@ -996,7 +997,7 @@ void TQViewBase::OnSpectrumcontextNormalizespectrum()
 {
     Options::AnalyzerDisplayType& display = ctx.options().analyzerDisplayType();
     display.normalizeSpectrum = !display.normalizeSpectrum;
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateSpectrumcontextNormalizespectrum(QAction* action)
@@ -1007,7 +1008,7 @@ void TQViewBase::OnUpdateSpectrumcontextNormalizespectrum(QAction* action)
 void TQViewBase::OnDisplaySpectrogram()
 {
     ctx.options().toggleDisplaySpectrogram();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplaySpectrogram(QAction* action)
@@ -1018,7 +1019,7 @@ void TQViewBase::OnUpdateDisplaySpectrogram(QAction* action)
 void TQViewBase::OnDisplayPitchOnSpectrogram()
 {
     ctx.options().togglePitchOnSpectrogram();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplayPitchOnSpectrogram(QAction* action)
@@ -1030,7 +1031,7 @@ void TQViewBase::OnRepeatalloctaves()
 {
     TQViewBaseState::repeatAllOctaves.store(!TQViewBaseState::repeatAllOctaves.load());
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateRepeatalloctaves(QAction* action)
@@ -1044,7 +1045,7 @@ void TQViewBase::OnDisplaystafflinesandclef()
     TQViewBaseState::staffLinesAndClef.store(!TQViewBaseState::staffLinesAndClef.load());
     ctx.refreshCommands();
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateDisplaystafflinesandclef(QAction* action)
@@ -1057,7 +1058,7 @@ void TQViewBase::OnVerticalscaletext()
     Options::WindowLayout& layout = ctx.options().windowLayout;
     layout.useVerticalScaleText = !layout.useVerticalScaleText;
     ctx.notifyCustomUIListeners();
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 void TQViewBase::OnUpdateVerticalscaletext(QAction* action)
@@ -1231,7 +1232,7 @@ void TQViewBase::OnViewHideAmplitudeScale()
     if (!ctx.hasMainWindow() || !ctx.timelineAmplitudeScaleIsMainWindowContextPane())
         return;
     ctx.options().windowLayout.setTimelineAmplitudeScaleVisible(false);
-    ctx.requestUpdate(EngineUpdateLayout);
+    ctx.requestUpdate(EngineUpdateLevel::Layout);
 }
 
 // ---- Commands whose dialogs the application installs ----

@@ -5,8 +5,11 @@
 // answer a neutral value) when the document has none.
 #pragma once
 
+#include "Engine/engine/UpdateLevels.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,9 +68,9 @@ public:
     virtual void updateFilterPreview() = 0;
     virtual void applyFilters() = 0;
 
-    // Markers of the session. kind: -1 plain, -3 thumb up, -4 thumb down, -6 range of 5 s on
-    // either side of the cursor.
-    virtual void addMarker(bool openForEditing, int kind) = 0;
+    // Markers of the session. colorCode: one of FileMarker.h's codes kMarkerCodeAuto (plain),
+    // kMarkerCodeFixed3 (thumb up), kMarkerCodeFixed4 (thumb down), kMarkerCodeAutoAroundCursor.
+    virtual void addMarker(bool openForEditing, std::int32_t colorCode) = 0;
     virtual void mergeSelectedMarkers() = 0;
     virtual void removeSelectedMarkers() = 0;
     virtual int selectedMarkerCount() = 0;
@@ -110,7 +113,7 @@ public:
 
     virtual Options::BrisantoGraphOptions& options() = 0;
     // level: 2 options and analyzers, 3 options and main-window refresh, 4 full re-layout.
-    virtual void requestUpdate(int level) = 0;
+    virtual void requestUpdate(EngineUpdateLevel level) = 0;
     virtual void notifyCustomUIListeners() = 0;
     virtual void notifySlidersChanged() = 0;
     virtual void notifyToneGeneratorChanged() = 0;

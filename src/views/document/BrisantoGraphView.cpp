@@ -127,10 +127,11 @@ BrisantoGraphView::BrisantoGraphView(QWidget* parent, FileSession* model)
         engine->activateFileSession(fileSession, false);
     }
 
-    guiController.registerState(0, new BrisantoGraphViewStates::TQVWaitState(this));
-    guiController.registerState(1, new BrisantoGraphViewStates::ResizeGeneric(this));
-    guiController.registerState(2, new BrisantoGraphViewStates::DeferToChildView(this));
-    guiController.setState(0);
+    using BrisantoGraphViewStates::StateId;
+    guiController.registerState(StateId::Wait, new BrisantoGraphViewStates::TQVWaitState(this));
+    guiController.registerState(StateId::ResizeGeneric, new BrisantoGraphViewStates::ResizeGeneric(this));
+    guiController.registerState(StateId::DeferToChildView, new BrisantoGraphViewStates::DeferToChildView(this));
+    guiController.setState(StateId::Wait);
 
     if (fileSession) {
         Options::BrisantoGraphOptions& options = fileSession->options();

@@ -286,9 +286,9 @@ bool TQVWaitState::leftButtonPressed(int modifiers, const QPoint& point)
     const int border = view->layoutTree().hitTest(point.x(), point.y(), paneId);
     BorderSetup setup{};
     if (borderSetup(view, border, setup)) {
-        if (auto* resize = dynamic_cast<BrisantoGraphViewState*>(controller->stateAt(1)))
+        if (auto* resize = dynamic_cast<BrisantoGraphViewState*>(controller->stateAt(StateId::ResizeGeneric)))
             resize->setupResize(setup.border, setup.splitId, setup.fromFarEdge, setup.info);
-        controller->setState(1);
+        controller->setState(StateId::ResizeGeneric);
         return true;
     }
     MultiOpenGLWindow* host = view->paneHost();
@@ -297,7 +297,7 @@ bool TQVWaitState::leftButtonPressed(int modifiers, const QPoint& point)
     if (!pane || !event || !isMouseEvent(event))
         return false;
     view->setMouseHandlerPane(pane);
-    controller->setState(2);
+    controller->setState(StateId::DeferToChildView);
     if (MultiOpenGLMdiParentWindow* window = host->parentWindow)
         window->mouseGrabber = host;
     const GridRect& r = view->layoutTree().item(paneId).rect;
@@ -396,7 +396,7 @@ bool DeferToChildView::filterEvent(QEvent* event)
     const bool result = deliverTranslated(target.data(), event, offset);
     if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
         const QPointF position = mouse->position();
-        controller->setState(0);
+        controller->setState(StateId::Wait);
         FileSession* session = view->session();
         if (session && session->layoutRect().contains(position.toPoint())) {
             QMouseEvent move(QEvent::MouseMove, position, mouse->globalPosition(), Qt::NoButton, Qt::NoButton,
@@ -444,7 +444,7 @@ void ResizeGeneric::exit(int nextIndex)
         if (session) {
             session->options().windowLayout = layout;
             if (AppEngine* engine = session->appEngine())
-                engine->requestUpdate(EngineUpdateLayout, false);
+                engine->requestUpdate(EngineUpdateLevel::Layout, false);
         }
     }
 }
@@ -452,7 +452,7 @@ void ResizeGeneric::exit(int nextIndex)
 bool ResizeGeneric::leftButtonReleased(int modifiers, const QPoint& point)
 {
     (void)modifiers, (void)point;
-    controller->setState(0);
+    controller->setState(StateId::Wait);
     return true;
 }
 

@@ -107,6 +107,13 @@ struct BorderSetup
 // for any other border.
 bool borderSetup(BrisantoGraphView* view, int border, BorderSetup& setup);
 
+enum class StateId : int
+{
+    Wait = 0,
+    ResizeGeneric = 1,
+    DeferToChildView = 2,
+};
+
 class BrisantoGraphViewState : public GuiState
 {
 public:

@@ -161,9 +161,11 @@ void DocumentCommandContext::applyFilters()
     DocumentCommandContextDetail::withEditor(fileSession(), [](auto& e) { e.spectralFilterSelection(); });
 }
 
-void DocumentCommandContext::addMarker(bool openForEditing, int kind)
+void DocumentCommandContext::addMarker(bool openForEditing, std::int32_t colorCode)
 {
-    DocumentCommandContextDetail::withEditor(fileSession(), [openForEditing, kind](auto& e) { e.addMarker(openForEditing, kind, std::wstring()); });
+    DocumentCommandContextDetail::withEditor(fileSession(), [openForEditing, colorCode](auto& e) {
+        e.addMarker(openForEditing, colorCode, std::wstring());
+    });
 }
 
 void DocumentCommandContext::mergeSelectedMarkers()
@@ -332,7 +334,7 @@ Options::BrisantoGraphOptions& DocumentCommandContext::options()
     return s ? s->options() : AppEngine::global()->options();
 }
 
-void DocumentCommandContext::requestUpdate(int level)
+void DocumentCommandContext::requestUpdate(EngineUpdateLevel level)
 {
     FileSession* s = fileSession();
     if (s && s->appEngine())

@@ -33,7 +33,7 @@ public:
     void addFilter() override;
     void updateFilterPreview() override;
     void applyFilters() override;
-    void addMarker(bool openForEditing, int kind) override;
+    void addMarker(bool openForEditing, std::int32_t colorCode) override;
     void mergeSelectedMarkers() override;
     void removeSelectedMarkers() override;
     int selectedMarkerCount() override;
@@ -61,7 +61,7 @@ public:
 
     // ---- ViewCommandContext: the engine
     Options::BrisantoGraphOptions& options() override;
-    void requestUpdate(int level) override;
+    void requestUpdate(EngineUpdateLevel level) override;
     void notifyCustomUIListeners() override;
     void notifySlidersChanged() override;
     void notifyToneGeneratorChanged() override;

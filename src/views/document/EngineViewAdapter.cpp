@@ -205,7 +205,7 @@ void EngineViewAdapter::setFrequencyRange(int converterIndex, const LinLogConver
     engine_->commitFrequencyRangeChange(converter);
 }
 
-void EngineViewAdapter::requestUpdate(int level, bool defer)
+void EngineViewAdapter::requestUpdate(EngineUpdateLevel level, bool defer)
 {
     if (engine_ && engine_->hasImplementation() && !engine_->isShuttingDown())
         engine_->requestUpdate(level, defer);

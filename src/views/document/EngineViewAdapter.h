@@ -47,7 +47,7 @@ public:
     void notifySlidersChanged() override;
     void setFrequencyRange(int converterIndex, const LinLogConverter& converter) override;
     void setContextFrequency(double frequency) override { contextFrequency_ = frequency; }
-    void requestUpdate(int level, bool defer) override;
+    void requestUpdate(EngineUpdateLevel level, bool defer) override;
     Options::ToneGeneratorOptions* toneGeneratorOptions() const override;
     void notifyToneGeneratorChanged() override;
     void commitToneGeneratorDisplaySync(const void* originator, bool sync) override;

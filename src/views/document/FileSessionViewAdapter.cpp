@@ -83,7 +83,7 @@ void FileSessionViewAdapter::refreshWaveModels(int rulerWidth, int waveWidth)
             return;
         record.maximumWidth = columns;
         record.width = columns;
-        record.lowerChangeLevel(TimeGeometryChanged);
+        record.lowerChangeLevel(TimeChangeLevel::GeometryChanged);
     };
     setWidth(*rulerRange, rulerColumns);
     setWidth(*waveRange, waveColumns);
@@ -334,7 +334,7 @@ void FileSessionViewAdapter::setShortTermPeriodZoom(double zoom)
     }
 }
 
-void FileSessionViewAdapter::invalidateTimeRange(int level)
+void FileSessionViewAdapter::invalidateTimeRange(TimeChangeLevel level)
 {
     session->timeRangeModel().lowerChangeLevel(level);
 }
@@ -364,7 +364,7 @@ void FileSessionViewAdapter::removeCursorListener(ViewCursorListener* listener)
     FileSessionViewAdapterDetail::removeItem(viewCursorListeners, listener);
 }
 
-void FileSessionViewAdapter::requestEngineUpdate(int level)
+void FileSessionViewAdapter::requestEngineUpdate(EngineUpdateLevel level)
 {
     if (AppEngine* engine = session->appEngine())
         engine->requestUpdate(level, false);
@@ -372,7 +372,7 @@ void FileSessionViewAdapter::requestEngineUpdate(int level)
 
 void FileSessionViewAdapter::updateViews()
 {
-    session->updateViews(0);
+    session->updateViews();
     if (controller)
         controller->repaintAll();
 }

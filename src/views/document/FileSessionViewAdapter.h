@@ -75,7 +75,7 @@ public:
     void notifyViewRangeListeners(const void* sender, int kind, double value) override;
     void addCursorListener(ViewCursorListener* listener) override;
     void removeCursorListener(ViewCursorListener* listener) override;
-    void requestEngineUpdate(int level) override;
+    void requestEngineUpdate(EngineUpdateLevel level) override;
     void updateViews() override;
     int soundFrames() const override;
     SpectrogramColumnStore* eggHistoryStore() override;
@@ -87,7 +87,7 @@ public:
     bool prepareShortTerm(int paneWidth, ShortTermPicture& picture) override;
     void setShortTermDelayMs(double ms) override;
     void setShortTermPeriodZoom(double zoom) override;
-    void invalidateTimeRange(int level) override;
+    void invalidateTimeRange(TimeChangeLevel level) override;
 
     // ---- FreqViewSession
     LinLogConverter& linLogConverter(int index) override;

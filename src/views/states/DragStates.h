@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <cstdlib>
 
 namespace ViewStates {
@@ -63,8 +64,10 @@ class EnterDragSelectTempl : public Family
 public:
     // releaseToIdle: a release without a drag is handed to the idle state instead of placing the
     // cursor here.
+    using StateId = std::remove_const_t<decltype(Family::waitState)>;
+
     template <class View>
-    EnterDragSelectTempl(View* view, int target, bool releaseToIdle = false)
+    EnterDragSelectTempl(View* view, StateId target, bool releaseToIdle = false)
         : Family(view)
         , nextStateIndex(target)
         , releaseToIdle(releaseToIdle)
@@ -97,7 +100,7 @@ public:
     bool leftButtonReleased(int modifiers, const QPoint& point) override
     {
         GuiControllerQt* c = this->controller;
-        c->setState(0);
+        c->setState(Family::waitState);
         if (releaseToIdle) {
             if (GuiState* idle = c->currentState(); idle && idle != this)
                 return idle->leftButtonReleased(modifiers, point);
@@ -109,7 +112,7 @@ public:
 
     void exit(int) override { this->view->hideHover(); }
 
-    int nextStateIndex;
+    StateId nextStateIndex;
     bool releaseToIdle;
 };
 
@@ -237,7 +240,7 @@ public:
     bool leftButtonReleased(int, const QPoint& point) override
     {
         RangedViewBase* view = this->view;
-        this->controller->setState(0);
+        this->controller->setState(Family::waitState);
         const FrameRange selection = currentSelection(*view);
         int frame = selection.start;
         if (selection == originalSelection)
@@ -304,7 +307,7 @@ public:
     bool leftButtonReleased(int modifiers, const QPoint& point) override
     {
         GuiControllerQt* c = this->controller;
-        c->setState(0);
+        c->setState(Family::waitState);
         if (GuiState* idle = c->currentState(); idle && idle != this)
             return idle->leftButtonReleased(modifiers, point);
         return true;

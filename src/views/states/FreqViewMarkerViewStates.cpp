@@ -44,15 +44,15 @@ int FreqViewMarkerViewState::cursorForHit(int code, bool alt)
     }
 }
 
-void FreqViewMarkerViewState::switchTo(int index)
+void FreqViewMarkerViewState::switchTo(FreqViewMarkerView::StateId id)
 {
     if (controller)
-        controller->setState(index);
+        controller->setState(id);
 }
 
 bool FreqViewMarkerViewState::leftButtonReleased(int modifiers, const QPoint& position)
 {
-    switchTo(FreqViewMarkerView::Wait);
+    switchTo(FreqViewMarkerView::StateId::Wait);
     int x = position.x();
     CursorManager::setCursor(cursorForHit(strip->hitTest(x, nullptr), modifiers & Qt::AltModifier));
     return true;
@@ -82,15 +82,15 @@ bool WaitState::leftButtonPressed(int modifiers, const QPoint& position)
     // Without Alt a click on a marker's body only selects it.
     if (!(modifiers & Qt::AltModifier) && (code == MarkerHitInside || code == MarkerHitPoint))
         code = MarkerHitTakeMiddle;
-    int next = FreqViewMarkerView::Wait;
+    FreqViewMarkerView::StateId next = FreqViewMarkerView::StateId::Wait;
     switch (code) {
-    case MarkerHitInside: next = FreqViewMarkerView::Move; break;
-    case MarkerHitStart: next = FreqViewMarkerView::ResizeLeft; break;
-    case MarkerHitEnd: next = FreqViewMarkerView::ResizeRight; break;
-    case MarkerHitPoint: next = FreqViewMarkerView::ResizePoint; break;
+    case MarkerHitInside: next = FreqViewMarkerView::StateId::Move; break;
+    case MarkerHitStart: next = FreqViewMarkerView::StateId::ResizeLeft; break;
+    case MarkerHitEnd: next = FreqViewMarkerView::StateId::ResizeRight; break;
+    case MarkerHitPoint: next = FreqViewMarkerView::StateId::ResizePoint; break;
     default: break;
     }
-    if (next != FreqViewMarkerView::Wait)
+    if (next != FreqViewMarkerView::StateId::Wait)
         strip->activeMarkerId = hit->id;
 
     const FileMarker marker = *hit;  // the calls below may change the list
@@ -158,8 +158,8 @@ void MoveMarkerTempl<Base>::exit(int)
 template <class Base>
 bool MoveMarkerTempl<Base>::leftButtonDoubleClicked(int modifiers, const QPoint& position)
 {
-    this->switchTo(FreqViewMarkerView::Wait);
-    if (GuiState* wait = this->controller ? this->controller->stateAt(FreqViewMarkerView::Wait) : nullptr)
+    this->switchTo(FreqViewMarkerView::StateId::Wait);
+    if (GuiState* wait = this->controller ? this->controller->stateAt(FreqViewMarkerView::StateId::Wait) : nullptr)
         return wait->leftButtonDoubleClicked(modifiers, position);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "Engine/database/FileMarker.h"
 #include "render/GuiController.h"
+#include "views/FreqViewMarkerView.h"
 
 class FreqViewMarkerView;
 
@@ -26,7 +27,7 @@ public:
 protected:
     // The pointer shape for a hit code.
     static int cursorForHit(int code, bool alt);
-    void switchTo(int index);
+    void switchTo(FreqViewMarkerView::StateId id);
     // One marker command through the current session.
     void commitChange(const FileMarkerProperties& before, const FileMarker& marker);
 };

@@ -194,7 +194,7 @@ void FreqViewState::repaint()
 
 void FreqViewState::startTranscribeTool()
 {
-    controller->setState(TranscribeToolIndex);
+    controller->setState(StateId::TranscribeTool);
 }
 
 void FreqViewState::notifyTonesMovedByDrag()
@@ -282,7 +282,7 @@ FreqViewHit FreqViewState::hitTest(int modifiers, const QPoint& point)
 bool FreqViewState::leftButtonReleased(int modifiers, const QPoint& point)
 {
     GuiControllerQt* c = controller;
-    c->setState(WaitIndex);
+    c->setState(StateId::Wait);
     if (auto* idle = dynamic_cast<FreqViewState*>(c->currentState()))
         view->hoverItem = idle->hitTest(modifiers, point);
     return true;
@@ -322,9 +322,9 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
         if (ctrlHeld(modifiers))
             toggleLineSelection(view->hoverItem);
         else
-            controller->setState(PlayFocusFrequencyIndex);
+            controller->setState(StateId::PlayFocusFrequency);
         break;
-    case FreqViewHitKind::Line: controller->setState(MoveIndex); break;
+    case FreqViewHitKind::Line: controller->setState(StateId::Move); break;
     case FreqViewHitKind::OvertoneLimit:
         if (view->session)
             view->session->snapshotSliders();
@@ -432,16 +432,16 @@ bool FreqViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
         if (ctrlHeld(modifiers))
             toggleLineSelection(hit);
         else
-            controller->setState(PlayFocusFrequencyIndex);
+            controller->setState(StateId::PlayFocusFrequency);
         return true;
-    case FreqViewHitKind::Line: controller->setState(MoveIndex); return true;
+    case FreqViewHitKind::Line: controller->setState(StateId::Move); return true;
     case FreqViewHitKind::StartEdge:
-    case FreqViewHitKind::EndEdge: controller->setState(ResizeSliderIndex); return true;
-    case FreqViewHitKind::GrabHandle: controller->setState(RepositionSliderIndex); return true;
-    case FreqViewHitKind::OvertoneLimit: controller->setState(MoveOvertoneLimitIndex); return true;
-    case FreqViewHitKind::UndertoneLimit: controller->setState(MoveUndertoneLimitIndex); return true;
-    case FreqViewHitKind::Ruler: controller->setState(MoveRulerIndex); return true;
-    case FreqViewHitKind::ControlPoint: controller->setState(MoveEnvelopeControlPointIndex); return true;
+    case FreqViewHitKind::EndEdge: controller->setState(StateId::ResizeSlider); return true;
+    case FreqViewHitKind::GrabHandle: controller->setState(StateId::RepositionSlider); return true;
+    case FreqViewHitKind::OvertoneLimit: controller->setState(StateId::MoveOvertoneLimit); return true;
+    case FreqViewHitKind::UndertoneLimit: controller->setState(StateId::MoveUndertoneLimit); return true;
+    case FreqViewHitKind::Ruler: controller->setState(StateId::MoveRuler); return true;
+    case FreqViewHitKind::ControlPoint: controller->setState(StateId::MoveEnvelopeControlPoint); return true;
     case FreqViewHitKind::Filter: {
         if (!data)
             return true;
@@ -453,7 +453,7 @@ bool FreqViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
         case FilterHit::Exclusive: filters.setInclusive(false); break;
         case FilterHit::Enable:
             if (!hovered) {
-                controller->setState(ModifyFrequencyFilterIndex);
+                controller->setState(StateId::ModifyFrequencyFilter);
                 return true;
             }
             if (filters.soloFilter) {
@@ -464,8 +464,8 @@ bool FreqViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
             }
             break;
         case FilterHit::Solo: filters.toggleSolo(); break;
-        case FilterHit::Strength: controller->setState(FilterStrengthSliderIndex); return true;
-        default: controller->setState(ModifyFrequencyFilterIndex); return true;
+        case FilterHit::Strength: controller->setState(StateId::FilterStrengthSlider); return true;
+        default: controller->setState(StateId::ModifyFrequencyFilter); return true;
         }
         if (view->session)
             view->session->updateFilterPreview();
@@ -481,16 +481,16 @@ bool FreqViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
             if (render::AppEngine* engine = appEngine(); engine && range)
                 engine->setSelection(FrameRange(range->cursorFrame, view->snapFrame(timeCoordinate(point))), 0, 0,
                                      true);
-            controller->setState(ModifyDragSelectIndex);
+            controller->setState(StateId::ModifyDragSelect);
         } else if (view->hitsSelectionEdge(point) && !ctrlHeld(modifiers)) {
-            controller->setState(ModifyDragSelectIndex);
+            controller->setState(StateId::ModifyDragSelect);
         } else if (!viewOptions().lockSelection2 || ctrlHeld(modifiers)) {
-            controller->setState(EnterDragSelectIndex);
+            controller->setState(StateId::EnterDragSelect);
         } else {
-            controller->setState(MoveCursorIndex);
+            controller->setState(StateId::MoveCursor);
         }
     } else if (view->valuesValid && view->cursorFrequency > 0.0) {
-        controller->setState(TraceSpectrumIndex);
+        controller->setState(StateId::TraceSpectrum);
     }
     return true;
 }
@@ -566,7 +566,7 @@ bool EnterTranscribeTool::mouseMoved(int, const QPoint&)
 
 bool EnterTranscribeTool::leftButtonPressed(int, const QPoint&)
 {
-    controller->setState(TranscribeToolIndex);
+    controller->setState(StateId::TranscribeTool);
     return true;
 }
 
@@ -584,7 +584,7 @@ bool EnterTranscribeTool::rightButtonReleased(int, const QPoint&)
 
 void EnterTranscribeTool::leaveTool()
 {
-    controller->setState(WaitIndex);
+    controller->setState(StateId::Wait);
     CursorManager::setCursor(ArrowCursor);
     // As when the drawing state ends: the tool's command is checked only while the tool runs.
     if (render::MainView* main = view->session ? view->session->mainView() : nullptr)
@@ -624,14 +624,14 @@ bool TranscribeTool::leftButtonPressed(int, const QPoint&)
 
 bool TranscribeTool::leftButtonDoubleClicked(int, const QPoint&)
 {
-    controller->setState(WaitIndex);
+    controller->setState(StateId::Wait);
     CursorManager::setCursor(ArrowCursor);
     return true;
 }
 
 bool TranscribeTool::rightButtonReleased(int, const QPoint&)
 {
-    controller->setState(WaitIndex);
+    controller->setState(StateId::Wait);
     CursorManager::setCursor(ArrowCursor);
     return true;
 }
@@ -947,7 +947,7 @@ bool ModifyFrequencyFilter::mouseMoved(int modifiers, const QPoint& point)
     FrequencyFilter* filter = data ? data->filters.hotFilter : nullptr;
     const int part = data ? data->filters.hotPart : 0;
     if (!filter || part == FilterHit::None) {
-        controller->setState(WaitIndex);
+        controller->setState(StateId::Wait);
         return true;
     }
     const DeviceContext& mapper = view->drawingContext;
@@ -1114,24 +1114,24 @@ bool MoveEnvelopeControlPoint::mouseMoved(int modifiers, const QPoint& point)
 
 void registerStates(GuiControllerQt& controller, FrequencyView* view)
 {
-    controller.registerState(WaitIndex, new FreqViewWaitState(view));
-    controller.registerState(MoveIndex, new FreqViewMoveState(view));
-    controller.registerState(MoveOvertoneLimitIndex, new MoveOvertoneLimitState(view));
-    controller.registerState(MoveUndertoneLimitIndex, new MoveUndertoneLimitState(view));
-    controller.registerState(PlayFocusFrequencyIndex, new PlayFocusFrequency(view));
-    controller.registerState(EnterDragSelectIndex, new EnterDragSelect(view, DragSelectIndex));
-    controller.registerState(DragSelectIndex, new DragSelect(view));
-    controller.registerState(ModifyDragSelectIndex, new ModifyDragSelect(view));
-    controller.registerState(ResizeSliderIndex, new ResizeSlider(view));
-    controller.registerState(RepositionSliderIndex, new RepositionSlider(view));
-    controller.registerState(ModifyFrequencyFilterIndex, new ModifyFrequencyFilter(view));
-    controller.registerState(FilterStrengthSliderIndex, new FilterStrengthSlider(view));
-    controller.registerState(EnterTranscribeToolIndex, new EnterTranscribeTool(view));
-    controller.registerState(TranscribeToolIndex, new TranscribeTool(view));
-    controller.registerState(TraceSpectrumIndex, new TraceSpectrum(view));
-    controller.registerState(MoveCursorIndex, new MoveCursor(view));
-    controller.registerState(MoveRulerIndex, new FreqViewMoveRulerState(view));
-    controller.registerState(MoveEnvelopeControlPointIndex, new MoveEnvelopeControlPoint(view));
+    controller.registerState(StateId::Wait, new FreqViewWaitState(view));
+    controller.registerState(StateId::Move, new FreqViewMoveState(view));
+    controller.registerState(StateId::MoveOvertoneLimit, new MoveOvertoneLimitState(view));
+    controller.registerState(StateId::MoveUndertoneLimit, new MoveUndertoneLimitState(view));
+    controller.registerState(StateId::PlayFocusFrequency, new PlayFocusFrequency(view));
+    controller.registerState(StateId::EnterDragSelect, new EnterDragSelect(view, StateId::DragSelect));
+    controller.registerState(StateId::DragSelect, new DragSelect(view));
+    controller.registerState(StateId::ModifyDragSelect, new ModifyDragSelect(view));
+    controller.registerState(StateId::ResizeSlider, new ResizeSlider(view));
+    controller.registerState(StateId::RepositionSlider, new RepositionSlider(view));
+    controller.registerState(StateId::ModifyFrequencyFilter, new ModifyFrequencyFilter(view));
+    controller.registerState(StateId::FilterStrengthSlider, new FilterStrengthSlider(view));
+    controller.registerState(StateId::EnterTranscribeTool, new EnterTranscribeTool(view));
+    controller.registerState(StateId::TranscribeTool, new TranscribeTool(view));
+    controller.registerState(StateId::TraceSpectrum, new TraceSpectrum(view));
+    controller.registerState(StateId::MoveCursor, new MoveCursor(view));
+    controller.registerState(StateId::MoveRuler, new FreqViewMoveRulerState(view));
+    controller.registerState(StateId::MoveEnvelopeControlPoint, new MoveEnvelopeControlPoint(view));
 }
 
 } // namespace FreqViewStates

@@ -16,28 +16,28 @@ class ToneDispatcher;
 
 namespace FreqViewStates {
 
-enum StateIndex : int
+enum class StateId : int
 {
-    WaitIndex = 0,
-    MoveIndex = 1,
-    MoveOvertoneLimitIndex = 2,
-    MoveUndertoneLimitIndex = 3,
-    PlayFocusFrequencyIndex = 4,
-    EnterDragSelectIndex = 5,
-    DragSelectIndex = 6,
-    ModifyDragSelectIndex = 7,
-    ResizeSliderIndex = 8,
-    RepositionSliderIndex = 9,
-    ModifyFrequencyFilterIndex = 10,
-    FilterStrengthSliderIndex = 11,
-    EnterTranscribeToolIndex = 12,
-    TranscribeToolIndex = 13,
-    TraceSpectrumIndex = 14,
-    MoveCursorIndex = 15,
-    MoveRulerIndex = 16,
-    MoveEnvelopeControlPointIndex = 17,
-    StateCount = 18,
+    Wait = 0,
+    Move = 1,
+    MoveOvertoneLimit = 2,
+    MoveUndertoneLimit = 3,
+    PlayFocusFrequency = 4,
+    EnterDragSelect = 5,
+    DragSelect = 6,
+    ModifyDragSelect = 7,
+    ResizeSlider = 8,
+    RepositionSlider = 9,
+    ModifyFrequencyFilter = 10,
+    FilterStrengthSlider = 11,
+    EnterTranscribeTool = 12,
+    TranscribeTool = 13,
+    TraceSpectrum = 14,
+    MoveCursor = 15,
+    MoveRuler = 16,
+    MoveEnvelopeControlPoint = 17,
 };
+inline constexpr int StateCount = 18;
 
 // Pixel distances of the panes' interaction, from the screen scale s.
 struct PixelConstants
@@ -68,6 +68,8 @@ enum : int
 class FreqViewState : public GuiState
 {
 public:
+    static constexpr StateId waitState = StateId::Wait;
+
     explicit FreqViewState(FrequencyView* view) : view(view) {}
 
     void enter() override {}

@@ -60,7 +60,7 @@ bool FreqScaleWaitState::leftButtonPressed(int modifiers, const QPoint& point)
 {
     if (render::Ruler* ruler = frequencyRulerNear(*scale, point)) {
         scale->activeRuler = ruler;
-        controller->setState(3);
+        controller->setState(ScaleStateId::FrequencyMoveRuler);
         return true;
     }
     return SWWaitState::leftButtonPressed(modifiers, point);
@@ -127,7 +127,7 @@ bool AmplitudeScaleWaitState::leftButtonPressed(int modifiers, const QPoint& poi
 {
     if (::Ruler* ruler = amplitudeRulerNear(*scale, point)) {
         scale->activeAmplitudeRuler = ruler;
-        controller->setState(8);
+        controller->setState(ScaleStateId::AmplitudeMoveRuler);
         return true;
     }
     return SWWaitState::leftButtonPressed(modifiers, point);

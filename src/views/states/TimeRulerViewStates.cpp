@@ -26,7 +26,7 @@ int stateRound(double value)
 void commitBoxChange(TimeRulerView* view)
 {
     if (view->eventManager)
-        view->eventManager->updateTimeRuler(0);
+        view->eventManager->updateTimeRuler(TimeChangeLevel::GeometryChanged);
     if (render::AppEngine* engine = render::AppEngine::instance())
         engine->updateViews();
 }
@@ -56,8 +56,8 @@ void TimeRulerState::exit(int)
 
 bool TimeRulerState::leftButtonReleased(int, const QPoint& point)
 {
-    controller->setState(0);
-    if (controller->currentState() == controller->stateAt(0))
+    controller->setState(StateId::Wait);
+    if (controller->currentState() == controller->stateAt(StateId::Wait))
         view->updatePointerShape(point);
     return true;
 }
@@ -77,24 +77,25 @@ bool TRWaitState::leftButtonPressed(int modifiers, const QPoint& point)
             const int frame = stateRound(view->frameAtPixel(point.x()));
             engine->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
         }
-        controller->setState(7);
+        controller->setState(StateId::ModifyDragSelect);
         return true;
     }
-    int next = (!viewOptions().lockSelection2 || (modifiers & Qt::ControlModifier)) ? 5 : 8;
+    StateId next = (!viewOptions().lockSelection2 || (modifiers & Qt::ControlModifier)) ? StateId::EnterDragSelect
+                                                                                          : StateId::MoveCursor;
     TimeRulerMarker* box = view->rangeModel ? view->rangeModel->rangeMarker : nullptr;
     const int hit = view->markerHitTest(point);
     if (hit == TimeRulerView::BodyHit) {
         view->activeMarker = box;
-        next = 1;
+        next = StateId::Move;
     } else if (hit >= TimeRulerView::LeftEdgeHit && hit <= 4) {
         if (view->rangeResizable()) {
             view->activeMarker = box;
-            next = hit;
-        } else if (next == 8) {
+            next = static_cast<StateId>(hit);
+        } else if (next == StateId::MoveCursor) {
             view->activeMarker = box;
         }
     } else if (view->hitsSelectionEdge(point)) {
-        next = 7;
+        next = StateId::ModifyDragSelect;
     }
     controller->setState(next);
     return true;
@@ -174,7 +175,7 @@ bool TRMoveState::mouseMoved(int, const QPoint& point)
     const FrameRange r = marker->getRange();
     const int result = marker->setRange(FrameRange(g, g + (r.end - r.start)), true);
     if (view->rangeModel)
-        view->rangeModel->lowerChangeLevel(TimeDisplayChanged);
+        view->rangeModel->lowerChangeLevel(TimeChangeLevel::DisplayChanged);
     if (render::AppEngine* engine = render::AppEngine::instance())
         engine->setCursorInState(result, false);
     commitBoxChange(view);

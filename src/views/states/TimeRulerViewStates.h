@@ -10,9 +10,25 @@ class TimeRulerView;
 
 namespace TimeRulerViewStates {
 
+// The states of the time ruler. The resize ids equal the ruler's edge hits (TimeRulerView::MarkerHit).
+enum class StateId : int
+{
+    Wait = 0,
+    Move = 1,
+    ResizeLeft = 2,
+    ResizeRight = 3,
+    ResizeCenter = 4,
+    EnterDragSelect = 5,
+    DragSelect = 6,
+    ModifyDragSelect = 7,
+    MoveCursor = 8,
+};
+
 class TimeRulerState : public GuiState
 {
 public:
+    static constexpr StateId waitState = StateId::Wait;
+
     explicit TimeRulerState(TimeRulerView* view);
 
     void exit(int nextIndex) override;

@@ -17,7 +17,7 @@ constexpr int SplitPointer = 5;
 bool WaveViewState::leftButtonReleased(int modifiers, const QPoint& point)
 {
     GuiControllerQt* c = controller;
-    c->setState(WaveView::Wait);
+    c->setState(SelectionStateId::Wait);
     if (GuiState* idle = c->currentState(); idle && idle != this)
         return idle->leftButtonReleased(modifiers, point);
     return true;
@@ -32,16 +32,16 @@ bool WaveViewWaitState::leftButtonPressed(int modifiers, const QPoint& point)
         if (render::AppEngine* engine = render::AppEngine::instance(); engine && range)
             engine->setSelection(
                 FrameRange(range->cursorFrame, static_cast<int>(std::lround(view->frameAtPixel(point.x())))), 0, 0, true);
-        controller->setState(WaveView::ModifyDragSelect);
+        controller->setState(SelectionStateId::ModifyDragSelect);
         return true;
     }
     if (view->hitsSelectionEdge(point)) {
-        controller->setState(WaveView::ModifyDragSelect);
+        controller->setState(SelectionStateId::ModifyDragSelect);
         CursorManager::setCursor(SplitPointer);
         return true;
     }
     const bool select = !viewOptions().lockSelection2 || (modifiers & Qt::ControlModifier);
-    controller->setState(select ? WaveView::EnterDragSelect : WaveView::MoveCursor);
+    controller->setState(select ? SelectionStateId::EnterDragSelect : SelectionStateId::MoveCursor);
     return true;
 }
 

@@ -13,6 +13,8 @@ namespace WaveViewStates {
 class WaveViewState : public GuiState
 {
 public:
+    static constexpr SelectionStateId waitState = SelectionStateId::Wait;
+
     explicit WaveViewState(WaveView* view) : view(view) {}
     void enter() override {}
     void exit(int) override {}

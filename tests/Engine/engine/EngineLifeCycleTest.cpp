@@ -168,31 +168,31 @@ TEST_F(EngineLifeCycle, NewFileSessionReusesAnEmptySessionAndNeverOneWithSound)
 TEST_F(EngineLifeCycle, RequestedUpdatesCommitTheHighestPendingLevel)
 {
     engine->createFileSession(true, nullptr, nullptr);
-    engine->requestUpdate(EngineUpdateLayout, false);
+    engine->requestUpdate(EngineUpdateLevel::Layout, false);
     EXPECT_EQ(app->refreshReasons, QStringList{QStringLiteral("committing requested update in engine")});
-    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateNone);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLevel::None);
 
     app->refreshReasons.clear();
-    engine->requestUpdate(EngineUpdateAnalyzers, true);
-    engine->requestUpdate(EngineUpdateAll, true);
-    engine->requestUpdate(EngineUpdateViews, true);
-    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateAll);
+    engine->requestUpdate(EngineUpdateLevel::Analyzers, true);
+    engine->requestUpdate(EngineUpdateLevel::All, true);
+    engine->requestUpdate(EngineUpdateLevel::Views, true);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLevel::All);
     EXPECT_TRUE(app->refreshReasons.isEmpty());
     engine->setDeferUpdates(true);
-    engine->requestUpdate(EngineUpdateViews, false);
+    engine->requestUpdate(EngineUpdateLevel::Views, false);
     EXPECT_TRUE(app->refreshReasons.isEmpty()) << "deferred updates wait";
     engine->setDeferUpdates(false);
     EXPECT_EQ(app->refreshReasons, QStringList{QStringLiteral("commit scale change to all views")});
-    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateNone);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLevel::None);
 }
 
 TEST_F(EngineLifeCycle, UpdatesWaitWhileTheEngineIsBusy)
 {
     engine->createFileSession(true, nullptr, nullptr);
     engine->startShutdown();
-    engine->requestUpdate(EngineUpdateLayout, false);
+    engine->requestUpdate(EngineUpdateLevel::Layout, false);
     EXPECT_TRUE(app->refreshReasons.isEmpty());
-    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLayout);
+    EXPECT_EQ(impl().pendingUpdateLevel(), EngineUpdateLevel::Layout);
 }
 
 TEST(RecordingCursorEstimate, FollowsTicksAndReAnchorsOnDrift)

@@ -716,8 +716,8 @@ TEST_F(FileSessions, EggHistoryModelLivesWhileTheLayoutShowsTheEggHistory)
     s->freqViewModelInput().clearChanges();
     s->eggHistoryModel()->clearChanges();
     ASSERT_TRUE(s->setChannelMode(static_cast<int>(ChannelFormat::AudioRightEggLeft)));
-    EXPECT_LE(s->freqViewModelInput().changeLevel, FreqViewGridChanged);
-    EXPECT_LE(s->eggHistoryModel()->changeLevel, FreqViewGridChanged);
+    EXPECT_LE(s->freqViewModelInput().changeLevel, FreqViewChangeLevel::GridChanged);
+    EXPECT_LE(s->eggHistoryModel()->changeLevel, FreqViewChangeLevel::GridChanged);
 
     // A session without an EGG history ignores the pane size.
     options.windowLayout.windowVisibility = 0x8;

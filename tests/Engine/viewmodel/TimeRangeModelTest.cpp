@@ -31,7 +31,7 @@ TEST_F(TimeRangeRecord, ZoomingToTheMarkerPairShowsItAndHoldsTheViewsThere)
     model.markerPair = FrameRange(50000, 52000);
     EXPECT_TRUE(model.zoomToMarkerPair());
     EXPECT_FALSE(synchronized());
-    EXPECT_LT(input.changeLevel, FreqViewNothingPending);
+    EXPECT_LT(input.changeLevel, FreqViewChangeLevel::NothingPending);
     EXPECT_DOUBLE_EQ(input.timeRange[0], 50000 * input.secondsPerSample);
     EXPECT_DOUBLE_EQ(input.timeRange[1], 52000 * input.secondsPerSample);
 }
@@ -44,7 +44,7 @@ TEST_F(TimeRangeRecord, AnEmptyMarkerPairLeavesTheViewsAlone)
     EXPECT_EQ(input.timeRange[0], before[0]);
     EXPECT_EQ(input.timeRange[1], before[1]);
     // A change already pending is still reported.
-    input.invalidate(FreqViewCursorMoved);
+    input.invalidate(FreqViewChangeLevel::CursorMoved);
     EXPECT_TRUE(model.zoomToMarkerPair());
 }
 
@@ -69,7 +69,7 @@ TEST_F(TimeRangeRecord, TheLeadingBlockTakesItsDefaultsAndLeavesTheRest)
     model.width = 700;
     model.marginsFlag = true;
     model.wholeFramesFlag = model.thirdFlag = model.displayFlag = false;
-    model.changeLevel = TimeCommitted;
+    model.changeLevel = TimeChangeLevel::Committed;
     model.mapping.centre = 17.0;
     model.markerPair = FrameRange(1, 2);
     model.cursorFrame = 9;
@@ -80,7 +80,7 @@ TEST_F(TimeRangeRecord, TheLeadingBlockTakesItsDefaultsAndLeavesTheRest)
     EXPECT_EQ(model.width, 0);
     EXPECT_FALSE(model.marginsFlag);
     EXPECT_TRUE(model.wholeFramesFlag && model.thirdFlag && model.displayFlag);
-    EXPECT_EQ(model.changeLevel, TimeGeometryChanged);
+    EXPECT_EQ(model.changeLevel, TimeChangeLevel::GeometryChanged);
     EXPECT_EQ(model.mapping.centre, LinearMapping().centre);
     EXPECT_EQ(model.markerPair, FrameRange(1, 2));
     EXPECT_EQ(model.cursorFrame, 9);

@@ -125,8 +125,8 @@ TEST(TimeRangeModel, MarkerPairKeepsItsEdgeInTheFrequencyView)
         tr.markHandled();
         tr.setMarkerPair(c.pair, c.kind, 500);
         EXPECT_EQ(input.selection, c.pair);
-        EXPECT_LE(input.changeLevel, FreqViewSelectionChanged);
-        EXPECT_EQ(tr.changeLevel, TimeRangeMoved);
+        EXPECT_LE(input.changeLevel, FreqViewChangeLevel::SelectionChanged);
+        EXPECT_EQ(tr.changeLevel, TimeChangeLevel::RangeMoved);
         EXPECT_EQ(input.requestedColumns, c.requestedColumns);
     }
 }
@@ -180,8 +180,8 @@ TEST(TimeRangeModel, FollowingARecordingGrowsTheRangeAheadAndMovesTheCursor)
         EXPECT_EQ(input.fileLength, s.frames);
         EXPECT_EQ(tr.range, s.range);
         EXPECT_EQ(tr.cursorFrame, s.cursor);
-        EXPECT_EQ(tr.changeLevel, TimeRangeMoved);
-        EXPECT_EQ(linked.changeLevel, TimeRangeMoved);
+        EXPECT_EQ(tr.changeLevel, TimeChangeLevel::RangeMoved);
+        EXPECT_EQ(linked.changeLevel, TimeChangeLevel::RangeMoved);
     }
     tr.followRecording(16000, true, 777);
     EXPECT_EQ(tr.cursorFrame, 777);

@@ -35,8 +35,10 @@ TEST(LanguageManager, StoredKindsOutsideTheRangeReadAsSystemLanguage)
     struct Case
     {
         QVariant stored;
-        int expected;
-    } cases[] = {{5, 5}, {9, 9}, {0, 0}, {12, 0}, {10, 0}, {-1, 0}, {QStringLiteral("German"), 0}, {QVariant(), 0}};
+        LanguageKind expected;
+    } cases[] = {{5, LanguageKind::French},  {9, LanguageKind::Japanese},  {0, LanguageKind::System},
+                 {12, LanguageKind::System}, {10, LanguageKind::System},   {-1, LanguageKind::System},
+                 {QStringLiteral("German"), LanguageKind::System},         {QVariant(), LanguageKind::System}};
     for (const Case& c : cases) {
         QSettings settings;
         if (c.stored.isValid())
@@ -44,23 +46,25 @@ TEST(LanguageManager, StoredKindsOutsideTheRangeReadAsSystemLanguage)
         else
             settings.remove(QStringLiteral("application/language"));
         settings.sync();
-        manager.setLanguage(7);
+        manager.setLanguage(LanguageKind::Korean);
         manager.loadSetting();
         EXPECT_EQ(manager.language(), c.expected) << c.stored.toString().toStdString();
     }
-    manager.setLanguage(2);
+    manager.setLanguage(LanguageKind::German);
     manager.saveSetting();
+    EXPECT_EQ(QSettings().value(QStringLiteral("application/language")).toInt(), 2);
     LanguageManager other;
     other.loadSetting();
-    EXPECT_EQ(other.language(), 2);
+    EXPECT_EQ(other.language(), LanguageKind::German);
 }
 
 TEST(LanguageManager, TheLanguageCommandSwitchesBetweenEnglishAndGermanAndBackAgain)
 {
-    EXPECT_EQ(LanguageManager::toggledLanguage(1), 2);
-    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageManager::toggledLanguage(1)), 1);
-    EXPECT_EQ(LanguageManager::toggledLanguage(0), 1);
-    EXPECT_EQ(LanguageManager::toggledLanguage(5), 1);
+    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageKind::English), LanguageKind::German);
+    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageManager::toggledLanguage(LanguageKind::English)),
+              LanguageKind::English);
+    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageKind::System), LanguageKind::English);
+    EXPECT_EQ(LanguageManager::toggledLanguage(LanguageKind::French), LanguageKind::English);
 }
 
 TEST(LanguageManager, KindsGiveTheirLocalesCodesAndNames)
@@ -68,28 +72,28 @@ TEST(LanguageManager, KindsGiveTheirLocalesCodesAndNames)
     LanguageManager manager;
     struct Case
     {
-        int kind;
+        LanguageKind kind;
         QLocale::Language language;
         const char* code;
         const char* name;
     } cases[] = {
-        {1, QLocale::English, "en", "English"},
-        {2, QLocale::German, "de", "Deutsch (German)"},
-        {6, QLocale::Chinese, "zh_CN", "中文 (Chinese)"},
-        {8, QLocale::Portuguese, "pt_BR", "Português (Portuguese)"},
-        {9, QLocale::Japanese, "ja", "日本語 (Japanese)"},
+        {LanguageKind::English, QLocale::English, "en", "English"},
+        {LanguageKind::German, QLocale::German, "de", "Deutsch (German)"},
+        {LanguageKind::Chinese, QLocale::Chinese, "zh_CN", "中文 (Chinese)"},
+        {LanguageKind::Portuguese, QLocale::Portuguese, "pt_BR", "Português (Portuguese)"},
+        {LanguageKind::Japanese, QLocale::Japanese, "ja", "日本語 (Japanese)"},
     };
     for (const Case& c : cases) {
         manager.setLanguage(c.kind);
-        EXPECT_EQ(manager.effectiveLocale().language(), c.language) << c.kind;
-        EXPECT_EQ(LanguageManager::languageCode(manager.effectiveLocale()), QString::fromLatin1(c.code)) << c.kind;
-        EXPECT_EQ(manager.displayName(c.kind), QString::fromUtf8(c.name)) << c.kind;
-        EXPECT_EQ(manager.isGerman(), c.kind == 2);
+        EXPECT_EQ(manager.effectiveLocale().language(), c.language) << c.code;
+        EXPECT_EQ(LanguageManager::languageCode(manager.effectiveLocale()), QString::fromLatin1(c.code)) << c.code;
+        EXPECT_EQ(manager.displayName(c.kind), QString::fromUtf8(c.name)) << c.code;
+        EXPECT_EQ(manager.isGerman(), c.kind == LanguageKind::German);
     }
-    EXPECT_TRUE(manager.displayName(10).isEmpty());
-    EXPECT_TRUE(manager.displayName(-1).isEmpty());
-    EXPECT_EQ(manager.displayName(0), QStringLiteral("Use system language"));
-    EXPECT_EQ(LanguageManager::localeOfKind(42).language(), QLocale::English);
+    EXPECT_TRUE(manager.displayName(LanguageKind(10)).isEmpty());
+    EXPECT_TRUE(manager.displayName(LanguageKind(-1)).isEmpty());
+    EXPECT_EQ(manager.displayName(LanguageKind::System), QStringLiteral("Use system language"));
+    EXPECT_EQ(LanguageManager::localeOfKind(LanguageKind(42)).language(), QLocale::English);
 }
 
 TEST(LanguageManager, InstallsOnceUntilTheLanguageChangesOrIsForcedAndTellsAnOpenWindow)
@@ -97,7 +101,7 @@ TEST(LanguageManager, InstallsOnceUntilTheLanguageChangesOrIsForcedAndTellsAnOpe
     AppTest::FakePrompter prompts;
     QApplication::setActiveWindow(nullptr);
     LanguageManager manager;
-    manager.setLanguage(1);
+    manager.setLanguage(LanguageKind::English);
     EXPECT_TRUE(manager.installTranslators(false));
     EXPECT_EQ(QLocale().language(), QLocale::English);
     EXPECT_FALSE(manager.installTranslators(false));
@@ -106,14 +110,14 @@ TEST(LanguageManager, InstallsOnceUntilTheLanguageChangesOrIsForcedAndTellsAnOpe
     QWidget window;
     window.show();
     QApplication::setActiveWindow(&window);
-    manager.setLanguage(2);
+    manager.setLanguage(LanguageKind::German);
     EXPECT_TRUE(manager.installTranslators(false));
     EXPECT_EQ(QLocale().language(), QLocale::German);
     EXPECT_TRUE(manager.installTranslators(true));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Quorindel"));
     EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("restart")));
-    manager.setLanguage(1);
+    manager.setLanguage(LanguageKind::English);
     manager.installTranslators(false);
     QLocale::setDefault(QLocale::c());
 }

@@ -27,6 +27,7 @@
 #include <QAction>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace ViewCommandsTestDetail {
@@ -52,16 +53,17 @@ protected:
         WindowFixture::TearDown();
     }
     // Triggers the command's action and answers the update level it asked for.
-    int press(int command)
+    // The update level the command asked for; none when the window has no such action.
+    std::optional<EngineUpdateLevel> press(int command)
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(*engine);
         impl->setDeferUpdates(false);
         impl->setDeferUpdates(true);
-        EXPECT_EQ(impl->pendingUpdateLevel(), EngineUpdateNone);
+        EXPECT_EQ(impl->pendingUpdateLevel(), EngineUpdateLevel::None);
         QAction* action = window->actionById(command);
         EXPECT_NE(action, nullptr) << name(command);
         if (!action)
-            return -1;
+            return std::nullopt;
         action->setEnabled(true);
         action->trigger();
         return impl->pendingUpdateLevel();
@@ -92,13 +94,13 @@ TEST_F(ViewCommandsTest, ViewTogglesFlipTheirBitAndAskForTheirLevel)
         EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {Commands::ViewEggHistory, Options::WindowLayout::EggHistoryBit, EngineUpdateLayout},
-        {Commands::ViewSecondarytimescales, Options::WindowLayout::SecondaryTimeScalesBit, EngineUpdateLayout},
-        {Commands::ViewColorlegend, Options::WindowLayout::ColorLegendBit, EngineUpdateLayout},
-        {Commands::ViewTimelineAmplitudescale, Options::WindowLayout::TimelineAmplitudeScaleBit, EngineUpdateLayout},
-        {Commands::ViewVibrato, Options::WindowLayout::VibratoViewBit, EngineUpdateAll},
-        {Commands::MarkersShowmarkersonspectrogram, Options::WindowLayout::SpectrogramMarkersBit, EngineUpdateLayout},
-        {Commands::MarkersShowmarkersontimeline, Options::WindowLayout::TimelineMarkersBit, EngineUpdateLayout},
+        {Commands::ViewEggHistory, Options::WindowLayout::EggHistoryBit, EngineUpdateLevel::Layout},
+        {Commands::ViewSecondarytimescales, Options::WindowLayout::SecondaryTimeScalesBit, EngineUpdateLevel::Layout},
+        {Commands::ViewColorlegend, Options::WindowLayout::ColorLegendBit, EngineUpdateLevel::Layout},
+        {Commands::ViewTimelineAmplitudescale, Options::WindowLayout::TimelineAmplitudeScaleBit, EngineUpdateLevel::Layout},
+        {Commands::ViewVibrato, Options::WindowLayout::VibratoViewBit, EngineUpdateLevel::All},
+        {Commands::MarkersShowmarkersonspectrogram, Options::WindowLayout::SpectrogramMarkersBit, EngineUpdateLevel::Layout},
+        {Commands::MarkersShowmarkersontimeline, Options::WindowLayout::TimelineMarkersBit, EngineUpdateLevel::Layout},
     };
     for (const Case& c : cases) {
         for (bool start : {false, true}) {
@@ -121,23 +123,23 @@ TEST_F(ViewCommandsTest, HideEntriesClearTheirBitsAndNeverSetThem)
         EngineUpdateLevel level;
     };
     const Case cases[] = {
-        {Commands::ViewHideStaffView, 0x2, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumStaffView, 0x400000, EngineUpdateLayout},
-        {Commands::ViewHidePiano, 0x1, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumPiano, 0x200000, EngineUpdateLayout},
-        {Commands::ViewHideSpectrumIntensityScale, 0x20, EngineUpdateLayout},
-        {Commands::ViewHideSpectrogramTimeScale, 0x4, EngineUpdateLayout},
-        {Commands::ViewHideTimelineTimeScale, 0x100000, EngineUpdateLayout},
-        {Commands::ViewHideSecondaryTimeScale, 0x10, EngineUpdateLayout},
-        {Commands::ViewHideFrequencyScale, 0x40, EngineUpdateLayout},
-        {Commands::ViewHideWaveform, 0x80, EngineUpdateAll},
-        {Commands::ViewHideTimeline, 0x8, EngineUpdateLayout},
-        {Commands::ViewHideShorttermEgg, 0x2000 | 0x4000, EngineUpdateLayout},
-        {Commands::ViewHideEggHistory, 0x10000, EngineUpdateLayout},
-        {Commands::ViewHideVibratoView, 0x8000000, EngineUpdateAll},
-        {Commands::ViewHideColorLegend, 0x10000000, EngineUpdateLayout},
-        {Commands::ViewHideMarkersSpectrogram, 0x20000, EngineUpdateLayout},
-        {Commands::ViewHideMarkersTimeline, 0x40000, EngineUpdateLayout},
+        {Commands::ViewHideStaffView, 0x2, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumStaffView, 0x400000, EngineUpdateLevel::Layout},
+        {Commands::ViewHidePiano, 0x1, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumPiano, 0x200000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrumIntensityScale, 0x20, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSpectrogramTimeScale, 0x4, EngineUpdateLevel::Layout},
+        {Commands::ViewHideTimelineTimeScale, 0x100000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideSecondaryTimeScale, 0x10, EngineUpdateLevel::Layout},
+        {Commands::ViewHideFrequencyScale, 0x40, EngineUpdateLevel::Layout},
+        {Commands::ViewHideWaveform, 0x80, EngineUpdateLevel::All},
+        {Commands::ViewHideTimeline, 0x8, EngineUpdateLevel::Layout},
+        {Commands::ViewHideShorttermEgg, 0x2000 | 0x4000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideEggHistory, 0x10000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideVibratoView, 0x8000000, EngineUpdateLevel::All},
+        {Commands::ViewHideColorLegend, 0x10000000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideMarkersSpectrogram, 0x20000, EngineUpdateLevel::Layout},
+        {Commands::ViewHideMarkersTimeline, 0x40000, EngineUpdateLevel::Layout},
     };
     for (const Case& c : cases) {
         layout().windowVisibility = ~0u;
@@ -164,33 +166,33 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
         return [member](Options::BrisantoGraphOptions& o) -> bool& { return o.eggDisplay.*member; };
     };
     const Case cases[] = {
-        {Commands::DisplayMeanPitch, display(&AnalyzerDisplayType::showMeanPitchLine), EngineUpdateLayout},
-        {Commands::DisplaySmoothedSpectrum, display(&AnalyzerDisplayType::displaySmoothedCurve), EngineUpdateLayout},
+        {Commands::DisplayMeanPitch, display(&AnalyzerDisplayType::showMeanPitchLine), EngineUpdateLevel::Layout},
+        {Commands::DisplaySmoothedSpectrum, display(&AnalyzerDisplayType::displaySmoothedCurve), EngineUpdateLevel::Layout},
         {Commands::DisplaySmoothedAverageSpectra,
-         display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), EngineUpdateLayout},
-        {Commands::DisplayUnfilteredSpectrum, display(&AnalyzerDisplayType::unfilteredSpectrum), EngineUpdateLayout},
-        {Commands::DisplaySpectrogramPeaks, display(&AnalyzerDisplayType::displaySpectrogramPeaks), EngineUpdateLayout},
+         display(&AnalyzerDisplayType::displaySmoothedAverageSpectra), EngineUpdateLevel::Layout},
+        {Commands::DisplayUnfilteredSpectrum, display(&AnalyzerDisplayType::unfilteredSpectrum), EngineUpdateLevel::Layout},
+        {Commands::DisplaySpectrogramPeaks, display(&AnalyzerDisplayType::displaySpectrogramPeaks), EngineUpdateLevel::Layout},
         {Commands::DisplaySpectrogramGeneratorResonances,
-         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), EngineUpdateLayout},
-        {Commands::DisplayResonanceCurve, display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
+         display(&AnalyzerDisplayType::displaySpectrogramGeneratorResonances), EngineUpdateLevel::Layout},
+        {Commands::DisplayResonanceCurve, display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLevel::Layout},
         {Commands::VowelchartcontextDisplayResonanceCurve,
-         display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLayout},
-        {Commands::ShowCurrentNote, display(&AnalyzerDisplayType::trackPitchNoteDispatch), EngineUpdateAnalyzers},
-        {Commands::SpectrumcontextLabelharmonics, display(&AnalyzerDisplayType::harmonicsLabel), EngineUpdateLayout},
-        {Commands::VibratoCycles, display(&AnalyzerDisplayType::showVibratoCycles), EngineUpdateAll},
-        {Commands::EggDisplayAudio, egg(&Options::EggDisplaySettings::displayShortTermAudio), EngineUpdateLayout},
-        {Commands::EggDisplayDAudio, egg(&Options::EggDisplaySettings::displayShortTermDAudio), EngineUpdateLayout},
-        {Commands::EggDisplayEgg, egg(&Options::EggDisplaySettings::displayShortTermEgg), EngineUpdateLayout},
-        {Commands::EggDisplayDEgg, egg(&Options::EggDisplaySettings::displayShortTermDEgg), EngineUpdateLayout},
+         display(&AnalyzerDisplayType::resonanceCurve), EngineUpdateLevel::Layout},
+        {Commands::ShowCurrentNote, display(&AnalyzerDisplayType::trackPitchNoteDispatch), EngineUpdateLevel::Analyzers},
+        {Commands::SpectrumcontextLabelharmonics, display(&AnalyzerDisplayType::harmonicsLabel), EngineUpdateLevel::Layout},
+        {Commands::VibratoCycles, display(&AnalyzerDisplayType::showVibratoCycles), EngineUpdateLevel::All},
+        {Commands::EggDisplayAudio, egg(&Options::EggDisplaySettings::displayShortTermAudio), EngineUpdateLevel::Layout},
+        {Commands::EggDisplayDAudio, egg(&Options::EggDisplaySettings::displayShortTermDAudio), EngineUpdateLevel::Layout},
+        {Commands::EggDisplayEgg, egg(&Options::EggDisplaySettings::displayShortTermEgg), EngineUpdateLevel::Layout},
+        {Commands::EggDisplayDEgg, egg(&Options::EggDisplaySettings::displayShortTermDEgg), EngineUpdateLevel::Layout},
         {Commands::EggCqUseDeggPeaks,
-         [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, EngineUpdateAll},
-        {Commands::EggHistoryCq, egg(&Options::EggDisplaySettings::eggHistoryShowCQ), EngineUpdateAnalyzers},
-        {Commands::EggHistoryDeggMax, egg(&Options::EggDisplaySettings::eggHistoryShowMax), EngineUpdateAnalyzers},
-        {Commands::EggHistoryDeggMin, egg(&Options::EggDisplaySettings::eggHistoryShowMin), EngineUpdateAnalyzers},
+         [](Options::BrisantoGraphOptions& o) -> bool& { return o.eggOptions.useDEGGPeaks; }, EngineUpdateLevel::All},
+        {Commands::EggHistoryCq, egg(&Options::EggDisplaySettings::eggHistoryShowCQ), EngineUpdateLevel::Analyzers},
+        {Commands::EggHistoryDeggMax, egg(&Options::EggDisplaySettings::eggHistoryShowMax), EngineUpdateLevel::Analyzers},
+        {Commands::EggHistoryDeggMin, egg(&Options::EggDisplaySettings::eggHistoryShowMin), EngineUpdateLevel::Analyzers},
         {Commands::EggHistoryEggWavegram,
-         egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), EngineUpdateLayout},
+         egg(&Options::EggDisplaySettings::eggHistoryShowWavegram), EngineUpdateLevel::Layout},
         {Commands::EggHistoryDeggWavegram,
-         egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), EngineUpdateLayout},
+         egg(&Options::EggDisplaySettings::eggHistoryShowDEggWavegram), EngineUpdateLevel::Layout},
     };
     for (const Case& c : cases) {
         bool& flag = c.flag(options());
@@ -205,7 +207,7 @@ TEST_F(ViewCommandsTest, CurveAndReadoutTogglesFlipTheirOptionAndAskForTheirLeve
 TEST_F(ViewCommandsTest, ShortTermViewTakesItsCompanionFlagAlongAndTwoPressesRestoreBoth)
 {
     layout().windowVisibility = 0;
-    EXPECT_EQ(press(Commands::ViewShorttermaudio), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::ViewShorttermaudio), EngineUpdateLevel::Layout);
     EXPECT_EQ(layout().windowVisibility, 0x2000u | 0x4000u);
     press(Commands::ViewShorttermaudio);
     EXPECT_EQ(layout().windowVisibility, 0u);
@@ -218,24 +220,24 @@ TEST_F(ViewCommandsTest, ShortTermViewTakesItsCompanionFlagAlongAndTwoPressesRes
 TEST_F(ViewCommandsTest, PaneHideEntriesActOnlyOnAShownPane)
 {
     options().analyzerDisplayMode = 1; // spectrum pane only
-    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateNone) << "no spectrogram pane to hide: no update";
+    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateLevel::None) << "no spectrogram pane to hide: no update";
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
 
     options().analyzerDisplayMode = 3;
-    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::ViewHideLongtermView), EngineUpdateLevel::Layout);
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
-    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateLevel::Layout);
     EXPECT_EQ(options().analyzerDisplayMode & 3u, 2u) << "with no pane left the spectrogram comes back";
 
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateNone);
+    EXPECT_EQ(press(Commands::ViewHideShorttermView), EngineUpdateLevel::None);
     EXPECT_EQ(options().analyzerDisplayMode, 2u);
 }
 
 TEST_F(ViewCommandsTest, PaneButtonsToggleTheirPaneAndNeverLeaveNone)
 {
     options().analyzerDisplayMode = 2;
-    EXPECT_EQ(press(Commands::ToolbarAnalyzerSpectrum), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::ToolbarAnalyzerSpectrum), EngineUpdateLevel::Layout);
     EXPECT_EQ(options().analyzerDisplayMode, 3u);
     press(Commands::ToolbarAnalyzerSpectrogram);
     EXPECT_EQ(options().analyzerDisplayMode, 1u);
@@ -260,7 +262,7 @@ TEST_F(ViewCommandsTest, OrientationCommandsKeepTheSpectrumNoMoreVerticalThanThe
     for (const Case& c : cases) {
         layout().spectrogramFrequencyVertical = c.spectrogramBefore;
         layout().spectrumFrequencyVertical = c.spectrumBefore;
-        EXPECT_EQ(press(c.command), EngineUpdateLayout) << name(c.command);
+        EXPECT_EQ(press(c.command), EngineUpdateLevel::Layout) << name(c.command);
         EXPECT_EQ(layout().spectrogramFrequencyVertical, c.spectrogramAfter) << name(c.command);
         EXPECT_EQ(layout().spectrumFrequencyVertical, c.spectrumAfter) << name(c.command);
     }
@@ -271,12 +273,12 @@ TEST_F(ViewCommandsTest, LinearAndLogarithmicSetTheEnginesScaleAndItsChecksFollo
     LinLogConverter& converter = engine->linLogConverter();
     QAction* linear = window->actionById(Commands::ToolbarScalelinear);
     QAction* logarithmic = window->actionById(Commands::ToolbarScalelog);
-    EXPECT_EQ(press(Commands::ToolbarScalelog), EngineUpdateAll);
+    EXPECT_EQ(press(Commands::ToolbarScalelog), EngineUpdateLevel::All);
     EXPECT_NE(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(logarithmic->isChecked());
     EXPECT_FALSE(linear->isChecked());
-    EXPECT_EQ(press(Commands::ToolbarScalelinear), EngineUpdateAll);
+    EXPECT_EQ(press(Commands::ToolbarScalelinear), EngineUpdateLevel::All);
     EXPECT_EQ(converter.scaleMode(), 0);
     window->updateActions();
     EXPECT_TRUE(linear->isChecked());
@@ -288,7 +290,7 @@ TEST_F(ViewCommandsTest, CursorInformationWithNothingToWriteIsSwitchedOnWithAllT
     Options::AnalyzerDisplayType& d = options().analyzerDisplayType();
     d.writeCursorInfo = true;
     d.trackPitchOn2ndSpectrum = d.showFreqOn2ndSpectrum = d.showIntensityOn2ndSpectrum = false;
-    EXPECT_EQ(press(Commands::SpectrumcontextWritecursorinfo), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::SpectrumcontextWritecursorinfo), EngineUpdateLevel::Layout);
     EXPECT_TRUE(d.writeCursorInfo);
     EXPECT_TRUE(d.trackPitchOn2ndSpectrum && d.showFreqOn2ndSpectrum && d.showIntensityOn2ndSpectrum);
 
@@ -341,7 +343,7 @@ TEST_F(ViewCommandsTest, PianoAndStaffCommandsGoThroughTheDisplayMode)
     for (const Case& c : cases) {
         const bool before = (mode->*c.shown)(layout());
         const uint32_t bits = layout().windowVisibility;
-        EXPECT_EQ(press(c.command), EngineUpdateLayout) << name(c.command);
+        EXPECT_EQ(press(c.command), EngineUpdateLevel::Layout) << name(c.command);
         EXPECT_NE((mode->*c.shown)(layout()), before) << name(c.command);
         const uint32_t changed = bits ^ layout().windowVisibility;
         EXPECT_TRUE(changed != 0 && (changed & (changed - 1)) == 0) << name(c.command) << ": exactly one bit";
@@ -364,7 +366,7 @@ TEST_F(ViewCommandsTest, VowelChartOptionsToggleAndTellTheCustomUIListeners)
     for (const Case& c : cases) {
         const bool before = options().*c.flag;
         const int told = listener.count;
-        EXPECT_EQ(press(c.command), EngineUpdateNone) << name(c.command) << ": the listeners redraw, no engine update";
+        EXPECT_EQ(press(c.command), EngineUpdateLevel::None) << name(c.command) << ": the listeners redraw, no engine update";
         EXPECT_EQ(options().*c.flag, !before) << name(c.command);
         EXPECT_EQ(listener.count, told + 1) << name(c.command);
     }
@@ -413,7 +415,7 @@ TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
     engine->rulerData(session).clear(true);
     engine->rulerData(session).addFreeRuler(777.0f);
 
-    EXPECT_EQ(press(Commands::RulersSyncAllWindows), EngineUpdateNone);
+    EXPECT_EQ(press(Commands::RulersSyncAllWindows), EngineUpdateLevel::None);
     EXPECT_TRUE(options().syncRulersAcrossWindows);
     ASSERT_EQ(engine->globalRulerData().freeRulers.size(), 1u);
     EXPECT_EQ(engine->globalRulerData().freeRulers.front().value, 777.0f);
@@ -423,7 +425,7 @@ TEST_F(ViewCommandsTest, RulerSharingAndTheResonanceCurveGoThroughTheEngine)
     EXPECT_NE(&engine->rulerData(session), &engine->globalRulerData());
 
     options().analyzerDisplayType().setResonanceCurve(false);
-    EXPECT_EQ(press(Commands::DisplayResonanceCurve), EngineUpdateLayout);
+    EXPECT_EQ(press(Commands::DisplayResonanceCurve), EngineUpdateLevel::Layout);
     EXPECT_TRUE(options().analyzerDisplayType().resonanceCurve);
     EXPECT_GT(session->formantEstimator()->binCount, 0) << "prepared for the window's rate";
 }

@@ -62,7 +62,7 @@ public:
     void commitToneGeneratorDisplaySync(const void*, bool) override {}
     void setFrequencyRange(int, const LinLogConverter&) override {}
     void setContextFrequency(double) override {}
-    void requestUpdate(int, bool) override {}
+    void requestUpdate(EngineUpdateLevel, bool) override {}
     render::FileSession* session = nullptr;
     std::vector<FrameRange> selections;
     std::vector<std::pair<int, bool>> cursors;

@@ -136,7 +136,7 @@ TEST_F(AdvancedList, SideEffectsFollowTheirEntries)
     EXPECT_EQ(host.rateApplications, 1);
     EXPECT_EQ(host.menuRebuilds, 1);
     EXPECT_EQ(Logger::instance().level(), 5);
-    EXPECT_EQ(host.language, 2);
+    EXPECT_EQ(host.language, LanguageKind::German);
     EXPECT_EQ(host.languageSwitches, 1);
     EXPECT_EQ(engine->deviceOptions().asioEnabled(), !asio);
     EXPECT_EQ(engine->deviceOptions().inputLatencyMs(), 123);

@@ -258,7 +258,7 @@ TEST_F(StatisticsPanel, SmoothingSetsTheFlagsOfTheCurvesOnShow)
         panel->m_smoothedSpectrumCheckbox->click();
         EXPECT_EQ(display.displaySmoothedCurve, c.smoothedCurve) << c.spectrum << c.average << c.checked;
         EXPECT_EQ(display.displaySmoothedAverageSpectra, c.smoothedAverage) << c.spectrum << c.average << c.checked;
-        EXPECT_EQ(engine.requestedLevels, std::vector<int>{EngineUpdateAnalyzers});
+        EXPECT_EQ(engine.requestedLevels, std::vector<EngineUpdateLevel>{EngineUpdateLevel::Analyzers});
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(StatisticsPanel, VibratoCurvesShowTheViewAndUpdateItLater)
     EXPECT_TRUE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
     EXPECT_TRUE(engine.requestedLevels.empty()) << "the views are updated after a short delay";
     ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil([&] { return !engine.requestedLevels.empty(); }, 2000));
-    EXPECT_EQ(engine.requestedLevels.front(), EngineUpdateLayout);
+    EXPECT_EQ(engine.requestedLevels.front(), EngineUpdateLevel::Layout);
     panel->m_showVibratoRate->click();
     EXPECT_FALSE(engine.opts.windowLayout.isVisible(Options::WindowLayout::VibratoViewBit));
 }

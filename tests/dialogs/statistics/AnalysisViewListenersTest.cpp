@@ -27,7 +27,7 @@ namespace AnalysisViewListenersTestDetail {
 class RecordingHub : public ViewUpdateHub
 {
 public:
-    bool updateViews(int) override { return false; }
+    bool updateViews() override { return false; }
     void stopUpdateThreads() override {}
     void stopUpdateThreadsAtExit() override {}
     void setRecording(bool) override {}

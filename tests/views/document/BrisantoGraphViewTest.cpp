@@ -150,11 +150,11 @@ TEST_F(BrisantoGraphViewTest, DragStartedOnAPaneKeepsDeliveringOutsideIt)
 
     const QPoint inside(r.left + 50, r.top + 40);
     sendMouse(*view, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(2));
+    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(BrisantoGraphViewStates::StateId::DeferToChildView));
     const QPoint outside(r.left + 50, r.bottom + 30);  // over the time ruler
     sendMouse(*view, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
     sendMouse(*view, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(0));
+    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(BrisantoGraphViewStates::StateId::Wait));
 
     ASSERT_GE(log.entries.size(), 3u);
     EXPECT_EQ(log.entries[0].type, QEvent::MouseButtonPress);
@@ -215,9 +215,9 @@ TEST_F(BrisantoGraphViewTest, BorderDragKeepsTheLastSizeThatLeavesThePrimaryView
 
     // Press and release without moving: nothing changes.
     sendMouse(*view, QEvent::MouseButtonPress, QPoint(300, bar.top + 1), Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(1));
+    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(BrisantoGraphViewStates::StateId::ResizeGeneric));
     sendMouse(*view, QEvent::MouseButtonRelease, QPoint(300, bar.top + 1), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(0));
+    EXPECT_EQ(view->mouseController().currentState(), view->mouseController().stateAt(BrisantoGraphViewStates::StateId::Wait));
     EXPECT_DOUBLE_EQ(options().windowLayout.timeRulerHeight2, 0.2);
 
     // Up to 100 pixels of ruler the spectrogram keeps more than 35; at 0.9 of the area it would not.

@@ -95,14 +95,14 @@ protected:
             QElapsedTimer clock;
             clock.start();
             while (delivered == before && clock.elapsed() < 1000) {
-                session.updateViews(0);
+                session.updateViews();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
             // The spectrum of the new position: one more after the first is surely from there.
             const int settled = delivered;
             clock.restart();
             while (delivered == settled && clock.elapsed() < 300) {
-                session.updateViews(0);
+                session.updateViews();
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
         }
@@ -162,10 +162,10 @@ TEST_F(CurrentNote, SwitchingTheOptionOffClearsTheLitNote)
 
     NoteListener listener(engine->toneDispatcher());
     options().analyzerDisplayType().trackPitchNoteDispatch = false;
-    session->updateViews(0);
+    session->updateViews();
     EXPECT_TRUE(engine->toneDispatcher()->tonesOf(nullptr, PitchUpdater::Channel).empty());
     EXPECT_EQ(listener.clears, 1) << "the keyboards are told";
-    session->updateViews(0);
+    session->updateViews();
     EXPECT_EQ(listener.clears, 1) << "told once";
     engine->closeFileSession(session);
 }

@@ -121,12 +121,12 @@ protected:
         return answers[0];
     }
 
-    int stateIndex() const
+    FreqViewStates::StateId stateIndex() const
     {
         for (int i = 0; i < FreqViewStates::StateCount; ++i)
             if (pane->controller.stateAt(i) == pane->controller.currentState())
-                return i;
-        return -1;
+                return static_cast<FreqViewStates::StateId>(i);
+        return static_cast<FreqViewStates::StateId>(-1);
     }
 
     // The frame the pane's drags put under a point.
@@ -153,13 +153,13 @@ protected:
 TEST_F(TranscribeToolTest, TheCommandArmsAndDisarmsTheSpectrogramsToolAndItsCheckFollows)
 {
     using namespace FreqViewStates;
-    ASSERT_EQ(stateIndex(), WaitIndex);
+    ASSERT_EQ(stateIndex(), StateId::Wait);
     EXPECT_FALSE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
     // Sliders fixed on screen are released when the tool is armed.
     sliders().setTemporal(false);
 
     ASSERT_TRUE(run(L"ID_USE_TRANSCRIBE_TOOL"));
-    EXPECT_EQ(stateIndex(), EnterTranscribeToolIndex);
+    EXPECT_EQ(stateIndex(), StateId::EnterTranscribeTool);
     EXPECT_TRUE(pane->isTranscribeToolActive());
     EXPECT_TRUE(sliders().temporal);
     EXPECT_TRUE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
@@ -168,7 +168,7 @@ TEST_F(TranscribeToolTest, TheCommandArmsAndDisarmsTheSpectrogramsToolAndItsChec
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
 
     ASSERT_TRUE(run(L"ID_USE_TRANSCRIBE_TOOL"));
-    EXPECT_EQ(stateIndex(), WaitIndex);
+    EXPECT_EQ(stateIndex(), StateId::Wait);
     EXPECT_FALSE(pane->isTranscribeToolActive());
     EXPECT_FALSE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -191,7 +191,7 @@ TEST_F(TranscribeToolTest, TheCommandArmsAndDisarmsTheSpectrogramsToolAndItsChec
             ASSERT_TRUE(run(L"ID_USE_TRANSCRIBE_TOOL"));
             if (active)
                 ViewFakes::press(pane, at(0.3));
-            ASSERT_EQ(stateIndex(), active ? TranscribeToolIndex : EnterTranscribeToolIndex);
+            ASSERT_EQ(stateIndex(), active ? StateId::TranscribeTool : StateId::EnterTranscribeTool);
             ASSERT_TRUE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
             const size_t notes = sliders().activeSliders.size();
             // Leaving by the mouse runs the main window's update pass, so the check goes at once.
@@ -201,7 +201,7 @@ TEST_F(TranscribeToolTest, TheCommandArmsAndDisarmsTheSpectrogramsToolAndItsChec
             QMouseEvent event(e.type, p, p, e.button, e.held, {});
             QCoreApplication::sendEvent(pane, &event);
             EXPECT_GE(mainWindow.updatePasses, 1);
-            EXPECT_EQ(stateIndex(), WaitIndex);
+            EXPECT_EQ(stateIndex(), StateId::Wait);
             EXPECT_FALSE(checked(L"ID_USE_TRANSCRIBE_TOOL"));
             EXPECT_EQ(sliders().activeSliders.size(), notes);
         }
@@ -217,9 +217,9 @@ TEST_F(TranscribeToolTest, EachPressTurnsTheRangeSinceThePreviousPressIntoASlide
     // The first press only starts a range: the play cursor goes to its frame.
     const QPoint a = at(0.2), b = at(0.45), c = at(0.7), d = at(0.85);
     ViewFakes::press(pane, a);
-    EXPECT_EQ(stateIndex(), FreqViewStates::TranscribeToolIndex);
+    EXPECT_EQ(stateIndex(), FreqViewStates::StateId::TranscribeTool);
     ViewFakes::release(pane, a);
-    EXPECT_EQ(stateIndex(), FreqViewStates::TranscribeToolIndex);  // a release keeps the tool
+    EXPECT_EQ(stateIndex(), FreqViewStates::StateId::TranscribeTool);  // a release keeps the tool
     EXPECT_EQ(session->cursor(), frameAt(a));
     EXPECT_TRUE(session->selection().isEmpty());
     EXPECT_EQ(sliders().activeSliders.size(), before);
@@ -256,7 +256,7 @@ TEST_F(TranscribeToolTest, EachPressTurnsTheRangeSinceThePreviousPressIntoASlide
     // Leaving by the command: the range since the last press becomes the selection, no slider.
     ViewFakes::move(pane, d);
     ASSERT_TRUE(run(L"ID_USE_TRANSCRIBE_TOOL"));
-    EXPECT_EQ(stateIndex(), FreqViewStates::WaitIndex);
+    EXPECT_EQ(stateIndex(), FreqViewStates::StateId::Wait);
     EXPECT_EQ(sliders().activeSliders.size(), before + 2);
     EXPECT_EQ(session->selection(), FrameRange(frameAt(c), frameAt(d)));
     EXPECT_EQ(session->cursor(), frameAt(c));

@@ -136,7 +136,7 @@ protected:
     {
         options().windowLayout.setSpectrogramFrequencyVertical(vertical);
         options().windowLayout.setSpectrumFrequencyVertical(vertical);
-        engine->requestUpdate(EngineUpdateLayout, false);
+        engine->requestUpdate(EngineUpdateLevel::Layout, false);
         ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
     }
 

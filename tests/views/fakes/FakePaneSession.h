@@ -59,8 +59,8 @@ struct FakePaneSession : ViewSession
     double periodZoom = 0.0;
     std::vector<Notice> notices;
     std::vector<ViewCursorListener*> cursorListeners;
-    std::vector<int> timeRangeInvalidations;
-    std::vector<int> engineUpdates;
+    std::vector<TimeChangeLevel> timeRangeInvalidations;
+    std::vector<EngineUpdateLevel> engineUpdates;
     int viewUpdates = 0;
     mutable FreqViewModelInput freqInput;
     VibratoTrack vibrato;
@@ -107,8 +107,8 @@ struct FakePaneSession : ViewSession
     }
     void addCursorListener(ViewCursorListener* l) override { cursorListeners.push_back(l); }
     void removeCursorListener(ViewCursorListener* l) override { std::erase(cursorListeners, l); }
-    void invalidateTimeRange(int level) override { timeRangeInvalidations.push_back(level); }
-    void requestEngineUpdate(int level) override { engineUpdates.push_back(level); }
+    void invalidateTimeRange(TimeChangeLevel level) override { timeRangeInvalidations.push_back(level); }
+    void requestEngineUpdate(EngineUpdateLevel level) override { engineUpdates.push_back(level); }
     void updateViews() override { ++viewUpdates; }
 
     int windowNumber() const override { return 1; }

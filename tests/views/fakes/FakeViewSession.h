@@ -230,7 +230,7 @@ public:
     void notifyToneGeneratorChanged() override { ++toneGeneratorNotes; }
     void commitToneGeneratorDisplaySync(const void*, bool) override { ++toneGeneratorCommits; }
     void setFrequencyRange(int index, const LinLogConverter&) override { frequencyRanges.push_back(index); }
-    void requestUpdate(int level, bool) override { updateRequests.push_back(level); }
+    void requestUpdate(EngineUpdateLevel level, bool) override { updateRequests.push_back(level); }
 
     struct Zoom
     {
@@ -265,7 +265,7 @@ public:
     int toneGeneratorNotes = 0;
     int toneGeneratorCommits = 0;
     std::vector<int> frequencyRanges;
-    std::vector<int> updateRequests;
+    std::vector<EngineUpdateLevel> updateRequests;
 };
 
 } // namespace ViewFakes

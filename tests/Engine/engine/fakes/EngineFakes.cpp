@@ -30,7 +30,7 @@ namespace {
 class CountingHub : public ViewUpdateHub
 {
 public:
-    bool updateViews(int) override
+    bool updateViews() override
     {
         ++hubCounters().updates;
         return false;

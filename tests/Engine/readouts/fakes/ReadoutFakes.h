@@ -102,7 +102,7 @@ public:
         entries = averages;
     }
     void updateViews() override { ++viewUpdates; }
-    void requestUpdate(int level) override { requestedLevels.push_back(level); }
+    void requestUpdate(EngineUpdateLevel level) override { requestedLevels.push_back(level); }
     void setSelection(const FrameRange& range) override { selections.push_back(range); }
 
     // A marker entry averaging frames [start, end) at index j (the list grows as needed).
@@ -126,7 +126,7 @@ public:
     std::vector<AnalysisAverageEntry> averages{1};
     int copies = 0;
     int viewUpdates = 0;
-    std::vector<int> requestedLevels;
+    std::vector<EngineUpdateLevel> requestedLevels;
     std::vector<FrameRange> selections;
 };
 

@@ -84,9 +84,12 @@ public:
     void rebuildMenus() override { ++menuRebuilds; }
     void applyAnalysisUpdateRate() override { ++rateApplications; }
     void showFolder(const QString& folder) override { shownFolders << folder; }
-    int currentLanguage() override { return language; }
-    QString languageName(int kind) override { return QStringLiteral("Language %1").arg(kind); }
-    void setLanguage(int kind) override
+    LanguageKind currentLanguage() override { return language; }
+    QString languageName(LanguageKind kind) override
+    {
+        return QStringLiteral("Language %1").arg(static_cast<int>(kind));
+    }
+    void setLanguage(LanguageKind kind) override
     {
         language = kind;
         ++languageSwitches;
@@ -96,7 +99,7 @@ public:
     int menuRebuilds = 0;
     int rateApplications = 0;
     QStringList shownFolders;
-    int language = 1;
+    LanguageKind language = LanguageKind::English;
     int languageSwitches = 0;
     int updatePasses = 0;
     int settingsSaves = 0;

@@ -20,21 +20,21 @@ std::string argText(int value)
 }
 
 // The engine update level by its name, so that the tests read as the commands do.
-std::string updateLevelText(int level)
+std::string updateLevelText(EngineUpdateLevel level)
 {
     switch (level) {
-    case EngineUpdateNone:
+    case EngineUpdateLevel::None:
         return "EngineUpdateNone";
-    case EngineUpdateViews:
+    case EngineUpdateLevel::Views:
         return "EngineUpdateViews";
-    case EngineUpdateAnalyzers:
+    case EngineUpdateLevel::Analyzers:
         return "EngineUpdateAnalyzers";
-    case EngineUpdateLayout:
+    case EngineUpdateLevel::Layout:
         return "EngineUpdateLayout";
-    case EngineUpdateAll:
+    case EngineUpdateLevel::All:
         return "EngineUpdateAll";
     default:
-        return std::to_string(level);
+        return std::to_string(static_cast<int>(level));
     }
 }
 
@@ -315,9 +315,9 @@ void FakeViewCommandContext::applyFilters()
     record("applyFilters()");
 }
 
-void FakeViewCommandContext::addMarker(bool openForEditing, int kind)
+void FakeViewCommandContext::addMarker(bool openForEditing, std::int32_t colorCode)
 {
-    record(std::string("addMarker(") + FakeViewCommandContextText::argText(openForEditing) + ", " + FakeViewCommandContextText::argText(kind) + ")");
+    record(std::string("addMarker(") + FakeViewCommandContextText::argText(openForEditing) + ", " + FakeViewCommandContextText::argText(colorCode) + ")");
 }
 
 void FakeViewCommandContext::mergeSelectedMarkers()
@@ -380,7 +380,7 @@ void FakeViewCommandContext::commitTransparencyChangeOnAllSessions()
     record("commitTransparencyChangeOnAllSessions()");
 }
 
-void FakeViewCommandContext::requestUpdate(int level)
+void FakeViewCommandContext::requestUpdate(EngineUpdateLevel level)
 {
     record(std::string("requestUpdate(") + FakeViewCommandContextText::updateLevelText(level) + ")");
 }

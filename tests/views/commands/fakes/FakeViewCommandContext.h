@@ -104,7 +104,7 @@ public:
     void addFilter() override;
     void updateFilterPreview() override;
     void applyFilters() override;
-    void addMarker(bool openForEditing, int kind) override;
+    void addMarker(bool openForEditing, std::int32_t colorCode) override;
     void mergeSelectedMarkers() override;
     void removeSelectedMarkers() override;
     void activateFirstMarker() override;
@@ -117,7 +117,7 @@ public:
     void setSliderFrequency(int slider, double frequency) override;
     void deleteSlider(int slider) override;
     void commitTransparencyChangeOnAllSessions() override;
-    void requestUpdate(int level) override;
+    void requestUpdate(EngineUpdateLevel level) override;
     void notifyCustomUIListeners() override;
     void notifySlidersChanged() override;
     void notifyToneGeneratorChanged() override;
