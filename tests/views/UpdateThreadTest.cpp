@@ -256,7 +256,7 @@ TEST(SpectrogramUpdateThread, TheStopAtTheEndOfTheProgramEndsAtTheDeadlineOthers
     RecordingOwner owner;
     InstrumentedThread t(&owner);
     t.holdFirstPass = true;
-    t.request(requestAt(1));
+    t.request(requestAt(FreqViewChangeLevel::GridChanged));
     t.entered.acquire();
     PortAudioSystem::beginShutdownDeadline(100);
     QElapsedTimer clock;
