@@ -134,8 +134,7 @@ PortAudioPlayer::~PortAudioPlayer()
             streamLeftOpen.store(true);
         } else {
             running.store(false);
-            if (!PortAudioSystem::stopAndCloseStream(current, true, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
-                streamLeftOpen.store(true);
+            closeStream(current, true);
         }
         void* expected = current;
         finishedStream.compare_exchange_strong(expected, nullptr);
@@ -149,10 +148,16 @@ void PortAudioPlayer::closeFinishedStream()
 {
     // A finished stream has stopped calling back but PortAudio still waits for its server once
     // more when closing it: bounded like any stop.
-    if (void* ended = finishedStream.exchange(nullptr)) {
-        if (!PortAudioSystem::stopAndCloseStream(ended, true, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
-            streamLeftOpen.store(true);
-    }
+    if (void* ended = finishedStream.exchange(nullptr))
+        closeStream(ended, true);
+}
+
+bool PortAudioPlayer::closeStream(void* s, bool abort)
+{
+    const bool closed = PortAudioSystem::stopAndCloseStream(s, abort, PortAudioPlayerDetail::kStopTimeoutMs, "play");
+    if (!closed)
+        streamLeftOpen.store(true);
+    return closed;
 }
 
 bool PortAudioPlayer::streamLost(void* current)
@@ -223,8 +228,7 @@ void PortAudioPlayer::start(bool lockFlag)
             // The source has ended but the finished notification has not run yet: replace the stream.
             running.store(false);
             lock.unlock();
-            if (!PortAudioSystem::stopAndCloseStream(old, false, PortAudioPlayerDetail::kStopTimeoutMs, "play"))
-                streamLeftOpen.store(true);
+            closeStream(old, false);
             void* expected = old;
             finishedStream.compare_exchange_strong(expected, nullptr);
             if (lockFlag)
@@ -324,9 +328,7 @@ void PortAudioPlayer::stop(bool abort)
     }
     // The callbacks take the player mutex while PortAudio stops the stream, so it is released.
     running.store(false);
-    const bool closed = PortAudioSystem::stopAndCloseStream(current, abort, PortAudioPlayerDetail::kStopTimeoutMs, "play");
-    if (!closed)
-        streamLeftOpen.store(true);
+    const bool closed = closeStream(current, abort);
     void* expected = current;
     finishedStream.compare_exchange_strong(expected, nullptr);
     // Normally the finished notification has cleared the handle; without it (or should the

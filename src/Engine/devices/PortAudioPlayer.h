@@ -36,6 +36,9 @@ private:
     // Forgets a lost stream without touching it; true when the source is still to be told (by
     // notifyLoss, once the player mutex is released). Player mutex held (if any).
     bool reportLoss(void* lost);
+    // Stops and closes a stream of this player within the stop limit; false when it had to be
+    // left open (then the link to this player outlives it).
+    bool closeStream(void* s, bool abort);
     void notifyLoss();
 
     PortAudioSystem::StreamLink<PortAudioPlayer>* link;
