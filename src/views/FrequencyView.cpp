@@ -677,6 +677,10 @@ void FrequencyViewSpectrogram::invalidateWaitingContent()
     const QRect area = QRect(geometry.x() + x0, geometry.y(), x1 - x0, geometry.height()).intersected(geometry);
     if (!area.isEmpty())
         invalidateArea(area);
+    // The ring of columns wraps: the relief of the first column shown reads the slot of the
+    // newest one, so a newest column arriving after the picture moved changes that edge too.
+    if (columns.end >= input.shownColumns.end && columns.start > input.shownColumns.start)
+        invalidateArea(QRect(geometry.x(), geometry.y(), margin, geometry.height()).intersected(geometry));
 }
 
 // ---- Spectrum pane

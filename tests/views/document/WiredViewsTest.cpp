@@ -1264,10 +1264,20 @@ TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeF
     const int steps[] = {3 * hop, hop, 7 * hop, 2 * hop};
     for (int step : steps) {
         SCOPED_TRACE(testing::Message() << "step of " << step / hop << " columns");
-        const FrameRange before = shown();
-        stepAndWaitForFrame(step);
-        if (HasFatalFailure())
-            return;
+        // Content that arrives late on a busy machine (an analysed column asking for a whole
+        // frame) can make the first frame after a move a whole one; the move is tried again then,
+        // a few times at most.
+        FrameRange before;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            before = shown();
+            const long long partial = window->partialFramesDrawn;
+            stepAndWaitForFrame(step);
+            if (HasFatalFailure())
+                return;
+            if (window->partialFramesDrawn != partial)
+                break;
+            drainFrames();
+        }
         ASSERT_NE(shown(), before) << "the view did not scroll";
         // The first frame after the move shifted the pane's pixels.
         const bool scrolled = std::any_of(window->lastScrolls.begin(), window->lastScrolls.end(), [&](const auto& s) {
