@@ -53,6 +53,13 @@ void minMax(const float* values, int count, float& lo, float& hi)
     }
 }
 
+// The output device in use: with the default output chosen, no name is remembered.
+QString outputDeviceInUse(const DeviceOptionsManager& devices)
+{
+    const DeviceInfo* output = devices.outputDevice();
+    return output ? output->name : devices.rememberedOutputName();
+}
+
 } // namespace AppEngineStatesDetail
 
 // ---------------------------------------------------------------------------------------------
@@ -582,10 +589,15 @@ bool Recording::tick()
     // The test signal plays on an output for as long as the take runs: a stream of it that ended
     // has lost its device, which stops the take as a lost input does.
     const bool signalLost = signalPlaying && !engine->isTestSignalActive();
-    if (lost || signalLost) {
+    // A live take of the tone generator records its output stream: asking the player lets it
+    // notice a lost device, and a generator meant to sound that no longer does has lost it.
+    const bool generatorLost = !signalLost && isRecordingToneGenerator()
+                               && engine->currentToneGeneratorMode() != 0 && !engine->isToneGeneratorSounding();
+    if (lost || signalLost || generatorLost) {
         const DeviceOptionsManager& d = engine->deviceOptions();
         const QString input = d.inputDeviceName();
-        const QString output = d.rememberedSignalOutName();
+        const QString output =
+            generatorLost ? AppEngineStatesDetail::outputDeviceInUse(d) : d.rememberedSignalOutName();
         QString devices;
         if (lost && signalLost && input != output)
             devices = QStringLiteral("the input device \"%1\" and the output device \"%2\" are").arg(input, output);
@@ -905,9 +917,7 @@ void PlaybackFile::onPlaybackEvent(int code)
     if (deviceLost) {
         // Stopped first: the box waits for the user, and Stop and Space must meanwhile show
         // that nothing plays.
-        // The device in use: with the default output chosen, no name is remembered.
-        const DeviceInfo* output = engine->deviceOptions().outputDevice();
-        const QString device = output ? output->name : engine->deviceOptions().rememberedOutputName();
+        const QString device = AppEngineStatesDetail::outputDeviceInUse(engine->deviceOptions());
         logError(QStringLiteral("Playback stopped: the output device \"%1\" is gone").arg(device));
         showWarning(QStringLiteral("Playback stopped because the output device \"%1\" is no longer available.").arg(device),
                     false);

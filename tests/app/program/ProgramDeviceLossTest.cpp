@@ -1,6 +1,6 @@
 // The JACK server goes away while the real program plays a file (on the server's device or on the
-// system default "ALSA: jack", which plays through the server), records, or records with the test
-// signal playing: within a second nothing plays or records, one message names the device, what was
+// system default "ALSA: jack", which plays through the server), records, records with the test
+// signal playing, or takes the "Generate Sound" window's tone live: within a second nothing plays or records, one message names the device, what was
 // recorded stays in the document, Space cannot claim to play, and closing the window ends the
 // process normally within five seconds.
 #include "ProgramTest.h"
@@ -16,9 +16,13 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
+#include "tonegen/window/ToneGeneratorDialogBase.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 
 #include <csignal>
 #include <ostream>
@@ -35,6 +39,8 @@ enum class Take
     Play,
     Record,
     RecordWithTestSignal,
+    // Start in the "Generate Sound" window with live playback ticked.
+    ToneGeneratorLive,
 };
 
 struct LossCase
@@ -50,6 +56,7 @@ const LossCase kCases[] = {
     {"PlayingOnTheSystemDefault", Take::Play, "ALSA: jack"},
     {"Recording", Take::Record, nullptr},
     {"RecordingWhileTheTestSignalPlays", Take::RecordWithTestSignal, nullptr},
+    {"TakingTheToneGeneratorLive", Take::ToneGeneratorLive, nullptr},
 };
 
 void PrintTo(const LossCase& c, std::ostream* out)
@@ -77,6 +84,8 @@ protected:
 
     // Starts what the case does and waits until it is well under way; the document it fills or plays.
     FileSession* startTake();
+
+    ToneGeneratorDialogBase* generator = nullptr;
 };
 
 FileSession* ProgramDeviceLoss::startTake()
@@ -101,7 +110,20 @@ FileSession* ProgramDeviceLoss::startTake()
     engine().options().playSignalWhileRecording = take == Take::RecordWithTestSignal;
     // The test signal plays at the server's rate, the only one it runs.
     engine().deviceOptions().setWaveGeneratorSamplingRate(ProgramHome::JackRate);
-    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    if (take == Take::ToneGeneratorLive) {
+        EXPECT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Open Sound Generator")));
+        generator = ToneGeneratorDialogBase::openWindow();
+        if (!generator)
+            return nullptr;
+        if (!generator->m_enableLivePlayback->isChecked())
+            QTest::mouseClick(generator->m_enableLivePlayback, Qt::LeftButton);
+        settle(400); // past the button's guard time
+        QTest::mouseClick(generator->m_generateButton, Qt::LeftButton);
+        EXPECT_EQ(generator->m_generateButton->text(), QStringLiteral("Stop"));
+        EXPECT_TRUE(EngineInternals::implementationOf(engine())->isToneGeneratorSounding()) << "the tone does not sound";
+    } else {
+        pressKey(Qt::Key_Space, Qt::ControlModifier);
+    }
     EXPECT_TRUE(waitFor([&] { return recording() && session->fileManager()->frameCount() >= ProgramHome::JackRate / 2; }, 15000))
         << "the take does not grow";
     if (take == Take::RecordWithTestSignal) {
@@ -166,6 +188,13 @@ TEST_P(ProgramDeviceLoss, TheServerGoneStopsWithOneMessageKeepsTheTakeAndTheProg
     EXPECT_EQ(prompts->shown.size(), 1u);
     // What was taken up to the loss stays in the document.
     EXPECT_GE(session->fileManager()->frameCount(), framesBefore);
+    if (generator) {
+        // The window is ready for another take and claims nothing sounds.
+        EXPECT_EQ(generator->m_generateButton->text(), QStringLiteral("Start"));
+        EXPECT_TRUE(generator->m_generateButton->isEnabled());
+        EXPECT_FALSE(generator->isLivePlaying());
+        EXPECT_FALSE(EngineInternals::implementationOf(engine())->isToneGeneratorSounding());
+    }
 
     // Space tries again and, without the device, is stopped again at once.
     pressKey(Qt::Key_Space);
