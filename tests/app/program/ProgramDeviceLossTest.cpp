@@ -119,7 +119,7 @@ FileSession* ProgramDeviceLoss::startTake()
             QTest::mouseClick(generator->m_enableLivePlayback, Qt::LeftButton);
         settle(400); // past the button's guard time
         QTest::mouseClick(generator->m_generateButton, Qt::LeftButton);
-        EXPECT_EQ(generator->m_generateButton->text(), QStringLiteral("Stop"));
+        EXPECT_EQ(generator->m_generateButton->text().toStdString(), "Stop");
         EXPECT_TRUE(EngineInternals::implementationOf(engine())->isToneGeneratorSounding()) << "the tone does not sound";
     } else {
         pressKey(Qt::Key_Space, Qt::ControlModifier);
@@ -190,7 +190,7 @@ TEST_P(ProgramDeviceLoss, TheServerGoneStopsWithOneMessageKeepsTheTakeAndTheProg
     EXPECT_GE(session->fileManager()->frameCount(), framesBefore);
     if (generator) {
         // The window is ready for another take and claims nothing sounds.
-        EXPECT_EQ(generator->m_generateButton->text(), QStringLiteral("Start"));
+        EXPECT_EQ(generator->m_generateButton->text().toStdString(), "Start");
         EXPECT_TRUE(generator->m_generateButton->isEnabled());
         EXPECT_FALSE(generator->isLivePlaying());
         EXPECT_FALSE(EngineInternals::implementationOf(engine())->isToneGeneratorSounding());
