@@ -1,6 +1,6 @@
 #include "options/AnalyzerData.h"
 
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +30,57 @@ int powerOfTwoAtLeast(double ratio)
     return 1 << int(exponent);
 }
 } // namespace AnalyzerDataLimits
+
+// The stored attributes after the schema's, in the order they are written. The transform lengths
+// and the window size type have readers of their own; the high-pass flag is only written.
+namespace AnalyzerDataXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<AnalyzerData> Fields[] = {
+    {L"fundamentalPeriodFactor", &AnalyzerData::fundamentalPeriodFactor},
+    {L"updatesPerSecond", &AnalyzerData::updatesPerSecond,
+     Read::Bounded, AnalyzerDataLimits::MinUpdatesPerSecond, AnalyzerDataLimits::MaxUpdatesPerSecond},
+    {L"numPointsPerTransform", &AnalyzerData::numPointsPerTransform, Read::WriteOnly},
+    {L"numPointsPerHDTransform", &AnalyzerData::numPointsPerHDTransform, Read::WriteOnly},
+    {L"colorMapTop", &AnalyzerData::colorMapTop},
+    {L"colorMapRange", &AnalyzerData::colorMapRange},
+    {L"normalizedSpectrumRange", &AnalyzerData::normalizedSpectrumRange},
+    {L"windowFunction2", &AnalyzerData::windowFunction2,
+     Read::Choice, 0, AnalyzerData::MaxWindowFunction, AnalyzerData::DefaultWindowFunction,
+     AnalyzerData::DefaultWindowFunction},
+    {L"windowSizeType", &AnalyzerData::windowSizeType, Read::WriteOnly},
+    {L"pitchUpdatesPerSecond", &AnalyzerData::pitchUpdatesPerSecond,
+     Read::Bounded, AnalyzerDataLimits::MinPitchUpdates, AnalyzerDataLimits::MaxPitchUpdates},
+    {L"pitchThreshold", &AnalyzerData::pitchThreshold},
+    {L"avgPitchDuration", &AnalyzerData::avgPitchDuration},
+    {L"freqDisplayDigits", &AnalyzerData::freqDisplayDigits,
+     Read::Bounded, 0, AnalyzerDataLimits::MaxFreqDisplayDigits},
+    {L"ltasDuration", &AnalyzerData::ltasDuration},
+    {L"ltasTimeResolution", &AnalyzerData::ltasTimeResolution},
+    {L"calculatePeaks", &AnalyzerData::calculatePeaks},
+    {L"lowestFrequency", &AnalyzerData::lowestFrequency},
+    {L"highestFrequency", &AnalyzerData::highestFrequency},
+    {L"minimumClarity", &AnalyzerData::minimumClarity},
+    {L"minimumIntensity", &AnalyzerData::minimumIntensity},
+    {L"useHighPassFilterBeforePitch", &AnalyzerData::useHighPassFilterBeforePitch, Read::WriteOnly},
+    {L"preferHarmonicFundamental", &AnalyzerData::preferHarmonicFundamental},
+    {L"vibratoTimeResolution", &AnalyzerData::vibratoTimeResolution},
+    {L"resonanceIntensityTop", &AnalyzerData::resonanceIntensityTop},
+    {L"resonanceIntensityRange", &AnalyzerData::resonanceIntensityRange},
+    {L"numSpectrogramPeaks", &AnalyzerData::numSpectrogramPeaks,
+     Read::Bounded, 0, AnalyzerDataLimits::MaxSpectrogramPeaks},
+    {L"minPeakIntensity", &AnalyzerData::minPeakIntensity},
+    {L"minPeakFrequency", &AnalyzerData::minPeakFrequency},
+    {L"maxPeakFrequency", &AnalyzerData::maxPeakFrequency},
+    {L"useSmoothedCurvesForPeaks", &AnalyzerData::useSmoothedCurvesForPeaks},
+    {L"dynamicSmoothingRadius", &AnalyzerData::dynamicSmoothingRadius},
+    {L"smoothedCurveRadiusPercent", &AnalyzerData::smoothedCurveRadiusPercent},
+    {L"smoothedCurveRadiusHz", &AnalyzerData::smoothedCurveRadiusHz},
+};
+
+} // namespace AnalyzerDataXml
 
 // ---- WindowSizeCalculator
 
@@ -203,11 +254,7 @@ void AnalyzerData::readFromNode(AdvXMLParser::Element* node)
     if (!overlay)
         setDefaults();
     SchemaBase::readFromNode(node);
-
-    // Values that size transforms and frames are bounded as the setters bound them.
-    readBoundedDouble(node, L"updatesPerSecond", updatesPerSecond, AnalyzerDataLimits::MinUpdatesPerSecond,
-                      AnalyzerDataLimits::MaxUpdatesPerSecond);
-    readDouble(node, L"fundamentalPeriodFactor", fundamentalPeriodFactor);
+    XmlFieldTable::readFields(node, *this, AnalyzerDataXml::Fields);
 
     // A present but empty value keeps what the field had.
     std::wstring text;
@@ -228,79 +275,14 @@ void AnalyzerData::readFromNode(AdvXMLParser::Element* node)
     readInt(node, L"numPointsPerHDTransform", hdPoints);
     setNumPointsPerHDTransform(hdPoints, true);
 
-    readDouble(node, L"colorMapTop", colorMapTop);
-    readDouble(node, L"colorMapRange", colorMapRange);
-    readDouble(node, L"normalizedSpectrumRange", normalizedSpectrumRange);
-
-    readChoice(node, L"windowFunction2", windowFunction2, 0, MaxWindowFunction, DefaultWindowFunction, DefaultWindowFunction);
-
-    readBoundedDouble(node, L"pitchUpdatesPerSecond", pitchUpdatesPerSecond, AnalyzerDataLimits::MinPitchUpdates,
-                      AnalyzerDataLimits::MaxPitchUpdates);
-    readDouble(node, L"pitchThreshold", pitchThreshold);
-    readDouble(node, L"avgPitchDuration", avgPitchDuration);
-    readBoundedUInt(node, L"freqDisplayDigits", freqDisplayDigits, 0, AnalyzerDataLimits::MaxFreqDisplayDigits);
-    readDouble(node, L"ltasDuration", ltasDuration);
-    readDouble(node, L"ltasTimeResolution", ltasTimeResolution);
-    readBool(node, L"calculatePeaks", calculatePeaks);
-    readDouble(node, L"lowestFrequency", lowestFrequency);
-    readDouble(node, L"highestFrequency", highestFrequency);
-    readDouble(node, L"minimumClarity", minimumClarity);
-    readDouble(node, L"minimumIntensity", minimumIntensity);
-
     // Written for older readers; this program never filters before pitch detection.
     useHighPassFilterBeforePitch = false;
-
-    readBool(node, L"preferHarmonicFundamental", preferHarmonicFundamental);
-    readDouble(node, L"vibratoTimeResolution", vibratoTimeResolution);
-    readDouble(node, L"resonanceIntensityTop", resonanceIntensityTop);
-    readDouble(node, L"resonanceIntensityRange", resonanceIntensityRange);
-    readBoundedInt(node, L"numSpectrogramPeaks", numSpectrogramPeaks, 0, AnalyzerDataLimits::MaxSpectrogramPeaks);
-    readDouble(node, L"minPeakIntensity", minPeakIntensity);
-    readDouble(node, L"minPeakFrequency", minPeakFrequency);
-    readDouble(node, L"maxPeakFrequency", maxPeakFrequency);
-    readBool(node, L"useSmoothedCurvesForPeaks", useSmoothedCurvesForPeaks);
-    readBool(node, L"dynamicSmoothingRadius", dynamicSmoothingRadius);
-    readDouble(node, L"smoothedCurveRadiusPercent", smoothedCurveRadiusPercent);
-    readDouble(node, L"smoothedCurveRadiusHz", smoothedCurveRadiusHz);
 }
 
 void AnalyzerData::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
     SchemaBase::writeToNode(node);
-    writeDouble(node, L"fundamentalPeriodFactor", fundamentalPeriodFactor);
-    writeDouble(node, L"updatesPerSecond", updatesPerSecond);
-    writeInt(node, L"numPointsPerTransform", numPointsPerTransform);
-    writeInt(node, L"numPointsPerHDTransform", numPointsPerHDTransform);
-    writeDouble(node, L"colorMapTop", colorMapTop);
-    writeDouble(node, L"colorMapRange", colorMapRange);
-    writeDouble(node, L"normalizedSpectrumRange", normalizedSpectrumRange);
-    writeInt(node, L"windowFunction2", int32_t(windowFunction2));
-    writeInt(node, L"windowSizeType", windowSizeType);
-    writeDouble(node, L"pitchUpdatesPerSecond", pitchUpdatesPerSecond);
-    writeDouble(node, L"pitchThreshold", pitchThreshold);
-    writeDouble(node, L"avgPitchDuration", avgPitchDuration);
-    writeInt(node, L"freqDisplayDigits", int32_t(freqDisplayDigits));
-    writeDouble(node, L"ltasDuration", ltasDuration);
-    writeDouble(node, L"ltasTimeResolution", ltasTimeResolution);
-    writeBool(node, L"calculatePeaks", calculatePeaks);
-    writeDouble(node, L"lowestFrequency", lowestFrequency);
-    writeDouble(node, L"highestFrequency", highestFrequency);
-    writeDouble(node, L"minimumClarity", minimumClarity);
-    writeDouble(node, L"minimumIntensity", minimumIntensity);
-    writeBool(node, L"useHighPassFilterBeforePitch", useHighPassFilterBeforePitch);
-    writeBool(node, L"preferHarmonicFundamental", preferHarmonicFundamental);
-    writeDouble(node, L"vibratoTimeResolution", vibratoTimeResolution);
-    writeDouble(node, L"resonanceIntensityTop", resonanceIntensityTop);
-    writeDouble(node, L"resonanceIntensityRange", resonanceIntensityRange);
-    writeInt(node, L"numSpectrogramPeaks", numSpectrogramPeaks);
-    writeDouble(node, L"minPeakIntensity", minPeakIntensity);
-    writeDouble(node, L"minPeakFrequency", minPeakFrequency);
-    writeDouble(node, L"maxPeakFrequency", maxPeakFrequency);
-    writeBool(node, L"useSmoothedCurvesForPeaks", useSmoothedCurvesForPeaks);
-    writeBool(node, L"dynamicSmoothingRadius", dynamicSmoothingRadius);
-    writeDouble(node, L"smoothedCurveRadiusPercent", smoothedCurveRadiusPercent);
-    writeDouble(node, L"smoothedCurveRadiusHz", smoothedCurveRadiusHz);
+    XmlFieldTable::writeFields(node, *this, AnalyzerDataXml::Fields);
 }
 
 } // namespace Options

@@ -1,6 +1,51 @@
 #include "options/AnalyzerDisplayType.h"
 
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
+
+// The stored attributes in the order they are written. An enumerated attribute that is absent
+// takes its default, as every other absent attribute does; spectrumType2 has a reader of its own.
+namespace AnalyzerDisplayTypeXml {
+
+using Options::AnalyzerDisplayType;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const AnalyzerDisplayType Defaults;
+
+const Field<AnalyzerDisplayType> Fields[] = {
+    {L"spectrumType2", &AnalyzerDisplayType::spectrumType2, Read::WriteOnly},
+    {L"spectrogramType", &AnalyzerDisplayType::spectrogramType, Read::Choice, 0, 2, 0, Defaults.spectrogramType},
+    {L"displaySpectrogram", &AnalyzerDisplayType::displaySpectrogram},
+    {L"displaySpectrum", &AnalyzerDisplayType::displaySpectrum},
+    {L"displayPitch", &AnalyzerDisplayType::displayPitch, Read::Choice, 0, 3, 3, Defaults.displayPitch},
+    {L"showMeanPitchLine", &AnalyzerDisplayType::showMeanPitchLine},
+    {L"harmonicsLabel", &AnalyzerDisplayType::harmonicsLabel},
+    {L"displaySpectrogramPeaks", &AnalyzerDisplayType::displaySpectrogramPeaks},
+    {L"displaySpectrogramGeneratorResonances", &AnalyzerDisplayType::displaySpectrogramGeneratorResonances},
+    {L"showVibratoCycles", &AnalyzerDisplayType::showVibratoCycles},
+    {L"resonanceCurve", &AnalyzerDisplayType::resonanceCurve},
+    {L"resonanceLoadType", &AnalyzerDisplayType::resonanceLoadType, Read::Choice, 0,
+     AnalyzerDisplayType::ResonanceCurveLoadType, 0, Defaults.resonanceLoadType},
+    {L"colorPitchByFrequency", &AnalyzerDisplayType::colorPitchByFrequency},
+    {L"pitchFrequencyColorMap", &AnalyzerDisplayType::pitchFrequencyColorMap},
+    {L"displayAverageSpectrum", &AnalyzerDisplayType::displayAverageSpectrum},
+    {L"unfilteredSpectrum", &AnalyzerDisplayType::unfilteredSpectrum},
+    {L"normalizeSpectrum", &AnalyzerDisplayType::normalizeSpectrum},
+    {L"showLTASDifference", &AnalyzerDisplayType::showLTASDifference},
+    {L"trackPitchOn2ndSpectrum", &AnalyzerDisplayType::trackPitchOn2ndSpectrum},
+    {L"showFreqOn2ndSpectrum", &AnalyzerDisplayType::showFreqOn2ndSpectrum},
+    {L"showIntensityOn2ndSpectrum", &AnalyzerDisplayType::showIntensityOn2ndSpectrum},
+    {L"trackPitchNoteDispatch", &AnalyzerDisplayType::trackPitchNoteDispatch},
+    {L"stereoDisplay", &AnalyzerDisplayType::stereoDisplay, Read::Choice, 0, 2, 0, Defaults.stereoDisplay},
+    {L"pitchCursorLabel", &AnalyzerDisplayType::pitchCursorLabel},
+    {L"writeCursorInfo", &AnalyzerDisplayType::writeCursorInfo},
+    {L"displaySmoothedCurve", &AnalyzerDisplayType::displaySmoothedCurve},
+    {L"displaySmoothedAverageSpectra", &AnalyzerDisplayType::displaySmoothedAverageSpectra},
+    {L"useSpectrogramShadeEffect", &AnalyzerDisplayType::useSpectrogramShadeEffect},
+    {L"reliefStrength", &AnalyzerDisplayType::reliefStrength},
+};
+
+} // namespace AnalyzerDisplayTypeXml
 
 namespace Options {
 
@@ -47,69 +92,12 @@ void AnalyzerDisplayType::readFromNode(AdvXMLParser::Element* node)
             type = 4;
         spectrumType2 = uint32_t(type);
     }
-    readChoice(node, L"spectrogramType", spectrogramType, 0, 2, 0u, spectrogramType);
-    readChoice(node, L"displayPitch", displayPitch, 0, 3, 3u, displayPitch);
-    readChoice(node, L"resonanceLoadType", resonanceLoadType, 0, ResonanceCurveLoadType, 0, resonanceLoadType);
-    readChoice(node, L"stereoDisplay", stereoDisplay, 0, 2, 0u, stereoDisplay);
-
-    readBool(node, L"displaySpectrogram", displaySpectrogram);
-    readBool(node, L"displaySpectrum", displaySpectrum);
-    readBool(node, L"showMeanPitchLine", showMeanPitchLine);
-    readBool(node, L"harmonicsLabel", harmonicsLabel);
-    readBool(node, L"displaySpectrogramPeaks", displaySpectrogramPeaks);
-    readBool(node, L"displaySpectrogramGeneratorResonances", displaySpectrogramGeneratorResonances);
-    readBool(node, L"showVibratoCycles", showVibratoCycles);
-    readBool(node, L"resonanceCurve", resonanceCurve);
-    readBool(node, L"colorPitchByFrequency", colorPitchByFrequency);
-    readString(node, L"pitchFrequencyColorMap", pitchFrequencyColorMap);
-    readBool(node, L"displayAverageSpectrum", displayAverageSpectrum);
-    readBool(node, L"unfilteredSpectrum", unfilteredSpectrum);
-    readBool(node, L"normalizeSpectrum", normalizeSpectrum);
-    readBool(node, L"showLTASDifference", showLTASDifference);
-    readBool(node, L"trackPitchOn2ndSpectrum", trackPitchOn2ndSpectrum);
-    readBool(node, L"showFreqOn2ndSpectrum", showFreqOn2ndSpectrum);
-    readBool(node, L"showIntensityOn2ndSpectrum", showIntensityOn2ndSpectrum);
-    readBool(node, L"trackPitchNoteDispatch", trackPitchNoteDispatch);
-    readBool(node, L"pitchCursorLabel", pitchCursorLabel);
-    readBool(node, L"writeCursorInfo", writeCursorInfo);
-    readBool(node, L"displaySmoothedCurve", displaySmoothedCurve);
-    readBool(node, L"displaySmoothedAverageSpectra", displaySmoothedAverageSpectra);
-    readBool(node, L"useSpectrogramShadeEffect", useSpectrogramShadeEffect);
-    readDouble(node, L"reliefStrength", reliefStrength);
+    XmlFieldTable::readFields(node, *this, AnalyzerDisplayTypeXml::Fields);
 }
 
 void AnalyzerDisplayType::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeInt(node, L"spectrumType2", int32_t(spectrumType2));
-    writeInt(node, L"spectrogramType", int32_t(spectrogramType));
-    writeBool(node, L"displaySpectrogram", displaySpectrogram);
-    writeBool(node, L"displaySpectrum", displaySpectrum);
-    writeInt(node, L"displayPitch", int32_t(displayPitch));
-    writeBool(node, L"showMeanPitchLine", showMeanPitchLine);
-    writeBool(node, L"harmonicsLabel", harmonicsLabel);
-    writeBool(node, L"displaySpectrogramPeaks", displaySpectrogramPeaks);
-    writeBool(node, L"displaySpectrogramGeneratorResonances", displaySpectrogramGeneratorResonances);
-    writeBool(node, L"showVibratoCycles", showVibratoCycles);
-    writeBool(node, L"resonanceCurve", resonanceCurve);
-    writeInt(node, L"resonanceLoadType", resonanceLoadType);
-    writeBool(node, L"colorPitchByFrequency", colorPitchByFrequency);
-    writeString(node, L"pitchFrequencyColorMap", pitchFrequencyColorMap);
-    writeBool(node, L"displayAverageSpectrum", displayAverageSpectrum);
-    writeBool(node, L"unfilteredSpectrum", unfilteredSpectrum);
-    writeBool(node, L"normalizeSpectrum", normalizeSpectrum);
-    writeBool(node, L"showLTASDifference", showLTASDifference);
-    writeBool(node, L"trackPitchOn2ndSpectrum", trackPitchOn2ndSpectrum);
-    writeBool(node, L"showFreqOn2ndSpectrum", showFreqOn2ndSpectrum);
-    writeBool(node, L"showIntensityOn2ndSpectrum", showIntensityOn2ndSpectrum);
-    writeBool(node, L"trackPitchNoteDispatch", trackPitchNoteDispatch);
-    writeInt(node, L"stereoDisplay", int32_t(stereoDisplay));
-    writeBool(node, L"pitchCursorLabel", pitchCursorLabel);
-    writeBool(node, L"writeCursorInfo", writeCursorInfo);
-    writeBool(node, L"displaySmoothedCurve", displaySmoothedCurve);
-    writeBool(node, L"displaySmoothedAverageSpectra", displaySmoothedAverageSpectra);
-    writeBool(node, L"useSpectrogramShadeEffect", useSpectrogramShadeEffect);
-    writeDouble(node, L"reliefStrength", reliefStrength);
+    XmlFieldTable::writeFields(node, *this, AnalyzerDisplayTypeXml::Fields);
 }
 
 } // namespace Options

@@ -1,6 +1,60 @@
 #include "options/EggVibratoSettings.h"
 
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
+
+// The stored attributes of the three records, in the order they are written.
+namespace EggVibratoXml {
+
+using Options::EggDisplaySettings;
+using Options::QMOptions;
+using Options::VibratoDisplaySettings;
+using XmlFieldTable::Field;
+
+const Field<EggDisplaySettings> EggDisplayFields[] = {
+    {L"displayShortTermAudio", &EggDisplaySettings::displayShortTermAudio},
+    {L"displayShortTermDAudio", &EggDisplaySettings::displayShortTermDAudio},
+    {L"displayShortTermEgg", &EggDisplaySettings::displayShortTermEgg},
+    {L"displayShortTermDEgg", &EggDisplaySettings::displayShortTermDEgg},
+    // Read back as well as written, or the user's choice would be lost at every start.
+    {L"numPeriodsToDisplay", &EggDisplaySettings::numPeriodsToDisplay},
+    {L"eggAudioDelay", &EggDisplaySettings::eggAudioDelay},
+    {L"eggHistoryShowCQ", &EggDisplaySettings::eggHistoryShowCQ},
+    {L"eggHistoryShowMax", &EggDisplaySettings::eggHistoryShowMax},
+    {L"eggHistoryShowMin", &EggDisplaySettings::eggHistoryShowMin},
+    {L"eggHistoryShowWavegram", &EggDisplaySettings::eggHistoryShowWavegram},
+    {L"eggHistoryShowDEggWavegram", &EggDisplaySettings::eggHistoryShowDEggWavegram},
+    {L"invertRecordingAudio", &EggDisplaySettings::invertRecordingAudio},
+    {L"invertRecordingEGG", &EggDisplaySettings::invertRecordingEGG},
+    {L"invertDisplayAudio", &EggDisplaySettings::invertDisplayAudio},
+    {L"invertDisplayEGG", &EggDisplaySettings::invertDisplayEGG},
+    {L"EggColorMap2", &EggDisplaySettings::EggColorMap2},
+    {L"DEggColorMap", &EggDisplaySettings::DEggColorMap},
+};
+
+const Field<QMOptions> EggOptionFields[] = {
+    {L"criterionLevel", &QMOptions::criterionLevel},
+    {L"useDEGGPeaks", &QMOptions::useDEGGPeaks},
+    {L"eggPitchThreshold", &QMOptions::eggPitchThreshold},
+    {L"smoothingRadius", &QMOptions::smoothingRadius},
+    {L"secondPeakDelta", &QMOptions::secondPeakDelta},
+    {L"hysteresisAngleDelta", &QMOptions::hysteresisAngleDelta},
+};
+
+const Field<VibratoDisplaySettings> VibratoFields[] = {
+    {L"vibratoFreqMin", &VibratoDisplaySettings::vibratoFreqMin},
+    {L"vibratoFreqMax", &VibratoDisplaySettings::vibratoFreqMax},
+    {L"vibratoExtentMin", &VibratoDisplaySettings::vibratoExtentMin},
+    {L"vibratoExtentMax", &VibratoDisplaySettings::vibratoExtentMax},
+    {L"vibratoMeanInterval", &VibratoDisplaySettings::vibratoMeanInterval},
+    {L"vibratoPeakThreshold", &VibratoDisplaySettings::vibratoPeakThreshold},
+    {L"vibratoPeriodThreshold", &VibratoDisplaySettings::vibratoPeriodThreshold},
+    {L"maxMeanStep", &VibratoDisplaySettings::maxMeanStep},
+    {L"showRate", &VibratoDisplaySettings::showRate},
+    {L"showExtent", &VibratoDisplaySettings::showExtent},
+    {L"highlightCurrentCycle", &VibratoDisplaySettings::highlightCurrentCycle},
+};
+
+} // namespace EggVibratoXml
 
 namespace Options {
 
@@ -11,48 +65,12 @@ EggDisplaySettings::~EggDisplaySettings() = default;
 
 void EggDisplaySettings::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    readBool(node, L"displayShortTermAudio", displayShortTermAudio);
-    readBool(node, L"displayShortTermDAudio", displayShortTermDAudio);
-    readBool(node, L"displayShortTermEgg", displayShortTermEgg);
-    readBool(node, L"displayShortTermDEgg", displayShortTermDEgg);
-    // Written on every save, so it is read back too: otherwise the user's choice would be lost
-    // at every start.
-    readDouble(node, L"numPeriodsToDisplay", numPeriodsToDisplay);
-    readDouble(node, L"eggAudioDelay", eggAudioDelay);
-    readBool(node, L"eggHistoryShowCQ", eggHistoryShowCQ);
-    readBool(node, L"eggHistoryShowMax", eggHistoryShowMax);
-    readBool(node, L"eggHistoryShowMin", eggHistoryShowMin);
-    readBool(node, L"eggHistoryShowWavegram", eggHistoryShowWavegram);
-    readBool(node, L"eggHistoryShowDEggWavegram", eggHistoryShowDEggWavegram);
-    readBool(node, L"invertRecordingAudio", invertRecordingAudio);
-    readBool(node, L"invertRecordingEGG", invertRecordingEGG);
-    readBool(node, L"invertDisplayAudio", invertDisplayAudio);
-    readBool(node, L"invertDisplayEGG", invertDisplayEGG);
-    readString(node, L"EggColorMap2", EggColorMap2);
-    readString(node, L"DEggColorMap", DEggColorMap);
+    XmlFieldTable::readFields(node, *this, EggVibratoXml::EggDisplayFields);
 }
 
 void EggDisplaySettings::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeBool(node, L"displayShortTermAudio", displayShortTermAudio);
-    writeBool(node, L"displayShortTermDAudio", displayShortTermDAudio);
-    writeBool(node, L"displayShortTermEgg", displayShortTermEgg);
-    writeBool(node, L"displayShortTermDEgg", displayShortTermDEgg);
-    writeDouble(node, L"numPeriodsToDisplay", numPeriodsToDisplay);
-    writeDouble(node, L"eggAudioDelay", eggAudioDelay);
-    writeBool(node, L"eggHistoryShowCQ", eggHistoryShowCQ);
-    writeBool(node, L"eggHistoryShowMax", eggHistoryShowMax);
-    writeBool(node, L"eggHistoryShowMin", eggHistoryShowMin);
-    writeBool(node, L"eggHistoryShowWavegram", eggHistoryShowWavegram);
-    writeBool(node, L"eggHistoryShowDEggWavegram", eggHistoryShowDEggWavegram);
-    writeBool(node, L"invertRecordingAudio", invertRecordingAudio);
-    writeBool(node, L"invertRecordingEGG", invertRecordingEGG);
-    writeBool(node, L"invertDisplayAudio", invertDisplayAudio);
-    writeBool(node, L"invertDisplayEGG", invertDisplayEGG);
-    writeString(node, L"EggColorMap2", EggColorMap2);
-    writeString(node, L"DEggColorMap", DEggColorMap);
+    XmlFieldTable::writeFields(node, *this, EggVibratoXml::EggDisplayFields);
 }
 
 // ---- QMOptions
@@ -67,24 +85,12 @@ void QMOptions::setDefaults()
 
 void QMOptions::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    readDouble(node, L"criterionLevel", criterionLevel);
-    readBool(node, L"useDEGGPeaks", useDEGGPeaks);
-    readDouble(node, L"eggPitchThreshold", eggPitchThreshold);
-    readDouble(node, L"smoothingRadius", smoothingRadius);
-    readDouble(node, L"secondPeakDelta", secondPeakDelta);
-    readDouble(node, L"hysteresisAngleDelta", hysteresisAngleDelta);
+    XmlFieldTable::readFields(node, *this, EggVibratoXml::EggOptionFields);
 }
 
 void QMOptions::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeDouble(node, L"criterionLevel", criterionLevel);
-    writeBool(node, L"useDEGGPeaks", useDEGGPeaks);
-    writeDouble(node, L"eggPitchThreshold", eggPitchThreshold);
-    writeDouble(node, L"smoothingRadius", smoothingRadius);
-    writeDouble(node, L"secondPeakDelta", secondPeakDelta);
-    writeDouble(node, L"hysteresisAngleDelta", hysteresisAngleDelta);
+    XmlFieldTable::writeFields(node, *this, EggVibratoXml::EggOptionFields);
 }
 
 // ---- VibratoDisplaySettings
@@ -107,34 +113,12 @@ bool VibratoDisplaySettings::analysisEqual(const VibratoDisplaySettings& o) cons
 
 void VibratoDisplaySettings::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    readDouble(node, L"vibratoFreqMin", vibratoFreqMin);
-    readDouble(node, L"vibratoFreqMax", vibratoFreqMax);
-    readDouble(node, L"vibratoExtentMin", vibratoExtentMin);
-    readDouble(node, L"vibratoExtentMax", vibratoExtentMax);
-    readDouble(node, L"vibratoMeanInterval", vibratoMeanInterval);
-    readDouble(node, L"vibratoPeakThreshold", vibratoPeakThreshold);
-    readDouble(node, L"vibratoPeriodThreshold", vibratoPeriodThreshold);
-    readDouble(node, L"maxMeanStep", maxMeanStep);
-    readBool(node, L"showRate", showRate);
-    readBool(node, L"showExtent", showExtent);
-    readBool(node, L"highlightCurrentCycle", highlightCurrentCycle);
+    XmlFieldTable::readFields(node, *this, EggVibratoXml::VibratoFields);
 }
 
 void VibratoDisplaySettings::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeDouble(node, L"vibratoFreqMin", vibratoFreqMin);
-    writeDouble(node, L"vibratoFreqMax", vibratoFreqMax);
-    writeDouble(node, L"vibratoExtentMin", vibratoExtentMin);
-    writeDouble(node, L"vibratoExtentMax", vibratoExtentMax);
-    writeDouble(node, L"vibratoMeanInterval", vibratoMeanInterval);
-    writeDouble(node, L"vibratoPeakThreshold", vibratoPeakThreshold);
-    writeDouble(node, L"vibratoPeriodThreshold", vibratoPeriodThreshold);
-    writeDouble(node, L"maxMeanStep", maxMeanStep);
-    writeBool(node, L"showRate", showRate);
-    writeBool(node, L"showExtent", showExtent);
-    writeBool(node, L"highlightCurrentCycle", highlightCurrentCycle);
+    XmlFieldTable::writeFields(node, *this, EggVibratoXml::VibratoFields);
 }
 
 } // namespace Options

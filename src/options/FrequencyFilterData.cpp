@@ -4,7 +4,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/LinLogConverter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +45,26 @@ void sanitise(FrequencyFilter& filter, int line)
 
 } // namespace FrequencyFilterRules
 
+// The stored attributes of a band and the list's switches, in the order they are written.
+namespace FrequencyFilterXml {
+
+using XmlFieldTable::Field;
+
+const Field<FrequencyFilter> FilterFields[] = {
+    {L"lowerFrequency", &FrequencyFilter::lowerFrequency},
+    {L"upperFrequency", &FrequencyFilter::upperFrequency},
+    {L"enabled", &FrequencyFilter::enabled},
+    {L"strength", &FrequencyFilter::strength},
+};
+
+const Field<FrequencyFilterData> SwitchFields[] = {
+    {L"inclusive", &FrequencyFilterData::inclusive},
+    {L"active", &FrequencyFilterData::active},
+    {L"useCurve", &FrequencyFilterData::useCurve},
+};
+
+} // namespace FrequencyFilterXml
+
 void FrequencyFilter::normalise()
 {
     if (lowerFrequency > upperFrequency)
@@ -53,22 +73,14 @@ void FrequencyFilter::normalise()
 
 void FrequencyFilter::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    readFloat(element, L"lowerFrequency", lowerFrequency);
-    readFloat(element, L"upperFrequency", upperFrequency);
-    readBool(element, L"enabled", enabled);
-    readFloat(element, L"strength", strength);
+    XmlFieldTable::readFields(element, *this, FrequencyFilterXml::FilterFields);
     FrequencyFilterRules::sanitise(*this, element->getStartLine());
     normalise();
 }
 
 void FrequencyFilter::writeToNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    writeFloat(element, L"lowerFrequency", lowerFrequency);
-    writeFloat(element, L"upperFrequency", upperFrequency);
-    writeBool(element, L"enabled", enabled);
-    writeFloat(element, L"strength", strength);
+    XmlFieldTable::writeFields(element, *this, FrequencyFilterXml::FilterFields);
 }
 
 FrequencyFilterData::FrequencyFilterData(bool inclusiveMode) : inclusive(inclusiveMode) {}
@@ -205,9 +217,7 @@ void FrequencyFilterData::readFromNode(AdvXMLParser::Element* element)
         filter.readFromNode(static_cast<AdvXMLParser::Element*>(child.get()));
         filters.push_back(filter);
     }
-    XmlFieldRules::readBool(element, L"inclusive", inclusive);
-    XmlFieldRules::readBool(element, L"active", active);
-    XmlFieldRules::readBool(element, L"useCurve", useCurve);
+    XmlFieldTable::readFields(element, *this, FrequencyFilterXml::SwitchFields);
     sortFilters();
 }
 
@@ -215,9 +225,7 @@ void FrequencyFilterData::writeToNode(AdvXMLParser::Element* element)
 {
     for (FrequencyFilter& filter : filters)
         filter.writeToNode(element->addElement(L"Filter"));
-    XmlFieldRules::writeBool(element, L"inclusive", inclusive);
-    XmlFieldRules::writeBool(element, L"active", active);
-    XmlFieldRules::writeBool(element, L"useCurve", useCurve);
+    XmlFieldTable::writeFields(element, *this, FrequencyFilterXml::SwitchFields);
 }
 
 void FileFormatData::readFromNode(AdvXMLParser::Element* element)

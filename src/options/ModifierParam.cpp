@@ -1,12 +1,46 @@
 #include "options/ModifierParam.h"
 
-#include "options/ToneGeneratorXml.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+
+// The attributes of each modifier after "enabled", in the order they are written. The ranges are
+// those of the modulation page's edits: profiles come from files users exchange.
+namespace ModifierParamXml {
+
+using Options::GradientParam;
+using Options::NoiseParam;
+using Options::SineWaveParam;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<NoiseParam> NoiseFields[] = {
+    {L"frequency", &NoiseParam::frequency, Read::Ranged, 0.0, 1000.0},
+    {L"amplitude", &NoiseParam::amplitude, Read::Ranged, 0.0, 2400.0},
+    {L"numOvertones", &NoiseParam::numOvertones, Read::Ranged, 1, 20},
+    {L"lacunarity", &NoiseParam::lacunarity, Read::Ranged, 0.0, 10.0},
+    {L"dbDelta", &NoiseParam::dbDelta, Read::Ranged, -32.0, 32.0},
+};
+
+const Field<SineWaveParam> SineWaveFields[] = {
+    {L"frequency", &SineWaveParam::frequency, Read::Ranged, 0.0, 20.0},
+    {L"amplitude", &SineWaveParam::amplitude, Read::Ranged, 0.0, 1200.0},
+};
+
+// "unit" follows, written from unit() and read by the record's own code.
+const Field<GradientParam> GradientFields[] = {
+    {L"type", &GradientParam::type, Read::RangedChoice, 0, GradientParam::Steps, 0, GradientParam::StraightLine},
+    {L"returnToStart", &GradientParam::returnToStart, Read::IfValue},
+    {L"isLog", &GradientParam::isLog, Read::IfValue},
+    {L"from", &GradientParam::from, Read::Ranged, -2400.0, 2400.0},
+    {L"to", &GradientParam::to, Read::Ranged, -2400.0, 2400.0},
+    {L"stepSize", &GradientParam::stepSize, Read::Ranged, -2400.0, 2400.0},
+};
+
+} // namespace ModifierParamXml
 
 namespace Options {
 
@@ -107,26 +141,17 @@ void ModifierParam::writeToNode(AdvXMLParser::Element* element)
 void ModifierParam::accept(Client&, int) const {}
 
 // ---- NoiseParam
-// The ranges are those of the modulation page's edits: profiles come from files users exchange.
 
 void NoiseParam::readFromNode(AdvXMLParser::Element* element)
 {
     ModifierParam::readFromNode(element);
-    ToneGeneratorXml::readDouble(element, L"frequency", frequency, 0.0, 1000.0);
-    ToneGeneratorXml::readDouble(element, L"amplitude", amplitude, 0.0, 2400.0);
-    ToneGeneratorXml::readInt(element, L"numOvertones", numOvertones, 1, 20);
-    ToneGeneratorXml::readDouble(element, L"lacunarity", lacunarity, 0.0, 10.0);
-    ToneGeneratorXml::readDouble(element, L"dbDelta", dbDelta, -32.0, 32.0);
+    XmlFieldTable::readFields(element, *this, ModifierParamXml::NoiseFields);
 }
 
 void NoiseParam::writeToNode(AdvXMLParser::Element* element)
 {
     ModifierParam::writeToNode(element);
-    XmlFieldRules::writeDouble(element, L"frequency", frequency);
-    XmlFieldRules::writeDouble(element, L"amplitude", amplitude);
-    XmlFieldRules::writeInt(element, L"numOvertones", numOvertones);
-    XmlFieldRules::writeDouble(element, L"lacunarity", lacunarity);
-    XmlFieldRules::writeDouble(element, L"dbDelta", dbDelta);
+    XmlFieldTable::writeFields(element, *this, ModifierParamXml::NoiseFields);
 }
 
 void NoiseParam::accept(Client& client, int group) const
@@ -139,15 +164,13 @@ void NoiseParam::accept(Client& client, int group) const
 void SineWaveParam::readFromNode(AdvXMLParser::Element* element)
 {
     ModifierParam::readFromNode(element);
-    ToneGeneratorXml::readDouble(element, L"frequency", frequency, 0.0, 20.0);
-    ToneGeneratorXml::readDouble(element, L"amplitude", amplitude, 0.0, 1200.0);
+    XmlFieldTable::readFields(element, *this, ModifierParamXml::SineWaveFields);
 }
 
 void SineWaveParam::writeToNode(AdvXMLParser::Element* element)
 {
     ModifierParam::writeToNode(element);
-    XmlFieldRules::writeDouble(element, L"frequency", frequency);
-    XmlFieldRules::writeDouble(element, L"amplitude", amplitude);
+    XmlFieldTable::writeFields(element, *this, ModifierParamXml::SineWaveFields);
 }
 
 void SineWaveParam::accept(Client& client, int group) const
@@ -212,12 +235,7 @@ int32_t GradientParam::stepCount() const
 void GradientParam::readFromNode(AdvXMLParser::Element* element)
 {
     ModifierParam::readFromNode(element);
-    ToneGeneratorXml::readChoice(element, L"type", type, Steps, StraightLine);
-    XmlFieldRules::readBoolIfValue(element, L"returnToStart", returnToStart);
-    XmlFieldRules::readBoolIfValue(element, L"isLog", isLog);
-    ToneGeneratorXml::readDouble(element, L"from", from, -2400.0, 2400.0);
-    ToneGeneratorXml::readDouble(element, L"to", to, -2400.0, 2400.0);
-    ToneGeneratorXml::readDouble(element, L"stepSize", stepSize, -2400.0, 2400.0);
+    XmlFieldTable::readFields(element, *this, ModifierParamXml::GradientFields);
     // Documents written before the unit was stored kept the volume's logarithmic values in percent.
     int32_t storedUnit = -1;
     XmlFieldRules::readIntIfValue(element, L"unit", storedUnit);
@@ -230,12 +248,7 @@ void GradientParam::readFromNode(AdvXMLParser::Element* element)
 void GradientParam::writeToNode(AdvXMLParser::Element* element)
 {
     ModifierParam::writeToNode(element);
-    XmlFieldRules::writeInt(element, L"type", type);
-    XmlFieldRules::writeBool(element, L"returnToStart", returnToStart);
-    XmlFieldRules::writeBool(element, L"isLog", isLog);
-    XmlFieldRules::writeDouble(element, L"from", from);
-    XmlFieldRules::writeDouble(element, L"to", to);
-    XmlFieldRules::writeDouble(element, L"stepSize", stepSize);
+    XmlFieldTable::writeFields(element, *this, ModifierParamXml::GradientFields);
     XmlFieldRules::writeInt(element, L"unit", unit());
 }
 

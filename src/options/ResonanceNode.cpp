@@ -2,9 +2,42 @@
 
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
+
+// The stored attributes in the order they are written. Numbers that are not numbers (or are out
+// of all reason) would make every gain of the resonance filter NaN, and a time fraction that is
+// not a number would leave the path unsortable: such values keep the field's value.
+namespace ResonanceNodeXml {
+
+using Options::FilterParam;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+bool storesIntensity(const FilterParam& filter)
+{
+    return filter.filterHasIntensity() && filter.intensity > FilterParam::NoIntensity;
+}
+
+const Field<FilterParam> FilterFields[] = {
+    {L"enabled", &FilterParam::enabled, Read::IfValue},
+    {L"frequency", &FilterParam::frequency, Read::BoundedIfValue, 0.0, 1.0e6},
+    {L"bandwidth", &FilterParam::bandwidth, Read::BoundedIfValue, 0.0, 1.0e6},
+    {L"gain", &FilterParam::gain, Read::BoundedIfValue, -1.0e6, 1.0e6},
+    {L"intensity", &FilterParam::intensity, Read::BoundedIfValue, FilterParam::NoIntensity, 1.0e6, 0, 0,
+     &storesIntensity},
+};
+
+// "lipdiameter" follows, written only when set; the list of filters is the record's own.
+const Field<ResonanceNode> NodeFields[] = {
+    {L"timeFraction", &ResonanceNode::timeFraction, Read::BoundedIfValue, 0.0, 1.0},
+    {L"smoothness", &ResonanceNode::smoothness, Read::IfValue},
+    {L"duration", &ResonanceNode::duration, Read::IfValue},
+    {L"color", &ResonanceNode::color, Read::IfValue},
+};
+
+} // namespace ResonanceNodeXml
 
 namespace Options {
 
@@ -28,32 +61,15 @@ bool FilterParam::orderedBefore(const FilterParam& a, const FilterParam& b)
 
 void FilterParam::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    // Values that are not numbers (or are out of all reason) would make every gain of the
-    // resonance filter NaN: they keep the field's value.
-    const auto readFinite = [node](const wchar_t* name, double& field, double low, double high) {
-        if (hasValue(node, name))
-            readBoundedDouble(node, name, field, low, high);
-    };
-    readBoolIfValue(node, L"enabled", enabled);
-    readFinite(L"frequency", frequency, 0.0, 1.0e6);
-    readFinite(L"bandwidth", bandwidth, 0.0, 1.0e6);
     intensity = NoIntensity;
-    readFinite(L"intensity", intensity, NoIntensity, 1.0e6);
-    hasIntensity = intensity > NoIntensity;
     gain = 1.0;
-    readFinite(L"gain", gain, -1.0e6, 1.0e6);
+    XmlFieldTable::readFields(node, *this, ResonanceNodeXml::FilterFields);
+    hasIntensity = intensity > NoIntensity;
 }
 
 void FilterParam::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeBool(node, L"enabled", enabled);
-    writeDouble(node, L"frequency", frequency);
-    writeDouble(node, L"bandwidth", bandwidth);
-    writeDouble(node, L"gain", gain);
-    if (hasIntensity && intensity > NoIntensity)
-        writeDouble(node, L"intensity", intensity);
+    XmlFieldTable::writeFields(node, *this, ResonanceNodeXml::FilterFields);
 }
 
 } // namespace Options
@@ -161,15 +177,9 @@ bool ResonanceNode::moveFilter(const ControlPoint& point, bool withIntensity)
 
 void ResonanceNode::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    // A time fraction that is not a number would leave the path unsortable.
-    if (hasValue(node, L"timeFraction"))
-        readBoundedDouble(node, L"timeFraction", timeFraction, 0.0, 1.0);
-    readDoubleIfValue(node, L"smoothness", smoothness);
-    readDoubleIfValue(node, L"duration", duration);
-    readUIntIfValue(node, L"color", color);
+    XmlFieldTable::readFields(node, *this, ResonanceNodeXml::NodeFields);
     filterSet.lipDiameter = 0.0;
-    readDoubleIfValue(node, L"lipdiameter", filterSet.lipDiameter);
+    XmlFieldRules::readDoubleIfValue(node, L"lipdiameter", filterSet.lipDiameter);
     filterSet.filters.clear();
     if (node) {
         AdvXMLParser::Element* list = node->findChildElement(L"Filters");
@@ -190,13 +200,9 @@ void ResonanceNode::readFromNode(AdvXMLParser::Element* node)
 
 void ResonanceNode::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeDouble(node, L"timeFraction", timeFraction);
-    writeDouble(node, L"smoothness", smoothness);
-    writeDouble(node, L"duration", duration);
-    writeUInt(node, L"color", color);
+    XmlFieldTable::writeFields(node, *this, ResonanceNodeXml::NodeFields);
     if (filterSet.lipDiameter > 0.0)
-        writeDouble(node, L"lipdiameter", filterSet.lipDiameter);
+        XmlFieldRules::writeDouble(node, L"lipdiameter", filterSet.lipDiameter);
     if (!node || filterSet.filters.empty())
         return;
     AdvXMLParser::Element* list = node->addElement(L"Filters");

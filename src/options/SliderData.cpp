@@ -3,21 +3,17 @@
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace SliderDataFields {
 
-struct LabelFlagField
-{
-    const wchar_t* name;
-    bool SliderData::*member;
-};
+using XmlFieldTable::Field;
 
-// The label settings in attribute order; one table drives reading and writing.
-const LabelFlagField LabelFlags[] = {
+// The label settings in attribute order.
+const Field<SliderData> LabelFields[] = {
     {L"allLabelsSameWidth", &SliderData::allLabelsSameWidth},
     {L"showNoteName", &SliderData::showNoteName},
     {L"showFrequency", &SliderData::showFrequency},
@@ -29,6 +25,7 @@ const LabelFlagField LabelFlags[] = {
     {L"showSliders", &SliderData::showSliders},
     {L"drawOnlyUndertoneOctaves", &SliderData::drawOnlyUndertoneOctaves},
     {L"highlightMatchingLines", &SliderData::highlightMatchingLines},
+    {L"dataPointOutputFile", &SliderData::dataPointOutputFile},
 };
 
 bool startBefore(const OvertoneSlider& a, const OvertoneSlider& b)
@@ -119,9 +116,7 @@ void SliderData::loadLabelSettings(AdvXMLParser::Element* element, bool readLabe
 {
     if (readLabelSettings) {
         labelsShown = true;
-        for (const auto& field : SliderDataFields::LabelFlags)
-            XmlFieldRules::readBool(element, field.name, this->*field.member);
-        XmlFieldRules::readString(element, L"dataPointOutputFile", dataPointOutputFile);
+        XmlFieldTable::readFields(element, *this, SliderDataFields::LabelFields);
     }
     if (AdvXMLParser::Attribute* attribute = element->findAttribute(L"temporal"); !attribute->isNull())
         temporalOut = attribute->getValue() == L"true";
@@ -169,11 +164,8 @@ void SliderData::loadFromElement(AdvXMLParser::Element* element, bool readLabelS
 
 void SliderData::saveLabelSettings(AdvXMLParser::Element* element, bool writeLabelSettings)
 {
-    if (writeLabelSettings) {
-        for (const auto& field : SliderDataFields::LabelFlags)
-            XmlFieldRules::writeBool(element, field.name, this->*field.member);
-        XmlFieldRules::writeString(element, L"dataPointOutputFile", dataPointOutputFile);
-    }
+    if (writeLabelSettings)
+        XmlFieldTable::writeFields(element, *this, SliderDataFields::LabelFields);
     XmlFieldRules::writeBool(element, L"temporal", temporal);
 }
 
@@ -194,12 +186,7 @@ void SliderData::saveToElement(AdvXMLParser::Element* element, bool writeLabelSe
                                bool writeRulers)
 {
     if (writeSliders) {
-        if (writeLabelSettings) {
-            for (const auto& field : SliderDataFields::LabelFlags)
-                XmlFieldRules::writeBool(element, field.name, this->*field.member);
-            XmlFieldRules::writeString(element, L"dataPointOutputFile", dataPointOutputFile);
-        }
-        XmlFieldRules::writeBool(element, L"temporal", temporal);
+        saveLabelSettings(element, writeLabelSettings);
         XmlFieldRules::writeString(element, L"name", name);
         XmlFieldRules::writeInt(element, L"numSliders", numSliders);
         if (temporal) {

@@ -4,7 +4,7 @@
 #include "foundation/XmlWriter.h"
 #include "options/ColorTable.h"
 #include "options/SpectralColor.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +42,49 @@ std::vector<Options::AmbitusRange> defaultRanges()
 }
 
 } // namespace VoiceRangeData
+
+// The stored attributes of a range and of the profile, in the order they are written. Category
+// and description are read through the user-content translation by the record's own code.
+namespace VoiceRangesXml {
+
+using Options::AmbitusData;
+using Options::AmbitusRange;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<AmbitusRange> RangeFields[] = {
+    {L"name", &AmbitusRange::name},
+    {L"center", &AmbitusRange::center},
+    {L"period", &AmbitusRange::period},
+    {L"octave", &AmbitusRange::octave},
+    {L"customColor", &AmbitusRange::customColor},
+    {L"endColor", &AmbitusRange::endColor},
+    {L"outerStart", &AmbitusRange::outerStart},
+    {L"innerStart", &AmbitusRange::innerStart},
+    {L"innerEnd", &AmbitusRange::innerEnd},
+    {L"outerEnd", &AmbitusRange::outerEnd},
+    {L"color", &AmbitusRange::color, Read::Choice, 0, 4, 0, 0},
+    {L"track", &AmbitusRange::track},
+};
+
+const Field<AmbitusData> DataFields[] = {
+    {L"category", &AmbitusData::category, Read::WriteOnly},
+    {L"description", &AmbitusData::description, Read::WriteOnly},
+    {L"rangeBorder", &AmbitusData::rangeBorder, Read::Signed},
+    {L"readOnly", &AmbitusData::readOnly},
+    {L"isDefault", &AmbitusData::isDefault},
+    {L"isVisible", &AmbitusData::isVisible},
+    {L"displayVoiceRanges", &AmbitusData::displayVoiceRanges},
+    {L"displayNoteLines", &AmbitusData::displayNoteLines},
+    {L"showCentDistOnLabels", &AmbitusData::showCentDistOnLabels},
+    {L"displayMode", &AmbitusData::displayMode, Read::Choice, 0, 2, AmbitusData::RangesAsStored,
+     AmbitusData::RangesAsStored},
+    {L"centRadius", &AmbitusData::centRadius},
+    {L"repeatAllOctaves", &AmbitusData::repeatAllOctaves},
+    {L"numTracks", &AmbitusData::numTracks},
+};
+
+} // namespace VoiceRangesXml
 
 namespace Options {
 
@@ -102,19 +145,8 @@ void AmbitusData::readFromNode(AdvXMLParser::Element* element)
             continue;
         auto* node = static_cast<AdvXMLParser::Element*>(child.get());
         AmbitusRange range;
-        XmlFieldRules::readString(node, L"name", range.name);
+        XmlFieldTable::readFields(node, range, VoiceRangesXml::RangeFields);
         VoiceRangeData::setDisplayName(range);
-        XmlFieldRules::readDouble(node, L"outerStart", range.outerStart);
-        XmlFieldRules::readDouble(node, L"innerStart", range.innerStart);
-        XmlFieldRules::readDouble(node, L"innerEnd", range.innerEnd);
-        XmlFieldRules::readDouble(node, L"outerEnd", range.outerEnd);
-        XmlFieldRules::readChoice<int32_t>(node, L"color", range.color, 0, 4, 0, 0);
-        XmlFieldRules::readInt(node, L"customColor", range.customColor);
-        XmlFieldRules::readInt(node, L"endColor", range.endColor);
-        XmlFieldRules::readDouble(node, L"center", range.center);
-        XmlFieldRules::readDouble(node, L"period", range.period);
-        XmlFieldRules::readInt(node, L"octave", range.octave);
-        XmlFieldRules::readInt(node, L"track", range.track);
         ranges.push_back(std::move(range));
     }
 
@@ -125,19 +157,7 @@ void AmbitusData::readFromNode(AdvXMLParser::Element* element)
     XmlFieldRules::readString(element, L"description", text);
     description = VoiceRangeData::translated(text);
 
-    int32_t border = int32_t(rangeBorder);
-    XmlFieldRules::readInt(element, L"rangeBorder", border);
-    rangeBorder = uint32_t(border);
-    XmlFieldRules::readBool(element, L"readOnly", readOnly);
-    XmlFieldRules::readBool(element, L"isDefault", isDefault);
-    XmlFieldRules::readBool(element, L"isVisible", isVisible);
-    XmlFieldRules::readBool(element, L"displayVoiceRanges", displayVoiceRanges);
-    XmlFieldRules::readBool(element, L"displayNoteLines", displayNoteLines);
-    XmlFieldRules::readBool(element, L"showCentDistOnLabels", showCentDistOnLabels);
-    XmlFieldRules::readChoice<uint32_t>(element, L"displayMode", displayMode, 0, 2, RangesAsStored, RangesAsStored);
-    XmlFieldRules::readDouble(element, L"centRadius", centRadius);
-    XmlFieldRules::readBool(element, L"repeatAllOctaves", repeatAllOctaves);
-    XmlFieldRules::readInt(element, L"numTracks", numTracks);
+    XmlFieldTable::readFields(element, *this, VoiceRangesXml::DataFields);
 
     recompute(false);
 }
@@ -145,33 +165,9 @@ void AmbitusData::readFromNode(AdvXMLParser::Element* element)
 void AmbitusData::writeToNode(AdvXMLParser::Element* element)
 {
     for (const AmbitusRange& range : ranges) {
-        AdvXMLParser::Element* node = element->addElement(L"Range");
-        setAttributeString(node->getOrAddAttribute(L"name"), range.name);
-        setXmlDouble(node->getOrAddAttribute(L"center"), range.center);
-        setXmlDouble(node->getOrAddAttribute(L"period"), range.period);
-        setXmlInt(node->getOrAddAttribute(L"octave"), range.octave);
-        setXmlInt(node->getOrAddAttribute(L"customColor"), range.customColor);
-        setXmlInt(node->getOrAddAttribute(L"endColor"), range.endColor);
-        setXmlDouble(node->getOrAddAttribute(L"outerStart"), range.outerStart);
-        setXmlDouble(node->getOrAddAttribute(L"innerStart"), range.innerStart);
-        setXmlDouble(node->getOrAddAttribute(L"innerEnd"), range.innerEnd);
-        setXmlDouble(node->getOrAddAttribute(L"outerEnd"), range.outerEnd);
-        setXmlInt(node->getOrAddAttribute(L"color"), range.color);
-        setXmlInt(node->getOrAddAttribute(L"track"), range.track);
+        XmlFieldTable::writeFields(element->addElement(L"Range"), range, VoiceRangesXml::RangeFields);
     }
-    setXmlText(element->getOrAddAttribute(L"category"), category.c_str());
-    setXmlText(element->getOrAddAttribute(L"description"), description.c_str());
-    setXmlInt(element->getOrAddAttribute(L"rangeBorder"), int32_t(rangeBorder));
-    setXmlBool(element->getOrAddAttribute(L"readOnly"), readOnly);
-    setXmlBool(element->getOrAddAttribute(L"isDefault"), isDefault);
-    setXmlBool(element->getOrAddAttribute(L"isVisible"), isVisible);
-    setXmlBool(element->getOrAddAttribute(L"displayVoiceRanges"), displayVoiceRanges);
-    setXmlBool(element->getOrAddAttribute(L"displayNoteLines"), displayNoteLines);
-    setXmlBool(element->getOrAddAttribute(L"showCentDistOnLabels"), showCentDistOnLabels);
-    setXmlInt(element->getOrAddAttribute(L"displayMode"), int32_t(displayMode));
-    setXmlDouble(element->getOrAddAttribute(L"centRadius"), centRadius);
-    setXmlBool(element->getOrAddAttribute(L"repeatAllOctaves"), repeatAllOctaves);
-    setXmlInt(element->getOrAddAttribute(L"numTracks"), numTracks);
+    XmlFieldTable::writeFields(element, *this, VoiceRangesXml::DataFields);
 }
 
 void AmbitusData::recompute(bool adoptDisplayNames)

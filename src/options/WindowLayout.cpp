@@ -1,22 +1,54 @@
 #include "options/WindowLayout.h"
 
 #include "foundation/ScreenScale.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
 
+// The stored attributes in the order they are written. The sizes and pane indices are unsigned
+// fields stored as signed numbers.
+namespace WindowLayoutXml {
+
+using Options::WindowLayout;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<WindowLayout> Fields[] = {
+    {L"maxStaffWidth", &WindowLayout::maxStaffWidth, Read::Signed},
+    {L"staveDistance", &WindowLayout::staveDistance, Read::Signed},
+    {L"waveViewHeight2", &WindowLayout::waveViewHeight2},
+    {L"timeRulerHeight2", &WindowLayout::timeRulerHeight2},
+    {L"secondarySpectrumWidth", &WindowLayout::secondarySpectrumWidth},
+    {L"videoViewWidth", &WindowLayout::videoViewWidth},
+    {L"videoViewHeight", &WindowLayout::videoViewHeight},
+    {L"windowVisibility", &WindowLayout::windowVisibility},
+    {L"useVerticalScaleText", &WindowLayout::useVerticalScaleText},
+    {L"hideScaleLabels", &WindowLayout::hideScaleLabels},
+    {L"hideTiledFrequencyScale", &WindowLayout::hideTiledFrequencyScale},
+    {L"timeRulerOnTop", &WindowLayout::timeRulerOnTop},
+    {L"horzSpectrumSideBySide", &WindowLayout::horzSpectrumSideBySide},
+    {L"spectrogramFrequencyVertical", &WindowLayout::spectrogramFrequencyVertical},
+    {L"spectrumFrequencyVertical", &WindowLayout::spectrumFrequencyVertical},
+    {L"markerListHeight", &WindowLayout::markerListHeight},
+    {L"cqHistoryHeight", &WindowLayout::cqHistoryHeight},
+    {L"fullScreen", &WindowLayout::fullScreen},
+    {L"mainMenu", &WindowLayout::mainMenu},
+    {L"markerScopeInfo", &WindowLayout::markerScopeInfo},
+    {L"symmetricWaveform", &WindowLayout::symmetricWaveform},
+    {L"waveformUseDB", &WindowLayout::waveformUseDB},
+    {L"tilingMode", &WindowLayout::tilingMode, Read::Choice, 0, 2, 0, 0},
+    {L"useFixedTwoPaneLayout", &WindowLayout::useFixedTwoPaneLayout},
+    {L"splitPaneIndex", &WindowLayout::splitPaneIndex, Read::Signed},
+    {L"activePaneIndex", &WindowLayout::activePaneIndex, Read::Signed},
+    {L"firstPaneActiveIndex", &WindowLayout::firstPaneActiveIndex, Read::Signed},
+    {L"secondPaneActiveIndex", &WindowLayout::secondPaneActiveIndex, Read::Signed},
+};
+
+} // namespace WindowLayoutXml
+
 namespace Options {
 
-namespace WindowLayoutReading {
-// Reads a 32-bit unsigned field stored with the int reader.
-void readIntInto(AdvXMLParser::Element* node, const wchar_t* name, uint32_t& field)
-{
-    int32_t value = int32_t(field);
-    if (XmlFieldRules::readInt(node, name, value))
-        field = uint32_t(value);
-}
-} // namespace WindowLayoutReading
 
 WindowLayout::WindowLayout() = default;
 WindowLayout::~WindowLayout() = default;
@@ -100,79 +132,19 @@ bool WindowLayout::vibratoShowsSecondaryTimeScale() const
 
 void WindowLayout::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    WindowLayoutReading::readIntInto(node, L"maxStaffWidth", maxStaffWidth);
-    WindowLayoutReading::readIntInto(node, L"staveDistance", staveDistance);
-    readDouble(node, L"waveViewHeight2", waveViewHeight2);
-    readDouble(node, L"timeRulerHeight2", timeRulerHeight2);
-
-    readDouble(node, L"secondarySpectrumWidth", secondarySpectrumWidth);
+    XmlFieldTable::readFields(node, *this, WindowLayoutXml::Fields);
+    // A proportion that is not positive would hide its pane for good.
     if (secondarySpectrumWidth <= 0.0)
         secondarySpectrumWidth = 0.618;
-    readDouble(node, L"videoViewWidth", videoViewWidth);
     if (videoViewWidth <= 0.0)
         videoViewWidth = 0.618;
-    readDouble(node, L"videoViewHeight", videoViewHeight);
     if (videoViewHeight <= 0.0)
         videoViewHeight = 0.5;
-
-    readUInt(node, L"windowVisibility", windowVisibility);
-
-    readBool(node, L"useVerticalScaleText", useVerticalScaleText);
-    readBool(node, L"hideScaleLabels", hideScaleLabels);
-    readBool(node, L"hideTiledFrequencyScale", hideTiledFrequencyScale);
-    readBool(node, L"timeRulerOnTop", timeRulerOnTop);
-    readBool(node, L"horzSpectrumSideBySide", horzSpectrumSideBySide);
-    readBool(node, L"spectrogramFrequencyVertical", spectrogramFrequencyVertical);
-    readBool(node, L"spectrumFrequencyVertical", spectrumFrequencyVertical);
-    readDouble(node, L"markerListHeight", markerListHeight);
-    readDouble(node, L"cqHistoryHeight", cqHistoryHeight);
-    readBool(node, L"fullScreen", fullScreen);
-    readBool(node, L"mainMenu", mainMenu);
-    readBool(node, L"markerScopeInfo", markerScopeInfo);
-    readBool(node, L"symmetricWaveform", symmetricWaveform);
-    readBool(node, L"waveformUseDB", waveformUseDB);
-
-    readChoice(node, L"tilingMode", tilingMode, 0, 2, 0u, 0u);
-
-    readBool(node, L"useFixedTwoPaneLayout", useFixedTwoPaneLayout);
-    WindowLayoutReading::readIntInto(node, L"splitPaneIndex", splitPaneIndex);
-    WindowLayoutReading::readIntInto(node, L"activePaneIndex", activePaneIndex);
-    WindowLayoutReading::readIntInto(node, L"firstPaneActiveIndex", firstPaneActiveIndex);
-    WindowLayoutReading::readIntInto(node, L"secondPaneActiveIndex", secondPaneActiveIndex);
 }
 
 void WindowLayout::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeInt(node, L"maxStaffWidth", int32_t(maxStaffWidth));
-    writeInt(node, L"staveDistance", int32_t(staveDistance));
-    writeDouble(node, L"waveViewHeight2", waveViewHeight2);
-    writeDouble(node, L"timeRulerHeight2", timeRulerHeight2);
-    writeDouble(node, L"secondarySpectrumWidth", secondarySpectrumWidth);
-    writeDouble(node, L"videoViewWidth", videoViewWidth);
-    writeDouble(node, L"videoViewHeight", videoViewHeight);
-    writeUInt(node, L"windowVisibility", windowVisibility);
-    writeBool(node, L"useVerticalScaleText", useVerticalScaleText);
-    writeBool(node, L"hideScaleLabels", hideScaleLabels);
-    writeBool(node, L"hideTiledFrequencyScale", hideTiledFrequencyScale);
-    writeBool(node, L"timeRulerOnTop", timeRulerOnTop);
-    writeBool(node, L"horzSpectrumSideBySide", horzSpectrumSideBySide);
-    writeBool(node, L"spectrogramFrequencyVertical", spectrogramFrequencyVertical);
-    writeBool(node, L"spectrumFrequencyVertical", spectrumFrequencyVertical);
-    writeDouble(node, L"markerListHeight", markerListHeight);
-    writeDouble(node, L"cqHistoryHeight", cqHistoryHeight);
-    writeBool(node, L"fullScreen", fullScreen);
-    writeBool(node, L"mainMenu", mainMenu);
-    writeBool(node, L"markerScopeInfo", markerScopeInfo);
-    writeBool(node, L"symmetricWaveform", symmetricWaveform);
-    writeBool(node, L"waveformUseDB", waveformUseDB);
-    writeInt(node, L"tilingMode", int32_t(tilingMode));
-    writeBool(node, L"useFixedTwoPaneLayout", useFixedTwoPaneLayout);
-    writeInt(node, L"splitPaneIndex", int32_t(splitPaneIndex));
-    writeInt(node, L"activePaneIndex", int32_t(activePaneIndex));
-    writeInt(node, L"firstPaneActiveIndex", int32_t(firstPaneActiveIndex));
-    writeInt(node, L"secondPaneActiveIndex", int32_t(secondPaneActiveIndex));
+    XmlFieldTable::writeFields(node, *this, WindowLayoutXml::Fields);
 }
 
 } // namespace Options

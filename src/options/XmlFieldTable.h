@@ -22,16 +22,19 @@ enum class Read
     IfValue, // taken only when present and not empty
     Choice,  // an enumerated value: low..high, else outOfRange; absent gives absentValue
     Bounded, // clamped to low..high with a warning (XmlFieldRules::readBounded*)
+    BoundedIfValue, // as Bounded, taken only when present and not empty
     Ranged,  // clamped to low..high with a warning, empty leaves the field (ToneGeneratorXml)
     RangedChoice, // 0..high, else absentValue (ToneGeneratorXml::readChoice)
     WriteOnly,    // written here, read by the record's own code
+    Signed,       // an unsigned field kept as a signed number: read and written by the int rules
 };
 
 template <typename Record>
 struct Field
 {
+    // float members take the plain rules only.
     using Member = std::variant<bool Record::*, int32_t Record::*, uint32_t Record::*, double Record::*,
-                                std::wstring Record::*, QString Record::*>;
+                                float Record::*, std::wstring Record::*, QString Record::*>;
 
     const wchar_t* name;
     Member member;
@@ -62,6 +65,8 @@ void readField(AdvXMLParser::Element* element, Record& record, const Field<Recor
                     readUInt(element, field.name, value);
                 else if constexpr (std::is_same_v<T, double>)
                     readDouble(element, field.name, value);
+                else if constexpr (std::is_same_v<T, float>)
+                    readFloat(element, field.name, value);
                 else if constexpr (std::is_same_v<T, std::wstring>)
                     readString(element, field.name, value);
                 else
@@ -87,6 +92,10 @@ void readField(AdvXMLParser::Element* element, Record& record, const Field<Recor
                     XmlFieldRules::readChoice(element, field.name, value, int64_t(field.low), int64_t(field.high),
                                               T(field.outOfRange), T(field.absentValue));
                 break;
+            case Read::BoundedIfValue:
+                if (!hasValue(element, field.name))
+                    break;
+                [[fallthrough]];
             case Read::Bounded:
                 if constexpr (std::is_same_v<T, int32_t>)
                     readBoundedInt(element, field.name, value, int32_t(field.low), int32_t(field.high));
@@ -105,6 +114,13 @@ void readField(AdvXMLParser::Element* element, Record& record, const Field<Recor
                 if constexpr (std::is_same_v<T, int32_t>)
                     ToneGeneratorXml::readChoice(element, field.name, value, int32_t(field.high),
                                                  int32_t(field.absentValue));
+                break;
+            case Read::Signed:
+                if constexpr (std::is_same_v<T, uint32_t>) {
+                    int32_t signedValue = int32_t(value);
+                    if (readInt(element, field.name, signedValue))
+                        value = uint32_t(signedValue);
+                }
                 break;
             case Read::WriteOnly:
                 break;
@@ -127,10 +143,15 @@ void writeField(AdvXMLParser::Element* element, const Record& record, const Fiel
                 writeBool(element, field.name, value);
             else if constexpr (std::is_same_v<T, int32_t>)
                 writeInt(element, field.name, value);
-            else if constexpr (std::is_same_v<T, uint32_t>)
-                writeUInt(element, field.name, value);
-            else if constexpr (std::is_same_v<T, double>)
+            else if constexpr (std::is_same_v<T, uint32_t>) {
+                if (field.read == Read::Signed)
+                    writeInt(element, field.name, int32_t(value));
+                else
+                    writeUInt(element, field.name, value);
+            } else if constexpr (std::is_same_v<T, double>)
                 writeDouble(element, field.name, value);
+            else if constexpr (std::is_same_v<T, float>)
+                writeFloat(element, field.name, value);
             else if constexpr (std::is_same_v<T, std::wstring>)
                 writeString(element, field.name, value);
             else

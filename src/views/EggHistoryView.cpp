@@ -340,10 +340,7 @@ namespace EggHistoryViewStates {
 void registerStates(GuiControllerQt& controller, RangedViewBase2* pane)
 {
     controller.registerState(SelectionStateId::Wait, new EggHistoryViewWaitState(pane));
-    controller.registerState(SelectionStateId::EnterDragSelect, new EnterDragSelect(pane, SelectionStateId::DragSelect));
-    controller.registerState(SelectionStateId::DragSelect, new DragSelect(pane));
-    controller.registerState(SelectionStateId::ModifyDragSelect, new ModifyDragSelect(pane));
-    controller.registerState(SelectionStateId::MoveCursor, new MoveCursor(pane));
+    ViewStates::registerSelectionStates<EggHistoryViewState, true>(controller, pane);
     controller.setState(SelectionStateId::Wait);
 }
 

@@ -137,30 +137,6 @@ public:
     bool mouseLeft(QObject* watched, QEvent* event) override;
 };
 
-class EnterDragSelect : public ViewStates::EnterDragSelectTempl<EggHistoryViewState>
-{
-public:
-    using EnterDragSelectTempl::EnterDragSelectTempl;
-};
-
-class DragSelect : public ViewStates::DragSelectTempl<EggHistoryViewState, true, false>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class ModifyDragSelect : public ViewStates::DragSelectTempl<EggHistoryViewState, true, true>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class MoveCursor : public ViewStates::MoveCursorTempl<EggHistoryViewState>
-{
-public:
-    using MoveCursorTempl::MoveCursorTempl;
-};
-
 // Registers the family at indices 0 to 4 of a pane's controller and makes 0 current.
 void registerStates(GuiControllerQt& controller, RangedViewBase2* pane);
 

@@ -59,10 +59,8 @@ TimeRulerView::TimeRulerView(render::FileSession* fileSession, MultiOpenGLWindow
     controller.registerState(StateId::ResizeLeft, new ResizeLeftState(this));
     controller.registerState(StateId::ResizeRight, new ResizeRightState(this));
     controller.registerState(StateId::ResizeCenter, new ResizeCenterState(this));
-    controller.registerState(StateId::EnterDragSelect, new EnterDragSelect(this, StateId::DragSelect, true));
-    controller.registerState(StateId::DragSelect, new DragSelect(this));
-    controller.registerState(StateId::ModifyDragSelect, new ModifyDragSelect(this));
-    controller.registerState(StateId::MoveCursor, new MoveCursor(this));
+    // A release without a drag goes to the idle state, which may start a range move.
+    ViewStates::registerSelectionStates<TimeRulerState, false>(controller, this, true);
     controller.setState(StateId::Wait);
     installEventFilter(&controller);
     readFonts();

@@ -25,11 +25,7 @@ WaveView::WaveView(render::FileSession* fileSession, MultiOpenGLWindow* host, in
         registeredManager->addWaveViewRangeListener(this);
     using namespace WaveViewStates;
     controller.registerState(SelectionStateId::Wait, new WaveViewWaitState(this));
-    controller.registerState(SelectionStateId::EnterDragSelect,
-                             new WaveViewStates::EnterDragSelect(this, SelectionStateId::DragSelect));
-    controller.registerState(SelectionStateId::DragSelect, new WaveViewStates::DragSelect(this));
-    controller.registerState(SelectionStateId::ModifyDragSelect, new WaveViewStates::ModifyDragSelect(this));
-    controller.registerState(SelectionStateId::MoveCursor, new WaveViewStates::MoveCursor(this));
+    ViewStates::registerSelectionStates<WaveViewState, true>(controller, this);
     controller.setState(SelectionStateId::Wait);
     installEventFilter(&controller);
     customUIChanged();

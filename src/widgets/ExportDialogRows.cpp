@@ -2,17 +2,24 @@
 
 #include "widgets/SettingsCheckBox.h"
 #include "widgets/SmallButtons.h"
+#include "widgets/UiUtilities.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ExportDialogRows {
 
@@ -122,6 +129,58 @@ ButtonControls addButtonRow(QBoxLayout* dialogLayout, QDialog* dialog)
     buttons->addWidget(c.more);
     dialogLayout->addLayout(buttons);
     return c;
+}
+
+DialogFrame dialogFrame(QDialog* dialog, const char* rowObjectName)
+{
+    DialogFrame frame;
+    frame.dialog = dialog;
+    frame.dialogLayout = new QVBoxLayout(dialog);
+    frame.dialogLayout->setObjectName(QStringLiteral("dialogLayout"));
+    frame.dialogLayout->setContentsMargins(12, 8, 12, 8);
+    frame.boxRow = new QHBoxLayout;
+    frame.boxRow->setObjectName(QString::fromLatin1(rowObjectName));
+    frame.dialogLayout->addLayout(frame.boxRow);
+    return frame;
+}
+
+OutputFileBox addOutputFileBox(const DialogFrame& frame, const QString& title, const char* boxObjectName,
+                               const QString& nameLabel, const char* fileNameObjectName)
+{
+    OutputFileBox b;
+    b.box = new QGroupBox(title, frame.dialog);
+    b.box->setObjectName(QString::fromLatin1(boxObjectName));
+    b.box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b.column = new QVBoxLayout(b.box);
+    b.column->setSpacing(0);
+    b.column->setContentsMargins(9, 6, 9, 9);
+    b.grid = new QGridLayout;
+    b.grid->setSpacing(5);
+    b.controls = addOutputFileRows(b.grid, b.box, nameLabel, fileNameObjectName);
+    b.column->addLayout(b.grid);
+    frame.boxRow->addWidget(b.box);
+    return b;
+}
+
+void fitOutputFileRows(QDialog* dialog, QComboBox* folder, QLineEdit* fileName)
+{
+    const QFontMetrics metrics(folder->font());
+    const int need = std::max(metrics.horizontalAdvance(folder->currentText()) + comboArrowWidth(folder),
+                              metrics.horizontalAdvance(fileName->text())) +
+                     metrics.horizontalAdvance(QLatin1Char('W'));
+    const int rest = dialog->width() - std::max(fileName->width(), folder->width());
+    const QScreen* screen = dialog->screen();
+    const int screenWidth = screen ? screen->availableSize().width() : rest + need;
+    const int minimum = std::max(0, rest + need <= screenWidth ? need : screenWidth - rest);
+    folder->setMinimumWidth(minimum);
+    fileName->setMinimumWidth(minimum);
+
+    const QString name = fileName->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        fileName->setSelection(0, dot);
+        fileName->setFocus();
+    }
 }
 
 } // namespace ExportDialogRows

@@ -1,6 +1,7 @@
 #pragma once
-// The rows the export dialogs share: "Check: all none" under a list, the output folder and file
-// name rows, and the button row at the foot. Each builds its widgets with the object names the
+// The form parts the export dialogs share: the dialog's frame of two group boxes side by side,
+// "Check: all none" under a list, the output file box with its folder and file name rows, the
+// button row at the foot, and the sizing of the folder and name controls. Each builds its widgets with the object names the
 // dialogs' tests and style sheets look for.
 
 class ClickableLabel;
@@ -9,14 +10,25 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QGridLayout;
+class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QString;
 class QWidget;
+class QVBoxLayout;
 class SettingsCheckBox;
 
 namespace ExportDialogRows {
+
+// The dialog's column ("dialogLayout", 12 by 8 pixels from the edges) and, at its top, the row
+// that holds the two group boxes.
+struct DialogFrame {
+    QDialog* dialog = nullptr;
+    QVBoxLayout* dialogLayout = nullptr;
+    QHBoxLayout* boxRow = nullptr;
+};
+DialogFrame dialogFrame(QDialog* dialog, const char* rowObjectName);
 
 // "Check:" followed by the bold links "all" and "none".
 QHBoxLayout* checkAllNoneRow(QWidget* parent, ClickableLabel*& all, ClickableLabel*& none, const char* allName,
@@ -45,7 +57,23 @@ struct ButtonControls {
     QPushButton* more = nullptr;             // "..."
 };
 
+// The right-hand group box, added to the frame's row: a column holding a grid whose rows 0-4 are
+// the output file rows; the caller adds the grid's further rows and the column's further items.
+struct OutputFileBox {
+    QGroupBox* box = nullptr;
+    QVBoxLayout* column = nullptr;
+    QGridLayout* grid = nullptr;
+    OutputFileControls controls;
+};
+OutputFileBox addOutputFileBox(const DialogFrame& frame, const QString& title, const char* boxObjectName,
+                               const QString& nameLabel, const char* fileNameObjectName);
+
 // "keep dialog open", "Export Now", "Export with Hotkey", "Help" and "...", right-aligned.
 ButtonControls addButtonRow(QBoxLayout* dialogLayout, QDialog* dialog);
+
+// Once the dialog has its size: the folder and name controls wide enough for their texts, as far
+// as the screen allows (a dialog already wider than the screen sets no minimum); then the name's
+// base selected, so that typing replaces it and keeps the extension.
+void fitOutputFileRows(QDialog* dialog, QComboBox* folder, QLineEdit* fileName);
 
 } // namespace ExportDialogRows

@@ -41,6 +41,30 @@ TEST(WindowLayout, WriteReadRoundTripKeepsEveryFieldInOrder)
     EXPECT_EQ(layout.windowVisibility, 0xFFFFFFFFu); // unknown bits are kept
 }
 
+// The sizes and pane indices are unsigned fields kept as signed numbers; the visibility bits are
+// kept unsigned. Stored texts must come back as they were.
+TEST(WindowLayout, SignedAndUnsignedNumbersWriteBackAsStored)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* stored;
+        const wchar_t* written;
+    };
+    const Case cases[] = {
+        {L"activePaneIndex", L"-1", L"-1"},
+        {L"maxStaffWidth", L"3000000000", L"2147483647"},
+        {L"secondPaneActiveIndex", L"-2147483648", L"-2147483648"},
+        {L"windowVisibility", L"-1", L"4294967295"},
+        {L"windowVisibility", L"4294967295", L"4294967295"},
+    };
+    for (const Case& c : cases) {
+        WindowLayout layout;
+        readRecord(layout, L"WindowLayout", {{c.name, c.stored}}, false);
+        EXPECT_EQ(Written(layout).value(c.name), c.written) << std::wstring(c.name) << L"=" << c.stored;
+    }
+}
+
 TEST(WindowLayout, ReadingModesAndFallbacks)
 {
     struct Case

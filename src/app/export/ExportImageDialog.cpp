@@ -38,7 +38,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -229,12 +228,8 @@ void ExportImageDialog::setupUi()
     setSizeGripEnabled(true);
     setWindowTitle(tr("Export Screenshot"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    dialogLayout = new QVBoxLayout(this);
-    dialogLayout->setObjectName(QStringLiteral("dialogLayout"));
-    dialogLayout->setContentsMargins(12, 8, 12, 8);
-    auto* mainRow = new QHBoxLayout();
-    mainRow->setObjectName(QStringLiteral("horizontalLayout_Main"));
-    dialogLayout->addLayout(mainRow);
+    const ExportDialogRows::DialogFrame dialogFrame = ExportDialogRows::dialogFrame(this, "horizontalLayout_Main");
+    dialogLayout = dialogFrame.dialogLayout;
 
     // Export area
     groupBox_ExportArea = new QGroupBox(tr("Export Area"), this);
@@ -283,21 +278,14 @@ void ExportImageDialog::setupUi()
     m_setSizeControl->setObjectName(QStringLiteral("m_setSizeControl"));
     sizeGrid->addWidget(m_setSizeControl, 1, 1);
     area->addLayout(sizeGrid);
-    mainRow->addWidget(groupBox_ExportArea);
+    dialogFrame.boxRow->addWidget(groupBox_ExportArea);
 
     // Output file
-    groupBox_OutputFiles = new QGroupBox(tr("Output Image File"), this);
-    groupBox_OutputFiles->setObjectName(QStringLiteral("groupBox_OutputFiles"));
-    groupBox_OutputFiles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* output = new QVBoxLayout(groupBox_OutputFiles);
-    output->setObjectName(QStringLiteral("verticalLayout_4"));
-    output->setSpacing(0);
-    output->setContentsMargins(9, 6, 9, 9);
-    auto* grid = new QGridLayout();
-    grid->setObjectName(QStringLiteral("gridLayout_2"));
-    grid->setSpacing(5);
-    const ExportDialogRows::OutputFileControls files =
-        ExportDialogRows::addOutputFileRows(grid, groupBox_OutputFiles, tr("File Name:"), "m_imageNameCtrl");
+    const ExportDialogRows::OutputFileBox outputBox = ExportDialogRows::addOutputFileBox(
+        dialogFrame, tr("Output Image File"), "groupBox_OutputFiles", tr("File Name:"), "m_imageNameCtrl");
+    groupBox_OutputFiles = outputBox.box;
+    QVBoxLayout* output = outputBox.column;
+    const ExportDialogRows::OutputFileControls& files = outputBox.controls;
     m_outputFolderControl = files.folder;
     m_selectOutputFolderControl = files.selectFolder;
     m_useRecordingFolderControl = files.useRecordingFolder;
@@ -305,7 +293,6 @@ void ExportImageDialog::setupUi()
     m_imageNameCtrl = files.fileName;
     m_selectFilenameControl = files.selectFileName;
     m_useFilenameControl = files.useRecordingName;
-    output->addLayout(grid);
     output->addSpacing(20);
     auto* typeRow = new QHBoxLayout();
     typeRow->setObjectName(QStringLiteral("horizontalLayout_7"));
@@ -335,7 +322,6 @@ void ExportImageDialog::setupUi()
     rateGrid->addWidget(m_videoFrameRate, 0, 1);
     output->addLayout(rateGrid);
     output->addStretch();
-    mainRow->addWidget(groupBox_OutputFiles);
 
     const ExportDialogRows::ButtonControls buttons = ExportDialogRows::addButtonRow(dialogLayout, this);
     m_keepDialogOpen = buttons.keepDialogOpen;
@@ -375,14 +361,6 @@ void ExportImageDialog::initControls()
 
     updateSizeDisplay();
 
-    // Typing replaces the base name and keeps the extension.
-    const QString name = m_imageNameCtrl->text();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        m_imageNameCtrl->setSelection(0, dot);
-        m_imageNameCtrl->setFocus();
-    }
-
     if (!restoreDialogGeometry(this)) {
         QTimer::singleShot(0, this, [this]() {
             if (QScreen* screen = this->screen()) {
@@ -395,17 +373,7 @@ void ExportImageDialog::initControls()
     adjustSize();
     setFixedHeight(dialogLayout->sizeHint().height());
 
-    const QFontMetrics metrics(m_outputFolderControl->font());
-    const int need = std::max(metrics.horizontalAdvance(m_outputFolderControl->currentText()) +
-                                  comboArrowWidth(m_outputFolderControl),
-                              metrics.horizontalAdvance(m_imageNameCtrl->text())) +
-                     metrics.horizontalAdvance(QLatin1Char('W'));
-    const int rest = width() - std::max(m_imageNameCtrl->width(), m_outputFolderControl->width());
-    const QScreen* screen = this->screen();
-    const int screenWidth = screen ? screen->availableSize().width() : need + rest;
-    const int minimum = rest + need <= screenWidth ? need : screenWidth - rest;
-    m_outputFolderControl->setMinimumWidth(minimum);
-    m_imageNameCtrl->setMinimumWidth(minimum);
+    ExportDialogRows::fitOutputFileRows(this, m_outputFolderControl, m_imageNameCtrl);
 }
 
 void ExportImageDialog::fillAreaList(uint32_t mask)

@@ -186,12 +186,7 @@ void ExportDataDialog::setupUi()
     setWindowTitle(tr("Export Data to Spreadsheet"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto* dialogLayout = new QVBoxLayout(this);
-    dialogLayout->setObjectName(QStringLiteral("dialogLayout"));
-    dialogLayout->setContentsMargins(12, 8, 12, 8);
-    auto* horizontalLayout = new QHBoxLayout;
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    dialogLayout->addLayout(horizontalLayout);
+    const ExportDialogRows::DialogFrame dialogFrame = ExportDialogRows::dialogFrame(this, "horizontalLayout");
 
     // Left: what is exported.
     m_exportDataGroupBox = new QGroupBox(tr("Export Data"), this);
@@ -264,23 +259,16 @@ void ExportDataDialog::setupUi()
     m_joinExportedAudio->setObjectName(QStringLiteral("m_joinExportedAudio"));
     verticalLayout_7->addWidget(m_joinExportedAudio);
     verticalLayout_7->addStretch();
-    horizontalLayout->addWidget(m_exportDataGroupBox);
+    dialogFrame.boxRow->addWidget(m_exportDataGroupBox);
 
     // Right: where it goes.
-    m_outputFileGroupBox = new QGroupBox(tr("Output File"), this);
-    m_outputFileGroupBox->setObjectName(QStringLiteral("m_outputFileGroupBox"));
-    m_outputFileGroupBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* verticalLayout_4 = new QVBoxLayout(m_outputFileGroupBox);
-    verticalLayout_4->setSpacing(0);
-    verticalLayout_4->setContentsMargins(9, 6, 9, 9);
-    auto* gridLayout_2 = new QGridLayout;
-    gridLayout_2->setSpacing(5);
-    verticalLayout_4->addLayout(gridLayout_2);
-    verticalLayout_4->addStretch();
+    const ExportDialogRows::OutputFileBox output = ExportDialogRows::addOutputFileBox(
+        dialogFrame, tr("Output File"), "m_outputFileGroupBox", tr("Filename:"), "m_fileNameCtrl");
+    m_outputFileGroupBox = output.box;
+    output.column->addStretch();
     QWidget* box = m_outputFileGroupBox;
-
-    const ExportDialogRows::OutputFileControls files =
-        ExportDialogRows::addOutputFileRows(gridLayout_2, box, tr("Filename:"), "m_fileNameCtrl");
+    QGridLayout* gridLayout_2 = output.grid;
+    const ExportDialogRows::OutputFileControls& files = output.controls;
     m_outputFolderControl = files.folder;
     m_selectOutputFolderControl = files.selectFolder;
     m_useRecordingFolderControl = files.useRecordingFolder;
@@ -338,9 +326,8 @@ void ExportDataDialog::setupUi()
     m_audioFileLabel->setObjectName(QStringLiteral("m_audioFileLabel"));
     m_audioFileLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     gridLayout_2->addWidget(m_audioFileLabel, 12, 1, 1, 2);
-    horizontalLayout->addWidget(m_outputFileGroupBox);
 
-    const ExportDialogRows::ButtonControls buttons = ExportDialogRows::addButtonRow(dialogLayout, this);
+    const ExportDialogRows::ButtonControls buttons = ExportDialogRows::addButtonRow(dialogFrame.dialogLayout, this);
     m_keepDialogOpen = buttons.keepDialogOpen;
     m_exportNowButton = buttons.exportNow;
     m_exportWithHotkeyButton = buttons.exportWithHotkey;
@@ -459,27 +446,7 @@ void ExportDataDialog::initControls()
         m_chartSize->setCurrentIndex(options.chartSize);
     }
 
-    // Wide enough for the folder and the name, as far as the screen allows.
-    const QFontMetrics metrics(m_outputFolderControl->font());
-    const int need = std::max(metrics.horizontalAdvance(m_outputFolderControl->currentText()) +
-                                  comboArrowWidth(m_outputFolderControl),
-                              metrics.horizontalAdvance(m_fileNameCtrl->text())) +
-                     metrics.horizontalAdvance(QLatin1Char('W'));
-    const int rest = width() - std::max(m_fileNameCtrl->width(), m_outputFolderControl->width());
-    const QScreen* screen = this->screen();
-    const int screenWidth = screen ? screen->availableSize().width() : rest + need;
-    // A dialog already wider than the screen gets no minimum at all.
-    const int minimum = std::max(0, rest + need <= screenWidth ? need : screenWidth - rest);
-    m_outputFolderControl->setMinimumWidth(minimum);
-    m_fileNameCtrl->setMinimumWidth(minimum);
-
-    // Typing then replaces the name and keeps the extension.
-    const QString name = m_fileNameCtrl->text();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        m_fileNameCtrl->setSelection(0, dot);
-        m_fileNameCtrl->setFocus();
-    }
+    ExportDialogRows::fitOutputFileRows(this, m_outputFolderControl, m_fileNameCtrl);
 
     initialised = true;
     updateExportedFileLabels();

@@ -1,6 +1,7 @@
 #include "dialogs/settings/CustomizeAmbitusViewDialog.h"
 
 #include "dialogs/settings/CustomizeAmbitusDataCtrl.h"
+#include "dialogs/settings/PageWidgets.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
@@ -59,23 +60,11 @@ void Ui::CustomizeAmbitusViewDialog::setupUi(QWidget* page)
     page->resize(667, 463);
     page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     page->setWindowTitle(tr("Fundamental Ranges"));
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    frame = new QFrame(page);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    auto* column = new QVBoxLayout(frame);
-    column->setSpacing(0);
-    column->setContentsMargins(column->contentsMargins().left(), 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(0);
-    heading->setContentsMargins(0, 0, 0, 12);
-    m_titleLabel = new QLabel(tr("Fundamental Ranges"), frame);
-    m_titleLabel->setObjectName(QStringLiteral("m_titleLabel"));
-    heading->addWidget(m_titleLabel);
-    column->addLayout(heading);
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, "CustomizeAmbitusViewDialog", "Fundamental Ranges",
+                                                               PageWidgets::CustomizeSpacing);
+    frame = form.frame;
+    m_titleLabel = form.title;
+    QVBoxLayout* column = form.body;
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -142,7 +131,6 @@ void Ui::CustomizeAmbitusViewDialog::setupUi(QWidget* page)
     panel->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     row->addWidget(profilePanel);
     column->addLayout(row, 1);
-    outer->addWidget(frame);
 }
 
 CustomizeAmbitusViewDialog::CustomizeAmbitusViewDialog(QWidget* parent)

@@ -1,6 +1,7 @@
 #include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
 
 #include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
+#include "dialogs/settings/PageWidgets.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
@@ -38,21 +39,11 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
     page->setObjectName(QStringLiteral("CustomizeFontsAndColorsCtrlForm"));
     page->resize(373, 268);
     page->setWindowTitle(tr("Fonts and Colors"));
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    frame = new QFrame(page);
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setFrameShadow(QFrame::Raised);
-    auto* column = new QVBoxLayout(frame);
-    column->setSpacing(0);
-    column->setContentsMargins(column->contentsMargins().left(), 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(0);
-    heading->setContentsMargins(0, 0, 0, 12);
-    m_titleLabel = new QLabel(tr("Fonts and Colors"), frame);
-    heading->addWidget(m_titleLabel);
-    column->addLayout(heading);
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, "CustomizeFontsAndColorsCtrlForm", "Fonts and Colors",
+                                                               PageWidgets::CustomizeSpacing);
+    frame = form.frame;
+    m_titleLabel = form.title;
+    QVBoxLayout* column = form.body;
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     m_propertyControl = new CustomizeFontsAndColorsCtrl(frame);
@@ -78,7 +69,6 @@ void Ui::CustomizeFontsAndColorsCtrlForm::setupUi(QWidget* page)
     panel->addStretch(1);
     row->addWidget(profilePanel);
     column->addLayout(row, 1);
-    outer->addWidget(frame);
 }
 
 CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent)

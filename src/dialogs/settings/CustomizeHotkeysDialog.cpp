@@ -1,6 +1,7 @@
 #include "dialogs/settings/CustomizeHotkeysDialog.h"
 
 #include "dialogs/settings/CustomizeHotkeysCtrl.h"
+#include "dialogs/settings/PageWidgets.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
 #include "options/BrisantoGraphOptions.h"
@@ -38,17 +39,11 @@ void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
     page->resize(478, 377);
     page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     page->setWindowTitle(tr("Keyboard Shortcuts"));
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    frame = new QFrame(page);
-    frame->setFrameShape(QFrame::NoFrame);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 12);
-    m_titleLabel = new QLabel(tr("Keyboard Shortcuts"), frame);
-    heading->addWidget(m_titleLabel);
-    column->addLayout(heading);
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, "CustomizeHotkeysDialog", "Keyboard Shortcuts",
+                                                               PageWidgets::CustomizeLooseSpacing);
+    frame = form.frame;
+    m_titleLabel = form.title;
+    QVBoxLayout* column = form.body;
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     m_propertyControl = new CustomizeHotkeysCtrl(frame);
@@ -82,7 +77,6 @@ void Ui::CustomizeHotkeysDialog::setupUi(QWidget* page)
     panel->addStretch(1);
     row->addWidget(profilePanel);
     column->addLayout(row, 1);
-    outer->addWidget(frame);
 }
 
 CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent)

@@ -1,6 +1,7 @@
 #include "dialogs/settings/CustomizeOtherDialog.h"
 
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
+#include "dialogs/settings/PageWidgets.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
@@ -34,17 +35,11 @@ void Ui::CustomizeOtherDialog::setupUi(QWidget* page)
     page->resize(478, 377);
     page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     page->setWindowTitle(QCoreApplication::translate("CustomizeOtherDialog", "Advanced Settings"));
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    frame = new QFrame(page);
-    frame->setFrameShape(QFrame::NoFrame);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 12);
-    m_titleLabel = new QLabel(QCoreApplication::translate("CustomizeOtherDialog", "Advanced Settings"), frame);
-    heading->addWidget(m_titleLabel);
-    column->addLayout(heading);
+    const PageWidgets::PageFrame form = PageWidgets::pageFrame(page, "CustomizeOtherDialog", "Advanced Settings",
+                                                               PageWidgets::CustomizeLooseSpacing);
+    frame = form.frame;
+    m_titleLabel = form.title;
+    QVBoxLayout* column = form.body;
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     row->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +47,6 @@ void Ui::CustomizeOtherDialog::setupUi(QWidget* page)
     m_propertyControl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(m_propertyControl);
     column->addLayout(row, 1);
-    outer->addWidget(frame);
 }
 
 CustomizeOtherDialog::CustomizeOtherDialog(QWidget* parent) : OptionsPage(parent)

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -71,7 +72,7 @@ inline ColorPanelButton2* swatch(QWidget* parent, const char* name)
 }
 
 // The frame a settings form draws in: a plain frame named "frame" that fills the page, its column
-// layout (6 pixels at the sides) and the title label (object name "m_titleLabel") at its top.
+// layout and the title label (object name "m_titleLabel") at its top.
 struct PageFrame
 {
     QFrame* frame;
@@ -79,7 +80,24 @@ struct PageFrame
     QLabel* title;
 };
 
-inline PageFrame pageFrame(QWidget* page, const char* context, const char* title)
+// Margins and spacing of the column and of the title's row; -1 takes the style's value.
+struct FrameSpacing
+{
+    QMargins body;
+    int bodySpacing;
+    QMargins title;
+    int titleSpacing;
+};
+
+// The settings forms: 6 pixels at the sides, the title indented by 6.
+inline constexpr FrameSpacing FormSpacing{{6, 0, 6, 0}, 0, {6, -1, -1, 6}, -1};
+// The customise pages: the title 12 pixels above the page's form, nothing else between them.
+inline constexpr FrameSpacing CustomizeSpacing{{-1, 0, 0, 0}, 0, {0, 0, 0, 12}, 0};
+// The customise pages with the style's spacing and no margins.
+inline constexpr FrameSpacing CustomizeLooseSpacing{{0, 0, 0, 0}, -1, {0, 0, 0, 12}, -1};
+
+inline PageFrame pageFrame(QWidget* page, const char* context, const char* title,
+                           const FrameSpacing& spacing = FormSpacing)
 {
     auto* outer = new QVBoxLayout(page);
     outer->setSpacing(0);
@@ -89,11 +107,12 @@ inline PageFrame pageFrame(QWidget* page, const char* context, const char* title
     frame->setFrameShadow(QFrame::Raised);
     outer->addWidget(frame);
     auto* body = new QVBoxLayout(frame);
-    body->setSpacing(0);
-    body->setContentsMargins(6, 0, 6, 0);
+    body->setSpacing(spacing.bodySpacing);
+    body->setContentsMargins(spacing.body);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(6, -1, -1, 6);
+    titleRow->setSpacing(spacing.titleSpacing);
+    titleRow->setContentsMargins(spacing.title);
     QLabel* titleLabel = label(context, frame, "m_titleLabel", title);
     titleRow->addWidget(titleLabel);
     body->addLayout(titleRow);

@@ -1,7 +1,7 @@
 #pragma once
 // The selection and cursor gestures shared by every pane with a time axis, written once as class
-// templates and instantiated per state family. A family's base state derives from GuiState and
-// provides:
+// templates and registered per state family by registerSelectionStates. A family's base state
+// derives from GuiState and provides:
 //   - `view`: the pane, a RangedViewBase (or a class derived from it);
 //   - `timeCoordinate(point)`: the coordinate of a position along the time axis.
 // The pane supplies snapFrame, frameAtPixel, placeCursorAt, timeExtent and the hover operations
@@ -315,5 +315,19 @@ public:
 
     void exit(int) override { this->view->clearHover(0); }
 };
+
+// Registers the selection and cursor states of a family at the ids its state enumeration names
+// EnterDragSelect, DragSelect, ModifyDragSelect and MoveCursor. releaseToIdle as in
+// EnterDragSelectTempl.
+template <class Family, bool EdgeScroll, class View>
+void registerSelectionStates(GuiControllerQt& controller, View* view, bool releaseToIdle = false)
+{
+    using Id = std::remove_const_t<decltype(Family::waitState)>;
+    controller.registerState(Id::EnterDragSelect,
+                             new EnterDragSelectTempl<Family>(view, Id::DragSelect, releaseToIdle));
+    controller.registerState(Id::DragSelect, new DragSelectTempl<Family, EdgeScroll, false>(view));
+    controller.registerState(Id::ModifyDragSelect, new DragSelectTempl<Family, EdgeScroll, true>(view));
+    controller.registerState(Id::MoveCursor, new MoveCursorTempl<Family>(view));
+}
 
 } // namespace ViewStates

@@ -1119,9 +1119,6 @@ void registerStates(GuiControllerQt& controller, FrequencyView* view)
     controller.registerState(StateId::MoveOvertoneLimit, new MoveOvertoneLimitState(view));
     controller.registerState(StateId::MoveUndertoneLimit, new MoveUndertoneLimitState(view));
     controller.registerState(StateId::PlayFocusFrequency, new PlayFocusFrequency(view));
-    controller.registerState(StateId::EnterDragSelect, new EnterDragSelect(view, StateId::DragSelect));
-    controller.registerState(StateId::DragSelect, new DragSelect(view));
-    controller.registerState(StateId::ModifyDragSelect, new ModifyDragSelect(view));
     controller.registerState(StateId::ResizeSlider, new ResizeSlider(view));
     controller.registerState(StateId::RepositionSlider, new RepositionSlider(view));
     controller.registerState(StateId::ModifyFrequencyFilter, new ModifyFrequencyFilter(view));
@@ -1129,9 +1126,9 @@ void registerStates(GuiControllerQt& controller, FrequencyView* view)
     controller.registerState(StateId::EnterTranscribeTool, new EnterTranscribeTool(view));
     controller.registerState(StateId::TranscribeTool, new TranscribeTool(view));
     controller.registerState(StateId::TraceSpectrum, new TraceSpectrum(view));
-    controller.registerState(StateId::MoveCursor, new MoveCursor(view));
     controller.registerState(StateId::MoveRuler, new FreqViewMoveRulerState(view));
     controller.registerState(StateId::MoveEnvelopeControlPoint, new MoveEnvelopeControlPoint(view));
+    ViewStates::registerSelectionStates<FreqViewState, true>(controller, view);
 }
 
 } // namespace FreqViewStates

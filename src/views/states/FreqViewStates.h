@@ -118,30 +118,6 @@ public:
     bool resizeMarksSet = false;
 };
 
-class EnterDragSelect : public ViewStates::EnterDragSelectTempl<FreqViewState>
-{
-public:
-    using EnterDragSelectTempl::EnterDragSelectTempl;
-};
-
-class DragSelect : public ViewStates::DragSelectTempl<FreqViewState, true, false>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class ModifyDragSelect : public ViewStates::DragSelectTempl<FreqViewState, true, true>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class MoveCursor : public ViewStates::MoveCursorTempl<FreqViewState>
-{
-public:
-    using MoveCursorTempl::MoveCursorTempl;
-};
-
 // Armed transcribe tool: its cursor shows until a press starts the first range.
 class EnterTranscribeTool : public FreqViewState
 {

@@ -108,28 +108,4 @@ public:
     double framesPerPixel = 1.0;
 };
 
-class EnterDragSelect : public ViewStates::EnterDragSelectTempl<TimeRulerState>
-{
-public:
-    using EnterDragSelectTempl::EnterDragSelectTempl;
-};
-
-class DragSelect : public ViewStates::DragSelectTempl<TimeRulerState, false, false>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class ModifyDragSelect : public ViewStates::DragSelectTempl<TimeRulerState, false, true>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class MoveCursor : public ViewStates::MoveCursorTempl<TimeRulerState>
-{
-public:
-    using MoveCursorTempl::MoveCursorTempl;
-};
-
 } // namespace TimeRulerViewStates

@@ -37,28 +37,4 @@ public:
     bool mouseLeft(QObject* watched, QEvent* event) override;
 };
 
-class EnterDragSelect : public ViewStates::EnterDragSelectTempl<WaveViewState>
-{
-public:
-    using EnterDragSelectTempl::EnterDragSelectTempl;
-};
-
-class DragSelect : public ViewStates::DragSelectTempl<WaveViewState, true, false>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class ModifyDragSelect : public ViewStates::DragSelectTempl<WaveViewState, true, true>
-{
-public:
-    using DragSelectTempl::DragSelectTempl;
-};
-
-class MoveCursor : public ViewStates::MoveCursorTempl<WaveViewState>
-{
-public:
-    using MoveCursorTempl::MoveCursorTempl;
-};
-
 } // namespace WaveViewStates
