@@ -18,9 +18,10 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
-bool JackDummyServer::start(int sampleRate, int periodFrames)
+bool JackDummyServer::start(int sampleRate, int periodFrames, bool synchronous)
 {
     stop();
     // JACK frees a dead server's slot in its table of servers (eight of them) only when a server
@@ -41,15 +42,25 @@ bool JackDummyServer::start(int sampleRate, int periodFrames)
     // system does not allow it, the server runs without.
     for (const bool realtime : {true, false}) {
         failure.clear();
-        if (launch(name, rate, period, realtime) && waitUntilUp())
+        if (launch(name, rate, period, realtime, synchronous) && waitUntilUp())
             return true;
         stop();
     }
     return false;
 }
 
-bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, const QByteArray& period, bool realtime)
+bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, const QByteArray& period, bool realtime,
+                             bool synchronous)
 {
+    // Made before the fork: the child of a threaded process must not allocate. A client that
+    // misses its cycles on a loaded machine (or under a sanitizer) is waited for up to 4 s instead
+    // of being thrown out after the default half second.
+    std::vector<const char*> args = {"jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-t", "4000"};
+    if (synchronous)
+        args.push_back("--sync");
+    for (const char* arg : {"-d", "dummy", "-r", rate.constData(), "-p", period.constData(), "-C", "4", "-P", "2"})
+        args.push_back(arg);
+    args.push_back(nullptr);
     pid = fork();
     if (pid < 0) {
         failure = QStringLiteral("fork failed");
@@ -64,11 +75,7 @@ bool JackDummyServer::launch(const QByteArray& name, const QByteArray& rate, con
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
-        // A client that misses its cycles on a loaded machine (or under a sanitizer) is waited for
-        // up to 4 s instead of being thrown out after the default half second.
-        execlp("jackd", "jackd", "-n", name.constData(), realtime ? "--realtime" : "--no-realtime", "-t", "4000", "-d",
-               "dummy", "-r", rate.constData(), "-p", period.constData(), "-C", "4", "-P", "2",
-               static_cast<char*>(nullptr));
+        execvp("jackd", const_cast<char* const*>(args.data()));
         _exit(127);
     }
     return true;
@@ -183,7 +190,7 @@ void releaseMidiPorts()
 using JackDummyServerDetail::startError;
 using JackDummyServerDetail::userLock;
 
-bool ensureServer(QString* message)
+bool ensureServer(QString* message, bool synchronous)
 {
     if (!server() && startError().isEmpty()) {
         userLock().acquire();
@@ -203,7 +210,7 @@ bool ensureServer(QString* message)
         // new server were opened.
         releaseMidiPorts();
         auto candidate = std::make_unique<JackDummyServer>();
-        if (candidate->start(48000, 512)) {
+        if (candidate->start(48000, 512, synchronous)) {
             server() = std::move(candidate);
             // A test that leaves clients of the server open (PortAudio's, made by any device
             // enumeration) must not have the server stopped under them by the static destructor at

@@ -17,7 +17,9 @@ public:
 
     // Starts jackd (four capture ports, two playback ports) and waits until clients can connect; points this process's JACK clients
     // (PortAudio's JACK host API) at it. False, with error() set, when it did not come up.
-    bool start(int sampleRate, int periodFrames);
+    // synchronous: each cycle waits for every client, so a client that is late loses nothing and
+    // the server's clock counts only what all clients delivered.
+    bool start(int sampleRate, int periodFrames, bool synchronous = false);
     // Stops the server and waits for it to exit. Terminate PortAudio before calling this.
     void stop();
     // Ends the server under running clients, as an unplugged interface or a server that quits
@@ -30,7 +32,7 @@ public:
     const QString& error() const { return failure; }
 
 private:
-    bool launch(const QByteArray& name, const QByteArray& rate, const QByteArray& period, bool realtime);
+    bool launch(const QByteArray& name, const QByteArray& rate, const QByteArray& period, bool realtime, bool synchronous);
     bool waitUntilUp();
 
     pid_t pid = -1;
@@ -42,8 +44,9 @@ private:
 // before it goes away. Test processes of one user take turns (a lock file): JACK clients of the
 // same name under different servers disturb each other.
 namespace JackTestEnvironment {
-// Starts the server on first use; false (with a message) when it cannot run.
-bool ensureServer(QString* message);
+// Starts the server on first use (synchronous: see JackDummyServer::start); false (with a
+// message) when it cannot run.
+bool ensureServer(QString* message, bool synchronous = false);
 // Terminates PortAudio, empties the RtAudio instance cache and stops the server.
 void shutdown();
 // Kills the server under running clients (PortAudio stays as it is); ensureServer starts a new one.

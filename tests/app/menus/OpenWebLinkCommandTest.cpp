@@ -206,8 +206,10 @@ TEST_F(OpenWebLinkCommand, ALinkOnTheClipboardIsCheckedAtOnceOnlyWithConsentAndT
             OpenVideolinkDialog dialog(nullptr, &tool);
             QTest::qWait(30);
             EXPECT_EQ(dialog.videoLinkEdit()->text().isEmpty(), !c.checked) << c.clipboard << c.consent << c.option;
+            // Closing the dialog cancels a check the pool has not started yet, so it stays open
+            // until the pool is done.
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000)) << "the link check did not end in 30 s";
         }
-        QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(tool.asked.size(), c.checked ? 1 : 0) << c.clipboard << c.consent << c.option;
     }
 }

@@ -65,6 +65,10 @@ HeardTone measureTone(const std::vector<float>& heard, int rate)
 
 class PlaybackRates : public ProgramTest, public ::testing::WithParamInterface<int>
 {
+protected:
+    // The pitch, length and pace are measured on the server's clock; a server that went on
+    // without a late program would drop its sound, and the file would seem shorter and faster.
+    PlaybackRates() { synchronousServer = true; }
 };
 
 TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInStep)
@@ -100,7 +104,8 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
     std::vector<std::pair<double, double>> paces; // (seconds heard, seconds of the cursor)
     QElapsedTimer clock;
     clock.start();
-    while (engine().currentStateIndex() == 2 && clock.elapsed() < int(kSeconds * 1000) + 4000) {
+    // The server's clock runs no faster than the program delivers; the bound only ends a hang.
+    while (engine().currentStateIndex() == 2 && clock.elapsed() < 60000) {
         settle(100);
         const double cursorSeconds = double(session->cursor()) / fileRate;
         const double heardSeconds = double(tap.frameCount() - tapStart) / ProgramHome::JackRate;

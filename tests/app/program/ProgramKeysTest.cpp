@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -122,6 +123,20 @@ protected:
                 return dialog;
         }
         return nullptr;
+    }
+
+    // Waits until a box that a click just opened takes a release as a choice. The box ignores
+    // releases until a timer of a double-click interval, started by the opening press, has fired;
+    // under a slow event loop that takes longer than the interval in wall time. A timer of ours,
+    // started later and longer, fires after the box's.
+    static ::testing::AssertionResult waitUntilTheOpeningClickIsPast()
+    {
+        QObject waiting;
+        bool past = false;
+        QTimer::singleShot(QApplication::doubleClickInterval() + 100, Qt::PreciseTimer, &waiting, [&past]() { past = true; });
+        if (!waitFor([&past]() { return past; }, 30000))
+            return ::testing::AssertionFailure() << "the event loop did not reach the end of the double-click interval in 30 s";
+        return ::testing::AssertionSuccess();
     }
 
     // A shown toolbar box by its tool tip.
@@ -350,13 +365,13 @@ TEST_F(ProgramKeys, SpaceAfterAChoiceInAToolbarBoxPlays)
         ASSERT_GT(box->count(), 0);
         QTest::mouseClick(box, Qt::LeftButton);
         ASSERT_TRUE(waitFor([box]() { return box->view()->isVisible(); }, 3000)) << "the box does not open";
-        // A release sooner than a double click after the box opened is taken for the opening click's.
-        settle(QApplication::doubleClickInterval() + 100);
+        ASSERT_TRUE(waitUntilTheOpeningClickIsPast());
         const int row = c.row >= 0 ? c.row : (box->currentIndex() + 1) % box->count();
         QAbstractItemView* list = box->view();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualRect(list->model()->index(row, box->modelColumn())).center());
-        ASSERT_TRUE(waitFor([box]() { return !box->view()->isVisible(); }, 3000));
+        ASSERT_TRUE(waitFor([box]() { return !box->view()->isVisible(); }, 10000))
+            << "the box's list is still open 10 s after the click on its row " << row;
         settle(300);
         EXPECT_TRUE(spacePlays());
         EXPECT_FALSE(box->view()->isVisible()) << "Space opened the box again";
@@ -403,8 +418,7 @@ TEST_F(ProgramKeys, SpaceAfterTheStatisticsListClosesPlays)
         SCOPED_TRACE(way);
         QTest::mouseClick(box, Qt::LeftButton);
         ASSERT_TRUE(waitFor([box]() { return box->view()->isVisible(); }, 3000)) << "the list does not open";
-        // A click sooner than a double click after the opening one is taken for its release.
-        settle(QApplication::doubleClickInterval() + 100);
+        ASSERT_TRUE(waitUntilTheOpeningClickIsPast());
         const QString before = ticks();
         if (way == ways[0]) {
             QWidget* popup = box->view()->window();

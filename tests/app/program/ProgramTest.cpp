@@ -204,7 +204,7 @@ void ProgramTest::SetUp()
     home = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(home->isValid());
     QString message;
-    ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+    ASSERT_TRUE(JackTestEnvironment::ensureServer(&message, synchronousServer)) << message.toStdString();
     // The user chose the dummy server's device in an earlier run.
     ASSERT_TRUE(ProgramHome::chooseJackDevice(*home, chosenOutput));
 }

@@ -120,6 +120,9 @@ protected:
     std::unique_ptr<AppTest::FakePrompter> prompts;
     // The output device the user chose, when not the dummy server's (set before SetUp).
     QString chosenOutput;
+    // The dummy server waits for every client each cycle (set before SetUp): what the program
+    // sends is heard whole, however slowly the machine runs, for tests that measure it.
+    bool synchronousServer = false;
 
 private:
     std::unique_ptr<QTemporaryDir> home;
