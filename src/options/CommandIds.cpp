@@ -6,24 +6,11 @@
 
 namespace CommandIdData {
 
-#define QD_COMMAND_IDENTIFIER(P, index, Name, identifier, ...) L## #identifier,
+#define QD_COMMAND_IDENTIFIER(P, Name, identifier, ...) L## #identifier,
 constexpr std::array<const wchar_t*, CommandCount> Identifiers = {QD_COMMAND_LIST(QD_COMMAND_IDENTIFIER, ~)};
 #undef QD_COMMAND_IDENTIFIER
 // A list shorter than CommandCount would leave null entries at the end.
 static_assert(Identifiers[CommandCount - 1] != nullptr, "every command index needs an identifier");
-
-// Each row's index is its position, so that a row moved by mistake does not renumber commands.
-#define QD_COMMAND_INDEX(P, index, ...) index,
-constexpr std::array<int, CommandCount> Indices = {QD_COMMAND_LIST(QD_COMMAND_INDEX, ~)};
-#undef QD_COMMAND_INDEX
-constexpr bool indicesArePositions()
-{
-    for (int i = 0; i < CommandCount; ++i)
-        if (Indices[std::size_t(i)] != i)
-            return false;
-    return true;
-}
-static_assert(indicesArePositions(), "a command row's index must equal its position in the list");
 
 struct Place
 {
@@ -37,7 +24,7 @@ using RowPlaces = std::array<Place, MaxCommandPlaces>;
 #define QD_PLACE_SEPARATOR_Sep true
 #define QD_PLACE_SEPARATOR_NoSep false
 #define QD_PLACE_LIST(...) __VA_ARGS__
-#define QD_COMMAND_PLACES(P, index, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName,     \
+#define QD_COMMAND_PLACES(P, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName,     \
                           scope, text, statusTip, places)                                                            \
     RowPlaces{QD_PLACE_LIST places},
 constexpr std::array<RowPlaces, CommandCount> Places = {QD_COMMAND_LIST(QD_COMMAND_PLACES, ~)};

@@ -1,6 +1,6 @@
 #pragma once
-// Every command of the main window (menu entries, toolbar buttons, controls on a toolbar) has a
-// fixed index and a fixed identifier. The main window keeps its actions by index, and hotkeys and
+// Every command of the main window (menu entries, toolbar buttons, controls on a toolbar) has an
+// index and a fixed identifier. The main window keeps its actions by index, and hotkeys and
 // toolbars refer to commands by index in memory; settings documents and diagnostics use the
 // identifier, since indices may change between releases and are never stored.
 
@@ -9,18 +9,21 @@
 #include <string>
 #include <vector>
 
-// Number of commands, one per row of the command list. Wherever a command index is held,
-// CommandCount itself means "no command".
-#define QD_COUNT_COMMAND_ROW(P, ...) +1
-inline constexpr int CommandCount = 0 QD_COMMAND_LIST(QD_COUNT_COMMAND_ROW, ~);
-#undef QD_COUNT_COMMAND_ROW
-// Every command's index under its handler's name (the row's Name column): code that means one
-// command names it so, and the compiler checks the name.
-#define QD_COMMAND_NAME(P, index, Name, ...) inline constexpr int Name = index;
+// Every command under its handler's name (the row's Name column), numbered by its row's position:
+// code that means one command names it so, and the compiler checks the name. The type converts to
+// the plain index that the window's tables use, but no plain number converts to it. No row spells
+// its index, so a row inserted anywhere touches no other row (indices are never stored).
+#define QD_COMMAND_NAME(P, Name, ...) Name,
 namespace Commands {
-QD_COMMAND_LIST(QD_COMMAND_NAME, ~)
+enum Id : int
+{
+    QD_COMMAND_LIST(QD_COMMAND_NAME, ~) Count
+};
 }
 #undef QD_COMMAND_NAME
+// Number of commands, one per row of the command list. Wherever a command index is held,
+// CommandCount itself means "no command".
+inline constexpr int CommandCount = Commands::Count;
 // The two toolbar items that are no commands and have no identifier.
 inline constexpr int CommandSeparator = CommandCount + 1;
 inline constexpr int CommandSpacer = CommandCount + 2;

@@ -50,7 +50,7 @@ struct Placement
     const wchar_t* command;
 };
 
-#define QD_HOTKEY_PLACEMENT(P, index, Name, identifier, route, menu, separator, strip, tile, row, name, ...)         \
+#define QD_HOTKEY_PLACEMENT(P, Name, identifier, route, menu, separator, strip, tile, row, name, ...)         \
     Placement{row, name, L## #identifier},
 constexpr Placement Placements[] = {QD_COMMAND_LIST(QD_HOTKEY_PLACEMENT, ~)};
 #undef QD_HOTKEY_PLACEMENT

@@ -13,16 +13,17 @@
 #include <QVBoxLayout>
 
 namespace VowelChartPanelCommands {
-// Toolbar commands; an empty entry is a separator.
-const char* const Toolbar[] = {"ID_SOUNDGENERATOR_RECORD",
-                               "",
-                               "ID_VOWELCHART_ADDNODES",
-                               "ID_VOWELCHART_DELETENODE",
-                               "",
-                               "ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX",
-                               "ID_FREQSCALE_DELETEALLRULERS",
-                               "",
-                               "ID_EDIT_GENERATESOUND"};
+// Toolbar commands; Separator (no command) stands for a separator.
+constexpr Commands::Id Separator = Commands::Count;
+const Commands::Id Toolbar[] = {Commands::SoundgeneratorRecord,
+                                Separator,
+                                Commands::VowelchartAddnodes,
+                                Commands::VowelchartDeletenode,
+                                Separator,
+                                Commands::VowelchartcontextShowresonancematrix,
+                                Commands::FreqscaleDeleteallrulers,
+                                Separator,
+                                Commands::EditGeneratesound};
 } // namespace VowelChartPanelCommands
 
 VowelChartPanel::VowelChartPanel(QWidget* parent, VowelChartPanelHost* panelHost) : QWidget(parent), host(panelHost)
@@ -108,12 +109,12 @@ VowelChartPanel::VowelChartPanel(QWidget* parent, VowelChartPanelHost* panelHost
     bar->setMovable(false);
     bar->setIconSize(QSize(iconSize, iconSize));
     bool separatorDue = false;
-    for (const char* id : VowelChartPanelCommands::Toolbar) {
-        if (!*id) {
+    for (Commands::Id id : VowelChartPanelCommands::Toolbar) {
+        if (id == VowelChartPanelCommands::Separator) {
             separatorDue = true;
             continue;
         }
-        QAction* action = host ? host->actionById(QString::fromLatin1(id)) : nullptr;
+        QAction* action = host ? host->actionById(id) : nullptr;
         if (!action)
             continue;
         if (separatorDue && !bar->actions().isEmpty())
@@ -151,6 +152,6 @@ void VowelChartPanel::onToolbarStatusChanged()
 {
     if (!host)
         return;
-    host->updateActionStates({QStringLiteral("ID_SOUNDGENERATOR_STARTPLAYBACK"), QStringLiteral("ID_SOUNDGENERATOR_RECORD"),
-                              QStringLiteral("ID_VOWELCHART_ADDNODES"), QStringLiteral("ID_VOWELCHART_DELETENODE")});
+    host->updateActionStates({Commands::SoundgeneratorStartplayback, Commands::SoundgeneratorRecord,
+                              Commands::VowelchartAddnodes, Commands::VowelchartDeletenode});
 }

@@ -4,9 +4,13 @@
 // the main window. The dock that owns it reads the combo, the buttons and the check box directly.
 // GUI thread only.
 
+#include "options/CommandIds.h"
+
 #include <QPointer>
 #include <QToolBar>
 #include <QWidget>
+
+#include <vector>
 
 class FontStyleComboBox;
 class QAction;
@@ -21,13 +25,13 @@ class VowelChartPanelHost
 {
 public:
     virtual ~VowelChartPanelHost() = default;
-    // GUI thread. The main window's action of a command ("ID_VOWELCHART_ADDNODES", ...); null when
-    // it has none. The action stays the main window's.
-    virtual QAction* actionById(const QString& commandId) = 0;
+    // GUI thread. The main window's action of a command; null when it has none. The action stays
+    // the main window's.
+    virtual QAction* actionById(Commands::Id command) = 0;
     // GUI thread. Toolbar icon edge in pixels.
     virtual int toolbarIconSize() const = 0;
     // GUI thread. Runs the enabled and checked updates of these commands' actions.
-    virtual void updateActionStates(const QStringList& commandIds) = 0;
+    virtual void updateActionStates(const std::vector<Commands::Id>& commands) = 0;
 };
 
 class VowelChartPanel : public QWidget

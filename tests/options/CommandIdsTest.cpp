@@ -31,24 +31,29 @@ TEST(CommandIds, IdentifiersHaveThePrefixAndCharactersOfTheTable)
     }
 }
 
-TEST(CommandIds, FixedIndicesOfKnownCommands)
+// A typed id keeps the identifier that settings documents store.
+TEST(CommandIds, TypedIdsKeepTheirStoredIdentifiers)
 {
     const struct
     {
         const wchar_t* identifier;
-        int index;
+        Commands::Id command;
     } cases[] = {
-        {L"ID_FILE_NEW", 0},
-        {L"ID_APP_EXIT", 11},
-        {L"ID_EDIT_UNDO", 12},
-        {L"ID_TOOLS_PLAY", 114},
-        {L"ID_TOOLS_OPTIONS", 123},
-        {L"ID_PROFILES_PROFILE00", 198},
-        {L"IDC_NUMSLIDERS", 326},
-        {L"IDC_MASTERVOLUME", CommandCount - 1},
+        {L"ID_FILE_NEW", Commands::FileNew},
+        {L"ID_APP_EXIT", Commands::AppExit},
+        {L"ID_EDIT_UNDO", Commands::EditUndo},
+        {L"ID_TOOLS_PLAY", Commands::ToolsPlay},
+        {L"ID_TOOLS_OPTIONS", Commands::ToolsOptions},
+        {L"ID_PROFILES_PROFILE00", Commands::ProfilesProfile00},
+        {L"IDC_NUMSLIDERS", Commands::Numsliders},
+        {L"IDC_MASTERVOLUME", Commands::Mastervolume},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(commandIndexOf(c.identifier), c.index) << std::string(c.identifier, c.identifier + wcslen(c.identifier));
+    for (const auto& c : cases) {
+        const std::string text(c.identifier, c.identifier + wcslen(c.identifier));
+        EXPECT_EQ(commandIndexOf(c.identifier), c.command) << text;
+        EXPECT_EQ(commandIdName(c.command), c.identifier) << text;
+    }
+    EXPECT_EQ(int(Commands::Mastervolume), CommandCount - 1);
 }
 
 TEST(CommandIds, UnknownOrMalformedIdentifiersAreNoCommand)

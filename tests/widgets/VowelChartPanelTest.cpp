@@ -22,17 +22,23 @@ namespace VowelChartPanelTestDetail {
 class FakePanelHost : public VowelChartPanelHost
 {
 public:
-    QAction* actionById(const QString& commandId) override
+    QAction* actionById(Commands::Id command) override
     {
-        auto& slot = actions[commandId];
+        auto& slot = actions[command];
         if (!slot)
-            slot = std::make_unique<QAction>(commandId);
+            slot = std::make_unique<QAction>(QString::fromStdWString(commandIdName(command)));
         return slot.get();
     }
     int toolbarIconSize() const override { return 16; }
-    void updateActionStates(const QStringList& commandIds) override { updated.push_back(commandIds); }
+    void updateActionStates(const std::vector<Commands::Id>& commands) override
+    {
+        QStringList names;
+        for (Commands::Id command : commands)
+            names.push_back(QString::fromStdWString(commandIdName(command)));
+        updated.push_back(names);
+    }
 
-    std::map<QString, std::unique_ptr<QAction>> actions;
+    std::map<int, std::unique_ptr<QAction>> actions;
     std::vector<QStringList> updated;
 };
 

@@ -19,9 +19,9 @@ namespace AppServices {
 
 namespace {
 
-void setActionVisible(MainWindowBase& window, const wchar_t* identifier, bool visible)
+void setActionVisible(MainWindowBase& window, Commands::Id command, bool visible)
 {
-    if (QAction* action = window.actionById(commandIndexOf(identifier)))
+    if (QAction* action = window.actionById(command))
         action->setVisible(visible);
 }
 
@@ -32,25 +32,25 @@ QMenu* prepareContextMenu(MainWindowBase& window, int kind, int paneId, bool sho
     QMenu* menu = window.contextMenu(kind);
     if (!menu)
         return nullptr;
-    setActionVisible(window, L"ID_AMPLITUDESCALE_DELETERULER", showDeleteRuler);
-    setActionVisible(window, L"ID_FREQSCALE_DELETERULER", showDeleteRuler);
+    setActionVisible(window, Commands::AmplitudescaleDeleteruler, showDeleteRuler);
+    setActionVisible(window, Commands::FreqscaleDeleteruler, showDeleteRuler);
     if (paneId < 0)
         return menu;
     switch (kind) {
     case 3: {
         const bool spectrum = paneId == kSpectrumStaffPane;
-        setActionVisible(window, L"ID_VIEW_HIDE_STAFF_VIEW", !spectrum);
-        setActionVisible(window, L"ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW", spectrum);
+        setActionVisible(window, Commands::ViewHideStaffView, !spectrum);
+        setActionVisible(window, Commands::ViewHideSpectrumStaffView, spectrum);
         break;
     }
     case 4: {
         const bool spectrum = paneId == kSpectrumPianoPane;
-        setActionVisible(window, L"ID_VIEW_HIDE_PIANO", !spectrum);
-        setActionVisible(window, L"ID_VIEW_HIDE_SPECTRUM_PIANO", spectrum);
+        setActionVisible(window, Commands::ViewHidePiano, !spectrum);
+        setActionVisible(window, Commands::ViewHideSpectrumPiano, spectrum);
         break;
     }
     case 15:
-        setActionVisible(window, L"ID_VIEW_HIDE_AMPLITUDE_SCALE", paneId == kAmplitudeScalePane);
+        setActionVisible(window, Commands::ViewHideAmplitudeScale, paneId == kAmplitudeScalePane);
         break;
     default:
         break;

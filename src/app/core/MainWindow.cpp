@@ -247,11 +247,11 @@ void MainWindow::createActions()
         m_checkRules = std::make_unique<WindowCheckRules>();
     // Commands whose windows the program does not have yet stay disabled: the settings commands
     // until the sheet offers their page.
-    for (const wchar_t* id :
-         {L"ID_TOOLS_OPTIONS", L"ID_OPTIONS_AUDIO", L"ID_OPTIONS_DEVICE", L"ID_OPTIONS_ANALYZER",
-          L"ID_OPTIONS_ANALYZERVIEW", L"ID_OPTIONS_COLORMAP", L"ID_OPTIONS_SCALE", L"ID_OPTIONS_SLIDERS",
-          L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES"}) {
-        if (QAction* action = actionById(commandIndexOf(id)))
+    for (Commands::Id id :
+         {Commands::ToolsOptions, Commands::OptionsAudio, Commands::OptionsDevice, Commands::OptionsAnalyzer,
+          Commands::OptionsAnalyzerview, Commands::OptionsColormap, Commands::OptionsScale, Commands::OptionsSliders,
+          Commands::VowelchartcontextEditfrequencyranges}) {
+        if (QAction* action = actionById(id))
             action->setEnabled(false);
     }
     // Without a support page there is nothing to open.
@@ -273,22 +273,22 @@ void MainWindow::connectActions()
     if (actionsConnected())
         return;
     MainWindowBase::connectActions();
-    auto connectTo = [this](const wchar_t* identifier, auto handler) {
-        if (QAction* action = actionById(commandIndexOf(identifier)))
+    auto connectTo = [this](Commands::Id command, auto handler) {
+        if (QAction* action = actionById(command))
             connect(action, &QAction::triggered, this, handler);
     };
-    connectTo(L"ID_FILE_SAVE", [this]() { OnFileSave(); });
-    connectTo(L"ID_FILE_SAVE_AS", [this]() { OnFileSaveAs(); });
-    connectTo(L"ID_FILE_CLOSE", [this]() { OnFileClose(); });
-    connectTo(L"ID_APP_EXIT", [this]() { close(); });
-    connectTo(L"ID_VIEW_MARKERLIST_TWO", [this]() { OnViewMarkerlist(); });
-    connectTo(L"ID_TOOLS_SAVEPROFILES", [this]() { OnToolsSaveprofiles(); });
+    connectTo(Commands::FileSave, [this]() { OnFileSave(); });
+    connectTo(Commands::FileSaveAs, [this]() { OnFileSaveAs(); });
+    connectTo(Commands::FileClose, [this]() { OnFileClose(); });
+    connectTo(Commands::AppExit, [this]() { close(); });
+    connectTo(Commands::ViewMarkerlistTwo, [this]() { OnViewMarkerlist(); });
+    connectTo(Commands::ToolsSaveprofiles, [this]() { OnToolsSaveprofiles(); });
     // A copy or cut in a document makes its session the one later pastes take the copy from.
-    connectTo(L"ID_EDIT_COPY", [this]() { rememberCopySource(); });
-    connectTo(L"ID_EDIT_CUT", [this]() { rememberCopySource(); });
+    connectTo(Commands::EditCopy, [this]() { rememberCopySource(); });
+    connectTo(Commands::EditCut, [this]() { rememberCopySource(); });
     // After undo and redo the whole window is brought up to date.
-    connectTo(L"ID_EDIT_UNDO", [this]() { updateActions(); });
-    connectTo(L"ID_EDIT_REDO", [this]() { updateActions(); });
+    connectTo(Commands::EditUndo, [this]() { updateActions(); });
+    connectTo(Commands::EditRedo, [this]() { updateActions(); });
 }
 
 void MainWindow::updateActions()
@@ -633,8 +633,8 @@ void MainWindow::refreshDocumentState()
 
     // Save, Save As, Save All and Close are offered only with a document; Save only for unsaved
     // changes, Save All for unsaved changes in any open document.
-    for (const wchar_t* id : {L"ID_FILE_SAVE", L"ID_FILE_SAVE_AS", L"ID_FILE_SAVEALL", L"ID_FILE_CLOSE"}) {
-        if (QAction* action = actionById(commandIndexOf(id)))
+    for (Commands::Id id : {Commands::FileSave, Commands::FileSaveAs, Commands::FileSaveall, Commands::FileClose}) {
+        if (QAction* action = actionById(id))
             action->setVisible(hasView);
     }
     if (QAction* save = actionById(Commands::FileSave))

@@ -273,6 +273,9 @@ public:
 #define QD_DECLARE_VIEW_COMMAND(index, Name, identifier) void On##Name() override;
     QD_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)
 #undef QD_DECLARE_VIEW_COMMAND
+#define QD_DECLARE_VIEW_TOGGLE_UPDATE(index, Name, identifier) void OnUpdate##Name(QAction* action) override;
+    QD_DISPLAY_TOGGLES(QD_DECLARE_VIEW_TOGGLE_UPDATE)
+#undef QD_DECLARE_VIEW_TOGGLE_UPDATE
     // Commands without behaviour in this version (their menu entries are removed by
     // MenuSet::applyWindowMenuChanges or their buttons are left disabled): they change nothing.
     void OnViewFrequencyDecayGraph() override;
@@ -310,11 +313,8 @@ public:
     void OnToolsZoomout() override;
     void OnZoominCurrent() override;
     void OnZoomoutCurrent() override;
-    void OnUpdateToolbarScalelinear(QAction* action) override;
-    void OnUpdateToolbarScalelog(QAction* action) override;
     void OnUpdateVibratoRate(QAction* action) override;
     void OnUpdateVibratoExtent(QAction* action) override;
-    void OnUpdateVibratoCycles(QAction* action) override;
     void OnVibratoRate() override;
     void OnVibratoExtent() override;
     WindowDocks* docks() const { return m_docks.get(); }

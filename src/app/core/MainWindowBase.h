@@ -5,7 +5,7 @@
 // commands the active document view carries out, the connections between them (made once, after
 // start-up) and the update pass. GUI thread only.
 
-#include "app/core/CommandTables.h"
+#include "options/CommandRoutes.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,10 +26,10 @@ class MainWindowBase : public QMainWindow
     Q_OBJECT
 
 public:
-    // The last command with an action ("ID_VIEW_HIDE_MARKERS_TIMELINE") and the recent-file
+    // The last command with an action (Commands::ViewHideMarkersTimeline) and the recent-file
     // placeholder, which has none (the window keeps ten recent-file actions of its own).
     static constexpr int LastActionCommand = lastActionCommand();
-    static constexpr int RecentFileCommand = 10;
+    static constexpr int RecentFileCommand = Commands::FileMruFile;
     static_assert(!CommandHasAction[RecentFileCommand], "the recent-file placeholder has no action");
     static constexpr int ContextMenuKinds = ContextMenuCount;
 

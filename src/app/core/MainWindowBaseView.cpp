@@ -11,11 +11,12 @@
 
 #if defined(QD_HAVE_VIEW_BASE)
 
+// The view's own dispatch, generated from the same rows, picks the operation.
 #define QD_DEFINE_FORWARDER(index, Name, identifier)                                                                   \
     void MainWindowBase::On##Name()                                                                                   \
     {                                                                                                                 \
         if (TQViewBase* view = activeView())                                                                          \
-            view->On##Name();                                                                                         \
+            view->execute(index);                                                                                     \
     }
 QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
 QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
@@ -24,16 +25,14 @@ QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
     void MainWindowBase::On##Name()                                                                                   \
     {                                                                                                                 \
         if (TQViewBase* view = activeView())                                                                          \
-            view->On##ViewName();                                                                                     \
+            view->execute(index);                                                                                     \
     }
 QD_VIEW_COMMANDS_OTHER_NAME(QD_DEFINE_RENAMED_FORWARDER)
 #undef QD_DEFINE_RENAMED_FORWARDER
 
 void MainWindowBase::updateViewActions(TQViewBase* view)
 {
-#define QD_UPDATE_VIEW_COMMAND(index, Name, identifier)                                                                \
-    if (QAction* action = actionById(index))                                                                          \
-        view->OnUpdate##Name(action);
+#define QD_UPDATE_VIEW_COMMAND(index, Name, identifier) view->updateAction(index, actionById(index));
     QD_VIEW_UPDATES(QD_UPDATE_VIEW_COMMAND)
 #undef QD_UPDATE_VIEW_COMMAND
 }

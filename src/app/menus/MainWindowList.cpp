@@ -142,15 +142,15 @@ QMenu* MainWindow::createTabMenu()
         });
     }
     auto* menu = new QMenu(this);
-    for (const wchar_t* id : {L"ID_FILE_SAVE", L"ID_FILE_CLOSE"})
-        if (QAction* action = actionById(commandIndexOf(id)))
+    for (Commands::Id id : {Commands::FileSave, Commands::FileClose})
+        if (QAction* action = actionById(id))
             menu->addAction(action);
     menu->addAction(m_closeOtherTabsAction);
     menu->addAction(m_showInExplorerAction);
     menu->addSeparator();
-    for (const wchar_t* id : {L"ID_WINDOW_TILEHORIZONTALLY", L"ID_WINDOW_TILEVERTICALLY", L"ID_WINDOW_TILING_OFF",
-                              L"ID_WINDOW_MOVETABTOOTHERPANE"})
-        if (QAction* action = actionById(commandIndexOf(id)))
+    for (Commands::Id id : {Commands::WindowTilehorizontally, Commands::WindowTilevertically, Commands::WindowTilingOff,
+                            Commands::WindowMovetabtootherpane})
+        if (QAction* action = actionById(id))
             menu->addAction(action);
     return menu;
 }

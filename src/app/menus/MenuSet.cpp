@@ -111,11 +111,11 @@ void MenuSet::retranslateMenus()
             titles[i]->setText(QCoreApplication::translate("MainWindowBase", specs[i].title) + QStringLiteral("<hr>"));
 }
 
-void MenuSet::removeEntry(QMenu* menu, const char* identifier)
+void MenuSet::removeEntry(QMenu* menu, Commands::Id command)
 {
     if (!menu)
         return;
-    if (QAction* action = host.actionById(MenuSetDetail::commandOf(identifier)))
+    if (QAction* action = host.actionById(command))
         menu->removeAction(action);
 }
 
@@ -124,22 +124,22 @@ void MenuSet::applyWindowMenuChanges(bool enableWebLinks)
     // Menu bar positions: 0 File, 2 View, 3 Traces, 4 Filters, 5 Markers, 9 Help.
     if (QMenu* traces = menus[3])
         host.menuWindow()->menuBar()->removeAction(traces->menuAction());
-    for (const char* id : {"ID_VIEW_VIDEO", "ID_VIEW_FREQUENCY_DECAY_GRAPH", "ID_VIEW_PRACTICE"})
+    for (Commands::Id id : {Commands::ViewVideo, Commands::ViewFrequencyDecayGraph, Commands::ViewPractice})
         removeEntry(menus[2], id);
-    for (const char* id : {"ID_FILTER_CREATE_LTAS_FILTERS", "ID_FILTER_SHAPE_RECTANGLES", "ID_FILTER_SHAPE_FORMANTS",
-                           "ID_FILTER_SHOWRESPONSECURVE"})
+    for (Commands::Id id : {Commands::FilterCreateLtasFilters, Commands::FilterShapeRectangles,
+                            Commands::FilterShapeFormants, Commands::FilterShowresponsecurve})
         removeEntry(menus[4], id);
-    for (const char* id : {"ID_MARKERS_IMPORTFOLDERSTRUCTURE", "ID_MARKERS_EXPORTMARKERS"})
+    for (Commands::Id id : {Commands::MarkersImportfolderstructure, Commands::MarkersExportmarkers})
         removeEntry(menus[5], id);
-    for (const char* id : {"ID_HELP_EDIT_TRANSLATION", "ID_HELP_RELOAD_TRANSLATION"})
+    for (Commands::Id id : {Commands::HelpEditTranslation, Commands::HelpReloadTranslation})
         removeEntry(menus[9], id);
-    removeEntry(context[1], "ID_DISPLAY_SPECTROGRAM_GENERATOR_RESONANCES");
-    removeEntry(context[14], "ID_AMPLITUDESCALE_NEWRULER");
-    removeEntry(context[14], "ID_AMPLITUDESCALE_DELETERULER");
+    removeEntry(context[1], Commands::DisplaySpectrogramGeneratorResonances);
+    removeEntry(context[14], Commands::AmplitudescaleNewruler);
+    removeEntry(context[14], Commands::AmplitudescaleDeleteruler);
     if (!enableWebLinks)
-        removeEntry(menus[0], "ID_FILE_OPEN_VIDEOLINK");
+        removeEntry(menus[0], Commands::FileOpenVideolink);
     if (QMenu* help = menus[9]) {
-        if (QAction* update = host.actionById(MenuSetDetail::commandOf("ID_HELP_CHECKFORNEWVERSION")))
+        if (QAction* update = host.actionById(Commands::HelpCheckfornewversion))
             help->insertSeparator(update);
     }
 }

@@ -3,7 +3,7 @@
 // that sits in several menus is one action, so its state and text are shared. GUI thread only.
 #pragma once
 
-#include "options/CommandList.h"
+#include "options/CommandIds.h"
 
 #include <QPointer>
 
@@ -69,7 +69,7 @@ public:
 
 private:
     void addEntries(QMenu* menu, const std::vector<const char*>& entries);
-    void removeEntry(QMenu* menu, const char* identifier);
+    void removeEntry(QMenu* menu, Commands::Id command);
 
     MenuHost& host;
     std::array<QPointer<QMenu>, MenuBarMenus> menus;

@@ -4,7 +4,6 @@
 
 #include <QtGlobal>
 
-#include <string_view>
 #include <utility>
 
 namespace MenuTables {
@@ -12,7 +11,7 @@ namespace MenuTables {
 // Menu texts and status tips of the command rows that have either, in command order.
 const std::vector<ActionText>& actionTexts()
 {
-#define QD_ACTION_TEXT(P, index, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName, scope,    \
+#define QD_ACTION_TEXT(P, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName, scope,    \
                        text, statusTip, places)                                                                          \
     ActionText{#identifier, text, statusTip},
     static const std::vector<ActionText> table = [] {
@@ -48,6 +47,7 @@ struct MenuPlace
     int menu;
     bool separatorBefore;
     const char* identifier;
+    Commands::Id command;
 };
 
 } // namespace
@@ -67,8 +67,8 @@ const std::vector<MenuLayout>& menuBarMenus()
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Window"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Help"), {}},
         };
-#define QD_MENU_PLACE(P, index, Name, identifier, route, menu, separator, ...)                                           \
-    MenuPlace{menu, QD_MENU_SEPARATOR_##separator, #identifier},
+#define QD_MENU_PLACE(P, Name, identifier, route, menu, separator, ...)                                           \
+    MenuPlace{menu, QD_MENU_SEPARATOR_##separator, #identifier, Commands::Name},
 #define QD_MENU_SEPARATOR_Sep true
 #define QD_MENU_SEPARATOR_NoSep false
         for (const MenuPlace& place : {QD_COMMAND_LIST(QD_MENU_PLACE, ~)}) {
@@ -78,7 +78,7 @@ const std::vector<MenuLayout>& menuBarMenus()
             if (place.separatorBefore)
                 entries.push_back(Separator);
             // The recent-file placeholder stands for the window's list of recent files.
-            entries.push_back(std::string_view(place.identifier) == "ID_FILE_MRU_FILE" ? RecentFiles : place.identifier);
+            entries.push_back(place.command == Commands::FileMruFile ? RecentFiles : place.identifier);
         }
 #undef QD_MENU_PLACE
 #undef QD_MENU_SEPARATOR_Sep
@@ -119,7 +119,7 @@ const std::vector<MenuLayout>& contextMenus()
         QT_TRANSLATE_NOOP("MainWindowBase", "Spectrogram Markers"), // 22
         QT_TRANSLATE_NOOP("MainWindowBase", "Timeline Markers"), // 23
     };
-#define QD_NARROW_IDENTIFIER(P, index, Name, identifier, ...) #identifier,
+#define QD_NARROW_IDENTIFIER(P, Name, identifier, ...) #identifier,
     static constexpr const char* Identifiers[] = {QD_COMMAND_LIST(QD_NARROW_IDENTIFIER, ~)};
 #undef QD_NARROW_IDENTIFIER
     static const std::vector<MenuLayout> menus = [] {

@@ -12,7 +12,7 @@ namespace ActionIcons {
 
 const std::vector<Entry>& table()
 {
-#define QD_ACTION_ICON(P, index, Name, identifier, route, menu, separator, strip, tile, ...)                             \
+#define QD_ACTION_ICON(P, Name, identifier, route, menu, separator, strip, tile, ...)                             \
     Entry{int(CommandIconStrip::strip), tile, L## #identifier},
     static const std::vector<Entry> entries = [] {
         std::vector<Entry> rows;

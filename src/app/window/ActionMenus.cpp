@@ -15,20 +15,20 @@ const std::vector<DropDown>& dropDowns()
 {
     // Their entries come from the places of the command rows.
     static const std::vector<DropDown> menus = {
-        {L"ID_TOOLBAR_SNAPTOTEMPERED", CommandPopup::SnapDropDown},
-        {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM", CommandPopup::SpectrogramDropDown},
-        {L"ID_TOOLBAR_ANALYZER_SPECTRUM", CommandPopup::SpectrumDropDown},
+        {Commands::ToolbarSnaptotempered, CommandPopup::SnapDropDown},
+        {Commands::ToolbarAnalyzerSpectrogram, CommandPopup::SpectrogramDropDown},
+        {Commands::ToolbarAnalyzerSpectrum, CommandPopup::SpectrumDropDown},
     };
     return menus;
 }
 
-const std::vector<const wchar_t*>& windowLevelCommands()
+const std::vector<Commands::Id>& windowLevelCommands()
 {
-#define QD_KEY_SCOPE(P, index, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName, scope, ...) \
-    QD_KEY_SCOPE_##scope(identifier)
-#define QD_KEY_SCOPE_WindowKey(identifier) L## #identifier,
-#define QD_KEY_SCOPE_MenuKey(identifier)
-    static const std::vector<const wchar_t*> commands = {QD_COMMAND_LIST(QD_KEY_SCOPE, ~)};
+#define QD_KEY_SCOPE(P, Name, identifier, route, menu, separator, strip, tile, hotkeyRow, hotkeyName, scope, ...) \
+    QD_KEY_SCOPE_##scope(Name)
+#define QD_KEY_SCOPE_WindowKey(Name) Commands::Name,
+#define QD_KEY_SCOPE_MenuKey(Name)
+    static const std::vector<Commands::Id> commands = {QD_COMMAND_LIST(QD_KEY_SCOPE, ~)};
 #undef QD_KEY_SCOPE
 #undef QD_KEY_SCOPE_WindowKey
 #undef QD_KEY_SCOPE_MenuKey
@@ -37,7 +37,7 @@ const std::vector<const wchar_t*>& windowLevelCommands()
 
 void apply(MainWindowBase& window)
 {
-    auto actionOf = [&window](const wchar_t* identifier) { return window.actionById(commandIndexOf(identifier)); };
+    auto actionOf = [&window](Commands::Id command) { return window.actionById(command); };
     for (const DropDown& dropDown : dropDowns()) {
         QAction* owner = actionOf(dropDown.owner);
         if (!owner)
@@ -53,12 +53,12 @@ void apply(MainWindowBase& window)
         QObject::connect(menu, &QMenu::aboutToShow, &window, [&window]() { window.updateActions(); });
         owner->setMenu(menu);
     }
-    if (QAction* transparent = actionOf(L"ID_TOOLBAR_DRAW_TRANSPARENT"))
+    if (QAction* transparent = actionOf(Commands::ToolbarDrawTransparent))
         transparent->setToolTip(QCoreApplication::translate("MainWindow", "Transparent sliders"));
-    if (QAction* tempered = actionOf(L"ID_TOOLBAR_DRAWTEMPERED"))
+    if (QAction* tempered = actionOf(Commands::ToolbarDrawtempered))
         tempered->setToolTip(QCoreApplication::translate("MainWindow", "Draw piano note lines"));
-    for (const wchar_t* identifier : windowLevelCommands())
-        if (QAction* action = actionOf(identifier))
+    for (Commands::Id command : windowLevelCommands())
+        if (QAction* action = actionOf(command))
             window.addAction(action);
 }
 

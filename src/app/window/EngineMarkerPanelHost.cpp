@@ -248,9 +248,9 @@ bool EngineMarkerPanelHost::startupCompleted() const
     return startupDone;
 }
 
-QAction* EngineMarkerPanelHost::actionById(const QString& commandId)
+QAction* EngineMarkerPanelHost::actionById(Commands::Id command)
 {
-    return window ? window->actionById(commandIndexOf(commandId.toStdWString())) : nullptr;
+    return window ? window->actionById(command) : nullptr;
 }
 
 int EngineMarkerPanelHost::toolbarIconSize() const

@@ -41,7 +41,7 @@ public:
     void removeFileMarkerListener(FileMarkerListener* listener) override;
 
     bool startupCompleted() const override;
-    QAction* actionById(const QString& commandId) override;
+    QAction* actionById(Commands::Id command) override;
     int toolbarIconSize() const override;
     void showContextMenu(int kind, const QPoint& globalPosition, QWidget* widget) override;
     void removeMissingFiles() override;

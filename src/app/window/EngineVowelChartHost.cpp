@@ -14,9 +14,9 @@ EngineVowelChartHost::EngineVowelChartHost(MainWindowBase* mainWindow, AppEngine
 {
 }
 
-QAction* EngineVowelChartHost::actionById(const QString& commandId)
+QAction* EngineVowelChartHost::actionById(Commands::Id command)
 {
-    return window ? window->actionById(commandIndexOf(commandId.toStdWString())) : nullptr;
+    return window ? window->actionById(command) : nullptr;
 }
 
 int EngineVowelChartHost::toolbarIconSize() const
@@ -24,7 +24,7 @@ int EngineVowelChartHost::toolbarIconSize() const
     return iconSide;
 }
 
-void EngineVowelChartHost::updateActionStates(const QStringList&)
+void EngineVowelChartHost::updateActionStates(const std::vector<Commands::Id>&)
 {
     if (auto* main = qobject_cast<MainWindow*>(window))
         main->updateGeneratorAndVowelChartActions();

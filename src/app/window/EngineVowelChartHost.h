@@ -13,9 +13,9 @@ public:
     // window and engine outlive the host.
     EngineVowelChartHost(MainWindowBase* window, AppEngine* engine);
 
-    QAction* actionById(const QString& commandId) override;
+    QAction* actionById(Commands::Id command) override;
     int toolbarIconSize() const override;
-    void updateActionStates(const QStringList& commandIds) override;
+    void updateActionStates(const std::vector<Commands::Id>& commands) override;
     void showContextMenu(int kind, const QPoint& globalPosition, QWidget* widget, bool withDeleteRuler) override;
     bool uiIsEnglish() const override;
     void setVowelFormants(float f1, float f2, AppEngineListener* originator) override;

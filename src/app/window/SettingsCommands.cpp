@@ -17,16 +17,16 @@
 #include <QUrl>
 
 const SettingsCommands::Command SettingsCommands::commands[10] = {
-    {L"ID_TOOLS_OPTIONS", OptionsSheet::RememberedPage},
-    {L"ID_OPTIONS_AUDIO", 1},
-    {L"ID_OPTIONS_DEVICE", 2},
-    {L"ID_OPTIONS_ANALYZER", 3},
-    {L"ID_OPTIONS_ANALYZERVIEW", 4},
-    {L"ID_OPTIONS_COLORMAP", 5},
-    {L"ID_OPTIONS_SCALE", 6},
-    {L"ID_OPTIONS_SLIDERS", 7},
-    {L"ID_EDITFUNDAMENTALRANGESCHEME", 10},
-    {L"ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES", OptionsSheet::VowelChartOptions},
+    {Commands::ToolsOptions, OptionsSheet::RememberedPage},
+    {Commands::OptionsAudio, 1},
+    {Commands::OptionsDevice, 2},
+    {Commands::OptionsAnalyzer, 3},
+    {Commands::OptionsAnalyzerview, 4},
+    {Commands::OptionsColormap, 5},
+    {Commands::OptionsScale, 6},
+    {Commands::OptionsSliders, 7},
+    {Commands::Editfundamentalrangescheme, 10},
+    {Commands::VowelchartcontextEditfrequencyranges, OptionsSheet::VowelChartOptions},
 };
 
 SettingsCommands::SettingsCommands(MainWindow& window) : m_window(window)
@@ -65,7 +65,7 @@ OptionsSheet* SettingsCommands::sheet() const
 void SettingsCommands::applyAvailability()
 {
     for (const Command& command : commands)
-        if (QAction* action = m_window.actionById(commandIndexOf(command.identifier)))
+        if (QAction* action = m_window.actionById(command.command))
             action->setEnabled(OptionsSheet::hasPageFor(command.startPage));
 }
 
@@ -74,9 +74,9 @@ void SettingsCommands::updateActions()
     m_window.updateActions();
 }
 
-QAction* SettingsCommands::actionById(const QString& commandId)
+QAction* SettingsCommands::actionById(Commands::Id command)
 {
-    return m_window.actionById(commandIndexOf(commandId.toStdWString()));
+    return m_window.actionById(command);
 }
 
 void SettingsCommands::openHelpPage(const QString& page)

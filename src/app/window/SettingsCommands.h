@@ -5,6 +5,7 @@
 // is the pages' host. GUI thread only.
 
 #include "dialogs/settings/SettingsPageHost.h"
+#include "options/CommandIds.h"
 
 #include <QPointer>
 
@@ -17,7 +18,7 @@ public:
     // The settings commands and their start-page ids.
     struct Command
     {
-        const wchar_t* identifier;
+        Commands::Id command;
         int startPage;
     };
     static const Command commands[10];
@@ -34,7 +35,7 @@ public:
     void applyAvailability();
 
     void updateActions() override;
-    QAction* actionById(const QString& commandId) override;
+    QAction* actionById(Commands::Id command) override;
     void openHelpPage(const QString& page) override;
     void saveUserSettings() override;
     void rebuildToolbars() override;

@@ -21,9 +21,9 @@ namespace ToneGeneratorCommandsDetail {
 class MainWindowToneGeneratorHost : public ToneGeneratorHost
 {
 public:
-    QAction* commandAction(const wchar_t* identifier) const override
+    QAction* commandAction(Commands::Id command) const override
     {
-        return window ? window->actionById(commandIndexOf(identifier)) : nullptr;
+        return window ? window->actionById(command) : nullptr;
     }
     void showVowelChart() override
     {

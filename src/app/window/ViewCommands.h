@@ -1,8 +1,17 @@
 #pragma once
-// The view and display commands: each shows, hides or restyles a part of the analysis display by
-// changing one setting of the options and then asks the engine to bring the views up to date at
-// the command's level (an EngineUpdateLevel). Their check marks are read back from the same
-// settings by the window's check rules. GUI thread only.
+// The view and display commands (route Disp or DispU in the command list): each shows, hides or
+// restyles a part of the analysis display by changing one setting of the options and then asks
+// the engine to bring the views up to date at the command's level (an EngineUpdateLevel). A
+// toggle (DispU) reads its check mark back from the same setting. GUI thread only.
+//
+// Each such command's behaviour is one specialisation of DisplayCommands::DisplayCommand
+// (ViewCommands.cpp):
+//   static bool effect(ViewCommands::Context&);   changes the settings; false when nothing was to
+//                                                 be done (no update is then requested)
+//   static constexpr EngineUpdateLevel level;     requested afterwards; None for none
+//   static bool checked(const WindowCheckRules::State&);   the check mark (DispU only)
+// The main window's handlers are generated from the rows, and a row without these members does
+// not build.
 
 #include "Engine/engine/UpdateLevels.h"
 
@@ -14,6 +23,13 @@ class MainWindow;
 namespace Options {
 class BrisantoGraphOptions;
 }
+
+namespace DisplayCommands {
+template <int Command>
+struct DisplayCommand
+{
+};
+} // namespace DisplayCommands
 
 class ViewCommands
 {
@@ -29,12 +45,11 @@ public:
     {
         // The command index (a name of Commands).
         int command;
-        // Changes the settings; false when nothing was to be done (no update is then requested).
         bool (*effect)(Context& context);
-        // The update level requested afterwards; EngineUpdateLevel::None for none.
         EngineUpdateLevel level;
     };
 
+    // One rule per display command, in command order.
     static const std::vector<Rule>& rules();
 
     // Carries out the command on the running engine. False, with nothing changed, for a command

@@ -5,13 +5,9 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
-#include "options/AnalyzerDisplayMode.h"
-#include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
-#include "options/EggVibratoSettings.h"
 #include "options/SearchHistoryData.h"
-#include "options/WindowLayout.h"
 #include "widgets/IconTiles.h"
 
 #include <QAction>
@@ -20,28 +16,10 @@
 namespace WindowCheckRulesDetail {
 
 using State = WindowCheckRules::State;
-using Layout = Options::WindowLayout;
 
 constexpr int MainframeStrip = 4;
 
-bool visible(const State& s, uint32_t bit)
-{
-    return s.options.windowLayout.isVisible(bit);
-}
-
-const Options::AnalyzerDisplayType& display(const State& s)
-{
-    return s.options.analyzerDisplayType();
-}
-
-// Without an installed display mode nothing beside the frequency axes is shown.
-template <bool (AnalyzerDisplayMode::*shown)(const Options::WindowLayout&) const>
-bool modeShows(const State& s)
-{
-    const AnalyzerDisplayMode* mode = s.options.displayMode();
-    return mode && (mode->*shown)(s.options.windowLayout);
-}
-
+// The check rules of the window's own commands; the display toggles bring theirs along.
 const std::vector<WindowCheckRules::Rule>& table()
 {
     static const std::vector<WindowCheckRules::Rule> rules = {
@@ -49,69 +27,8 @@ const std::vector<WindowCheckRules::Rule>& table()
         {Commands::MarkertypeAuto, [](const State& s) { return (s.markerTypes & 4u) != 0; }},
         {Commands::MarkertypePoint, [](const State& s) { return (s.markerTypes & 2u) != 0; }},
         {Commands::MarkertypeRange, [](const State& s) { return (s.markerTypes & 1u) != 0; }},
-        {Commands::MarkersShowmarkersonspectrogram,
-         [](const State& s) { return visible(s, Layout::SpectrogramMarkersBit); }},
-        {Commands::MarkersShowmarkersontimeline, [](const State& s) { return visible(s, Layout::TimelineMarkersBit); }},
-        {Commands::RulersSyncAllWindows, [](const State& s) { return s.options.syncRulersAcrossWindows; }},
         {Commands::SlidersPianoSetsSlider, [](const State& s) { return s.options.pianoSetsActiveSlider; }},
-        {Commands::ViewPiano, &modeShows<&AnalyzerDisplayMode::isPianoVisible>},
-        {Commands::ViewAmbitusview, &modeShows<&AnalyzerDisplayMode::isStaffViewVisible>},
-        {Commands::ViewSpectrumPiano, &modeShows<&AnalyzerDisplayMode::isSpectrumPianoVisible>},
-        {Commands::ViewSpectrumAmbitusview, &modeShows<&AnalyzerDisplayMode::isSpectrumStaffViewVisible>},
-        {Commands::ViewVibrato, [](const State& s) { return visible(s, Layout::VibratoViewBit); }},
-        {Commands::ViewShorttermaudio, [](const State& s) { return visible(s, Layout::ShortTermAudioBit); }},
-        {Commands::ViewEggHistory, [](const State& s) { return visible(s, Layout::EggHistoryBit); }},
-        {Commands::ViewSecondarytimescales, [](const State& s) { return visible(s, Layout::SecondaryTimeScalesBit); }},
-        {Commands::ViewColorlegend, [](const State& s) { return visible(s, Layout::ColorLegendBit); }},
-        {Commands::ViewTimelineAmplitudescale,
-         [](const State& s) { return visible(s, Layout::TimelineAmplitudeScaleBit); }},
         {Commands::ViewFullscreen, [](const State& s) { return s.options.windowLayout.fullScreen; }},
-        {Commands::ScaleHorizontalSpectrogram,
-         [](const State& s) { return !s.options.windowLayout.spectrogramFrequencyVertical; }},
-        {Commands::ScaleVerticalSpectrogram,
-         [](const State& s) { return s.options.windowLayout.spectrogramFrequencyVertical; }},
-        {Commands::ScaleHorizontalSpectrum,
-         [](const State& s) { return !s.options.windowLayout.spectrumFrequencyVertical; }},
-        {Commands::ScaleVerticalSpectrum,
-         [](const State& s) { return s.options.windowLayout.spectrumFrequencyVertical; }},
-        {Commands::ToolbarAnalyzerSpectrogram,
-         [](const State& s) { return (s.options.analyzerDisplayMode & 2u) != 0; }},
-        {Commands::ToolbarAnalyzerSpectrum, [](const State& s) { return (s.options.analyzerDisplayMode & 1u) != 0; }},
-        {Commands::DisplayMeanPitch, [](const State& s) { return display(s).showMeanPitchLine; }},
-        {Commands::DisplayResonanceCurve, [](const State& s) { return display(s).resonanceCurve; }},
-        {Commands::VowelchartcontextDisplayResonanceCurve, [](const State& s) { return display(s).resonanceCurve; }},
-        {Commands::DisplaySmoothedSpectrum, [](const State& s) { return display(s).displaySmoothedCurve; }},
-        {Commands::DisplaySmoothedAverageSpectra,
-         [](const State& s) { return display(s).displaySmoothedAverageSpectra; }},
-        {Commands::DisplayUnfilteredSpectrum, [](const State& s) { return display(s).unfilteredSpectrum; }},
-        {Commands::DisplaySpectrogramPeaks, [](const State& s) { return display(s).displaySpectrogramPeaks; }},
-        {Commands::DisplaySpectrogramGeneratorResonances,
-         [](const State& s) { return display(s).displaySpectrogramGeneratorResonances; }},
-        {Commands::ShowCurrentNote, [](const State& s) { return display(s).trackPitchNoteDispatch; }},
-        {Commands::SpectrumcontextLabelharmonics, [](const State& s) { return display(s).harmonicsLabel; }},
-        // Cursor information is written only when there is something to write.
-        {Commands::SpectrumcontextWritecursorinfo,
-         [](const State& s) {
-             const Options::AnalyzerDisplayType& d = display(s);
-             return d.writeCursorInfo &&
-                    (d.trackPitchOn2ndSpectrum || d.showFreqOn2ndSpectrum || d.showIntensityOn2ndSpectrum);
-         }},
-        {Commands::EggDisplayAudio, [](const State& s) { return s.options.eggDisplay.displayShortTermAudio; }},
-        {Commands::EggDisplayDAudio, [](const State& s) { return s.options.eggDisplay.displayShortTermDAudio; }},
-        {Commands::EggDisplayEgg, [](const State& s) { return s.options.eggDisplay.displayShortTermEgg; }},
-        {Commands::EggDisplayDEgg, [](const State& s) { return s.options.eggDisplay.displayShortTermDEgg; }},
-        {Commands::EggCqUseDeggPeaks, [](const State& s) { return s.options.eggOptions.useDEGGPeaks; }},
-        {Commands::EggHistoryCq, [](const State& s) { return s.options.eggDisplay.eggHistoryShowCQ; }},
-        {Commands::EggHistoryDeggMax, [](const State& s) { return s.options.eggDisplay.eggHistoryShowMax; }},
-        {Commands::EggHistoryDeggMin, [](const State& s) { return s.options.eggDisplay.eggHistoryShowMin; }},
-        {Commands::EggHistoryEggWavegram, [](const State& s) { return s.options.eggDisplay.eggHistoryShowWavegram; }},
-        {Commands::EggHistoryDeggWavegram,
-         [](const State& s) { return s.options.eggDisplay.eggHistoryShowDEggWavegram; }},
-        {Commands::VowelchartcontextLogarithmic, [](const State& s) { return s.options.vowelChartIsLog; }},
-        {Commands::VowelchartcontextShowresonancematrix,
-         [](const State& s) { return s.options.vowelChartShowResonanceMatrix; }},
-        {Commands::VowelchartcontextShowharmonicvowels,
-         [](const State& s) { return s.options.vowelChartHarmonicVowels; }},
         {Commands::SoundgeneratorRecord, [](const State& s) { return s.recording; }},
         // The record button and Tools > Record stay pressed while the engine records.
         {Commands::ToolsStartanalyzer, [](const State& s) { return s.recording; }},
@@ -152,22 +69,31 @@ bool WindowCheckRules::apply(int command, QAction* action, MainWindowBase& windo
 {
     const std::vector<int>& rows = WindowCheckRulesDetail::rowOfCommand();
     const bool textRule = command == Commands::MarkersShowallmarkers;
-    if (!action || command < 0 || command >= int(rows.size()) || (rows[std::size_t(command)] < 0 && !textRule))
+    if (command < 0 || command >= int(rows.size()) || (rows[std::size_t(command)] < 0 && !textRule))
         return false;
-    AppEngine* engine = AppEngine::global();
-    if (!engine || !engine->hasImplementation() || engine->isShuttingDown())
-        return false;
-    const AppEngineState* current = engine->currentState();
-    const State state{engine->options(), current && current == engine->recordingState(),
-                      engine->options().searchHistory().types};
     if (textRule) {
+        if (!action)
+            return false;
+        AppEngine* engine = AppEngine::running();
+        if (!engine)
+            return false;
         // Not a check mark: the entry names what pressing it will do.
         action->setText(showAllMarkersText(engine->options().searchHistory().hasVisibleMarkerTypes()));
         return true;
     }
-    const Rule& rule = rules()[std::size_t(rows[std::size_t(command)])];
+    return apply(command, rules()[std::size_t(rows[std::size_t(command)])].checked, action, window);
+}
+
+bool WindowCheckRules::apply(int command, bool (*checked)(const State& state), QAction* action, MainWindowBase& window)
+{
+    AppEngine* engine = AppEngine::running();
+    if (!action || !engine)
+        return false;
+    const AppEngineState* current = engine->currentState();
+    const State state{*engine, engine->options(), current && current == engine->recordingState(),
+                      engine->options().searchHistory().types};
     action->setCheckable(true);
-    action->setChecked(rule.checked(state));
+    action->setChecked(checked(state));
     followOrientation(command, action, state.options, window);
     return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The main window's check marks that follow a setting: one table row per command, each a read of
-// an option, a window-visibility bit or the engine's state. The orientation icons of the
+// The main window's check marks that follow a setting: those of the window's own commands are one
+// table row per command, those of the display toggles come with their DisplayCommand
+// (ViewCommands.h); each is a read of an option, a window-visibility bit or the engine's state. The orientation icons of the
 // spectrogram and spectrum buttons (and of the LTAS marker, which shares the spectrum's) are
 // replaced only when the orientation they show differs from the setting. GUI thread only.
 
 #include <cstdint>
 #include <vector>
 
+class AppEngine;
 class MainWindowBase;
 class QAction;
 class QString;
@@ -21,6 +23,7 @@ public:
     // What a rule reads.
     struct State
     {
+        const AppEngine& engine;
         const Options::BrisantoGraphOptions& options;
         bool recording = false;
         // The marker kinds shown: 4 automatic, 2 point, 1 range markers.
@@ -39,6 +42,8 @@ public:
     // markers action instead says what it will do. False, with the action untouched, for a command
     // without a rule here or while no engine runs.
     bool apply(int command, QAction* action, MainWindowBase& window);
+    // The same with the check rule given: that of a display toggle.
+    bool apply(int command, bool (*checked)(const State& state), QAction* action, MainWindowBase& window);
 
     // The text of the show-all-markers action while some (or no) marker kind is shown.
     static QString showAllMarkersText(bool anyKindShown);

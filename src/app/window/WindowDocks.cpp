@@ -31,9 +31,9 @@ AppEngine* runningEngine()
     return AppEngine::running();
 }
 
-QAction* commandAction(MainWindowBase* window, const wchar_t* identifier)
+QAction* commandAction(MainWindowBase* window, Commands::Id command)
 {
-    return window->actionById(commandIndexOf(identifier));
+    return window->actionById(command);
 }
 
 } // namespace WindowDocksDetail
@@ -119,7 +119,7 @@ void WindowDocks::createDocks()
             commands.showExportDataDialog = [window] { ExportDataDialog::showExportDataDialog(window); };
         }
         m_analysisPanel->dialog().setMainWindowCommands(std::move(commands));
-        if (QAction* action = commandAction(m_window, L"ID_VIEW_ANALYSIS"))
+        if (QAction* action = commandAction(m_window, Commands::ViewAnalysis))
             action->setCheckable(true);
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_analysisPanel);
         connect(m_analysisPanel, &QDockWidget::visibilityChanged, this, &WindowDocks::onDockWidgetVisibilityChanged);
@@ -137,7 +137,7 @@ void WindowDocks::createDocks()
         else
             vowelSets = &m_ownVowelSets;
         m_vowelChartPanel = new IPAChartViewFrame(m_window, engine, m_vowelHost.get(), vowelSets);
-        if (QAction* action = commandAction(m_window, L"ID_VIEW_VOWELCHART"))
+        if (QAction* action = commandAction(m_window, Commands::ViewVowelchart))
             action->setCheckable(true);
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_vowelChartPanel);
         note(m_vowelChartPanel);
@@ -145,14 +145,14 @@ void WindowDocks::createDocks()
 
     // The other tool windows are not part of this program yet: their view commands stay disabled
     // rather than doing nothing.
-    for (const wchar_t* identifier : {L"ID_VIEW_PRACTICE", L"ID_VIEW_FREQUENCY_DECAY_GRAPH"}) {
-        if (QAction* action = commandAction(m_window, identifier))
+    for (Commands::Id command : {Commands::ViewPractice, Commands::ViewFrequencyDecayGraph}) {
+        if (QAction* action = commandAction(m_window, command))
             action->setEnabled(false);
     }
 
     m_markerHost = std::make_unique<EngineMarkerPanelHost>(m_window);
     m_markerListPanel = new MarkerView(m_window, *m_markerHost);
-    if (QAction* action = commandAction(m_window, L"ID_VIEW_MARKERLIST"))
+    if (QAction* action = commandAction(m_window, Commands::ViewMarkerlist))
         action->setCheckable(true);
     m_window->addDockWidget(Qt::RightDockWidgetArea, m_markerListPanel);
     note(m_markerListPanel);

@@ -56,11 +56,6 @@ Options::BrisantoGraphOptions* engineOptions()
     return engine && engine->hasImplementation() ? &engine->options() : nullptr;
 }
 
-int command(const wchar_t* identifier)
-{
-    return commandIndexOf(identifier);
-}
-
 AppEngine* runningEngine()
 {
     return AppEngine::running();
@@ -166,23 +161,23 @@ bool WindowToolBars::toolbarItemInfo(int number, QString& title, QIcon& icon)
     using namespace WindowToolBarsDetail;
     struct Info
     {
-        const wchar_t* identifier;
+        Commands::Id command;
         const char* title;
         int strip;
         int tile;
     };
     static const Info infos[] = {
-        {L"IDC_NOTE_MIN", QT_TRANSLATE_NOOP("MainWindow", "Min Note"), -1, 0},
-        {L"IDC_NOTE_MAX", QT_TRANSLATE_NOOP("MainWindow", "Max Note"), -1, 0},
-        {L"ID_TOOLS_SELECTPROFILE", QT_TRANSLATE_NOOP("MainWindow", "Profile Selector"), -1, 0},
-        {L"ID_CHANNEL_DISPLAY", QT_TRANSLATE_NOOP("MainWindow", "Displayed Channel Format"), -1, 0},
-        {L"IDC_NUMSLIDERS", QT_TRANSLATE_NOOP("MainWindow", "Number of Overtone Sliders"), -1, 0},
-        {L"IDC_INPUTVOLUME", QT_TRANSLATE_NOOP("MainWindow", "Input Volume"), MicrophoneStrip, 0},
-        {L"IDC_DYNRANGETOP", QT_TRANSLATE_NOOP("MainWindow", "Brightness"), CalibrationStrip, 1},
-        {L"IDC_OUTPUTZOOM", QT_TRANSLATE_NOOP("MainWindow", "Contrast"), CalibrationStrip, 2},
-        {L"IDC_SCALE_MIN", QT_TRANSLATE_NOOP("MainWindow", "Min Frequency"), -1, 0},
-        {L"IDC_SCALE_MAX", QT_TRANSLATE_NOOP("MainWindow", "Max Frequency"), -1, 0},
-        {L"IDC_MASTERVOLUME", QT_TRANSLATE_NOOP("MainWindow", "Output Volume"), SlidersStrip, 0},
+        {Commands::NoteMin, QT_TRANSLATE_NOOP("MainWindow", "Min Note"), -1, 0},
+        {Commands::NoteMax, QT_TRANSLATE_NOOP("MainWindow", "Max Note"), -1, 0},
+        {Commands::ToolsSelectprofile, QT_TRANSLATE_NOOP("MainWindow", "Profile Selector"), -1, 0},
+        {Commands::ChannelDisplay, QT_TRANSLATE_NOOP("MainWindow", "Displayed Channel Format"), -1, 0},
+        {Commands::Numsliders, QT_TRANSLATE_NOOP("MainWindow", "Number of Overtone Sliders"), -1, 0},
+        {Commands::Inputvolume, QT_TRANSLATE_NOOP("MainWindow", "Input Volume"), MicrophoneStrip, 0},
+        {Commands::Dynrangetop, QT_TRANSLATE_NOOP("MainWindow", "Brightness"), CalibrationStrip, 1},
+        {Commands::Outputzoom, QT_TRANSLATE_NOOP("MainWindow", "Contrast"), CalibrationStrip, 2},
+        {Commands::ScaleMin, QT_TRANSLATE_NOOP("MainWindow", "Min Frequency"), -1, 0},
+        {Commands::ScaleMax, QT_TRANSLATE_NOOP("MainWindow", "Max Frequency"), -1, 0},
+        {Commands::Mastervolume, QT_TRANSLATE_NOOP("MainWindow", "Output Volume"), SlidersStrip, 0},
     };
     auto fill = [&title, &icon](const char* text, int strip, int tile) {
         title = QCoreApplication::translate("MainWindow", text);
@@ -195,7 +190,7 @@ bool WindowToolBars::toolbarItemInfo(int number, QString& title, QIcon& icon)
     if (number == CommandSpacer)
         return fill(QT_TRANSLATE_NOOP("MainWindow", "Spacer"), ExportStrip, 3);
     for (const Info& info : infos) {
-        if (command(info.identifier) == number && number < CommandCount)
+        if (info.command == number)
             return fill(info.title, info.strip, info.tile);
     }
     return false;
@@ -304,9 +299,9 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             continue;
         }
 
-        if (item == command(L"ID_EDIT_UNDO") || item == command(L"ID_EDIT_REDO")) {
-            addUndoRedoItem(toolbar, item == command(L"ID_EDIT_REDO"));
-        } else if (item == command(L"IDC_NUMSLIDERS")) {
+        if (item == Commands::EditUndo || item == Commands::EditRedo) {
+            addUndoRedoItem(toolbar, item == Commands::EditRedo);
+        } else if (item == Commands::Numsliders) {
             auto* edit = new NumericEditWidget(toolbar);
             numSlidersEdit = edit;
             edit->setStatusTip(tr("Set the number of fixed overtone sliders visible on the screen"));
@@ -317,17 +312,17 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             connect(edit, &NumericEditWidget::valueChanged, this, &WindowToolBars::commitChangeNumSliders);
             toolbar->addWidget(edit);
             refreshNumSliders();
-        } else if (item == command(L"ID_TOOLBAR_ANALYZER_SPECTRUM") || item == command(L"ID_TOOLBAR_SNAPTOTEMPERED") ||
-            item == command(L"ID_TOOLBAR_ANALYZER_SPECTROGRAM")) {
+        } else if (item == Commands::ToolbarAnalyzerSpectrum || item == Commands::ToolbarSnaptotempered ||
+            item == Commands::ToolbarAnalyzerSpectrogram) {
             if (addCommandAction(toolbar, item))
                 applyToolButtonStyle(toolbar, m_window->actionById(item));
-        } else if (item == command(L"ID_TOOLS_USE_VIDEO")) {
+        } else if (item == Commands::ToolsUseVideo) {
             // No video in this program's toolbars.
-        } else if (item == command(L"IDC_NOTE_MIN") || item == command(L"IDC_NOTE_MAX")) {
+        } else if (item == Commands::NoteMin || item == Commands::NoteMax) {
             auto* box = new FontStyleComboBox(toolbar);
-            (item == command(L"IDC_NOTE_MIN") ? noteMinBox : noteMaxBox) = box;
+            (item == Commands::NoteMin ? noteMinBox : noteMaxBox) = box;
             toolbar->addWidget(box);
-        } else if (item == command(L"ID_TOOLS_SELECTPROFILE")) {
+        } else if (item == Commands::ToolsSelectprofile) {
             // The selector sits at the right end of its row, after no separator.
             while (!toolbar->actions().isEmpty() && toolbar->actions().last()->isSeparator()) {
                 QAction* separator = toolbar->actions().last();
@@ -348,7 +343,7 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             // After the choice the keys are the document's again (Space plays, not reopens).
             connect(combo, &QComboBox::activated, this, [this] { m_window->setFocus(); }, Qt::QueuedConnection);
             OnUpdateSelectProfile();
-        } else if (item == command(L"ID_CHANNEL_DISPLAY")) {
+        } else if (item == Commands::ChannelDisplay) {
             auto* combo = new FontStyleComboBox(toolbar);
             combo->setToolTip(tr("Displayed Channel Format"));
             combo->setStatusTip(tr("Determines how the current recording is displayed. For stereo recordings, you "
@@ -361,31 +356,31 @@ void WindowToolBars::addItems(QToolBar* toolbar, const std::vector<int>& items, 
             toolbar->addWidget(combo);
             connect(combo, &QComboBox::activated, m_controls, &ToolbarControls::onChangeChannelDisplay);
             connect(combo, &QComboBox::activated, this, [this] { m_window->setFocus(); }, Qt::QueuedConnection);
-        } else if (item == command(L"IDC_INPUTVOLUME")) {
+        } else if (item == Commands::Inputvolume) {
             auto* slider = new LevelMeterSlider(m_window);
             m_controls->inputVolumeSlider = slider;
             addToolbarSlider(toolbar, slider, lazyIconTile(MicrophoneStrip, 0), controlWidth);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::setInputVolume);
-        } else if (item == command(L"IDC_DYNRANGETOP")) {
+        } else if (item == Commands::Dynrangetop) {
             auto* slider = new HXSlider(m_window);
             m_controls->colorMapTopSlider = slider;
             addToolbarSlider(toolbar, slider, lazyIconTile(CalibrationStrip, 1), controlWidth);
             slider->setRange(0, 50);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeDynRangeTop);
-        } else if (item == command(L"IDC_OUTPUTZOOM")) {
+        } else if (item == Commands::Outputzoom) {
             auto* slider = new HXSlider(m_window);
             m_controls->outputZoomSlider = slider;
             addToolbarSlider(toolbar, slider, lazyIconTile(CalibrationStrip, 2), controlWidth);
             slider->setRange(5, 200);
             connect(slider, &HXSlider::updateLabel, m_controls, &ToolbarControls::updateSliderLabels);
             connect(slider, &QSlider::valueChanged, m_controls, &ToolbarControls::onSliderChangeOutputZoom);
-        } else if (item == command(L"IDC_SCALE_MIN") || item == command(L"IDC_SCALE_MAX")) {
+        } else if (item == Commands::ScaleMin || item == Commands::ScaleMax) {
             auto* edit = new NumericEditWidget(toolbar);
-            (item == command(L"IDC_SCALE_MIN") ? scaleMinEdit : scaleMaxEdit) = edit;
+            (item == Commands::ScaleMin ? scaleMinEdit : scaleMaxEdit) = edit;
             toolbar->addWidget(edit);
-        } else if (item == command(L"IDC_MASTERVOLUME")) {
+        } else if (item == Commands::Mastervolume) {
             auto* slider = new OutputVolumeSlider(m_window);
             m_controls->masterVolumeSlider = slider;
             addToolbarSlider(toolbar, slider, lazyIconTile(SlidersStrip, 0), controlWidth);
@@ -597,7 +592,7 @@ void WindowToolBars::OnSelectProfile()
     const SettingsSchema* profile =
         ProfileList::schemaAtRow(profileNames, profileCombo, objects->settingsProfiles, manage, row);
     if (manage) {
-        if (QAction* action = m_window->actionById(WindowToolBarsDetail::command(L"ID_TOOLS_MANAGEPROFILES")))
+        if (QAction* action = m_window->actionById(Commands::ToolsManageprofiles))
             action->trigger();
         if (profileCombo) {
             const QSignalBlocker blocker(profileCombo.data());

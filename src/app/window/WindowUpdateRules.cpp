@@ -1,4 +1,4 @@
-// The main window's update handlers of the editing, scale and vibrato commands, and the vibrato
+// The main window's update handlers of the editing and vibrato commands, and the vibrato
 // curve commands that must always leave one curve shown. Each rule reads a flag, a bit or a
 // count; the clipboard is asked only when it changes.
 
@@ -14,10 +14,8 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"
-#include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/EggVibratoSettings.h"
-#include "options/LinLogConverter.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -138,18 +136,6 @@ void MainWindow::OnUpdateMarkerSetLtas(QAction* action)
                                                             !WindowUpdateRulesDetail::ltasRange(session).isEmpty()));
 }
 
-void MainWindow::OnUpdateToolbarScalelinear(QAction* action)
-{
-    AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
-    WindowUpdateRulesDetail::setChecked(action, engine && engine->linLogConverter().scaleMode() == 0);
-}
-
-void MainWindow::OnUpdateToolbarScalelog(QAction* action)
-{
-    AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
-    WindowUpdateRulesDetail::setChecked(action, engine && engine->linLogConverter().scaleMode() != 0);
-}
-
 void MainWindow::OnUpdateVibratoRate(QAction* action)
 {
     AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
@@ -160,12 +146,6 @@ void MainWindow::OnUpdateVibratoExtent(QAction* action)
 {
     AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
     WindowUpdateRulesDetail::setChecked(action, engine && engine->options().vibratoDisplay.showExtent);
-}
-
-void MainWindow::OnUpdateVibratoCycles(QAction* action)
-{
-    AppEngine* engine = WindowUpdateRulesDetail::runningEngine();
-    WindowUpdateRulesDetail::setChecked(action, engine && engine->options().analyzerDisplayType().showVibratoCycles);
 }
 
 void MainWindow::OnVibratoRate()

@@ -518,9 +518,9 @@ FileMarkerListCtrl::ContextCommandState FileMarkerListCtrl::contextCommandState(
 void FileMarkerListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     const ContextCommandState state = contextCommandState(indexAt(event->pos()));
-    if (QAction* explore = host.actionById(QStringLiteral("ID_MARKERCONTEXT_EXPLORE_FOLDER")))
+    if (QAction* explore = host.actionById(Commands::MarkercontextExploreFolder))
         explore->setText(tr("Show in File Manager"));
-    if (QAction* remove = host.actionById(QStringLiteral("ID_MARKERCONTEXT_DELETE"))) {
+    if (QAction* remove = host.actionById(Commands::MarkercontextDelete)) {
         remove->setText(state.deleteText);
         remove->setEnabled(state.deleteEnabled);
     }

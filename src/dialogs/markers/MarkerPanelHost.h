@@ -3,6 +3,8 @@
 // of the engine, the open recordings and the main window. The application implements it over
 // its engine and main window and hands it to the dock; tests hand in their own. GUI thread only.
 
+#include "options/CommandIds.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -78,8 +80,8 @@ public:
     // ---- Main window
     // True once the main window has finished starting.
     virtual bool startupCompleted() const = 0;
-    // The main window's action of a command ("ID_MARKER_DELETE", ...); null when it has none.
-    virtual QAction* actionById(const QString& commandId) = 0;
+    // The main window's action of a command; null when it has none.
+    virtual QAction* actionById(Commands::Id command) = 0;
     virtual int toolbarIconSize() const = 0;
     // The marker-list context menu (kind 14) at a global position.
     virtual void showContextMenu(int kind, const QPoint& globalPosition, QWidget* widget) = 0;

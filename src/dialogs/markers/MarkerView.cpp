@@ -38,9 +38,9 @@ MarkerView::MarkerView(QMainWindow* mainWindow, MarkerPanelHost& panelHost)
 
     auto* toolbar = new QToolBar(inner);
     toolbar->setMovable(false);
-    QAction* deleteAction = host.actionById(QStringLiteral("ID_MARKER_DELETE"));
-    for (const char* id : {"ID_MARKER_DELETE", "ID_MARKER_PREVIOUS", "ID_MARKER_NEXT"})
-        if (QAction* action = host.actionById(QString::fromLatin1(id)))
+    QAction* deleteAction = host.actionById(Commands::MarkerDelete);
+    for (Commands::Id id : {Commands::MarkerDelete, Commands::MarkerPrevious, Commands::MarkerNext})
+        if (QAction* action = host.actionById(id))
             toolbar->addAction(action);
     searchBox = new SearchBoxEdit(toolbar, &host.searchHistory());
     searchBox->setClient(this);
@@ -49,11 +49,11 @@ MarkerView::MarkerView(QMainWindow* mainWindow, MarkerPanelHost& panelHost)
     auto* addButton = new QToolButton(toolbar);
     addButton->setIcon(lazyIconTile(5, 0));
     addButton->setPopupMode(QToolButton::MenuButtonPopup);
-    if (QAction* add = host.actionById(QStringLiteral("ID_MARKER_ADD")))
+    if (QAction* add = host.actionById(Commands::MarkerAdd))
         connect(addButton, &QToolButton::clicked, add, &QAction::trigger);
     auto* addMenu = new QMenu(addButton);
-    for (const char* id : {"ID_MARKER_THUMB_UP", "ID_MARKER_THUMB_DOWN"})
-        if (QAction* action = host.actionById(QString::fromLatin1(id)))
+    for (Commands::Id id : {Commands::MarkerThumbUp, Commands::MarkerThumbDown})
+        if (QAction* action = host.actionById(id))
             addMenu->addAction(action);
     addButton->setMenu(addMenu);
     QAction* before = deleteAction ? deleteAction : (toolbar->actions().isEmpty() ? nullptr : toolbar->actions().front());

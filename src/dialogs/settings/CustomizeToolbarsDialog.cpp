@@ -44,49 +44,49 @@ AppEngine* liveEngine()
 struct CommandGroup
 {
     const char* header;
-    std::vector<const wchar_t*> commands;
+    std::vector<Commands::Id> commands;
 };
 
 const std::vector<CommandGroup>& commandGroups()
 {
     static const std::vector<CommandGroup> groups = {
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Transport"),
-         {L"ID_TOOLS_REWIND_TO_START", L"ID_TOOLS_PLAY", L"ID_TOOLS_STOPANALYZER", L"ID_TOOLS_STARTANALYZER",
-          L"ID_TOOLS_FORWARD_TO_END", L"ID_TOOLS_LOOPSELECTION"}},
+         {Commands::ToolsRewindToStart, Commands::ToolsPlay, Commands::ToolsStopanalyzer, Commands::ToolsStartanalyzer,
+          Commands::ToolsForwardToEnd, Commands::ToolsLoopselection}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Display"),
-         {L"ID_TOOLBAR_ANALYZER_SPECTROGRAM", L"ID_TOOLBAR_ANALYZER_SPECTRUM", L"ID_TOOLBAR_SCALELINEAR",
-          L"ID_TOOLBAR_SCALELOG"}},
-        {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Tools"), {L"ID_TOOLS_OPTIONS"}},
+         {Commands::ToolbarAnalyzerSpectrogram, Commands::ToolbarAnalyzerSpectrum, Commands::ToolbarScalelinear,
+          Commands::ToolbarScalelog}},
+        {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Tools"), {Commands::ToolsOptions}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "File"),
-         {L"ID_FILE_NEW", L"ID_FILE_OPEN", L"ID_FILE_OPEN_VIDEOLINK", L"ID_FILE_SAVE", L"ID_FILE_SAVEALL",
-          L"ID_FILE_EXPORTDATA", L"ID_FILE_SAVESCREENSHOT"}},
+         {Commands::FileNew, Commands::FileOpen, Commands::FileOpenVideolink, Commands::FileSave, Commands::FileSaveall,
+          Commands::FileExportdata, Commands::FileSavescreenshot}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Edit"),
-         {L"ID_EDIT_UNDO", L"ID_EDIT_REDO", L"ID_EDIT_CUT", L"ID_EDIT_COPY", L"ID_EDIT_PASTE", L"ID_EDIT_CLEAR",
-          L"ID_EDIT_LOCKSELECTION", L"ID_EDIT_GENERATESOUND"}},
+         {Commands::EditUndo, Commands::EditRedo, Commands::EditCut, Commands::EditCopy, Commands::EditPaste,
+          Commands::EditClear, Commands::EditLockselection, Commands::EditGeneratesound}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "View"),
-         {L"ID_TOOLS_ZOOMIN", L"ID_TOOLS_ZOOMOUT", L"ID_TOOLS_ZOOMTOSELECTION", L"ID_VIEW_ZOOMOUTFULLY"}},
-        {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Filters / Rulers"), {L"ID_FREQSCALE_DELETEALLRULERS"}},
+         {Commands::ToolsZoomin, Commands::ToolsZoomout, Commands::ToolsZoomtoselection, Commands::ViewZoomoutfully}},
+        {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Filters / Rulers"), {Commands::FreqscaleDeleteallrulers}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Markers"),
-         {L"ID_MARKER_ADD", L"ID_MARKER_DELETE", L"ID_MARKER_PREVIOUS", L"ID_MARKER_NEXT", L"ID_MARKER_THUMB_UP",
-          L"ID_MARKER_THUMB_DOWN", L"ID_MARKER_SET_LTAS", L"ID_MARKERTYPE_AUTO", L"ID_MARKERTYPE_POINT",
-          L"ID_MARKERTYPE_RANGE"}},
+         {Commands::MarkerAdd, Commands::MarkerDelete, Commands::MarkerPrevious, Commands::MarkerNext,
+          Commands::MarkerThumbUp, Commands::MarkerThumbDown, Commands::MarkerSetLtas, Commands::MarkertypeAuto,
+          Commands::MarkertypePoint, Commands::MarkertypeRange}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Sliders"),
-         {L"ID_TOOLS_STARTTONEGENERATOR", L"ID_TOOLS_STOPTONEGENERATOR", L"ID_TOOLBAR_FIXSLIDERSONSCREEN",
-          L"ID_USE_TRANSCRIBE_TOOL", L"IDC_NUMSLIDERS", L"ID_TOOLBAR_SHOW_NOTENAME", L"ID_TOOLBAR_SHOW_FREQUENCY",
-          L"ID_USESHARPACCIDENTAL", L"ID_TOOLBAR_DRAW_TRANSPARENT", L"ID_TOOLBAR_DRAWTEMPERED",
-          L"ID_TOOLBAR_SNAPTOTEMPERED"}},
+         {Commands::ToolsStarttonegenerator, Commands::ToolsStoptonegenerator, Commands::ToolbarFixslidersonscreen,
+          Commands::UseTranscribeTool, Commands::Numsliders, Commands::ToolbarShowNotename,
+          Commands::ToolbarShowFrequency, Commands::Usesharpaccidental, Commands::ToolbarDrawTransparent,
+          Commands::ToolbarDrawtempered, Commands::ToolbarSnaptotempered}},
         {QT_TRANSLATE_NOOP("CustomizeToolbarsDialog", "Vowel Chart"),
-         {L"ID_SOUNDGENERATOR_RECORD", L"ID_VOWELCHART_ADDNODES", L"ID_VOWELCHART_DELETENODE",
-          L"ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX"}},
+         {Commands::SoundgeneratorRecord, Commands::VowelchartAddnodes, Commands::VowelchartDeletenode,
+          Commands::VowelchartcontextShowresonancematrix}},
     };
     return groups;
 }
 
 // The controls without a menu action; the separator and the spacer follow them.
-const wchar_t* const controlIdentifiers[] = {L"IDC_INPUTVOLUME", L"IDC_MASTERVOLUME", L"IDC_DYNRANGETOP",
-                                             L"IDC_OUTPUTZOOM",  L"IDC_NUMSLIDERS",   L"ID_CHANNEL_DISPLAY",
-                                             L"IDC_NOTE_MIN",    L"IDC_NOTE_MAX",     L"IDC_SCALE_MIN",
-                                             L"IDC_SCALE_MAX",   L"ID_TOOLS_SELECTPROFILE"};
+const Commands::Id controlCommands[] = {Commands::Inputvolume, Commands::Mastervolume, Commands::Dynrangetop,
+                                        Commands::Outputzoom,  Commands::Numsliders,   Commands::ChannelDisplay,
+                                        Commands::NoteMin,     Commands::NoteMax,      Commands::ScaleMin,
+                                        Commands::ScaleMax,    Commands::ToolsSelectprofile};
 
 QString rowHeaderText(int row)
 {
@@ -256,17 +256,14 @@ void CustomizeToolbarsDialog::buildOfferedElements()
 {
     using namespace CustomizeToolbarsDialogDetail;
     toolbarControlIds.clear();
-    // An identifier the command table lacks is left out rather than offered as an unknown command.
-    for (const wchar_t* control : controlIdentifiers)
-        if (const int id = commandIndexOf(control); id < CommandCount)
-            toolbarControlIds.push_back(id);
+    for (Commands::Id control : controlCommands)
+        toolbarControlIds.push_back(control);
     toolbarControlIds.push_back(CommandSeparator);
     toolbarControlIds.push_back(CommandSpacer);
     toolbarCommandIds.clear();
     for (const CommandGroup& group : commandGroups())
-        for (const wchar_t* command : group.commands)
-            if (const int id = commandIndexOf(command); id < CommandCount)
-                toolbarCommandIds.push_back(id);
+        for (Commands::Id command : group.commands)
+            toolbarCommandIds.push_back(command);
     offeredElementIds.clear();
     offeredElementIds.insert(toolbarControlIds.begin(), toolbarControlIds.end());
     offeredElementIds.insert(toolbarCommandIds.begin(), toolbarCommandIds.end());
@@ -298,12 +295,10 @@ void CustomizeToolbarsDialog::fillAvailableList()
     std::set<int> seen;
     for (const CommandGroup& group : commandGroups()) {
         bool first = true;
-        for (const wchar_t* command : group.commands) {
-            const int id = commandIndexOf(command);
+        for (Commands::Id command : group.commands) {
+            const int id = command;
             if (!seen.insert(id).second)
                 qDebug() << "toolbar editor: command listed twice" << id;
-            if (id >= CommandCount || id < 0)
-                continue;
             if (first)
                 addHeaderItem(m_availableCommands, tr(group.header), false);
             first = false;

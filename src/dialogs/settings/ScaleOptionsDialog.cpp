@@ -232,8 +232,8 @@ void ScaleOptionsDialog::initControls()
     connect(m_pitchNotationList, &QComboBox::currentIndexChanged, this, &ScaleOptionsDialog::onNotationChanged);
     connect(m_editSpinConcertPitch, &NumericEditWidget::valueChanged, this, &ScaleOptionsDialog::onConcertPitchChanged);
     connect(m_resetConcertPitch, &QPushButton::clicked, this, &ScaleOptionsDialog::onResetConcertPitch);
-    connect(m_displayNote, &QCheckBox::toggled, this, [this] { triggerAction("ID_TOOLBAR_SHOW_NOTENAME"); });
-    connect(m_displayFrequency, &QCheckBox::toggled, this, [this] { triggerAction("ID_TOOLBAR_SHOW_FREQUENCY"); });
+    connect(m_displayNote, &QCheckBox::toggled, this, [this] { triggerAction(Commands::ToolbarShowNotename); });
+    connect(m_displayFrequency, &QCheckBox::toggled, this, [this] { triggerAction(Commands::ToolbarShowFrequency); });
     connect(colormapModelPtr.get(), &ColorSchemeComboModel::currentSchemeChanged, this, &ScaleOptionsDialog::SetModified);
     connect(m_colorPitchByFrequency, &QCheckBox::clicked, this, &ScaleOptionsDialog::SetModified);
 }
@@ -280,10 +280,10 @@ void ScaleOptionsDialog::onResetConcertPitch()
     m_editSpinConcertPitch->spinBox()->setValue(ScaleOptionsDetail::DefaultConcertPitch);
 }
 
-void ScaleOptionsDialog::triggerAction(const char* commandId)
+void ScaleOptionsDialog::triggerAction(Commands::Id command)
 {
     if (SettingsPageHost* host = SettingsPageHost::installed())
-        if (QAction* action = host->actionById(QString::fromLatin1(commandId)))
+        if (QAction* action = host->actionById(command))
             action->activate(QAction::Trigger);
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/EngineListeners.h"
 #include "options/BrisantoGraphOptions.h"
+#include "options/CommandIds.h"
 #include "options/LinLogConverter.h"
 
 #include <memory>
@@ -100,7 +101,7 @@ private:
     void onNotationChanged(int index);
     void onConcertPitchChanged(double value);
     void onResetConcertPitch();
-    void triggerAction(const char* commandId);
+    void triggerAction(Commands::Id command);
 
     LinLogConverter working;
     std::unique_ptr<ColorSchemeComboModel> colormapModelPtr;

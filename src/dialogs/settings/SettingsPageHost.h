@@ -3,6 +3,7 @@
 // command id, the help and the user's settings file. The main window installs its implementation
 // while it exists; tests install their own. Without one these services do nothing. GUI thread only.
 
+#include "options/CommandIds.h"
 #include "options/LanguageKind.h"
 
 #include <QString>
@@ -16,8 +17,8 @@ public:
 
     // Runs every command update handler of the main window.
     virtual void updateActions() = 0;
-    // The main window's action of a command ("ID_TOOLS_OPTIONS", ...); null when it has none.
-    virtual QAction* actionById(const QString& commandId) = 0;
+    // The main window's action of a command; null when it has none.
+    virtual QAction* actionById(Commands::Id command) = 0;
     // Opens a page of the help ("main_analyzer_settings.html"); a page that is not installed is
     // reported by the host.
     virtual void openHelpPage(const QString& page) = 0;

@@ -212,8 +212,8 @@ SliderOptionsDialog::SliderOptionsDialog(QWidget* parent) : OptionsPage(parent)
     connect(m_editSpinNumSliders, &NumericEditWidget::valueChanged, this, &SliderOptionsDialog::onSliderCountChanged);
     connect(m_slidersSpatial, &QCheckBox::toggled, this, &SliderOptionsDialog::onFixateToggled);
     // These two act through the main window's commands at once and are no edits of this page.
-    connect(m_displayNote, &QCheckBox::toggled, this, [this] { triggerAction("ID_TOOLBAR_SHOW_NOTENAME"); });
-    connect(m_displayFrequency, &QCheckBox::toggled, this, [this] { triggerAction("ID_TOOLBAR_SHOW_FREQUENCY"); });
+    connect(m_displayNote, &QCheckBox::toggled, this, [this] { triggerAction(Commands::ToolbarShowNotename); });
+    connect(m_displayFrequency, &QCheckBox::toggled, this, [this] { triggerAction(Commands::ToolbarShowFrequency); });
     connect(m_editSpinSliderTransparency, &NumericEditWidget::valueChanged, this, &SliderOptionsDialog::SetModified);
     for (QRadioButton* r : {m_snapModeNone, m_snapModeTempered, m_snapModePeak})
         connect(r, &QRadioButton::clicked, this, &SliderOptionsDialog::SetModified);
@@ -318,10 +318,10 @@ void SliderOptionsDialog::onFixateToggled()
     SetModified();
 }
 
-void SliderOptionsDialog::triggerAction(const char* commandId)
+void SliderOptionsDialog::triggerAction(Commands::Id command)
 {
     if (SettingsPageHost* host = SettingsPageHost::installed())
-        if (QAction* action = host->actionById(QString::fromLatin1(commandId)))
+        if (QAction* action = host->actionById(command))
             action->activate(QAction::Trigger);
 }
 

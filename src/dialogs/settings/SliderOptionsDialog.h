@@ -8,6 +8,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/EngineListeners.h"
+#include "options/CommandIds.h"
 
 class NumericEditWidget;
 class QCheckBox;
@@ -82,5 +83,5 @@ private:
     void updateCountEnabling();
     void onSliderCountChanged(double value);
     void onFixateToggled();
-    void triggerAction(const char* commandId);
+    void triggerAction(Commands::Id command);
 };

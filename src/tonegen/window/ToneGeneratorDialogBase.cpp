@@ -79,7 +79,7 @@ ToneGeneratorDialogBase::ToneGeneratorDialogBase(QWidget* parent)
 
     theOpenWindow = this;
     if (ToneGeneratorHost* host = ToneGeneratorHost::current())
-        if (QAction* action = host->commandAction(L"ID_VIEW_SOUNDGENERATOR"))
+        if (QAction* action = host->commandAction(Commands::ViewSoundgenerator))
             setWindowIcon(action->icon());
     if (!TopLevelDialogStack::dialogs().contains(this))
         TopLevelDialogStack::add(this);
@@ -259,7 +259,8 @@ void ToneGeneratorDialogBase::buildToolBar()
     const int edge = host ? host->toolbarIconSize() : 16;
     bar->setIconSize(QSize(edge, edge));
     if (host)
-        for (const wchar_t* id : {L"ID_MARKER_PREVIOUS", L"ID_MARKER_NEXT", L"ID_TOOLS_PLAY", L"ID_TOOLS_STOPANALYZER"})
+        for (Commands::Id id :
+             {Commands::MarkerPrevious, Commands::MarkerNext, Commands::ToolsPlay, Commands::ToolsStopanalyzer})
             if (QAction* action = host->commandAction(id))
                 bar->addAction(action);
     bar->setStyleSheet(QStringLiteral(

@@ -3,6 +3,8 @@
 // application installs its implementation at start-up. Without one (tests, a process without a
 // main window) the window leaves out what it would ask for. GUI thread only.
 
+#include "options/CommandIds.h"
+
 #include <QString>
 
 class QAction;
@@ -11,8 +13,8 @@ class ToneGeneratorHost
 {
 public:
     virtual ~ToneGeneratorHost() = default;
-    // The main window's action of a command identifier ("ID_TOOLS_PLAY"), or null. Not owned.
-    virtual QAction* commandAction(const wchar_t* identifier) const = 0;
+    // The main window's action of a command, or null. Not owned.
+    virtual QAction* commandAction(Commands::Id command) const = 0;
     // Shows and raises the vowel chart panel.
     virtual void showVowelChart() = 0;
     // Opens a page of the program's help.

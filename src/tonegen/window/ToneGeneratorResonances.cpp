@@ -183,7 +183,7 @@ void ToneGeneratorResonances::setTimelineToolTip()
 {
     QString image;
     ToneGeneratorHost* host = ToneGeneratorHost::current();
-    QAction* addNodes = host ? host->commandAction(L"ID_VOWELCHART_ADDNODES") : nullptr;
+    QAction* addNodes = host ? host->commandAction(Commands::VowelchartAddnodes) : nullptr;
     if (addNodes && !addNodes->icon().isNull()) {
         const int edge = fontMetrics().height();
         QByteArray bytes;

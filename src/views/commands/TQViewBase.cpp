@@ -7,7 +7,7 @@
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
-#include "options/CommandIds.h"
+#include "options/CommandRoutes.h"
 #include "options/FrequencyConverter.h"
 #include "options/SliderData.h"
 #include "views/commands/DocumentDialogs.h"
@@ -1322,34 +1322,37 @@ void TQViewBase::redoSteps(int count)
 
 bool TQViewBase::execute(int commandIndex)
 {
-    const std::wstring id = commandIdName(commandIndex);
-    if (id.empty())
+    switch (commandIndex) {
+#define QD_VIEW_EXECUTE(index, Name, identifier)                                                                       \
+    case index:                                                                                                       \
+        On##Name();                                                                                                   \
+        return true;
+        QD_VIEW_COMMANDS_WITH_UPDATE(QD_VIEW_EXECUTE)
+        QD_VIEW_COMMANDS(QD_VIEW_EXECUTE)
+#undef QD_VIEW_EXECUTE
+#define QD_VIEW_EXECUTE_AS(index, Name, identifier, ViewName)                                                          \
+    case index:                                                                                                       \
+        On##ViewName();                                                                                               \
+        return true;
+        QD_VIEW_COMMANDS_OTHER_NAME(QD_VIEW_EXECUTE_AS)
+#undef QD_VIEW_EXECUTE_AS
+    default:
         return false;
-    for (const Entry& entry : slotTable()) {
-        if (entry.command && id == entry.commandId) {
-            (this->*entry.command)();
-            return true;
-        }
     }
-    return false;
 }
 
 bool TQViewBase::updateAction(int commandIndex, QAction* action)
 {
-    const std::wstring id = commandIdName(commandIndex);
-    if (id.empty() || !action)
+    if (!action)
         return false;
-    for (const Entry& entry : slotTable()) {
-        if (entry.update && id == entry.commandId) {
-            (this->*entry.update)(action);
-            return true;
-        }
+    switch (commandIndex) {
+#define QD_VIEW_UPDATE(index, Name, identifier)                                                                        \
+    case index:                                                                                                       \
+        OnUpdate##Name(action);                                                                                       \
+        return true;
+        QD_VIEW_UPDATES(QD_VIEW_UPDATE)
+#undef QD_VIEW_UPDATE
+    default:
+        return false;
     }
-    for (const Entry& entry : dialogUpdateTable()) {
-        if (id == entry.commandId) {
-            (this->*entry.update)(action);
-            return true;
-        }
-    }
-    return false;
 }

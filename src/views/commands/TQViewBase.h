@@ -5,8 +5,6 @@
 // operation runs on the GUI thread.
 #pragma once
 
-#include <array>
-#include <string>
 
 class QAction;
 class ViewCommandContext;
@@ -215,26 +213,12 @@ public:
     void undoSteps(int count);
     void redoSteps(int count);
 
-    // One handler of the interface: its position, the identifier of its command, its name, and
-    // either the command (no argument) or the update handler (the command's action).
-    struct Entry
-    {
-        int slot;
-        const wchar_t* commandId;
-        const char* name;
-        void (TQViewBase::*command)();
-        void (TQViewBase::*update)(QAction*);
-    };
-    static constexpr int SlotCount = 168;
-    // The handlers in their order.
-    static const std::array<Entry, SlotCount>& slotTable();
-    // The extra update handlers above, by command identifier.
-    static const std::array<Entry, 4>& dialogUpdateTable();
-
-    // Runs the command handler of the command index (options/CommandIds.h); false when this
-    // interface has none for it.
+    // The dispatch the main window uses, generated from the command rows (options/CommandRoutes.h):
+    // runs the handler of a command routed to the view; false for any other command index.
     bool execute(int commandIndex);
-    // Runs the update handler of the command index with its action; false when there is none.
+    // Runs the update handler of a command whose update the view gives, with its action; false
+    // for any other command index or without an action. The update handlers of the dialog
+    // commands above are not routed here.
     bool updateAction(int commandIndex, QAction* action);
 
     // The process-wide switches of the notation drawing.

@@ -3,9 +3,9 @@
 #include "AppTestSupport.h"
 
 #include "../../views/commands/fakes/FakeViewCommandContext.h"
-#include "app/core/CommandTables.h"
 #include "app/core/MainWindowBase.h"
 #include "options/CommandIds.h"
+#include "options/CommandRoutes.h"
 #include "views/commands/TQViewBase.h"
 
 #include <QAction>

@@ -90,12 +90,12 @@ TEST_F(ActionMenusTest, SliderButtonsGetTheirToolTipsAndTheWindowCarriesTheShort
     EXPECT_EQ(action(Commands::ToolbarDrawtempered)->toolTip(), QStringLiteral("Draw piano note lines"));
     const QList<QAction*> carried = window->actions();
     int found = 0;
-    for (const wchar_t* identifier : ActionMenus::windowLevelCommands()) {
-        QAction* a = action(commandIndexOf(identifier));
+    for (Commands::Id command : ActionMenus::windowLevelCommands()) {
+        QAction* a = action(command);
         if (!a)
             continue;
         ++found;
-        EXPECT_TRUE(carried.contains(a)) << QString::fromWCharArray(identifier).toStdString();
+        EXPECT_TRUE(carried.contains(a)) << name(command);
     }
     EXPECT_GE(found, 13) << "at least the thirteen profile commands have actions";
     EXPECT_TRUE(carried.contains(action(Commands::ProfilesProfile00)));

@@ -271,7 +271,7 @@ TEST_F(FirstRun, TheMarkerPanelSeesTheOpenRecordingsAndTheirMarkers)
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [id](const FileMarker& m) { return m.id == id; }));
     EXPECT_TRUE(std::all_of(listed.begin(), listed.end(),
                             [session](const FileMarker& m) { return m.fileId == session->fileId(); }));
-    EXPECT_EQ(host->actionById(QStringLiteral("ID_VIEW_MARKERLIST")), action(L"ID_VIEW_MARKERLIST"));
+    EXPECT_EQ(host->actionById(Commands::ViewMarkerlist), action(L"ID_VIEW_MARKERLIST"));
 }
 
 TEST_F(FirstRun, VowelChartCommandsSwitchVowelEditingAndThePathInsertTool)

@@ -285,9 +285,9 @@ TEST_F(MarkerList, ContextMenuNamesTheCommandsAndAsksForTheMarkerListMenu)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
     EXPECT_EQ(host.menus, std::vector<int>{14});
-    EXPECT_EQ(host.actionById(QStringLiteral("ID_MARKERCONTEXT_EXPLORE_FOLDER"))->text(),
+    EXPECT_EQ(host.actionById(Commands::MarkercontextExploreFolder)->text(),
               QStringLiteral("Show in File Manager"));
-    QAction* remove = host.actionById(QStringLiteral("ID_MARKERCONTEXT_DELETE"));
+    QAction* remove = host.actionById(Commands::MarkercontextDelete);
     EXPECT_EQ(remove->text(), QStringLiteral("Remove this entry"));
     EXPECT_TRUE(remove->isEnabled());
 }

@@ -238,13 +238,13 @@ TEST_F(MarkerDock, ToolbarReadsAddDeletePreviousNextAndTheSearchField)
     auto* add = qobject_cast<QToolButton*>(bar->widgetForAction(actions[0]));
     ASSERT_NE(add, nullptr);
     ASSERT_NE(add->menu(), nullptr);
-    EXPECT_EQ(add->menu()->actions(), (QList<QAction*>{host.actionById(QStringLiteral("ID_MARKER_THUMB_UP")),
-                                                        host.actionById(QStringLiteral("ID_MARKER_THUMB_DOWN"))}));
-    EXPECT_EQ(actions[1], host.actionById(QStringLiteral("ID_MARKER_DELETE")));
-    EXPECT_EQ(actions[2], host.actionById(QStringLiteral("ID_MARKER_PREVIOUS")));
-    EXPECT_EQ(actions[3], host.actionById(QStringLiteral("ID_MARKER_NEXT")));
+    EXPECT_EQ(add->menu()->actions(), (QList<QAction*>{host.actionById(Commands::MarkerThumbUp),
+                                                        host.actionById(Commands::MarkerThumbDown)}));
+    EXPECT_EQ(actions[1], host.actionById(Commands::MarkerDelete));
+    EXPECT_EQ(actions[2], host.actionById(Commands::MarkerPrevious));
+    EXPECT_EQ(actions[3], host.actionById(Commands::MarkerNext));
     EXPECT_EQ(bar->widgetForAction(actions[4]), view.searchField());
-    QSignalSpy added(host.actionById(QStringLiteral("ID_MARKER_ADD")), &QAction::triggered);
+    QSignalSpy added(host.actionById(Commands::MarkerAdd), &QAction::triggered);
     add->click();
     EXPECT_EQ(added.count(), 1);
 }

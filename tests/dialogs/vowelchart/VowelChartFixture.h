@@ -28,15 +28,15 @@
 class FakeVowelChartHost : public VowelChartHost
 {
 public:
-    QAction* actionById(const QString& commandId) override
+    QAction* actionById(Commands::Id command) override
     {
-        auto& slot = actions[commandId];
+        auto& slot = actions[command];
         if (!slot)
-            slot = std::make_unique<QAction>(commandId);
+            slot = std::make_unique<QAction>(QString::fromStdWString(commandIdName(command)));
         return slot.get();
     }
     int toolbarIconSize() const override { return 16; }
-    void updateActionStates(const QStringList&) override { ++stateUpdates; }
+    void updateActionStates(const std::vector<Commands::Id>&) override { ++stateUpdates; }
     void showContextMenu(int kind, const QPoint&, QWidget*, bool withDeleteRuler) override
     {
         menus.push_back({kind, withDeleteRuler});
@@ -50,7 +50,7 @@ public:
     }
     void stopVowel() override { ++stops; }
 
-    std::map<QString, std::unique_ptr<QAction>> actions;
+    std::map<int, std::unique_ptr<QAction>> actions;
     std::vector<std::pair<float, float>> formants;
     std::vector<std::pair<int, bool>> menus;
     int stateUpdates = 0;

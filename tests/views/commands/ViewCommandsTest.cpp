@@ -1,4 +1,4 @@
-// The document commands against a fake controller: the table, and each group of commands.
+// The document commands against a fake controller: the dispatch, and each group of commands.
 
 #include "fakes/FakeDocumentDialogs.h"
 #include "fakes/FakePrompter.h"
@@ -50,44 +50,6 @@ protected:
         return action;
     }
 };
-
-// The handler name a command identifier gives: "On" and the words after "ID_", capitalised.
-std::string handlerNameOf(const std::wstring& id, bool update)
-{
-    std::string name = update ? "OnUpdate" : "On";
-    bool wordStart = true;
-    for (wchar_t c : id.substr(3)) {
-        if (c == L'_') {
-            wordStart = true;
-            continue;
-        }
-        const char ch = char(c);
-        name += wordStart ? char(std::toupper(ch)) : char(std::tolower(ch));
-        wordStart = false;
-    }
-    return name;
-}
-
-TEST(ViewCommandTable, SlotsFollowTheirOrderAndAreNamedAfterTheirCommands)
-{
-    const auto& table = TQViewBase::slotTable();
-    for (int i = 0; i < TQViewBase::SlotCount; ++i) {
-        const TQViewBase::Entry& entry = table[size_t(i)];
-        SCOPED_TRACE(entry.name);
-        EXPECT_EQ(entry.slot, i);
-        EXPECT_LT(commandIndexOf(entry.commandId), CommandCount);
-        EXPECT_NE(entry.command == nullptr, entry.update == nullptr);
-        std::string expected = handlerNameOf(entry.commandId, entry.update != nullptr);
-        if (i == 94)
-            expected = "OnStartAnalyzer";
-        if (i == 148)
-            expected = "OnSetSliderFrequency";
-        EXPECT_EQ(entry.name, expected);
-    }
-    // The update handler without a command here, and an update that follows its command.
-    EXPECT_STREQ(table[18].name, "OnUpdateEditNormalizevolume");
-    EXPECT_STREQ(table[3].commandId, table[2].commandId);
-}
 
 TEST_F(ViewCommands, DispatchRunsTheHandlersOfTheCommandAndNothingForOthers)
 {
@@ -476,14 +438,33 @@ TEST_F(ViewCommands, SlidersSavedOrExportedWithAnyErrorShowItAndKeepRunning)
 TEST_F(ViewCommands, DialogCommandsAreDisabledUntilTheirDialogIsInstalled)
 {
     ctx.primaryContextSlider = 1;
-    const wchar_t* ids[] = {L"ID_FILE_FILEINFO", L"ID_EDIT_INSERTSILENCE", L"ID_FILE_EXPORTNOTESLIDERSASMIDI",
-                            L"ID_FILE_SAVEDATAPOINT", L"ID_NOTESLIDERCONTEXT_SETFREQUENCY"};
-    for (const wchar_t* id : ids)
-        EXPECT_FALSE(updated(id)->isEnabled()) << QString::fromWCharArray(id).toStdString();
+    // The file information's update is dispatched; those of the other dialog commands are not
+    // routed and are called by name.
+    using Update = void (TQViewBase::*)(QAction*);
+    const struct
+    {
+        const char* what;
+        Update update;
+    } updates[] = {
+        {"file information", nullptr},
+        {"insert silence", &TQViewBase::OnUpdateEditInsertsilence},
+        {"export sliders as MIDI", &TQViewBase::OnUpdateFileExportnoteslidersasmidi},
+        {"save data point", &TQViewBase::OnUpdateFileSavedatapoint},
+        {"set slider frequency", &TQViewBase::OnUpdateSetSliderFrequency},
+    };
+    auto enabled = [this](Update update) {
+        if (!update)
+            return updated(L"ID_FILE_FILEINFO")->isEnabled();
+        QAction action;
+        (view.*update)(&action);
+        return action.isEnabled();
+    };
+    for (const auto& u : updates)
+        EXPECT_FALSE(enabled(u.update)) << u.what;
 
     FakeDocumentDialogs dialogs;
-    for (const wchar_t* id : ids)
-        EXPECT_TRUE(updated(id)->isEnabled()) << QString::fromWCharArray(id).toStdString();
+    for (const auto& u : updates)
+        EXPECT_TRUE(enabled(u.update)) << u.what;
 
     dialogs.sliderFrequency = 220.0;
     run(L"ID_NOTESLIDERCONTEXT_SETFREQUENCY");

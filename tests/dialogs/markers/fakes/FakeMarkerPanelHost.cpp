@@ -144,11 +144,11 @@ void Host::deleteFileEntries(std::int64_t fileId)
     files.erase(fileId);
 }
 
-QAction* Host::actionById(const QString& commandId)
+QAction* Host::actionById(Commands::Id command)
 {
-    auto& slot = actions[commandId];
+    auto& slot = actions[command];
     if (!slot)
-        slot = std::make_unique<QAction>(commandId);
+        slot = std::make_unique<QAction>(QString::fromStdWString(commandIdName(command)));
     return slot.get();
 }
 

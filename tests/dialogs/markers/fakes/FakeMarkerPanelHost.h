@@ -97,7 +97,7 @@ public:
             listener = nullptr;
     }
     bool startupCompleted() const override { return started; }
-    QAction* actionById(const QString& commandId) override;
+    QAction* actionById(Commands::Id command) override;
     int toolbarIconSize() const override { return 16; }
     void showContextMenu(int kind, const QPoint&, QWidget*) override { menus.push_back(kind); }
     void removeMissingFiles() override { ++removeMissingCalls; }
@@ -126,7 +126,7 @@ public:
     bool trashWorks = true;
     bool openWorks = true;
     FileMarkerListener* listener = nullptr;
-    std::map<QString, std::unique_ptr<QAction>> actions;
+    std::map<int, std::unique_ptr<QAction>> actions;
     std::vector<SearchCall> searches;
     std::vector<const void*> notified;
     std::vector<std::pair<std::int64_t, bool>> stored;

@@ -77,7 +77,7 @@ public:
     Host() { install(this); }
     ~Host() override { install(nullptr); }
     void updateActions() override { ++updatePasses; }
-    QAction* actionById(const QString&) override { return nullptr; }
+    QAction* actionById(Commands::Id) override { return nullptr; }
     void openHelpPage(const QString& page) override { helpPages << page; }
     void saveUserSettings() override { ++settingsSaves; }
     void rebuildToolbars() override { ++toolbarRebuilds; }

@@ -1,5 +1,5 @@
 #pragma once
-// The command rows (options/CommandList.h) sorted by route into X-macro lists of (command index,
+// The command rows (CommandList.h) sorted by route into X-macro lists of (command index,
 // handler name without "On", identifier), each in command order. The update handler is
 // "OnUpdate" + the same name.
 
@@ -8,7 +8,7 @@
 #include <array>
 
 // Whether a command has an action: every row but those routed NoAction.
-#define QD_HAS_ACTION(P, index, Name, identifier, route, ...) QD_HAS_ACTION_##route,
+#define QD_HAS_ACTION(P, Name, identifier, route, ...) QD_HAS_ACTION_##route,
 #define QD_HAS_ACTION_Win true
 #define QD_HAS_ACTION_WinU true
 #define QD_HAS_ACTION_WinV true
@@ -36,8 +36,8 @@ constexpr int lastActionCommand()
 
 // Carried out by the main window, with an update handler of the main window.
 #define QD_WINDOW_COMMANDS_WITH_UPDATE(X) QD_COMMAND_LIST(QD_SELECT_WINDOW_WITH_UPDATE, X)
-#define QD_SELECT_WINDOW_WITH_UPDATE(X, index, Name, identifier, route, ...)                                            \
-    QD_WINDOW_WITH_UPDATE_##route(X, index, Name, identifier)
+#define QD_SELECT_WINDOW_WITH_UPDATE(X, Name, identifier, route, ...)                                            \
+    QD_WINDOW_WITH_UPDATE_##route(X, Commands::Name, Name, identifier)
 #define QD_WINDOW_WITH_UPDATE_Win QD_ROUTE_SKIP
 #define QD_WINDOW_WITH_UPDATE_WinU QD_ROUTE_TAKE
 #define QD_WINDOW_WITH_UPDATE_WinV QD_ROUTE_SKIP
@@ -51,7 +51,7 @@ constexpr int lastActionCommand()
 
 // Carried out by the main window, without an update handler of the main window.
 #define QD_WINDOW_COMMANDS(X) QD_COMMAND_LIST(QD_SELECT_WINDOW, X)
-#define QD_SELECT_WINDOW(X, index, Name, identifier, route, ...) QD_WINDOW_##route(X, index, Name, identifier)
+#define QD_SELECT_WINDOW(X, Name, identifier, route, ...) QD_WINDOW_##route(X, Commands::Name, Name, identifier)
 #define QD_WINDOW_Win QD_ROUTE_TAKE
 #define QD_WINDOW_WinU QD_ROUTE_SKIP
 #define QD_WINDOW_WinV QD_ROUTE_TAKE
@@ -65,7 +65,7 @@ constexpr int lastActionCommand()
 
 // Carried out by the main window through its display-command table (app/window/ViewCommands).
 #define QD_DISPLAY_COMMANDS(X) QD_COMMAND_LIST(QD_SELECT_DISPLAY, X)
-#define QD_SELECT_DISPLAY(X, index, Name, identifier, route, ...) QD_DISPLAY_##route(X, index, Name, identifier)
+#define QD_SELECT_DISPLAY(X, Name, identifier, route, ...) QD_DISPLAY_##route(X, Commands::Name, Name, identifier)
 #define QD_DISPLAY_Win QD_ROUTE_SKIP
 #define QD_DISPLAY_WinU QD_ROUTE_SKIP
 #define QD_DISPLAY_WinV QD_ROUTE_SKIP
@@ -77,10 +77,25 @@ constexpr int lastActionCommand()
 #define QD_DISPLAY_Own QD_ROUTE_SKIP
 #define QD_DISPLAY_NoAction QD_ROUTE_SKIP
 
+// The display toggles: carried out through the display-command table, with a check rule there.
+#define QD_DISPLAY_TOGGLES(X) QD_COMMAND_LIST(QD_SELECT_DISPLAY_TOGGLE, X)
+#define QD_SELECT_DISPLAY_TOGGLE(X, Name, identifier, route, ...)                                                       \
+    QD_DISPLAY_TOGGLE_##route(X, Commands::Name, Name, identifier)
+#define QD_DISPLAY_TOGGLE_Win QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_WinU QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_WinV QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_Disp QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_DispU QD_ROUTE_TAKE
+#define QD_DISPLAY_TOGGLE_View QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_ViewU QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_ViewAs QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_Own QD_ROUTE_SKIP
+#define QD_DISPLAY_TOGGLE_NoAction QD_ROUTE_SKIP
+
 // Forwarded to the active document view, with an update operation of the view.
 #define QD_VIEW_COMMANDS_WITH_UPDATE(X) QD_COMMAND_LIST(QD_SELECT_VIEW_WITH_UPDATE, X)
-#define QD_SELECT_VIEW_WITH_UPDATE(X, index, Name, identifier, route, ...)                                              \
-    QD_VIEW_WITH_UPDATE_##route(X, index, Name, identifier)
+#define QD_SELECT_VIEW_WITH_UPDATE(X, Name, identifier, route, ...)                                              \
+    QD_VIEW_WITH_UPDATE_##route(X, Commands::Name, Name, identifier)
 #define QD_VIEW_WITH_UPDATE_Win QD_ROUTE_SKIP
 #define QD_VIEW_WITH_UPDATE_WinU QD_ROUTE_SKIP
 #define QD_VIEW_WITH_UPDATE_WinV QD_ROUTE_SKIP
@@ -94,7 +109,7 @@ constexpr int lastActionCommand()
 
 // Forwarded to the active document view, without an update operation.
 #define QD_VIEW_COMMANDS(X) QD_COMMAND_LIST(QD_SELECT_VIEW, X)
-#define QD_SELECT_VIEW(X, index, Name, identifier, route, ...) QD_VIEW_##route(X, index, Name, identifier)
+#define QD_SELECT_VIEW(X, Name, identifier, route, ...) QD_VIEW_##route(X, Commands::Name, Name, identifier)
 #define QD_VIEW_Win QD_ROUTE_SKIP
 #define QD_VIEW_WinU QD_ROUTE_SKIP
 #define QD_VIEW_WinV QD_ROUTE_SKIP
@@ -109,7 +124,7 @@ constexpr int lastActionCommand()
 // Update operations of the view that the update pass calls: those of the forwarded commands and
 // that of a command the main window carries out.
 #define QD_VIEW_UPDATES(X) QD_COMMAND_LIST(QD_SELECT_VIEW_UPDATE, X)
-#define QD_SELECT_VIEW_UPDATE(X, index, Name, identifier, route, ...) QD_VIEW_UPDATE_##route(X, index, Name, identifier)
+#define QD_SELECT_VIEW_UPDATE(X, Name, identifier, route, ...) QD_VIEW_UPDATE_##route(X, Commands::Name, Name, identifier)
 #define QD_VIEW_UPDATE_Win QD_ROUTE_SKIP
 #define QD_VIEW_UPDATE_WinU QD_ROUTE_SKIP
 #define QD_VIEW_UPDATE_WinV QD_ROUTE_TAKE
@@ -125,8 +140,8 @@ constexpr int lastActionCommand()
 // carries a name of its own: (index, forwarder name, identifier, view operation name).
 #define QD_VIEW_OPERATION_NoteslidercontextSetfrequency SetSliderFrequency
 #define QD_VIEW_COMMANDS_OTHER_NAME(X) QD_COMMAND_LIST(QD_SELECT_VIEW_OTHER_NAME, X)
-#define QD_SELECT_VIEW_OTHER_NAME(X, index, Name, identifier, route, ...)                                               \
-    QD_VIEW_OTHER_NAME_##route(X, index, Name, identifier)
+#define QD_SELECT_VIEW_OTHER_NAME(X, Name, identifier, route, ...)                                               \
+    QD_VIEW_OTHER_NAME_##route(X, Commands::Name, Name, identifier)
 #define QD_VIEW_OTHER_NAME_TAKE(X, index, Name, identifier) QD_VIEW_OTHER_NAME_CALL(X, index, Name, identifier, QD_VIEW_OPERATION_##Name)
 #define QD_VIEW_OTHER_NAME_CALL(X, index, Name, identifier, ViewName) X(index, Name, identifier, ViewName)
 #define QD_VIEW_OTHER_NAME_Win QD_ROUTE_SKIP
