@@ -2,7 +2,7 @@
 
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/formant/FormantPath.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 #include "options/ToneGeneratorOptions.h"

@@ -5,7 +5,7 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"

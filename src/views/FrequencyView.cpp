@@ -8,7 +8,7 @@
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "options/ColorTable.h"
 #include "options/FontTable.h"
 #include "options/SliderData.h"

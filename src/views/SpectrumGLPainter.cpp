@@ -2,7 +2,7 @@
 
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"

@@ -4,7 +4,7 @@
 #include "ToneTestSupport.h"
 
 #include "Engine/formant/FormantEstimator.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "options/ProgramObjects.h"
 
 #include <gtest/gtest.h>

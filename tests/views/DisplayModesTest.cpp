@@ -7,7 +7,7 @@
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/session/FileSessionViewData.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 

@@ -9,7 +9,7 @@
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/ResonanceNode.h"

@@ -4,7 +4,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ReadCaches.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "Engine/viewmodel/WaveViewData.h"

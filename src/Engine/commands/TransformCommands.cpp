@@ -2,7 +2,7 @@
 
 #include "Engine/playback/FadeCurve.h"
 #include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 
 #include <algorithm>

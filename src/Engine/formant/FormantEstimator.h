@@ -6,7 +6,7 @@
 // An estimator holds no locks and is used from its owner's thread only.
 
 #include "Engine/analysis/GaussFilter.h"
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/formant/FormantFunctions.h"
 #include "kit/AlignedAllocator.h"
 

@@ -11,7 +11,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"

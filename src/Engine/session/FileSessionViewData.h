@@ -11,7 +11,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewMarker.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"

@@ -15,7 +15,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ExportSessionNames.h"
 #include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/IO.h"

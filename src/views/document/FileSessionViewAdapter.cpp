@@ -10,7 +10,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "views/SessionUpdateHub.h"
 #include "views/TimeRulerEventManager.h"

@@ -2,7 +2,7 @@
 
 #include "Engine/analysis/ArrayUtilities.h"
 #include "Engine/analysis/SpectrumPeakSnapper.h"
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/dsp/BinToRowMap.h"
 #include "options/LinLogConverter.h"
 

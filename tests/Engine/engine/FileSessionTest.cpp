@@ -18,7 +18,7 @@
 #include "Engine/viewmodel/EggHistory.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/BrisantoGraphOptions.h"

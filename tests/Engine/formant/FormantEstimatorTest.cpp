@@ -2,7 +2,7 @@
 // candidate search and the estimation of formants from synthetic spectra.
 
 #include "Engine/formant/FormantEstimator.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "options/ResonanceNode.h"
 #include "options/ToneGeneratorOptions.h"
 

@@ -14,7 +14,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "options/BrisantoGraphOptions.h"

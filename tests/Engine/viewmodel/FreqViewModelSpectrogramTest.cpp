@@ -3,7 +3,7 @@
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "fakes/MemorySource.h"
 #include "options/AnalyzerData.h"
 

@@ -11,7 +11,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "options/BrisantoGraphOptions.h"
 #include "Engine/readouts/AnalysisViewAdapter.h"

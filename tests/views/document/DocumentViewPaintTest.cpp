@@ -10,7 +10,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/ColorTable.h"

@@ -10,7 +10,7 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "views/document/FileSessionViewAdapter.h"
 
 #include <QCoreApplication>

@@ -20,7 +20,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
