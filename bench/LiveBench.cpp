@@ -13,7 +13,7 @@
 // comparable numbers (goal: under 0.5 CPU-s per 10 s, 0.05 s per s).
 #include "DocumentWindowHost.h"
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"

@@ -5,6 +5,8 @@ set(QD_ENGINE_ROOT ${CMAKE_CURRENT_LIST_DIR})
 
 # qd_engine_layer(NAME FOLDER...): the library NAME of the named folders of src/Engine.
 macro(qd_engine_layer name)
+  # QObjects with signals live in several folders (pitch cache, MIDI, view models, read-outs).
+  set(CMAKE_AUTOMOC ON)
   set(QD_ENGINE_SOURCES)
   set(QD_ENGINE_PUBLIC_DEPS Qt6::Core Threads::Threads)
   set(QD_ENGINE_PRIVATE_DEPS)

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class DeviceOptionsManagerBase;
+class RecordingInputOptions;
 class FileManager;
 class FadeCurve;
 
@@ -31,7 +31,7 @@ public:
     class Creator {
     public:
         virtual ~Creator() = default;
-        virtual std::unique_ptr<FileManager> create(DeviceOptionsManagerBase* deviceOptions, int flags) = 0;
+        virtual std::unique_ptr<FileManager> create(RecordingInputOptions* deviceOptions, int flags) = 0;
     };
 
 };
@@ -41,7 +41,7 @@ public:
 void setFileManagerCreator(RecordingDestination::Creator* creator);
 RecordingDestination::Creator* fileManagerCreator();
 // Asks the registered creator for a new file manager; null when none is registered.
-std::unique_ptr<FileManager> createFileManager(DeviceOptionsManagerBase* deviceOptions, int flags);
+std::unique_ptr<FileManager> createFileManager(RecordingInputOptions* deviceOptions, int flags);
 
 // Progress of long file operations (open, save, consolidation). Called on the thread that runs
 // the operation; callers test the pointer for null.

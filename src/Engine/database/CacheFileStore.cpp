@@ -2,8 +2,8 @@
 // building, saving and pruning of cache files.
 #include "Engine/database/CacheFileStore.h"
 
-#include "Engine/database/CacheFileDB.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/database/CacheFileDB.h"
 #include "Engine/dsp/CacheGeneratorBase.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "Engine/frames/FreqViewModelSpectrum.h"
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/Analyzer.h"
+#include "Engine/analysis/FrequencyAnalyzer.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 

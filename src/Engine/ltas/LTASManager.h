@@ -11,8 +11,8 @@
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
-#include "Engine/ltas/LTASJobQueue.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
+#include "Engine/ltas/LTASJobQueue.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/LinLogConverter.h"

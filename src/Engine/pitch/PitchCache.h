@@ -8,13 +8,13 @@
 // lock; pitchAt and slicePitchAt take the read lock and may be called from any thread. Signals
 // are emitted after the lock is released, and worker reports reach the GUI thread queued.
 
-#include "foundation/LinearMapping.h"
 #include "Engine/dsp/CacheGeneratorBase.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
+#include "Engine/frames/PlaybackReadCache.h"
 #include "Engine/pitch/PitchCurve.h"
 #include "Engine/pitch/PitchDataSource.h"
-#include "Engine/frames/PlaybackReadCache.h"
+#include "foundation/LinearMapping.h"
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 #include "options/EggVibratoSettings.h"

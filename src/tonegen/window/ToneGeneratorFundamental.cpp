@@ -2,8 +2,8 @@
 
 #include "Engine/analysis/Analyzer.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
+#include "Engine/session/FileSession.h"
 #include "foundation/CrossThreadCall.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"

@@ -3,8 +3,8 @@
 // inside a long average, and GUI reads while passes run.
 
 #include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/ltas/LTASManager.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
+#include "Engine/ltas/LTASManager.h"
 
 #include <gtest/gtest.h>
 
