@@ -3,12 +3,12 @@
 // follows the recording, as on every presented frame. Beside it, in the same run, the session's
 // analysis of the same samples alone (recording cache, summary and pitch cache). Each iteration
 // is one second of sound; CPU time per iteration is CPU time per second of recording.
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"

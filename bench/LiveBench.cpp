@@ -13,7 +13,7 @@
 // comparable numbers (goal: under 0.5 CPU-s per 10 s, 0.05 s per s).
 #include "DocumentWindowHost.h"
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"
@@ -22,7 +22,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "options/WindowLayout.h"
 #include "views/TimeRulerEventManager.h"

@@ -6,10 +6,10 @@
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"

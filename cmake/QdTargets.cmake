@@ -65,9 +65,10 @@ function(qd_use_pch target donor own)
   endif()
 endfunction()
 
-# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH|OWN_PCH])
+# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH|OWN_PCH] [FOLDERS ...])
+# FOLDERS: further folders (absolute paths) whose files belong to the library besides its own.
 function(qd_add_library name)
-  cmake_parse_arguments(ARG "NO_PCH;OWN_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH;OWN_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;FOLDERS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${QD_WARNINGS})
@@ -75,24 +76,29 @@ function(qd_add_library name)
   if(NOT ARG_NO_PCH)
     qd_use_pch(${name} qd_pch_libraries "${ARG_OWN_PCH}" HEADERS ${QD_PCH_QT_CORE} DEPS Qt6::Core)
   endif()
-  # For the layering map: the library's folder; its files are those below it (and not below a
-  # deeper library's folder).
+  # For the layering map: the library's folder (its place in the order) and its further folders;
+  # its files are those below them (and not below a deeper library's folder).
   set_property(GLOBAL APPEND PROPERTY QD_LIBRARIES ${name})
-  set_target_properties(${name} PROPERTIES QD_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES QD_FOLDER "${CMAKE_CURRENT_SOURCE_DIR};${ARG_FOLDERS}")
 endfunction()
 
 # qd_write_layer_map(FILE)
-# Writes one line per library of ours: its name, its folder relative to the source root and the
-# libraries of ours it links directly (public or private). scripts/check-layering.py reads it and
+# Writes one line per library of ours: its name, its folders relative to the source root (joined
+# by commas, its own first) and the libraries of ours it links directly (public or private). scripts/check-layering.py reads it and
 # fails on an include of a library that the including library does not link.
 function(qd_write_layer_map file)
   get_property(libraries GLOBAL PROPERTY QD_LIBRARIES)
   set(text "# library folder linked-libraries... (written by CMake; read by scripts/check-layering.py)\n")
   foreach(library ${libraries})
-    get_target_property(folder ${library} QD_FOLDER)
-    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    get_target_property(folders ${library} QD_FOLDER)
+    set(relative)
+    foreach(folder ${folders})
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+      list(APPEND relative ${folder})
+    endforeach()
+    list(JOIN relative "," relative)
     get_target_property(linked ${library} LINK_LIBRARIES)
-    set(line "${library} ${folder}")
+    set(line "${library} ${relative}")
     if(linked)
       foreach(dep ${linked})
         if(dep IN_LIST libraries)

@@ -4,10 +4,11 @@ library itself or of a library it links, directly or through the libraries it li
 may link one that src/CMakeLists.txt adds after it, since that file adds the folders lowest first.
 
 The libraries, their folders and their links come from the map CMake writes when it configures
-(qd_layers.txt in the build folder, see qd_write_layer_map in cmake/QdTargets.cmake). A file belongs
-to the library whose folder is the deepest one holding it, and a library takes the place of the
-deepest folder of src/CMakeLists.txt holding its own. The check also fails when the links themselves
-form a cycle, since a cycle hides an upward link. Libraries outside src/ (the resources) have no
+(qd_layers.txt in the build folder, see qd_write_layer_map in cmake/QdTargets.cmake). A library may
+own several folders (the engine's layers gather folders that sit side by side); a file belongs to the
+library with the deepest folder holding it, and a library takes the place of the deepest folder of
+src/CMakeLists.txt holding its first folder, the one with its CMakeLists.txt. The check also fails
+when the links themselves form a cycle, since a cycle hides an upward link. Libraries outside src/ (the resources) have no
 place in that order and may be linked from anywhere.
 
 Usage: check-layering.py [BUILD_DIR] [--source SOURCE_DIR]
@@ -32,8 +33,8 @@ def read_map(path):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            name, folder, *linked = line.split()
-            folders[name] = folder.rstrip("/")
+            name, owned, *linked = line.split()
+            folders[name] = [folder.rstrip("/") for folder in owned.split(",") if folder]
             links[name] = set(linked)
     return folders, links
 
@@ -53,9 +54,10 @@ def closure(links):
 
 def library_of(relpath, folders):
     best, best_len = None, -1
-    for name, folder in folders.items():
-        if (relpath == folder or relpath.startswith(folder + "/")) and len(folder) > best_len:
-            best, best_len = name, len(folder)
+    for name, owned in folders.items():
+        for folder in owned:
+            if (relpath == folder or relpath.startswith(folder + "/")) and len(folder) > best_len:
+                best, best_len = name, len(folder)
     return best
 
 
@@ -126,11 +128,11 @@ def main(argv=None):
 
     order = layer_order(root)
     for name in sorted(links):
-        place = place_of(folders[name], order)
+        place = place_of(folders[name][0], order)
         if place is None:
             continue
         for dep in sorted(links[name]):
-            dep_place = place_of(folders.get(dep, ""), order)
+            dep_place = place_of(folders.get(dep, [""])[0], order)
             if dep_place is not None and dep_place > place:
                 problems.append(f"{name} links {dep}, which src/CMakeLists.txt adds after it "
                                 f"({order[dep_place][4:]} after {order[place][4:]})")

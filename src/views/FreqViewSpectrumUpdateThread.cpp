@@ -1,6 +1,6 @@
 #include "views/FreqViewSpectrumUpdateThread.h"
 
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>

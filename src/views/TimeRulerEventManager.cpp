@@ -1,10 +1,10 @@
 #include "views/TimeRulerEventManager.h"
 
 #include "Engine/engine/UpdateLevels.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/SelectionLTASRequest.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"

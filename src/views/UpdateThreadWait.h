@@ -3,7 +3,7 @@
 // left running and waited for again when it is destroyed (under the exit's own limit).
 #pragma once
 
-#include "Engine/devices/PortAudioSystem.h"
+#include "Engine/dsp/ShutdownDeadline.h"
 #include "foundation/Log.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +15,7 @@
 // came first.
 inline bool waitForUpdateThread(QThread& thread, bool atExit, const char* what)
 {
-    const int limitMs = atExit ? PortAudioSystem::boundedWait(INT_MAX) : INT_MAX;
+    const int limitMs = atExit ? ShutdownDeadline::boundedWait(INT_MAX) : INT_MAX;
     if (limitMs == INT_MAX)
         return thread.wait();
     if (thread.wait(QDeadlineTimer(limitMs)))

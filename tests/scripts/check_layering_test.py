@@ -28,6 +28,26 @@ FILES = {"src/low/Low.h": '#pragma once\n#include <vector>\n',
          "src/high/High.h": '#pragma once\n#include "low/Low.h"\n',
          "src/high/part/Part.cpp": '#include "../High.h"\n#include "high/High.h"\n'}
 
+# Layers whose sources sit side by side in one folder: each library's CMakeLists.txt has a folder of
+# its own (its place in the order) and the library owns further folders beside it.
+LAYERED_ORDER = "foreach(folder eng/sig eng/top)\n  add_subdirectory(${folder})\nendforeach()\n"
+LAYERED_FOLDERS = {"qd_sig": "src/eng/sig,src/eng/dsp,src/eng/pitch", "qd_top": "src/eng/top,src/eng/session"}
+TOP_ON_SIG = {"qd_sig": [], "qd_top": ["qd_sig"]}
+SIG_ON_TOP = {"qd_sig": ["qd_top"], "qd_top": []}
+LAYERED_FILES = {"src/eng/dsp/Fft.h": '#pragma once\n',
+                 "src/eng/pitch/Track.cpp": '#include "eng/dsp/Fft.h"\n',
+                 "src/eng/session/Session.h": '#pragma once\n#include "eng/pitch/../dsp/Fft.h"\n'}
+
+LAYERED_CASES = [
+    # name, links, extra files, exit code, text of the complaint
+    ("layers of side-by-side folders, including downwards", TOP_ON_SIG, {}, 0, "every link runs down"),
+    ("a lower layer including a folder of the layer above", TOP_ON_SIG,
+     {"src/eng/pitch/Cache.cpp": '#include "eng/session/Session.h"\n'}, 1,
+     "src/eng/pitch/Cache.cpp:1: qd_sig includes src/eng/session/Session.h of qd_top, which qd_sig does not link"),
+    ("a lower layer linking the layer above", SIG_ON_TOP, {}, 1,
+     "qd_sig links qd_top, which src/CMakeLists.txt adds after it (eng/top after eng/sig)"),
+]
+
 CASES = [
     # name, src/CMakeLists.txt, links, extra files, exit code, text of the complaint
     ("links and includes downwards", LOOPED_ORDER, HIGH_ON_LOW, {}, 0, "every link runs down"),
@@ -45,6 +65,20 @@ CASES = [
 ]
 
 
+def write_tree(tree, files, links, folders):
+    for path, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+        with open(os.path.join(tree, path), "w", encoding="utf-8") as f:
+            f.write(text)
+    build = os.path.join(tree, "build")
+    os.makedirs(build)
+    with open(os.path.join(build, "qd_layers.txt"), "w", encoding="utf-8") as f:
+        f.write("# library folder linked-libraries...\n")
+        for library, linked in links.items():
+            f.write(" ".join([library, folders[library]] + linked) + "\n")
+    return build
+
+
 def run_check(source, build):
     return subprocess.run([sys.executable, SCRIPT, build, "--source", source],
                           capture_output=True, text=True, timeout=120)
@@ -54,16 +88,16 @@ class CheckLayering(unittest.TestCase):
     def test_made_up_trees(self):
         for name, order, links, extra, code, complaint in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as tree:
-                for path, text in dict(FILES, **extra, **{"src/CMakeLists.txt": order}).items():
-                    os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
-                    with open(os.path.join(tree, path), "w", encoding="utf-8") as f:
-                        f.write(text)
-                build = os.path.join(tree, "build")
-                os.makedirs(build)
-                with open(os.path.join(build, "qd_layers.txt"), "w", encoding="utf-8") as f:
-                    f.write("# library folder linked-libraries...\n")
-                    for library, linked in links.items():
-                        f.write(" ".join([library, FOLDERS[library]] + linked) + "\n")
+                build = write_tree(tree, dict(FILES, **extra, **{"src/CMakeLists.txt": order}), links, FOLDERS)
+                result = run_check(tree, build)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(complaint, result.stdout + result.stderr)
+
+    def test_layers_owning_several_folders(self):
+        for name, links, extra, code, complaint in LAYERED_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tree:
+                files = dict(LAYERED_FILES, **extra, **{"src/CMakeLists.txt": LAYERED_ORDER})
+                build = write_tree(tree, files, links, LAYERED_FOLDERS)
                 result = run_check(tree, build)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertIn(complaint, result.stdout + result.stderr)

@@ -3,8 +3,8 @@
 // the last real-time frame.
 #include "ToneTestSupport.h"
 
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/formant/FormantEstimator.h"
-#include "Engine/viewmodel/SpectralFilter.h"
 #include "options/ProgramObjects.h"
 
 #include <gtest/gtest.h>

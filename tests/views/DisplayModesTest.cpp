@@ -6,8 +6,8 @@
 #include "views/FrequencyViewRenderer.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/session/FileSessionViewData.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 

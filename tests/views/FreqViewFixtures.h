@@ -4,12 +4,12 @@
 // and a pitch track whose values the test sets.
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/database/FileMarker.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/database/FileMarker.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/ResonanceNode.h"

@@ -2,9 +2,9 @@
 // spectrum position while recording, the listener lists and the EGG-history thread's lifetime.
 
 #include "Engine/engine/UpdateLevels.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <gtest/gtest.h>

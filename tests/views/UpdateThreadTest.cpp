@@ -4,7 +4,7 @@
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
 
-#include "Engine/devices/PortAudioSystem.h"
+#include "Engine/dsp/ShutdownDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +258,7 @@ TEST(SpectrogramUpdateThread, TheStopAtTheEndOfTheProgramEndsAtTheDeadlineOthers
     t.holdFirstPass = true;
     t.request(requestAt(FreqViewChangeLevel::GridChanged));
     t.entered.acquire();
-    PortAudioSystem::beginShutdownDeadline(100);
+    ShutdownDeadline::begin(100);
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(t.stop(true));
@@ -274,7 +274,7 @@ TEST(SpectrogramUpdateThread, TheStopAtTheEndOfTheProgramEndsAtTheDeadlineOthers
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_FALSE(t.isRunning());
     opener.join();
-    PortAudioSystem::endShutdownDeadline();
+    ShutdownDeadline::end();
 }
 
 TEST(SpectrogramUpdateThread, EggHistoryWorkerTellsItsOwnListener)

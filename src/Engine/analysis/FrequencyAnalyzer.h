@@ -10,7 +10,7 @@
 // while another thread may use it lock the Analyzer base's mutex (the analyser never does). All
 // buffers are sized by init; the per-frame operations allocate nothing.
 
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 

@@ -1,6 +1,6 @@
 #include "Engine/analysis/PitchAnalysisChain.h"
 
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/dsp/SampleSource.h"
 
 FrequencyAndPitchAnalyzer::FrequencyAndPitchAnalyzer(PitchFilterBase* filter) : pitchFilter_(filter) {}
 

@@ -1,7 +1,7 @@
 #include "Engine/analysis/SpectrumPeakSnapper.h"
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/ParabolicPeak.h"
-#include "Engine/audio/Analyzer.h"
 #include "Engine/dsp/BinToRowMap.h"
 #include "options/LinLogConverter.h"
 

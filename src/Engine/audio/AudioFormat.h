@@ -2,46 +2,18 @@
 // with their codes in PortAudio, RtAudio and libsndfile. Plain values: usable on any thread.
 #pragma once
 
+#include "Engine/dsp/SampleSource.h"
+
 #include <cstdint>
 #include <vector>
 
 struct SF_INFO;
-
-// The sample rates a sound file may have. The analysis buffers (read caches, the pitch cache's
-// slices) grow with the rate and are sized for at most kMaxSoundRate; below kMinSoundRate the
-// playback rate converter (at most 256 times) no longer reaches the devices' rates up to 192 kHz,
-// and the analysis windows shrink to a few samples.
-namespace SoundRates {
-inline constexpr int kMinSoundRate = 1000;
-inline constexpr int kMaxSoundRate = 768000;
-inline constexpr bool isSupported(std::int64_t rate)
-{
-    return rate >= kMinSoundRate && rate <= kMaxSoundRate;
-}
-// For sizing from a rate that did not pass the check (0 stays 0: no source).
-inline constexpr int bounded(int rate)
-{
-    return rate <= 0 ? 0 : rate < kMinSoundRate ? kMinSoundRate : rate > kMaxSoundRate ? kMaxSoundRate : rate;
-}
-} // namespace SoundRates
 
 // Width of the stored samples.
 enum class BitDepthType : int32_t {
     Int16 = 0,
     Int24 = 1,
     Float32 = 2,
-};
-
-// How the channels of a recording are interpreted. NoChannels is only ever an answer of
-// AudioFormat::analysisChannelSelection for a format without data.
-enum class ChannelFormat : int32_t {
-    Mono = 0,
-    Stereo = 1,
-    StereoLeft = 2,
-    StereoRight = 3,
-    AudioLeftEggRight = 4,
-    AudioRightEggLeft = 5,
-    NoChannels = 7,
 };
 
 // Format of one recording or open sound file. All fields are zero after construction.

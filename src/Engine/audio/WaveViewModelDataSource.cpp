@@ -1,6 +1,6 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
 
-#include "Engine/playback/FadeCurve.h"
+#include "Engine/audio/FadeCurve.h"
 #include "Engine/storage/FileManager.h"
 
 #include <atomic>
@@ -27,7 +27,7 @@ RecordingDestination::Creator* fileManagerCreator()
     return g_fileManagerCreator.load();
 }
 
-std::unique_ptr<FileManager> createFileManager(DeviceOptionsManagerBase* deviceOptions, int flags)
+std::unique_ptr<FileManager> createFileManager(RecordingInputOptions* deviceOptions, int flags)
 {
     RecordingDestination::Creator* creator = g_fileManagerCreator.load();
     if (!creator)

@@ -1,47 +1,17 @@
-// The interfaces through which views, caches, analysers and players read sampled sound, the
-// destination recordings are written to, and the progress listener of long file operations.
-// Positions are signed 32-bit frame numbers of the session's edited sequence; a frame holds all
-// channels of one instant.
+// The interfaces through which players read sampled sound (on the signal layer's sample source),
+// the destination recordings are written to, and the progress listener of long file operations.
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
+#include "Engine/dsp/SampleSource.h"
 
 #include <QString>
 
 #include <memory>
 
-class DeviceOptionsManagerBase;
+class RecordingInputOptions;
 class FileManager;
 class FadeCurve;
-
-class WaveViewModelDataSource {
-public:
-    virtual ~WaveViewModelDataSource() = default;
-
-    // Frames of the sound. Any thread; implementations lock as they need.
-    virtual int frameCount() = 0;
-    virtual int mapFrame(int frame) { return frame; }
-    virtual int channelCount() { return 1; }
-    virtual int secondChannelCount() { return 1; }
-    virtual ChannelFormat channelFormat() { return ChannelFormat::Mono; }
-    // Reads count frames from start as floats: one value per frame (the analysed channel, or the
-    // other channel with otherChannel) when oneValuePerFrame is set, else channelCount interleaved
-    // values. Frames outside the sound read as zeros. Any thread; the buffer belongs to the caller.
-    virtual void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) = 0;
-    virtual int sampleRate() = 0;
-    virtual bool isValid() { return true; }
-    // Validity as seen by readers (the frame cache rounds its last slice up when it is true).
-    virtual bool tailFlag() { return isValid(); }
-    // The format of the open sound file; false when there is none. bits and isFloat may be null.
-    virtual bool soundFileFormat(int* rate, int* channels, int* bits, bool* isFloat)
-    {
-        (void)rate;
-        (void)channels;
-        (void)bits;
-        (void)isFloat;
-        return false;
-    }
-};
 
 class PlaybackDataSource : public WaveViewModelDataSource {
 public:
@@ -61,7 +31,7 @@ public:
     class Creator {
     public:
         virtual ~Creator() = default;
-        virtual std::unique_ptr<FileManager> create(DeviceOptionsManagerBase* deviceOptions, int flags) = 0;
+        virtual std::unique_ptr<FileManager> create(RecordingInputOptions* deviceOptions, int flags) = 0;
     };
 
 };
@@ -71,7 +41,7 @@ public:
 void setFileManagerCreator(RecordingDestination::Creator* creator);
 RecordingDestination::Creator* fileManagerCreator();
 // Asks the registered creator for a new file manager; null when none is registered.
-std::unique_ptr<FileManager> createFileManager(DeviceOptionsManagerBase* deviceOptions, int flags);
+std::unique_ptr<FileManager> createFileManager(RecordingInputOptions* deviceOptions, int flags);
 
 // Progress of long file operations (open, save, consolidation). Called on the thread that runs
 // the operation; callers test the pointer for null.

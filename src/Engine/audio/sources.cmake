@@ -1,9 +1,8 @@
-# Audio formats, listener and data-source interfaces, players and recorders.
+# Audio formats, listener and data-source interfaces, the fade curve of playback.
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AudioFormat.cpp
   ${QD_ENGINE_PART_DIR}/EngineListeners.cpp
-  ${QD_ENGINE_PART_DIR}/PlayerBase.cpp
-  ${QD_ENGINE_PART_DIR}/PlayerFactory.cpp
+  ${QD_ENGINE_PART_DIR}/FadeCurve.cpp
   ${QD_ENGINE_PART_DIR}/WaveViewModelDataSource.cpp
 )
 if(NOT TARGET PkgConfig::SNDFILE)

@@ -1,8 +1,8 @@
 #include "Engine/commands/TransformCommands.h"
 
-#include "Engine/playback/FadeCurve.h"
+#include "Engine/audio/FadeCurve.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // building, saving and pruning of cache files.
 #include "Engine/database/CacheFileStore.h"
 
-#include "Engine/database/CacheFileDB.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/database/CacheGeneratorBase.h"
+#include "Engine/database/CacheFileDB.h"
+#include "Engine/dsp/CacheGeneratorBase.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
@@ -156,16 +156,17 @@ bool CacheFileStore::ensureCacheNames(CacheFileRecord& record)
 bool CacheFileStore::loadOrBuild(CacheFileRecord& record, CacheGeneratorBase& generator,
                                  WaveViewLoadListener* progress)
 {
-    bool usable = generator.cacheFileExists(record);
+    const int kind = generator.kind();
+    bool usable = record.isKindValid(kind);
     if (!usable) {
         if (!record.store || record.path.isEmpty())
             return false;
         ensureCacheNames(record);
-        usable = generator.cacheFileExists(record);
+        usable = record.isKindValid(kind);
     }
     if (record.db)
         record.db->refreshFileStamp(record.fileId);
-    const QString path = generator.cacheFilePath(record);
+    const QString path = record.pathOfKind(kind);
     if (usable && generator.loadCache(path))
         return true;
     bool deferred = false;
@@ -187,7 +188,7 @@ void CacheFileStore::saveCache(CacheFileRecord& record, CacheGeneratorBase& gene
     if (!record.store || record.path.isEmpty())
         return;
     ensureCacheNames(record);
-    record.saveCacheFile(generator, generator.cacheFilePath(record));
+    record.saveCacheFile(generator, record.pathOfKind(generator.kind()));
 }
 
 void CacheFileStore::deleteFile(const QString& file)
@@ -346,7 +347,7 @@ void CacheFileRecord::saveCacheFile(CacheGeneratorBase& generator, const QString
     const std::int64_t size = info.isFile() ? info.size() : 0;
     if (db && db->isOpen())
         db->updateCacheFileSize(fileId, generator.kind(), size);
-    generator.setCacheFileValid(*this, size > 0);
+    setKindOk(generator.kind(), size > 0);
 }
 
 void CacheFileRecord::setFileId(std::int64_t id, bool isValid)

@@ -2,8 +2,8 @@
 
 #include "Engine/devices/AudioDeviceListFingerprint.h"
 
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceInfo.h"
+#include "Engine/playback/PlayerBase.h"
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
+#include "Engine/storage/RecordingInputOptions.h"
 #include "foundation/LoadableFromXML.h"
 
 #include <QString>
@@ -20,16 +21,9 @@ class RecorderBase;
 class RtAudio;
 
 // What the engine, recorders and players ask of the device options.
-class DeviceOptionsManagerBase
+class DeviceOptionsManagerBase : public RecordingInputOptions
 {
 public:
-    virtual ~DeviceOptionsManagerBase() = default;
-
-    // The selected input is valid and is the tone generator.
-    virtual bool isToneGeneratorInput() const = 0;
-    virtual ChannelFormat inputChannelFormat() const = 0;
-    virtual BitDepthType inputBitDepthType() const = 0;
-    virtual int inputSamplingRate() const = 0;
     // Stored channels of the input channel format.
     virtual int inputChannelCount() const = 0;
     virtual int inputFirstChannel() const = 0;

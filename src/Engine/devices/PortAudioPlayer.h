@@ -1,7 +1,7 @@
 // Playback through a PortAudio callback stream; the samples come from the player's source.
 #pragma once
 
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 
 #include "Engine/devices/PortAudioSystem.h"
 

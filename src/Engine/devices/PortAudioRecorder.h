@@ -3,7 +3,7 @@
 
 #include "Engine/devices/PortAudioSystem.h"
 
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 
 #include <atomic>
 #include <condition_variable>

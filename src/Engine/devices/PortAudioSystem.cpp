@@ -1,5 +1,7 @@
 #include "Engine/devices/PortAudioSystem.h"
 
+#include "Engine/dsp/ShutdownDeadline.h"
+
 #include "foundation/Log.h"
 
 #include <alsa/asoundlib.h>
@@ -146,21 +148,6 @@ void watchJackServer(const std::string& server)
 // after, and how often that server is asked at most.
 constexpr long long kSilentCallbackMs = 400;
 constexpr long long kProbeIntervalMs = 100;
-
-struct ShutdownDeadline
-{
-    std::atomic<bool> set{false};
-    std::atomic<long long> atMs{0};
-};
-
-ShutdownDeadline& shutdownDeadline()
-{
-    static ShutdownDeadline instance;
-    return instance;
-}
-
-// What a stop or close is still given once the deadline has passed: a healthy stream stops in that.
-constexpr int kPastDeadlineMs = 250;
 
 class PortAudioHolder
 {
@@ -471,38 +458,11 @@ bool PortAudioSystem::jackServerGone()
     return !PortAudioSystemDetail::jackServerListens(server && *server ? server : "default");
 }
 
-void PortAudioSystem::beginShutdownDeadline(int limitMs)
-{
-    PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
-    d.atMs.store(nowMs() + std::max(limitMs, 0));
-    d.set.store(true);
-}
-
-void PortAudioSystem::endShutdownDeadline()
-{
-    PortAudioSystemDetail::shutdownDeadline().set.store(false);
-}
-
-bool PortAudioSystem::shutdownDeadlinePassed()
-{
-    const PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
-    return d.set.load() && nowMs() >= d.atMs.load();
-}
-
-int PortAudioSystem::boundedWait(int timeoutMs)
-{
-    const PortAudioSystemDetail::ShutdownDeadline& d = PortAudioSystemDetail::shutdownDeadline();
-    if (!d.set.load())
-        return timeoutMs;
-    const long long left = std::max<long long>(d.atMs.load() - nowMs(), PortAudioSystemDetail::kPastDeadlineMs);
-    return static_cast<int>(std::min<long long>(timeoutMs, left));
-}
-
 bool PortAudioSystem::stopAndCloseStream(void* stream, bool abort, int timeoutMs, const char* what)
 {
     if (!stream)
         return true;
-    timeoutMs = boundedWait(timeoutMs);
+    timeoutMs = ShutdownDeadline::boundedWait(timeoutMs);
     auto& r = PortAudioSystemDetail::registry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);

@@ -82,15 +82,4 @@ bool callbacksEndedForGood(long long lastCallbackMs);
 // never blocks.
 bool jackServerGone();
 
-// The end of the program has begun: from now on stopping and closing a stream waits at most
-// until limitMs from now (and a short moment past that), and a stream that has not stopped by
-// then is parked as for a lost device. GUI thread.
-void beginShutdownDeadline(int limitMs);
-// The end was called off (or a new engine starts): waits take their own time again. GUI thread.
-void endShutdownDeadline();
-// Milliseconds a wait that would take up to timeoutMs may still take under the deadline.
-int boundedWait(int timeoutMs);
-// Whether the deadline has passed.
-bool shutdownDeadlinePassed();
-
 } // namespace PortAudioSystem

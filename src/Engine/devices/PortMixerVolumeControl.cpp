@@ -3,7 +3,6 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceMixer.h"
 #include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/MainAppWindow.h"
 #include "foundation/Log.h"
 
 #include <QString>

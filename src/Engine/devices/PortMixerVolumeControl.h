@@ -5,8 +5,17 @@
 #include <memory>
 
 class DeviceOptionsManagerBase;
-class VolumeControlListener;
 struct DeviceMixer;
+
+// Volume changes of the mixer controls. Called on the mixer's notification thread: only emit a
+// queued signal.
+class VolumeControlListener
+{
+public:
+    virtual ~VolumeControlListener() = default;
+    virtual void inputVolumeChanged() = 0;
+    virtual void outputVolumeChanged() = 0;
+};
 
 class PortMixerVolumeControl
 {

@@ -1,7 +1,7 @@
 #include "Engine/devices/ToneGeneratorRecorder.h"
 
 #include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/devices/PortAudioSystem.h"
+#include "Engine/dsp/ShutdownDeadline.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ void ToneGeneratorRecorder::stop(bool restart)
     if (recording.load() && sampleRate > 0 && now - lastDeliveryNs.load() < kPlayingWithinNs) {
         const long long wanted = std::llround(double(now - startNs) * 1e-9 * sampleRate);
         wantedFrames.store(wanted);
-        const long long until = now + 1'000'000LL * PortAudioSystem::boundedWait(kOwedFramesWaitMs);
+        const long long until = now + 1'000'000LL * ShutdownDeadline::boundedWait(kOwedFramesWaitMs);
         while (deliveredFrames.load() < wanted && steadyNs() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -5,7 +5,7 @@
 // this input with its float policy, whatever bit depth the format names).
 #pragma once
 
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,29 +1,29 @@
 #include "Engine/engine/AppEngineImplementation.h"
 
-#include "Engine/audio/PlayerBase.h"
-#include "Engine/audio/PlayerFactory.h"
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/devices/PortAudioSystem.h"
+#include "Engine/devices/PortMixerVolumeControl.h"
 #include "Engine/devices/RtAudioSystem.h"
+#include "Engine/devices/ToneGeneratorRecorder.h"
+#include "Engine/dsp/ShutdownDeadline.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/MainApp.h"
+#include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/engine/RecorderFactory.h"
-#include "Engine/devices/PortMixerVolumeControl.h"
-#include "Engine/devices/ToneGeneratorRecorder.h"
-#include "Engine/engine/MainAppWindow.h"
 #include "Engine/engine/SleepBlocker.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/midi/FSMidiOutDevice.h"
-#include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/midi/MidiInput.h"
+#include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/midi/RtMidiOutDevice.h"
 #include "Engine/midi/RtMidiPorts.h"
+#include "Engine/playback/PlayerBase.h"
+#include "Engine/playback/PlayerFactory.h"
 #include "Engine/playback/SignalGenerator.h"
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "Engine/playback/WavePlayerAdapter.h"
@@ -106,7 +106,7 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
     markerDBInUse = markerDB;
     cacheFileStore = std::make_unique<CacheFileStore>(markerDBInUse);
     // A limit left by an engine that ended before this one (tests make several in one process).
-    PortAudioSystem::endShutdownDeadline();
+    ShutdownDeadline::end();
     logMessage("AppEngine created");
     for (int i = 0; i < 3; ++i)
         states.push_back(makeEngineState(i, this));
@@ -318,7 +318,7 @@ void AppEngineImplementation::startShutdown()
     shutdownStarted = true;
     // Every stop and close from here on waits for its device within this limit: a device that has
     // gone may never answer, and the program must still end.
-    PortAudioSystem::beginShutdownDeadline(AppEngineImplementationDetail::kShutdownWaitMs);
+    ShutdownDeadline::begin(AppEngineImplementationDetail::kShutdownWaitMs);
     busy = 1;
     engineTimer.stop();
     midiPortPoll.reset();
@@ -332,7 +332,7 @@ void AppEngineImplementation::startShutdown()
     }
     ltas.setClient(nullptr);
     ltas.requestAbort();
-    while (filePlayback && filePlayback->isActive(true) && !PortAudioSystem::shutdownDeadlinePassed())
+    while (filePlayback && filePlayback->isActive(true) && !ShutdownDeadline::passed())
         sleepMs(25);
     if (filePlayback && filePlayback->isActive(true)) {
         // It never reported its end: the stream is left to the end of the process.
@@ -369,7 +369,7 @@ bool AppEngineImplementation::queryCloseFileSessions(bool includeCurrent)
 
 void AppEngineImplementation::cancelShutdown()
 {
-    PortAudioSystem::endShutdownDeadline();
+    ShutdownDeadline::end();
     shutdownStarted = false;
     busy = 0;
     ltas.setClient(this);

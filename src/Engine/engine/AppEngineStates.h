@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/playback/FadeController.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/viewmodel/ReadCaches.h"
 

@@ -5,9 +5,9 @@
 // GUI thread only; the players guard themselves.
 #include "Engine/engine/AppEngineImplementation.h"
 
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"

@@ -3,6 +3,8 @@
 // registers itself as the one global instance while it exists.
 #pragma once
 
+#include "Engine/devices/PortMixerVolumeControl.h"
+
 #include <QString>
 
 #include <vector>
@@ -10,16 +12,6 @@
 class QMenu;
 class QWindow;
 class WaveViewLoadListener;
-
-// Volume changes of the mixer controls. Called on the mixer's notification thread: only emit a
-// queued signal.
-class VolumeControlListener
-{
-public:
-    virtual ~VolumeControlListener() = default;
-    virtual void inputVolumeChanged() = 0;
-    virtual void outputVolumeChanged() = 0;
-};
 
 namespace FileSessionManager {
 

@@ -1,7 +1,7 @@
 #include "Engine/formant/FormantEstimator.h"
 
 #include "Engine/analysis/ArrayUtilities.h"
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "foundation/Log.h"
 #include "kit/KitArith.h"
 #include "kit/KitMath.h"

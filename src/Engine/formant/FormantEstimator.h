@@ -5,8 +5,8 @@
 // the smoothed slope and curvature of the envelope, widths and amplitudes fitted by least squares).
 // An estimator holds no locks and is used from its owner's thread only.
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/GaussFilter.h"
-#include "Engine/audio/Analyzer.h"
 #include "Engine/formant/FormantFunctions.h"
 #include "kit/AlignedAllocator.h"
 

@@ -3,7 +3,7 @@
 // multiply one factor per formant (Fant, complex pole pair, cosine resonance), one adds Lorentzian
 // terms; the least-squares fit of formant widths and amplitudes works on the additive one.
 
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "kit/AlignedAllocator.h"
 
 #include <cmath>

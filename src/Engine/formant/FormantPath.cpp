@@ -1,6 +1,6 @@
 #include "Engine/formant/FormantPath.h"
 
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <QPointF>

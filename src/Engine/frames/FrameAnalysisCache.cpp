@@ -3,7 +3,7 @@
 #include "Engine/analysis/ArrayUtilities.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/PitchAnalysisChain.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/dsp/SampleSource.h"
 #include "Engine/pitch/PitchDataSource.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"

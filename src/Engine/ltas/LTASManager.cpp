@@ -1,10 +1,9 @@
 #include "Engine/ltas/LTASManager.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/database/FileMarker.h"
-#include "Engine/devices/PortAudioSystem.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/dsp/SampleSource.h"
+#include "Engine/dsp/ShutdownDeadline.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "foundation/Log.h"
 
 #include <QDeadlineTimer>
@@ -289,7 +288,7 @@ LTASJobPtr LTASManager::doneJob(int i)
     return i >= 0 && static_cast<std::size_t>(i) < doneJobs.size() ? doneJobs[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void LTASManager::collectReady(const FileMarkerData* markers)
+void LTASManager::collectReady(const std::vector<LTASMarkerKey>* markers)
 {
     QMutexLocker lock(&mutex);
     readyJobs.clear();
@@ -305,15 +304,15 @@ void LTASManager::collectReady(const FileMarkerData* markers)
                 readyJobs.push_back(job);
         return;
     }
-    for (const FileMarker& marker : markers->markers) {
-        if (marker.color == -2 || marker.id == 0)
+    for (const LTASMarkerKey& marker : *markers) {
+        if (marker.markerId == 0)
             continue;
-        const auto found = std::lower_bound(doneJobs.begin(), doneJobs.end(), std::make_pair(marker.fileId, marker.id),
+        const auto found = std::lower_bound(doneJobs.begin(), doneJobs.end(), std::make_pair(marker.fileId, marker.markerId),
                                             [](const LTASJobPtr& job, const std::pair<std::int64_t, std::int64_t>& key) {
                                                 return job->fileId != key.first ? job->fileId < key.first
                                                                                 : job->markerId < key.second;
                                             });
-        if (found != doneJobs.end() && (*found)->fileId == marker.fileId && (*found)->markerId == marker.id)
+        if (found != doneJobs.end() && (*found)->fileId == marker.fileId && (*found)->markerId == marker.markerId)
             readyJobs.push_back(*found);
     }
 }
@@ -324,7 +323,7 @@ void LTASManager::stopAndWait(bool abort)
         aborted.store(true);
     // At the end of the program the wait has the devices' deadline; a worker still busy then is
     // left to the program's end (its destructor waits under the exit's own limit).
-    const int limitMs = PortAudioSystem::boundedWait(INT_MAX);
+    const int limitMs = ShutdownDeadline::boundedWait(INT_MAX);
     if (limitMs == INT_MAX) {
         wait();
     } else if (!wait(QDeadlineTimer(limitMs))) {

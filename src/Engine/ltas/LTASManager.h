@@ -11,8 +11,8 @@
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASJobQueue.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/LinLogConverter.h"
@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-class FileMarkerData;
 class FrequencyAnalyzer;
 class WaveViewModelDataSource;
 
@@ -106,6 +105,12 @@ public:
 
 using LTASJobPtr = std::shared_ptr<LTASJob>;
 
+// One marker of a file, as the long-term averages know it.
+struct LTASMarkerKey {
+    std::int64_t fileId = 0;
+    std::int64_t markerId = 0;
+};
+
 class LTASManager : public QThread, public FreqViewModelLTAS::ThreadManager, public LTASJobQueue
 {
 public:
@@ -144,8 +149,10 @@ public:
     // GUI thread; entry 0 is always null.
     int readyJobCount() const { return static_cast<int>(readyJobs.size()); }
     const LTASJobPtr& readyJob(int i) const { return readyJobs[static_cast<std::size_t>(i)]; }
-    // Builds readyJobs: null, the selection jobs, then the marker jobs in the list's order.
-    void collectReady(const FileMarkerData* markers);
+    // Builds readyJobs: null, the selection jobs, then the jobs of the listed markers in the list's
+    // order (the marker list leaves out the markers without an average, descriptions); without a
+    // list, every marker job.
+    void collectReady(const std::vector<LTASMarkerKey>* markers);
 
     bool requestAbort() { return aborted.exchange(true); }
     void stopAndWait(bool abort);

@@ -1,9 +1,9 @@
 #include "Engine/midi/FSMidiOutDevice.h"
 
-#include "Engine/audio/PlayerBase.h"
-#include "Engine/audio/PlayerFactory.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/midi/SoundFontLookup.h"
+#include "Engine/playback/PlayerBase.h"
+#include "Engine/playback/PlayerFactory.h"
 #include "foundation/Log.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,7 @@
 
 #include "Engine/analysis/PitchAnalysisChain.h"
 #include "Engine/analysis/PitchFilter.h"
-#include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/database/CacheFileStore.h"
+#include "Engine/dsp/SampleSource.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
 #include "foundation/XmlParser.h"
@@ -1078,19 +1076,4 @@ bool PitchCache::loadCache(const QString& path)
         logError(QStringLiteral("Error reading file %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
     return false;
-}
-
-QString PitchCache::cacheFilePath(const CacheFileRecord& record) const
-{
-    return record.pitchPath();
-}
-
-bool PitchCache::cacheFileExists(const CacheFileRecord& record) const
-{
-    return record.isPitchValid();
-}
-
-void PitchCache::setCacheFileValid(CacheFileRecord& record, bool valid)
-{
-    record.setKindOk(CacheKindPitch, valid);
 }

@@ -8,13 +8,13 @@
 // lock; pitchAt and slicePitchAt take the read lock and may be called from any thread. Signals
 // are emitted after the lock is released, and worker reports reach the GUI thread queued.
 
-#include "foundation/LinearMapping.h"
-#include "Engine/database/CacheGeneratorBase.h"
+#include "Engine/dsp/CacheGeneratorBase.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/frames/FrameAnalysisCache.h"
+#include "Engine/frames/PlaybackReadCache.h"
 #include "Engine/pitch/PitchCurve.h"
 #include "Engine/pitch/PitchDataSource.h"
-#include "Engine/viewmodel/ReadCaches.h"
+#include "foundation/LinearMapping.h"
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 #include "options/EggVibratoSettings.h"
@@ -200,9 +200,6 @@ public:
     bool generate(bool* deferred, WaveViewLoadListener* progress) override;
     bool loadCache(const QString& path) override;
     void saveCache(const QString& path) override;
-    QString cacheFilePath(const CacheFileRecord& record) const override;
-    bool cacheFileExists(const CacheFileRecord& record) const override;
-    void setCacheFileValid(CacheFileRecord& record, bool valid) override;
 
     // ---- PitchUpdateThreadClient (pool threads)
     void threadHasNewData(bool isFinished, bool isFirstUpdate, int threadIndex, unsigned id, int startSlice,

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
+#include "Engine/audio/FadeCurve.h"
 #include "Engine/dsp/FrameRange.h"
-#include "Engine/playback/FadeCurve.h"
 #include "Engine/playback/PlayerSource.h"
 #include "kit/AlignedAllocator.h"
 

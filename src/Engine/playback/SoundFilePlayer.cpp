@@ -1,7 +1,7 @@
 #include "Engine/playback/SoundFilePlayer.h"
 
-#include "Engine/audio/PlayerBase.h"
-#include "Engine/audio/PlayerFactory.h"
+#include "Engine/playback/PlayerBase.h"
+#include "Engine/playback/PlayerFactory.h"
 
 
 #include <algorithm>

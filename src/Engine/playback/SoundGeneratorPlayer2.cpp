@@ -1,9 +1,9 @@
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 
-#include "Engine/audio/PlayerBase.h"
-#include "Engine/audio/PlayerFactory.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
+#include "Engine/playback/PlayerBase.h"
+#include "Engine/playback/PlayerFactory.h"
 #include "kit/KitArith.h"
 #include "options/ToneGeneratorOptions.h"
 

@@ -1,6 +1,6 @@
 #include "Engine/playback/WavePlayerAdapter.h"
 
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 #include "kit/KitArith.h"
 #include "kit/KitTone.h"
 

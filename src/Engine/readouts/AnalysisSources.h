@@ -5,10 +5,10 @@
 // All operations are for the GUI thread.
 #pragma once
 
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 
 #include <QString>
 

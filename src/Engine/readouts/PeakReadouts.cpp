@@ -1,7 +1,7 @@
 #include "Engine/readouts/PeakReadouts.h"
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
-#include "Engine/audio/Analyzer.h"
 #include "Engine/readouts/AnalysisSources.h"
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewData.h"

@@ -1,9 +1,7 @@
 #include "Engine/session/FileSession.h"
 
 #include "Engine/analysis/GaussFilter.h"
-#include "Engine/session/Animation.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/FileSessionCommandTarget.h"
 #include "Engine/commands/MarkerCommands.h"
@@ -17,6 +15,8 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/formant/FormantEstimator.h"
+#include "Engine/playback/PlayerBase.h"
+#include "Engine/session/Animation.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/session/SelectionLTASRequest.h"

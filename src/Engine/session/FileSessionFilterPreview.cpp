@@ -4,6 +4,7 @@
 // the player and recorder, so that no worker reads a source while it is swapped or deleted.
 #include "Engine/session/FileSession.h"
 
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/UpdateLevels.h"
@@ -11,7 +12,6 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/SpectralFilter.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
 #include "options/BrisantoGraphOptions.h"

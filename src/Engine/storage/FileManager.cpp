@@ -1,7 +1,7 @@
 #include "Engine/storage/FileManager.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/storage/FileManagerPolicy.h"
+#include "Engine/storage/RecordingInputOptions.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
@@ -74,7 +74,7 @@ void SoundFileEntry::reset()
 
 // ---- FileManager: construction and entries --------------------------------------------------
 
-FileManager::FileManager(DeviceOptionsManagerBase* deviceOptions) : m_deviceOptions(deviceOptions), m_dataManager(this)
+FileManager::FileManager(RecordingInputOptions* deviceOptions) : m_deviceOptions(deviceOptions), m_dataManager(this)
 {
     using namespace FileManagerPolicies;
     m_policies[Index16BitMono] = std::make_unique<FileManagerPolicy16BitMono>();

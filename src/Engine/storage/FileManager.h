@@ -30,7 +30,7 @@
 #include <string>
 #include <utility>
 
-class DeviceOptionsManagerBase;
+class RecordingInputOptions;
 class FileManagerPolicy;
 class SoundFileEntry;
 class FrameNumberFormatter;
@@ -146,7 +146,7 @@ public:
 
 class FileManager : public RecordingDestination, public AudioDestBase, public FileManagerBase, public FilePairListener {
 public:
-    explicit FileManager(DeviceOptionsManagerBase* deviceOptions);
+    explicit FileManager(RecordingInputOptions* deviceOptions);
     ~FileManager() override;
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
@@ -363,7 +363,7 @@ private:
     void eraseFiles(int n, bool keepOnDisk);
     EncoderSettings m_encoderSettings;
     void createInitialEntries();
-    DeviceOptionsManagerBase* m_deviceOptions;
+    RecordingInputOptions* m_deviceOptions;
     std::function<void()> m_resetCommandHistory;
     FilePairListener* m_fileListener = nullptr;
     std::wstring m_path;

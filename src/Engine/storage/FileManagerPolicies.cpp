@@ -1,6 +1,6 @@
 #include "Engine/storage/FileManagerPolicy.h"
 
-#include "Engine/playback/FadeCurve.h"
+#include "Engine/audio/FadeCurve.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
 

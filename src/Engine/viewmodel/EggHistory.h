@@ -8,7 +8,7 @@
 // - EggHistoryAnalyzer: the analyser of the EGG history model.
 // Both run on the EGG history update thread; the proxy's reads take the file manager's lock.
 
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
-#include "Engine/audio/Analyzer.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"

@@ -2,7 +2,8 @@
 // Caches in front of a data source that present the same interface:
 // - RecordingDestCache: the newest ten seconds of a recording's analysis signal in a ring, so
 //   that the summary and the pitch cache read what was just recorded from memory.
-// - PlaybackReadCache: a ten-second read-ahead window for one forward-moving reader.
+// - PlaybackReadCache (Engine/frames/PlaybackReadCache.h): a ten-second read-ahead window for one
+//   forward-moving reader.
 // And the running least-squares line of play position over time.
 //
 // Memory: each cache holds 10 × sample rate floats (1.92 MB at 48 kHz); the rate is capped at
@@ -11,16 +12,11 @@
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/frames/PlaybackReadCache.h"
 #include "kit/AlignedAllocator.h"
 
 #include <cstdint>
 #include <shared_mutex>
-
-namespace readCaches {
-inline constexpr int kMaxRate = SoundRates::kMaxSoundRate;
-// 10 × rate frames, within [1, 10 × kMaxRate].
-int capacityFor(double rate);
-} // namespace readCaches
 
 class RecordingDestCache : public PlaybackDataSource
 {
@@ -74,33 +70,6 @@ private:
     // A standard lock, so that ThreadSanitizer sees the recording tick's writes ordered before the
     // analysis threads' reads.
     std::shared_mutex lock_;
-};
-
-// One reader's read-ahead window; no lock (it belongs to that reader).
-class PlaybackReadCache : public WaveViewModelDataSource
-{
-public:
-    // size 0: 10 × the source's sample rate.
-    PlaybackReadCache(WaveViewModelDataSource* source, int size = 0);
-    void rebind(WaveViewModelDataSource* source);
-
-    void readFrames(float* buffer, int start, int count, bool oneValuePerFrame, bool otherChannel) override;
-    int frameCount() override { return source_->frameCount(); }
-    int mapFrame(int frame) override { return source_->mapFrame(frame); }
-    int channelCount() override { return source_->channelCount(); }
-    int secondChannelCount() override { return source_->secondChannelCount(); }
-    ChannelFormat channelFormat() override { return source_->channelFormat(); }
-    int sampleRate() override { return source_->sampleRate(); }
-    bool isValid() override { return true; }
-
-    FrameRange cachedRange() const { return cachedRange_; }
-    int windowSize() const { return windowSize_; }
-
-private:
-    WaveViewModelDataSource* source_;
-    std::int32_t windowSize_ = 0;
-    FloatVector window_;
-    FrameRange cachedRange_;
 };
 
 class PlaybackPositionEstimator

@@ -1,6 +1,6 @@
 #include "Engine/viewmodel/StreamFilterCache.h"
 
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 #include "kit/KitArith.h"
 
 #include <QMutexLocker>

@@ -13,9 +13,9 @@
 // cacheSize is capped at kMaxCacheFrames (60 s at 192 kHz), so at most 3 × 11.52 M × 4 ≈ 138 MB.
 // A preview of 60 s at 48 kHz with stereo buffers takes 34.6 MB.
 
+#include "Engine/audio/FadeCurve.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/dsp/FrameRange.h"
-#include "Engine/playback/FadeCurve.h"
 #include "kit/AlignedAllocator.h"
 
 #include <QMutex>

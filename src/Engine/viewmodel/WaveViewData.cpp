@@ -689,19 +689,3 @@ void WaveViewData::saveCache(const QString& path)
     if (file.write(out) != out.size() || !file.commit())
         logPrintf(LogWarning, "Writing wave summary cache %s failed", qUtf8Printable(path));
 }
-
-QString WaveViewData::cacheFilePath(const CacheFileRecord& record) const
-{
-    return record.pathOfKind(kind());
-}
-
-bool WaveViewData::cacheFileExists(const CacheFileRecord& record) const
-{
-    return record.fileId >= 0 && record.valid && record.kindOk(kind()) && !record.nameOfKind(kind()).isEmpty() &&
-           QFileInfo::exists(record.pathOfKind(kind()));
-}
-
-void WaveViewData::setCacheFileValid(CacheFileRecord& record, bool valid)
-{
-    record.setKindOk(kind(), valid);
-}

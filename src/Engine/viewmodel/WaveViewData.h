@@ -16,7 +16,7 @@
 // 48 kHz recording takes 14.4 MB); a 256-frame read buffer; peak queries read through a buffer of
 // at most 44100 × channels floats while they run.
 
-#include "Engine/database/CacheGeneratorBase.h"
+#include "Engine/dsp/CacheGeneratorBase.h"
 #include "Engine/dsp/FrameRange.h"
 #include "kit/AlignedAllocator.h"
 
@@ -109,9 +109,6 @@ public:
     bool loadCache(const QString& path) override;
     // Writes the file through a temporary file that replaces it only when complete.
     void saveCache(const QString& path) override;
-    QString cacheFilePath(const CacheFileRecord& record) const override;
-    bool cacheFileExists(const CacheFileRecord& record) const override;
-    void setCacheFileValid(CacheFileRecord& record, bool valid) override;
 
     void clear();
     // Recorded values, consecutive frames; with countFrames the frame count grows by count.

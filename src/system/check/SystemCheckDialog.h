@@ -8,8 +8,8 @@
 // back end).
 
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/playback/PlayerBase.h"
 #include "system/check/CpuBenchmark.h"
 
 #include <QDialog>

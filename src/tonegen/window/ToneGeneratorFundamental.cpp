@@ -1,9 +1,9 @@
 #include "tonegen/window/ToneGeneratorFundamental.h"
 
-#include "Engine/audio/Analyzer.h"
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "foundation/CrossThreadCall.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"

@@ -2,21 +2,21 @@
 
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/MainApp.h"
 #include "Engine/engine/UpdateLevels.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "render/MultiOpenGLWindow.h"
 #include "views/SessionUpdateHub.h"
 #include "views/TimeRulerEventManager.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/PitchCacheVibratoTrack.h"
-#include "render/MultiOpenGLWindow.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Cursor snapping over a synthetic spectrum and the analysis array utilities.
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/ArrayUtilities.h"
 #include "Engine/analysis/SpectrumPeakSnapper.h"
-#include "Engine/audio/Analyzer.h"
 #include "Engine/dsp/BinToRowMap.h"
 #include "options/LinLogConverter.h"
 

@@ -4,9 +4,10 @@
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/EngineListeners.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/storage/FileManager.h"
+#include "Engine/storage/RecordingInputOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ TEST(PlayerBase, ANullFilePlayerNeverBlocksAndIsNeverActive)
 
 class CountingCreator : public RecordingDestination::Creator {
 public:
-    std::unique_ptr<FileManager> create(DeviceOptionsManagerBase* options, int) override
+    std::unique_ptr<FileManager> create(RecordingInputOptions* options, int) override
     {
         ++calls;
         return std::make_unique<FileManager>(options);

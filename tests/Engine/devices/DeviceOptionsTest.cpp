@@ -2,9 +2,9 @@
 // without a device (a scripted recorder answers the format questions).
 #include "DeviceTestSupport.h"
 
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/playback/PlayerBase.h"
 
 #include "foundation/IO.h"
 #include "foundation/XmlDocument.h"

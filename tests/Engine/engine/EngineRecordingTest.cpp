@@ -9,11 +9,11 @@
 #include "fakes/EngineFixture.h"
 
 #include "Engine/audio/EngineListeners.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/EngineInternals.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"

@@ -6,9 +6,9 @@
 #include "fakes/EngineFixture.h"
 
 #include "Engine/audio/EngineListeners.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/midi/TonePlayer.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"

@@ -1,8 +1,8 @@
 // The formant estimator: bin layout, response and gains, the two-block glide, filter levels, the
 // candidate search and the estimation of formants from synthetic spectra.
 
+#include "Engine/dsp/SpectralFilter.h"
 #include "Engine/formant/FormantEstimator.h"
-#include "Engine/viewmodel/SpectralFilter.h"
 #include "options/ResonanceNode.h"
 #include "options/ToneGeneratorOptions.h"
 

@@ -3,9 +3,8 @@
 // inside a long average, and GUI reads while passes run.
 
 #include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/database/FileMarker.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASManager.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -167,11 +166,6 @@ struct FixtureWith
 };
 
 using Fixture = FixtureWith<LTASManager>;
-
-FileMarker marker(std::int64_t fileId, std::int64_t id, std::int32_t code)
-{
-    return FileMarker::withRawColor(FrameRange(1000, 9000), fileId, id, L"m", code, false);
-}
 
 TEST(LTASManager, APointMarkerAveragesOneFrameAroundItsPosition)
 {
@@ -381,9 +375,8 @@ TEST(LTASManager, TheReadyListHoldsSelectionsThenMarkersInTheMarkerListsOrder)
     f.add(1, 20, -1, FrameRange(0, 8000));
     f.runToEnd();
 
-    FileMarkerData markers;
-    markers.markers = {marker(1, 20, 0xff0000), marker(1, 30, -2), marker(1, 0, 0xff), marker(1, 10, 0x00ff00),
-                       marker(1, 99, 0x00ff00)};
+    // The marker list's order; the description marker (1, 30) has no average and is left out.
+    const std::vector<LTASMarkerKey> markers{{1, 20}, {1, 0}, {1, 10}, {1, 99}};
     f.manager.collectReady(&markers);
     std::vector<std::pair<std::int64_t, std::int64_t>> order;
     ASSERT_EQ(f.manager.readyJob(0), nullptr);

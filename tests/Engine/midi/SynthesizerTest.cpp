@@ -4,11 +4,11 @@
 #include "Engine/devices/DeviceTestSupport.h"
 
 #include "Engine/analysis/ParabolicPeak.h"
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/midi/FSMidiOutDevice.h"
 #include "Engine/midi/SoundFontLookup.h"
+#include "Engine/playback/PlayerBase.h"
 #include "kit/KitFFT.h"
 #include "kit/KitMemory.h"
 

@@ -670,13 +670,12 @@ TEST(PitchCacheFile, StoreBuildsTheTrackOnceAndLoadsItOnTheNextOpen)
         PitchCache cache(&sound, 2, &client);
         self = &cache;
         ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
-        EXPECT_FALSE(cache.cacheFileExists(record));
+        EXPECT_FALSE(record.isKindValid(cache.kind()));
         ASSERT_TRUE(store.loadOrBuild(record, cache, nullptr));
         EXPECT_GT(cache.pendingJobCount(), 0); // built in the background
         ASSERT_TRUE(waitUntil([&] { return settled(cache); }));
         EXPECT_EQ(client.calls, 1);
-        EXPECT_TRUE(cache.cacheFileExists(record));
-        EXPECT_EQ(cache.cacheFilePath(record), record.pitchPath());
+        EXPECT_TRUE(record.isPitchValid());
         EXPECT_TRUE(record.pitchPath().endsWith(QStringLiteral(".pc.bin")));
         built = trackOf(cache);
     }
@@ -684,7 +683,7 @@ TEST(PitchCacheFile, StoreBuildsTheTrackOnceAndLoadsItOnTheNextOpen)
     record.ensureNames();
     PitchCache cache(&sound, 2, nullptr);
     ASSERT_TRUE(cache.applySettings(Options::AnalyzerData(), Options::VibratoDisplaySettings(), true));
-    ASSERT_TRUE(cache.cacheFileExists(record));
+    ASSERT_TRUE(record.isKindValid(cache.kind()));
     ASSERT_TRUE(store.loadOrBuild(record, cache, nullptr));
     EXPECT_EQ(cache.pendingJobCount(), 0); // read, not computed
     EXPECT_EQ(trackOf(cache), built);

@@ -1,8 +1,8 @@
 // Fades rendered offline: the controller pulls from a ramp source whose sample values name the
 // frame they came from, so every output sample shows which frame was read and with what gain.
+#include "Engine/audio/FadeCurve.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/playback/FadeController.h"
-#include "Engine/playback/FadeCurve.h"
 
 #include <gtest/gtest.h>
 

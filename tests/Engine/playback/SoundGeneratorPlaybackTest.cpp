@@ -1,7 +1,7 @@
-#include "Engine/audio/PlayerBase.h"
 #include "Engine/commands/CommandSession.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "options/ToneGeneratorOptions.h"
 

@@ -1,4 +1,4 @@
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/WavePlayerAdapter.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/frames/FrameAnalysisCache.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
@@ -13,7 +14,6 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 
 #include <sndfile.h>

@@ -7,6 +7,7 @@
 #include "Engine/engine/fakes/EngineRig.h"
 
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionImplementation.h"
@@ -14,7 +15,6 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "options/BrisantoGraphOptions.h"

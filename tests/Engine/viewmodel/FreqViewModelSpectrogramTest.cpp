@@ -1,9 +1,9 @@
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
+#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "Engine/analysis/SpectrogramColumnRequest.h"
-#include "Engine/audio/Analyzer.h"
 #include "fakes/MemorySource.h"
 #include "options/AnalyzerData.h"
 

@@ -1,4 +1,4 @@
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 
 #include "Engine/analysis/FrequencyAnalyzer.h"
 #include "fakes/MemorySource.h"

@@ -7,10 +7,10 @@
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
 #include "views/document/FileSessionViewAdapter.h"
 
 #include <QCoreApplication>

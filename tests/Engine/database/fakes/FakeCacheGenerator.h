@@ -4,7 +4,7 @@
 
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/database/CacheFileStore.h"
-#include "Engine/database/CacheGeneratorBase.h"
+#include "Engine/dsp/CacheGeneratorBase.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -66,10 +66,6 @@ public:
         for (qint32 v : values)
             out << v;
     }
-
-    QString cacheFilePath(const CacheFileRecord& record) const override { return record.pathOfKind(m_kind); }
-    bool cacheFileExists(const CacheFileRecord& record) const override { return record.isKindValid(m_kind); }
-    void setCacheFileValid(CacheFileRecord& record, bool valid) override { record.setKindOk(m_kind, valid); }
 
     std::vector<qint32> values;
     int generated = 0;

@@ -1,4 +1,4 @@
-#include "Engine/viewmodel/SpectralFilter.h"
+#include "Engine/dsp/SpectralFilter.h"
 
 #include "options/FrequencyFilterData.h"
 

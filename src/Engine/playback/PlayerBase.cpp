@@ -1,6 +1,6 @@
-#include "Engine/audio/PlayerBase.h"
+#include "Engine/playback/PlayerBase.h"
 
-#include "Engine/devices/PortAudioSystem.h"
+#include "Engine/dsp/ShutdownDeadline.h"
 
 #include <chrono>
 #include <thread>
@@ -23,7 +23,7 @@ void PlayerBase::setListener(PlayerListener* listener)
 void PlayerBase::waitUntilStopped()
 {
     // At the end of the program a player whose device went away may never answer inactive.
-    while (isActive(true) && !PortAudioSystem::shutdownDeadlinePassed())
+    while (isActive(true) && !ShutdownDeadline::passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }
 

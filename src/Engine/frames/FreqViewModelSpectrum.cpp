@@ -1,7 +1,7 @@
-#include "Engine/viewmodel/FreqViewModelSpectrum.h"
+#include "Engine/frames/FreqViewModelSpectrum.h"
 
+#include "Engine/analysis/Analyzer.h"
 #include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/Analyzer.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 

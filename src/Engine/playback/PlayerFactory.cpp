@@ -1,4 +1,4 @@
-#include "Engine/audio/PlayerFactory.h"
+#include "Engine/playback/PlayerFactory.h"
 
 #include "Engine/devices/PortAudioPlayer.h"
 #include "foundation/Log.h"

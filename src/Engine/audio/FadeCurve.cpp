@@ -1,4 +1,4 @@
-#include "Engine/playback/FadeCurve.h"
+#include "Engine/audio/FadeCurve.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,13 +1,12 @@
 // An object that owns one cache file of a recording (kind 1 waveform summary ".pf.bin", kind 2
-// pitch track ".pc.bin"); the cache-file store loads, builds and saves it through this interface.
-// GUI thread.
+// pitch track ".pc.bin"); the cache-file store loads, builds and saves it through this interface,
+// and keeps the record of the file (its name and validity) by the kind. GUI thread.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 
-class CacheFileRecord;
 class WaveViewLoadListener;
 
 class CacheGeneratorBase
@@ -20,11 +19,6 @@ public:
     virtual bool generate(bool* deferred, WaveViewLoadListener* progress) = 0;
     virtual bool loadCache(const QString& path) = 0;
     virtual void saveCache(const QString& path) = 0;
-    // Cache folder + the record's name of this kind (empty without a store).
-    virtual QString cacheFilePath(const CacheFileRecord& record) const = 0;
-    // The record's file of this kind is usable (id, validity, ok flag, name, file on disk).
-    virtual bool cacheFileExists(const CacheFileRecord& record) const = 0;
-    virtual void setCacheFileValid(CacheFileRecord& record, bool valid) = 0;
 };
 
 // Whether count elements of elementBytes each fit into the bytes left in a cache file; readers

@@ -1,0 +1,30 @@
+# The engine's layers: each library gathers folders of src/Engine that sit side by side (so that
+# their include paths stay "Engine/<folder>/..."); every folder lists its own sources in
+# sources.cmake, which appends to QD_ENGINE_SOURCES and the dependency lists.
+set(QD_ENGINE_ROOT ${CMAKE_CURRENT_LIST_DIR})
+
+# qd_engine_layer(NAME FOLDER...): the library NAME of the named folders of src/Engine.
+macro(qd_engine_layer name)
+  # QObjects with signals live in several folders (pitch cache, MIDI, view models, read-outs).
+  set(CMAKE_AUTOMOC ON)
+  set(QD_ENGINE_SOURCES)
+  set(QD_ENGINE_PUBLIC_DEPS Qt6::Core Threads::Threads)
+  set(QD_ENGINE_PRIVATE_DEPS)
+  set(QD_ENGINE_LAYER_FOLDERS)
+  foreach(QD_ENGINE_PART ${ARGN})
+    set(QD_ENGINE_PART_DIR ${QD_ENGINE_ROOT}/${QD_ENGINE_PART})
+    include(${QD_ENGINE_PART_DIR}/sources.cmake)
+    if(NOT QD_ENGINE_PART_DIR STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      list(APPEND QD_ENGINE_LAYER_FOLDERS ${QD_ENGINE_PART_DIR})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES QD_ENGINE_PUBLIC_DEPS)
+  list(REMOVE_DUPLICATES QD_ENGINE_PRIVATE_DEPS)
+  # Its audio packages define feature macros of the C library: a precompiled header of its own.
+  qd_add_library(${name}
+    OWN_PCH
+    FOLDERS ${QD_ENGINE_LAYER_FOLDERS}
+    SOURCES ${QD_ENGINE_SOURCES}
+    PUBLIC_DEPS ${QD_ENGINE_PUBLIC_DEPS}
+    PRIVATE_DEPS ${QD_ENGINE_PRIVATE_DEPS})
+endmacro()
