@@ -6,6 +6,8 @@
 #include "DeviceTestSupport.h"
 #include "JackDummyServer.h"
 
+#include "common/StageWatchdog.h"
+
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortAudioPlayer.h"
@@ -112,9 +114,15 @@ std::string prepare(DeviceOptionsManager& options)
 {
     DeviceTestSupport::ensureStringTable();
     QString message;
-    if (!JackTestEnvironment::ensureServer(&message))
-        return "no JACK server: " + message.toStdString();
-    options.enumerateDevices(true);
+    {
+        StageWatchdog::Stage starting("starting a JACK server of its own", 60);
+        if (!JackTestEnvironment::ensureServer(&message))
+            return "no JACK server: " + message.toStdString();
+    }
+    {
+        StageWatchdog::Stage listing("listing the devices", 30);
+        options.enumerateDevices(true);
+    }
     for (size_t i = 0; i < options.outputDevices().size(); ++i) {
         if (options.outputDevices()[i]->name == kJackDevice)
             options.selectOutputDevice(static_cast<int>(i));
@@ -128,8 +136,12 @@ std::string prepare(DeviceOptionsManager& options)
 std::string restartWithinBound(DeviceOptionsManager& options, const std::function<void()>& startAndStop)
 {
     QString message;
-    if (!JackTestEnvironment::ensureServer(&message))
-        return "the JACK server did not come back: " + message.toStdString();
+    {
+        StageWatchdog::Stage starting("starting the JACK server again", 60);
+        if (!JackTestEnvironment::ensureServer(&message))
+            return "the JACK server did not come back: " + message.toStdString();
+    }
+    StageWatchdog::Stage again("rescanning and starting again after the loss", 30);
     auto since = Clock::now();
     options.enumerateDevices(true);
     startAndStop();
@@ -148,11 +160,17 @@ std::string playbackScenario()
     std::mutex playerMutex;
     PortAudioPlayer player(&options, &playerMutex, PlayerOutputFile, 0);
     player.setSource(&source);
-    player.start(true);
+    {
+        StageWatchdog::Stage starting("starting playback", 30);
+        player.start(true);
+    }
     if (!waitUntil([&] { return source.reads.load() >= 5; }, kBoundMs))
         return "playback did not start";
 
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server under the stream", 30);
+        JackTestEnvironment::killServer();
+    }
     // Waiting for playback to end, as the engine does, returns.
     auto since = Clock::now();
     if (!waitUntil([&] { return !player.isActive(true); }, kBoundMs))
@@ -161,7 +179,10 @@ std::string playbackScenario()
         return "the loss was not reported once: " + std::to_string(source.finished.load()) + " reports, reason "
             + std::to_string(source.lastReason.load());
     since = Clock::now();
-    player.stop(false);
+    {
+        StageWatchdog::Stage stop("the player's stop after the loss", 30);
+        player.stop(false);
+    }
     if (elapsedMs(since) > kBoundMs)
         return "stop after the loss took " + std::to_string(elapsedMs(since)) + " ms";
     if (source.finished.load() != 1)
@@ -183,13 +204,22 @@ std::string playbackStoppedRightAfterTheLossScenario()
     std::mutex playerMutex;
     PortAudioPlayer player(&options, &playerMutex, PlayerOutputFile, 0);
     player.setSource(&source);
-    player.start(true);
+    {
+        StageWatchdog::Stage starting("starting playback", 30);
+        player.start(true);
+    }
     if (!waitUntil([&] { return source.reads.load() >= 5; }, kBoundMs))
         return "playback did not start";
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server under the stream", 30);
+        JackTestEnvironment::killServer();
+    }
     // Stopped before anything polled the player: PortAudio would wait ten minutes here.
     const auto since = Clock::now();
-    player.stop(false);
+    {
+        StageWatchdog::Stage stop("the player's stop right after the loss", 30);
+        player.stop(false);
+    }
     if (elapsedMs(since) > kBoundMs)
         return "stop right after the loss took " + std::to_string(elapsedMs(since)) + " ms";
     if (player.isActive(true))
@@ -209,16 +239,25 @@ std::string recordingScenario()
     PortAudioRecorder recorder(&options);
     recorder.setClient(&client);
     recorder.setOption(1);
-    if (!recorder.start())
-        return "recording did not start";
+    {
+        StageWatchdog::Stage starting("starting the recording", 30);
+        if (!recorder.start())
+            return "recording did not start";
+    }
     if (!waitUntil([&] { return client.bytes.load() >= 48000 * 8 / 4; }, kBoundMs))
         return "nothing was recorded";
 
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server under the stream", 30);
+        JackTestEnvironment::killServer();
+    }
     if (!waitUntil([&] { return client.lost.load(); }, kBoundMs))
         return "the loss of the input was not reported";
     const auto since = Clock::now();
-    recorder.stop(false);
+    {
+        StageWatchdog::Stage stop("the recorder's stop after the loss", 30);
+        recorder.stop(false);
+    }
     if (elapsedMs(since) > kBoundMs)
         return "stop after the loss took " + std::to_string(elapsedMs(since)) + " ms";
     if (recorder.isActive())
@@ -240,15 +279,24 @@ std::string recordingScenario()
 std::string endOfProgramScenario(bool serverGone)
 {
     QString message;
-    if (!JackTestEnvironment::ensureServer(&message))
-        return "no JACK server: " + message.toStdString();
-    PortAudioSystem::ensureInitialized(true);
+    {
+        StageWatchdog::Stage starting("starting a JACK server of its own", 60);
+        if (!JackTestEnvironment::ensureServer(&message))
+            return "no JACK server: " + message.toStdString();
+    }
+    {
+        StageWatchdog::Stage initializing("PortAudio's start", 30);
+        PortAudioSystem::ensureInitialized(true);
+    }
     const char* client = nullptr;
     if (!PortAudioSystem::isInitialized() || PaJack_GetClientName(&client) != paNoError)
         return "PortAudio has no JACK client";
-    if (serverGone)
+    if (serverGone) {
+        StageWatchdog::Stage stopping("stopping the JACK server under PortAudio's client", 30);
         JackTestEnvironment::killServer();
+    }
     const auto since = Clock::now();
+    StageWatchdog::Stage ending("PortAudio's end", 30);
     if (!PortAudioSystem::finishAtExit())
         return "PortAudio's end was given up on";
     if (elapsedMs(since) > kBoundMs)
@@ -269,13 +317,20 @@ std::string endAfterServerWentScenario()
     return endOfProgramScenario(true);
 }
 
-void runInChild(std::string (*scenario)())
+// Every wait of the child is bounded and named, so a hang says which wait it was; the lock on
+// JACK servers is the parent's, so the child does not queue behind other test processes.
+void runInChild(std::string (*scenario)(), const char* what)
 {
-    // A hang ends the child instead of the test run.
-    alarm(120);
-    const std::string failure = scenario();
-    // The server this process started last ends cleanly, not by the signal of its parent's death.
-    JackTestEnvironment::killServer();
+    std::string failure;
+    {
+        StageWatchdog::Stage whole(what, 150);
+        failure = scenario();
+    }
+    {
+        // The server this process started last ends cleanly, not by the signal of its parent's death.
+        StageWatchdog::Stage stopping("stopping the JACK server", 30);
+        JackTestEnvironment::killServer();
+    }
     if (!failure.empty())
         std::fprintf(stderr, "%s\n", failure.c_str());
     std::fflush(nullptr);
@@ -283,37 +338,41 @@ void runInChild(std::string (*scenario)())
     std::_Exit(failure.empty() ? 0 : 1);
 }
 
-// The children start servers of their own under the per-user lock: a server this process still
-// runs for an earlier test (and the lock with it) goes first, or they would wait for it.
+// The children start servers of their own under the per-user lock, which this process holds for
+// them: a server it still runs for an earlier test goes first.
 class DeviceLoss : public ::testing::Test
 {
 protected:
-    void SetUp() override { JackTestEnvironment::shutdown(); }
+    void SetUp() override
+    {
+        QString message;
+        ASSERT_TRUE(JackTestEnvironment::holdForChildren(&message)) << message.toStdString();
+    }
 };
 
 TEST_F(DeviceLoss, ServerGoneDuringPlaybackIsReportedWithoutHanging)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&playbackScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&playbackScenario, "playback losing its server"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceLoss, StopRightAfterTheServerWentAwayReturnsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&playbackStoppedRightAfterTheLossScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&playbackStoppedRightAfterTheLossScenario, "playback stopped right after the loss"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceLoss, AtTheProgramsEndPortAudioIsTerminatedOrWithItsServerGoneLeftAlone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&endWithServerScenario), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(runInChild(&endAfterServerWentScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&endWithServerScenario, "PortAudio's end with its server"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&endAfterServerWentScenario, "PortAudio's end after its server went"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceLoss, ServerGoneDuringRecordingIsReportedAndKeepsWhatWasDelivered)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&recordingScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&recordingScenario, "recording losing its server"), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace DeviceLossTestDetail

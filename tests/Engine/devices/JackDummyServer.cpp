@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -143,33 +147,126 @@ QString& startError()
 // server: test processes running at the same time (parallel ctest, other build folders) whose
 // clients share a name (PortAudio's, RtAudio's, jack_wait's) take each other's socket, and client
 // opens fail at random. So one process of a user at a time runs a server; the lock goes with the
-// process, also when it dies.
+// process, also when it dies. Its file names the holder, for a waiter that gives up.
 class JackUserLock
 {
 public:
-    void acquire()
+    // Waits for the lock; false, with the holder named, when it stays taken longer than the
+    // limit. Without a lock file the tests still run, only less safely in parallel.
+    bool acquire(QString* failure)
     {
-        if (fd >= 0)
-            return;
-        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
-        fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || takeOverFromParent())
+            return true;
+        fd = open(path().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
-            return; // no lock: the tests still run, only less safely in parallel
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            return true;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point lastNote = start;
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return true;
+            const Clock::time_point now = Clock::now();
+            if (now - start > kLimit) {
+                if (failure)
+                    *failure = QStringLiteral("the JACK test lock (one server per user at a time) stayed taken for %1 s by %2")
+                                   .arg(std::chrono::duration_cast<std::chrono::seconds>(kLimit).count())
+                                   .arg(holder());
+                close(fd);
+                fd = -1;
+                return false;
+            }
+            // Waiting is normal while other test processes run theirs; a long wait says for whom.
+            if (now - lastNote > std::chrono::minutes(1)) {
+                lastNote = now;
+                std::fprintf(stderr, "waiting for the JACK test lock, held by %s\n", qPrintable(holder()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QByteArray note = QStringLiteral("process %1 (%2%3)\n")
+                                    .arg(getpid())
+                                    .arg(QString::fromLocal8Bit(program_invocation_short_name))
+                                    .arg(test ? QStringLiteral(" %1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                           QString::fromLatin1(test->name()))
+                                              : QString())
+                                    .toUtf8();
+        if (ftruncate(fd, 0) == 0) {
+            const ssize_t written = pwrite(fd, note.constData(), static_cast<size_t>(note.size()), 0);
+            (void)written;
+        }
+        return true;
     }
 
     void release()
     {
         if (fd < 0)
             return;
-        flock(fd, LOCK_UN);
+        // A lock taken over from the parent stays the parent's.
+        if (!inherited) {
+            const int emptied = ftruncate(fd, 0);
+            (void)emptied;
+            flock(fd, LOCK_UN);
+        }
         close(fd);
         fd = -1;
+        inherited = false;
+        unsetenv(kInheritedVariable);
+    }
+
+    // Hands the held lock to the child processes started from now on (death-test children that
+    // run servers of their own while this process runs none): they take it over without waiting.
+    bool handToChildren()
+    {
+        if (fd < 0)
+            return false;
+        if (fcntl(fd, F_SETFD, 0) != 0)
+            return false;
+        setenv(kInheritedVariable, QByteArray::number(fd).constData(), 1);
+        return true;
     }
 
 private:
+    static constexpr const char* kInheritedVariable = "QD_JACK_TEST_LOCK_FD";
+    static constexpr std::chrono::minutes kLimit{30};
+
+    static QByteArray path()
+    {
+        return QFile::encodeName(QDir::tempPath() + QStringLiteral("/quorindel-jack-tests-%1.lock").arg(getuid()));
+    }
+
+    bool takeOverFromParent()
+    {
+        const QByteArray text = qgetenv(kInheritedVariable);
+        if (text.isEmpty())
+            return false;
+        unsetenv(kInheritedVariable);
+        bool number = false;
+        const int given = text.toInt(&number);
+        struct stat held{};
+        struct stat named{};
+        // The descriptor must still be the lock file's: the flock below then only confirms the
+        // parent's hold, which the two share.
+        if (!number || fstat(given, &held) != 0 || stat(path().constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino || flock(given, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        fcntl(given, F_SETFD, FD_CLOEXEC);
+        fd = given;
+        inherited = true;
+        return true;
+    }
+
+    QString holder() const
+    {
+        QFile file(QString::fromLocal8Bit(path()));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("another process");
+        const QString text = QString::fromUtf8(file.readAll()).trimmed();
+        return text.isEmpty() ? QStringLiteral("another process") : text;
+    }
+
     int fd = -1;
+    bool inherited = false;
 };
 
 JackUserLock& userLock()
@@ -193,7 +290,14 @@ using JackDummyServerDetail::userLock;
 bool ensureServer(QString* message, bool synchronous)
 {
     if (!server() && startError().isEmpty()) {
-        userLock().acquire();
+        QString lockFailure;
+        if (!userLock().acquire(&lockFailure)) {
+            // The later tests of this process would wait as long again.
+            startError() = lockFailure;
+            if (message)
+                *message = lockFailure;
+            return false;
+        }
         // Clients set up before this process ran any server (PortAudio or RtAudio made by an
         // earlier test, which spoke to whatever server was the default then) go first: the
         // device tests talk to their own server only.
@@ -249,7 +353,8 @@ pid_t serverProcessId()
     return server() ? server()->processId() : -1;
 }
 
-void shutdown()
+// Closes this process's clients and stops its server; the lock stays as it is.
+void closeClientsAndStopServer()
 {
     PortAudioSystem::terminate();
     // As at engine shutdown: the shared RtAudio instances go before the server does.
@@ -261,7 +366,29 @@ void shutdown()
     // takes the lock may start one under the name this one used.
     const QByteArray nowhere = QStringLiteral("qdtest-%1-none-%2").arg(getuid()).arg(getpid()).toUtf8();
     setenv("JACK_DEFAULT_SERVER", nowhere.constData(), 1);
+}
+
+void shutdown()
+{
+    closeClientsAndStopServer();
     userLock().release();
+}
+
+bool holdForChildren(QString* message)
+{
+    closeClientsAndStopServer();
+    QString failure;
+    if (!userLock().acquire(&failure)) {
+        if (message)
+            *message = failure;
+        return false;
+    }
+    if (!userLock().handToChildren()) {
+        if (message)
+            *message = QStringLiteral("the JACK test lock could not be handed to child processes");
+        return false;
+    }
+    return true;
 }
 
 } // namespace JackTestEnvironment

@@ -41,14 +41,19 @@ private:
 };
 
 // The device tests share one server per test process; these run it and shut PortAudio down
-// before it goes away. Test processes of one user take turns (a lock file): JACK clients of the
-// same name under different servers disturb each other.
+// before it goes away. Test processes of one user take turns (a lock file, waited for at most
+// half an hour): JACK clients of the same name under different servers disturb each other.
 namespace JackTestEnvironment {
 // Starts the server on first use (synchronous: see JackDummyServer::start); false (with a
 // message) when it cannot run.
 bool ensureServer(QString* message, bool synchronous = false);
 // Terminates PortAudio, empties the RtAudio instance cache and stops the server.
 void shutdown();
+// As shutdown, but keeps the lock (waiting for it when this process does not hold it) and hands
+// it to the child processes started from now on: death-test children that each run a server of
+// their own then start at once instead of queueing behind other test processes one by one. This
+// process runs no server while they run. False (with a message) when the lock stayed taken.
+bool holdForChildren(QString* message);
 // Kills the server under running clients (PortAudio stays as it is); ensureServer starts a new one.
 void killServer();
 // The running server's process, -1 when none runs.

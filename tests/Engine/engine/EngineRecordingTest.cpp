@@ -8,6 +8,8 @@
 #include "../devices/JackDummyServer.h"
 #include "fakes/EngineFixture.h"
 
+#include "common/StageWatchdog.h"
+
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
@@ -32,6 +34,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,12 +344,22 @@ void removeScenarioFolder(const QString& name)
 
 [[noreturn]] void finishChild(const std::string& failure)
 {
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server", 30);
+        JackTestEnvironment::killServer();
+    }
     if (!failure.empty())
         std::fprintf(stderr, "%s\n", failure.c_str());
     std::fflush(nullptr);
     std::_Exit(failure.empty() ? 0 : 1);
 }
+
+// What a fault scenario works with; made and torn down by runInChild, each in a stage of its own.
+struct ChildRig
+{
+    DeviceTestSupport::WarningCounter warnings;
+    EngineRig rig;
+};
 
 // The device goes away while the engine plays, records, or records with the test signal playing
 // on the same server.
@@ -359,15 +374,42 @@ struct DeviceLossCase
 // The case a child runs, chosen by the parent (death-test children run the test's statement).
 const DeviceLossCase* lossCase = nullptr;
 
-std::string deviceLossScenario()
+// Ticks until the condition holds while the server's clock runs: false once its sound (the
+// session's frame count or the play cursor) stood still for stallMs, or after a minute in all.
+// A loaded machine slows the dummy server's clock down; the amount is counted in its frames.
+bool tickWhileTheServerDelivers(AppEngine& engine, const std::function<int()>& frames, int wanted, int stallMs)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    int seen = frames();
+    return tickUntil(
+        engine,
+        [&] {
+            const int now = frames();
+            if (now != seen) {
+                seen = now;
+                still.restart();
+            }
+            return now >= wanted || still.elapsed() > stallMs || total.elapsed() > 60000;
+        },
+        70000)
+        && frames() >= wanted;
+}
+
+std::string deviceLossScenario(ChildRig& child)
 {
     const DeviceLossCase& c = *lossCase;
-    DeviceTestSupport::WarningCounter warnings;
-    EngineRig rig;
+    EngineRig& rig = child.rig;
+    DeviceTestSupport::WarningCounter& warnings = child.warnings;
     const QString device = QString::fromUtf8(c.device);
-    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("loss")), false, device);
-    if (!failure.empty())
-        return failure;
+    {
+        StageWatchdog::Stage starting("starting the engine on a JACK server of its own", 60);
+        std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("loss")), false, device);
+        if (!failure.empty())
+            return failure;
+    }
     AppEngine& engine = *rig.engine;
     // The test signal plays at the server's rate, the only one it runs.
     engine.deviceOptions().setWaveGeneratorSamplingRate(kRate);
@@ -375,38 +417,61 @@ std::string deviceLossScenario()
     engine.options().fadeInOutTimeMs2 = 0;
     FileSession* session = nullptr;
     if (c.record) {
-        engine.startRecording();
+        {
+            StageWatchdog::Stage starting("starting the recording", 30);
+            engine.startRecording();
+        }
         if (stateIndex(engine) != 1)
             return "recording did not start";
         session = engine.currentFileSession();
-        if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
-            return "nothing was recorded";
+        if (!tickWhileTheServerDelivers(engine, [&] { return session->fileManager()->frameCount(); }, kRate / 2, 10000))
+            return "the server stopped delivering before half a second was recorded";
         if (c.testSignal && !EngineInternals::implementationOf(engine)->isTestSignalActive())
             return "the test signal does not play";
     } else {
-        engine.startRecording();
+        {
+            StageWatchdog::Stage starting("starting the recording to play", 30);
+            engine.startRecording();
+        }
         session = engine.currentFileSession();
-        if (!session || !tickUntil(engine, [&] { return session->fileManager()->frameCount() >= 3 * kRate; }, 20000))
-            return "nothing was recorded to play";
-        engine.stopAll(true);
+        if (!session)
+            return "recording did not start";
+        if (!tickWhileTheServerDelivers(engine, [&] { return session->fileManager()->frameCount(); }, 3 * kRate, 10000))
+            return "the server stopped delivering before three seconds were recorded to play";
+        {
+            StageWatchdog::Stage stopping("stopping the recording", 30);
+            engine.stopAll(true);
+        }
         session->setCursor(0);
-        engine.togglePlayback(false);
+        {
+            StageWatchdog::Stage starting("starting playback", 30);
+            engine.togglePlayback(false);
+        }
         if (stateIndex(engine) != 2)
             return "playback did not start";
-        if (!tickUntil(engine, [&] { return session->cursor() >= kRate / 5; }, 10000))
-            return "playback did not get going";
+        if (!tickWhileTheServerDelivers(engine, [&] { return session->cursor(); }, kRate / 5, 10000))
+            return "playback did not get going: the cursor stood still";
     }
     FileManager* files = session->fileManager();
     const int framesBefore = files->frameCount();
     warnings.texts.clear();
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server under the engine", 30);
+        JackTestEnvironment::killServer();
+    }
     QElapsedTimer sinceLoss;
     sinceLoss.start();
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 1000))
-        return "the engine did not stop within a second of the loss";
+    {
+        StageWatchdog::Stage stop("the engine's stop after the loss", 30);
+        if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 1000))
+            return "the engine did not stop within a second of the loss";
+    }
     const qint64 stoppedAfter = sinceLoss.elapsed();
     // Nothing more follows: the loss is told once.
-    tickFor(engine, 500);
+    {
+        StageWatchdog::Stage after("ticking on after the loss", 30);
+        tickFor(engine, 500);
+    }
     if (warnings.texts.size() != 1)
         return "the user was told " + std::to_string(warnings.texts.size()) + " times: "
             + warnings.texts.join(QStringLiteral(" | ")).toStdString();
@@ -428,28 +493,36 @@ std::string deviceLossScenario()
     }
     // Usable after the loss: playing again neither hangs nor claims to play for long.
     session->setCursor(0);
-    tickFor(engine, 120);
-    engine.togglePlayback(false);
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 3000))
-        return "playing again without the device did not end";
+    {
+        StageWatchdog::Stage again("playing again without the device", 30);
+        tickFor(engine, 120);
+        engine.togglePlayback(false);
+        if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 3000))
+            return "playing again without the device did not end";
+    }
     // The end of the program: the engine's shutdown ends soon.
     QElapsedTimer closing;
     closing.start();
-    engine.startShutdown();
-    engine.shutdown();
+    {
+        StageWatchdog::Stage shutdown("the engine's shutdown", 30);
+        engine.startShutdown();
+        engine.shutdown();
+    }
     if (closing.elapsed() > 5000)
         return "the engine's shutdown took " + std::to_string(closing.elapsed()) + " ms";
     std::fprintf(stderr, "%s: stopped %lld ms after the loss\n", c.what, static_cast<long long>(stoppedAfter));
     return {};
 }
 
-std::string fullDiskScenario()
+std::string fullDiskScenario(ChildRig& child)
 {
-    DeviceTestSupport::WarningCounter warnings;
-    EngineRig rig;
-    std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("full")));
-    if (!failure.empty())
-        return failure;
+    EngineRig& rig = child.rig;
+    {
+        StageWatchdog::Stage starting("starting the engine on a JACK server of its own", 60);
+        std::string failure = rig.start(QDir(sharedFolder()).filePath(QStringLiteral("full")));
+        if (!failure.empty())
+            return failure;
+    }
     AppEngine& engine = *rig.engine;
     // About 1.5 s of 16-bit mono sound fits below the limit.
     signal(SIGXFSZ, SIG_IGN);
@@ -457,13 +530,21 @@ std::string fullDiskScenario()
     limit.rlim_cur = limit.rlim_max = 150000;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return "the file-size limit could not be set";
-    engine.startRecording();
+    {
+        StageWatchdog::Stage starting("starting the recording", 30);
+        engine.startRecording();
+    }
     if (stateIndex(engine) != 1)
         return "recording did not start";
     FileSession* session = engine.currentFileSession();
-    if (!tickUntil(engine, [&] { return engine.isWaiting(); }, 20000))
-        return "the recording did not stop when the disk refused the sound";
-    if (warnings.texts.isEmpty())
+    // The limit is reached after about 1.5 s of the server's clock; a recording that goes on
+    // (or a server that stopped delivering) ends the wait after 10 s without a new frame.
+    constexpr int kStopped = std::numeric_limits<int>::max();
+    if (!tickWhileTheServerDelivers(
+            engine, [&] { return engine.isWaiting() ? kStopped : session->fileManager()->frameCount(); }, kStopped, 10000))
+        return "the recording did not stop when the disk refused the sound; its frame count stood at "
+            + std::to_string(session->fileManager()->frameCount());
+    if (child.warnings.texts.isEmpty())
         return "the user was not told";
     FileManager* files = session->fileManager();
     const int frames = files->frameCount();
@@ -478,19 +559,25 @@ std::string fullDiskScenario()
 // Records, notes the recording's path and frame count, and is killed without any clean-up.
 void killedWhileRecording()
 {
-    alarm(120);
+    StageWatchdog::Stage whole("a recording killed", 150);
     EngineRig rig;
     const QString folder = QDir(sharedFolder()).filePath(QStringLiteral("killed"));
-    std::string failure = rig.start(folder);
-    if (!failure.empty())
-        finishChild(failure);
+    {
+        StageWatchdog::Stage starting("starting the engine on a JACK server of its own", 60);
+        std::string failure = rig.start(folder);
+        if (!failure.empty())
+            finishChild(failure);
+    }
     AppEngine& engine = *rig.engine;
-    engine.startRecording();
+    {
+        StageWatchdog::Stage starting("starting the recording", 30);
+        engine.startRecording();
+    }
     if (stateIndex(engine) != 1)
         finishChild("recording did not start");
     FileSession* session = engine.currentFileSession();
-    if (!tickUntil(engine, [&] { return session->fileManager()->frameCount() >= kRate / 2; }, 15000))
-        finishChild("nothing was recorded");
+    if (!tickWhileTheServerDelivers(engine, [&] { return session->fileManager()->frameCount(); }, kRate / 2, 10000))
+        finishChild("the server stopped delivering before half a second was recorded");
     QFile note(QDir(folder).filePath(QStringLiteral("recording.txt")));
     if (!note.open(QIODevice::WriteOnly))
         finishChild("no note");
@@ -499,15 +586,34 @@ void killedWhileRecording()
     note.close();
     // The server ends cleanly first: a JACK server killed with its client would keep its slot in
     // JACK's table of servers for good.
-    JackTestEnvironment::killServer();
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server", 30);
+        JackTestEnvironment::killServer();
+    }
     raise(SIGKILL);
     finishChild("still alive");
 }
 
-void runInChild(std::string (*scenario)())
+// Every wait of the child is bounded and named (a hang says which wait it was); the lock on JACK
+// servers is the parent's, so the child does not queue behind other test processes.
+void runInChild(std::string (*scenario)(ChildRig&), const char* what)
 {
-    alarm(120);
-    finishChild(scenario());
+    std::string failure;
+    {
+        StageWatchdog::Stage whole(what, 150);
+        auto child = std::make_unique<ChildRig>();
+        failure = scenario(*child);
+        StageWatchdog::Stage teardown("the engine's teardown", 30);
+        child.reset();
+    }
+    finishChild(failure);
+}
+
+// Holds the lock on JACK servers for the children of a test (see holdForChildren).
+void holdJackForChildren()
+{
+    QString message;
+    ASSERT_TRUE(JackTestEnvironment::holdForChildren(&message)) << message.toStdString();
 }
 
 TEST(EngineRecordingFaults, ALostDeviceStopsAtOnceWithOneMessageKeepsEveryFrameAndTheEngineEnds)
@@ -518,11 +624,12 @@ TEST(EngineRecordingFaults, ALostDeviceStopsAtOnceWithOneMessageKeepsEveryFrameA
         {"recording with the test signal", true, true, "JACK Audio Connection Kit: system"},
     };
     sharedFolder();
+    holdJackForChildren();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const DeviceLossCase& c : cases) {
         SCOPED_TRACE(c.what);
         lossCase = &c;
-        EXPECT_EXIT(runInChild(&deviceLossScenario), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(runInChild(&deviceLossScenario, c.what), ::testing::ExitedWithCode(0), "");
         removeScenarioFolder(QStringLiteral("loss"));
     }
 }
@@ -530,14 +637,16 @@ TEST(EngineRecordingFaults, ALostDeviceStopsAtOnceWithOneMessageKeepsEveryFrameA
 TEST(EngineRecordingFaults, AFullDiskStopsTheRecordingWithAMessageAndKeepsWhatWasWritten)
 {
     sharedFolder();
+    holdJackForChildren();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runInChild(&fullDiskScenario), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runInChild(&fullDiskScenario, "a full disk"), ::testing::ExitedWithCode(0), "");
     removeScenarioFolder(QStringLiteral("full"));
 }
 
 TEST(EngineRecordingFaults, AKilledRecordingLeavesATemporaryFileThatOpens)
 {
     const QString folder = QDir(sharedFolder()).filePath(QStringLiteral("killed"));
+    holdJackForChildren();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(killedWhileRecording(), ::testing::KilledBySignal(SIGKILL), "");
     QFile note(QDir(folder).filePath(QStringLiteral("recording.txt")));

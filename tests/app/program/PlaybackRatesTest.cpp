@@ -8,6 +8,8 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 
@@ -61,6 +63,29 @@ HeardTone measureTone(const std::vector<float>& heard, int rate)
     return tone;
 }
 
+// Where the sound and the cursor were at one look while it played, in seconds.
+struct Look
+{
+    double heard = 0.0;    // frames the server carried to the speakers since the start
+    double position = 0.0; // the player's position in the file
+    double cursor = 0.0;   // the cursor
+};
+
+// The least-squares slope of y over x.
+double slope(const std::vector<Look>& looks, double Look::*x, double Look::*y)
+{
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (const Look& l : looks) {
+        sx += l.*x;
+        sy += l.*y;
+        sxx += l.*x * l.*x;
+        sxy += l.*x * l.*y;
+    }
+    const double n = double(looks.size());
+    const double d = n * sxx - sx * sx;
+    return d > 0.0 ? (n * sxy - sx * sy) / d : 0.0;
+}
+
 } // namespace PlaybackRatesDetail
 
 class PlaybackRates : public ProgramTest, public ::testing::WithParamInterface<int>
@@ -99,25 +124,38 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
         << "playback did not start";
     ASSERT_GE(tap.connectToPlayback(), 1) << "the file opened no output stream";
 
-    // While it plays, the cursor counts the file's frames at the pace of the server's clock.
+    // While it plays, the player's position counts the file's frames at the pace of the server's
+    // clock: the frames the tap heard, which a stalled server does not count. The cursor is drawn
+    // from that position on the wall clock, so it is held to the position rather than to the server.
     const size_t tapStart = tap.frameCount();
-    std::vector<std::pair<double, double>> paces; // (seconds heard, seconds of the cursor)
+    AppEngineStates::PlaybackFile* playback = EngineInternals::implementationOf(engine())->playbackState();
+    ASSERT_NE(playback, nullptr);
+    std::vector<Look> looks;
     QElapsedTimer clock;
     clock.start();
     // The server's clock runs no faster than the program delivers; the bound only ends a hang.
     while (engine().currentStateIndex() == 2 && clock.elapsed() < 60000) {
-        settle(100);
-        const double cursorSeconds = double(session->cursor()) / fileRate;
-        const double heardSeconds = double(tap.frameCount() - tapStart) / ProgramHome::JackRate;
-        if (cursorSeconds > 0.3 && cursorSeconds < kSeconds - 0.3)
-            paces.emplace_back(heardSeconds, cursorSeconds);
+        settle(50);
+        Look look;
+        look.heard = double(tap.frameCount() - tapStart) / ProgramHome::JackRate;
+        look.position = double(playback->playPosition()) / fileRate;
+        look.cursor = double(session->cursor()) / fileRate;
+        // Past the start and before the end, where the fades and the estimate's first blocks are.
+        if (look.position > 0.3 && look.position < kSeconds - 0.3)
+            looks.push_back(look);
     }
     ASSERT_NE(engine().currentStateIndex(), 2) << "playback did not end";
     settle(300);
-    ASSERT_GE(paces.size(), 5u);
-    // The cursor runs at one second per second (within a tenth): the file's time, not the output's.
-    const double cursorPace = (paces.back().second - paces.front().second) / (paces.back().first - paces.front().first);
-    EXPECT_NEAR(cursorPace, 1.0, 0.1);
+    ASSERT_GE(looks.size(), 5u) << "too few looks while it played";
+    // One second of the file per second of the server's clock.
+    const double positionPace = slope(looks, &Look::heard, &Look::position);
+    EXPECT_NEAR(positionPace, 1.0, 0.02) << "the player's position against the server's clock";
+    // The cursor shows the file's time: it moves as the position does, over the file's frames
+    // (a cursor counting the output's frames would run three times as fast at 16 kHz). It is
+    // fitted to the position on the wall clock, which a server that stalls unevenly leaves
+    // behind or ahead by a fraction: the rate itself is held to the position above.
+    const double cursorPace = slope(looks, &Look::position, &Look::cursor);
+    EXPECT_NEAR(cursorPace, 1.0, 0.25) << "the cursor against the player's position";
 
     const HeardTone tone = measureTone(tap.frames(tapStart, tap.frameCount()), ProgramHome::JackRate);
     EXPECT_NEAR(tone.frequency, kFrequency, 2.0) << "the tone is heard at another pitch";
