@@ -228,7 +228,7 @@ public:
 
 private:
     static constexpr const char* kInheritedVariable = "QD_JACK_TEST_LOCK_FD";
-    static constexpr std::chrono::minutes kLimit{30};
+    static constexpr std::chrono::minutes kLimit{60};
 
     static QByteArray path()
     {

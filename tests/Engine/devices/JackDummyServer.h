@@ -42,7 +42,7 @@ private:
 
 // The device tests share one server per test process; these run it and shut PortAudio down
 // before it goes away. Test processes of one user take turns (a lock file, waited for at most
-// half an hour): JACK clients of the same name under different servers disturb each other.
+// an hour): JACK clients of the same name under different servers disturb each other.
 namespace JackTestEnvironment {
 // Starts the server on first use (synchronous: see JackDummyServer::start); false (with a
 // message) when it cannot run.
