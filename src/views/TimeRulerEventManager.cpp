@@ -58,7 +58,7 @@ SpectrumUpdateManager::SpectrumUpdateManager(FreqViewModelSpectrum* model) : spe
 TimeRulerEventManager::TimeRulerEventManager(Environment* environment_, FreqViewModelInput* input_,
                                              FreqViewModelSpectrogram* spectrogramModel_,
                                              FreqViewModelSpectrum* spectrumModel_)
-    : environment(environment_), input(input_), spectrogramModel(spectrogramModel_), spectrumModel(spectrumModel_),
+    : environment(environment_), input(input_), spectrumModel(spectrumModel_),
       spectrumUpdateManager(spectrumModel_), spectrogramThread(this, spectrogramModel_),
       spectrumThread(this, spectrumModel_)
 {

@@ -248,7 +248,6 @@ private:
 
     Environment* environment;
     FreqViewModelInput* input;
-    FreqViewModelSpectrogram* spectrogramModel;
     FreqViewModelSpectrum* spectrumModel;
     std::vector<PlaybackCursorListener*> playbackCursorListeners;
     std::vector<FreqViewRangeListener*> freqViewRangeListeners;

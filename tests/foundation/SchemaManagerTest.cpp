@@ -291,7 +291,9 @@ TEST(SchemaManager, CopiesPointIntoTheirOwnTable)
     ManagedVoiceManager assigned;
     assigned = manager;
     EXPECT_EQ(assigned.currentSchema, &assigned.profiles.at(L"Bass"));
-    assigned = assigned;
+    // Assigned to itself through a reference, as real code reaches it (a direct one is flagged).
+    const ManagedVoiceManager& same = assigned;
+    assigned = same;
     EXPECT_EQ(assigned.currentSchema, &assigned.profiles.at(L"Bass"));
 }
 

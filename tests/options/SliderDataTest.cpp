@@ -416,7 +416,7 @@ TEST_F(SliderDataTest, HitTestInEveryOrientation)
         data.drawBoundariesAndHandles(c);
         const std::string where = o.frequencyVertical ? "vertical" : (o.reversed ? "reversed" : "horizontal");
         auto at = [&c](double r, double f) { return c.toPixel(r, f); };
-        auto alongBy = [&c, &o](PixelPoint p, int d) {
+        auto alongBy = [&o](PixelPoint p, int d) {
             // d pixels forward along the time axis.
             if (o.frequencyVertical)
                 p.x += d;

@@ -51,7 +51,7 @@ public:
 private:
     const FFTPointsBase* fftPoints_;
     const IntensityConverter* intensity_;
-    PitchCache* source_;
+    [[maybe_unused]] PitchCache* source_;
     GaussFilter smoother_;
     FloatVector work_;
     int numPeaks_ = 0;

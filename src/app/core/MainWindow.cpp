@@ -732,7 +732,7 @@ void MainWindow::createDocumentWindow()
     };
     // What the views skipped while hidden (their spectrum, the spectrogram of a range that moved
     // on) is asked for when they are seen again.
-    connect(m_mdiWindow, &MultiOpenGLMdiParentWindow::shownAgain, this, [this] {
+    connect(m_mdiWindow, &MultiOpenGLMdiParentWindow::shownAgain, this, [] {
         if (AppEngine* engine = engineWithImplementation())
             engine->updateViews();
     });
