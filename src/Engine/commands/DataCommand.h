@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-
 namespace FileManagerCommands {
 
 class DataCommand : public Command, public EditListClient
