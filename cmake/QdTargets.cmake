@@ -65,10 +65,12 @@ function(qd_use_pch target donor own)
   endif()
 endfunction()
 
-# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH|OWN_PCH] [FOLDERS ...])
+# qd_add_library(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [NO_PCH|OWN_PCH] [FOLDERS ...]
+#                [WITHOUT ...])
 # FOLDERS: further folders (absolute paths) whose files belong to the library besides its own.
+# WITHOUT: targets the library must not reach through any chain of links (the layering check).
 function(qd_add_library name)
-  cmake_parse_arguments(ARG "NO_PCH;OWN_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH;OWN_PCH" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;FOLDERS;WITHOUT" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${QD_WARNINGS})
@@ -79,16 +81,21 @@ function(qd_add_library name)
   # For the layering map: the library's folder (its place in the order) and its further folders;
   # its files are those below them (and not below a deeper library's folder).
   set_property(GLOBAL APPEND PROPERTY QD_LIBRARIES ${name})
-  set_target_properties(${name} PROPERTIES QD_FOLDER "${CMAKE_CURRENT_SOURCE_DIR};${ARG_FOLDERS}")
+  set_target_properties(${name} PROPERTIES QD_FOLDER "${CMAKE_CURRENT_SOURCE_DIR};${ARG_FOLDERS}"
+    QD_WITHOUT "${ARG_WITHOUT}")
 endfunction()
 
 # qd_write_layer_map(FILE)
 # Writes one line per library of ours: its name, its folders relative to the source root (joined
-# by commas, its own first) and the libraries of ours it links directly (public or private). scripts/check-layering.py reads it and
-# fails on an include of a library that the including library does not link.
+# by commas, its own first) and the targets it links directly (public or private), ours and the
+# packages'. Then one line per package target reached, with folder "-" and the targets it links in
+# turn, and a line "without LIBRARY TARGET..." per library with a WITHOUT list.
+# scripts/check-layering.py reads it and fails on an include of a library that the including
+# library does not link, and on a library that reaches a target it must be without.
 function(qd_write_layer_map file)
   get_property(libraries GLOBAL PROPERTY QD_LIBRARIES)
-  set(text "# library folder linked-libraries... (written by CMake; read by scripts/check-layering.py)\n")
+  set(text "# library folder linked-targets... (written by CMake; read by scripts/check-layering.py)\n")
+  set(packages)
   foreach(library ${libraries})
     get_target_property(folders ${library} QD_FOLDER)
     set(relative)
@@ -103,10 +110,41 @@ function(qd_write_layer_map file)
       foreach(dep ${linked})
         if(dep IN_LIST libraries)
           string(APPEND line " ${dep}")
+        elseif(TARGET ${dep})
+          string(APPEND line " ${dep}")
+          list(APPEND packages ${dep})
         endif()
       endforeach()
     endif()
     string(APPEND text "${line}\n")
+  endforeach()
+  # The packages' targets and what they link (a static library's private links included).
+  set(written)
+  while(packages)
+    list(POP_FRONT packages package)
+    if(package IN_LIST written)
+      continue()
+    endif()
+    list(APPEND written ${package})
+    set(line "${package} -")
+    get_target_property(interface ${package} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      foreach(dep ${interface})
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" dep "${dep}")
+        if(TARGET ${dep})
+          string(APPEND line " ${dep}")
+          list(APPEND packages ${dep})
+        endif()
+      endforeach()
+    endif()
+    string(APPEND text "${line}\n")
+  endwhile()
+  foreach(library ${libraries})
+    get_target_property(without ${library} QD_WITHOUT)
+    if(without)
+      list(JOIN without " " without)
+      string(APPEND text "without ${library} ${without}\n")
+    endif()
   endforeach()
   file(WRITE ${file} "${text}")
 endfunction()

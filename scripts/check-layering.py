@@ -11,6 +11,10 @@ src/CMakeLists.txt holding its first folder, the one with its CMakeLists.txt. Th
 when the links themselves form a cycle, since a cycle hides an upward link. Libraries outside src/ (the resources) have no
 place in that order and may be linked from anywhere.
 
+The map also holds the packages' targets that our libraries link (folder "-", with the targets they
+link in turn), and "without LIBRARY TARGET" lines: LIBRARY must not reach TARGET through any chain
+of links (the engine's lower layers and what lies below them stay clear of the GUI module).
+
 Usage: check-layering.py [BUILD_DIR] [--source SOURCE_DIR]
   BUILD_DIR: default $QD_BUILD_DIR or build/; SOURCE_DIR: default the checkout holding this script.
 """
@@ -27,16 +31,37 @@ CMAKE_CALL = re.compile(r"\b(foreach|endforeach|add_subdirectory)\s*\(([^)]*)\)"
 
 
 def read_map(path):
-    folders, links = {}, {}
+    folders, links, excluded = {}, {}, []
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
             name, owned, *linked = line.split()
-            folders[name] = [folder.rstrip("/") for folder in owned.split(",") if folder]
+            if name == "without":
+                excluded.extend((owned, target) for target in linked)
+                continue
+            folders[name] = [folder.rstrip("/") for folder in owned.split(",") if folder and folder != "-"]
             links[name] = set(linked)
-    return folders, links
+    return folders, links, excluded
+
+
+def chain(links, start, target):
+    """The shortest chain of links from start to target, both included."""
+    previous, todo = {start: None}, [start]
+    while todo:
+        name = todo.pop(0)
+        if name == target:
+            path = []
+            while name is not None:
+                path.append(name)
+                name = previous[name]
+            return path[::-1]
+        for dep in sorted(links.get(name, ())):
+            if dep not in previous:
+                previous[dep] = name
+                todo.append(dep)
+    return []
 
 
 def closure(links):
@@ -118,9 +143,13 @@ def main(argv=None):
     if not os.path.isfile(map_path):
         print(f"check-layering: {map_path} is missing: configure the build first", file=sys.stderr)
         return 2
-    folders, links = read_map(map_path)
+    folders, links, excluded = read_map(map_path)
     reach = closure(links)
     problems = []
+
+    for name, target in excluded:
+        if target in reach.get(name, ()):
+            problems.append(f"{name} reaches {target}, which it must not link: {' -> '.join(chain(links, name, target))}")
 
     for name in sorted(links):
         if name in reach[name]:
@@ -128,11 +157,13 @@ def main(argv=None):
 
     order = layer_order(root)
     for name in sorted(links):
+        if not folders[name]:
+            continue
         place = place_of(folders[name][0], order)
         if place is None:
             continue
         for dep in sorted(links[name]):
-            dep_place = place_of(folders.get(dep, [""])[0], order)
+            dep_place = place_of((folders.get(dep) or [""])[0], order)
             if dep_place is not None and dep_place > place:
                 problems.append(f"{name} links {dep}, which src/CMakeLists.txt adds after it "
                                 f"({order[dep_place][4:]} after {order[place][4:]})")
@@ -169,7 +200,8 @@ def main(argv=None):
         for problem in problems:
             print("  " + problem, file=sys.stderr)
         return 1
-    print(f"Layering check: {checked} includes of our own files across {len(folders)} libraries follow the links, "
+    print(f"Layering check: {checked} includes of our own files across {sum(1 for owned in folders.values() if owned)} "
+          f"libraries follow the links, "
           f"and every link runs down the order of src/CMakeLists.txt.")
     return 0
 

@@ -4,9 +4,12 @@
 // foundation stays free of the widget toolkit. Until the application registers its hooks the
 // foundation behaves as a program without windows.
 
+#include "foundation/ScreenScale.h"
+
+#include <optional>
+
 class QString;
 class QWidget;
-class QScreen;
 
 class AppUiHooks
 {
@@ -17,9 +20,9 @@ public:
     // none. Not owned by the caller. Parent of warning boxes.
     virtual QWidget* mainAppWindowWidget() { return nullptr; }
 
-    // GUI thread. The screen that shows the main window, or null when there is no main window
-    // (screen scaling then uses the primary screen). Not owned by the caller.
-    virtual QScreen* mainWindowScreen() { return nullptr; }
+    // GUI thread. What screen scaling reads of the screen that shows the main window, else of the
+    // primary screen; none without any screen (scaling then assumes 96 dpi and ratio 1).
+    virtual std::optional<ScreenMetrics> screenMetrics() { return std::nullopt; }
 
     // GUI thread. Ends every busy-cursor phase and restores the normal cursor
     // (CursorManager::reset), so that a warning box is not covered by a wait cursor.

@@ -2,10 +2,6 @@
 
 #include "foundation/AppUiHooks.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -24,14 +20,8 @@ std::function<void(double)> refreshListener;
 
 std::optional<ScreenMetrics> defaultMetrics()
 {
-    QScreen* screen = nullptr;
-    if (AppUiHooks* hooks = appUiHooks())
-        screen = hooks->mainWindowScreen();
-    if (!screen && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return std::nullopt;
-    return ScreenMetrics{screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY(), screen->devicePixelRatio()};
+    AppUiHooks* hooks = appUiHooks();
+    return hooks ? hooks->screenMetrics() : std::nullopt;
 }
 
 int roundHalfAway(double value)

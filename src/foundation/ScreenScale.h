@@ -48,9 +48,9 @@ public:
     // GUI thread; replaces the previous listener; an empty function removes it.
     static void setRefreshListener(std::function<void(double pixelScale)> listener);
 
-    // Where a refresh reads the screen. The default asks the application hooks for the main
-    // window's screen, then the primary screen, and falls back to 96 dpi and ratio 1 when there
-    // is no screen at all. Tests install their own; an empty function restores the default.
+    // Where a refresh reads the screen. The default asks the application hooks (the main
+    // window's screen, then the primary screen) and falls back to 96 dpi and ratio 1 when they
+    // know no screen. Tests install their own; an empty function restores the default.
     // Invalidates the factors.
     using MetricsSource = std::function<std::optional<ScreenMetrics>()>;
     static void setMetricsSource(MetricsSource source);

@@ -65,7 +65,23 @@ CASES = [
 ]
 
 
-def write_tree(tree, files, links, folders):
+# Packages' targets in the map (folder "-") and a library that must not reach the GUI module.
+PACKAGE_FOLDERS = dict(FOLDERS, **{"Qt6::Core": "-", "Qt6::Gui": "-", "Qt6::Widgets": "-"})
+PACKAGES = {"Qt6::Core": [], "Qt6::Gui": ["Qt6::Core"], "Qt6::Widgets": ["Qt6::Gui", "Qt6::Core"]}
+WITHOUT_GUI = ["without qd_low Qt6::Gui"]
+
+EXCLUSION_CASES = [
+    # name, links, exit code, text of the complaint
+    ("the GUI module only above the library that must not reach it",
+     dict(HIGH_ON_LOW, **PACKAGES, qd_low=["qd_res", "Qt6::Core"], qd_high=["qd_low", "Qt6::Widgets"]), 0,
+     "every link runs down"),
+    ("the GUI module reached through a package's target",
+     dict(HIGH_ON_LOW, **PACKAGES, qd_res=["Qt6::Widgets"]), 1,
+     "qd_low reaches Qt6::Gui, which it must not link: qd_low -> qd_res -> Qt6::Widgets -> Qt6::Gui"),
+]
+
+
+def write_tree(tree, files, links, folders, extra_lines=()):
     for path, text in files.items():
         os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
         with open(os.path.join(tree, path), "w", encoding="utf-8") as f:
@@ -76,6 +92,8 @@ def write_tree(tree, files, links, folders):
         f.write("# library folder linked-libraries...\n")
         for library, linked in links.items():
             f.write(" ".join([library, folders[library]] + linked) + "\n")
+        for line in extra_lines:
+            f.write(line + "\n")
     return build
 
 
@@ -98,6 +116,15 @@ class CheckLayering(unittest.TestCase):
             with self.subTest(name), tempfile.TemporaryDirectory() as tree:
                 files = dict(LAYERED_FILES, **extra, **{"src/CMakeLists.txt": LAYERED_ORDER})
                 build = write_tree(tree, files, links, LAYERED_FOLDERS)
+                result = run_check(tree, build)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(complaint, result.stdout + result.stderr)
+
+    def test_libraries_that_must_not_reach_a_target(self):
+        for name, links, code, complaint in EXCLUSION_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tree:
+                build = write_tree(tree, dict(FILES, **{"src/CMakeLists.txt": LOOPED_ORDER}), links, PACKAGE_FOLDERS,
+                                   WITHOUT_GUI)
                 result = run_check(tree, build)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertIn(complaint, result.stdout + result.stderr)

@@ -1,9 +1,10 @@
-// The interfaces through which players read sampled sound (on the signal layer's sample source),
-// the destination recordings are written to, and the progress listener of long file operations.
+// The interfaces through which players read sampled sound (on the signal layer's sample source)
+// and the destination recordings are written to.
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/dsp/SampleSource.h"
+#include "Engine/dsp/WaveViewLoadListener.h"
 
 #include <QString>
 
@@ -42,18 +43,3 @@ void setFileManagerCreator(RecordingDestination::Creator* creator);
 RecordingDestination::Creator* fileManagerCreator();
 // Asks the registered creator for a new file manager; null when none is registered.
 std::unique_ptr<FileManager> createFileManager(RecordingInputOptions* deviceOptions, int flags);
-
-// Progress of long file operations (open, save, consolidation). Called on the thread that runs
-// the operation; callers test the pointer for null.
-class WaveViewLoadListener {
-public:
-    virtual ~WaveViewLoadListener() = default;
-    // A new step begins with this text; an earlier cancel request is cleared.
-    virtual void start(const QString& text, bool showNow) = 0;
-    // The same with a UI string.
-    virtual void startWithStringId(unsigned stringId) = 0;
-    // Percent done; false when the operation is to stop.
-    virtual bool progress(double percent) = 0;
-    virtual bool isCancelled() = 0;
-    virtual void finish(bool success) = 0;
-};

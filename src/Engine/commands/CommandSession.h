@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/generator/GeneratedSoundFactory.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,21 +18,8 @@ struct SliderSnapshot;
 
 namespace FileManagerCommands {
 
-// Renders generated sound for the insert command; the tone generator provides it.
-class GeneratedSound
-{
-public:
-    virtual ~GeneratedSound() = default;
-    // Frames of the whole sound.
-    virtual std::int64_t totalFrames() const = 0;
-    // Renders the next frames (interleaved, the session's channel count) into out, at most
-    // maxFrames; 0 when the sound has ended.
-    virtual int renderBlock(float* out, int maxFrames) = 0;
-    // After rendering: whether the output must be divided by divisor to stay within full scale.
-    virtual bool needsNormalisation(float& divisor) const = 0;
-    // The overtone sliders of the sound's notes placed at timeOffset seconds; false without any.
-    virtual bool slidersAt(double timeOffset, SliderSnapshot& sliders) const = 0;
-};
+// The insert command's sound, from the generator's factory.
+using ::GeneratedSound;
 
 // Progress of a long command, with cancel; the main window provides it.
 class CommandProgress

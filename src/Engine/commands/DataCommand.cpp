@@ -6,24 +6,17 @@
 
 namespace FileManagerCommands {
 
-namespace {
-std::wstring dataCommandClassName(const DataCommand* command)
-{
-    return command ? CommandHistory::className(*command) : std::wstring();
-}
-
-// The edit-list dump names each registered command by its class.
-struct CommandNameRegistration
-{
-    CommandNameRegistration() { DataManager::setCommandNameFunction(&dataCommandClassName); }
-};
-const CommandNameRegistration g_dataCommandNameRegistration;
-} // namespace
-
 DataCommand::DataCommand(DataManager& dataManager, const FrameRange& range, int ownFile)
     : m_dataManager(&dataManager), m_range(range), m_ownFile(ownFile)
 {
     m_id = dataManager.registerCommand(this, range.end);
+}
+
+std::wstring DataCommand::editListName() const
+{
+    const std::wstring name = CommandHistory::className(*this);
+    const auto pos = name.rfind(L"::");
+    return pos == std::wstring::npos ? name : name.substr(pos + 2);
 }
 
 BlockList& DataCommand::blocks() const

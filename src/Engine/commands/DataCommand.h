@@ -6,17 +6,15 @@
 
 #include "Engine/commands/Command.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/storage/DataManager.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class DataManager;
-class BlockList;
-
 namespace FileManagerCommands {
 
-class DataCommand : public Command
+class DataCommand : public Command, public EditListClient
 {
 public:
     ~DataCommand() override;
@@ -25,6 +23,8 @@ public:
 
     // Short name, " [start,end]@" and the main list's end frame.
     std::wstring description() const override;
+    // The class name, unqualified.
+    std::wstring editListName() const override;
 
     int id() const { return m_id; }
     const FrameRange& range() const { return m_range; }

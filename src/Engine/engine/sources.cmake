@@ -14,7 +14,10 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineToneGenerator.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineCopyPaste.cpp
+  ${QD_ENGINE_PART_DIR}/DesktopClipboard.cpp
 )
+# The sound clipboard's entries go to the desktop's clipboard through the GUI application.
+list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui)
 # The sleep blocker asks the desktop's screen saver over D-Bus.
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::DBus)

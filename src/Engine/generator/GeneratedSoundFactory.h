@@ -10,9 +10,7 @@
 namespace Options {
 class ToneGeneratorOptions;
 }
-namespace FileManagerCommands {
-class GeneratedSound;
-}
+struct SliderSnapshot;
 
 // A tone-generator profile as a stream of mono float blocks, filtered through its resonances and
 // levelled. Used by one thread at a time: a player calls it under its own mutex.
@@ -44,6 +42,22 @@ public:
     virtual int64_t remainingFrames() const = 0;
 };
 
+// A whole generated sound for the insert command, rendered block by block.
+class GeneratedSound
+{
+public:
+    virtual ~GeneratedSound() = default;
+    // Frames of the whole sound.
+    virtual std::int64_t totalFrames() const = 0;
+    // Renders the next frames (interleaved, the session's channel count) into out, at most
+    // maxFrames; 0 when the sound has ended.
+    virtual int renderBlock(float* out, int maxFrames) = 0;
+    // After rendering: whether the output must be divided by divisor to stay within full scale.
+    virtual bool needsNormalisation(float& divisor) const = 0;
+    // The overtone sliders of the sound's notes placed at timeOffset seconds; false without any.
+    virtual bool slidersAt(double timeOffset, SliderSnapshot& sliders) const = 0;
+};
+
 class GeneratedSoundFactory
 {
 public:
@@ -51,7 +65,7 @@ public:
     // The profile's whole sound at sampleRate with channels interleaved (the same sound in every
     // channel), rendered in whole blocks with a fresh seed, for inserting into a recording. The
     // caller owns it; GUI thread.
-    virtual std::unique_ptr<FileManagerCommands::GeneratedSound>
+    virtual std::unique_ptr<GeneratedSound>
     createGeneratedSound(const Options::ToneGeneratorOptions& profile, double sampleRate, int channels) = 0;
     // A stream for live playback: realTime filters frame by frame with overlap-add and delivers
     // blocks of one hop. The caller owns it; GUI thread.

@@ -104,8 +104,6 @@ void referencedRanges(const BlockList& list, int32_t file, FrameRangeList& range
     }
 }
 
-DataManager::CommandNameFunction g_commandNameFunction = nullptr;
-
 } // namespace DataManagerDetail
 
 // ---- BlockList ------------------------------------------------------------------------------
@@ -599,7 +597,7 @@ void DataManager::remapAfterRewrite(int file, int length)
         DataManagerDetail::repointBlocks(entry.second, file, segs, segs);
 }
 
-int DataManager::registerCommand(const FileManagerCommands::DataCommand* command, int rangeEnd)
+int DataManager::registerCommand(const EditListClient* command, int rangeEnd)
 {
     const int id = nextCommandId++;
     BlockList& list = commandLists[id];
@@ -627,11 +625,6 @@ void DataManager::releaseCommand(int id, int ownFile)
     }
     for (int f : files)
         collectGarbage(f);
-}
-
-void DataManager::setCommandNameFunction(CommandNameFunction fn)
-{
-    DataManagerDetail::g_commandNameFunction = fn;
 }
 
 void DataManager::readFromNode(AdvXMLParser::Element* element)
@@ -665,13 +658,6 @@ void writeBlocks(AdvXMLParser::Element* parent, const BlockList& list)
         setXmlInt(e->getOrAddAttribute(L"offst"), b.offst);
     }
 }
-
-// The class name without its namespace qualifier.
-std::wstring unqualified(const std::wstring& name)
-{
-    const auto pos = name.rfind(L"::");
-    return pos == std::wstring::npos ? name : name.substr(pos + 2);
-}
 } // namespace DataManagerDetail
 
 void DataManager::writeToNode(AdvXMLParser::Element* element)
@@ -684,9 +670,8 @@ void DataManager::writeToNode(AdvXMLParser::Element* element)
     for (const auto& [id, list] : commandLists) {
         AdvXMLParser::Element* c = commands->addElement(L"Command");
         const auto reg = commandRegistry.find(id);
-        if (reg != commandRegistry.end() && reg->second && DataManagerDetail::g_commandNameFunction)
-            setAttributeString(c->getOrAddAttribute(L"ptr"),
-                               DataManagerDetail::unqualified(DataManagerDetail::g_commandNameFunction(reg->second)));
+        if (reg != commandRegistry.end() && reg->second)
+            setAttributeString(c->getOrAddAttribute(L"ptr"), reg->second->editListName());
         setXmlInt(c->getOrAddAttribute(L"endFrame"), list.endFrame);
         DataManagerDetail::writeBlocks(c, list);
     }

@@ -16,10 +16,16 @@
 
 class FileManagerBase;
 class WaveViewLoadListener;
-namespace FileManagerCommands {
-class DataCommand;
-}
 class TransferProgress;
+
+// What registers a list of its own with the DataManager (the data commands): it names itself in
+// the edit-list dump.
+class EditListClient {
+public:
+    virtual ~EditListClient() = default;
+    // The name the dump gives the client's list ("ptr"), without a namespace qualifier.
+    virtual std::wstring editListName() const = 0;
+};
 
 // One piece: positions from start (up to the next block's start, or the list's end frame) are
 // frames p + offst of file filen.
@@ -104,15 +110,11 @@ public:
 
     // Command registration (by the data commands): a new id with an empty list whose endFrame is
     // rangeEnd. The registry only names the command in the XML dump.
-    int registerCommand(const FileManagerCommands::DataCommand* command, int rangeEnd);
+    int registerCommand(const EditListClient* command, int rangeEnd);
     BlockList& commandList(int id) { return commandLists[id]; }
     // Unless the clearing flag is set: removes the command's entries and collects the garbage of
     // the files its list referenced and of its own file (when not negative), ascending.
     void releaseCommand(int id, int ownFile);
-
-    // Names a registered command in the XML dump ("ptr"); set by the command framework.
-    using CommandNameFunction = std::wstring (*)(const FileManagerCommands::DataCommand*);
-    static void setCommandNameFunction(CommandNameFunction fn);
 
     void readFromNode(AdvXMLParser::Element* element) override;
     void writeToNode(AdvXMLParser::Element* element) override;
@@ -122,7 +124,7 @@ public:
 
     BlockList main;
     std::map<int, BlockList> commandLists;
-    std::map<int, const FileManagerCommands::DataCommand*> commandRegistry;
+    std::map<int, const EditListClient*> commandRegistry;
     std::map<int, std::vector<FrameRange>> compactionLog;
     int nextCommandId = 0;
     bool clearing = false;

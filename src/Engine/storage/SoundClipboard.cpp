@@ -5,13 +5,11 @@
 #include "Engine/storage/EmbeddedSettings.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundFile.h"
+#include "Engine/storage/SystemClipboard.h"
 #include "foundation/Log.h"
 
 #include <QBuffer>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHash>
-#include <QMimeData>
 #include <QUuid>
 
 #include <algorithm>
@@ -90,10 +88,7 @@ sf_count_t memoryTell(void* user)
     return state(user).position;
 }
 
-QClipboard* clipboard()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
+SystemClipboard* g_systemClipboard = nullptr;
 
 // The last eight bytes, little-endian; 0 for content of fewer than minimumSize bytes.
 uint64_t cookieOf(const QByteArray& bytes, qsizetype minimumSize)
@@ -107,6 +102,16 @@ uint64_t cookieOf(const QByteArray& bytes, qsizetype minimumSize)
 }
 
 } // namespace SoundClipboardDetail
+
+SystemClipboard* systemClipboard()
+{
+    return SoundClipboardDetail::g_systemClipboard;
+}
+
+void setSystemClipboard(SystemClipboard* clipboard)
+{
+    SoundClipboardDetail::g_systemClipboard = clipboard;
+}
 
 SF_VIRTUAL_IO& memorySoundFileIo()
 {
@@ -172,7 +177,7 @@ bool makeSoundClipboardImage(FileManager& files, const FrameRange& range, uint64
 
 bool writeSoundClipboard(FileManager& files, const FrameRange& range, uint64_t* cookie, const std::string& text)
 {
-    QClipboard* board = SoundClipboardDetail::clipboard();
+    SystemClipboard* board = systemClipboard();
     if (board)
         board->clear();
     if (range.end <= range.start)
@@ -185,20 +190,18 @@ bool writeSoundClipboard(FileManager& files, const FrameRange& range, uint64_t* 
     QByteArray image;
     if (!makeSoundClipboardImage(files, range, value, text, image))
         return false;
-    auto* data = new QMimeData;
-    data->setData(SoundClipboardDetail::mimeType(), image);
-    board->setMimeData(data, QClipboard::Clipboard);
+    board->setData(SoundClipboardDetail::mimeType(), image);
     return true;
 }
 
 bool readClipboardCookie(uint64_t& cookie)
 {
     cookie = 0;
-    QClipboard* board = SoundClipboardDetail::clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasFormat(SoundClipboardDetail::mimeType()))
+    const SystemClipboard* board = systemClipboard();
+    QByteArray bytes;
+    if (!board || !board->data(SoundClipboardDetail::mimeType(), bytes))
         return false;
-    cookie = SoundClipboardDetail::cookieOf(data->data(SoundClipboardDetail::mimeType()), 8);
+    cookie = SoundClipboardDetail::cookieOf(bytes, 8);
     return true;
 }
 
@@ -213,11 +216,11 @@ ClipboardSoundFile::~ClipboardSoundFile()
 
 bool ClipboardSoundFile::open()
 {
-    QClipboard* board = SoundClipboardDetail::clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasFormat(SoundClipboardDetail::mimeType()))
+    const SystemClipboard* board = systemClipboard();
+    QByteArray bytes;
+    if (!board || !board->data(SoundClipboardDetail::mimeType(), bytes))
         return false;
-    return openBytes(data->data(SoundClipboardDetail::mimeType()));
+    return openBytes(bytes);
 }
 
 bool ClipboardSoundFile::openBytes(const QByteArray& bytes)

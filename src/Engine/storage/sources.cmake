@@ -24,5 +24,3 @@ if(NOT TARGET QD::mp3lame)
 endif()
 list(APPEND QD_ENGINE_PRIVATE_DEPS QD::mp3lame)
 list(APPEND QD_ENGINE_PUBLIC_DEPS qd_foundation)
-# The sound clipboard reaches the system clipboard through the GUI application.
-list(APPEND QD_ENGINE_PRIVATE_DEPS Qt6::Gui)

@@ -22,6 +22,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/DesktopClipboard.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/midi/SoundFontLookup.h"
@@ -55,6 +56,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -112,10 +114,15 @@ public:
         CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
         return app ? static_cast<QWidget*>(app->mainWindow()) : nullptr;
     }
-    QScreen* mainWindowScreen() override
+    std::optional<ScreenMetrics> screenMetrics() override
     {
         QWidget* window = mainAppWindowWidget();
-        return window ? window->screen() : nullptr;
+        QScreen* screen = window ? window->screen() : nullptr;
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return std::nullopt;
+        return ScreenMetrics{screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY(), screen->devicePixelRatio()};
     }
     void resetCursor() override { CursorManager::resetCursor(); }
     void showWarningBox(QWidget* parent, const QString& title, const QString& text) override
@@ -268,6 +275,8 @@ int CBrisantoGraphApp::initialize()
     setFileManagerCreator(&BrisantoGraphAppDetail::fileManagerCreator);
     // The engine's insert command and players reach the tone generator through this factory.
     setGeneratedSoundFactory(&toneGeneratorSoundFactory());
+    // Copy and paste of sound go through the desktop's clipboard.
+    setSystemClipboard(&desktopClipboard());
     AppEngine::setEngineRunning(true);
 
     if (!skipEngine) {

@@ -1,6 +1,7 @@
 # The engine: timer, life cycle, session list, state machine (on a JACK dummy server) and the
 # file sessions.
 list(APPEND QD_ENGINE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/tests/common/DesktopClipboardInstallation.cpp
   ${QD_ENGINE_TEST_DIR}/fakes/EngineFakes.cpp
   ${QD_ENGINE_TEST_DIR}/fakes/EngineRig.cpp
   ${QD_ENGINE_TEST_DIR}/EngineRecordingTest.cpp

@@ -10,6 +10,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"
+#include "Engine/storage/SystemClipboard.h"
 #include "../database/DatabaseTestUtil.h"
 #include "StorageTestSupport.h"
 #include "fakes/FakeDeviceOptions.h"
@@ -159,6 +160,29 @@ TEST_F(SoundClipboardTest, EmptyOversizedAndTinyContent)
     EXPECT_EQ(cookie, 0u);
     ClipboardSoundFile clip;
     EXPECT_FALSE(clip.open());
+}
+
+// Without a system clipboard a copy still hands out a new cookie but reports failure, and there
+// is nothing to paste, even while the desktop's clipboard holds sound.
+TEST_F(SoundClipboardTest, NothingIsCopiedOrPastedWithoutASystemClipboard)
+{
+    auto fm = session(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1000);
+    ASSERT_TRUE(fm);
+    ASSERT_TRUE(fm->writeSoundClipboard(FrameRange(0, 1000), nullptr, std::string()));
+    const QByteArray before = clipboardBytes();
+    SystemClipboard* installed = systemClipboard();
+    ASSERT_NE(installed, nullptr);
+    setSystemClipboard(nullptr);
+    uint64_t cookie = 0;
+    EXPECT_FALSE(fm->writeSoundClipboard(FrameRange(0, 1000), &cookie, std::string()));
+    EXPECT_NE(cookie, 0u);
+    EXPECT_FALSE(readClipboardCookie(cookie));
+    EXPECT_EQ(cookie, 0u);
+    ClipboardSoundFile clip;
+    EXPECT_FALSE(clip.open());
+    setSystemClipboard(installed);
+    EXPECT_EQ(clipboardBytes(), before) << "the desktop's clipboard was left alone";
+    EXPECT_TRUE(clip.open());
 }
 
 // Content cut short anywhere, or not a sound at all, is refused or read only as far as it goes:

@@ -1,5 +1,6 @@
 # The main window's docks, status bar, toolbars and toolbar controls, on a real main window.
 list(APPEND QD_APP_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/tests/common/DesktopClipboardInstallation.cpp
   ${QD_APP_TEST_DIR}/ActionMenusTest.cpp
   ${QD_APP_TEST_DIR}/CheckRulesTest.cpp
   ${QD_APP_TEST_DIR}/DocksTest.cpp
