@@ -11,9 +11,11 @@
 //               the command's typed id Commands::Name, whose index is the row's position.
 //   identifier  the fixed identifier that settings documents and diagnostics use.
 //   route       who carries the command out:
-//                 Win     the main window; WinU with an update handler of the window; WinV with
-//                         the active view's update operation; Disp a display command, DispU a display
-//                         toggle (app/window/ViewCommands.cpp: effect, level and, for DispU, check rule);
+//                 Win     the main window; WinV with the active view's update operation; WinC a window
+//                         toggle, WinE a window command with an enable rule, WinU one with an update
+//                         rule of its own (app/window/WindowCommands.cpp: effect and that rule);
+//                         Disp a display command, DispU a display toggle (app/window/ViewCommands.cpp:
+//                         effect, level and, for DispU, check rule);
 //                 View    forwarded to the active view; ViewU with the view's update operation;
 //                         ViewAs under a view operation of another name (see CommandRoutes.h);
 //                 Own     an action the window connects itself;
@@ -32,7 +34,9 @@
 //               line goes before it there. At most MaxCommandPlaces; () for none.
 //
 // Adding a command means adding a row here and its handler where its route says (a row whose handler
-// is missing does not build); menus, drop-downs, hotkeys, icons, routing and updates follow from it.
+// is missing does not build; for Disp, DispU, WinC, WinE and WinU the handler is one specialisation
+// that the build asks for by name); menus, drop-downs, hotkeys, icons, routing and updates follow
+// from it.
 
 // Strips of the icon tiles a row may take its icon from.
 enum class CommandIconStrip : int
@@ -104,9 +108,9 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, EditRedo, ID_EDIT_REDO, ViewU, Edit, NoSep, Edit, 8, 16, L"Redo", MenuKey, "&Redo", "Redo the previously undone action.", ()) \
     Y(P, EditCut, ID_EDIT_CUT, ViewU, Edit, Sep, Edit, 3, 17, L"Cut", MenuKey, "Cu&t", "Cut the selection and put it on the clipboard.", (At(LongTermView, 5, Sep))) \
     Y(P, EditCopy, ID_EDIT_COPY, ViewU, Edit, NoSep, Edit, 4, 18, L"Copy", MenuKey, "&Copy", "Copy the selection to the clipboard.", (At(LongTermView, 6, NoSep))) \
-    Y(P, EditPaste, ID_EDIT_PASTE, WinU, Edit, NoSep, Edit, 5, 19, L"Paste", MenuKey, "&Paste", "Insert clipboard contents at the current position.", (At(LongTermView, 7, NoSep))) \
-    Y(P, EditClear, ID_EDIT_CLEAR, WinU, Edit, NoSep, Edit, 6, 20, L"Delete selection", MenuKey, "&Delete selection", "Delete the selected part of the recording.", (At(LongTermView, 8, NoSep))) \
-    Y(P, EditClearAll, ID_EDIT_CLEAR_ALL, WinU, Edit, NoSep, NoIcon, 0, 21, L"Delete All", MenuKey, "Delete all", "Delete the whole recording.", ()) \
+    Y(P, EditPaste, ID_EDIT_PASTE, WinE, Edit, NoSep, Edit, 5, 19, L"Paste", MenuKey, "&Paste", "Insert clipboard contents at the current position.", (At(LongTermView, 7, NoSep))) \
+    Y(P, EditClear, ID_EDIT_CLEAR, WinE, Edit, NoSep, Edit, 6, 20, L"Delete selection", MenuKey, "&Delete selection", "Delete the selected part of the recording.", (At(LongTermView, 8, NoSep))) \
+    Y(P, EditClearAll, ID_EDIT_CLEAR_ALL, WinE, Edit, NoSep, NoIcon, 0, 21, L"Delete All", MenuKey, "Delete all", "Delete the whole recording.", ()) \
     Y(P, EditCroptoselection, ID_EDIT_CROPTOSELECTION, ViewU, Edit, NoSep, NoIcon, 0, 22, L"Crop to selection", MenuKey, "Crop to selection", "Keep only the selected part of the recording.", ()) \
     Y(P, EditSelectAll, ID_EDIT_SELECT_ALL, ViewU, Edit, Sep, NoIcon, 0, 23, L"Select All", MenuKey, "Select A&ll", "Select the whole recording.", ()) \
     Y(P, Selectvisiblerange, ID_SELECTVISIBLERANGE, View, Edit, NoSep, NoIcon, 0, 24, L"Select Visible", MenuKey, "Select &Visible Range", "Select the time range that is visible in the view.", ()) \
@@ -119,7 +123,7 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, EditFadein, ID_EDIT_FADEIN, View, Edit, NoSep, NoIcon, 0, 31, L"FadeIn", MenuKey, "&Fade in", "Fade in the volume over the selection.", ()) \
     Y(P, EditFadeout, ID_EDIT_FADEOUT, View, Edit, NoSep, NoIcon, 0, 32, L"FadeOut", MenuKey, "Fade &out", "Fade out the volume over the selection.", ()) \
     Y(P, EditCombineMonoToStereo, ID_EDIT_COMBINE_STEREO, Win, Edit, Sep, NoIcon, 0, 36, L"Combine mono to stereo", MenuKey, "Combine mono to stereo", "Combine two mono recordings into one stereo recording.", ()) \
-    Y(P, EditSplitStereo, ID_EDIT_SPLIT_STEREO, WinU, Edit, NoSep, NoIcon, 0, 37, L"Split stereo to mono", MenuKey, "Split stereo to mono", "Create separate files for left and right channels.", ()) \
+    Y(P, EditSplitStereo, ID_EDIT_SPLIT_STEREO, WinE, Edit, NoSep, NoIcon, 0, 37, L"Split stereo to mono", MenuKey, "Split stereo to mono", "Create separate files for left and right channels.", ()) \
     Y(P, EditGeneratesound, ID_EDIT_GENERATESOUND, Win, Edit, Sep, VowelChartTransport, 9, 38, L"Generate sound", MenuKey, "Open Sound &Generator...", "Open the Sound Generator to create tones and vowels.", ()) \
     Y(P, ToolsZoomin, ID_TOOLS_ZOOMIN, Win, View, NoSep, Mainframe, 3, 40, L"Zoom in", MenuKey, "Zoom &In", "Increase magnification centered on the cursor position.", ()) \
     Y(P, ToolsZoomout, ID_TOOLS_ZOOMOUT, Win, View, NoSep, Mainframe, 4, 41, L"Zoom out", MenuKey, "Zoom &Out", "Decrease magnification centered on the cursor position.", ()) \
@@ -130,23 +134,23 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, ViewVideo, ID_VIEW_VIDEO, ViewU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "&Video", "Show or hide the Video View.", ()) \
     Y(P, ViewPiano, ID_VIEW_PIANO, DispU, View, NoSep, NoIcon, 0, 48, L"Piano View", MenuKey, "&Piano", "Show or hide the Piano beside the Spectrogram.", (At(LongTermView, 11, Sep), At(SpectrogramDropDown, 4, Sep))) \
     Y(P, ViewAmbitusview, ID_VIEW_AMBITUSVIEW, DispU, View, NoSep, NoIcon, 0, 47, L"Staff View", MenuKey, "S&taff View", "Show or hide the Staff View beside the Spectrogram.", (At(LongTermView, 12, NoSep), At(SpectrogramDropDown, 5, NoSep))) \
-    Y(P, ViewStatusbar, ID_VIEW_STATUSBAR, WinU, View, NoSep, NoIcon, 0, 49, L"Status Bar", MenuKey, "Status &Bar", "Show or hide the Status Bar.", ()) \
+    Y(P, ViewStatusbar, ID_VIEW_STATUSBAR, WinC, View, NoSep, NoIcon, 0, 49, L"Status Bar", MenuKey, "Status &Bar", "Show or hide the Status Bar.", ()) \
     Y(P, ViewVibrato, ID_VIEW_VIBRATO, DispU, View, Sep, NoIcon, 0, -1, nullptr, MenuKey, "Vib&rato", "Show or hide the Vibrato View.", ()) \
     Y(P, ViewShorttermaudio, ID_VIEW_SHORTTERMAUDIO, DispU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Short-term Audio / &EGG", "Show or hide the Short-term Audio / EGG View.", ()) \
     Y(P, ViewEggHistory, ID_VIEW_EGG_HISTORY, DispU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "EGG &History", "Show or hide the EGG History View.", ()) \
-    Y(P, ViewMarkerlist, ID_VIEW_MARKERLIST, WinU, View, Sep, NoIcon, 0, 50, L"FileMarkerList", MenuKey, "File / &Marker List", "Show or hide the File / Marker List.", ()) \
-    Y(P, ViewFrequencyDecayGraph, ID_VIEW_FREQUENCY_DECAY_GRAPH, WinU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Frequency Decay Graph", nullptr, ()) \
-    Y(P, ViewVowelchart, ID_VIEW_VOWELCHART, WinU, View, NoSep, NoIcon, 0, 51, L"VowelChart", MenuKey, "Vowel &Chart", "Show or hide the Vowel Chart.", ()) \
-    Y(P, ViewAnalysis, ID_VIEW_ANALYSIS, WinU, View, NoSep, NoIcon, 0, 52, L"AnalysisView", MenuKey, "&Statistics", "Show or hide the Statistics panel.", ()) \
-    Y(P, ViewPractice, ID_VIEW_PRACTICE, WinU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Pr&actice", "Show or hide the Practice panel.", ()) \
-    Y(P, ViewSoundgenerator, ID_VIEW_SOUNDGENERATOR, WinU, View, NoSep, VowelChartTransport, 9, -1, nullptr, MenuKey, "Sound &Generator", "Show or hide the Sound Generator panel.", ()) \
+    Y(P, ViewMarkerlist, ID_VIEW_MARKERLIST, WinC, View, Sep, NoIcon, 0, 50, L"FileMarkerList", MenuKey, "File / &Marker List", "Show or hide the File / Marker List.", ()) \
+    Y(P, ViewFrequencyDecayGraph, ID_VIEW_FREQUENCY_DECAY_GRAPH, Win, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Frequency Decay Graph", nullptr, ()) \
+    Y(P, ViewVowelchart, ID_VIEW_VOWELCHART, WinC, View, NoSep, NoIcon, 0, 51, L"VowelChart", MenuKey, "Vowel &Chart", "Show or hide the Vowel Chart.", ()) \
+    Y(P, ViewAnalysis, ID_VIEW_ANALYSIS, WinC, View, NoSep, NoIcon, 0, 52, L"AnalysisView", MenuKey, "&Statistics", "Show or hide the Statistics panel.", ()) \
+    Y(P, ViewPractice, ID_VIEW_PRACTICE, Win, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Pr&actice", "Show or hide the Practice panel.", ()) \
+    Y(P, ViewSoundgenerator, ID_VIEW_SOUNDGENERATOR, WinC, View, NoSep, VowelChartTransport, 9, -1, nullptr, MenuKey, "Sound &Generator", "Show or hide the Sound Generator panel.", ()) \
     Y(P, ViewFrequencyscale, ID_VIEW_FREQUENCYSCALE, ViewU, View, Sep, NoIcon, 0, 54, L"Frequency Scale", MenuKey, "Frequency Scale", "Show or hide the Frequency Scale.", ()) \
     Y(P, ViewIntensityscale, ID_VIEW_INTENSITYSCALE, ViewU, View, NoSep, NoIcon, 0, 55, L"Spectrum Intensity Scale", MenuKey, "Spectrum Intensity Scale", "Show or hide the Intensity Scale of the Spectrum.", ()) \
     Y(P, ViewFreqviewscale, ID_VIEW_FREQVIEWSCALE, ViewU, View, NoSep, NoIcon, 0, 56, L"Spectrogram Time Scale", MenuKey, "Spectrogram Time Scale", "Show or hide the Time Scale of the Spectrogram.", ()) \
     Y(P, ViewTimelinetimescale, ID_VIEW_TIMELINETIMESCALE, ViewU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Timeline Time Scale", "Show or hide the Time Scale of the Timeline.", (At(Timeline, 5, NoSep))) \
     Y(P, ViewSecondarytimescales, ID_VIEW_SECONDARYTIMESCALES, DispU, View, NoSep, NoIcon, 0, 53, L"Secondary Time Scales", MenuKey, "Secondary Time Scales", "Show or hide the Time Scale for Waveform, EGG History, and Vibrato.", ()) \
     Y(P, ViewColorlegend, ID_VIEW_COLORLEGEND, DispU, View, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Color Legend", "Show or hide the Color Legend.", ()) \
-    Y(P, ViewFullscreen, ID_VIEW_FULLSCREEN, WinU, View, Sep, NoIcon, 0, 61, L"Full Screen", WindowKey, "&Full screen", "Show the views on the full screen.", ()) \
+    Y(P, ViewFullscreen, ID_VIEW_FULLSCREEN, WinC, View, Sep, NoIcon, 0, 61, L"Full Screen", WindowKey, "&Full screen", "Show the views on the full screen.", ()) \
     Y(P, TracesSetpeakdistances, ID_TRACES_SETPEAKDISTANCES, Win, Traces, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Set peak distances", nullptr, ()) \
     Y(P, TracesCut, ID_TRACES_CUT, Win, Traces, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Cut traces", nullptr, ()) \
     Y(P, FilterAddFilter, ID_FILTER_ADD_FILTER, View, Filters, NoSep, NoIcon, 0, 63, L"Add Filter", MenuKey, "Add &new frequency filter", "Add a new frequency filter.", ()) \
@@ -167,15 +171,15 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, MarkerAddandedit, ID_MARKER_ADDANDEDIT, View, Markers, NoSep, NoIcon, 0, 77, L"Add and edit Marker", WindowKey, "Add and edit marker", "Add a marker and edit its text.", ()) \
     Y(P, MarkerThumbUp, ID_MARKER_THUMB_UP, View, Markers, NoSep, MarkersWide, 1, 80, L"Add Thumb up Marker", MenuKey, "Add thumb &up marker", "Add a thumb up marker at the cursor position or selection.", ()) \
     Y(P, MarkerThumbDown, ID_MARKER_THUMB_DOWN, View, Markers, NoSep, MarkersWide, 2, 81, L"Add Thumb down Marker", MenuKey, "Add thumb &down marker", "Add a thumb down marker at the cursor position or selection.", ()) \
-    Y(P, MarkerSetLtas, ID_MARKER_SET_LTAS, WinU, Markers, Sep, Mainframe, 19, 73, L"Set Average Spectrum", MenuKey, "Set average spectrum to selection", "Use the current selection as Long-Term Average Spectrum reference.", ()) \
+    Y(P, MarkerSetLtas, ID_MARKER_SET_LTAS, WinE, Markers, Sep, Mainframe, 19, 73, L"Set Average Spectrum", MenuKey, "Set average spectrum to selection", "Use the current selection as Long-Term Average Spectrum reference.", ()) \
     Y(P, MarkerResetLtas, ID_MARKER_RESET_LTAS, Win, Markers, NoSep, NoIcon, 0, 74, L"Reset Average Spectrum", MenuKey, "Reset average spectrum", "Reset the Long-Term Average Spectrum reference.", ()) \
-    Y(P, MarkerSyncLtas, ID_MARKER_SYNC_LTAS, WinU, Markers, NoSep, NoIcon, 0, 75, L"Sync Average Spectrum with Selection", MenuKey, "Sync average spectrum with selection", "Update Long-Term Average Spectrum with current selection.", ()) \
+    Y(P, MarkerSyncLtas, ID_MARKER_SYNC_LTAS, WinC, Markers, NoSep, NoIcon, 0, 75, L"Sync Average Spectrum with Selection", MenuKey, "Sync average spectrum with selection", "Update Long-Term Average Spectrum with current selection.", ()) \
     Y(P, MarkerPrevious, ID_MARKER_PREVIOUS, Win, Markers, Sep, MarkersWide, 4, 83, L"Go To Previous Marker", MenuKey, "Jump to &previous marker", "Jump to the previous marker.", ()) \
     Y(P, MarkerNext, ID_MARKER_NEXT, Win, Markers, NoSep, MarkersWide, 5, 84, L"Go To Next Marker", MenuKey, "Jump to &next marker", "Jump to the next marker.", ()) \
     Y(P, MarkersZoomtocurrentmarker, ID_MARKERS_ZOOMTOCURRENTMARKER, Win, Markers, NoSep, NoIcon, 0, 91, L"Zoom to Current Marker", MenuKey, "&Zoom to current marker", "Zoom to the range of the current marker.", ()) \
-    Y(P, MarkertypeAuto, ID_MARKERTYPE_AUTO, WinU, Markers, Sep, MarkerTypeFilter, 2, -1, nullptr, MenuKey, "Show au&to markers", "Show or hide Markers generated for each recorded segment.", (At(MarkerList, 3, Sep))) \
-    Y(P, MarkertypePoint, ID_MARKERTYPE_POINT, WinU, Markers, NoSep, MarkerTypeFilter, 1, -1, nullptr, MenuKey, "Show p&oint markers", "Show or hide point markers.", (At(MarkerList, 4, NoSep))) \
-    Y(P, MarkertypeRange, ID_MARKERTYPE_RANGE, WinU, Markers, NoSep, MarkerTypeFilter, 0, -1, nullptr, MenuKey, "Show &range markers", "Show or hide range markers.", (At(MarkerList, 5, NoSep))) \
+    Y(P, MarkertypeAuto, ID_MARKERTYPE_AUTO, WinC, Markers, Sep, MarkerTypeFilter, 2, -1, nullptr, MenuKey, "Show au&to markers", "Show or hide Markers generated for each recorded segment.", (At(MarkerList, 3, Sep))) \
+    Y(P, MarkertypePoint, ID_MARKERTYPE_POINT, WinC, Markers, NoSep, MarkerTypeFilter, 1, -1, nullptr, MenuKey, "Show p&oint markers", "Show or hide point markers.", (At(MarkerList, 4, NoSep))) \
+    Y(P, MarkertypeRange, ID_MARKERTYPE_RANGE, WinC, Markers, NoSep, MarkerTypeFilter, 0, -1, nullptr, MenuKey, "Show &range markers", "Show or hide range markers.", (At(MarkerList, 5, NoSep))) \
     Y(P, MarkersShowallmarkers, ID_MARKERS_SHOWALLMARKERS, WinU, Markers, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show a&ll markers", "Display Markers of all types.", (At(MarkerList, 6, NoSep))) \
     Y(P, MarkersShowmarkersonspectrogram, ID_MARKERS_SHOWMARKERSONSPECTROGRAM, DispU, Markers, Sep, NoIcon, 0, -1, nullptr, MenuKey, "Show markers on spectrogram", "Show markers on the Spectrogram.", ()) \
     Y(P, MarkersShowmarkersontimeline, ID_MARKERS_SHOWMARKERSONTIMELINE, DispU, Markers, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show markers on timeline", "Show markers on the Timeline.", ()) \
@@ -204,7 +208,7 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, ToolsRewindToStart, ID_TOOLS_REWIND_TO_START, View, Tools, NoSep, TransportVideo, 0, 94, L"Rewind to start", MenuKey, "Re&wind to start", "Jump to beginning of selection or recording.", ()) \
     Y(P, ToolsPlay, ID_TOOLS_PLAY, View, Tools, NoSep, TransportVideo, 1, 97, L"Play and Stop", MenuKey, "&Play", "Play the recording or the selection.", ()) \
     Y(P, ToolsStopanalyzer, ID_TOOLS_STOPANALYZER, View, Tools, NoSep, TransportVideo, 2, 98, L"Stop", MenuKey, "S&top", "Stop recording and playback.", ()) \
-    Y(P, ToolsStartanalyzer, ID_TOOLS_STARTANALYZER, Win, Tools, NoSep, TransportVideo, 3, 99, L"Record", MenuKey, "&Record", "Begin audio recording and analysis.", ()) \
+    Y(P, ToolsStartanalyzer, ID_TOOLS_STARTANALYZER, WinC, Tools, NoSep, TransportVideo, 3, 99, L"Record", MenuKey, "&Record", "Begin audio recording and analysis.", ()) \
     Y(P, ToolsForwardToEnd, ID_TOOLS_FORWARD_TO_END, View, Tools, NoSep, TransportVideo, 4, 102, L"Forward to end", MenuKey, "&Forward to end", "Jump to end of selection or file.", ()) \
     Y(P, ToolsLoopselection, ID_TOOLS_LOOPSELECTION, ViewU, Tools, Sep, MenuImages, 9, 106, L"Loop playback", MenuKey, "&Loop playback", "Repeat playback of selection continuously.", ()) \
     Y(P, Replaylasttake, ID_REPLAYLASTTAKE, View, Tools, NoSep, NoIcon, 0, 104, L"Replay last take", MenuKey, "Repla&y last take", "Play the last recorded take.", ()) \
@@ -212,11 +216,11 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, ToolsManageprofiles, ID_TOOLS_MANAGEPROFILES, Win, Tools, NoSep, NoIcon, 0, 110, L"ProfileManager", MenuKey, "&Manage profiles...", "Rename, delete and organize settings profiles.", ()) \
     Y(P, ToolsCustomizeToolbars, ID_TOOLS_CUSTOMIZE_TOOLBARS, Win, Tools, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Customize Toolbars...", "Choose the buttons of the toolbars.", ()) \
     Y(P, ToolsOptions, ID_TOOLS_OPTIONS, Win, Tools, Sep, Mainframe, 2, 111, L"Options", MenuKey, "&Settings...", "Change the program settings.", ()) \
-    Y(P, WindowTilehorizontally, ID_WINDOW_TILEHORIZONTALLY, WinU, Window, NoSep, Mainframe, 7, 122, L"Tile horizontally", MenuKey, "Tile stacked", "Arrange the recording windows one above the other.", ()) \
-    Y(P, WindowTilevertically, ID_WINDOW_TILEVERTICALLY, WinU, Window, NoSep, Mainframe, 8, 123, L"Tile vertically", MenuKey, "Tile side by side", "Arrange the recording windows side by side.", ()) \
+    Y(P, WindowTilehorizontally, ID_WINDOW_TILEHORIZONTALLY, Win, Window, NoSep, Mainframe, 7, 122, L"Tile horizontally", MenuKey, "Tile stacked", "Arrange the recording windows one above the other.", ()) \
+    Y(P, WindowTilevertically, ID_WINDOW_TILEVERTICALLY, Win, Window, NoSep, Mainframe, 8, 123, L"Tile vertically", MenuKey, "Tile side by side", "Arrange the recording windows side by side.", ()) \
     Y(P, WindowTilingOff, ID_WINDOW_TILING_OFF, Win, Window, NoSep, Mainframe, 9, 124, L"Maximize current window", MenuKey, "&Maximize current window", "Show the current recording window alone.", ()) \
-    Y(P, WindowMovetabtootherpane, ID_WINDOW_MOVETABTOOTHERPANE, WinU, Window, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "M&ove tab to other pane", "Move the current tab to the other pane.", ()) \
-    Y(P, WindowNewwindowofcurrentfile, ID_WINDOW_NEWWINDOWOFCURRENTFILE, WinU, Window, Sep, Mainframe, 10, 121, L"NewWindowOnCurrentSelection", MenuKey, "&Store contents in second window", "Open selection in new window for comparison.", ()) \
+    Y(P, WindowMovetabtootherpane, ID_WINDOW_MOVETABTOOTHERPANE, Win, Window, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "M&ove tab to other pane", "Move the current tab to the other pane.", ()) \
+    Y(P, WindowNewwindowofcurrentfile, ID_WINDOW_NEWWINDOWOFCURRENTFILE, WinE, Window, Sep, Mainframe, 10, 121, L"NewWindowOnCurrentSelection", MenuKey, "&Store contents in second window", "Open selection in new window for comparison.", ()) \
     Y(P, WindowCloseAll, ID_WINDOW_CLOSE_ALL, Win, Window, Sep, NoIcon, 0, 125, L"Close all", MenuKey, "&Close all", "Close all recording windows.", ()) \
     Y(P, WindowCloseallbutactive, ID_WINDOW_CLOSEALLBUTACTIVE, Win, Window, NoSep, NoIcon, 0, 126, L"Close all but active", MenuKey, "Close a&ll but active", "Close all recording windows except the active one.", ()) \
     Y(P, HelpFinder, ID_HELP_FINDER, Win, Help, NoSep, MenuImages, 1, -1, nullptr, MenuKey, "&Help Topics", "Show the help topics.", ()) \
@@ -231,7 +235,7 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, AppAbout, ID_APP_ABOUT, Win, Help, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "&About Harmexa", "Display program information, version number and copyright.", ()) \
     Y(P, SnapoptionsSnaptomusicnotes, ID_SNAPOPTIONS_SNAPTOMUSICNOTES, ViewU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Snap to music notes", "Snap to the frequencies of the keys on the piano.", (At(SnapDropDown, 0, NoSep))) \
     Y(P, SnapoptionsSnaptospectralpeaks, ID_SNAPOPTIONS_SNAPTOSPECTRALPEAKS, ViewU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Snap to spectral peaks", "Snap to the nearest peak in the spectrum of the actual recording.", (At(SnapDropDown, 1, NoSep))) \
-    Y(P, SlidersPianoSetsSlider, ID_SLIDERS_PIANO_SETS_SLIDER, WinU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Piano sets active slider", "Pressing a Piano key sets the active Overtone Slider frequency.", (At(SnapDropDown, 2, Sep))) \
+    Y(P, SlidersPianoSetsSlider, ID_SLIDERS_PIANO_SETS_SLIDER, WinC, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Piano sets active slider", "Pressing a Piano key sets the active Overtone Slider frequency.", (At(SnapDropDown, 2, Sep))) \
     Y(P, ToolbarScalelinear, ID_TOOLBAR_SCALELINEAR, DispU, NoMenu, NoSep, Scale, 0, 144, L"Linear Scale", WindowKey, "Linear Frequency Scale", "Use a linear frequency scale.", (At(PianoView, 0, NoSep), At(FrequencyScale, 5, Sep))) \
     Y(P, ToolbarScalelog, ID_TOOLBAR_SCALELOG, DispU, NoMenu, NoSep, Scale, 1, 145, L"Log Scale", WindowKey, "Log Frequency Scale", "Use a logarithmic frequency scale.", (At(PianoView, 1, NoSep), At(FrequencyScale, 6, NoSep))) \
     Y(P, ScaleVerticalSpectrum, ID_SCALEVERTICAL_SPECTRUM, DispU, NoMenu, NoSep, Scale, 2, -1, nullptr, MenuKey, "Vertical Spectrum", "Show Spectrum with vertical frequency axis.", (At(ShortTermView, 12, Sep), At(SpectrumDropDown, 12, Sep))) \
@@ -299,11 +303,11 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, ProfilesProfile10, ID_PROFILES_PROFILE10, Own, NoMenu, NoSep, NoIcon, 0, 172, L"SelectProfile10", WindowKey, nullptr, nullptr, ()) \
     Y(P, ProfilesProfile11, ID_PROFILES_PROFILE11, Own, NoMenu, NoSep, NoIcon, 0, 173, L"SelectProfile11", WindowKey, nullptr, nullptr, ()) \
     Y(P, ProfilesProfile12, ID_PROFILES_PROFILE12, Own, NoMenu, NoSep, NoIcon, 0, 174, L"SelectProfile12", WindowKey, nullptr, nullptr, ()) \
-    Y(P, ToolsUseVideo, ID_TOOLS_USE_VIDEO, WinU, NoMenu, NoSep, TransportVideo, 5, 105, L"UseVideo", MenuKey, "Use Video", "Toggle video recording.", ()) \
-    Y(P, SoundgeneratorStartplayback, ID_SOUNDGENERATOR_STARTPLAYBACK, WinU, NoMenu, NoSep, VowelChartTransport, 0, -1, nullptr, MenuKey, "Play Sound Generator", "Start playback of the sound generator with the selected profile.", ()) \
+    Y(P, ToolsUseVideo, ID_TOOLS_USE_VIDEO, Win, NoMenu, NoSep, TransportVideo, 5, 105, L"UseVideo", MenuKey, "Use Video", "Toggle video recording.", ()) \
+    Y(P, SoundgeneratorStartplayback, ID_SOUNDGENERATOR_STARTPLAYBACK, Win, NoMenu, NoSep, VowelChartTransport, 0, -1, nullptr, MenuKey, "Play Sound Generator", "Start playback of the sound generator with the selected profile.", ()) \
     Y(P, SoundgeneratorStop, ID_SOUNDGENERATOR_STOP, Win, NoMenu, NoSep, VowelChartTransport, 1, -1, nullptr, MenuKey, "Stop", "Stop sound generator playback.", ()) \
-    Y(P, SoundgeneratorRecord, ID_SOUNDGENERATOR_RECORD, WinU, NoMenu, NoSep, VowelChartTransport, 2, -1, nullptr, MenuKey, "Record Tone Generator", "Start recording from the tone generator (which includes the piano, overtone sliders, and the vowel chart).", ()) \
-    Y(P, VowelchartAddnodes, ID_VOWELCHART_ADDNODES, WinU, NoMenu, NoSep, VowelChartTransport, 3, -1, nullptr, MenuKey, "Add Resonance Path Nodes", "Add Resonance Path Nodes", ()) \
+    Y(P, SoundgeneratorRecord, ID_SOUNDGENERATOR_RECORD, WinC, NoMenu, NoSep, VowelChartTransport, 2, -1, nullptr, MenuKey, "Record Tone Generator", "Start recording from the tone generator (which includes the piano, overtone sliders, and the vowel chart).", ()) \
+    Y(P, VowelchartAddnodes, ID_VOWELCHART_ADDNODES, WinC, NoMenu, NoSep, VowelChartTransport, 3, -1, nullptr, MenuKey, "Add Resonance Path Nodes", "Add Resonance Path Nodes", ()) \
     Y(P, VowelchartDeletenode, ID_VOWELCHART_DELETENODE, WinU, NoMenu, NoSep, VowelChartTransport, 4, -1, nullptr, MenuKey, "Delete Resonance Path Node", "Delete Resonance Path Node", ()) \
     Y(P, ViewResetwindowlayout, ID_VIEW_RESETWINDOWLAYOUT, View, NoMenu, NoSep, NoIcon, 0, 57, L"Reset Window Layout", MenuKey, "Reset Window Layout", "Restore Window Layout to default settings to make all views visible", ()) \
     Y(P, WindowNext, ID_WINDOW_NEXT, Win, NoMenu, NoSep, NoIcon, 0, 127, L"Activate Next Window", WindowKey, "Next Window", nullptr, ()) \
@@ -330,7 +334,7 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, Repeatalloctaves, ID_REPEATALLOCTAVES, ViewU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Repeat all octaves", "Repeat all octaves in the Staff View.", (At(StaffView, 1, NoSep))) \
     Y(P, Displaystafflinesandclef, ID_DISPLAYSTAFFLINESANDCLEF, ViewU, NoMenu, NoSep, MenuImages, 6, -1, nullptr, MenuKey, "Display staff lines and clef", "Display staff lines and clef in the Staff View.", (At(StaffView, 2, NoSep))) \
     Y(P, ShowCurrentNote, ID_SHOW_CURRENT_NOTE, DispU, NoMenu, NoSep, NoIcon, 0, 152, L"Track current note", WindowKey, "Track current note", nullptr, (At(StaffView, 3, NoSep), At(PianoView, 2, Sep))) \
-    Y(P, Editfundamentalrangescheme, ID_EDITFUNDAMENTALRANGESCHEME, WinU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Edit fundamental ranges", "Edit the fundamental frequency ranges of the voice types.", (At(StaffView, 4, Sep))) \
+    Y(P, Editfundamentalrangescheme, ID_EDITFUNDAMENTALRANGESCHEME, WinE, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Edit fundamental ranges", "Edit the fundamental frequency ranges of the voice types.", (At(StaffView, 4, Sep))) \
     Y(P, ViewHideStaffView, ID_VIEW_HIDE_STAFF_VIEW, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Staff View", "Hide the Staff View.", (At(StaffView, 5, Sep))) \
     Y(P, ViewHideSpectrumStaffView, ID_VIEW_HIDE_SPECTRUM_STAFF_VIEW, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Staff View", nullptr, (At(StaffView, 6, NoSep))) \
     Y(P, ViewHidePiano, ID_VIEW_HIDE_PIANO, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Piano", nullptr, (At(PianoView, 3, Sep))) \
@@ -353,7 +357,7 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, VowelchartcontextShowresonancematrix, ID_VOWELCHARTCONTEXT_SHOWRESONANCEMATRIX, DispU, NoMenu, NoSep, VowelChartTransport, 8, -1, nullptr, MenuKey, "Show Harmonic Matrix", "If checked, show the vowel chart control panel to set the source parameters and resonance frequencies.", (At(VowelChart, 5, Sep))) \
     Y(P, VowelchartcontextShowharmonicvowels, ID_VOWELCHARTCONTEXT_SHOWHARMONICVOWELS, DispU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show Harmonic Vowels", "If checked, display vowels whose resonance frequencies have an integer ratio.", (At(VowelChart, 6, NoSep))) \
     Y(P, VowelchartcontextLogarithmic, ID_VOWELCHARTCONTEXT_LOGARITHMIC, DispU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Logarithmic scale", "If checked, the Vowel Chart will use a logarithmic frequency scale. Otherwise, the linear frequency scale will be used.", (At(VowelChart, 7, NoSep))) \
-    Y(P, VowelchartcontextEditvowelpositions, ID_VOWELCHARTCONTEXT_EDITVOWELPOSITIONS, WinU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Edit vowel positions", "Edit vowel positions", (At(VowelChart, 8, Sep))) \
+    Y(P, VowelchartcontextEditvowelpositions, ID_VOWELCHARTCONTEXT_EDITVOWELPOSITIONS, WinC, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Edit vowel positions", "Edit vowel positions", (At(VowelChart, 8, Sep))) \
     Y(P, VowelchartcontextEditfrequencyranges, ID_VOWELCHARTCONTEXT_EDITFREQUENCYRANGES, Win, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Open vowel chart options...", "Open the options of the Vowel Chart.", (At(VowelChart, 9, NoSep))) \
     Y(P, ViewHideVowelChart, ID_VIEW_HIDE_VOWEL_CHART, Win, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Vowel Chart", "Hide the Vowel Chart.", (At(VowelChart, 10, Sep))) \
     Y(P, MarkersSelectAll, ID_MARKERS_SELECT_ALL, Win, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Check all markers", "Check all markers for comparison.", (At(MarkerList, 0, NoSep))) \
@@ -383,8 +387,8 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, EggHistoryDeggMax, ID_EGG_HISTORY_DEGG_MAX, DispU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Display Closing / dEGG Max", "Display peak closing velocities over time.", (At(EggHistory, 3, NoSep))) \
     Y(P, EggHistoryDeggMin, ID_EGG_HISTORY_DEGG_MIN, DispU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Display Opening / dEGG Min", "Display peak opening velocities over time.", (At(EggHistory, 4, NoSep))) \
     Y(P, ViewHideEggHistory, ID_VIEW_HIDE_EGG_HISTORY, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide EGG History", "Hide the EGG History view.", (At(EggHistory, 5, Sep))) \
-    Y(P, VibratoRate, ID_VIBRATO_RATE, WinU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show Rate", "Show the vibrato rate.", (At(VibratoView, 0, NoSep))) \
-    Y(P, VibratoExtent, ID_VIBRATO_EXTENT, WinU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show Extent", "Show the vibrato extent.", (At(VibratoView, 1, NoSep))) \
+    Y(P, VibratoRate, ID_VIBRATO_RATE, WinC, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show Rate", "Show the vibrato rate.", (At(VibratoView, 0, NoSep))) \
+    Y(P, VibratoExtent, ID_VIBRATO_EXTENT, WinC, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show Extent", "Show the vibrato extent.", (At(VibratoView, 1, NoSep))) \
     Y(P, VibratoCycles, ID_VIBRATO_CYCLES, DispU, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "Show individual cycles", "Show the individual vibrato cycles.", (At(VibratoView, 2, NoSep))) \
     Y(P, ViewHideVibratoView, ID_VIEW_HIDE_VIBRATO_VIEW, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Vibrato view", "Hide the Vibrato view.", (At(VibratoView, 3, Sep))) \
     Y(P, ViewHideColorLegend, ID_VIEW_HIDE_COLOR_LEGEND, Disp, NoMenu, NoSep, NoIcon, 0, -1, nullptr, MenuKey, "hide Color Legend", "Hide the Color Legend.", (At(ColorLegend, 0, NoSep))) \

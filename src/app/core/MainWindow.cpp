@@ -262,12 +262,6 @@ void MainWindow::createActions()
         m_settingsCommands->applyAvailability();
 }
 
-void MainWindow::updateByRule(int command, QAction* action)
-{
-    if (m_checkRules)
-        m_checkRules->apply(command, action, *this);
-}
-
 void MainWindow::connectActions()
 {
     if (actionsConnected())
@@ -307,19 +301,7 @@ void MainWindow::updateActions()
         OnUpdateViewMarkerlist(action);
     if (m_controls)
         m_controls->refillChannelDisplay();
-    // The record command has no update handler of its own; its check shows the recording state.
-    if (m_checkRules)
-        m_checkRules->apply(Commands::ToolsStartanalyzer, actionById(Commands::ToolsStartanalyzer), *this);
     MainWindowBase::updateActions();
-}
-
-void MainWindow::OnToolsStartanalyzer()
-{
-    if (!activeDocumentView())
-        OnFileNew();
-    if (TQViewBase* view = activeView())
-        view->OnStartAnalyzer();
-    updateActions();
 }
 
 void MainWindow::updateActions(bool selectionEmpty)

@@ -50,6 +50,11 @@ class EngineInputVolumeControl;
 class WindowToolBars;
 class ZoomActionProxy;
 
+namespace WindowCommands {
+template <int Command>
+struct WindowCommand;
+}
+
 class MainWindow : public MainWindowBase,
                    public FileSessionManager::MainAppWindow,
                    public DocumentMainWindow,
@@ -81,7 +86,6 @@ public:
 
     // ---- Command layer
     void createActions() override;
-    void updateByRule(int command, QAction* action) override;
     // The menus without the entries this window does not offer; the About text names the program.
     void createMenuBar() override;
     void retranslateMenus() override;
@@ -93,18 +97,11 @@ public:
     QDialog* setSelectionDialog() const { return m_setSelectionDialog.data(); }
     // Offers the document commands the dialogs the program has.
     static void installDocumentDialogs();
-    // Editing commands the window carries out on the active recording.
-    void OnEditPaste() override;
-    void OnEditClear() override;
-    void OnEditClearAll() override;
     // Normalises the selection (or the whole recording) to the level the dialog asks for.
     void OnEditNormalizevolume() override;
     // Two open recordings become the left and right channel of a new stereo recording; the
     // shorter one ends in silence.
     void OnEditCombineMonoToStereo() override;
-    // A stereo recording becomes two new mono recordings "<name>_L" and "<name>_R", written
-    // beside the recording's file when it has one.
-    void OnEditSplitStereo() override;
     // The names of the two halves of a split: folder (when given), base name, "_L" or "_R", suffix.
     static QStringList splitStereoNames(const QString& name);
     // Tiling needs two documents and opens new empty ones until there are two.
@@ -112,8 +109,6 @@ public:
     void OnWindowTilevertically() override;
     void OnWindowTilingOff() override;
     void OnWindowMovetabtootherpane() override;
-    // A second window on the active recording, the two shown one above the other.
-    void OnWindowNewwindowofcurrentfile() override;
     // The Window menu's entries of the open documents: ten actions, filled by the refresh.
     void createWindowListActions() override;
     void addWindowListActions(QMenu* menu) override;
@@ -135,9 +130,6 @@ public:
     void OnFileOpen() override;
     // Downloads the sound of a web page's media chosen in the open-web-link dialog and opens it.
     void OnFileOpenVideolink() override;
-    // Record: starts a recording into the active document (a new one when none is open, or
-    // when the active one already holds sound), or stops the running recording.
-    void OnToolsStartanalyzer() override;
     void OnToggleLanguage() override;
     void OnHelpReloadTranslation() override;
     void OnHelpFinder() override;
@@ -169,7 +161,6 @@ public:
     void OnOptionsColormap() override;
     void OnOptionsScale() override;
     void OnOptionsSliders() override;
-    void OnEditfundamentalrangescheme() override;
     void OnVowelchartcontextEditfrequencyranges() override;
 
     // ---- Documents
@@ -242,33 +233,23 @@ public:
     void showDocumentContextMenu(const QPoint& globalPosition) override;
 
     // ---- Docks, status bar, toolbars and their controls (built in src/app/window)
-    void OnViewMarkerlist() override;
-    void OnUpdateViewMarkerlist(QAction* action) override;
-    void OnViewAnalysis() override;
-    void OnUpdateViewAnalysis(QAction* action) override;
-    void OnUpdateViewVowelchart(QAction* action) override;
-    void OnViewVowelchart() override;
     void OnViewHideVowelChart() override;
     // The "Generate Sound" window (built in src/app/window/ToneGeneratorCommands.cpp).
     void OnEditGeneratesound() override;
-    void OnViewSoundgenerator() override;
-    void OnUpdateViewSoundgenerator(QAction* action) override;
     // Shows and raises the vowel chart panel (show false does nothing).
     void showVowelChart(bool show);
-    // The vowel chart's path nodes and vowel editing.
-    void OnVowelchartAddnodes() override;
-    void OnUpdateVowelchartAddnodes(QAction* action) override;
-    // The delete-node picture shows whether the vowel chart has a node to delete.
-    void OnUpdateVowelchartDeletenode(QAction* action) override;
-    void OnVowelchartDeletenode() override;
-    void OnVowelchartcontextEditvowelpositions() override;
-    void OnUpdateVowelchartcontextEditvowelpositions(QAction* action) override;
     void OnViewHideMarkerlist() override;
     // Volume steps: input by 5 percent points, playback by 5 hundredths of full scale.
     void OnVolumeIncreaseinput() override;
     void OnVolumeDecreaseinput() override;
     void OnVolumeIncreaseoutput() override;
     void OnVolumeDecreaseoutput() override;
+    // The window's commands with an update rule (src/app/window/WindowCommands).
+#define QD_DECLARE_WINDOW_COMMAND(index, Name, identifier)                                                             \
+    void On##Name() override;                                                                                         \
+    void OnUpdate##Name(QAction* action) override;
+    QD_WINDOW_RULED(QD_DECLARE_WINDOW_COMMAND)
+#undef QD_DECLARE_WINDOW_COMMAND
     // The view and display commands that change a setting (src/app/window/ViewCommands).
 #define QD_DECLARE_VIEW_COMMAND(index, Name, identifier) void On##Name() override;
     QD_DISPLAY_COMMANDS(QD_DECLARE_VIEW_COMMAND)
@@ -287,20 +268,9 @@ public:
     void OnFilterCreateLtasFilters() override;
     void OnMarkersImportfolderstructure() override;
     void OnHelpEditTranslation() override;
-    void OnViewStatusbar() override;
-    void OnUpdateViewStatusbar(QAction* action) override;
-    void OnUpdateEditPaste(QAction* action) override;
-    void OnUpdateEditClear(QAction* action) override;
-    void OnUpdateEditClearAll(QAction* action) override;
-    void OnUpdateWindowNewwindowofcurrentfile(QAction* action) override;
-    void OnUpdateEditSplitStereo(QAction* action) override;
-    void OnUpdateEditfundamentalrangescheme(QAction* action) override;
-    void OnUpdateMarkerSetLtas(QAction* action) override;
-    // The long-term average of the active document's selection: set, withdraw, and follow the
-    // selection (MainWindowAverageCommands.cpp).
-    void OnMarkerSetLtas() override;
+    // Withdraws the long-term average of the active document's selection
+    // (MainWindowAverageCommands.cpp).
     void OnMarkerResetLtas() override;
-    void OnMarkerSyncLtas() override;
     // The active document glides to its file's current marker, zoomed and selected
     // (MainWindowMarkerJumpCommands.cpp).
     void OnMarkersZoomtocurrentmarker() override;
@@ -313,10 +283,6 @@ public:
     void OnToolsZoomout() override;
     void OnZoominCurrent() override;
     void OnZoomoutCurrent() override;
-    void OnUpdateVibratoRate(QAction* action) override;
-    void OnUpdateVibratoExtent(QAction* action) override;
-    void OnVibratoRate() override;
-    void OnVibratoExtent() override;
     WindowDocks* docks() const { return m_docks.get(); }
     WindowStatusBar* statusBarHost() const { return m_statusBar.get(); }
     ToolbarControls* toolbarControls() const { return m_controls.get(); }
@@ -372,14 +338,6 @@ public:
     void applyFullScreen();
     // After the first show: full screen when the option asks for it.
     bool postStartup();
-    void OnViewFullscreen() override;
-    // The marker-kind filter: one kind bit (4 automatic, 2 point, 1 range) toggled, or all three
-    // cleared when any kind is shown and set otherwise.
-    void toggleMarkerType(unsigned bit);
-    void OnMarkertypeAuto() override;
-    void OnMarkertypePoint() override;
-    void OnMarkertypeRange() override;
-    void OnMarkersShowallmarkers() override;
     // A profile hotkey: applies the settings profile bound to that hotkey row, if it still exists.
     void OnToolsSelectprofileCmd(int row);
     // Places a top-level widget so that its visible frame covers rect.
@@ -421,6 +379,10 @@ protected:
     bool keyBelongsToFocusedWindow(const QKeyEvent* key, QWidget* focused) const;
 
 private:
+    // A window command's effect and rule reach what the window keeps to itself.
+    template <int Command>
+    friend struct WindowCommands::WindowCommand;
+
     // After a profile dialog: the toolbar's profile selector shows its header row with fresh rows.
     void resetProfileSelector();
     void handleFirstShow();
@@ -504,8 +466,6 @@ public:
     void OnMarkercontextExploreFolder() override;
     void OnMarkersRemoveMissingFiles() override;
     void OnSlidersSelectall() override;
-    void OnSlidersPianoSetsSlider() override;
-    void OnSoundgeneratorRecord() override;
     void OnSoundgeneratorStop() override;
     void OnMarkersSelectAll() override;
     void OnMarkersRemoveAllOverlays() override;

@@ -37,23 +37,17 @@ public:
     ~MainWindowBase() override;
 
     // Handlers of the commands the main window carries out, one per command row routed to the
-    // window; the program provides each. Update handlers set only enabled, checkable and checked.
+    // window, and an update handler for each row routed with an update rule; the program provides
+    // each. Update handlers set only enabled, checkable and checked (or a text or icon that
+    // names the state).
 #define QD_DECLARE_WINDOW_HANDLER(index, Name, identifier) virtual void On##Name() = 0;
 #define QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE(index, Name, identifier)                                                 \
     virtual void On##Name() = 0;                                                                                      \
-    virtual void OnUpdate##Name(QAction* action) { updateByRule(index, action); }
+    virtual void OnUpdate##Name(QAction* action) = 0;
     QD_WINDOW_COMMANDS_WITH_UPDATE(QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE)
     QD_WINDOW_COMMANDS(QD_DECLARE_WINDOW_HANDLER)
 #undef QD_DECLARE_WINDOW_HANDLER
 #undef QD_DECLARE_WINDOW_HANDLER_WITH_UPDATE
-
-    // The update handlers without an own override apply the window's rule table through this;
-    // the default sets nothing.
-    virtual void updateByRule(int command, QAction* action)
-    {
-        (void)command;
-        (void)action;
-    }
 
     // Forwarders: call the operation of the same name on the active view; nothing without one.
 #define QD_DECLARE_FORWARDER(index, Name, identifier) void On##Name();

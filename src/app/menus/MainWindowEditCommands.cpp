@@ -1,7 +1,8 @@
-// The editing commands the main window carries out itself on the active recording: paste,
-// delete, normalise, and the commands that make new recordings from open ones (combine two mono
-// recordings into one stereo recording, split a stereo recording into two mono ones).
+// The editing commands the main window carries out itself without an update rule of its own:
+// normalise, and combining two mono recordings into one stereo recording. (Paste, delete and the
+// stereo split are window commands with a rule: app/window/WindowCommands.cpp.)
 #include "app/core/MainWindow.h"
+#include "app/menus/EditFrames.h"
 
 #include "Engine/commands/AudioFileCommands.h"
 #include "Engine/commands/SessionEditor.h"
@@ -77,20 +78,6 @@ Peaks peaksOf(FileManager& files, const FrameRange& range)
     return peaks;
 }
 
-// The range a window shows, in frames.
-FrameRange visibleFrames(FileSession& session)
-{
-    const FreqViewModelInput& input = session.freqViewModelInput();
-    const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
-    return FrameRange(input.shownColumns.start * hop, input.shownColumns.end * hop);
-}
-
-void showFrames(FileSession& session, const FrameRange& range)
-{
-    if (!range.isEmpty())
-        session.freqViewModelInput().setVisibleRange(range);
-}
-
 // Sets the device options' input channel format for a scope and puts the old one back.
 class InputChannelFormatScope
 {
@@ -123,16 +110,6 @@ QStringList MainWindow::splitStereoNames(const QString& name)
     return {prefix + QStringLiteral("_L") + suffix, prefix + QStringLiteral("_R") + suffix};
 }
 
-void MainWindow::OnEditPaste()
-{
-    AppEngine* engine = MainWindowEditDetail::runningEngine();
-    if (engine && MainWindowEditDetail::activeSession()) {
-        WaitCursorGuard wait;
-        engine->pasteSelection();
-    }
-    updateActions();
-}
-
 void MainWindow::rememberCopySource()
 {
     // The document copied through the engine, which keeps the copy source; a copy made while
@@ -141,18 +118,6 @@ void MainWindow::rememberCopySource()
     FileSession* session = MainWindowEditDetail::activeSession();
     if (engine && session && dynamic_cast<const FileManagerCommands::AudioFileCopyCommand*>(session->copyCommand()))
         engine->setCopySourceSession(session);
-}
-
-void MainWindow::OnEditClear()
-{
-    if (FileSession* session = MainWindowEditDetail::activeSession())
-        FileManagerCommands::SessionEditor(session->editingSession()).deleteSelection();
-}
-
-void MainWindow::OnEditClearAll()
-{
-    if (FileSession* session = MainWindowEditDetail::activeSession())
-        FileManagerCommands::SessionEditor(session->editingSession()).deleteAll();
 }
 
 void MainWindow::OnEditNormalizevolume()
@@ -233,52 +198,8 @@ void MainWindow::OnEditCombineMonoToStereo()
         position += count;
     }
     view.session->editingSession().onModifyDataThroughCommand(nullptr, true);
-    MainWindowEditDetail::showFrames(*view.session, MainWindowEditDetail::visibleFrames(*left));
+    EditFrames::showFrames(*view.session, EditFrames::visibleFrames(*left));
     refreshDocumentsLater();
     logPrintf(LogMessage, "Finished OnEditCombineMonoToStereo");
 }
 
-void MainWindow::OnEditSplitStereo()
-{
-    AppEngine* engine = MainWindowEditDetail::runningEngine();
-    FileSession* session = MainWindowEditDetail::activeSession();
-    if (!engine || !session || !session->fileManager() || session->fileManager()->channelCount() < 2)
-        return;
-    WaitCursorGuard wait;
-    engine->stopAll(true);
-    // From the recording's path (or name), never from a title with a window index.
-    const QString name = QString::fromStdWString(session->fileName());
-    const QStringList names = splitStereoNames(name);
-    const bool besideFile = !session->fileManager()->path().empty();
-    logPrintf(LogMessage, L"OnEditSplitStereo on: %s", session->fileName().c_str());
-
-    // The selection, or the whole recording when nothing is selected.
-    FileManagerCommands::SessionEditor(session->editingSession()).copySelection(true, false);
-    const FrameRange shown = MainWindowEditDetail::visibleFrames(*session);
-    const int channelModes[2] = {2, 3};
-    for (int i = 0; i < 2; ++i) {
-        DocumentView view = openDocumentView(true, names[i], nullptr);
-        if (!view)
-            continue;
-        FileManagerCommands::SessionEditor editor(view.session->editingSession());
-        if (!editor.pasteFrom(session->editingSession(), channelModes[i]))
-            continue;
-        editor.paste();
-        view.session->prepareForPlayback();
-        MainWindowEditDetail::showFrames(*view.session, shown);
-        if (!besideFile)
-            continue;
-        // Written beside the recording; an existing file is replaced only when the user agrees.
-        const QString path = QDir::cleanPath(names[i]);
-        if (QFileInfo::exists(path) &&
-            !prompter().question(this, tr("Split Stereo"),
-                                 tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path))))
-            continue;
-        if (!view.session->saveAs(path.toStdWString(), nullptr, true))
-            prompter().warning(this, tr("Split Stereo"),
-                               tr("Could not save the file: %1").arg(QDir::toNativeSeparators(path)));
-    }
-    engine->requestUpdate(EngineUpdateLevel::Analyzers, false);
-    refreshDocumentsLater();
-    logPrintf(LogMessage, "Finished OnEditSplitStereo");
-}

@@ -136,8 +136,6 @@ void MainWindow::prepareMenu(QMenu* menu)
 
 void MainWindow::updateGeneratorAndVowelChartActions()
 {
-    if (QAction* action = actionById(Commands::SoundgeneratorStartplayback))
-        OnUpdateSoundgeneratorStartplayback(action);
     if (QAction* action = actionById(Commands::SoundgeneratorRecord))
         OnUpdateSoundgeneratorRecord(action);
     if (QAction* action = actionById(Commands::VowelchartAddnodes))
@@ -230,71 +228,6 @@ bool MainWindow::postStartup()
         applyFullScreen();
     requestTaskbarPin();
     return true;
-}
-
-void MainWindow::OnViewFullscreen()
-{
-    Options::WindowLayout* layout = m_mdiWidget ? m_mdiWidget->layoutOptions : nullptr;
-    if (!layout)
-        return;
-    layout->fullScreen = !layout->fullScreen;
-    applyFullScreen();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Marker kinds shown
-
-namespace MainWindowNotificationsDetail {
-
-// Applies a change of the shown marker kinds: the checks follow, the views are redrawn when
-// markers appeared or all went, and every marker list hears of it.
-void afterMarkerKindsChanged(MainWindow& window, AppEngine& engine, bool shownBefore)
-{
-    window.updateActions();
-    if (engine.options().searchHistory().hasVisibleMarkerTypes() != shownBefore) {
-        logMessage(QStringLiteral("Changed marker visibility"));
-        engine.requestUpdate(EngineUpdateLevel::Layout, false);
-    }
-    engine.notifyMarkersChanged();
-}
-
-} // namespace MainWindowNotificationsDetail
-
-void MainWindow::toggleMarkerType(unsigned bit)
-{
-    AppEngine* engine = liveEngine();
-    if (!engine)
-        return;
-    SearchHistoryData& history = engine->options().searchHistory();
-    const bool shownBefore = history.hasVisibleMarkerTypes();
-    history.setMarkerTypeBit(bit, (history.types & bit) == 0);
-    MainWindowNotificationsDetail::afterMarkerKindsChanged(*this, *engine, shownBefore);
-}
-
-void MainWindow::OnMarkertypeAuto()
-{
-    toggleMarkerType(4);
-}
-
-void MainWindow::OnMarkertypePoint()
-{
-    toggleMarkerType(2);
-}
-
-void MainWindow::OnMarkertypeRange()
-{
-    toggleMarkerType(1);
-}
-
-void MainWindow::OnMarkersShowallmarkers()
-{
-    AppEngine* engine = liveEngine();
-    if (!engine)
-        return;
-    SearchHistoryData& history = engine->options().searchHistory();
-    const bool shownBefore = history.hasVisibleMarkerTypes();
-    history.setMarkerTypeBit(7, !shownBefore);
-    MainWindowNotificationsDetail::afterMarkerKindsChanged(*this, *engine, shownBefore);
 }
 
 // ---------------------------------------------------------------------------------------------

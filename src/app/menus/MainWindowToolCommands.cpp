@@ -146,18 +146,6 @@ void MainWindow::OnSlidersSelectall()
     engine->forEachFileSession(commit, true);
 }
 
-void MainWindow::OnSlidersPianoSetsSlider()
-{
-    if (AppEngine* engine = toolCommandEngine())
-        engine->options().pianoSetsActiveSlider = !engine->options().pianoSetsActiveSlider;
-}
-
-void MainWindow::OnSoundgeneratorRecord()
-{
-    if (AppEngine* engine = toolCommandEngine())
-        engine->toggleRecording(true);
-}
-
 void MainWindow::OnSoundgeneratorStop()
 {
     if (AppEngine* engine = toolCommandEngine()) {

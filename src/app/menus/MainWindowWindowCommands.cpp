@@ -1,5 +1,5 @@
-// The Window commands that arrange the document windows: tiling, moving a tab to the other
-// group and a second window on the active recording.
+// The Window commands that arrange the document windows: tiling and moving a tab to the other
+// group. (A second window on the active recording: app/window/WindowCommands.cpp.)
 #include "app/core/MainWindow.h"
 
 #include "Engine/engine/AppEngine.h"
@@ -85,35 +85,3 @@ void MainWindow::OnWindowMovetabtootherpane()
     engine->requestUpdate(EngineUpdateLevel::Layout, false);
 }
 
-void MainWindow::OnWindowNewwindowofcurrentfile()
-{
-    AppEngine* engine = MainWindowWindowDetail::runningEngine();
-    if (!engine || !engine->hasActiveFileSession())
-        return;
-    FileSession* session = engine->currentFileSession();
-    if (!session || !session->fileManager() || session->fileManager()->frameCount() < 1)
-        return;
-    logPrintf(LogMessage, L"Creating second view of file '%s'", session->displayName().c_str());
-    const int a = session->windowSerialNumber();
-    int b = -1;
-    if (session->sessionCountOfFile() > 1) {
-        for (FileSession* other : session->sessionsOfFile()) {
-            if (other != session) {
-                b = other->windowSerialNumber();
-                break;
-            }
-        }
-    } else {
-        DocumentView view = openDocumentView(false, QString::fromStdWString(session->displayName()), session);
-        if (!view)
-            return;
-        b = view.session->windowSerialNumber();
-    }
-    session->renumberWindows();
-    if (b >= 0) {
-        m_paneLayout->showPair(std::min(a, b), std::max(a, b), true);
-        engine->activateFileSessionByNumber(std::min(a, b));
-    }
-    refreshDocuments();
-    engine->requestUpdate(EngineUpdateLevel::Layout, false);
-}

@@ -1,5 +1,6 @@
-// The main window's handlers of its docks, status bar, volume steps and toolbar controls; the
-// pieces themselves live in the classes of this folder.
+// The main window's handlers of its dock-hiding entries, volume steps and toolbar controls; the
+// pieces themselves live in the classes of this folder. (The dock, status bar and vowel chart
+// toggles are window commands with a rule: WindowCommands.cpp.)
 
 #include "app/core/MainWindow.h"
 #include "app/window/ToolbarControls.h"
@@ -18,94 +19,10 @@
 
 #include <algorithm>
 
-void MainWindow::OnViewMarkerlist()
-{
-    if (m_docks)
-        WindowDocks::toggleDock(m_docks->markerListPanel());
-}
-
-void MainWindow::OnUpdateViewMarkerlist(QAction* action)
-{
-    WindowDocks::updateDockAction(action, m_docks ? m_docks->markerListPanel() : nullptr);
-}
-
-void MainWindow::OnViewAnalysis()
-{
-    if (m_docks)
-        WindowDocks::toggleDock(m_docks->analysisPanel());
-}
-
-void MainWindow::OnUpdateViewAnalysis(QAction* action)
-{
-    WindowDocks::updateDockAction(action, m_docks ? m_docks->analysisPanel() : nullptr);
-}
-
-void MainWindow::OnUpdateViewVowelchart(QAction* action)
-{
-    WindowDocks::updateDockAction(action, m_docks ? m_docks->vowelChartPanel() : nullptr);
-}
-
-void MainWindow::OnViewVowelchart()
-{
-    if (m_docks)
-        WindowDocks::toggleDock(m_docks->vowelChartPanel());
-}
-
 void MainWindow::OnViewHideVowelChart()
 {
     if (m_docks && m_docks->vowelChartPanel())
         m_docks->vowelChartPanel()->hide();
-}
-
-void MainWindow::OnVowelchartAddnodes()
-{
-    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr)
-        frame->view()->onActivateTool();
-    updateGeneratorAndVowelChartActions();
-}
-
-void MainWindow::OnUpdateVowelchartAddnodes(QAction* action)
-{
-    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
-    action->setCheckable(true);
-    action->setChecked(frame && frame->view()->insertMode());
-}
-
-void MainWindow::OnVowelchartDeletenode()
-{
-    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr) {
-        IPAChartView* view = frame->view();
-        view->onDeleteItem();
-        view->updateGraphicsScene();
-        if (AppEngine* engine = AppEngine::running())
-            engine->notifyToneGeneratorChanged(view, false);
-    }
-    updateGeneratorAndVowelChartActions();
-}
-
-void MainWindow::OnUpdateVowelchartDeletenode(QAction* action)
-{
-    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
-    const bool hasNodes = frame && !frame->view()->pathNodes().empty();
-    if (hasNodes == m_vowelNodeIconSelected)
-        return;
-    m_vowelNodeIconSelected = hasNodes;
-    // Tiles of the vowel chart's transport strip.
-    constexpr int vowelChartStrip = 13;
-    action->setIcon(iconTile(iconStrip(vowelChartStrip), hasNodes ? 5 : 4));
-}
-
-void MainWindow::OnVowelchartcontextEditvowelpositions()
-{
-    if (IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr)
-        frame->toggleEditMode();
-}
-
-void MainWindow::OnUpdateVowelchartcontextEditvowelpositions(QAction* action)
-{
-    IPAChartViewFrame* frame = m_docks ? m_docks->vowelChartPanel() : nullptr;
-    action->setCheckable(true);
-    action->setChecked(frame && frame->view()->isEditingVowelPositions());
 }
 
 void MainWindow::OnViewHideMarkerlist()
@@ -158,16 +75,3 @@ void MainWindow::createToolBars()
         m_toolBarBuilder->createToolBars();
 }
 
-void MainWindow::OnViewStatusbar()
-{
-    if (m_statusBar)
-        m_statusBar->toggleStatusBar();
-}
-
-void MainWindow::OnUpdateViewStatusbar(QAction* action)
-{
-    if (!action)
-        return;
-    action->setCheckable(true);
-    action->setChecked(m_statusBar && m_statusBar->statusBarWanted());
-}

@@ -157,5 +157,4 @@ void MainWindow::OnOptionsAnalyzerview() { showOptionsSheet(4); }
 void MainWindow::OnOptionsColormap() { showOptionsSheet(5); }
 void MainWindow::OnOptionsScale() { showOptionsSheet(6); }
 void MainWindow::OnOptionsSliders() { showOptionsSheet(7); }
-void MainWindow::OnEditfundamentalrangescheme() { showOptionsSheet(10); }
 void MainWindow::OnVowelchartcontextEditfrequencyranges() { showOptionsSheet(OptionsSheet::VowelChartOptions); }

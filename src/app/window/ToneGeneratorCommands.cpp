@@ -1,5 +1,5 @@
-// The main window's commands of the "Generate Sound" window (Edit and View menus) and what that
-// window asks of the main window.
+// The main window's command that opens the "Generate Sound" window (Edit menu) and what that
+// window asks of the main window. (The View menu's toggle: WindowCommands.cpp.)
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
@@ -87,19 +87,3 @@ void MainWindow::OnEditGeneratesound()
     created->activateWindow();
 }
 
-void MainWindow::OnViewSoundgenerator()
-{
-    ToneGeneratorDialogBase* open = ToneGeneratorDialogBase::openWindow();
-    if (open && open->isVisible()) {
-        open->close();
-        return;
-    }
-    OnEditGeneratesound();
-}
-
-void MainWindow::OnUpdateViewSoundgenerator(QAction* action)
-{
-    ToneGeneratorDialogBase* open = ToneGeneratorDialogBase::openWindow();
-    action->setCheckable(true);
-    action->setChecked(open && open->isVisible());
-}

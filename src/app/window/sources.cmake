@@ -15,7 +15,7 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/WindowDocks.cpp
   ${QD_APP_PART_DIR}/WindowStatusBar.cpp
   ${QD_APP_PART_DIR}/WindowToolBars.cpp
-  ${QD_APP_PART_DIR}/WindowUpdateRules.cpp
+  ${QD_APP_PART_DIR}/WindowCommands.cpp
   ${QD_APP_PART_DIR}/ZoomActionProxy.cpp
 )
 list(APPEND QD_APP_PUBLIC_DEPS qd_dialogs qd_tonegen_window)

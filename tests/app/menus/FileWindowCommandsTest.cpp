@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace FileWindowCommandsTestDetail {
 
@@ -461,4 +462,36 @@ TEST_F(FileWindowCommands, AnEditsProgressShowsInTheMainWindowsDialogAndCanBeCan
     host->endProgress();
     QCoreApplication::processEvents();
     EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(FileWindowCommands, EditEntriesAreOfferedAsTheActiveRecordingAllows)
+{
+    struct Case
+    {
+        const char* step;
+        bool clear, clearAll, split, newWindow;
+    };
+    auto expectOffered = [this](const Case& c) {
+        window->updateActions();
+        const std::pair<Commands::Id, bool> entries[] = {{Commands::EditClear, c.clear},
+                                                          {Commands::EditClearAll, c.clearAll},
+                                                          {Commands::EditSplitStereo, c.split},
+                                                          {Commands::WindowNewwindowofcurrentfile, c.newWindow}};
+        for (const auto& [command, enabled] : entries)
+            EXPECT_EQ(window->actionById(command)->isEnabled(), enabled)
+                << c.step << ": " << QString::fromStdWString(commandIdName(command)).toStdString();
+    };
+    expectOffered({"no recording", false, false, false, false});
+
+    const QString stereo = path(QStringLiteral("stereo.wav"));
+    ASSERT_TRUE(FwcTest::writeSound(stereo, 8000, 2, 8000, FwcTest::sine(0.5f, 0.01)));
+    ASSERT_TRUE(window->openFile(stereo, 1, 1));
+    expectOffered({"stereo, nothing selected", false, true, true, true});
+    engine->currentFileSession()->setSelection(FrameRange(1000, 2000));
+    expectOffered({"stereo, selected", true, true, true, true});
+
+    const QString mono = path(QStringLiteral("mono.wav"));
+    ASSERT_TRUE(FwcTest::writeSound(mono, 8000, 1, 8000, FwcTest::sine(0.5f, 0.01)));
+    ASSERT_TRUE(window->openFile(mono, 1, 1));
+    expectOffered({"mono, nothing selected", false, true, false, true});
 }

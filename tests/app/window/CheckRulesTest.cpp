@@ -10,6 +10,7 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
+#include "options/CommandRoutes.h"
 #include "options/EggVibratoSettings.h"
 #include "options/SearchHistoryData.h"
 #include "options/WindowLayout.h"
@@ -19,7 +20,7 @@
 #include <QImage>
 
 #include <functional>
-#include <set>
+#include <vector>
 
 namespace CheckRulesTestDetail {
 
@@ -170,12 +171,19 @@ TEST_F(CheckRules, TheRecordButtonOfTheSoundGeneratorIsUncheckedWhileNotRecordin
     EXPECT_FALSE(checked(Commands::SoundgeneratorRecord));
 }
 
-TEST_F(CheckRules, EveryRuleNamesACommandWithAnActionAndNoCommandTwice)
+TEST_F(CheckRules, EveryToggleOfTheRowsIsCheckableAfterAnUpdatePass)
 {
-    std::set<int> seen;
-    for (const WindowCheckRules::Rule& rule : WindowCheckRules::rules()) {
-        EXPECT_NE(window->actionById(rule.command), nullptr) << name(rule.command);
-        EXPECT_TRUE(seen.insert(rule.command).second) << name(rule.command);
+    std::vector<int> toggles;
+#define QD_TOGGLE(index, Name, identifier) toggles.push_back(index);
+    QD_WINDOW_TOGGLES(QD_TOGGLE)
+    QD_DISPLAY_TOGGLES(QD_TOGGLE)
+#undef QD_TOGGLE
+    ASSERT_FALSE(toggles.empty());
+    window->updateActions();
+    for (int command : toggles) {
+        QAction* a = action(command);
+        ASSERT_NE(a, nullptr) << name(command);
+        EXPECT_TRUE(a->isCheckable()) << name(command);
     }
 }
 
