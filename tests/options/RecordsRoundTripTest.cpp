@@ -8,8 +8,10 @@
 #include "options/FrequencyConverter.h"
 #include "options/FrequencyFilterData.h"
 #include "options/LinLogConverter.h"
+#include "options/RulerData.h"
 #include "options/SearchHistoryData.h"
 #include "options/ToneGeneratorOptions.h"
+#include "options/VowelChartData.h"
 
 #include "OptionsTestSupport.h"
 
@@ -77,6 +79,12 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
         item<FileFormatData>(LR"(<FileFormat channelType=""/>)"),
         item<FileFormatData>(LR"(<FileFormat channelType="3"/>)"),
         item<FileFormatData>(LR"(<FileFormat/>)", true),
+        item<RulerData>(
+            LR"(<RulerData><Ruler f="440" i="2" d="-20"/><Ruler f="220" i="1"/><Ruler f="330" i="3" d="nan"/><Ruler f="100"/><Ruler f="50" i="-1" d="3"/><Ruler f="0" i="4"/><Ruler f="-5"/><Ruler f="nan" i="5"/><Ruler f="" i="6"/><Other f="99"/><Ruler f="660" i="" d=""/></RulerData>)"),
+        item<RulerData>(LR"(<RulerData/>)"),
+        item<IPAChartData>(
+            LR"(<IPAChart description="Vowels" category="Mine" readOnly="true" isDefault="false"><Vowel c="i" f1="280" f2="2250"/><V c="" f1="" f2="1e3"/><Vowel/><Any c="ɑ" f1="710.5"/></IPAChart>)"),
+        item<IPAChartData>(LR"(<IPAChart description="" readOnly=""/>)"),
     };
 
     std::wstring actual;
