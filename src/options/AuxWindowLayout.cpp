@@ -1,23 +1,32 @@
 #include "options/AuxWindowLayout.h"
 
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 namespace Options {
+
+namespace AuxWindowLayoutXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<AuxWindowLayout> Fields[] = {
+    {L"geometry", &AuxWindowLayout::geometry, Read::Replace},
+    {L"stateData", &AuxWindowLayout::stateData, Read::Replace},
+};
+
+} // namespace AuxWindowLayoutXml
 
 AuxWindowLayout::AuxWindowLayout() = default;
 AuxWindowLayout::~AuxWindowLayout() = default;
 
 void AuxWindowLayout::readFromNode(AdvXMLParser::Element* node)
 {
-    std::wstring text;
-    geometry = XmlFieldRules::attributeText(node, L"geometry", text) ? QString::fromStdWString(text) : QString();
-    stateData = XmlFieldRules::attributeText(node, L"stateData", text) ? QString::fromStdWString(text) : QString();
+    XmlFieldTable::readFields(node, *this, AuxWindowLayoutXml::Fields);
 }
 
 void AuxWindowLayout::writeToNode(AdvXMLParser::Element* node)
 {
-    XmlFieldRules::writeQString(node, L"geometry", geometry);
-    XmlFieldRules::writeQString(node, L"stateData", stateData);
+    XmlFieldTable::writeFields(node, *this, AuxWindowLayoutXml::Fields);
 }
 
 } // namespace Options

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace Options {
 
@@ -127,17 +128,18 @@ const Field<Fields> FieldTable[] = {
     {L"signalPhaseRatio", &Fields::signalPhaseRatio},
 };
 
-// The nine cursor settings, in their order.
+// The nine cursor settings: their rows of the field table, in its order.
 bool Fields::* const CursorFields[] = {
     &Fields::lockSelection2,     &Fields::enableHoverCursor, &Fields::enableHoverSpectrum,
     &Fields::syncLTASwithSelection, &Fields::showFrequencyCursor, &Fields::showPlaybackCursor,
     &Fields::showTimeCursor,     &Fields::showTimeRangeCrosshair, &Fields::showIntensityCursor,
 };
-const wchar_t* const CursorNames[] = {
-    L"lockSelection2",      L"enableHoverCursor", L"enableHoverSpectrum",
-    L"syncLTASwithSelection", L"showFrequencyCursor", L"showPlaybackCursor",
-    L"showTimeCursor",      L"showTimeRangeCrosshair", L"showIntensityCursor",
-};
+
+bool isCursorField(const Field<Fields>& field)
+{
+    const auto* member = std::get_if<bool Fields::*>(&field.member);
+    return member && std::find(std::begin(CursorFields), std::end(CursorFields), *member) != std::end(CursorFields);
+}
 
 // An element counts as given when it carries attributes or children.
 bool hasContent(AdvXMLParser::Element* element)
@@ -353,14 +355,18 @@ void BrisantoGraphOptions::writeToNode(AdvXMLParser::Element* node)
 
 void BrisantoGraphOptions::readCursorSettings(AdvXMLParser::Element* node)
 {
-    for (std::size_t i = 0; i < std::size(MainOptionsXml::CursorFields); ++i)
-        XmlFieldRules::readBool(node, MainOptionsXml::CursorNames[i], this->*MainOptionsXml::CursorFields[i]);
+    for (const auto& field : MainOptionsXml::FieldTable) {
+        if (MainOptionsXml::isCursorField(field))
+            XmlFieldTable::readField<BrisantoGraphOptionsFields>(node, *this, field);
+    }
 }
 
 void BrisantoGraphOptions::writeCursorSettings(AdvXMLParser::Element* node)
 {
-    for (std::size_t i = 0; i < std::size(MainOptionsXml::CursorFields); ++i)
-        XmlFieldRules::writeBool(node, MainOptionsXml::CursorNames[i], this->*MainOptionsXml::CursorFields[i]);
+    for (const auto& field : MainOptionsXml::FieldTable) {
+        if (MainOptionsXml::isCursorField(field))
+            XmlFieldTable::writeField<BrisantoGraphOptionsFields>(node, *this, field);
+    }
 }
 
 const AnalyzerDisplayMode* BrisantoGraphOptions::displayMode() const

@@ -3,7 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <QString>
 
@@ -474,6 +474,44 @@ void ColorGradientModel::endDrag()
 
 // ---- XML form
 
+namespace ColorGradientXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+bool gammaSet(const ColorGradientModel& model)
+{
+    return model.gamma != 1.0;
+}
+
+bool generated(const ColorGradientModel& model)
+{
+    return model.useGenerator;
+}
+
+// interpolateColors and generator have their own readers below.
+const Field<ColorGradientModel> Fields[] = {
+    {L"readOnly", &ColorGradientModel::readOnly},
+    {L"isDefault", &ColorGradientModel::isDefault},
+    {L"interpolateColors", &ColorGradientModel::interpolation, Read::WriteOnly},
+    {L"gamma", &ColorGradientModel::gamma, Read::Plain, 0, 0, 0, 0, gammaSet},
+    {L"useGenerator", &ColorGradientModel::useGenerator, Read::Plain, 0, 0, 0, 0, generated},
+    {L"generator", &ColorGradientModel::generator, Read::WriteOnly, 0, 0, 0, 0, generated},
+    {L"offset", &ColorGradientModel::offset, Read::Plain, 0, 0, 0, 0, generated},
+    {L"range", &ColorGradientModel::range, Read::Plain, 0, 0, 0, 0, generated},
+};
+
+// Element "Slider" in the child "Sliders". A packed "color" read in place of r, g and b is
+// never written.
+const Field<GradientStop> StopFields[] = {
+    {L"pos", &GradientStop::pos},
+    {L"r", &GradientStop::r},
+    {L"g", &GradientStop::g},
+    {L"b", &GradientStop::b},
+};
+
+} // namespace ColorGradientXml
+
 void ColorGradientModel::readFromNode(AdvXMLParser::Element* node)
 {
     using namespace XmlFieldRules;
@@ -481,26 +519,15 @@ void ColorGradientModel::readFromNode(AdvXMLParser::Element* node)
         return;
     clear();
 
-    AdvXMLParser::Element* list = node->findChildElement(L"Sliders");
-    for (const auto& child : list->getChildren()) {
-        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Slider")
-            continue;
-        auto* element = static_cast<AdvXMLParser::Element*>(child.get());
-        GradientStop stop;
-        readFloat(element, L"pos", stop.pos);
-        std::wstring packed;
-        if (attributeText(element, L"color", packed)) {
-            stop.setColor(uint32_t(parseInt(packed)));
-        } else {
-            readFloat(element, L"r", stop.r);
-            readFloat(element, L"g", stop.g);
-            readFloat(element, L"b", stop.b);
-        }
-        stops.push_back(stop);
-    }
+    XmlFieldTable::readItems<GradientStop>(node->findChildElement(L"Sliders"), L"Slider", ColorGradientXml::StopFields,
+                                           [this](AdvXMLParser::Element* element, GradientStop& stop) {
+                                               std::wstring packed;
+                                               if (attributeText(element, L"color", packed))
+                                                   stop.setColor(uint32_t(parseInt(packed)));
+                                               stops.push_back(stop);
+                                           });
 
-    readBoolAttribute(readOnly, node->findAttribute(L"readOnly"));
-    readBoolAttribute(isDefault, node->findAttribute(L"isDefault"));
+    XmlFieldTable::readFields(node, *this, ColorGradientXml::Fields);
 
     std::wstring text;
     if (attributeText(node, L"interpolateColors", text)) {
@@ -514,15 +541,10 @@ void ColorGradientModel::readFromNode(AdvXMLParser::Element* node)
         interpolation = Linear;
     }
 
-    readBoolAttribute(useGenerator, node->findAttribute(L"useGenerator"));
     if (attributeText(node, L"generator", text))
         generator = std::max(parseInt(text), 0);
     else if (!overlayActive())
         generator = 0;
-
-    readDouble(node, L"gamma", gamma);
-    readDouble(node, L"offset", offset);
-    readDouble(node, L"range", range);
 
     sortStops();
     if (stops.empty() || stops.front().pos != 0.0f) {
@@ -541,29 +563,10 @@ void ColorGradientModel::readFromNode(AdvXMLParser::Element* node)
 
 void ColorGradientModel::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
     if (!node)
         return;
-    if (!stops.empty()) {
-        AdvXMLParser::Element* list = node->addElement(L"Sliders");
-        for (const GradientStop& stop : stops) {
-            AdvXMLParser::Element* element = list->addElement(L"Slider");
-            writeFloat(element, L"pos", stop.pos);
-            writeFloat(element, L"r", stop.r);
-            writeFloat(element, L"g", stop.g);
-            writeFloat(element, L"b", stop.b);
-        }
-    }
-    writeBool(node, L"readOnly", readOnly);
-    writeBool(node, L"isDefault", isDefault);
-    writeInt(node, L"interpolateColors", interpolation);
+    if (!stops.empty())
+        XmlFieldTable::writeItems(node->addElement(L"Sliders"), L"Slider", stops, ColorGradientXml::StopFields);
+    XmlFieldTable::writeFields(node, *this, ColorGradientXml::Fields);
     linkedColors.writeToNode(node->getOrAddElement(L"LinkedColors"));
-    if (gamma != 1.0)
-        writeDouble(node, L"gamma", gamma);
-    if (useGenerator) {
-        writeBool(node, L"useGenerator", true);
-        writeInt(node, L"generator", generator);
-        writeDouble(node, L"offset", offset);
-        writeDouble(node, L"range", range);
-    }
 }

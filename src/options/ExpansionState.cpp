@@ -4,9 +4,18 @@
 #include "foundation/StringUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 namespace Options {
+
+namespace ExpansionStateXml {
+
+// Element "Node"; its tree items follow in the child "Nodes" as "n<index>", the last item first.
+const XmlFieldTable::Field<ExpansionState::Node> NodeFields[] = {
+    {L"scrollPos", &ExpansionState::Node::scrollPos},
+};
+
+} // namespace ExpansionStateXml
 
 // ---- Node
 
@@ -32,34 +41,26 @@ void ExpansionState::Node::setValue(int index, int value)
 void ExpansionState::Node::readFromNode(AdvXMLParser::Element* element)
 {
     values.clear();
-    readIntAttribute(scrollPos, element ? element->findAttribute(L"scrollPos") : nullptr);
+    XmlFieldTable::readFields(element, *this, ExpansionStateXml::NodeFields);
     if (!element)
         return;
-    AdvXMLParser::Element* items = element->findChildElement(L"Nodes");
-    for (const auto& attribute : items->getAttributes()) {
-        const std::wstring& name = attribute->getName();
-        if (name.size() < 2)
-            continue;
-        bool ok = false;
-        const int64_t index = XmlFieldRules::parseIntAutoBase(name.substr(1), ok);
-        const std::wstring text = attribute->getValue();
-        if (!ok || index < 0 || index > MaxItemIndex || text.empty()) {
+    XmlFieldTable::readIndexed(
+        element->findChildElement(L"Nodes"), int64_t(MaxItemIndex) + 1,
+        [this](int64_t index, const std::wstring& text) { setValue(int(index), XmlFieldRules::parseInt(text)); },
+        [](const std::wstring& name) {
             logPrintf(LogWarning, L"ExpansionState: ignoring the tree item attribute \"%s\" (index 0 to %i expected)",
                       name.c_str(), MaxItemIndex);
-            continue;
-        }
-        setValue(int(index), XmlFieldRules::parseInt(text));
-    }
+        });
 }
 
 void ExpansionState::Node::writeToNode(AdvXMLParser::Element* element)
 {
-    XmlFieldRules::writeInt(element, L"scrollPos", scrollPos);
+    XmlFieldTable::writeFields(element, *this, ExpansionStateXml::NodeFields);
     if (!element)
         return;
     AdvXMLParser::Element* items = element->addElement(L"Nodes");
     for (std::size_t i = values.size(); i-- > 0;)
-        XmlFieldRules::writeInt(items, (L"n" + std::to_wstring(i)).c_str(), values[i]);
+        XmlFieldRules::writeInt(items, XmlFieldTable::indexedName(L'n', i).c_str(), values[i]);
 }
 
 // ---- ExpansionState

@@ -2,7 +2,7 @@
 
 #include "foundation/Log.h"
 #include "options/LinLogConverter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -359,6 +359,29 @@ QString FrequencyConverter::sampleNoteText() const
     return notation() == 3 ? QStringLiteral("mi0") : QStringLiteral("C0");
 }
 
+namespace FrequencyConverterXml {
+
+using XmlFieldTable::Accessor;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+// a1Freq has its own reader: the pitch it keeps is checked against the plausible range.
+const Field<FrequencyConverter> Fields[] = {
+    {L"a1Freq", Accessor<FrequencyConverter, double>{[](const FrequencyConverter& c) { return c.a1Freq(); },
+                                                      [](FrequencyConverter& c, double hz) { c.setA1Freq(hz); }},
+     Read::WriteOnly},
+    {L"notation",
+     Accessor<FrequencyConverter, int32_t>{[](const FrequencyConverter& c) { return int32_t(c.notation()); },
+                                           [](FrequencyConverter& c, int32_t n) { c.setNotation(n); }},
+     Read::Choice, 0, 3, 1, 1},
+    {L"useSharpAccidental",
+     Accessor<FrequencyConverter, bool>{[](const FrequencyConverter& c) { return c.useSharpAccidental(); },
+                                        [](FrequencyConverter& c, bool sharp) { c.setUseSharpAccidental(sharp); }},
+     Read::IfValue},
+};
+
+} // namespace FrequencyConverterXml
+
 void FrequencyConverter::readFromNode(AdvXMLParser::Element* node)
 {
     using namespace XmlFieldRules;
@@ -380,19 +403,11 @@ void FrequencyConverter::readFromNode(AdvXMLParser::Element* node)
         } else
             logPrintf(LogWarning, L"Freq: ignoring the reference pitch \"%s\"; keeping %f Hz", text.c_str(), a1Freq());
     }
-    int notationValue = notation();
-    readChoice(node, L"notation", notationValue, 0, 3, 1, 1);
-    notation_.store(notationValue, std::memory_order_relaxed);
-    bool sharp = useSharpAccidental();
-    if (readBoolIfValue(node, L"useSharpAccidental", sharp))
-        setUseSharpAccidental(sharp);
+    XmlFieldTable::readFields(node, *this, FrequencyConverterXml::Fields);
     rebuildTables();
 }
 
 void FrequencyConverter::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeDouble(node, L"a1Freq", a1Freq());
-    writeInt(node, L"notation", notation());
-    writeBool(node, L"useSharpAccidental", useSharpAccidental());
+    XmlFieldTable::writeFields(node, *this, FrequencyConverterXml::Fields);
 }

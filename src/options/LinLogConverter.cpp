@@ -6,7 +6,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/FrequencyConverter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <cmath>
 
@@ -251,31 +251,50 @@ std::wstring LinLogConverter::contentDescription() const
     return text;
 }
 
+namespace LinLogConverterXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+// What the element holds; the converter applies it as a whole through setRange.
+struct Stored
+{
+    int32_t scaleMode = 1;
+    double requiredMin = 0.0;
+    double requiredMax = 0.0;
+    bool adjustPianoKeys = false;
+};
+
+// adjustPianoKeys has its own reader: only "true" is true, an empty value too is false.
+const Field<Stored> Fields[] = {
+    {L"scaleMode", &Stored::scaleMode, Read::IfValue},
+    {L"requiredMin", &Stored::requiredMin},
+    {L"requiredMax", &Stored::requiredMax},
+    {L"adjustPianoKeys", &Stored::adjustPianoKeys, Read::WriteOnly},
+};
+
+} // namespace LinLogConverterXml
+
 void LinLogConverter::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
+    LinLogConverterXml::Stored stored{scaleMode_, requiredMin_, requiredMax_, adjustPianoKeys_};
+    XmlFieldTable::readFields(node, stored, LinLogConverterXml::Fields);
+    // Any number but 0 is the logarithmic scale.
+    const int mode = stored.scaleMode != 0 ? 1 : 0;
+    if (stored.scaleMode != scaleMode_ && mode != scaleMode_) {
+        scaleMode_ = mode;
+        changed_ = true;
+    }
+    requiredMin_ = stored.requiredMin;
+    requiredMax_ = stored.requiredMax;
     std::wstring text;
-    if (attributeText(node, L"scaleMode", text) && !text.empty()) {
-        const int mode = parseInt(text) != 0 ? 1 : 0;
-        if (mode != scaleMode_) {
-            scaleMode_ = mode;
-            changed_ = true;
-        }
-    }
-    if (node) {
-        readDoubleAttribute(requiredMin_, node->findAttribute(L"requiredMin"));
-        readDoubleAttribute(requiredMax_, node->findAttribute(L"requiredMax"));
-    }
-    if (attributeText(node, L"adjustPianoKeys", text))
+    if (XmlFieldRules::attributeText(node, L"adjustPianoKeys", text))
         adjustPianoKeys_ = text == L"true";
     setRange(requiredMin_, requiredMax_, adjustPianoKeys_);
 }
 
 void LinLogConverter::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeInt(node, L"scaleMode", scaleMode_);
-    writeDouble(node, L"requiredMin", requiredMin_);
-    writeDouble(node, L"requiredMax", requiredMax_);
-    writeBool(node, L"adjustPianoKeys", adjustPianoKeys_);
+    const LinLogConverterXml::Stored stored{scaleMode_, requiredMin_, requiredMax_, adjustPianoKeys_};
+    XmlFieldTable::writeFields(node, stored, LinLogConverterXml::Fields);
 }

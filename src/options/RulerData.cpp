@@ -5,6 +5,7 @@
 #include "foundation/XmlWriter.h"
 #include "options/FontTable.h"
 #include "options/OvertoneSlider.h"
+#include "options/XmlFieldTable.h"
 
 #include <QFont>
 
@@ -119,50 +120,58 @@ void RulerData::makeRulerLabelFont(QFont& font, bool scaleToUi)
     fontTableInstance().entries[0].fillFont(font, 1.2, scaleToUi);
 }
 
+namespace RulerDataXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+bool numbered(const Ruler& ruler)
+{
+    return ruler.number >= 0;
+}
+
+bool numberedWithIntensity(const Ruler& ruler)
+{
+    return ruler.number >= 0 && ruler.intensity > RulerData::NoIntensity;
+}
+
+// Element "Ruler": a free ruler has only its value.
+const Field<Ruler> Fields[] = {
+    {L"f", &Ruler::value},
+    {L"i", &Ruler::number, Read::Plain, 0, 0, 0, 0, numbered},
+    {L"d", &Ruler::intensity, Read::Plain, 0, 0, 0, 0, numberedWithIntensity},
+};
+
+} // namespace RulerDataXml
+
 void RulerData::readFromNode(AdvXMLParser::Element* element)
 {
     clear(true);
-    for (const auto& child : element->getChildren()) {
-        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Ruler")
-            continue;
-        auto* ruler = static_cast<AdvXMLParser::Element*>(child.get());
-        float value = 0.0f;
-        int32_t number = -1;
-        float intensity = NoIntensity;
-        readXmlFloat(value, ruler->findAttribute(L"f"));
-        readXmlInt(number, ruler->findAttribute(L"i"));
-        readXmlFloat(intensity, ruler->findAttribute(L"d"));
-        if (!std::isfinite(value)) {
-            logPrintf(2, "Ruler with a value that is not a number skipped (line %d)", ruler->getStartLine());
-            continue;
+    XmlFieldTable::readItems<Ruler>(element, L"Ruler", RulerDataXml::Fields, [this](AdvXMLParser::Element* node, Ruler& read) {
+        if (!std::isfinite(read.value)) {
+            logPrintf(2, "Ruler with a value that is not a number skipped (line %d)", node->getStartLine());
+            return;
         }
-        if (value <= 0.0f)
-            continue;
+        if (read.value <= 0.0f)
+            return;
         Ruler r;
-        r.value = value;
-        if (number >= 0) {
-            r.number = number;
-            r.intensity = std::isfinite(intensity) ? intensity : NoIntensity;
+        r.value = read.value;
+        if (read.number >= 0) {
+            r.number = read.number;
+            r.intensity = std::isfinite(read.intensity) ? read.intensity : NoIntensity;
             numberedRulers.push_back(r);
         } else {
             freeRulers.push_back(r);
         }
-    }
+    });
     numberedRulers.sort([](const Ruler& a, const Ruler& b) { return a.value < b.value; });
     sortFreeRulers();
 }
 
 void RulerData::writeToNode(AdvXMLParser::Element* element)
 {
-    for (const Ruler& ruler : numberedRulers) {
-        AdvXMLParser::Element* child = element->addElement(L"Ruler");
-        setXmlFloat(child->getOrAddAttribute(L"f"), ruler.value);
-        setXmlInt(child->getOrAddAttribute(L"i"), ruler.number);
-        if (ruler.intensity > NoIntensity)
-            setXmlFloat(child->getOrAddAttribute(L"d"), ruler.intensity);
-    }
-    for (const Ruler& ruler : freeRulers)
-        setXmlFloat(element->addElement(L"Ruler")->getOrAddAttribute(L"f"), ruler.value);
+    XmlFieldTable::writeItems(element, L"Ruler", numberedRulers, RulerDataXml::Fields);
+    XmlFieldTable::writeItems(element, L"Ruler", freeRulers, RulerDataXml::Fields);
 }
 
 RulerLabelCache& RulerLabelCache::instance()

@@ -1,8 +1,6 @@
 #include "options/SearchHistoryData.h"
 
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 
@@ -10,6 +8,24 @@ namespace SearchHistoryBits {
 constexpr uint32_t ScopeMask = 0xC;
 constexpr uint32_t MarkerTypeMask = 7;
 } // namespace SearchHistoryBits
+
+namespace SearchHistoryXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+const Field<SearchHistoryData> Fields[] = {
+    {L"flags", &SearchHistoryData::flags, Read::IfValue},
+    {L"types", &SearchHistoryData::types},
+};
+
+// Element "Term", one per entry.
+const Field<SearchHistoryData::Entry> TermFields[] = {
+    {L"term", &SearchHistoryData::Entry::term, Read::Replace},
+    {L"flags", &SearchHistoryData::Entry::flags},
+};
+
+} // namespace SearchHistoryXml
 
 SearchHistoryData::SearchHistoryData() = default;
 SearchHistoryData::~SearchHistoryData() = default;
@@ -109,35 +125,14 @@ void SearchHistoryData::toggleAllMarkerTypes()
 
 void SearchHistoryData::readFromNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    readUIntIfValue(node, L"flags", flags);
-    readUInt(node, L"types", types);
+    XmlFieldTable::readFields(node, *this, SearchHistoryXml::Fields);
     terms.clear();
-    if (!node)
-        return;
-    for (const auto& child : node->getChildren()) {
-        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Term")
-            continue;
-        auto* element = static_cast<AdvXMLParser::Element*>(child.get());
-        Entry entry;
-        attributeText(element, L"term", entry.term);
-        std::wstring text;
-        if (attributeText(element, L"flags", text))
-            entry.flags = parseUInt(text);
-        terms.push_back(std::move(entry));
-    }
+    XmlFieldTable::readItems<Entry>(node, L"Term", SearchHistoryXml::TermFields,
+                                    [this](AdvXMLParser::Element*, Entry& entry) { terms.push_back(std::move(entry)); });
 }
 
 void SearchHistoryData::writeToNode(AdvXMLParser::Element* node)
 {
-    using namespace XmlFieldRules;
-    writeUInt(node, L"flags", flags);
-    writeUInt(node, L"types", types);
-    if (!node)
-        return;
-    for (const Entry& entry : terms) {
-        AdvXMLParser::Element* child = node->addElement(L"Term");
-        setXmlText(child->getOrAddAttribute(L"term"), entry.term.c_str());
-        writeUInt(child, L"flags", entry.flags);
-    }
+    XmlFieldTable::writeFields(node, *this, SearchHistoryXml::Fields);
+    XmlFieldTable::writeItems(node, L"Term", terms, SearchHistoryXml::TermFields);
 }

@@ -585,19 +585,14 @@ void ToneGeneratorOptions::readFromNode(AdvXMLParser::Element* element)
 
     customAmplitudes.clear();
     if (overtoneAmplitudeType == CustomAmplitude) {
-        AdvXMLParser::Element* list = element->findChildElement(L"CustomAmplitudes");
-        for (const auto& attribute : list->getAttributes()) {
-            const std::wstring& name = attribute->getName();
-            const std::wstring value = attribute->getValue();
-            if (name.size() <= 1 || value.empty())
-                continue;
-            bool ok = false;
-            const int64_t index = parseIntAutoBase(name.substr(1), ok);
-            const double amplitude = parseDouble(value);
-            if (!ok || index < 0 || index >= kMaxCustomAmplitudes || !(amplitude >= 0.0 && amplitude <= 1.0))
-                continue;
-            setCustomAmplitude(static_cast<int>(index), amplitude);
-        }
+        XmlFieldTable::readIndexed(
+            element->findChildElement(L"CustomAmplitudes"), kMaxCustomAmplitudes,
+            [this](int64_t index, const std::wstring& text) {
+                const double amplitude = parseDouble(text);
+                if (amplitude >= 0.0 && amplitude <= 1.0)
+                    setCustomAmplitude(static_cast<int>(index), amplitude);
+            },
+            [](const std::wstring&) {});
     }
 
     if (formantModelType == FantModel)
@@ -677,7 +672,7 @@ void ToneGeneratorOptions::writeToNode(AdvXMLParser::Element* element)
         AdvXMLParser::Element* list = element->addElement(L"CustomAmplitudes");
         const std::size_t n = std::min<std::size_t>(kMaxCustomAmplitudes, customAmplitudes.size());
         for (std::size_t i = 0; i < n; ++i)
-            writeDouble(list, (L"h" + std::to_wstring(i)).c_str(), customAmplitudes[i]);
+            writeDouble(list, XmlFieldTable::indexedName(L'h', i).c_str(), customAmplitudes[i]);
     }
     if (fundamentalType == OvertoneSliderSteps)
         customSteps.saveToElement(element->addElement(L"CustomSteps"), false, true, false);

@@ -1,56 +1,53 @@
 #include "options/VowelChartData.h"
 
-#include "foundation/XmlDocument.h"
-#include "foundation/XmlWriter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
-namespace VowelChartDataDetail {
+namespace VowelChartDataXml {
 
-std::wstring translatedAttribute(AdvXMLParser::Element* element, const wchar_t* name)
-{
-    std::wstring text;
-    XmlFieldRules::readString(element, name, text);
-    return SchemaManagerDetail::translateName(text);
-}
+using XmlFieldTable::Accessor;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
 
-} // namespace VowelChartDataDetail
+// The names are stored untranslated and shown translated.
+const Field<IPAChartData> Fields[] = {
+    {L"description", Accessor<IPAChartData, std::wstring>{[](const IPAChartData& d) { return d.description; },
+                                                           [](IPAChartData& d, std::wstring text) {
+                                                               d.description = SchemaManagerDetail::translateName(text);
+                                                           }},
+     Read::Replace},
+    {L"category", Accessor<IPAChartData, std::wstring>{[](const IPAChartData& d) { return d.category; },
+                                                        [](IPAChartData& d, std::wstring text) {
+                                                            d.category = SchemaManagerDetail::translateName(text);
+                                                        }},
+     Read::Replace},
+    {L"readOnly", &IPAChartData::readOnly},
+    {L"isDefault", &IPAChartData::isDefault},
+};
+
+// One per child element, whatever its name; written as "Vowel".
+const Field<Vowel> VowelFields[] = {
+    {L"c", &Vowel::symbol},
+    {L"f1", &Vowel::f1},
+    {L"f2", &Vowel::f2},
+};
+
+} // namespace VowelChartDataXml
 
 void IPAChartData::readFromNode(AdvXMLParser::Element* element)
 {
-    description = VowelChartDataDetail::translatedAttribute(element, L"description");
-    category = VowelChartDataDetail::translatedAttribute(element, L"category");
-    XmlFieldRules::readBool(element, L"readOnly", readOnly);
-    XmlFieldRules::readBool(element, L"isDefault", isDefault);
-
+    XmlFieldTable::readFields(element, *this, VowelChartDataXml::Fields);
     vowels.clear();
     for (const auto& child : element->getChildren()) {
         if (!child->isNodeType(AdvXMLParser::ElementNode))
             continue;
-        auto* node = static_cast<AdvXMLParser::Element*>(child.get());
         Vowel vowel;
-        std::wstring symbol;
-        XmlFieldRules::readString(node, L"c", symbol);
-        vowel.symbol = QString::fromStdWString(symbol);
-        double f1 = 0.0;
-        double f2 = 0.0;
-        XmlFieldRules::readDouble(node, L"f1", f1);
-        XmlFieldRules::readDouble(node, L"f2", f2);
-        vowel.f1 = float(f1);
-        vowel.f2 = float(f2);
+        XmlFieldTable::readFields(static_cast<AdvXMLParser::Element*>(child.get()), vowel, VowelChartDataXml::VowelFields);
         vowels.push_back(vowel);
     }
 }
 
 void IPAChartData::writeToNode(AdvXMLParser::Element* element)
 {
-    setXmlText(element->getOrAddAttribute(L"description"), description.c_str());
-    setXmlText(element->getOrAddAttribute(L"category"), category.c_str());
-    setXmlBool(element->getOrAddAttribute(L"readOnly"), readOnly);
-    setXmlBool(element->getOrAddAttribute(L"isDefault"), isDefault);
-    for (const Vowel& vowel : vowels) {
-        AdvXMLParser::Element* node = element->addElement(L"Vowel");
-        setXmlText(node->getOrAddAttribute(L"c"), vowel.symbol.toStdWString().c_str());
-        setXmlFloat(node->getOrAddAttribute(L"f1"), vowel.f1);
-        setXmlFloat(node->getOrAddAttribute(L"f2"), vowel.f2);
-    }
+    XmlFieldTable::writeFields(element, *this, VowelChartDataXml::Fields);
+    XmlFieldTable::writeItems(element, L"Vowel", vowels, VowelChartDataXml::VowelFields);
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -181,6 +182,23 @@ void fitOutputFileRows(QDialog* dialog, QComboBox* folder, QLineEdit* fileName)
         fileName->setSelection(0, dot);
         fileName->setFocus();
     }
+}
+
+QPoint centredFramePosition(const QRect& frame, const QRect& available)
+{
+    QRect placed = frame;
+    placed.moveCenter(available.center());
+    return QPoint(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
+}
+
+void placeOnScreen(QDialog* dialog)
+{
+    if (restoreDialogGeometry(dialog))
+        return;
+    QTimer::singleShot(0, dialog, [dialog]() {
+        if (const QScreen* screen = dialog->screen())
+            dialog->move(centredFramePosition(dialog->frameGeometry(), screen->availableGeometry()));
+    });
 }
 
 } // namespace ExportDialogRows

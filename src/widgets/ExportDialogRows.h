@@ -13,7 +13,9 @@ class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPoint;
 class QPushButton;
+class QRect;
 class QString;
 class QWidget;
 class QVBoxLayout;
@@ -75,5 +77,12 @@ ButtonControls addButtonRow(QBoxLayout* dialogLayout, QDialog* dialog);
 // as the screen allows (a dialog already wider than the screen sets no minimum); then the name's
 // base selected, so that typing replaces it and keeps the extension.
 void fitOutputFileRows(QDialog* dialog, QComboBox* folder, QLineEdit* fileName);
+
+// Where a window frame goes to sit centred on the available area: the frame, title bar included,
+// is what has to stay on screen, so a frame larger than the area keeps its top left corner inside.
+QPoint centredFramePosition(const QRect& frame, const QRect& available);
+
+// The stored geometry, else (once the dialog is shown and has its frame) centred on its screen.
+void placeOnScreen(QDialog* dialog);
 
 } // namespace ExportDialogRows

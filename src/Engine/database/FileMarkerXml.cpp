@@ -4,11 +4,45 @@
 #include "foundation/IO.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "options/XmlFieldTable.h"
 
 #include <QDateTime>
 #include <QSysInfo>
 
 #include <cwchar>
+
+namespace FileMarkerXmlFields {
+
+using XmlFieldTable::Accessor;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+// Attributes that hold their "none" value are left out.
+const Field<FileMarker> MarkerFields[] = {
+    {L"color", &FileMarker::color},
+    {L"compare", &FileMarker::compare, Read::Plain, 0, 0, 0, 0, [](const FileMarker& m) { return m.compare; }},
+    {L"start", Accessor<FileMarker, int32_t>{[](const FileMarker& m) { return m.range.start; },
+                                             [](FileMarker& m, int32_t value) { m.range.start = value; }}},
+    {L"end", Accessor<FileMarker, int32_t>{[](const FileMarker& m) { return m.range.end; },
+                                           [](FileMarker& m, int32_t value) { m.range.end = value; }}},
+    {L"traceIndex", &FileMarker::traceIndex, Read::Plain, 0, 0, 0, 0, [](const FileMarker& m) { return m.traceIndex >= 0; }},
+    {L"peakPos", &FileMarker::peakPos, Read::Plain, 0, 0, 0, 0, [](const FileMarker& m) { return m.peakPos >= 0; }},
+    {L"peakDistance", &FileMarker::peakDistance, Read::Plain, 0, 0, 0, 0,
+     [](const FileMarker& m) { return m.peakDistance >= 0; }},
+    {L"peakFreq", &FileMarker::peakFreq, Read::Plain, 0, 0, 0, 0, [](const FileMarker& m) { return m.peakFreq != 0; }},
+    {L"peakInt", &FileMarker::peakInt, Read::Plain, 0, 0, 0, 0, [](const FileMarker& m) { return m.peakInt != 0; }},
+};
+
+// saveTime, a 64-bit count of seconds, is read and written by the envelope itself.
+const Field<FileMarkerDBXMLContent> EnvelopeFields[] = {
+    {L"tag", &FileMarkerDBXMLContent::tag},
+    {L"computer", &FileMarkerDBXMLContent::computer, Read::Plain, 0, 0, 0, 0,
+     [](const FileMarkerDBXMLContent& e) { return !e.computer.empty(); }},
+    {L"user", &FileMarkerDBXMLContent::user, Read::Plain, 0, 0, 0, 0,
+     [](const FileMarkerDBXMLContent& e) { return !e.user.empty(); }},
+};
+
+} // namespace FileMarkerXmlFields
 
 void FileMarker::readFromNode(AdvXMLParser::Element* element)
 {
@@ -25,35 +59,13 @@ void FileMarker::readFromNode(AdvXMLParser::Element* element)
     selected = false;
     if (!element)
         return;
-    readIntAttribute(color, element->findAttribute(L"color"));
-    readBoolAttribute(compare, element->findAttribute(L"compare"));
-    readIntAttribute(range.start, element->findAttribute(L"start"));
-    readIntAttribute(range.end, element->findAttribute(L"end"));
-    readIntAttribute(traceIndex, element->findAttribute(L"traceIndex"));
-    readIntAttribute(peakPos, element->findAttribute(L"peakPos"));
-    readXmlFloat(peakDistance, element->findAttribute(L"peakDistance"));
-    readXmlFloat(peakFreq, element->findAttribute(L"peakFreq"));
-    readXmlFloat(peakInt, element->findAttribute(L"peakInt"));
+    XmlFieldTable::readFields(element, *this, FileMarkerXmlFields::MarkerFields);
     setText(element->getValue());
 }
 
 void FileMarker::writeToNode(AdvXMLParser::Element* element) const
 {
-    setXmlInt(element->getOrAddAttribute(L"color"), color);
-    if (compare)
-        setXmlBool(element->getOrAddAttribute(L"compare"), true);
-    setXmlInt(element->getOrAddAttribute(L"start"), range.start);
-    setXmlInt(element->getOrAddAttribute(L"end"), range.end);
-    if (traceIndex >= 0)
-        setXmlInt(element->getOrAddAttribute(L"traceIndex"), traceIndex);
-    if (peakPos >= 0)
-        setXmlInt(element->getOrAddAttribute(L"peakPos"), peakPos);
-    if (peakDistance >= 0)
-        setXmlFloat(element->getOrAddAttribute(L"peakDistance"), peakDistance);
-    if (peakFreq != 0)
-        setXmlFloat(element->getOrAddAttribute(L"peakFreq"), peakFreq);
-    if (peakInt != 0)
-        setXmlFloat(element->getOrAddAttribute(L"peakInt"), peakInt);
+    XmlFieldTable::writeFields(element, *this, FileMarkerXmlFields::MarkerFields);
     setXmlText(element, text.c_str());
 }
 
@@ -116,9 +128,7 @@ void FileMarkerDBXMLContent::readAttributes(AdvXMLParser::Element* element)
 {
     if (!element)
         return;
-    readStringAttribute(tag, element->findAttribute(L"tag"));
-    readStringAttribute(computer, element->findAttribute(L"computer"));
-    readStringAttribute(user, element->findAttribute(L"user"));
+    XmlFieldTable::readFields(element, *this, FileMarkerXmlFields::EnvelopeFields);
     const AdvXMLParser::Attribute* time = element->findAttribute(L"saveTime");
     if (time && !time->isNull()) {
         const std::wstring value = time->getValue();
@@ -128,11 +138,7 @@ void FileMarkerDBXMLContent::readAttributes(AdvXMLParser::Element* element)
 
 void FileMarkerDBXMLContent::writeAttributes(AdvXMLParser::Element* element) const
 {
-    setAttributeString(element->getOrAddAttribute(L"tag"), tag);
-    if (!computer.empty())
-        setAttributeString(element->getOrAddAttribute(L"computer"), computer);
-    if (!user.empty())
-        setAttributeString(element->getOrAddAttribute(L"user"), user);
+    XmlFieldTable::writeFields(element, *this, FileMarkerXmlFields::EnvelopeFields);
     setXmlInt64(element->getOrAddAttribute(L"saveTime"), saveTime);
 }
 

@@ -1,82 +1,42 @@
 #include "Engine/readouts/AnalysisViewData.h"
 
 #include "Engine/readouts/AnalysisTypes.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
-#include <variant>
+namespace AnalysisViewDataXml {
 
-namespace AnalysisViewDataDetail {
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
 
-using Member = std::variant<bool AnalysisViewData::*, std::int32_t AnalysisViewData::*,
-                            std::uint32_t AnalysisViewData::*, double AnalysisViewData::*>;
-
-struct FieldRef
-{
-    const wchar_t* name;
-    Member member;
+// Every attribute is taken only when it has a value.
+const Field<AnalysisViewData> Fields[] = {
+    {L"activeTypes", &AnalysisViewData::activeTypes, Read::IfValue},
+    {L"showMarkersOnly", &AnalysisViewData::showMarkersOnly, Read::IfValue},
+    {L"expandControlPanel", &AnalysisViewData::expandControlPanel, Read::IfValue},
+    {L"maxNumPeaks", &AnalysisViewData::maxNumPeaks, Read::IfValue},
+    {L"minIntensity", &AnalysisViewData::minIntensity, Read::IfValue},
+    {L"sortByFrequency", &AnalysisViewData::sortByFrequency, Read::IfValue},
+    {L"sortFrequencyAscending", &AnalysisViewData::sortFrequencyAscending, Read::IfValue},
+    {L"sortIntensityAscending", &AnalysisViewData::sortIntensityAscending, Read::IfValue},
+    {L"showNoteName", &AnalysisViewData::showNoteName, Read::IfValue},
+    {L"showFrequency", &AnalysisViewData::showFrequency, Read::IfValue},
+    {L"showIntensity", &AnalysisViewData::showIntensity, Read::IfValue},
+    {L"showPlanetaryTones", &AnalysisViewData::showPlanetaryTones, Read::IfValue},
+    {L"scientificHarmonicNotation", &AnalysisViewData::scientificHarmonicNotation, Read::IfValue},
+    {L"maxNumHarmonics", &AnalysisViewData::maxNumHarmonics, Read::IfValue},
+    {L"showVibratoCycles", &AnalysisViewData::showVibratoCycles, Read::IfValue},
 };
 
-// One table in attribute order drives reading and writing.
-const FieldRef Fields[] = {
-    {L"activeTypes", &AnalysisViewData::activeTypes},
-    {L"showMarkersOnly", &AnalysisViewData::showMarkersOnly},
-    {L"expandControlPanel", &AnalysisViewData::expandControlPanel},
-    {L"maxNumPeaks", &AnalysisViewData::maxNumPeaks},
-    {L"minIntensity", &AnalysisViewData::minIntensity},
-    {L"sortByFrequency", &AnalysisViewData::sortByFrequency},
-    {L"sortFrequencyAscending", &AnalysisViewData::sortFrequencyAscending},
-    {L"sortIntensityAscending", &AnalysisViewData::sortIntensityAscending},
-    {L"showNoteName", &AnalysisViewData::showNoteName},
-    {L"showFrequency", &AnalysisViewData::showFrequency},
-    {L"showIntensity", &AnalysisViewData::showIntensity},
-    {L"showPlanetaryTones", &AnalysisViewData::showPlanetaryTones},
-    {L"scientificHarmonicNotation", &AnalysisViewData::scientificHarmonicNotation},
-    {L"maxNumHarmonics", &AnalysisViewData::maxNumHarmonics},
-    {L"showVibratoCycles", &AnalysisViewData::showVibratoCycles},
-};
-
-} // namespace AnalysisViewDataDetail
+} // namespace AnalysisViewDataXml
 
 void AnalysisViewData::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    for (const auto& f : AnalysisViewDataDetail::Fields) {
-        std::visit(
-            [&](auto member) {
-                auto& field = this->*member;
-                using T = std::decay_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    readBoolIfValue(element, f.name, field);
-                else if constexpr (std::is_same_v<T, std::int32_t>)
-                    readIntIfValue(element, f.name, field);
-                else if constexpr (std::is_same_v<T, std::uint32_t>)
-                    readUIntIfValue(element, f.name, field);
-                else
-                    readDoubleIfValue(element, f.name, field);
-            },
-            f.member);
-    }
+    XmlFieldTable::readFields(element, *this, AnalysisViewDataXml::Fields);
 }
 
 void AnalysisViewData::writeToNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    for (const auto& f : AnalysisViewDataDetail::Fields) {
-        std::visit(
-            [&](auto member) {
-                const auto& field = this->*member;
-                using T = std::decay_t<decltype(field)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    writeBool(element, f.name, field);
-                else if constexpr (std::is_same_v<T, std::int32_t>)
-                    writeInt(element, f.name, field);
-                else if constexpr (std::is_same_v<T, std::uint32_t>)
-                    writeUInt(element, f.name, field);
-                else
-                    writeDouble(element, f.name, field);
-            },
-            f.member);
-    }
+    XmlFieldTable::writeFields(element, *this, AnalysisViewDataXml::Fields);
 }
 
 QString AnalysisViewData::activeTypeNames() const

@@ -36,7 +36,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -361,15 +360,7 @@ void ExportImageDialog::initControls()
 
     updateSizeDisplay();
 
-    if (!restoreDialogGeometry(this)) {
-        QTimer::singleShot(0, this, [this]() {
-            if (QScreen* screen = this->screen()) {
-                QRect frame = frameGeometry();
-                frame.moveCenter(screen->availableGeometry().center());
-                move(frame.topLeft());
-            }
-        });
-    }
+    ExportDialogRows::placeOnScreen(this);
     adjustSize();
     setFixedHeight(dialogLayout->sizeHint().height());
 

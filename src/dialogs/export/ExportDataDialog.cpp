@@ -36,11 +36,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -154,16 +152,7 @@ ExportDataDialog::ExportDataDialog(QWidget* parent) : QDialog(parent)
     m_helpButtonMac->hide();
     connectControls();
 
-    if (!restoreDialogGeometry(this)) {
-        QTimer::singleShot(0, this, [this]() {
-            const QScreen* screen = this->screen();
-            if (!screen)
-                return;
-            QRect frame = geometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        });
-    }
+    ExportDialogRows::placeOnScreen(this);
     adjustSize();
     resize(width(), minimumHeight());
     if (engine)

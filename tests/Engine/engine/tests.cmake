@@ -9,6 +9,7 @@ list(APPEND QD_ENGINE_TEST_SOURCES
   ${QD_ENGINE_TEST_DIR}/EngineLifeCycleTest.cpp
   ${QD_ENGINE_TEST_DIR}/EngineNavigationTest.cpp
   ${QD_ENGINE_TEST_DIR}/MarkerSteppingTest.cpp
+  ${QD_ENGINE_TEST_DIR}/SettingsRecordsRoundTripTest.cpp
   ${QD_ENGINE_TEST_DIR}/FileSessionTest.cpp
   ${QD_ENGINE_TEST_DIR}/SessionMarkerStoreTest.cpp
   ${QD_ENGINE_TEST_DIR}/RoadOfARecordingTest.cpp
