@@ -3,11 +3,13 @@
 // recordings into one stereo recording, split a stereo recording into two mono ones).
 #include "app/core/MainWindow.h"
 
+#include "Engine/audio/AudioFormat.h"
 #include "Engine/commands/AudioFileCommands.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/devices/DeviceOptionsManager.h"
+#include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"

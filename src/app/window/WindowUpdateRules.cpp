@@ -3,12 +3,12 @@
 // count; the clipboard is asked only when it changes.
 
 #include "app/core/MainWindow.h"
+#include "Engine/dsp/FrameRange.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/ViewCommands.h"
 #include "dialogs/settings/OptionsSheet.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"

@@ -7,7 +7,6 @@
 #include "Engine/devices/JackOutputTap.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 
