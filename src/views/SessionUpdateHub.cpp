@@ -1,8 +1,8 @@
 #include "views/SessionUpdateHub.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/TimeRangeModel.h"

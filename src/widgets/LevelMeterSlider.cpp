@@ -3,7 +3,6 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/BrisantoGraphOptions.h"

@@ -8,7 +8,6 @@
 
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/Prompter.h"
 

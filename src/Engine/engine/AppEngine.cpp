@@ -318,3 +318,7 @@ void AppEngine::commitFrequencyRangeChange(const LinLogConverter& converter)
 {
     impl->commitFrequencyRangeChange(converter);
 }
+FrameRange AppEngine::visibleRange(const FileSession& session)
+{
+    return AppEngineImplementation::visibleRange(session);
+}

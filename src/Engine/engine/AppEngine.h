@@ -308,6 +308,8 @@ public:
     void showSecondsAroundCursor(double seconds);
     int hoverFrame() const;
     void commitFrequencyRangeChange(const LinLogConverter& converter);
+    // The range the frequency views of a window show (their requested columns in samples).
+    static FrameRange visibleRange(const FileSession& session);
 
 private:
     // The engine's own classes and its tests reach the implementation through EngineInternals

@@ -21,7 +21,6 @@
 #include "Engine/database/ProcessTable.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/DesktopClipboard.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/generator/GeneratedSoundFactory.h"

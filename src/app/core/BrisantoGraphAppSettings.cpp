@@ -9,7 +9,6 @@
 
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"

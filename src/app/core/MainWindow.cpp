@@ -21,7 +21,6 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionOperations.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/commands/SessionEditor.h"

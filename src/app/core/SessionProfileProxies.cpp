@@ -1,7 +1,6 @@
 #include "app/core/SessionProfileProxies.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "foundation/XmlDocument.h"

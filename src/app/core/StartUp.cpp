@@ -14,7 +14,6 @@
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/dsp/WindowFunctions.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"

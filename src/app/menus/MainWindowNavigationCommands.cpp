@@ -5,7 +5,6 @@
 #include "app/core/MainWindow.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 
 #include <QCoreApplication>

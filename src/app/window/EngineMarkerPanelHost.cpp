@@ -1,11 +1,11 @@
 #include "app/window/EngineMarkerPanelHost.h"
 
+#include "Engine/audio/EngineListeners.h"
 #include "app/core/MainWindowBase.h"
 
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/MarkerDB.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"

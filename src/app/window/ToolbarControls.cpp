@@ -2,7 +2,6 @@
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortMixerVolumeControl.h"

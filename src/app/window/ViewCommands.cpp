@@ -1,12 +1,12 @@
 #include "app/window/ViewCommands.h"
 
+#include "Engine/engine/UpdateLevels.h"
 #include "app/core/MainWindow.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/WindowToolBars.h"
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/BrisantoGraphOptions.h"

@@ -3,7 +3,6 @@
 #include "app/core/MainWindowBase.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

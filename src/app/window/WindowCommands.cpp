@@ -17,7 +17,7 @@
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"

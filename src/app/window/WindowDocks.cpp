@@ -7,7 +7,6 @@
 #include "app/window/WindowToolBars.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/readouts/EngineAnalysisSources.h"
 #include "Engine/session/FileSessionOperations.h"

@@ -6,7 +6,6 @@
 #include "app/core/BrisantoGraphApp.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/session/FileSession.h"
 #include "dialogs/scale/ScaleWidgetController.h"

@@ -1,10 +1,10 @@
 #include "dialogs/export/ExportDataDialog.h"
 
+#include "Engine/dsp/FrameRange.h"
 #include "widgets/ExportDialogRows.h"
 
 #include "Engine/database/MarkerTimeText.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/readouts/AnalysisViewData.h"
 #include "Engine/readouts/AnalysisViewHost.h"
 #include "Engine/session/FileSession.h"
@@ -602,7 +602,7 @@ void ExportDataDialog::updateRangeLabels()
             range = 1;
     }
     m_visibleRangeLabel->setText(
-        formatTimeRange(AppEngineImplementation::visibleRange(*session), secondsPerFrame, formatter, true, 2));
+        formatTimeRange(AppEngine::visibleRange(*session), secondsPerFrame, formatter, true, 2));
     FileManager* manager = session->fileManager();
     const int32_t end = manager ? FrameRange::saturatedFrame(manager->frameCount()) : 0;
     m_entireRangeLabel->setText(formatTimeRange(FrameRange(0, end), secondsPerFrame, formatter, true, 2));

@@ -2,7 +2,6 @@
 
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"

@@ -18,7 +18,6 @@
 #include "dialogs/settings/SliderOptionsDialog.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "foundation/StoredSettings.h"
 #include "options/ProgramObjects.h"
 #include "widgets/CursorManager.h"

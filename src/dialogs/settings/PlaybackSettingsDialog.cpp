@@ -5,7 +5,6 @@
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/midi/MidiTonePlayers.h"
 #include "Engine/playback/SoundFilePlayer.h"
 #include "Engine/playback/WavePlayerAdapter.h"

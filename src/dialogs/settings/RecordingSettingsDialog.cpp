@@ -1,11 +1,11 @@
 #include "dialogs/settings/RecordingSettingsDialog.h"
 
+#include "Engine/audio/AudioFormat.h"
 #include "dialogs/settings/PageWidgets.h"
 #include "Engine/devices/DeviceInfo.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/devices/PortMixerVolumeControl.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"

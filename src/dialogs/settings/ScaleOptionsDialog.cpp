@@ -3,7 +3,7 @@
 #include "dialogs/scale/ScaleWidgetController.h"
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"

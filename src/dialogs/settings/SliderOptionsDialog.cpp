@@ -2,7 +2,7 @@
 
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/SliderData.h"

@@ -2,8 +2,8 @@
 
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
@@ -151,7 +151,7 @@ std::pair<int, int> ExportDataProcessor::exportFrameRangeFor(const Options::Expo
         FileManager* manager = session->fileManager();
         return {0, manager ? manager->frameCount() : 0};
     }
-    const FrameRange visible = AppEngineImplementation::visibleRange(*session);
+    const FrameRange visible = AppEngine::visibleRange(*session);
     return {visible.start, visible.end};
 }
 

@@ -2,7 +2,7 @@
 // names of new recordings.
 #include "AppTestSupport.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/files/FileProgressDialog.h"
 

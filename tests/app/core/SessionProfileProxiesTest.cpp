@@ -5,7 +5,7 @@
 
 #include "app/core/SessionProfileProxies.h"
 #include "app/core/SettingsProfileBinding.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "foundation/XmlWriter.h"
 #include "options/BrisantoGraphOptions.h"

@@ -5,7 +5,7 @@
 #include "../../Engine/engine/fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
@@ -76,12 +76,12 @@ TEST_F(MarkerStepCommand, CommandsStepThroughTheMarkersOfTheActiveDocument)
         SCOPED_TRACE(QString::fromWCharArray(step.command).toStdString() + " to " + std::to_string(step.marker));
         QAction* action = window->actionById(commandIndexOf(step.command));
         ASSERT_NE(action, nullptr);
-        const int widthBefore = AppEngineImplementation::visibleRange(*session).length();
+        const int widthBefore = AppEngine::visibleRange(*session).length();
         action->trigger();
         ASSERT_TRUE(MarkerStepCommandTestDetail::stepGlideDone(*session));
         EXPECT_EQ(list.currentId, ids[step.marker]);
         EXPECT_EQ(session->viewData()->timeRange.cursorFrame, ranges[step.marker].start);
-        const FrameRange shown = AppEngineImplementation::visibleRange(*session);
+        const FrameRange shown = AppEngine::visibleRange(*session);
         EXPECT_TRUE(shown.contains(ranges[step.marker])) << shown.start << " " << shown.end;
         if (step.zoomed) {
             // Zoomed to the marker with its margin of an eightieth, on a grid of 10 frames.

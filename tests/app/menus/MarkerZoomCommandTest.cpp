@@ -5,7 +5,7 @@
 #include "../../Engine/engine/fakes/GlideWait.h"
 
 #include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "app/window/EngineMarkerPanelHost.h"
@@ -57,7 +57,7 @@ TEST_F(MarkerZoomCommand, GlidesToTheCurrentMarkerZoomedAndSelected)
     session->fileMarkers().currentId = 0;
     zoom->trigger();
     EXPECT_FALSE(session->viewData()->animation->isRunning());
-    EXPECT_EQ(AppEngineImplementation::visibleRange(*session), FrameRange(0, 1000));
+    EXPECT_EQ(AppEngine::visibleRange(*session), FrameRange(0, 1000));
     EXPECT_EQ(session->viewData()->timeRange.cursorFrame, 500);
 
     // 0.3 s to 0.35 s: frames 4800 to 5600, with a margin of 10 frames on either side.
@@ -70,7 +70,7 @@ TEST_F(MarkerZoomCommand, GlidesToTheCurrentMarkerZoomedAndSelected)
     EXPECT_TRUE(session->viewData()->animation->isRunning());
     EXPECT_EQ(session->selection(), marked);
     ASSERT_TRUE(finishGlide(*session));
-    EXPECT_EQ(AppEngineImplementation::visibleRange(*session), FrameRange(4790, 5610));
+    EXPECT_EQ(AppEngine::visibleRange(*session), FrameRange(4790, 5610));
     EXPECT_EQ(session->viewData()->timeRange.cursorFrame, 4800);
 }
 
@@ -94,5 +94,5 @@ TEST_F(MarkerZoomCommand, TheMarkerPanelJumpMovesTheRecording)
     EXPECT_EQ(session->selection(), FrameRange(6000, 6400));
     EXPECT_EQ(session->viewData()->timeRange.cursorFrame, 6000);
     // The 1000-frame view is centred on the marker's centre 6200.
-    EXPECT_EQ(AppEngineImplementation::visibleRange(*session), FrameRange(5700, 6700));
+    EXPECT_EQ(AppEngine::visibleRange(*session), FrameRange(5700, 6700));
 }

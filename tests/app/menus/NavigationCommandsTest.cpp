@@ -2,7 +2,7 @@
 // engine and a generated ten-second recording.
 #include "../core/AppTestSupport.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -93,7 +93,7 @@ protected:
     }
 
     FreqViewModelInput& input() { return session->viewData()->analysisInput; }
-    FrameRange shown() const { return AppEngineImplementation::visibleRange(*session); }
+    FrameRange shown() const { return AppEngine::visibleRange(*session); }
     int cursor() const { return session->viewData()->timeRange.cursorFrame; }
 
     void reset()

@@ -7,7 +7,6 @@
 
 #include "app/core/MainWindow.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"

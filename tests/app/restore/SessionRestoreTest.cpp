@@ -7,7 +7,6 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/database/ProcessTable.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/DataManager.h"
 #include "Engine/storage/FileManager.h"

@@ -11,7 +11,7 @@
 #include "dialogs/profiles/SaveProfileDialog.h"
 #include "dialogs/welcome/WelcomeDialogQMW.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "options/CommandIds.h"
 #include "options/HotkeyTable.h"
 #include "options/LinLogConverter.h"

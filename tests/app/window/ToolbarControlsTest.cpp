@@ -5,7 +5,7 @@
 
 #include "app/window/ToolbarControls.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

@@ -3,7 +3,7 @@
 #include "../core/AppTestSupport.h"
 
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

@@ -6,7 +6,7 @@
 
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options/BrisantoGraphOptions.h"

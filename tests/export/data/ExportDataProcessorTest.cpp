@@ -8,7 +8,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/dsp/BinToRowMap.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"

@@ -4,7 +4,7 @@
 // is no longer answered.
 #include "DocumentFixture.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"

@@ -6,7 +6,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "render/DocumentHost.h"
@@ -59,7 +59,7 @@ protected:
         session->ensureFileDescriptionMarker();
     }
 
-    FrameRange shown() { return AppEngineImplementation::visibleRange(*session); }
+    FrameRange shown() { return AppEngine::visibleRange(*session); }
     bool run(const wchar_t* command) { return view->commandInterface()->execute(commandIndexOf(command)); }
 
     FileSession* session = nullptr;

@@ -5,7 +5,7 @@
 #include "DocumentFixture.h"
 #include "../../Engine/engine/fakes/GlideWait.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngine.h"
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
@@ -54,7 +54,7 @@ protected:
     }
 
     FreqViewModelInput& input() { return session->viewData()->analysisInput; }
-    FrameRange shown() { return AppEngineImplementation::visibleRange(*session); }
+    FrameRange shown() { return AppEngine::visibleRange(*session); }
     bool run(const wchar_t* command) { return view->commandInterface()->execute(commandIndexOf(command)); }
 
     // Shows a quarter of the file from its first quarter on, nothing selected, cursor at 1 s.

@@ -9,7 +9,6 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/session/FileSession.h"
 #include "foundation/StringTable.h"
