@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QProcess>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -183,14 +181,11 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QByteArray note = QStringLiteral("process %1 (%2%3)\n")
-                                    .arg(getpid())
-                                    .arg(QString::fromLocal8Bit(program_invocation_short_name))
-                                    .arg(test ? QStringLiteral(" %1.%2").arg(QString::fromLatin1(test->test_suite_name()),
-                                                                           QString::fromLatin1(test->name()))
-                                              : QString())
-                                    .toUtf8();
+        // The command line names the test that ctest runs.
+        QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+        QByteArray command = commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+        command.replace('\0', ' ');
+        const QByteArray note = "process " + QByteArray::number(getpid()) + ": " + command.trimmed() + "\n";
         if (ftruncate(fd, 0) == 0) {
             const ssize_t written = pwrite(fd, note.constData(), static_cast<size_t>(note.size()), 0);
             (void)written;
