@@ -14,6 +14,7 @@
 #include "options/VowelChartData.h"
 
 #include "OptionsTestSupport.h"
+#include "common/RecordedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,21 +96,9 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
         actual += (c.overlay ? L"# overlay " : L"# ") + c.text + L"\n" + c.roundTrip(element.get()) + L"\n";
     }
 
-    const QString expectedPath =
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("RecordsRoundTrip.txt"));
-    if (qEnvironmentVariableIntValue("QD_WRITE_SETTINGS_ROUND_TRIP") == 1) {
-        QFile out(expectedPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(QString::fromStdWString(actual).toUtf8());
-        GTEST_SKIP() << "written " << expectedPath.toStdString();
-    }
-    QFile expectedFile(expectedPath);
-    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
-    const QStringList expected = QString::fromUtf8(expectedFile.readAll()).split(QLatin1Char('\n'));
-    const QStringList got = QString::fromStdWString(actual).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::min(expected.size(), got.size()); ++i)
-        ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
-    EXPECT_EQ(got.size(), expected.size());
+    TestSupport::expectRecordedText(QString::fromStdWString(actual),
+        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("RecordsRoundTrip.txt")),
+        "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 
 } // namespace RecordsRoundTripTesting

@@ -9,6 +9,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
 #include "foundation/XmlWriter.h"
+#include "common/RecordedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,21 +87,9 @@ TEST(SettingsRoundTrip, EngineRecordsWriteTheRecordedText)
                   AdvXMLParser::writeToString(*output.getRootElement()) + L"\n";
     }
 
-    const QString expectedPath =
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("SettingsRecordsRoundTrip.txt"));
-    if (qEnvironmentVariableIntValue("QD_WRITE_SETTINGS_ROUND_TRIP") == 1) {
-        QFile out(expectedPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(QString::fromStdWString(actual).toUtf8());
-        GTEST_SKIP() << "written " << expectedPath.toStdString();
-    }
-    QFile expectedFile(expectedPath);
-    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
-    const QStringList expected = QString::fromUtf8(expectedFile.readAll()).split(QLatin1Char('\n'));
-    const QStringList got = QString::fromStdWString(actual).split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::min(expected.size(), got.size()); ++i)
-        ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
-    EXPECT_EQ(got.size(), expected.size());
+    TestSupport::expectRecordedText(QString::fromStdWString(actual),
+        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("SettingsRecordsRoundTrip.txt")),
+        "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 
 } // namespace EngineRecordsRoundTripTesting

@@ -11,6 +11,7 @@
 #include "options/ProgramObjects.h"
 #include "options/ToolbarTable.h"
 #include "widgets/IconTiles.h"
+#include "common/RecordedText.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -172,21 +173,9 @@ TEST_F(MenuStructureFixture, MenusToolbarsAndHotkeysMatchTheRecordedStructure)
     }
 
     const QString actual = out.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    const QString goldenPath =
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("MenuStructure.txt"));
-    if (qEnvironmentVariableIntValue("QD_WRITE_MENU_STRUCTURE") == 1) {
-        QFile file(goldenPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(actual.toUtf8());
-        GTEST_SKIP() << "written " << goldenPath.toStdString();
-    }
-    QFile file(goldenPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << goldenPath.toStdString();
-    const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QStringList got = actual.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::min(expected.size(), got.size()); ++i)
-        ASSERT_EQ(got[i].toStdString(), expected[i].toStdString()) << "line " << i + 1;
-    EXPECT_EQ(got.size(), expected.size());
+    TestSupport::expectRecordedText(actual,
+        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("MenuStructure.txt")),
+        "QD_WRITE_MENU_STRUCTURE");
 }
 
 } // namespace MenuStructureTestDetail
