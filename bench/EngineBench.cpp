@@ -95,7 +95,7 @@ void BM_EngineRecordingTicks(benchmark::State& state)
     ensureApplication();
     Rig rig;
     rig.engine->startRecording();
-    if (!rig.recorder->client || rig.engine->currentStateIndex() != 1) {
+    if (!rig.recorder->client || rig.engine->currentStateId() != EngineStateId::Recording) {
         state.SkipWithError("recording did not start");
         return;
     }

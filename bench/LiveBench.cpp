@@ -249,7 +249,7 @@ void BM_LiveRecordingDisplay(benchmark::State& state)
     }
 
     engine->startRecording();
-    if (!hub || !recorder->client || engine->currentStateIndex() != 1) {
+    if (!hub || !recorder->client || engine->currentStateId() != EngineStateId::Recording) {
         state.SkipWithError("recording did not start");
         return;
     }

@@ -3,6 +3,7 @@
 // main view. The session subsystem implements these; the drawing code knows nothing more of it.
 // GUI thread only.
 
+#include "Engine/commands/SliderChangeKind.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "options/RulerData.h"
@@ -115,9 +116,9 @@ public:
         (void)before, (void)marker;
     }
     // Slider edits of the frequency panes: the sliders as they are when a drag begins, then the
-    // drag committed as one undoable command whose name is that of the change code.
+    // drag committed as one undoable command named for the change.
     virtual void snapshotSliders() {}
-    virtual void commitSliderChange(int code) { (void)code; }
+    virtual void commitSliderChange(SliderChangeKind kind) { (void)kind; }
     // Rebuilds what is heard through the frequency filters after they changed.
     virtual void updateFilterPreview() {}
     // Sliders that follow the sound in time (temporal) or stay on screen.

@@ -102,7 +102,7 @@ private:
         if (!engine || !engine->hasImplementation())
             return false;
         const AppEngineStates::PlaybackFile* playback = engine->playbackState();
-        return playback && engine->currentStateIndex() == 2 && playback->playingSession() == session;
+        return playback && engine->currentStateId() == EngineStateId::PlaybackFile && playback->playingSession() == session;
     }
 
     FileSession* session;

@@ -84,9 +84,9 @@ protected:
 TEST_F(SystemCheckDialogTest, TheEnginesDeviceAndFormatArePrecheckedAndOpeningStopsARecording)
 {
     rig.engine->startRecording();
-    ASSERT_EQ(rig.engine->currentStateIndex(), 1) << "the recording did not start";
+    ASSERT_EQ(rig.engine->currentStateId(), EngineStateId::Recording) << "the recording did not start";
     SystemCheckDialog dialog(*rig.engine, dir.filePath(QStringLiteral("samples")));
-    EXPECT_NE(rig.engine->currentStateIndex(), 1);
+    EXPECT_NE(rig.engine->currentStateId(), EngineStateId::Recording);
 
     const DeviceOptionsManager& engineDevices = rig.engine->deviceOptions();
     const int engineBackend = engineDevices.backend();

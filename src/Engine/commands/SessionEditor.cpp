@@ -496,7 +496,7 @@ void SessionEditor::beginSliderChange()
     m_session.sliderData().takeSnapshot(m_session.sliderSnapshot());
 }
 
-void SessionEditor::commitSliderChange(std::int32_t changeKind)
+void SessionEditor::commitSliderChange(SliderChangeKind changeKind)
 {
     SliderData& sliders = m_session.sliderData();
     sliders.sortSliders();
@@ -511,14 +511,14 @@ void SessionEditor::deleteSlider(int sliderIndex)
     beginSliderChange();
     SliderData& sliders = m_session.sliderData();
     sliders.removeSlider(sliders.slider(sliderIndex));
-    commitSliderChange(SliderCommand::DeleteSlider);
+    commitSliderChange(SliderChangeKind::DeleteSlider);
 }
 
 void SessionEditor::deleteSelectedSliders()
 {
     beginSliderChange();
     m_session.sliderData().removeSelectedSliders();
-    commitSliderChange(SliderCommand::DeleteSelectedSliders);
+    commitSliderChange(SliderChangeKind::DeleteSelectedSliders);
 }
 
 void SessionEditor::setSliderPitch(int sliderIndex, float frequency)
@@ -527,14 +527,14 @@ void SessionEditor::setSliderPitch(int sliderIndex, float frequency)
     SliderData& sliders = m_session.sliderData();
     if (OvertoneSlider* s = sliders.slider(sliderIndex))
         sliders.setSliderFundamental(*s, frequency, false);
-    commitSliderChange(SliderCommand::ChangePitch);
+    commitSliderChange(SliderChangeKind::ChangePitch);
 }
 
 void SessionEditor::spaceSlidersEvenly()
 {
     beginSliderChange();
     m_session.sliderData().distributeSelected();
-    commitSliderChange(SliderCommand::SpaceEvenly);
+    commitSliderChange(SliderChangeKind::SpaceEvenly);
 }
 
 void SessionEditor::insertSliderAtSelection()
@@ -556,7 +556,7 @@ void SessionEditor::loadSliderLayout(const SliderData* layout)
     for (OvertoneSlider& s : sliders.activeSliders)
         sliders.refreshSliderLines(s);
     sliders.markAllChanged();
-    commitSliderChange(SliderCommand::LoadLayout);
+    commitSliderChange(SliderChangeKind::LoadLayout);
 }
 
 void SessionEditor::setFixSlidersOnScreen(bool toggle, bool fixed)
@@ -592,7 +592,7 @@ void SessionEditor::loadLayoutFile(const std::wstring& path)
     for (OvertoneSlider& s : taken.activeSliders)
         taken.refreshSliderLines(s);
     taken.markAllChanged();
-    commitSliderChange(SliderCommand::LoadLayout);
+    commitSliderChange(SliderChangeKind::LoadLayout);
     logPrintf(LogMessage, L"Loaded the layout file %s", path.c_str());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/commands/CommandSession.h"
+#include "Engine/commands/SliderChangeKind.h"
 #include "Engine/database/FileMarker.h"
 
 #include <cstdint>
@@ -135,7 +136,7 @@ public:
 
     // ---- Sliders: each takes the snapshot, changes the sliders and commits the change.
     void beginSliderChange();
-    void commitSliderChange(std::int32_t changeKind);
+    void commitSliderChange(SliderChangeKind changeKind);
     // Nothing is deleted for an index without a slider (the change is still committed, as the
     // caller asked for it).
     void deleteSlider(int sliderIndex);

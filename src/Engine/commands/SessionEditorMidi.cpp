@@ -43,7 +43,7 @@ bool SessionEditor::importSlidersFromMidi(const std::wstring& path, std::wstring
     sliders.restoreSnapshot(snapshot);
     m_session.ensureRecordFile();
     m_session.fileManager().setExtendedEnd(length);
-    execute(std::make_unique<SliderCommand>(m_session, m_session.sliderSnapshot(), SliderCommand::ImportMidi), true);
+    execute(std::make_unique<SliderCommand>(m_session, m_session.sliderSnapshot(), SliderChangeKind::ImportMidi), true);
     m_session.markChanged();
     m_session.notifySlidersChanged();
     const FrameRange range(0, length);

@@ -56,7 +56,7 @@ void SessionEditor::useLowestUndertoneAsFundamental(int sliderIndex)
     sliders.takeSnapshot(after);
     if (after == m_session.sliderSnapshot())
         return;
-    commitSliderChange(SliderCommand::ChangePitch);
+    commitSliderChange(SliderChangeKind::ChangePitch);
 }
 
 bool SessionEditor::sliderLabelFormatLocked(int sliderIndex)

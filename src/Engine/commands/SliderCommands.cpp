@@ -6,11 +6,10 @@ namespace FileManagerCommands {
 
 namespace {
 constexpr unsigned kFirstSliderCommandNameId = 40;
-constexpr std::int32_t kLastChangeKind = 11;
 } // namespace
 
-SliderCommand::SliderCommand(CommandSession& session, const SliderSnapshot& previous, std::int32_t kind)
-    : window(&session), before(previous), changeKind(kind < 0 || kind > kLastChangeKind ? 0 : kind)
+SliderCommand::SliderCommand(CommandSession& session, const SliderSnapshot& previous, SliderChangeKind kind)
+    : window(&session), before(previous), changeKind(kind)
 {
     session.sliderData().takeSnapshot(after);
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/commands/Command.h"
 #include "Engine/commands/CommandSession.h"
+#include "Engine/commands/SliderChangeKind.h"
 #include "options/SliderData.h"
 
 #include <cstdint>
@@ -13,24 +14,8 @@ namespace FileManagerCommands {
 class SliderCommand : public Command
 {
 public:
-    enum ChangeKind : std::int32_t
-    {
-        InsertSlider = 0,
-        DeleteSlider = 1,
-        DeleteSelectedSliders = 2,
-        ChangePitch = 3,
-        MoveSlider = 4,
-        ResizeSlider = 5,
-        SpaceEvenly = 6,
-        ChangeOvertones = 7,
-        ChangeUndertones = 8,
-        CreateFromAnalysis = 9,
-        LoadLayout = 10,
-        ImportMidi = 11,
-    };
-
     // The change was already made: after is taken from the window's sliders now.
-    SliderCommand(CommandSession& window, const SliderSnapshot& before, std::int32_t changeKind);
+    SliderCommand(CommandSession& window, const SliderSnapshot& before, SliderChangeKind changeKind);
     void perform() override;
     void undo() override;
     std::wstring shortName() const override;
@@ -38,7 +23,7 @@ public:
     CommandSession* window;
     SliderSnapshot before;
     SliderSnapshot after;
-    std::int32_t changeKind;
+    SliderChangeKind changeKind;
 
 private:
     void restore(const SliderSnapshot& state);

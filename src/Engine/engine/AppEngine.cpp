@@ -283,7 +283,7 @@ const AnalysisViewHost* AppEngine::analysisViewHost() const { return impl->analy
 bool AppEngine::vibratoReadoutActive() const { return impl->vibratoReadoutActive(); }
 void AppEngine::onLTASReady() { impl->onLTASReady(); }
 bool AppEngine::isBusy() const { return impl->isBusy(); }
-int AppEngine::currentStateIndex() const { return impl->currentStateIndex(); }
+EngineStateId AppEngine::currentStateId() const { return impl->currentStateId(); }
 AppEngineStates::Recording* AppEngine::recordingState() const { return impl->recordingState(); }
 AppEngineStates::PlaybackFile* AppEngine::playbackState() const { return impl->playbackState(); }
 void AppEngine::enterState(AppEngineState* target) { impl->enterState(target); }

@@ -4,6 +4,7 @@
 // to the implementation. GUI thread unless stated.
 #pragma once
 
+#include "Engine/engine/EngineStateId.h"
 #include "Engine/engine/UpdateLevels.h"
 
 #include <cstdint>
@@ -276,7 +277,7 @@ public:
     bool vibratoReadoutActive() const;
     void onLTASReady();
     bool isBusy() const;
-    int currentStateIndex() const;
+    EngineStateId currentStateId() const;
     AppEngineStates::Recording* recordingState() const;
     AppEngineStates::PlaybackFile* playbackState() const;
     // Leaves the current state for the target (the same one again restarts its devices).

@@ -108,10 +108,10 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* facade, MarkerDB* ma
     // A limit left by an engine that ended before this one (tests make several in one process).
     ShutdownDeadline::end();
     logMessage("AppEngine created");
-    for (int i = 0; i < 3; ++i)
-        states.push_back(makeEngineState(i, this));
-    recording = static_cast<AppEngineStates::Recording*>(states[1].get());
-    playback = static_cast<AppEngineStates::PlaybackFile*>(states[2].get());
+    for (EngineStateId id : {EngineStateId::Waiting, EngineStateId::Recording, EngineStateId::PlaybackFile})
+        states.push_back(makeEngineState(id, this));
+    recording = static_cast<AppEngineStates::Recording*>(stateObject(EngineStateId::Recording));
+    playback = static_cast<AppEngineStates::PlaybackFile*>(stateObject(EngineStateId::PlaybackFile));
     stopClockTimer.start();
     runClockTimer.start();
     ltas.setClient(this);
@@ -256,7 +256,7 @@ void AppEngineImplementation::initialize()
         listeners.notifyDeviceChange(true, false);
         adoptRecorderFormats();
     }
-    switchState(0);
+    switchState(EngineStateId::Waiting);
     logMessage("initialized AppEngine");
 }
 
@@ -276,7 +276,7 @@ void AppEngineImplementation::completeDeviceSetUp()
         // Finds a working input format as well.
         createRecorder();
         // The waiting state was entered without a recorder: it takes the new one as it does on entry.
-        if (state && state == states[0].get())
+        if (state && state == stateObject(EngineStateId::Waiting))
             state->enter();
     }
     openMidi(true);
@@ -389,7 +389,7 @@ void AppEngineImplementation::shutdown(bool logging)
     }
     if (recorderObject)
         recorderObject->stop(false);
-    switchState(0);
+    switchState(EngineStateId::Waiting);
     if (filePlayback) {
         filePlayback->setSource(nullptr);
         filePlayback = std::make_unique<NullFilePlayer>();
@@ -473,12 +473,12 @@ bool AppEngineImplementation::clearCacheFiles()
     return cacheFileStore->clearAll();
 }
 
-int AppEngineImplementation::currentStateIndex() const
+EngineStateId AppEngineImplementation::currentStateId() const
 {
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i].get() == state)
-            return static_cast<int>(i);
-    return -1;
+            return static_cast<EngineStateId>(i);
+    return EngineStateId::None;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -758,11 +758,17 @@ const AudioFormat& AppEngineImplementation::currentAudioFormat(bool fromReusable
 // ---------------------------------------------------------------------------------------------
 // States and transport
 
-void AppEngineImplementation::switchState(int index)
+AppEngineState* AppEngineImplementation::stateObject(EngineStateId id) const
 {
-    if (switching || index < 0 || index >= static_cast<int>(states.size()))
+    const auto index = static_cast<size_t>(id);
+    return id != EngineStateId::None && index < states.size() ? states[index].get() : nullptr;
+}
+
+void AppEngineImplementation::switchState(EngineStateId id)
+{
+    AppEngineState* target = stateObject(id);
+    if (switching || !target)
         return;
-    AppEngineState* target = states[static_cast<size_t>(index)].get();
     if (target == state)
         return;
     switching = true;
@@ -823,7 +829,7 @@ void AppEngineImplementation::startRecording()
     recording->inputToRestore = -1;
     stopAll(true);
     if (!switching)
-        switchState(1);
+        switchState(EngineStateId::Recording);
 }
 
 void AppEngineImplementation::toggleRecording(bool stop)
@@ -861,7 +867,7 @@ void AppEngineImplementation::startPlayback(int mode)
     files->preparePlayback();
     const PlaybackFormat& format = files->playbackFormat();
     if (format.sampleRate > 0 && format.channels > 0) {
-        switchState(2);
+        switchState(EngineStateId::PlaybackFile);
         if (mode == 1 && filePlayback)
             filePlayback->waitUntilStopped();
     } else {
@@ -894,7 +900,7 @@ void AppEngineImplementation::stopAll(bool viaState)
         recorderObject->stop(false);
     notifyNoLevel();
     stopToneGeneratorPlayer();
-    switchState(0);
+    switchState(EngineStateId::Waiting);
     if (rescanPending)
         rescanDevices();
     ltas.stopAndWait(false);

@@ -6,6 +6,7 @@
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/EngineStateId.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/engine/UpdateLevels.h"
@@ -143,7 +144,7 @@ public:
     bool analysisNeedsSpectrum() const;
     LevelHistory& levelHistory() { return levels; }
     AppEngineState* currentState() const { return state; }
-    int currentStateIndex() const;
+    EngineStateId currentStateId() const;
     std::int64_t appInstanceId() const { return instanceId; }
     EngineListenerLists& listenerLists() { return listeners; }
     Timer& timer() { return engineTimer; }
@@ -208,7 +209,9 @@ public:
     const AudioFormat& currentAudioFormat(bool fromReusableSession);
 
     // ---- States and transport
-    void switchState(int index);
+    void switchState(EngineStateId id);
+    // The state kept at that id (null for None).
+    AppEngineState* stateObject(EngineStateId id) const;
     void enterState(AppEngineState* target);
     void startRecording();
     void toggleRecording(bool stop);

@@ -121,18 +121,19 @@ int RecordingCursorEstimator::estimate(double ticks, int frames)
     return result;
 }
 
-std::unique_ptr<AppEngineState> makeEngineState(int index, AppEngineImplementation* engine)
+std::unique_ptr<AppEngineState> makeEngineState(EngineStateId id, AppEngineImplementation* engine)
 {
-    switch (index) {
-    case 0:
+    switch (id) {
+    case EngineStateId::Waiting:
         return std::make_unique<AppEngineStates::Waiting>(engine);
-    case 1:
+    case EngineStateId::Recording:
         return std::make_unique<AppEngineStates::Recording>(engine);
-    case 2:
+    case EngineStateId::PlaybackFile:
         return std::make_unique<AppEngineStates::PlaybackFile>(engine);
-    default:
-        return nullptr;
+    case EngineStateId::None:
+        break;
     }
+    return nullptr;
 }
 
 namespace AppEngineStates {
@@ -913,7 +914,7 @@ void PlaybackFile::onPlaybackEvent(int code)
     if (!deviceLost
         && (engine->isActivatingSession() || (player && player->moreData.load() != 0 && player->isActive(true))))
         return;
-    engine->switchState(0);
+    engine->switchState(EngineStateId::Waiting);
     if (deviceLost) {
         // Stopped first: the box waits for the user, and Stop and Space must meanwhile show
         // that nothing plays.

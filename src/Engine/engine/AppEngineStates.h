@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
+#include "Engine/engine/EngineStateId.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/playback/FadeController.h"
 #include "Engine/playback/PlayerBase.h"
@@ -285,4 +286,4 @@ private:
 } // namespace AppEngineStates
 
 // 0 Waiting, 1 Recording, 2 PlaybackFile.
-std::unique_ptr<AppEngineState> makeEngineState(int index, AppEngineImplementation* engine);
+std::unique_ptr<AppEngineState> makeEngineState(EngineStateId id, AppEngineImplementation* engine);

@@ -10,7 +10,6 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/FileSession.h"
-#include "Engine/session/FileSessionImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
@@ -217,9 +216,9 @@ void FileSessionViewAdapter::snapshotSliders()
     FileManagerCommands::SessionEditor(session->editingSession()).beginSliderChange();
 }
 
-void FileSessionViewAdapter::commitSliderChange(int code)
+void FileSessionViewAdapter::commitSliderChange(SliderChangeKind kind)
 {
-    FileManagerCommands::SessionEditor(session->editingSession()).commitSliderChange(code);
+    FileManagerCommands::SessionEditor(session->editingSession()).commitSliderChange(kind);
 }
 
 void FileSessionViewAdapter::showContextMenu(int kind, const QPoint& position, OpenGLChildWindow* pane)

@@ -63,7 +63,7 @@ public:
     // Edits made with the mouse in the panes become undoable commands of the window's session.
     void changeMarker(const FileMarkerProperties& before, const FileMarker& marker) override;
     void snapshotSliders() override;
-    void commitSliderChange(int code) override;
+    void commitSliderChange(SliderChangeKind kind) override;
 
     // ---- ViewSession
     LinLogConverter* frequencyAxis(int index) override;

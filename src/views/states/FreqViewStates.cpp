@@ -311,7 +311,7 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
             data->setSliderFundamental(*s, float(frequencyAt(point)), viewOptions().snapMode == 1);
             data->refreshSliderLines(*s);
             if (view->session)
-                view->session->commitSliderChange(SliderChange::Pitch);
+                view->session->commitSliderChange(SliderChangeKind::ChangePitch);
         }
         repaint();
         return true;
@@ -331,7 +331,7 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
         data->removeOvertonesOf(*ref.slider);
         data->refreshSliderLines(*ref.slider);
         if (view->session)
-            view->session->commitSliderChange(SliderChange::Overtones);
+            view->session->commitSliderChange(SliderChangeKind::ChangeOvertones);
         repaint();
         break;
     case FreqViewHitKind::UndertoneLimit:
@@ -340,7 +340,7 @@ bool FreqViewState::leftButtonDoubleClicked(int modifiers, const QPoint& point)
         data->removeUndertonesOf(*ref.slider);
         data->refreshSliderLines(*ref.slider);
         if (view->session)
-            view->session->commitSliderChange(SliderChange::Undertones);
+            view->session->commitSliderChange(SliderChangeKind::ChangeUndertones);
         repaint();
         break;
     default: break;
@@ -670,7 +670,7 @@ void FreqViewMoveState::enter()
 void FreqViewMoveState::exit(int)
 {
     if (view->session)
-        view->session->commitSliderChange(SliderChange::Pitch);
+        view->session->commitSliderChange(SliderChangeKind::ChangePitch);
 }
 
 bool FreqViewMoveState::mouseMoved(int modifiers, const QPoint& point)
@@ -722,7 +722,7 @@ void RepositionSlider::exit(int)
     if (view->hoverItem.slider)
         view->hoverItem.slider->edgeDrag = 0;
     if (view->session)
-        view->session->commitSliderChange(lockedAxis == 1 ? SliderChange::Move : SliderChange::Pitch);
+        view->session->commitSliderChange(lockedAxis == 1 ? SliderChangeKind::MoveSlider : SliderChangeKind::ChangePitch);
     repaint();
 }
 
@@ -765,7 +765,7 @@ void ResizeSlider::enter()
 void ResizeSlider::exit(int)
 {
     if (view->session)
-        view->session->commitSliderChange(SliderChange::Resize);
+        view->session->commitSliderChange(SliderChangeKind::ResizeSlider);
     if (SliderData* data = sliders())
         data->endDrag();
 }
@@ -807,7 +807,7 @@ void MoveLimitState::exit(int)
             data->setBottomHandleActive(*s, false);
     }
     if (view->session)
-        view->session->commitSliderChange(overtones ? SliderChange::Overtones : SliderChange::Undertones);
+        view->session->commitSliderChange(overtones ? SliderChangeKind::ChangeOvertones : SliderChangeKind::ChangeUndertones);
 }
 
 bool MoveLimitState::mouseMoved(int, const QPoint& point)

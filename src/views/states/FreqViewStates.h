@@ -53,18 +53,6 @@ struct PixelConstants
     static const PixelConstants& get();
 };
 
-// The slider change codes that name the committed commands.
-namespace SliderChange {
-enum : int
-{
-    Pitch = 3,
-    Move = 4,
-    Resize = 5,
-    Overtones = 7,
-    Undertones = 8,
-};
-}
-
 class FreqViewState : public GuiState
 {
 public:

@@ -119,7 +119,7 @@ TEST_F(MarkerCommandFixture, ASliderCommandRestoresItsExactSnapshots)
     data.activeSliders[0].fundamental = 250.0f;
     data.activeSliders[1].start = 0.6f;
     data.activeSliders[1].end = 0.7f;
-    session.commands.execute(std::make_unique<SliderCommand>(session, before, SliderCommand::SpaceEvenly), true);
+    session.commands.execute(std::make_unique<SliderCommand>(session, before, SliderChangeKind::SpaceEvenly), true);
     SliderSnapshot after;
     data.takeSnapshot(after);
     EXPECT_EQ(session.commands.undoNames(), std::vector<std::wstring>{L"ui46"});

@@ -71,7 +71,7 @@ TEST_F(EngineLifeCycle, InitializeEntersTheWaitingState)
     engine->initialize();
     ASSERT_NE(engine->currentState(), nullptr);
     EXPECT_TRUE(engine->isWaiting());
-    EXPECT_EQ(impl().currentStateIndex(), 0);
+    EXPECT_EQ(impl().currentStateId(), EngineStateId::Waiting);
 }
 
 TEST_F(EngineLifeCycle, StartShutdownRunsOnceUntilItIsCancelled)

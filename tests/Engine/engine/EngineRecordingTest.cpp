@@ -68,11 +68,6 @@ sf_count_t framesOnDisk(const std::wstring& path)
     return info.frames;
 }
 
-int stateIndex(AppEngine& engine)
-{
-    return engine.currentStateIndex();
-}
-
 class EngineRecording : public DeviceTestSupport::JackDeviceTest
 {
 protected:
@@ -92,14 +87,14 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
 {
     AppEngine& engine = *rig.engine;
     engine.startRecording();
-    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
     FileSession* session = engine.currentFileSession();
     ASSERT_NE(session, nullptr);
     FileManager* files = session->fileManager();
     // A second of sound, however fast the server's clock runs on a busy machine.
     ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate; }, 15000));
     engine.stopAll(true);
-    EXPECT_EQ(stateIndex(engine), 0);
+    EXPECT_EQ(engine.currentStateId(), EngineStateId::Waiting);
 
     const int frames = files->frameCount();
     EXPECT_LT(frames, kRate + kRate / 2);
@@ -113,7 +108,7 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     session->setCursor(0);
     tickFor(engine, 120); // past the play toggle's guard
     engine.togglePlayback(false);
-    ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
     // Generous: on a loaded machine the dummy driver's clock runs far behind (a second of sound
     // has taken more than 15 s while every core was busy with other tests).
     int furthest = 0;
@@ -134,7 +129,7 @@ TEST_F(EngineRecording, RecordsStopsAndPlaysBackToTheEnd)
     EXPECT_TRUE(engine.isWaiting()) << "a toggle within 80 ms after the end is ignored";
     tickFor(engine, 120);
     engine.togglePlayback(false);
-    EXPECT_EQ(stateIndex(engine), 2) << "a later toggle plays again";
+    EXPECT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "a later toggle plays again";
     engine.togglePlayback(false);
     EXPECT_TRUE(engine.isWaiting());
 }
@@ -147,7 +142,7 @@ TEST_F(EngineRecording, PlaybackEndsWhileTheReadAheadFallsBehindTheCallback)
     AppEngine& engine = *rig.engine;
     engine.options().fadeInOutTimeMs2 = 0;
     engine.startRecording();
-    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
     FileSession* session = engine.currentFileSession();
     FileManager* files = session->fileManager();
     ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate; }, 15000));
@@ -162,7 +157,7 @@ TEST_F(EngineRecording, PlaybackEndsWhileTheReadAheadFallsBehindTheCallback)
         ~ChunkDelay() { ReadAheadPlaybackSource::setChunkDelayForTests(0); }
     } heldBack(150); // a chunk of 4096 frames lasts 85 ms
     engine.togglePlayback(false);
-    ASSERT_EQ(stateIndex(engine), 2) << "playback did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
     ASSERT_TRUE(tickUntil(engine, [&] { return engine.isWaiting(); }, 45000)) << "playback did not end";
     ASSERT_FALSE(rig.app->endCodes.empty());
     EXPECT_EQ(rig.app->endCodes.back(), 0);
@@ -194,7 +189,7 @@ TEST_F(EngineRecording, DISABLED_LoadCheckEveryPlayOfATwoSecondFileEnds)
         QElapsedTimer clock;
         clock.start();
         engine.togglePlayback(false);
-        ASSERT_EQ(stateIndex(engine), 2) << "play " << i + 1 << " did not start";
+        ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "play " << i + 1 << " did not start";
         const bool ended = tickUntil(engine, [&] { return engine.isWaiting(); }, 30000);
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         std::printf("play %3d (fade %2d ms): %.3f s%s\n", i + 1, fadeMs, seconds, ended ? "" : " (did not end)");
@@ -235,7 +230,7 @@ TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)
     AppEngine& engine = *rig.engine;
     engine.options().clearRecordingTimeS = 1;
     engine.startRecording();
-    ASSERT_EQ(stateIndex(engine), 1);
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording);
     FileSession* session = engine.currentFileSession();
     int largest = 0;
     bool restarted = false;
@@ -251,7 +246,7 @@ TEST_F(EngineRecording, ClearRecordingTimeRestartsFromAnEmptyFile)
         15000);
     EXPECT_TRUE(restarted) << "the recording did not start again from an empty file";
     EXPECT_LE(largest, kRate + kRate / 5) << "the limit is one second of sound";
-    EXPECT_EQ(stateIndex(engine), 1) << "recording goes on after the restart";
+    EXPECT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording goes on after the restart";
     engine.stopAll(true);
     EXPECT_EQ(engine.fileSessionCount(), 1) << "the restart reuses the same session";
 }
@@ -280,7 +275,7 @@ TEST_F(EngineHeldBackDevices, RecordAskedForBeforeTheSetUpRecords)
 {
     AppEngine& engine = *rig.engine;
     engine.startRecording();
-    ASSERT_EQ(stateIndex(engine), 1) << "recording did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
     EXPECT_FALSE(engine.isDeviceSetUpPending());
     FileManager* files = engine.currentFileSession()->fileManager();
     ASSERT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate / 2; }, 15000)) << "nothing was recorded";
@@ -421,7 +416,7 @@ std::string deviceLossScenario(ChildRig& child)
             StageWatchdog::Stage starting("starting the recording", 30);
             engine.startRecording();
         }
-        if (stateIndex(engine) != 1)
+        if (engine.currentStateId() != EngineStateId::Recording)
             return "recording did not start";
         session = engine.currentFileSession();
         if (!tickWhileTheServerDelivers(engine, [&] { return session->fileManager()->frameCount(); }, kRate / 2, 10000))
@@ -447,7 +442,7 @@ std::string deviceLossScenario(ChildRig& child)
             StageWatchdog::Stage starting("starting playback", 30);
             engine.togglePlayback(false);
         }
-        if (stateIndex(engine) != 2)
+        if (engine.currentStateId() != EngineStateId::PlaybackFile)
             return "playback did not start";
         if (!tickWhileTheServerDelivers(engine, [&] { return session->cursor(); }, kRate / 5, 10000))
             return "playback did not get going: the cursor stood still";
@@ -534,7 +529,7 @@ std::string fullDiskScenario(ChildRig& child)
         StageWatchdog::Stage starting("starting the recording", 30);
         engine.startRecording();
     }
-    if (stateIndex(engine) != 1)
+    if (engine.currentStateId() != EngineStateId::Recording)
         return "recording did not start";
     FileSession* session = engine.currentFileSession();
     // The limit is reached after about 1.5 s of the server's clock; a recording that goes on
@@ -573,7 +568,7 @@ void killedWhileRecording()
         StageWatchdog::Stage starting("starting the recording", 30);
         engine.startRecording();
     }
-    if (stateIndex(engine) != 1)
+    if (engine.currentStateId() != EngineStateId::Recording)
         finishChild("recording did not start");
     FileSession* session = engine.currentFileSession();
     if (!tickWhileTheServerDelivers(engine, [&] { return session->fileManager()->frameCount(); }, kRate / 2, 10000))

@@ -57,7 +57,7 @@ TEST_F(RoadOfARecording, RecordUndoRedoSaveAndReopen)
 {
     AppEngine& engine = *rig.engine;
     engine.startRecording();
-    ASSERT_EQ(engine.currentStateIndex(), 1) << "recording did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
     FileSession* session = engine.currentFileSession();
     // Two seconds of sound, however fast the server's clock runs on a busy machine.
     ASSERT_TRUE(tickUntil(engine, [&] { return session->fileManager()->frameCount() >= 2 * kRate; }, 15000));
@@ -92,7 +92,7 @@ TEST_F(RoadOfARecording, RecordUndoRedoSaveAndReopen)
     session->setSelection(FrameRange{0, 0});
     session->setCursor(0);
     engine.togglePlayback(false);
-    ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
     ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= kRate / 4; }, 5000)) << "playback did not get going";
     // An edit (or an analysis) holding the file lock for a second on a thread of its own: the
     // callback goes on playing what was read ahead meanwhile.

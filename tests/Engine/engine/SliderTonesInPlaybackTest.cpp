@@ -123,7 +123,7 @@ TEST_F(SliderTonesInPlayback, TheOutputCarriesTheSliderToneOnlyUnderThePlayPosit
         ASSERT_EQ(tap.open(), "");
 
         engine.togglePlayback(false);
-        ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
+        ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
         // Well inside the slider (the dummy server's clock may run slow on a busy machine).
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= sliderStart + sliderStart / 5; }, 15000));
         ASSERT_GE(tap.connectToPlayback(), 1) << "nothing plays";
@@ -144,7 +144,7 @@ TEST_F(SliderTonesInPlayback, TheOutputCarriesTheSliderToneOnlyUnderThePlayPosit
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= sliderEnd + sliderStart / 4; }, 15000));
         tap.connectToPlayback();
         tickFor(engine, 100); // the fade-out
-        ASSERT_EQ(engine.currentStateIndex(), 2) << "the file ended too soon";
+        ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "the file ended too soon";
         const std::vector<float> after = listen(tap, 300);
         ASSERT_FALSE(after.empty());
         EXPECT_LT(toneAmplitude(after, kSliderHz, tap.sampleRate()), 1e-3) << "the tone outlived its slider";
@@ -198,7 +198,7 @@ TEST_F(SliderTonesInPlayback, TheFrequencyFiltersAreHeardInPlayback)
         JackOutputTap tap;
         ASSERT_EQ(tap.open(), "");
         engine.togglePlayback(false);
-        ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
+        ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
         ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= kRate; }, 15000));
         ASSERT_GE(tap.connectToPlayback(), 1) << "nothing plays";
         tickFor(engine, 50);
@@ -226,7 +226,7 @@ TEST_F(SliderTonesInPlayback, ATakeOfTheToneGeneratorGivesTheInputBack)
     for (const bool byToggle : {true, false}) {
         SCOPED_TRACE(byToggle ? "toggle" : "stop");
         engine.toggleRecording(true);
-        ASSERT_EQ(engine.currentStateIndex(), 1) << "the tone generator is not recording";
+        ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "the tone generator is not recording";
         EXPECT_TRUE(devices.isToneGeneratorInput());
         tickFor(engine, 100);
         if (byToggle)

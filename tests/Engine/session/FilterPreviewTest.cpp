@@ -449,8 +449,8 @@ TEST_F(FilterPreviewPlayback, PlaybackThatWasRunningPlaysOnWhenThePreviewComesAn
     s->setSelection(FrameRange(0, kFrames));
     s->setCursor(0);
     engine.togglePlayback(false);
-    ASSERT_EQ(engine.currentStateIndex(), 2) << "playback did not start";
-    const auto playing = [&] { return engine.currentStateIndex() == 2; };
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
+    const auto playing = [&] { return engine.currentStateId() == EngineStateId::PlaybackFile; };
     ASSERT_TRUE(EngineFakes::tickUntil(engine, [&] { return s->cursor() >= kRate / 8; }, 5000));
 
     struct Step

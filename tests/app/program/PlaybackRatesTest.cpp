@@ -120,7 +120,7 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
     ASSERT_EQ(tap.open(), "");
     ASSERT_EQ(tap.sampleRate(), ProgramHome::JackRate);
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000))
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateId() == EngineStateId::PlaybackFile; }, 5000))
         << "playback did not start";
     ASSERT_GE(tap.connectToPlayback(), 1) << "the file opened no output stream";
 
@@ -134,7 +134,7 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
     QElapsedTimer clock;
     clock.start();
     // The server's clock runs no faster than the program delivers; the bound only ends a hang.
-    while (engine().currentStateIndex() == 2 && clock.elapsed() < 60000) {
+    while (engine().currentStateId() == EngineStateId::PlaybackFile && clock.elapsed() < 60000) {
         settle(50);
         Look look;
         look.heard = double(tap.frameCount() - tapStart) / ProgramHome::JackRate;
@@ -144,7 +144,7 @@ TEST_P(PlaybackRates, AFileAtAnotherRatePlaysAtItsPitchAndLengthWithTheCursorInS
         if (look.position > 0.3 && look.position < kSeconds - 0.3)
             looks.push_back(look);
     }
-    ASSERT_NE(engine().currentStateIndex(), 2) << "playback did not end";
+    ASSERT_NE(engine().currentStateId(), EngineStateId::PlaybackFile) << "playback did not end";
     settle(300);
     ASSERT_GE(looks.size(), 5u) << "too few looks while it played";
     // One second of the file per second of the server's clock.

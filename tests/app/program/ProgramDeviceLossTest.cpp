@@ -99,7 +99,7 @@ FileSession* ProgramDeviceLoss::startTake()
         }));
         FileSession* session = activeSession();
         pressKey(Qt::Key_Space);
-        EXPECT_TRUE(waitFor([&] { return engine().currentStateIndex() == 2 && session->cursor() > 4800; }, 10000))
+        EXPECT_TRUE(waitFor([&] { return engine().currentStateId() == EngineStateId::PlaybackFile && session->cursor() > 4800; }, 10000))
             << "playback did not start";
         return session;
     }

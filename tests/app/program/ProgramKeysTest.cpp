@@ -93,7 +93,7 @@ int differingPixels(const QImage& a, const QImage& b)
 class ProgramKeys : public ProgramTest
 {
 protected:
-    bool playing() const { return engine().currentStateIndex() == 2; }
+    bool playing() const { return engine().currentStateId() == EngineStateId::PlaybackFile; }
 
     // The two halves of a test on a tone: outside the program it writes seconds of 220 Hz and runs
     // the test inside the program with that file (false: nothing more to do out here); inside, true

@@ -975,7 +975,7 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     MultiOpenGLMdiParentWindow* drawing = window().glWindow();
     ASSERT_NE(drawing, nullptr);
     pressKey(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateId() == EngineStateId::PlaybackFile; }, 5000));
     settle(300);
     window().hide();
     ASSERT_TRUE(waitFor([drawing] { return drawing->hiddenFromView(); }, 5000));
@@ -984,14 +984,14 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     const int cursor = activeSession()->cursor();
     settle(1000);
     EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while hidden";
-    ASSERT_EQ(engine().currentStateIndex(), 2);
+    ASSERT_EQ(engine().currentStateId(), EngineStateId::PlaybackFile);
     // About a second of sound played on (at least half of it, on a loaded machine).
     EXPECT_GT(activeSession()->cursor() - cursor, ProgramHome::JackRate / 2) << "the play position stood still";
     window().show();
     EXPECT_TRUE(waitFor([drawing, drawn] { return drawing->framesDrawn > drawn; }, 5000)) << "no frame after showing";
     // (The shown window need not have the keyboard focus back.)
     engine().stopAll(true);
-    ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() != 2; }, 5000));
+    ASSERT_TRUE(waitFor([this] { return engine().currentStateId() != EngineStateId::PlaybackFile; }, 5000));
 }
 
 // A still window with a file open costs next to nothing: once the file is shown, and again after
@@ -1033,10 +1033,10 @@ TEST_F(ProgramPaths, AStillWindowDrawsNothingAndNoTimerWakesItOften)
         SCOPED_TRACE(played ? "after playback" : "after opening");
         if (played) {
             pressKey(Qt::Key_Space);
-            ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() == 2; }, 5000));
+            ASSERT_TRUE(waitFor([this] { return engine().currentStateId() == EngineStateId::PlaybackFile; }, 5000));
             settle(600);
             pressKey(Qt::Key_Space);
-            ASSERT_TRUE(waitFor([this] { return engine().currentStateIndex() != 2; }, 5000));
+            ASSERT_TRUE(waitFor([this] { return engine().currentStateId() != EngineStateId::PlaybackFile; }, 5000));
             EXPECT_GT(*ticks, 0) << "playback never ticked the engine";
         }
         ASSERT_TRUE(becomeStill()) << "the window never stopped drawing";

@@ -59,7 +59,7 @@ TEST_F(ApplyWhileRecording, AnApplyDuringARecordingLosesNoFrame)
     EXPECT_EQ(page->m_samplingRate->text(), QStringLiteral("48000"));
 
     engine.startRecording();
-    ASSERT_EQ(engine.currentStateIndex(), 1) << "recording did not start";
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
     FileSession* first = engine.currentFileSession();
     ASSERT_TRUE(tickUntil(engine, [&] { return first->fileManager()->frameCount() >= kRate / 2; }, 15000));
 
@@ -69,7 +69,7 @@ TEST_F(ApplyWhileRecording, AnApplyDuringARecordingLosesNoFrame)
     QMetaObject::invokeMethod(&page->applyTimer, "timeout");
 
     EXPECT_EQ(engine.options().analyzerData.numPointsPerTransform, 16384);
-    EXPECT_EQ(engine.currentStateIndex(), 1) << "the engine records on after the apply";
+    EXPECT_EQ(engine.currentStateId(), EngineStateId::Recording) << "the engine records on after the apply";
     const int kept = first->fileManager()->frameCount();
     EXPECT_GE(kept, kRate / 2);
     EXPECT_EQ(framesOnDisk(first->fileManager()->recordEntry().path), kept) << "every frame so far is in the file";

@@ -387,7 +387,7 @@ TEST_F(LiveRecording, ColumnsSpectraAndEggCyclesOfAGrowingRecordingReachTheGuiIn
     hub->addEggHistoryListener(&gui);
 
     engine->startRecording();
-    ASSERT_EQ(engine->currentStateIndex(), 1) << "recording did not start";
+    ASSERT_EQ(engine->currentStateId(), EngineStateId::Recording) << "recording did not start";
     ASSERT_EQ(engine->currentFileSession(), session) << "the empty window is the one recorded into";
     ASSERT_NE(session->eggSpectrogramModel(), nullptr);
     ASSERT_TRUE(hub->hasEggThread());

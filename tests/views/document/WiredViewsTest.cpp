@@ -1488,7 +1488,7 @@ TEST_F(WiredPlaybackTest, PlayingScrollsTheSpectrogramWithItsLineAndTheStripsFol
     ASSERT_LT(start.length(), 3 * rate);
 
     engine->startPlayback(0);
-    ASSERT_EQ(engine->currentStateIndex(), 2) << "playback did not start";
+    ASSERT_EQ(engine->currentStateId(), EngineStateId::PlaybackFile) << "playback did not start";
     auto due = std::chrono::steady_clock::now();
     QElapsedTimer clock;
     clock.start();
@@ -1579,7 +1579,7 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
-    auto playing = [this] { return engine->currentStateIndex() == 2; };
+    auto playing = [this] { return engine->currentStateId() == EngineStateId::PlaybackFile; };
     // Where the audio callback is, which the cursor follows at the next frame.
     auto position = [this] { return engine->playbackState()->playPosition(); };
     for (const bool loop : {false, true}) {
@@ -1642,7 +1642,7 @@ TEST_F(WiredPlaybackTest, AFileAtAnotherRateThanTheOutputsPlaysToItsEndAndPlayba
     if (HasFatalFailure())
         return;
     const RenderLoopTicks hooks(*this);
-    auto playing = [this] { return engine->currentStateIndex() == 2; };
+    auto playing = [this] { return engine->currentStateId() == EngineStateId::PlaybackFile; };
     engine->setLoopSelection(false);
     view->session()->setCursor(0);
     engine->startPlayback(0);

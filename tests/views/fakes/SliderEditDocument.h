@@ -70,9 +70,9 @@ public:
         sliders->takeSnapshot(before);
         ++snapshots;
     }
-    void commitSliderChange(int code) override
+    void commitSliderChange(SliderChangeKind kind) override
     {
-        history.execute(std::make_unique<FileManagerCommands::SliderCommand>(commands, before, code), true);
+        history.execute(std::make_unique<FileManagerCommands::SliderCommand>(commands, before, kind), true);
     }
     void updateFilterPreview() override { ++filterPreviews; }
     void setFixSlidersOnScreen(bool temporal) override { sliders->setTemporal(temporal); }
