@@ -13,6 +13,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "options/SliderData.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/SessionUpdateHub.h"
 #include "views/TimeRulerEventManager.h"
