@@ -385,7 +385,7 @@ struct Item
     bool isLine = false;
 };
 
-bool lineWidth(const Item& item)
+bool widthWritten(const Item& item)
 {
     return item.isLine;
 }
@@ -395,7 +395,7 @@ bool lineWidth(const Item& item)
 const Field<Item> ItemFields[] = {
     {L"name", &Item::name, Read::Replace},
     {L"value", &Item::value, Read::Replace},
-    {L"width", &Item::width, Read::WriteOnly, 0, 0, 0, 0, lineWidth},
+    {L"width", &Item::width, Read::WriteOnly, 0, 0, 0, 0, widthWritten},
 };
 
 } // namespace ColorTableXml
