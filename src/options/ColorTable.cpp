@@ -2,7 +2,7 @@
 
 #include "foundation/ScreenScale.h"
 #include "foundation/StringUtils.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include "foundation/XmlDocument.h"
 
@@ -370,26 +370,50 @@ std::wstring rgbText(uint32_t packed)
 
 } // namespace ColorTableData
 
+namespace ColorTableXml {
+
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+// One "Color" child: the entry's XML name, its colour as RRGGBB (a switch as 010000 or 000000)
+// and a line's width.
+struct Item
+{
+    std::wstring name;
+    std::wstring value;
+    float width = 1.0f;
+    bool isLine = false;
+};
+
+bool widthWritten(const Item& item)
+{
+    return item.isLine;
+}
+
+// A line's width is read straight into its entry by readFromNode's own reader, so that an absent
+// one leaves the entry's width.
+const Field<Item> ItemFields[] = {
+    {L"name", &Item::name, Read::Replace},
+    {L"value", &Item::value, Read::Replace},
+    {L"width", &Item::width, Read::WriteOnly, 0, 0, 0, 0, widthWritten},
+};
+
+} // namespace ColorTableXml
+
 void ColorTable::ColorTableInstance::readFromNode(AdvXMLParser::Element* node)
 {
     reset(true);
     if (!node || node->isNull())
         return;
-    for (const auto& child : node->getChildren()) {
-        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Color")
-            continue;
-        auto* element = static_cast<AdvXMLParser::Element*>(child.get());
-        std::wstring name;
-        XmlFieldRules::attributeText(element, L"name", name);
-        const int entry = entryOfXmlName(name);
-        if (entry < 0)
-            continue;
-        std::wstring value;
-        XmlFieldRules::attributeText(element, L"value", value);
-        colors[entry] = ColorTableData::parseRgbText(value);
-        if (flags[entry] & EntryHasWidth)
-            XmlFieldRules::readFloat(element, L"width", widths[entry]);
-    }
+    XmlFieldTable::readItems<ColorTableXml::Item>(
+        node, L"Color", ColorTableXml::ItemFields, [this](AdvXMLParser::Element* element, const ColorTableXml::Item& item) {
+            const int entry = entryOfXmlName(item.name);
+            if (entry < 0)
+                return;
+            colors[entry] = ColorTableData::parseRgbText(item.value);
+            if (flags[entry] & EntryHasWidth)
+                XmlFieldRules::readFloat(element, L"width", widths[entry]);
+        });
 }
 
 void ColorTable::ColorTableInstance::writeToNode(AdvXMLParser::Element* node)
@@ -399,13 +423,14 @@ void ColorTable::ColorTableInstance::writeToNode(AdvXMLParser::Element* node)
     for (int i = 0; i < EntryCount; ++i) {
         if ((flags[i] & EntryIsGroup) || colors[i] == UnsetColor)
             continue;
-        AdvXMLParser::Element* element = node->addElement(L"Color");
-        XmlFieldRules::writeString(element, L"name", ColorTableData::Entries[i].xmlName);
+        ColorTableXml::Item item;
+        item.name = ColorTableData::Entries[i].xmlName;
         if (flags[i] & EntryIsSwitch)
-            XmlFieldRules::writeString(element, L"value", (colors[i] & 0xFF) ? L"010000" : L"000000");
+            item.value = (colors[i] & 0xFF) ? L"010000" : L"000000";
         else
-            XmlFieldRules::writeString(element, L"value", ColorTableData::rgbText(colors[i]));
-        if (flags[i] & EntryHasWidth)
-            XmlFieldRules::writeFloat(element, L"width", widths[i]);
+            item.value = ColorTableData::rgbText(colors[i]);
+        item.width = widths[i];
+        item.isLine = (flags[i] & EntryHasWidth) != 0;
+        XmlFieldTable::writeFields(node->addElement(L"Color"), item, ColorTableXml::ItemFields);
     }
 }

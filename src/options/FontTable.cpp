@@ -5,7 +5,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/FrequencyConverter.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -73,6 +73,49 @@ const FontTable::FontTableInstance& defaultTable()
 
 } // namespace FontTableData
 
+namespace FontTableXml {
+
+using XmlFieldTable::Accessor;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+using Entry = FontTable::FontEntry;
+
+// Element "Font": the kind's name, then the entry.
+struct KindName
+{
+    std::wstring name;
+};
+
+const Field<KindName> KindFields[] = {
+    {L"name", &KindName::name},
+};
+
+// Sizes are written in points, as "win". Read, "osx" sizes are scaled to points, and without it a
+// size below zero is in pixels.
+std::wstring writtenOs(const Entry&)
+{
+    return L"win";
+}
+
+void readOs(Entry& entry, std::wstring os)
+{
+    if (os == L"osx")
+        entry.size *= 0.75;
+    else if (entry.size < 0.0)
+        entry.size = FontTableData::pixelsToPoints(entry.size);
+}
+
+// "os" comes after "size": it converts the size read. Either way the size must stay one a font can
+// be made in.
+const Field<Entry> EntryFields[] = {
+    {L"face", &Entry::face},
+    {L"size", &Entry::size, Read::Bounded, -FontTableData::MaxPoints * 4.0, FontTableData::MaxPoints * 4.0},
+    {L"bold", &Entry::bold},
+    {L"os", Accessor<Entry, std::wstring>{writtenOs, readOs}, Read::Replace},
+};
+
+} // namespace FontTableXml
+
 // ---- entries
 
 void FontTable::FontEntry::set(const wchar_t* newFace, double newSize, bool newBold)
@@ -84,17 +127,7 @@ void FontTable::FontEntry::set(const wchar_t* newFace, double newSize, bool newB
 
 void FontTable::FontEntry::readFromNode(AdvXMLParser::Element* element)
 {
-    using namespace XmlFieldRules;
-    readString(element, L"face", face);
-    // Sizes below zero are pixels; either way the size must stay one a font can be made in.
-    readBoundedDouble(element, L"size", size, -FontTableData::MaxPoints * 4.0, FontTableData::MaxPoints * 4.0);
-    readBool(element, L"bold", bold);
-    std::wstring os;
-    readString(element, L"os", os);
-    if (os == L"osx")
-        size *= 0.75;
-    else if (size < 0.0)
-        size = FontTableData::pixelsToPoints(size);
+    XmlFieldTable::readFields(element, *this, FontTableXml::EntryFields);
     // Sizes that are still not positive make no font size (the font keeps its own).
     if (std::fabs(size) > FontTableData::MaxPoints) {
         const double read = size;
@@ -162,21 +195,15 @@ void FontTable::FontTableInstance::resetToDefaults()
 void FontTable::FontTableInstance::readFromNode(AdvXMLParser::Element* element)
 {
     resetToDefaults();
-    if (!element)
-        return;
-    for (const auto& child : element->getChildren()) {
-        if (!child->isNodeType(AdvXMLParser::ElementNode) || child->getName() != L"Font")
-            continue;
-        auto* font = static_cast<AdvXMLParser::Element*>(child.get());
-        std::wstring name;
-        XmlFieldRules::readString(font, L"name", name);
-        for (int kind = 0; kind < KindCount; ++kind) {
-            if (name == FontTableData::Kinds[kind].xmlName) {
-                entries[kind].readFromNode(font);
-                break;
+    XmlFieldTable::readItems<FontTableXml::KindName>(
+        element, L"Font", FontTableXml::KindFields, [this](AdvXMLParser::Element* font, const FontTableXml::KindName& item) {
+            for (int kind = 0; kind < KindCount; ++kind) {
+                if (item.name == FontTableData::Kinds[kind].xmlName) {
+                    entries[kind].readFromNode(font);
+                    break;
+                }
             }
-        }
-    }
+        });
 }
 
 void FontTable::FontTableInstance::writeToNode(AdvXMLParser::Element* element)
@@ -188,11 +215,8 @@ void FontTable::FontTableInstance::writeToNode(AdvXMLParser::Element* element)
         if (std::fabs(entry.size - standard.size) < 0.001 && entry.face == standard.face && entry.bold == standard.bold)
             continue;
         AdvXMLParser::Element* font = element->addElement(L"Font");
-        setAttributeString(font->getOrAddAttribute(L"name"), FontTableData::Kinds[kind].xmlName);
-        setAttributeString(font->getOrAddAttribute(L"face"), entry.face);
-        setXmlDouble(font->getOrAddAttribute(L"size"), entry.size);
-        setXmlBool(font->getOrAddAttribute(L"bold"), entry.bold);
-        setAttributeString(font->getOrAddAttribute(L"os"), L"win");
+        XmlFieldTable::writeFields(font, FontTableXml::KindName{FontTableData::Kinds[kind].xmlName}, FontTableXml::KindFields);
+        XmlFieldTable::writeFields(font, entry, FontTableXml::EntryFields);
     }
 }
 

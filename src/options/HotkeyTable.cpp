@@ -4,7 +4,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/CommandIds.h"
-#include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -337,16 +337,24 @@ QString HotkeyTable::rowDisplayName(int row)
     return unnamed;
 }
 
+namespace HotkeySchemaXml {
+
+// The table follows in the child "Hotkeys2".
+const XmlFieldTable::Field<HotkeySchema> Fields[] = {
+    {L"readOnly", &HotkeySchema::readOnly},
+    {L"isDefault", &HotkeySchema::isDefault},
+};
+
+} // namespace HotkeySchemaXml
+
 void HotkeySchema::readFromNode(AdvXMLParser::Element* node)
 {
     table.readFromNode(node->findChildElement(L"Hotkeys2"));
-    XmlFieldRules::readBool(node, L"readOnly", readOnly);
-    XmlFieldRules::readBool(node, L"isDefault", isDefault);
+    XmlFieldTable::readFields(node, *this, HotkeySchemaXml::Fields);
 }
 
 void HotkeySchema::writeToNode(AdvXMLParser::Element* node)
 {
     table.writeToNode(node->getOrAddElement(L"Hotkeys2"));
-    setXmlBool(node->getOrAddAttribute(L"readOnly"), readOnly);
-    setXmlBool(node->getOrAddAttribute(L"isDefault"), isDefault);
+    XmlFieldTable::writeFields(node, *this, HotkeySchemaXml::Fields);
 }
