@@ -11,6 +11,7 @@
 #include "options/RulerData.h"
 #include "options/SearchHistoryData.h"
 #include "options/ToneGeneratorOptions.h"
+#include "options/ToolbarTable.h"
 #include "options/VowelChartData.h"
 
 #include "OptionsTestSupport.h"
@@ -86,6 +87,10 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
         item<IPAChartData>(
             LR"(<IPAChart description="Vowels" category="Mine" readOnly="true" isDefault="false"><Vowel c="i" f1="280" f2="2250"/><V c="" f1="" f2="1e3"/><Vowel/><Any c="ɑ" f1="710.5"/></IPAChart>)"),
         item<IPAChartData>(LR"(<IPAChart description="" readOnly=""/>)"),
+        item<ToolbarSchema>(
+            LR"(<ToolbarSchema readOnly="true" isDefault="true" name="x"><Toolbars><Toolbar><Row0><Tool id="ID_FILE_NEW"/><Separator/><Separator width="2"/><Spacer/><Tool id="NO_SUCH_COMMAND"/><Tool/></Row0><Row1/><Other><Tool id="ID_FILE_SAVE"/></Other></Toolbar><Toolbar><Row2><Spacer/></Row2></Toolbar></Toolbars></ToolbarSchema>)"),
+        item<ToolbarSchema>(LR"(<ToolbarSchema readOnly="" isDefault="TRUE"/>)"),
+        item<ToolbarSchema>(LR"(<ToolbarSchema/>)"),
     };
 
     std::wstring actual;
