@@ -24,7 +24,7 @@ enum class Read
 {
     Plain,   // the plain reader: absent leaves the field, empty reads as 0 / false
     IfValue, // taken only when present and not empty
-    Choice,  // an enumerated value: low..high, else outOfRange; absent gives absentValue
+    Choice,  // an enumerated value: low..high, else outOfRange; absent gives absentValue; empty as emptyChoice says
     Bounded, // clamped to low..high with a warning (XmlFieldRules::readBounded*)
     BoundedIfValue, // as Bounded, taken only when present and not empty
     Ranged,  // clamped to low..high with a warning, empty leaves the field (ToneGeneratorXml)
@@ -32,6 +32,14 @@ enum class Read
     WriteOnly,    // written here, read by the record's own code
     Signed,       // an unsigned field kept as a signed number: read and written by the int rules
     Replace,      // a string as it stands (not trimmed away when empty); absent gives the empty string
+};
+
+// What a present but empty value of a choice gives.
+enum class EmptyChoice
+{
+    Kept,       // the field as it is
+    OutOfRange, // the out-of-range value
+    Absent,     // as if the attribute were absent
 };
 
 // A value the record keeps behind functions (a setter that keeps other state in step, an atomic,
@@ -63,6 +71,7 @@ struct Field
     int64_t absentValue = 0;
     // Written only when this answers true; always without it.
     bool (*writtenWhen)(const Record&) = nullptr;
+    EmptyChoice emptyChoice = EmptyChoice::Kept;
 };
 
 template <typename T>
@@ -112,9 +121,18 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
         }
         break;
     case Read::Choice:
-        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>)
+        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+            if (field.emptyChoice != EmptyChoice::Kept && hasAttribute(element, field.name) &&
+                !hasValue(element, field.name)) {
+                if (field.emptyChoice == EmptyChoice::OutOfRange)
+                    value = T(field.outOfRange);
+                else if (!overlayActive())
+                    value = T(field.absentValue);
+                break;
+            }
             XmlFieldRules::readChoice(element, field.name, value, int64_t(field.low), int64_t(field.high),
                                       T(field.outOfRange), T(field.absentValue));
+        }
         break;
     case Read::BoundedIfValue:
         if (!hasValue(element, field.name))
