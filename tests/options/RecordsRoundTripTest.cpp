@@ -10,6 +10,7 @@
 #include "options/LinLogConverter.h"
 #include "options/RulerData.h"
 #include "options/SearchHistoryData.h"
+#include "options/SettingsSchema.h"
 #include "options/ToneGeneratorOptions.h"
 #include "options/ToolbarTable.h"
 #include "options/VowelChartData.h"
@@ -91,6 +92,13 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
             LR"(<ToolbarSchema readOnly="true" isDefault="true" name="x"><Toolbars><Toolbar><Row0><Tool id="ID_FILE_NEW"/><Separator/><Separator width="2"/><Spacer/><Tool id="NO_SUCH_COMMAND"/><Tool/></Row0><Row1/><Other><Tool id="ID_FILE_SAVE"/></Other></Toolbar><Toolbar><Row2><Spacer/></Row2></Toolbar></Toolbars></ToolbarSchema>)"),
         item<ToolbarSchema>(LR"(<ToolbarSchema readOnly="" isDefault="TRUE"/>)"),
         item<ToolbarSchema>(LR"(<ToolbarSchema/>)"),
+        item<SettingsSchema>(
+            LR"(<SettingsSchema readOnly="true" isDefault="true" isVisible="false" type="2" included="5" category="Mine" description="one &amp; two" tag="{1}" other="x"><Profile name="p" included="1"><LinLog scaleMode="1"/></Profile><ContentDescription frequencyScale="f" timeZoom="" colorMap="c" unknown="u"/><Other/></SettingsSchema>)"),
+        item<SettingsSchema>(
+            LR"(<SettingsSchema readOnly="" isDefault="yes" isVisible="" type="" included="" category="" description="" tag=""><ContentDescription/></SettingsSchema>)"),
+        item<SettingsSchema>(LR"(<SettingsSchema type="-3" included="99999999999999999999999" isVisible="TRUE"/>)"),
+        item<SettingsSchema>(LR"(<SettingsSchema type="7" included="-4" isVisible="false" category=" x "/>)", true),
+        item<SettingsSchema>(LR"(<SettingsSchema/>)"),
     };
 
     std::wstring actual;
