@@ -32,6 +32,7 @@ enum class Read
     WriteOnly,    // written here, read by the record's own code
     Signed,       // an unsigned field kept as a signed number: read and written by the int rules
     Replace,      // a string as it stands (not trimmed away when empty); absent gives the empty string
+    Present,      // a string as it stands whenever present, empty too; absent leaves the field
 };
 
 // What a present but empty value of a choice gives.
@@ -55,12 +56,12 @@ struct Accessor
 template <typename Record>
 struct Field
 {
-    // float members take the plain and IfValue rules only.
-    using Member = std::variant<bool Record::*, int32_t Record::*, uint32_t Record::*, double Record::*,
-                                float Record::*, std::wstring Record::*, QString Record::*,
+    // float and int64_t members take the plain and IfValue rules only.
+    using Member = std::variant<bool Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*,
+                                double Record::*, float Record::*, std::wstring Record::*, QString Record::*,
                                 Accessor<Record, bool>, Accessor<Record, int32_t>, Accessor<Record, uint32_t>,
-                                Accessor<Record, double>, Accessor<Record, float>, Accessor<Record, std::wstring>,
-                                Accessor<Record, QString>>;
+                                Accessor<Record, int64_t>, Accessor<Record, double>, Accessor<Record, float>,
+                                Accessor<Record, std::wstring>, Accessor<Record, QString>>;
 
     const wchar_t* name;
     Member member;
@@ -93,6 +94,8 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             readInt(element, field.name, value);
         else if constexpr (std::is_same_v<T, uint32_t>)
             readUInt(element, field.name, value);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            readInt64(element, field.name, value);
         else if constexpr (std::is_same_v<T, double>)
             readDouble(element, field.name, value);
         else if constexpr (std::is_same_v<T, float>)
@@ -109,6 +112,8 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             readIntIfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, uint32_t>)
             readUIntIfValue(element, field.name, value);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            readInt64IfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, double>)
             readDoubleIfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, float>) {
@@ -173,6 +178,16 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             value = present ? QString::fromStdWString(text) : QString();
         break;
     }
+    case Read::Present: {
+        std::wstring text;
+        if (attributeText(element, field.name, text)) {
+            if constexpr (std::is_same_v<T, std::wstring>)
+                value = text;
+            else if constexpr (std::is_same_v<T, QString>)
+                value = QString::fromStdWString(text);
+        }
+        break;
+    }
     case Read::WriteOnly:
         break;
     }
@@ -225,7 +240,9 @@ void writeField(AdvXMLParser::Element* element, const Record& record, const Fiel
                     writeInt(element, field.name, int32_t(value));
                 else
                     writeUInt(element, field.name, value);
-            } else if constexpr (std::is_same_v<T, double>)
+            } else if constexpr (std::is_same_v<T, int64_t>)
+                writeInt64(element, field.name, value);
+            else if constexpr (std::is_same_v<T, double>)
                 writeDouble(element, field.name, value);
             else if constexpr (std::is_same_v<T, float>)
                 writeFloat(element, field.name, value);
