@@ -45,7 +45,8 @@ void sanitise(FrequencyFilter& filter, int line)
 
 } // namespace FrequencyFilterRules
 
-// The stored attributes of a band and the list's switches, in the order they are written.
+// The stored attributes of a band, the list's switches and the channel layout, in the order they are
+// written.
 namespace FrequencyFilterXml {
 
 using XmlFieldTable::Field;
@@ -61,6 +62,12 @@ const Field<FrequencyFilterData> SwitchFields[] = {
     {L"inclusive", &FrequencyFilterData::inclusive},
     {L"active", &FrequencyFilterData::active},
     {L"useCurve", &FrequencyFilterData::useCurve},
+};
+
+// An empty value counts as missing.
+const Field<FileFormatData> FileFormatFields[] = {
+    {L"channelType", &FileFormatData::channelType, XmlFieldTable::Read::Choice, 0, 5, FileFormatData::None,
+     FileFormatData::None, nullptr, XmlFieldTable::EmptyChoice::Absent},
 };
 
 } // namespace FrequencyFilterXml
@@ -230,17 +237,10 @@ void FrequencyFilterData::writeToNode(AdvXMLParser::Element* element)
 
 void FileFormatData::readFromNode(AdvXMLParser::Element* element)
 {
-    std::wstring text;
-    // An empty value counts as missing.
-    if (XmlFieldRules::attributeText(element, L"channelType", text) && !text.empty()) {
-        const int32_t value = XmlFieldRules::parseInt(text);
-        channelType = value >= 0 && value <= 5 ? value : None;
-    } else if (!XmlFieldRules::overlayActive()) {
-        channelType = None;
-    }
+    XmlFieldTable::readFields(element, *this, FrequencyFilterXml::FileFormatFields);
 }
 
 void FileFormatData::writeToNode(AdvXMLParser::Element* element)
 {
-    XmlFieldRules::writeInt(element, L"channelType", channelType);
+    XmlFieldTable::writeFields(element, *this, FrequencyFilterXml::FileFormatFields);
 }

@@ -4,6 +4,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "foundation/IO.h"
+#include "options/XmlFieldTable.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +40,35 @@ std::wstring tableText(unsigned id)
 }
 } // namespace SettingsSchemaDetail
 
+namespace SettingsSchemaXml
+{
+using XmlFieldTable::Accessor;
+using XmlFieldTable::Field;
+using XmlFieldTable::Read;
+
+// The category and description are translated as they are read (SettingsSchemaDetail::userText).
+const Field<SettingsSchema> Fields[] = {
+    {L"readOnly", &SettingsSchema::readOnly},
+    {L"isDefault", &SettingsSchema::isDefault},
+    {L"isVisible", &SettingsSchema::isVisible, Read::IfValue},
+    // Never negative; a missing type is an ordinary profile except under the user's settings.
+    {L"type", &SettingsSchema::type, Read::Choice, 0, INT32_MAX, 0, SettingsSchema::OrdinaryType, nullptr,
+     XmlFieldTable::EmptyChoice::OutOfRange},
+    {L"included", &SettingsSchema::included, Read::IfValue},
+    {L"category", Accessor<SettingsSchema, std::wstring>{[](const SettingsSchema& s) { return s.category; },
+                                                          [](SettingsSchema& s, std::wstring text) {
+                                                              s.category = SettingsSchemaDetail::userText(text);
+                                                          }},
+     Read::Present},
+    {L"description", Accessor<SettingsSchema, std::wstring>{[](const SettingsSchema& s) { return s.description; },
+                                                             [](SettingsSchema& s, std::wstring text) {
+                                                                 s.description = SettingsSchemaDetail::userText(text);
+                                                             }},
+     Read::Present},
+    {L"tag", &SettingsSchema::tag, Read::Present},
+};
+} // namespace SettingsSchemaXml
+
 SettingsSchema::SettingsSchema() : contentDescriptions(Profile::CategoryCount)
 {
 }
@@ -62,37 +92,7 @@ bool SettingsSchema::includes(int categoryNumber) const
 void SettingsSchema::readFromNode(AdvXMLParser::Element* element)
 {
     using SettingsSchemaDetail::presentNode;
-    readBoolAttribute(readOnly, element->findAttribute(L"readOnly"));
-    readBoolAttribute(isDefault, element->findAttribute(L"isDefault"));
-    std::wstring text;
-    readStringAttribute(text, element->findAttribute(L"isVisible"));
-    if (!text.empty())
-        isVisible = text == L"true";
-
-    AdvXMLParser::Attribute* typeAttribute = element->findAttribute(L"type");
-    if (presentNode(typeAttribute)) {
-        const int32_t value = AdvXMLParser::parseIntText(typeAttribute->getValue());
-        type = value < 0 ? 0 : value;
-    } else if (!userSettingsOverlay.load()) {
-        type = OrdinaryType;
-    }
-
-    text.clear();
-    readStringAttribute(text, element->findAttribute(L"included"));
-    if (!text.empty())
-        included = static_cast<int64_t>(std::wcstoll(text.c_str(), nullptr, 10));
-
-    if (presentNode(element->findAttribute(L"category"))) {
-        text.clear();
-        readStringAttribute(text, element->findAttribute(L"category"));
-        category = SettingsSchemaDetail::userText(text);
-    }
-    if (presentNode(element->findAttribute(L"description"))) {
-        text.clear();
-        readStringAttribute(text, element->findAttribute(L"description"));
-        description = SettingsSchemaDetail::userText(text);
-    }
-    readStringAttribute(tag, element->findAttribute(L"tag"));
+    XmlFieldTable::readFields(element, *this, SettingsSchemaXml::Fields);
 
     AdvXMLParser::Element* stored = element->findChildElement(L"Profile");
     if (presentNode(stored)) {
@@ -110,14 +110,7 @@ void SettingsSchema::readFromNode(AdvXMLParser::Element* element)
 
 void SettingsSchema::writeToNode(AdvXMLParser::Element* element)
 {
-    setXmlBool(element->getOrAddAttribute(L"readOnly"), readOnly);
-    setXmlBool(element->getOrAddAttribute(L"isDefault"), isDefault);
-    setXmlBool(element->getOrAddAttribute(L"isVisible"), isVisible);
-    setXmlInt(element->getOrAddAttribute(L"type"), type);
-    setXmlInt64(element->getOrAddAttribute(L"included"), included);
-    setAttributeString(element->getOrAddAttribute(L"category"), category);
-    setAttributeString(element->getOrAddAttribute(L"description"), description);
-    setAttributeString(element->getOrAddAttribute(L"tag"), tag);
+    XmlFieldTable::writeFields(element, *this, SettingsSchemaXml::Fields);
     profile.writeToNode(element->addElement(L"Profile"));
 
     bool any = false;

@@ -3,6 +3,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/XmlFieldRules.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 
@@ -73,16 +74,23 @@ ToolbarTable& ToolbarTable::instance()
     return current;
 }
 
+namespace ToolbarSchemaXml {
+
+const XmlFieldTable::Field<ToolbarSchema> Fields[] = {
+    {L"readOnly", &ToolbarSchema::readOnly},
+    {L"isDefault", &ToolbarSchema::isDefault},
+};
+
+} // namespace ToolbarSchemaXml
+
 void ToolbarSchema::readFromNode(AdvXMLParser::Element* node)
 {
     toolbar.readFromNode(node->findChildElement(L"Toolbars"));
-    XmlFieldRules::readBool(node, L"readOnly", readOnly);
-    XmlFieldRules::readBool(node, L"isDefault", isDefault);
+    XmlFieldTable::readFields(node, *this, ToolbarSchemaXml::Fields);
 }
 
 void ToolbarSchema::writeToNode(AdvXMLParser::Element* node)
 {
     toolbar.writeToNode(node->getOrAddElement(L"Toolbars"));
-    setXmlBool(node->getOrAddAttribute(L"readOnly"), readOnly);
-    setXmlBool(node->getOrAddAttribute(L"isDefault"), isDefault);
+    XmlFieldTable::writeFields(node, *this, ToolbarSchemaXml::Fields);
 }

@@ -89,6 +89,11 @@ double parseDouble(const std::wstring& text)
     return parseDoubleText(text);
 }
 
+int64_t parseInt64(const std::wstring& text)
+{
+    return static_cast<int64_t>(std::wcstoll(text.c_str(), nullptr, 10));
+}
+
 bool readInt(Element* element, const wchar_t* name, int32_t& field)
 {
     return readXmlInt(field, fieldRulesAttribute(element, name));
@@ -97,6 +102,15 @@ bool readInt(Element* element, const wchar_t* name, int32_t& field)
 bool readUInt(Element* element, const wchar_t* name, uint32_t& field)
 {
     return readXmlUInt(field, fieldRulesAttribute(element, name));
+}
+
+bool readInt64(Element* element, const wchar_t* name, int64_t& field)
+{
+    std::wstring text;
+    if (!attributeText(element, name, text))
+        return false;
+    field = parseInt64(text);
+    return true;
 }
 
 bool readDouble(Element* element, const wchar_t* name, double& field)
@@ -173,6 +187,11 @@ bool readUIntIfValue(Element* element, const wchar_t* name, uint32_t& field)
     return hasValue(element, name) && readUInt(element, name, field);
 }
 
+bool readInt64IfValue(Element* element, const wchar_t* name, int64_t& field)
+{
+    return hasValue(element, name) && readInt64(element, name, field);
+}
+
 bool readDoubleIfValue(Element* element, const wchar_t* name, double& field)
 {
     return hasValue(element, name) && readDouble(element, name, field);
@@ -220,6 +239,11 @@ void writeInt(Element* element, const wchar_t* name, int32_t value)
 void writeUInt(Element* element, const wchar_t* name, uint32_t value)
 {
     setXmlUInt(fieldRulesWritable(element, name), value);
+}
+
+void writeInt64(Element* element, const wchar_t* name, int64_t value)
+{
+    setXmlInt64(fieldRulesWritable(element, name), value);
 }
 
 void writeDouble(Element* element, const wchar_t* name, double value)

@@ -31,11 +31,14 @@ uint32_t parseUInt(const std::wstring& text);
 // the text holds no number or it does not fit 32 bits.
 int64_t parseIntAutoBase(const std::wstring& text, bool& ok);
 double parseDouble(const std::wstring& text);
+// 64-bit decimal as wcstoll reads it: saturates at the ends of the range; 0 without digits.
+int64_t parseInt64(const std::wstring& text);
 
 // Plain readers (unchanged when absent; an empty value reads as 0 / false; strings unchanged
 // when empty). Each answers whether the attribute exists.
 bool readInt(Element* element, const wchar_t* name, int32_t& field);
 bool readUInt(Element* element, const wchar_t* name, uint32_t& field);
+bool readInt64(Element* element, const wchar_t* name, int64_t& field);
 bool readDouble(Element* element, const wchar_t* name, double& field);
 bool readFloat(Element* element, const wchar_t* name, float& field);
 bool readBool(Element* element, const wchar_t* name, bool& field);
@@ -45,6 +48,7 @@ bool readQString(Element* element, const wchar_t* name, QString& field);
 // Readers that take a value only when the attribute is present and not empty.
 bool readIntIfValue(Element* element, const wchar_t* name, int32_t& field);
 bool readUIntIfValue(Element* element, const wchar_t* name, uint32_t& field);
+bool readInt64IfValue(Element* element, const wchar_t* name, int64_t& field);
 bool readDoubleIfValue(Element* element, const wchar_t* name, double& field);
 bool readBoolIfValue(Element* element, const wchar_t* name, bool& field);
 
@@ -69,6 +73,7 @@ bool overlayActive();
 // Writers: set (or add) the attribute to the formatted value.
 void writeInt(Element* element, const wchar_t* name, int32_t value);
 void writeUInt(Element* element, const wchar_t* name, uint32_t value);
+void writeInt64(Element* element, const wchar_t* name, int64_t value);
 void writeDouble(Element* element, const wchar_t* name, double value);
 void writeFloat(Element* element, const wchar_t* name, float value);
 void writeBool(Element* element, const wchar_t* name, bool value);

@@ -24,7 +24,7 @@ enum class Read
 {
     Plain,   // the plain reader: absent leaves the field, empty reads as 0 / false
     IfValue, // taken only when present and not empty
-    Choice,  // an enumerated value: low..high, else outOfRange; absent gives absentValue
+    Choice,  // an enumerated value: low..high, else outOfRange; absent gives absentValue; empty as emptyChoice says
     Bounded, // clamped to low..high with a warning (XmlFieldRules::readBounded*)
     BoundedIfValue, // as Bounded, taken only when present and not empty
     Ranged,  // clamped to low..high with a warning, empty leaves the field (ToneGeneratorXml)
@@ -32,6 +32,15 @@ enum class Read
     WriteOnly,    // written here, read by the record's own code
     Signed,       // an unsigned field kept as a signed number: read and written by the int rules
     Replace,      // a string as it stands (not trimmed away when empty); absent gives the empty string
+    Present,      // a string as it stands whenever present, empty too; absent leaves the field
+};
+
+// What a present but empty value of a choice gives.
+enum class EmptyChoice
+{
+    Kept,       // the field as it is
+    OutOfRange, // the out-of-range value
+    Absent,     // as if the attribute were absent
 };
 
 // A value the record keeps behind functions (a setter that keeps other state in step, an atomic,
@@ -47,12 +56,12 @@ struct Accessor
 template <typename Record>
 struct Field
 {
-    // float members take the plain and IfValue rules only.
-    using Member = std::variant<bool Record::*, int32_t Record::*, uint32_t Record::*, double Record::*,
-                                float Record::*, std::wstring Record::*, QString Record::*,
+    // float and int64_t members take the plain and IfValue rules only.
+    using Member = std::variant<bool Record::*, int32_t Record::*, uint32_t Record::*, int64_t Record::*,
+                                double Record::*, float Record::*, std::wstring Record::*, QString Record::*,
                                 Accessor<Record, bool>, Accessor<Record, int32_t>, Accessor<Record, uint32_t>,
-                                Accessor<Record, double>, Accessor<Record, float>, Accessor<Record, std::wstring>,
-                                Accessor<Record, QString>>;
+                                Accessor<Record, int64_t>, Accessor<Record, double>, Accessor<Record, float>,
+                                Accessor<Record, std::wstring>, Accessor<Record, QString>>;
 
     const wchar_t* name;
     Member member;
@@ -63,6 +72,7 @@ struct Field
     int64_t absentValue = 0;
     // Written only when this answers true; always without it.
     bool (*writtenWhen)(const Record&) = nullptr;
+    EmptyChoice emptyChoice = EmptyChoice::Kept;
 };
 
 template <typename T>
@@ -84,6 +94,8 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             readInt(element, field.name, value);
         else if constexpr (std::is_same_v<T, uint32_t>)
             readUInt(element, field.name, value);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            readInt64(element, field.name, value);
         else if constexpr (std::is_same_v<T, double>)
             readDouble(element, field.name, value);
         else if constexpr (std::is_same_v<T, float>)
@@ -100,6 +112,8 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             readIntIfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, uint32_t>)
             readUIntIfValue(element, field.name, value);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            readInt64IfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, double>)
             readDoubleIfValue(element, field.name, value);
         else if constexpr (std::is_same_v<T, float>) {
@@ -112,9 +126,18 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
         }
         break;
     case Read::Choice:
-        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>)
+        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+            if (field.emptyChoice != EmptyChoice::Kept && hasAttribute(element, field.name) &&
+                !hasValue(element, field.name)) {
+                if (field.emptyChoice == EmptyChoice::OutOfRange)
+                    value = T(field.outOfRange);
+                else if (!overlayActive())
+                    value = T(field.absentValue);
+                break;
+            }
             XmlFieldRules::readChoice(element, field.name, value, int64_t(field.low), int64_t(field.high),
                                       T(field.outOfRange), T(field.absentValue));
+        }
         break;
     case Read::BoundedIfValue:
         if (!hasValue(element, field.name))
@@ -153,6 +176,16 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
             value = present ? text : std::wstring();
         else if constexpr (std::is_same_v<T, QString>)
             value = present ? QString::fromStdWString(text) : QString();
+        break;
+    }
+    case Read::Present: {
+        std::wstring text;
+        if (attributeText(element, field.name, text)) {
+            if constexpr (std::is_same_v<T, std::wstring>)
+                value = text;
+            else if constexpr (std::is_same_v<T, QString>)
+                value = QString::fromStdWString(text);
+        }
         break;
     }
     case Read::WriteOnly:
@@ -207,7 +240,9 @@ void writeField(AdvXMLParser::Element* element, const Record& record, const Fiel
                     writeInt(element, field.name, int32_t(value));
                 else
                     writeUInt(element, field.name, value);
-            } else if constexpr (std::is_same_v<T, double>)
+            } else if constexpr (std::is_same_v<T, int64_t>)
+                writeInt64(element, field.name, value);
+            else if constexpr (std::is_same_v<T, double>)
                 writeDouble(element, field.name, value);
             else if constexpr (std::is_same_v<T, float>)
                 writeFloat(element, field.name, value);

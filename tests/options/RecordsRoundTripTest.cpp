@@ -10,7 +10,9 @@
 #include "options/LinLogConverter.h"
 #include "options/RulerData.h"
 #include "options/SearchHistoryData.h"
+#include "options/SettingsSchema.h"
 #include "options/ToneGeneratorOptions.h"
+#include "options/ToolbarTable.h"
 #include "options/VowelChartData.h"
 
 #include "OptionsTestSupport.h"
@@ -86,6 +88,17 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
         item<IPAChartData>(
             LR"(<IPAChart description="Vowels" category="Mine" readOnly="true" isDefault="false"><Vowel c="i" f1="280" f2="2250"/><V c="" f1="" f2="1e3"/><Vowel/><Any c="ɑ" f1="710.5"/></IPAChart>)"),
         item<IPAChartData>(LR"(<IPAChart description="" readOnly=""/>)"),
+        item<ToolbarSchema>(
+            LR"(<ToolbarSchema readOnly="true" isDefault="true" name="x"><Toolbars><Toolbar><Row0><Tool id="ID_FILE_NEW"/><Separator/><Separator width="2"/><Spacer/><Tool id="NO_SUCH_COMMAND"/><Tool/></Row0><Row1/><Other><Tool id="ID_FILE_SAVE"/></Other></Toolbar><Toolbar><Row2><Spacer/></Row2></Toolbar></Toolbars></ToolbarSchema>)"),
+        item<ToolbarSchema>(LR"(<ToolbarSchema readOnly="" isDefault="TRUE"/>)"),
+        item<ToolbarSchema>(LR"(<ToolbarSchema/>)"),
+        item<SettingsSchema>(
+            LR"(<SettingsSchema readOnly="true" isDefault="true" isVisible="false" type="2" included="5" category="Mine" description="one &amp; two" tag="{1}" other="x"><Profile name="p" included="1"><LinLog scaleMode="1"/></Profile><ContentDescription frequencyScale="f" timeZoom="" colorMap="c" unknown="u"/><Other/></SettingsSchema>)"),
+        item<SettingsSchema>(
+            LR"(<SettingsSchema readOnly="" isDefault="yes" isVisible="" type="" included="" category="" description="" tag=""><ContentDescription/></SettingsSchema>)"),
+        item<SettingsSchema>(LR"(<SettingsSchema type="-3" included="99999999999999999999999" isVisible="TRUE"/>)"),
+        item<SettingsSchema>(LR"(<SettingsSchema type="7" included="-4" isVisible="false" category=" x "/>)", true),
+        item<SettingsSchema>(LR"(<SettingsSchema/>)"),
     };
 
     std::wstring actual;

@@ -216,6 +216,9 @@ private:
     void runDeferredProbe() const;
     bool acceptsRecordingTempFolder(const std::wstring& path) const;
 
+    // The table of the stored attributes.
+    friend struct DeviceOptionsXml;
+
     int m_backend = 0; // PortAudio
     bool m_enableDirectSound = false;
     bool m_enableWasapiLoopback = true;

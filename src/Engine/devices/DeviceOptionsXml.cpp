@@ -4,13 +4,12 @@
 #include "foundation/IO.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "options/XmlFieldTable.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace DeviceOptionsXmlDetail {
-
-using AdvXMLParser::Element;
 
 // A rate outside the standard list becomes 44100.
 int standardRateOr44100(int rate)
@@ -19,49 +18,61 @@ int standardRateOr44100(int rate)
     return std::find(rates.begin(), rates.end(), rate) == rates.end() ? 44100 : rate;
 }
 
-// An enumeration value in [0, highest]: an absent attribute gives the default (kept while the
-// user's settings are laid over the defaults), an empty or out-of-range value the default.
-int readEnumAttribute(const Element* element, const wchar_t* name, int current, int highest, int fallback)
-{
-    const AdvXMLParser::Attribute* attribute = element->findAttribute(name);
-    if (attribute->isNull())
-        return userSettingsOverlay.load() ? current : fallback;
-    if (attribute->getValue().empty())
-        return fallback;
-    int32_t value = fallback;
-    readXmlInt(value, attribute);
-    return value < 0 || value > highest ? fallback : value;
-}
-
-// A missing or empty attribute leaves the value.
-void readInt(const Element* element, const wchar_t* name, int32_t& field)
-{
-    const AdvXMLParser::Attribute* attribute = element->findAttribute(name);
-    if (!attribute->isNull() && !attribute->getValue().empty())
-        readXmlInt(field, attribute);
-}
-
-void readFloat(const Element* element, const wchar_t* name, float& field)
-{
-    const AdvXMLParser::Attribute* attribute = element->findAttribute(name);
-    if (!attribute->isNull() && !attribute->getValue().empty())
-        readXmlFloat(field, attribute);
-}
-
 // Numbers from a settings document come from users: out-of-range values are pulled into range.
 int clampedInt(int value, int low, int high)
 {
     return std::clamp(value, low, high);
 }
 
-QString readName(const Element* element, const wchar_t* name)
-{
-    QString value;
-    readXmlQString(value, element->findAttribute(name));
-    return value;
-}
-
 } // namespace DeviceOptionsXmlDetail
+
+// In the order they are written. Numbers are taken only when they have a value; the three device
+// names are always taken (a missing one empties the name), the MIDI names only when given. The
+// layouts: an empty or unknown value is the default, a missing one too except while the user's
+// settings lie over the defaults. The recording folder is read by its own checks.
+struct DeviceOptionsXml
+{
+    using Manager = DeviceOptionsManager;
+    using Read = XmlFieldTable::Read;
+    using EmptyChoice = XmlFieldTable::EmptyChoice;
+    template <typename T>
+    using Accessor = XmlFieldTable::Accessor<Manager, T>;
+
+    static const XmlFieldTable::Field<Manager> fields[];
+};
+
+const XmlFieldTable::Field<DeviceOptionsManager> DeviceOptionsXml::fields[] = {
+    {L"inputDevice", &Manager::m_inputDeviceName, Read::Replace},
+    {L"inputFirstChannel", &Manager::m_inputFirstChannel, Read::IfValue},
+    {L"inputSamplingRate2", &Manager::m_inputSamplingRate, Read::IfValue},
+    {L"inputBitDepthType",
+     Accessor<int32_t>{[](const Manager& m) { return static_cast<int32_t>(m.inputBitDepthType()); },
+                                [](Manager& m, int32_t v) { m.setInputBitDepthType(static_cast<BitDepthType>(v)); }},
+     Read::Choice, 0, 2, 0, 0, nullptr, EmptyChoice::OutOfRange},
+    {L"inputChannelFormat3",
+     Accessor<int32_t>{[](const Manager& m) { return static_cast<int32_t>(m.inputChannelFormat()); },
+                                [](Manager& m, int32_t v) { m.setInputChannelFormat(static_cast<ChannelFormat>(v)); }},
+     Read::Choice, 0, 5, 1, 1, nullptr, EmptyChoice::OutOfRange},
+    {L"inputBuffers", &Manager::m_inputBuffers, Read::IfValue},
+    {L"inputLatencyWin", &Manager::m_inputLatency, Read::IfValue},
+    {L"outputLatency", &Manager::m_outputLatency, Read::IfValue},
+    {L"midiVelocity", &Manager::m_midiVelocity, Read::IfValue},
+    {L"playbackVolume", &Manager::m_playbackVolume, Read::IfValue},
+    {L"enableWASAPI_Loopback", &Manager::m_enableWasapiLoopback},
+    {L"enableASIO", &Manager::m_enableAsio},
+    {L"enableDirectSound", &Manager::m_enableDirectSound},
+    {L"waveGeneratorSamplingRate2", &Manager::m_waveGeneratorSamplingRate, Read::IfValue},
+    {L"waveGeneratorLatency", &Manager::m_waveGeneratorLatency, Read::IfValue},
+    {L"outputDevice", &Manager::m_outputDeviceName, Read::Replace},
+    {L"signalOutDevice", &Manager::m_signalOutDeviceName, Read::Replace},
+    {L"midiOutDevice3", &Manager::m_midiOutDeviceName},
+    {L"midiInDevice", &Manager::m_midiInDeviceName},
+    {L"midiOutInstrument", &Manager::m_midiOutInstrument, Read::IfValue},
+    {L"tonePlayerInstrument", &Manager::m_tonePlayerInstrument, Read::IfValue},
+    // Not written while it is the system's temporary folder.
+    {L"recordingTempFolder", &Manager::m_recordingTempFolder, Read::WriteOnly, 0, 0, 0, 0,
+     [](const Manager& m) { return !IO::isSamePath(m.recordingTempFolder(), IO::tempFolder()); }},
+};
 
 void DeviceOptionsManager::readFromNode(AdvXMLParser::Element* element)
 {
@@ -69,25 +80,7 @@ void DeviceOptionsManager::readFromNode(AdvXMLParser::Element* element)
     if (!element || element->isNull())
         return;
 
-    readXmlBool(m_enableDirectSound, element->findAttribute(L"enableDirectSound"));
-    readXmlBool(m_enableWasapiLoopback, element->findAttribute(L"enableWASAPI_Loopback"));
-    readXmlBool(m_enableAsio, element->findAttribute(L"enableASIO"));
-
-    m_inputDeviceName = readName(element, L"inputDevice");
-    m_outputDeviceName = readName(element, L"outputDevice");
-    m_signalOutDeviceName = readName(element, L"signalOutDevice");
-
-    readInt(element, L"inputFirstChannel", m_inputFirstChannel);
-    readInt(element, L"inputSamplingRate2", m_inputSamplingRate);
-    readInt(element, L"waveGeneratorSamplingRate2", m_waveGeneratorSamplingRate);
-    readInt(element, L"waveGeneratorLatency", m_waveGeneratorLatency);
-    readInt(element, L"inputBuffers", m_inputBuffers);
-    readInt(element, L"inputLatencyWin", m_inputLatency);
-    readInt(element, L"outputLatency", m_outputLatency);
-    readInt(element, L"midiVelocity", m_midiVelocity);
-    readInt(element, L"midiOutInstrument", m_midiOutInstrument);
-    readInt(element, L"tonePlayerInstrument", m_tonePlayerInstrument);
-    readFloat(element, L"playbackVolume", m_playbackVolume);
+    XmlFieldTable::readFields(element, *this, DeviceOptionsXml::fields);
 
     // A negative volume would invert the phase and NaN would silence every later sample.
     m_playbackVolume = std::isfinite(m_playbackVolume) ? std::clamp(m_playbackVolume, 0.0f, 1.0f) : 1.0f;
@@ -103,14 +96,6 @@ void DeviceOptionsManager::readFromNode(AdvXMLParser::Element* element)
     m_inputSamplingRate = standardRateOr44100(m_inputSamplingRate);
     m_waveGeneratorSamplingRate = standardRateOr44100(m_waveGeneratorSamplingRate);
 
-    m_inputBitDepthType = static_cast<BitDepthType>(
-        readEnumAttribute(element, L"inputBitDepthType", static_cast<int>(m_inputBitDepthType), 2, 0));
-    m_inputChannelFormat = static_cast<ChannelFormat>(
-        readEnumAttribute(element, L"inputChannelFormat3", static_cast<int>(m_inputChannelFormat), 5, 1));
-
-    readXmlString(m_midiOutDeviceName, element->findAttribute(L"midiOutDevice3"));
-    readXmlString(m_midiInDeviceName, element->findAttribute(L"midiInDevice"));
-
     std::wstring folder;
     if (readXmlString(folder, element->findAttribute(L"recordingTempFolder")) && acceptsRecordingTempFolder(folder))
         m_recordingTempFolder = IO::withTrailingBackslash(folder);
@@ -120,28 +105,5 @@ void DeviceOptionsManager::writeToNode(AdvXMLParser::Element* element)
 {
     if (!element || element->isNull())
         return;
-    const auto attribute = [element](const wchar_t* name) { return element->getOrAddAttribute(name); };
-    setAttributeString(attribute(L"inputDevice"), m_inputDeviceName.toStdWString());
-    setXmlInt(attribute(L"inputFirstChannel"), m_inputFirstChannel);
-    setXmlInt(attribute(L"inputSamplingRate2"), m_inputSamplingRate);
-    setXmlInt(attribute(L"inputBitDepthType"), static_cast<int32_t>(m_inputBitDepthType));
-    setXmlInt(attribute(L"inputChannelFormat3"), static_cast<int32_t>(m_inputChannelFormat));
-    setXmlInt(attribute(L"inputBuffers"), m_inputBuffers);
-    setXmlInt(attribute(L"inputLatencyWin"), m_inputLatency);
-    setXmlInt(attribute(L"outputLatency"), m_outputLatency);
-    setXmlInt(attribute(L"midiVelocity"), m_midiVelocity);
-    setXmlFloat(attribute(L"playbackVolume"), m_playbackVolume);
-    setXmlBool(attribute(L"enableWASAPI_Loopback"), m_enableWasapiLoopback);
-    setXmlBool(attribute(L"enableASIO"), m_enableAsio);
-    setXmlBool(attribute(L"enableDirectSound"), m_enableDirectSound);
-    setXmlInt(attribute(L"waveGeneratorSamplingRate2"), m_waveGeneratorSamplingRate);
-    setXmlInt(attribute(L"waveGeneratorLatency"), m_waveGeneratorLatency);
-    setAttributeString(attribute(L"outputDevice"), m_outputDeviceName.toStdWString());
-    setAttributeString(attribute(L"signalOutDevice"), m_signalOutDeviceName.toStdWString());
-    setAttributeString(attribute(L"midiOutDevice3"), m_midiOutDeviceName);
-    setAttributeString(attribute(L"midiInDevice"), m_midiInDeviceName);
-    setXmlInt(attribute(L"midiOutInstrument"), m_midiOutInstrument);
-    setXmlInt(attribute(L"tonePlayerInstrument"), m_tonePlayerInstrument);
-    if (!IO::isSamePath(m_recordingTempFolder, IO::tempFolder()))
-        setAttributeString(attribute(L"recordingTempFolder"), m_recordingTempFolder);
+    XmlFieldTable::writeFields(element, *this, DeviceOptionsXml::fields);
 }

@@ -64,6 +64,10 @@ TEST(SettingsRoundTrip, EngineRecordsWriteTheRecordedText)
             LR"(<DeviceOptions inputDevice="" inputFirstChannel="" inputSamplingRate2="12345" inputBitDepthType="" inputChannelFormat3="9" inputBuffers="100" inputLatencyWin="-5" outputLatency="20000" midiVelocity="300" playbackVolume="nan" midiOutDevice3="" midiOutInstrument="-1" tonePlayerInstrument="200"/>)"),
         item<DeviceOptionsManager>(LR"(<DeviceOptions inputBitDepthType="-1" playbackVolume="-2" inputBuffers="0"/>)"),
         item<DeviceOptionsManager>(LR"(<DeviceOptions/>)", true),
+        item<DeviceOptionsManager>(LR"(<DeviceOptions/>)"),
+        item<DeviceOptionsManager>(
+            LR"(<DeviceOptions enableASIO="" enableDirectSound="yes" outputDevice="" midiInDevice="" playbackVolume="" waveGeneratorLatency="abc" inputChannelFormat3="x" inputBitDepthType="" inputSamplingRate="48000" unknown="7"><Child inputDevice="Mic"/></DeviceOptions>)",
+            true),
         item<FileMarker>(
             LR"(<Marker color="65280" compare="true" start="100" end="250" traceIndex="2" peakPos="15" peakDistance="0.25" peakFreq="440.5" peakInt="-12.125">a &lt;b&gt; &amp; c</Marker>)"),
         item<FileMarker>(LR"(<Marker color="" compare="false" start="5" end="" traceIndex="-4" peakPos="" peakDistance="-1" peakFreq="0"/>)"),
