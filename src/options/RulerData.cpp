@@ -3,7 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "options/OvertoneSlider.h"
 #include "options/XmlFieldTable.h"
 

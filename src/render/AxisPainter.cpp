@@ -3,7 +3,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "options/LinLogConverter.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "render/MultiOpenGLMdiParentWindow.h"
 
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "render/DocumentHost.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLWindow.h"

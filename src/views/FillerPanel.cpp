@@ -1,7 +1,7 @@
 #include "views/FillerPanel.h"
 
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 

@@ -3,7 +3,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/ScreenScale.h"
 #include "options/RulerData.h"
 #include "options/SliderLine.h"

@@ -1,8 +1,8 @@
 #include "views/Keyboard.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "render/ContextMenuKinds.h"

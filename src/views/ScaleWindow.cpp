@@ -1,6 +1,6 @@
 #include "views/ScaleWindow.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 #include "views/RangedViewBase.h"

@@ -1,8 +1,8 @@
 #include "views/StatusBarViews.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "views/ViewSession.h"
 
 #include <QPainter>

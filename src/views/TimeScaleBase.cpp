@@ -2,7 +2,7 @@
 
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"

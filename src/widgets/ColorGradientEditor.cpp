@@ -2,7 +2,7 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 

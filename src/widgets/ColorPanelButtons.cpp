@@ -4,7 +4,7 @@
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "widgets/MarkerSymbolPainter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/CursorManager.h"
 #include "widgets/IconTiles.h"
 #include "widgets/LineColorDialog.h"

@@ -1,7 +1,7 @@
 // The piano keyboard: key finding and key rectangles of the pre-rendered keyboard, its layers
 // and atlas, the painted key shapes, and playing both keyboard panes with the mouse.
 #include "Engine/midi/MidiInput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FrequencyConverter.h"
 #include "views/Keyboard.h"

@@ -2,7 +2,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/ContextMenuKinds.h"
 #include "views/FreqViewMarkerView.h"

@@ -1,7 +1,7 @@
 // The short-term oscilloscope panes and their status strips: measurement, delay and zoom limits,
 // the criterion level, the EGG phase line, the drawn curves and the strips' texts.
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/GLTestSupport.h"
 #include "render/ShaderProgramCache.h"

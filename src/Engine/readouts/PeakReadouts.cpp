@@ -7,7 +7,7 @@
 #include "Engine/readouts/AnalysisViewData.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/ExportOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

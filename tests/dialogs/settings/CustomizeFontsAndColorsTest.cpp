@@ -5,7 +5,7 @@
 #include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
 #include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
 #include "dialogs/settings/CustomizeLinkedColorsCtrl.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "widgets/ColorPanelButtons.h"
 #include <QMouseEvent>
 

@@ -13,7 +13,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
 #include "options/ResonanceNode.h"
 #include "options/RulerData.h"
