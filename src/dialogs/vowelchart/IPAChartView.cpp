@@ -8,6 +8,7 @@
 #include "options-gui/FontTable.h"
 #include "options/OvertoneSlider.h"
 #include "options/RulerData.h"
+#include "options-gui/RulerLabels.h"
 #include "options/SliderData.h"
 #include "options/SliderLine.h"
 #include "options/ToneGeneratorOptions.h"
@@ -154,7 +155,7 @@ void IPAChartView::applyOptions()
                         Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
     labelOffset = ScreenScale::instance().scaleXRounded(2);
     fontTableEntry(FontTable::VowelChart).fillFontUnscaled(vowelFont);
-    RulerData::makeRulerLabelFont(rulerLabelFont, true);
+    makeRulerLabelFont(rulerLabelFont, true);
     averageCharWidth = QFontMetrics(rulerLabelFont).averageCharWidth();
 
     if (stopButton)
