@@ -1,7 +1,10 @@
-// Colours as the signal, storage and device parts hand them out, free of the GUI toolkit. The
-// views make a QColor of them at the boundary (QColor::fromRgbF, QColor::fromHslF) with the
-// same components, so nothing is rounded twice on the way.
+// Colours as the options, signal, storage and device parts hand them out, free of the GUI
+// toolkit. The views make a QColor of them at the boundary (QColor::fromRgbF, QColor::fromHslF)
+// with the same components, so nothing is rounded twice on the way. Where a part stores or
+// compares 8-bit colours, the conversions below give exactly what QColor gives.
 #pragma once
+
+#include <cstdint>
 
 // Red, green, blue and alpha in 0..1.
 struct RgbaF
@@ -20,3 +23,10 @@ struct HslaF
     float lightness = 0.0f;
     float alpha = 1.0f;
 };
+
+// Packed colour (red in the low byte, top byte 0) of components within 0..1, as QColor's red(),
+// green() and blue() give them; alpha is dropped.
+std::uint32_t packedColour(const RgbaF& colour);
+std::uint32_t packedColour(const HslaF& colour);
+// Hue, saturation and lightness of a packed colour as QColor::toHsl() gives them (16-bit steps).
+HslaF hslOfPacked(std::uint32_t packed);

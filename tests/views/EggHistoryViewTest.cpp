@@ -2,6 +2,7 @@
 // publishes, and a painted history with wavegram and a broken contact-quotient curve.
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ColorGradient.h"
+#include "options-gui/QColorForms.h"
 #include "render/GLTestSupport.h"
 #include "render/ShaderProgramCache.h"
 #include "views/EggHistoryView.h"

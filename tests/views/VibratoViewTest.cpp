@@ -3,6 +3,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "views/VibratoView.h"
 #include "views/fakes/FakePaneSession.h"
 

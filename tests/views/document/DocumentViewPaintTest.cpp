@@ -15,6 +15,7 @@
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/ResonanceNode.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"
