@@ -9,7 +9,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
 #include "QuietMainApp.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"

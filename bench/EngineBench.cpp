@@ -11,7 +11,7 @@
 #include "Engine/playback/PlayerBase.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

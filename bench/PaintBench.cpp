@@ -11,7 +11,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"

@@ -280,12 +280,6 @@ uint32_t ColorTable::color(int entry)
     return instance().colors[entry] | 0xFF000000u;
 }
 
-QColor ColorTable::qColor(int entry)
-{
-    const uint32_t c = color(entry);
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 255);
-}
-
 float ColorTable::lineWidth(int entry)
 {
     return float(lineWidthUnscaled(entry) * ScreenScale::devicePixelRatio());
@@ -328,16 +322,6 @@ int ColorTable::entryOfXmlName(const std::wstring& name)
     }();
     const auto it = lookup.find(name);
     return it == lookup.end() ? -1 : it->second;
-}
-
-uint32_t toColorRef(const QColor& colour)
-{
-    return uint32_t(colour.red()) | (uint32_t(colour.green()) << 8) | (uint32_t(colour.blue()) << 16);
-}
-
-QColor fromColorRef(uint32_t colour)
-{
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), 255);
 }
 
 // ---- XML form

@@ -6,7 +6,6 @@
 #include "foundation/LoadableFromXML.h"
 
 #include <QCoreApplication>
-#include <QColor>
 #include <QString>
 
 #include <array>
@@ -77,7 +76,6 @@ public:
 
     // Opaque colour of an entry of the current table (top byte forced to 0xFF).
     static uint32_t color(int entry);
-    static QColor qColor(int entry);
     // Width times the published device pixel ratio.
     static float lineWidth(int entry);
     static float lineWidthUnscaled(int entry);
@@ -88,7 +86,3 @@ public:
     // Index of an XML name, -1 when there is none.
     static int entryOfXmlName(const std::wstring& name);
 };
-
-// Packed colour (red in the low byte, top byte 0) <-> QColor (alpha 255).
-uint32_t toColorRef(const QColor& colour);
-QColor fromColorRef(uint32_t colour);

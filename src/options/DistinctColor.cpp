@@ -1,6 +1,6 @@
 #include "options/DistinctColor.h"
 
-#include <QColor>
+#include "options/ColourValues.h"
 
 #include <cmath>
 
@@ -16,7 +16,5 @@ uint32_t distinctColor(int index, int kind)
     }
     const double turns = index * 0.618033988749895;
     const double hue = turns - std::floor(turns);
-    const QColor color = QColor::fromHslF(static_cast<float>(hue), static_cast<float>(saturation),
-                                          static_cast<float>(lightness));
-    return uint32_t(color.red()) | (uint32_t(color.green()) << 8) | (uint32_t(color.blue()) << 16);
+    return packedColour(HslaF{static_cast<float>(hue), static_cast<float>(saturation), static_cast<float>(lightness), 1.0f});
 }

@@ -10,8 +10,6 @@
 #include "options/VoiceRanges.h"
 #include "options/XmlFieldRules.h"
 
-#include <QColor>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -213,7 +211,7 @@ void OvertoneSlider::refreshLines(bool labelsShown, bool showNoteName, bool show
         int rangeIndex = -1;
         float rangeCents = 0.0f;
         if (byRange) {
-            QColor colour;
+            RgbaF colour;
             background = uint32_t(ranges->nearestTone(frequency, rangeIndex, rangeCents, colour));
         }
         const int mark = number == 0 ? 0 : INT_MIN;

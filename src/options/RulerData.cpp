@@ -3,11 +3,8 @@
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/FontTable.h"
 #include "options/OvertoneSlider.h"
 #include "options/XmlFieldTable.h"
-
-#include <QFont>
 
 #include <cmath>
 #include <cstdlib>
@@ -115,11 +112,6 @@ void RulerData::setDecibel(bool inDecibel)
     valuesInDecibel = inDecibel;
 }
 
-void RulerData::makeRulerLabelFont(QFont& font, bool scaleToUi)
-{
-    fontTableInstance().entries[0].fillFont(font, 1.2, scaleToUi);
-}
-
 namespace RulerDataXml {
 
 using XmlFieldTable::Field;
@@ -172,34 +164,4 @@ void RulerData::writeToNode(AdvXMLParser::Element* element)
 {
     XmlFieldTable::writeItems(element, L"Ruler", numberedRulers, RulerDataXml::Fields);
     XmlFieldTable::writeItems(element, L"Ruler", freeRulers, RulerDataXml::Fields);
-}
-
-RulerLabelCache& RulerLabelCache::instance()
-{
-    static RulerLabelCache cache;
-    return cache;
-}
-
-namespace RulerLabelText {
-const QStaticText& prepared(std::map<int, QStaticText>& map, int n, const char* form)
-{
-    auto it = map.find(n);
-    if (it == map.end()) {
-        QStaticText text(QString::fromLatin1(form).arg(n));
-        text.setTextFormat(Qt::RichText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        it = map.emplace(n, text).first;
-    }
-    return it->second;
-}
-} // namespace RulerLabelText
-
-const QStaticText& RulerLabelCache::label(int n)
-{
-    return RulerLabelText::prepared(plain, n, "<i>f</i><sub>R%1</sub>");
-}
-
-const QStaticText& RulerLabelCache::labelWithColon(int n)
-{
-    return RulerLabelText::prepared(withColon, n, "<i>f</i><sub>R%1</sub>: ");
 }

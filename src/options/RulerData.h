@@ -6,12 +6,7 @@
 
 #include "foundation/LoadableFromXML.h"
 
-#include <QStaticText>
-
 #include <list>
-#include <map>
-
-class QFont;
 
 struct Ruler
 {
@@ -52,8 +47,6 @@ public:
     void setDecibel(bool inDecibel);
     bool isEmpty() const { return numberedRulers.empty() && freeRulers.empty(); }
 
-    static void makeRulerLabelFont(QFont& font, bool scaleToUi);
-
     void readFromNode(AdvXMLParser::Element* element) override;
     void writeToNode(AdvXMLParser::Element* element) override;
     std::wstring elementName() const override { return L"RulerData"; }
@@ -62,18 +55,4 @@ public:
     std::list<Ruler> freeRulers;
     const Ruler* contextRuler = nullptr;  // compared by identity only
     bool valuesInDecibel = false;
-};
-
-// Prepared rich-text labels f with subscript R1, R2, ... by ruler number (from 1), built on first
-// request and kept for the process lifetime. GUI thread.
-class RulerLabelCache
-{
-public:
-    static RulerLabelCache& instance();
-    const QStaticText& label(int n);
-    const QStaticText& labelWithColon(int n);
-
-private:
-    std::map<int, QStaticText> plain;
-    std::map<int, QStaticText> withColon;
 };

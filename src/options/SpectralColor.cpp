@@ -20,11 +20,11 @@ double toUnit(double component)
 
 } // namespace SpectralColorData
 
-QColor frequencyColor(double frequency)
+RgbaF frequencyColor(double frequency)
 {
     using namespace SpectralColorData;
     if (!(frequency > 0.0))
-        return QColor(Qt::black);
+        return RgbaF{0.0f, 0.0f, 0.0f, 1.0f};
     while (frequency < LowestLightFrequency)
         frequency *= 2.0;
     const double w = SpeedOfLightNmPerSecond / frequency;
@@ -58,5 +58,5 @@ QColor frequencyColor(double frequency)
         intensity = 0.3 + 0.7 * (w - 380.0) / 40.0;
 
     const auto shaped = [intensity](double component) { return toUnit(std::pow(intensity * component, 0.8)); };
-    return QColor::fromRgbF(float(shaped(r)), float(shaped(g)), float(shaped(b)), 1.0f);
+    return RgbaF{float(shaped(r)), float(shaped(g)), float(shaped(b)), 1.0f};
 }

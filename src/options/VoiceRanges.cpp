@@ -189,7 +189,7 @@ void AmbitusData::recompute(bool adoptDisplayNames)
             if (tone > 0.0)
                 while (range.lightFrequency < VoiceRangeData::LightFrequencyFloor)
                     range.lightFrequency *= 2.0;
-            range.customColor = int32_t(toColorRef(frequencyColor(range.lightFrequency)));
+            range.customColor = int32_t(packedColour(frequencyColor(range.lightFrequency)));
             range.setBand(centRadius);
         }
         std::stable_sort(ranges.begin(), ranges.end(), [](const AmbitusRange& a, const AmbitusRange& b) {
@@ -207,10 +207,10 @@ void AmbitusData::retranslateNames()
         VoiceRangeData::setDisplayName(range);
 }
 
-int AmbitusData::nearestTone(float frequency, int& index, float& cents, QColor& colour) const
+int AmbitusData::nearestTone(float frequency, int& index, float& cents, RgbaF& colour) const
 {
     colour = frequencyColor(frequency);
-    const int packed = int(toColorRef(colour));
+    const int packed = int(packedColour(colour));
     if (displayMode == RangesAsStored)
         return packed;
 

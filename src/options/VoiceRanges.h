@@ -7,8 +7,8 @@
 
 #include "foundation/LoadableFromXML.h"
 #include "foundation/SchemaManager.h"
+#include "options/ColourValues.h"
 
-#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -91,7 +91,7 @@ public:
     // 2 the nearest tone within centRadius (octaves folded with repeatAllOctaves) sets index and
     // its distance in cents in (-600, 600); index -1 when none is near enough or labels show no
     // distance. In display mode 0 index and cents are left alone.
-    int nearestTone(float frequency, int& index, float& cents, QColor& colour) const;
+    int nearestTone(float frequency, int& index, float& cents, RgbaF& colour) const;
 
     std::vector<AmbitusRange> ranges;
     std::wstring category;

@@ -3,7 +3,8 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/LinLogConverter.h"
 
 #include <QCoreApplication>
@@ -138,7 +139,7 @@ void AxisPainter::applyFontAndColor()
 {
     const FontTable::FontEntry entry = fontTableInstance().displayEntry(FontTable::Scales);
     entry.fillFont(font, highDpi ? ScreenScale::instance().factorX() : 1.0, false);
-    tickPen.setColor(ColorTable::qColor(AxisPainterDetail::ScaleTicks));
+    tickPen.setColor(tableQColor(AxisPainterDetail::ScaleTicks));
     fontHeight = fontLineHeight(font);
 }
 
@@ -181,7 +182,7 @@ void AxisPainter::prepare(Pass& pass)
     wholeLabelsDrawn = 0;
     if (labelPositions)
         labelPositions->clear();
-    QPen pen(ColorTable::qColor(AxisPainterDetail::ScaleFont));
+    QPen pen(tableQColor(AxisPainterDetail::ScaleFont));
     pen.setWidth(highDpi ? std::max(1, int(std::floor(AxisPainterDetail::scaleFactor(true)))) : 1);
     pen.setStyle(Qt::SolidLine);
     pen.setCapStyle(Qt::SquareCap);

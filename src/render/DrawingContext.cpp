@@ -1,7 +1,7 @@
 #include "render/DrawingContext.h"
 
 #include "foundation/ScreenScale.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "render/LineSink.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "render/GridStripes.h"
 
 #include "Engine/pitch/PitchCache.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 

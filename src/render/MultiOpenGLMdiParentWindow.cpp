@@ -1,7 +1,8 @@
 #include "render/MultiOpenGLMdiParentWindow.h"
 
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "render/DocumentHost.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLWindow.h"
@@ -363,15 +364,15 @@ QImage MultiOpenGLMdiParentWindow::grabHighlightRect()
 
 void MultiOpenGLMdiParentWindow::customUIChanged()
 {
-    textPens[0] = QPen(ColorTable::qColor(15));
+    textPens[0] = QPen(tableQColor(15));
     textFonts[0] = fontTableEntry(5).toFont();
-    textPens[1] = QPen(ColorTable::qColor(2));
+    textPens[1] = QPen(tableQColor(2));
     textFonts[1] = QFont();
-    textPens[2] = QPen(ColorTable::qColor(96));
+    textPens[2] = QPen(tableQColor(96));
     textFonts[2] = fontTableEntry(10).toFont();
     for (size_t i = 0; i < textFonts.size(); ++i)
         textLineSpacing[i] = QFontMetrics(textFonts[i]).lineSpacing();
-    backgroundColor = ColorTable::qColor(68);
+    backgroundColor = tableQColor(68);
 }
 
 MultiOpenGLWindow* MultiOpenGLMdiParentWindow::documentOf(render::FileSession* session) const
@@ -508,7 +509,7 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
     if (!highlightRect.isEmpty() && highlightVisible) {
         highlightSink.clear();
         highlightSink.setViewportSize(width(), height());
-        QColor colour = ColorTable::qColor(ImageExportAreaEntry);
+        QColor colour = tableQColor(ImageExportAreaEntry);
         colour.setAlphaF(0.4f);
         highlightSink.addRect(highlightRect.left(), highlightRect.top(), highlightRect.right() + 1,
                               highlightRect.bottom() + 1, sinkColourOfRgb(colour.rgba()));

@@ -1,6 +1,7 @@
 #include "render/PainterTextures.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -255,20 +256,20 @@ struct VariantLook
 VariantLook variantLook(int variant, bool capsule)
 {
     VariantLook look;
-    QPen pen(ColorTable::qColor(HandleFrame), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    look.fill = ColorTable::qColor(FilterColour);
-    look.brush = QBrush(ColorTable::qColor(HandleFill));
+    QPen pen(tableQColor(HandleFrame), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    look.fill = tableQColor(FilterColour);
+    look.brush = QBrush(tableQColor(HandleFill));
     switch (variant) {
     case 1: pen.setWidthF(1.3); break;
     case 2:
         pen.setColor(QColor(112, 112, 112));
-        look.fill = ColorTable::qColor(DisabledFilterColour);
+        look.fill = tableQColor(DisabledFilterColour);
         if (capsule)
             look.brush = QBrush(look.fill);
         break;
-    case 3: look.brush = QBrush(ColorTable::qColor(SelectedColour)); break;
+    case 3: look.brush = QBrush(tableQColor(SelectedColour)); break;
     case 4:
-        look.brush = QBrush(ColorTable::qColor(SelectedColour));
+        look.brush = QBrush(tableQColor(SelectedColour));
         pen.setWidthF(1.3);
         break;
     default: break;
@@ -363,7 +364,7 @@ void drawGlyph(QPainter& p, int glyph, const QRectF& cellRect, const VariantLook
         break;
     case 9: {
         const double dx = 0.1 * cellRect.width(), dy = 0.1 * cellRect.height();
-        if (look.fill == ColorTable::qColor(DisabledFilterColour))
+        if (look.fill == tableQColor(DisabledFilterColour))
             p.setBrush(look.fill);
         p.drawEllipse(cellRect.adjusted(dx, dy, -dx, -dy));
         break;
@@ -401,7 +402,7 @@ void drawCapsule(QPainter& p, const QRectF& cellRect, bool horizontal, bool grip
     p.drawRoundedRect(body, diameter / 2, diameter / 2);
     if (grips) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(ColorTable::qColor(HandleFrame), 1.0));
+        p.setPen(QPen(tableQColor(HandleFrame), 1.0));
         const double length = horizontal ? w : h;
         const int half = int(std::lround(0.3 * length));
         const int gap = int(std::lround(0.2 * diameter));

@@ -1,7 +1,7 @@
 #include "render/PolygonSinks.h"
 
-#include "options/BrisantoGraphOptions.h"
-#include "options/ColorGradient.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"

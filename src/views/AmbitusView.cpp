@@ -2,12 +2,13 @@
 
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SliderLine.h"
 #include "options/VoiceRanges.h"
 #include "render/ContextMenuKinds.h"
@@ -684,7 +685,7 @@ void AmbitusView::paintOverlay(QPainter* painter)
     painter->setPen(QPen(AVD::packedColour(staffFontColour), vertical() ? 2 : 1));
     for (int channel = 0; channel < 3; ++channel) {
         for (const SelectedTone& tone : d->tonesOf(channel == 0 ? owner : nullptr, channel))
-            drawNote(*painter, tone.note, ColorTable::qColor(2), vertical(), true);
+            drawNote(*painter, tone.note, tableQColor(2), vertical(), true);
     }
     painter->restore();
 }

@@ -6,7 +6,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/MainAppWindow.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/VoiceRanges.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"

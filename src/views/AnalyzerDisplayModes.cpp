@@ -8,7 +8,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
 #include "views/FreqViewSession.h"
 #include "views/FrequencyViewRenderer.h"

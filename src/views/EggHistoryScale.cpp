@@ -1,6 +1,6 @@
 #include "views/EggHistoryScale.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

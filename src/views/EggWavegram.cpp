@@ -2,10 +2,10 @@
 
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "foundation/Log.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
 #include "options/EggVibratoSettings.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"
 

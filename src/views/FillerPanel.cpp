@@ -1,8 +1,9 @@
 #include "views/FillerPanel.h"
 
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/DocumentHost.h"
 
 #include <QContextMenuEvent>
@@ -95,9 +96,9 @@ bool ColorLegend::paintBitmap()
     gradientTable.numFadeoutEntries = 0;
     gradientModel.fillTable(gradientTable, ColorTable::color(Background), 0.0);
 
-    image.fill(ColorTable::qColor(ScaleBackground));
+    image.fill(tableQColor(ScaleBackground));
     QPainter painter(&image);
-    QPen pen(ColorTable::qColor(ScaleTicks));
+    QPen pen(tableQColor(ScaleTicks));
     pen.setWidthF(s);
     painter.setPen(pen);
 

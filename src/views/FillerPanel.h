@@ -5,7 +5,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "foundation/LinearMapping.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "render/AxisPainter.h"
 #include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLWindow.h"

@@ -3,6 +3,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <QMouseEvent>
@@ -43,7 +44,7 @@ FormantPathTimeline2::FormantPathTimeline2(QWidget* parent, AppEngine* appEngine
 
 void FormantPathTimeline2::applyPen()
 {
-    cursorPen = QPen(ColorTable::qColor(FormantPathTimelineColours::PlaybackPositionLine),
+    cursorPen = QPen(tableQColor(FormantPathTimelineColours::PlaybackPositionLine),
                      ColorTable::lineWidth(FormantPathTimelineColours::PlaybackPositionLine), Qt::SolidLine,
                      Qt::SquareCap, Qt::BevelJoin);
 }
@@ -106,7 +107,7 @@ void FormantPathTimeline2::refresh()
     const double ratio = devicePixelRatioF();
     background = QImage(std::max(1, int(width() * ratio)), std::max(1, int(height() * ratio)), QImage::Format_RGB32);
     background.setDevicePixelRatio(ratio);
-    background.fill(ColorTable::qColor(FormantPathTimelineColours::VowelChartBackground));
+    background.fill(tableQColor(FormantPathTimelineColours::VowelChartBackground));
     {
         QPainter painter(&background);
         painter.setRenderHint(QPainter::Antialiasing);

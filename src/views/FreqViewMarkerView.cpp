@@ -3,9 +3,10 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/WindowLayout.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewMarkerViewStates.h"
@@ -146,7 +147,7 @@ bool FreqViewMarkerView::paintBitmap()
 {
     if (imageValid || image.isNull())
         return false;
-    image.fill(ColorTable::qColor(FreqViewMarkerViewDetail::ScaleBackground));
+    image.fill(tableQColor(FreqViewMarkerViewDetail::ScaleBackground));
     for (auto& list : hitLists)
         list.clear();
     QPainter painter(&image);

@@ -3,9 +3,10 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/ScreenScale.h"
 #include "options/RulerData.h"
+#include "options-gui/RulerLabels.h"
 #include "options/SliderLine.h"
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewEditRules.h"
@@ -260,7 +261,7 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
     controller.setState(homeState);
     const LinLogConverter* converter = frequencyConverter();
     isHorizontal = !converter || !converter->flipped();
-    RulerData::makeRulerLabelFont(labelFont, true);
+    makeRulerLabelFont(labelFont, true);
     labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
     cursorSource = dynamic_cast<FreqViewSession*>(fileSession);
     if (cursorSource)
@@ -270,7 +271,7 @@ FreqViewFrequencyScale::FreqViewFrequencyScale(render::FileSession* fileSession,
 void FreqViewFrequencyScale::customUIChanged()
 {
     ScaleWindow::customUIChanged();
-    RulerData::makeRulerLabelFont(labelFont, true);
+    makeRulerLabelFont(labelFont, true);
     labelIndent = int(std::lround(2.0 * ScreenScale::pixelScale()));
 }
 

@@ -1,6 +1,6 @@
 #include "views/FrequencyViewHarmonicLabels.h"
 
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "views/FrequencyView.h"
 
 #include <QCoreApplication>

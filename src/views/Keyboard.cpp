@@ -1,8 +1,9 @@
 #include "views/Keyboard.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "render/ContextMenuKinds.h"
@@ -84,7 +85,7 @@ Keyboard::PianoKey::PianoKey(const FrequencyConverter& f, const LinLogConverter&
     , keyLength_(keyLength)
     , gridStart_(f.keyGridPosition(keyNumber))
 {
-    fill = ColorTable::qColor(KPD::isBlack(keyNumber) ? 85 : 84);
+    fill = tableQColor(KPD::isBlack(keyNumber) ? 85 : 84);
     showLabel = !KPD::isBlack(keyNumber);
     label = f.noteName(keyNumber);
 }
@@ -136,9 +137,9 @@ void Keyboard::PianoKey::draw(QPainter& painter, const QFontMetrics& metrics) co
         return;
     QColor brush = fill;
     if (playing)
-        brush = ColorTable::qColor(2);
+        brush = tableQColor(2);
     else if (selected || marked)
-        brush = ColorTable::qColor(1);
+        brush = tableQColor(1);
     painter.setBrush(brush);
     const QPen textPen = painter.pen();
     painter.setPen(Qt::black);
@@ -266,7 +267,7 @@ bool Keyboard::paintBitmap()
     QFont font;
     fontTableEntry(2).fillFont(font, 1.0, false);
     painter.setFont(font);
-    painter.setPen(ColorTable::qColor(86));
+    painter.setPen(tableQColor(86));
     for (auto& k : keys)
         k->playing = k->selected = k->marked = false;
     auto flag = [&](const ToneList& tones, bool PianoKey::*member) {

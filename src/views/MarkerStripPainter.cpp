@@ -2,6 +2,7 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -44,7 +45,7 @@ void MarkerStripPainter::drawMarkers(const QFont& font, const FileMarkerData& da
     const QFont oldFont = painter ? painter->font() : QFont();
     if (painter) {
         painter->setFont(font);
-        painter->setPen(ColorTable::qColor(MarkerStripPainterDetail::FileMarkerText));
+        painter->setPen(tableQColor(MarkerStripPainterDetail::FileMarkerText));
     }
     auto x = [&mapping](double frame) { return (frame - mapping.origin) * mapping.pixelsPerFrame + mapping.offset; };
 
@@ -96,7 +97,7 @@ void MarkerStripPainter::drawRangeMarker(const FileMarker& m, double x0, double 
     painter->setBrush(qColour(colour));
     const QRectF box(QPointF(x0, BandTop), QPointF(x1, labelHeight - 1));
     painter->drawRect(box);
-    painter->setPen(ColorTable::qColor(MarkerStripPainterDetail::FileMarkerText));
+    painter->setPen(tableQColor(MarkerStripPainterDetail::FileMarkerText));
     painter->setBackgroundMode(Qt::TransparentMode);
     painter->drawText(box, Qt::AlignCenter, QString::fromStdWString(m.title));
     painter->restore();
@@ -132,7 +133,7 @@ void MarkerStripPainter::drawLabelledRange(const FileMarker& m, std::uint32_t co
     painter->drawLine(QPointF(x0, h - 2), QPointF(x1, h - 2));
 
     const std::wstring& label = m.number.empty() ? m.title : m.number;
-    painter->setPen(ColorTable::qColor(MarkerStripPainterDetail::FileMarkerText));
+    painter->setPen(tableQColor(MarkerStripPainterDetail::FileMarkerText));
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(fill);
     painter->drawText(QRectF(QPointF(x0, BandTop), QPointF(x1, h)), Qt::AlignCenter,
@@ -180,7 +181,7 @@ void MarkerStripPainter::drawAverageRange(double x0, double x1)
     if (labelHeight == 0 || !painter)
         return;
     painter->save();
-    QPen pen(ColorTable::qColor(MarkerStripPainterDetail::AverageSpectrumLine));
+    QPen pen(tableQColor(MarkerStripPainterDetail::AverageSpectrumLine));
     pen.setWidth(3);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);

@@ -2,7 +2,8 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/FrequencyConverter.h"
 
 #include <QFontMetrics>
@@ -41,7 +42,7 @@ int backDepth(int keyLength)
 
 QColor entryColour(int entry)
 {
-    return ColorTable::qColor(entry);
+    return tableQColor(entry);
 }
 
 } // namespace PianoKeyboardDetail

@@ -5,7 +5,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/DocumentHost.h"
 #include "render/LineSink.h"

@@ -1,7 +1,8 @@
 #include "views/ScaleWindow.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/DocumentHost.h"
 #include "views/RangedViewBase.h"
 #include "views/StatusbarHost.h"
@@ -107,8 +108,8 @@ ScaleWindow::~ScaleWindow()
 
 void ScaleWindow::readPens()
 {
-    cursorPen = QPen(ColorTable::qColor(4), ColorTable::lineWidth(4));
-    selectionPen = QPen(QBrush(ColorTable::qColor(5)), ColorTable::lineWidth(5), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    cursorPen = QPen(tableQColor(4), ColorTable::lineWidth(4));
+    selectionPen = QPen(QBrush(tableQColor(5)), ColorTable::lineWidth(5), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
 int ScaleWindow::thickness(bool force)
@@ -221,7 +222,7 @@ void ScaleWindow::wheel(int, int, int) {}
 
 bool ScaleWindow::paintBackground(QPainter& p)
 {
-    p.fillRect(scaleRect, ColorTable::qColor(ScaleBackgroundEntry));
+    p.fillRect(scaleRect, tableQColor(ScaleBackgroundEntry));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/DocumentMainWindow.h"
 #include "views/TimeRulerEventManager.h"

@@ -3,9 +3,10 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/ShaderProgramCache.h"
@@ -70,7 +71,7 @@ void ShortTermWaveView::readColours()
     curveWidth = width(92);
     derivativeColour = ColorTable::color(93);
     derivativeWidth = width(93);
-    darkDerivativeColour = STD::opaque(toColorRef(ColorTable::qColor(93).darker(220)));
+    darkDerivativeColour = STD::opaque(toColorRef(tableQColor(93).darker(220)));
     deggMinimumColour = ColorTable::color(94);
     deggMinimumWidth = width(94);
     deggMaximumColour = ColorTable::color(95);

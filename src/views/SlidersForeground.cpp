@@ -1,6 +1,6 @@
 #include "views/SlidersForeground.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"
 #include "options/FrequencyFilterData.h"
 #include "options/SliderData.h"

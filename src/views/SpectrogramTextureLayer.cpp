@@ -2,9 +2,9 @@
 
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "foundation/Log.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"
 

@@ -4,7 +4,7 @@
 #include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options/FilterOverlay.h"
 #include "options/ResonanceNode.h"

@@ -1,8 +1,9 @@
 #include "views/StatusBarViews.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "views/ViewSession.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ StatusBarView::StatusBarView(ViewSession* viewSession, MultiOpenGLWindow* host, 
 void StatusBarView::customUIChanged()
 {
     fontTableEntry(fontKind).fillFont(font, 1.0, false);
-    pen = QPen(ColorTable::qColor(71));
+    pen = QPen(tableQColor(71));
     invalidate();
 }
 
@@ -25,7 +26,7 @@ bool StatusBarView::paintBitmap()
 {
     if (imageValid || image.isNull())
         return false;
-    image.fill(ColorTable::qColor(68));
+    image.fill(tableQColor(68));
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(pen);

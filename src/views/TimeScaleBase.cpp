@@ -2,9 +2,10 @@
 
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/DocumentHost.h"
 #include "render/LineSink.h"
 #include "views/RangedViewBase.h"
@@ -64,7 +65,7 @@ bool TimeScaleBase::isControlling(const RangedViewBase* view) const
 
 void TimeScaleBase::customUIChanged()
 {
-    playLinePen = QPen(ColorTable::qColor(3), ColorTable::lineWidth(3));
+    playLinePen = QPen(tableQColor(3), ColorTable::lineWidth(3));
     ScaleWindow::customUIChanged();
 }
 
@@ -217,7 +218,7 @@ TimeScaleBase::BandPixels TimeScaleBase::bandPixels(const FrameRange& band, doub
 bool TimeScaleBase::paintBackground(QPainter& p)
 {
     refreshSelection();
-    p.fillRect(localRect, ColorTable::qColor(68));
+    p.fillRect(localRect, tableQColor(68));
     bool answer = true;
     paintedBand = bandPixels(selection, secondsPerFrame);
     const bool band = paintedBand.shown;
@@ -225,7 +226,7 @@ bool TimeScaleBase::paintBackground(QPainter& p)
     const int x1 = paintedBand.end;
     if (band && (cursorPixel == x0 || cursorPixel == x1))
         answer = false;
-    const QColor selectedBackground = ColorTable::qColor(SelectedScaleBackgroundEntry);
+    const QColor selectedBackground = tableQColor(SelectedScaleBackgroundEntry);
     if (isHorizontal) {
         const int h = geometry.height();
         if (band) {

@@ -4,7 +4,7 @@
 // dragging and by the wheel, and exchange the value under the pointer with the panes they label.
 // The amplitude scale also carries the session's amplitude rulers. GUI thread only.
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 #include "render/ContextMenuKinds.h"
 #include "views/FreqViewSession.h"

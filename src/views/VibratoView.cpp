@@ -5,7 +5,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "render/ContextMenuKinds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

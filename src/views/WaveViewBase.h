@@ -6,7 +6,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "foundation/LinearMapping.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "views/RangedViewBase.h"

@@ -2,7 +2,8 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "widgets/CursorManager.h"
 #include "widgets/Prompter.h"
 
@@ -54,7 +55,7 @@ void ColorGradientEditor::setMenuRunner(MenuRunner runner)
 void ColorGradientEditor::refreshAxisStyle()
 {
     fontTableEntry(FontTable::Scales).fillFont(axisFont, 1.0, false);
-    axisColour = ColorTable::qColor(1);
+    axisColour = tableQColor(1);
     layoutStrip();
     update();
 }
@@ -113,7 +114,7 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     if (widgetRect != rect())
         layoutStrip();
     QPainter painter(this);
-    painter.fillRect(rect(), ColorTable::qColor(68));
+    painter.fillRect(rect(), tableQColor(68));
     const int height = stripRect.height();
     if (height > 0) {
         table.setNumEntries(std::min(height, ColorGradientTable::MaxEntries), 0);

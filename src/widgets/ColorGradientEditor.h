@@ -4,7 +4,7 @@
 // dragged and deleted; the model applies the rules for the end stops. GUI thread only.
 #pragma once
 
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 
 #include <QWidget>
 

@@ -3,8 +3,9 @@
 #include "Engine/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "widgets/MarkerSymbolPainter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/CursorManager.h"
 #include "widgets/IconTiles.h"
 #include "widgets/LineColorDialog.h"
@@ -128,7 +129,7 @@ void ColorPanelButton2::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect swatch((width() - swatchWidth) / 2, (height() - swatchWidth) / 2, swatchWidth, swatchHeight);
-    ColorPanelButtonsDetail::paintSwatch(painter, swatch, ColorTable::qColor(colorIndexValue));
+    ColorPanelButtonsDetail::paintSwatch(painter, swatch, tableQColor(colorIndexValue));
 }
 
 void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
@@ -149,7 +150,7 @@ void ColorPanelButton2::mouseReleaseEvent(QMouseEvent* event)
         dialog->show();
         return;
     }
-    const QColor current = ColorTable::qColor(colorIndexValue);
+    const QColor current = tableQColor(colorIndexValue);
     const QColor picked = prompter().getColor(this, current,
                                               tr("Pick color for %1").arg(ColorTable::entryDisplayName(colorIndexValue)));
     if (picked.isValid() && picked.rgb() != current.rgb())

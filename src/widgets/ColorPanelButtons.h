@@ -3,7 +3,7 @@
 // colour or a thumb from a pop-up menu. GUI thread only.
 #pragma once
 
-#include "options/FontAndColorScheme.h"
+#include "options-gui/FontAndColorScheme.h"
 
 #include <QImage>
 #include <QLabel>

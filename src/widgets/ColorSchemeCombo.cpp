@@ -2,7 +2,7 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <QPainter>
 #include <QSignalBlocker>

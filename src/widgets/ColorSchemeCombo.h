@@ -5,7 +5,7 @@
 // and tells its owner when the user picks another one. GUI thread only.
 
 #include "foundation/SchemaManager.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/FilterParamEditor.h"
 
 #include "foundation/ScreenScale.h"
-#include "options/RulerData.h"
+#include "options-gui/RulerLabels.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/UiUtilities.h"
 

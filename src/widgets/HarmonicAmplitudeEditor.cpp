@@ -1,6 +1,7 @@
 #include "widgets/HarmonicAmplitudeEditor.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/ToneGeneratorOptions.h"
 #include "widgets/FughettaLabel.h"
 
@@ -86,14 +87,14 @@ void HarmonicAmplitudeEditor::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), ColorTable::qColor(kScaleBackground));
+    painter.fillRect(rect(), tableQColor(kScaleBackground));
     if (barSpacing <= 0.0)
         return;
     const double w = std::max(devicePixelRatioF(), 2.0);
     const auto pen = [](const QColor& colour, double width) { return QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin); };
-    const QPen barPen = pen(ColorTable::qColor(kScaleTicks), w);
-    const QPen octavePen = pen(ColorTable::qColor(kOctaveLine), w);
-    const QPen dotPen = pen(ColorTable::qColor(kSizerHandleFill), 2 * w);
+    const QPen barPen = pen(tableQColor(kScaleTicks), w);
+    const QPen octavePen = pen(tableQColor(kOctaveLine), w);
+    const QPen dotPen = pen(tableQColor(kSizerHandleFill), 2 * w);
     const QPen inactiveBarPen = pen(Qt::gray, w);
     const QPen inactiveDotPen = pen(Qt::gray, 2 * w);
     const int active = generatorOptions && generatorOptions->overtoneNumberType == Options::ToneGeneratorOptions::SpecifiedCount ? generatorOptions->numHarmonics : kBars;

@@ -5,7 +5,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "widgets/ColorPanelButtons.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/Prompter.h"

@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "foundation/StoredSettings.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "widgets/VowelChartIntervalPainter.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/IntervalLineSet.h"
 
 #include <QFontMetricsF>
@@ -76,7 +77,7 @@ void VowelChartIntervalPainter::shadeBelowUnison()
     path.lineTo(width, imageY(xRange.second));
     path.lineTo(width, start.y());
     path.closeSubpath();
-    painter->fillPath(path, ColorTable::qColor(VowelChartIntervalTable::InvalidBackgroundEntry));
+    painter->fillPath(path, tableQColor(VowelChartIntervalTable::InvalidBackgroundEntry));
 }
 
 void VowelChartIntervalPainter::drawIntervals(bool hidden)

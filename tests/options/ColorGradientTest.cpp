@@ -1,4 +1,4 @@
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 
 #include "OptionsTestSupport.h"
 #include "foundation/Log.h"

@@ -3,7 +3,7 @@
 // file, and the built-in "Standard" of a document without maps.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 

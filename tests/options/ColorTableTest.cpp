@@ -1,4 +1,5 @@
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 
 #include "OptionsTestSupport.h"
 #include "foundation/ScreenScale.h"
@@ -47,7 +48,7 @@ TEST(ColorTable, FactoryDefaults)
 TEST(ColorTable, ProcessWideLookups)
 {
     EXPECT_EQ(ColorTable::color(107), ColorTable::instance().color(107) | 0xFF000000u);
-    EXPECT_EQ(ColorTable::qColor(2), QColor(0xEE, 0x0C, 0x06, 255));
+    EXPECT_EQ(tableQColor(2), QColor(0xEE, 0x0C, 0x06, 255));
     EXPECT_EQ(ColorTable::entryDisplayName(108), QString());
     EXPECT_EQ(ColorTable::entryDisplayName(-1), QString());
     EXPECT_EQ(ColorTable::entryDisplayName(91), QStringLiteral("Short Term Audio EGG Background"));

@@ -1,5 +1,5 @@
-#include "options/FontAndColorScheme.h"
-#include "options/FontTable.h"
+#include "options-gui/FontAndColorScheme.h"
+#include "options-gui/FontTable.h"
 #include "options/FrequencyConverter.h"
 
 #include "foundation/ScreenScale.h"

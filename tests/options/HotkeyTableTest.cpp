@@ -1,7 +1,7 @@
 // Keyboard shortcuts: the rows, reading and writing their keys, profile rows, and the factory set.
 #include "options/CommandIds.h"
-#include "options/HotkeyTable.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/HotkeyTable.h"
+#include "options-gui/ProgramObjects.h"
 
 #include "OptionsTestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include "OptionsTestSupport.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/AuxWindowLayout.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ExpansionState.h"
 #include "options/ResonanceNode.h"
 #include "options/SearchHistoryData.h"

@@ -1,6 +1,6 @@
 // The process-wide objects and constant tables.
-#include "options/BrisantoGraphOptions.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // the recorded text beside this test, which holds each input line ("# ...") followed by what the
 // record writes. QD_WRITE_SETTINGS_ROUND_TRIP=1 writes the file instead.
 #include "options/AuxWindowLayout.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ExpansionState.h"
 #include "options/FrequencyConverter.h"
 #include "options/FrequencyFilterData.h"

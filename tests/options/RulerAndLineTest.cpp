@@ -4,6 +4,7 @@
 #include "options/FrequencyConverter.h"
 #include "options/OvertoneSlider.h"
 #include "options/RulerData.h"
+#include "options-gui/RulerLabels.h"
 #include "options/SliderColours.h"
 #include "options/SliderLine.h"
 

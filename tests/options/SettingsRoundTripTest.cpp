@@ -4,9 +4,9 @@
 // and child elements). QD_WRITE_SETTINGS_ROUND_TRIP=1 writes the file instead.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include "OptionsTestSupport.h"

@@ -2,10 +2,10 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
 #include "foundation/XmlWriter.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/LinLogConverter.h"
 #include "options/Profile.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "OptionsTestSupport.h"
 #include "options/Profile.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 

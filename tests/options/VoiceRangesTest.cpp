@@ -1,4 +1,5 @@
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/SpectralColor.h"
 #include "options/VoiceRanges.h"
 
@@ -29,7 +30,7 @@ constexpr double SpeedOfLight = 2.99792458e17;  // nm per second
 TEST(SpectralColor, NoPositiveFrequencyIsBlack)
 {
     for (double f : {0.0, -1.0, -440.0, std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_EQ(frequencyColor(f), QColor(Qt::black)) << f;
+        EXPECT_EQ(toQColor(frequencyColor(f)), QColor(Qt::black)) << f;
 }
 
 TEST(SpectralColor, ColoursAcrossTheVisibleBands)
@@ -52,7 +53,7 @@ TEST(SpectralColor, ColoursAcrossTheVisibleBands)
         {370, 70.0 / 60, 0, 1, 0.3 + 0.7 * -10 / 40},
     };
     for (const auto& c : cases) {
-        const QColor colour = frequencyColor(SpeedOfLight / c.wavelength);
+        const QColor colour = toQColor(frequencyColor(SpeedOfLight / c.wavelength));
         const auto shaped = [&c](double component) { return std::min(1.0, std::pow(c.intensity * component, 0.8)); };
         EXPECT_NEAR(colour.redF(), shaped(c.r), 1e-4) << c.wavelength;
         EXPECT_NEAR(colour.greenF(), shaped(c.g), 1e-4) << c.wavelength;
@@ -67,15 +68,15 @@ TEST(SpectralColor, AudibleTonesTakeTheColourOfTheirOctaveInLight)
     const double light = 440.0 * std::pow(2.0, 40);
     const double w = SpeedOfLight / light;
     ASSERT_NEAR(w, 620.0, 1.0);
-    const QColor a4 = frequencyColor(440.0);
+    const QColor a4 = toQColor(frequencyColor(440.0));
     EXPECT_NEAR(a4.redF(), 1.0, 1e-6);
     EXPECT_NEAR(a4.greenF(), std::pow((645.0 - w) / 65.0, 0.8), 1e-4);
     EXPECT_EQ(a4.blue(), 0);
-    EXPECT_EQ(frequencyColor(220.0), a4);
-    EXPECT_EQ(frequencyColor(light), a4);
+    EXPECT_EQ(toQColor(frequencyColor(220.0)), a4);
+    EXPECT_EQ(toQColor(frequencyColor(light)), a4);
 
     // The lowest light frequency itself is not doubled: 760 nm, dimmed red.
-    const QColor edge = frequencyColor(394463760526315.75);
+    const QColor edge = toQColor(frequencyColor(394463760526315.75));
     EXPECT_NEAR(edge.redF(), std::pow(0.475, 0.8), 1e-4);
     EXPECT_EQ(edge.green(), 0);
     EXPECT_EQ(edge.blue(), 0);
@@ -285,7 +286,7 @@ TEST(VoiceRanges, TonesFromPeriodsAreTransposedColouredAndSortedByLight)
         EXPECT_GE(it->lightFrequency, 3.8e14);
         EXPECT_LT(it->lightFrequency, 7.6e14);
         EXPECT_NEAR(std::log2(it->lightFrequency / it->center), std::round(std::log2(it->lightFrequency / it->center)), 1e-9);
-        EXPECT_EQ(uint32_t(it->customColor), toColorRef(frequencyColor(it->lightFrequency)));
+        EXPECT_EQ(uint32_t(it->customColor), toColorRef(toQColor(frequencyColor(it->lightFrequency))));
         EXPECT_NEAR(it->outerStart, it->center * std::pow(2.0, -25.0 / 1200), 1e-9);
         EXPECT_NEAR(it->outerEnd, it->center * std::pow(2.0, 25.0 / 1200), 1e-9);
         EXPECT_EQ(it->innerStart, it->center);
@@ -355,10 +356,10 @@ TEST(VoiceRanges, NearestToneWithinTheRadius)
         }
         int index = 99;
         float cents = 99.0f;
-        QColor colour;
+        RgbaF colour;
         const int packed = data.nearestTone(c.frequency, index, cents, colour);
-        EXPECT_EQ(colour, frequencyColor(c.frequency)) << c.label;
-        EXPECT_EQ(uint32_t(packed), toColorRef(colour)) << c.label;
+        EXPECT_EQ(toQColor(colour), toQColor(frequencyColor(c.frequency))) << c.label;
+        EXPECT_EQ(uint32_t(packed), toColorRef(toQColor(colour))) << c.label;
         EXPECT_EQ(index, c.index) << c.label;
         if (c.index >= 0)
             EXPECT_NEAR(cents, c.cents, 1e-3) << c.label;
@@ -373,11 +374,11 @@ TEST(VoiceRanges, NearestToneLeavesTheOutputsAloneForStoredRanges)
     data.ranges[0].center = 440.0;
     int index = 7;
     float cents = 3.0f;
-    QColor colour;
+    RgbaF colour;
     const int packed = data.nearestTone(440.0f, index, cents, colour);
     EXPECT_EQ(index, 7);
     EXPECT_EQ(cents, 3.0f);
-    EXPECT_EQ(uint32_t(packed), toColorRef(frequencyColor(440.0)));
+    EXPECT_EQ(uint32_t(packed), toColorRef(toQColor(frequencyColor(440.0))));
 }
 
 TEST(VoiceRanges, RangeColourFollowsTheColourMode)

@@ -3,6 +3,7 @@
 #include "GLTestSupport.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/MultiOpenGLWindow.h"
@@ -397,8 +398,8 @@ TEST_F(DocumentPaintTest, TwoPanesWithSelectionAndHighlightShowTheirColours)
     ASSERT_FALSE(frame.isNull());
     ASSERT_EQ(frame.size(), QSize(200, 100));
     ASSERT_TRUE(document->initialised);
-    const QColor selected = ColorTable::qColor(9);
-    const QColor highlight = ColorTable::qColor(107);
+    const QColor selected = tableQColor(9);
+    const QColor highlight = tableQColor(107);
     struct Probe
     {
         QPoint at;
@@ -931,7 +932,7 @@ TEST_F(DocumentPaintTest, RulersOnThePaneEdgesAreDrawnAndOutsideOnesOnlyCached)
     const double h = ScreenScale().scaleY(0.5 * ColorTable::lineWidth(50));
     const int row = static_cast<int>(50 + h) > static_cast<int>(50 - h) ? static_cast<int>(50 - h)
                                                                         : static_cast<int>(50 - h) - 1;
-    const QColor expected = blend(QColor(0, 0, 0), ColorTable::qColor(51), 128 / 255.0);
+    const QColor expected = blend(QColor(0, 0, 0), tableQColor(51), 128 / 255.0);
     EXPECT_TRUE(near(frame.pixelColor(10, row), expected));
     EXPECT_TRUE(near(frame.pixelColor(190, row), expected));
     EXPECT_TRUE(near(frame.pixelColor(100, 75), QColor(0, 0, 0)));

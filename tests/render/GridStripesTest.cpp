@@ -5,7 +5,7 @@
 #include "render/ShaderProgramCache.h"
 
 #include "Engine/pitch/PitchCache.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "Engine/dsp/SpectralFilter.h"
 #include "Engine/formant/FormantEstimator.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <gtest/gtest.h>
 

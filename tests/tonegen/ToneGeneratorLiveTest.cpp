@@ -15,7 +15,7 @@
 #include "Engine/generator/GeneratedSoundFactory.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ToneGeneratorOptions.h"
 #include "tonegen/ToneGeneratorSound.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"

@@ -1,7 +1,7 @@
 // The voice-range pane: bars in rows against the hit test's rows, octave copies across the axis,
 // playing a range with the mouse, the transparency text, and a staff over the bars.
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"
 #include "views/AmbitusView.h"
@@ -203,7 +203,7 @@ TEST_F(AmbitusFixture, ColumnsOnAVerticalAxisWithTheirStaff)
 
 } // namespace
 
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/HXSlider.h"
 #include "widgets/TopLevelWidgetContainer.h"
 

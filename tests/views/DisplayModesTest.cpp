@@ -13,7 +13,7 @@
 
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
 
 #include <gtest/gtest.h>

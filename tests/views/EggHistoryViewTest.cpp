@@ -1,7 +1,8 @@
 // The EGG history pane: its history curves from the accepted ring, the cycle value its hover
 // publishes, and a painted history with wavegram and a broken contact-quotient curve.
-#include "options/BrisantoGraphOptions.h"
-#include "options/ColorGradient.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ColorGradient.h"
+#include "options-gui/QColorForms.h"
 #include "render/GLTestSupport.h"
 #include "render/ShaderProgramCache.h"
 #include "views/EggHistoryView.h"

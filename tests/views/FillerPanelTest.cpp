@@ -1,6 +1,7 @@
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "views/FillerPanel.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,11 @@ TEST(ColorLegendTest, AxisRunsFromTopMinusRangeToTopAndEveryRowHasItsColour)
     const uint32_t highest = legend.gradientTable.colors.back() & 0xFFFFFFu;
     EXPECT_EQ(legend.image.pixelColor(x, legend.barBottom - 1), fromColorRef(lowest));
     EXPECT_EQ(legend.image.pixelColor(x, legend.barTop), fromColorRef(highest));
-    EXPECT_EQ(legend.image.pixelColor(2, 2), ColorTable::qColor(68)) << "scale background around the bar";
+    EXPECT_EQ(legend.image.pixelColor(2, 2), tableQColor(68)) << "scale background around the bar";
     EXPECT_FALSE(legend.paintBitmap()) << "nothing while the bitmap is current";
 
     legend.setGeometry(QRect(0, 0, 40 + legend.labelWidth, 10));
     EXPECT_FALSE(legend.paintBitmap()) << "too small for the bar: background only";
-    EXPECT_EQ(legend.image.pixelColor(20, 5), ColorTable::qColor(68));
+    EXPECT_EQ(legend.image.pixelColor(20, 5), tableQColor(68));
     ScreenScale::setMetricsSource({});
 }

@@ -1,8 +1,9 @@
 // The piano keyboard: key finding and key rectangles of the pre-rendered keyboard, its layers
 // and atlas, the painted key shapes, and playing both keyboard panes with the mouse.
 #include "Engine/midi/MidiInput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/FrequencyConverter.h"
 #include "views/Keyboard.h"
 #include "views/PianoKeyboardRenderer.h"
@@ -180,8 +181,8 @@ TEST_F(RendererFixture, AtlasSlotsHoldPressedAndSelectedKeys)
     const QImage atlas = renderer->buildAtlas();
     ASSERT_EQ(atlas.size(), QSize(1400, 500));
     dumpViewImage(atlas, "keyboard-atlas");
-    const QColor playing = ColorTable::qColor(2), selected = ColorTable::qColor(1);
-    const QColor white = ColorTable::qColor(84), black = ColorTable::qColor(85);
+    const QColor playing = tableQColor(2), selected = tableQColor(1);
+    const QColor white = tableQColor(84), black = tableQColor(85);
     // A white key's front part (D4 at 580..600) and a black key's body (C sharp 4 near 578, 20).
     auto at = [&](int slot, int x, int y) { return QColor(atlas.pixel(x, slot * 100 + y)); };
     EXPECT_EQ(at(0, 590, 85), playing);   // white keys pressed
@@ -366,11 +367,11 @@ TEST_F(PaneFixture, KeyboardPaintsSoundingAndSelectedKeys)
     session.owner.tones[1] = {keyTone(52)};                // E4 selected
     ASSERT_TRUE(pane.paintBitmap());
     dumpViewImage(pane.image, "keyboard-painted");
-    EXPECT_EQ(QColor(pane.image.pixel(590, 90)), ColorTable::qColor(2));
-    EXPECT_EQ(QColor(pane.image.pixel(610, 90)), ColorTable::qColor(1));
-    EXPECT_EQ(QColor(pane.image.pixel(630, 90)), ColorTable::qColor(84));
-    EXPECT_EQ(QColor(pane.image.pixel(578, 20)), ColorTable::qColor(85));
-    EXPECT_EQ(QColor(pane.image.pixel(5, 90)), ColorTable::qColor(84));
+    EXPECT_EQ(QColor(pane.image.pixel(590, 90)), tableQColor(2));
+    EXPECT_EQ(QColor(pane.image.pixel(610, 90)), tableQColor(1));
+    EXPECT_EQ(QColor(pane.image.pixel(630, 90)), tableQColor(84));
+    EXPECT_EQ(QColor(pane.image.pixel(578, 20)), tableQColor(85));
+    EXPECT_EQ(QColor(pane.image.pixel(5, 90)), tableQColor(84));
 }
 
 TEST_F(PaneFixture, AKeyFromAMidiKeyboardLightsOnThePane)
@@ -382,7 +383,7 @@ TEST_F(PaneFixture, AKeyFromAMidiKeyboardLightsOnThePane)
     const QRgb before = pane.image.pixel(590, 90);
     MidiInputRelay::applyMessage(session.tones, 0x90, 62, 100);  // MIDI note 62: D4
     ASSERT_TRUE(pane.paintBitmap());
-    EXPECT_EQ(QColor(pane.image.pixel(590, 90)), ColorTable::qColor(2));
+    EXPECT_EQ(QColor(pane.image.pixel(590, 90)), tableQColor(2));
     MidiInputRelay::applyMessage(session.tones, 0x80, 62, 0);
     ASSERT_TRUE(pane.paintBitmap());
     EXPECT_EQ(pane.image.pixel(590, 90), before);

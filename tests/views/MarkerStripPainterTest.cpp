@@ -1,5 +1,6 @@
 #include "Engine/database/FileMarker.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "views/MarkerStripPainter.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(MarkerStripPainterTest, AverageRangeIsAFrameOfWidthThree)
     image.fill(Qt::white);
     const auto lists = s.paint(&image, 20, FrameRange(500, 1500));
     EXPECT_EQ(lists[MarkerStripPainter::SelectedAndAverage], (std::vector<int>{50, 150}));
-    const QColor line = ColorTable::qColor(13);
+    const QColor line = tableQColor(13);
     EXPECT_EQ(QColor(image.pixel(50, 12)), line);
     EXPECT_EQ(QColor(image.pixel(150, 12)), line);
     EXPECT_EQ(QColor(image.pixel(100, 12)), QColor(Qt::white)) << "unfilled";

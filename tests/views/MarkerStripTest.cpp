@@ -2,8 +2,9 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/ContextMenuKinds.h"
 #include "views/FreqViewMarkerView.h"
 #include "render/DocumentHost.h"
@@ -304,7 +305,7 @@ TEST_F(MarkerStripGestures, PaintsMarkersWithOrWithoutTheLabelBand)
     EXPECT_EQ(strip.labelBand(), 0);
     ASSERT_TRUE(strip.paintBitmap());
     EXPECT_EQ(strip.hitLists[MarkerStripPainter::RangeEdges], (std::vector<int>{20, 40}));
-    EXPECT_EQ(strip.image.pixelColor(30, 10), ColorTable::qColor(68)) << "no band: only the background";
+    EXPECT_EQ(strip.image.pixelColor(30, 10), tableQColor(68)) << "no band: only the background";
 
     layout.windowVisibility = saved | Options::WindowLayout::TimelineMarkersBit;
     strip.invalidate();

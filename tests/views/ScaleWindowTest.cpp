@@ -4,6 +4,7 @@
 // scale's image.
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "render/ContextMenuKinds.h"
@@ -406,9 +407,9 @@ TEST_F(TimeScales, PaintedBandEdgesAndPlaybackLine)
     };
     bool cursorAllowed = false;
     QImage image = paintBackground(cursorAllowed);
-    const QRgb background = ColorTable::qColor(68).rgb();
-    const QRgb band = ColorTable::qColor(69).rgb();
-    const QRgb edge = ColorTable::qColor(5).rgb();
+    const QRgb background = tableQColor(68).rgb();
+    const QRgb band = tableQColor(69).rgb();
+    const QRgb edge = tableQColor(5).rgb();
     ASSERT_NE(background, band);
     for (int y : {0, 12, 23}) {
         EXPECT_EQ(image.pixel(305, y), band) << y;
@@ -494,8 +495,8 @@ TEST_F(TimeScales, VerticalBandEndsAtTheAxisEnd)
         plain.paintBackground(painter);
         return image;
     };
-    const QRgb band = ColorTable::qColor(69).rgb();
-    const QRgb background = ColorTable::qColor(68).rgb();
+    const QRgb band = tableQColor(69).rgb();
+    const QRgb background = tableQColor(68).rgb();
     // Without a length override the axis is the pane's height.
     QImage image = paint();
     EXPECT_EQ(image.pixel(15, 180), band);

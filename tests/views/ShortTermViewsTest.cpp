@@ -1,8 +1,9 @@
 // The short-term oscilloscope panes and their status strips: measurement, delay and zoom limits,
 // the criterion level, the EGG phase line, the drawn curves and the strips' texts.
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/GLTestSupport.h"
 #include "render/ShaderProgramCache.h"
 #include "views/ShortTermWaveView.h"
@@ -269,7 +270,7 @@ TEST_F(ShortTermFixture, StatusStripsShowDelayCriterionAndContactQuotient)
     // Without a short-term model only the background is painted.
     session.hasShortTermModel = false;
     ASSERT_TRUE(eggStrip.paintBitmap());
-    const QColor background = ColorTable::qColor(68);
+    const QColor background = tableQColor(68);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ(QColor(eggStrip.image.pixel(x, y)), background);

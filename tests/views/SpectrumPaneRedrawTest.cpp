@@ -3,8 +3,8 @@
 #include "FreqViewFixtures.h"
 
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/FontTable.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/FontTable.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FrequencyView.h"
 #include "views/FrequencyViewHarmonicLabels.h"

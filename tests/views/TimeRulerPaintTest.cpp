@@ -4,6 +4,7 @@
 // selection.
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 #include "render/MdiPaneManager.h"
@@ -123,15 +124,15 @@ TEST(TimeRulerPaint, RulerAndScaleShowSelectionRangeBoxAndBand)
     if (const char* path = std::getenv("QD_VIEW_SNAPSHOT"))
         frame.save(QString::fromLocal8Bit(path));
 
-    const QColor background = ColorTable::qColor(29);
-    const QColor rms = ColorTable::qColor(26);
-    const QColor boxRms = ColorTable::qColor(28);
-    const QColor zeroLine = ColorTable::qColor(4);
-    const QColor selectionEdge = ColorTable::qColor(5);
-    const QColor selected = ColorTable::qColor(9);
-    const QColor box = ColorTable::qColor(73);
-    const QColor band = ColorTable::qColor(69);
-    const QColor scaleBackground = ColorTable::qColor(68);
+    const QColor background = tableQColor(29);
+    const QColor rms = tableQColor(26);
+    const QColor boxRms = tableQColor(28);
+    const QColor zeroLine = tableQColor(4);
+    const QColor selectionEdge = tableQColor(5);
+    const QColor selected = tableQColor(9);
+    const QColor box = tableQColor(73);
+    const QColor band = tableQColor(69);
+    const QColor scaleBackground = tableQColor(68);
     struct Probe
     {
         QPoint at;

@@ -1,8 +1,9 @@
 // The vibrato panes: where values lie on the default scales, which points a run of measured
 // values draws, the hover values they exchange, and the stripes "drawTempered" switches.
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "views/VibratoView.h"
 #include "views/fakes/FakePaneSession.h"
 

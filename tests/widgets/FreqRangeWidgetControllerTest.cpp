@@ -5,6 +5,7 @@
 #include "widgets/FreqRangeWidgetController.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/FrequencyConverter.h"
 #include "widgets/NumericEdit.h"
 

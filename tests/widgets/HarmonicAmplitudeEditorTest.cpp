@@ -4,6 +4,7 @@
 #include "widgets/HarmonicAmplitudeEditor.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/ToneGeneratorOptions.h"
 #include "widgets/FughettaLabel.h"
 
@@ -57,9 +58,9 @@ TEST(HarmonicAmplitudeEditor, BarsStandEveryTenthPixelOctavesColouredAndHarmonic
     const QImage image = rig.editor.grab().toImage();
     const int y = image.height() - 4; // on the bars, below their dots
     const auto at = [&](int x) { return image.pixelColor(x, y).rgb(); };
-    const QRgb background = ColorTable::qColor(68).rgb();
-    const QRgb bar = ColorTable::qColor(71).rgb();
-    const QRgb octave = ColorTable::qColor(42).rgb();
+    const QRgb background = tableQColor(68).rgb();
+    const QRgb bar = tableQColor(71).rgb();
+    const QRgb octave = tableQColor(42).rgb();
     const QRgb gray = QColor(Qt::gray).rgb();
     EXPECT_EQ(at(10), octave);  // harmonic 1
     EXPECT_EQ(at(20), octave);  // 2

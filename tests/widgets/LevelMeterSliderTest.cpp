@@ -1,4 +1,4 @@
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/LevelMeterSlider.h"
 
 #include <gtest/gtest.h>

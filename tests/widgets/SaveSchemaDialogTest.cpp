@@ -2,7 +2,7 @@
 #include "widgets/SaveSchemaDialog.h"
 
 #include "foundation/LoadableFromXML.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "widgets/VowelChartPanel.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(VowelChartIntervalPainter, HiddenDrawsOnlyTheShadingBelowTheUnisonLine)
     rig.intervals.shadeBelowUnison();
     rig.intervals.drawIntervals(true);
     EXPECT_TRUE(rig.intervals.labels().empty());
-    const QColor shade = ColorTable::qColor(77);
+    const QColor shade = tableQColor(77);
     // Right of where the unison line enters (F1 = F2 = 400 Hz) and near the bottom: F1 > F2.
     const int entryX = int(rig.intervals.imageX(400.0));
     EXPECT_EQ(rig.image.pixelColor(390, 355), shade);

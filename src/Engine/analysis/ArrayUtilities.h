@@ -3,7 +3,7 @@
 // maximum to 0 dB, scaling to 0..1, cubic B-spline resampling, a Bezier easing curve, a rainbow
 // colour, the decimals a step needs and a random seed.
 
-#include "Engine/dsp/ColourValues.h"
+#include "options/ColourValues.h"
 #include "kit/AlignedAllocator.h"
 #include "kit/KitCore.h"
 

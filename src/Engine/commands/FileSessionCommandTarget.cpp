@@ -20,7 +20,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringTable.h"
 #include "foundation/StringUtils.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 #include "options/SearchHistoryData.h"
 #include "options/ToneGeneratorOptions.h"

@@ -9,7 +9,7 @@
 #include "Engine/session/FileSessionImplementation.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <cstdio>

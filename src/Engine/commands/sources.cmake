@@ -13,7 +13,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileSessionCommandTarget.cpp
   ${QD_ENGINE_PART_DIR}/SessionEditorMidi.cpp
 )
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options qd_options_gui)
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/SessionEditorSliders.cpp
 )

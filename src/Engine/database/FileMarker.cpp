@@ -15,116 +15,6 @@ std::int32_t roundHalfAway(double v)
     return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 
-// The colour conversions of markers, computed as QColor computes them (16-bit channels, float
-// arithmetic, the same rounding), so that generated and highlighted colours keep their values.
-constexpr float kChannelMax = 65535.0f;
-
-int roundChannel(float v)
-{
-    return v >= 0.0f ? static_cast<int>(v + 0.5f) : static_cast<int>(v - 0.5f);
-}
-
-// The nearest 8-bit value, as QColor::red() gives it.
-int eightBits(int channel16)
-{
-    return (channel16 * 255 + 32767) / 65535;
-}
-
-bool fuzzyEqual(float a, float b)
-{
-    return std::fabs(a - b) * 100000.0f <= std::min(std::fabs(a), std::fabs(b));
-}
-
-struct Hsl16
-{
-    int hue = 0xFFFF; // hundredths of a degree, 0xFFFF: none
-    int saturation = 0;
-    int lightness = 0;
-};
-
-Hsl16 hsl16Of(const HslaF& c)
-{
-    Hsl16 out;
-    out.hue = fuzzyEqual(c.hue, -1.0f) ? 0xFFFF : roundChannel(c.hue * 36000.0f);
-    if (out.hue == 36000)
-        out.hue = 0;
-    out.saturation = roundChannel(c.saturation * kChannelMax);
-    out.lightness = roundChannel(c.lightness * kChannelMax);
-    return out;
-}
-
-// Red in the lowest byte.
-std::uint32_t rgbOf(const Hsl16& c)
-{
-    int channels[3] = {0, 0, 0};
-    if (c.saturation == 0 || c.hue == 0xFFFF) {
-        channels[0] = channels[1] = channels[2] = c.lightness;
-    } else if (c.lightness != 0) {
-        const float h = c.hue == 36000 ? 0.0f : static_cast<float>(c.hue) / 36000.0f;
-        const float s = static_cast<float>(c.saturation) / kChannelMax;
-        const float l = static_cast<float>(c.lightness) / kChannelMax;
-        const float upper = l < 0.5f ? l * (1.0f + s) : l + s - (l * s);
-        const float lower = (2.0f * l) - upper;
-        float phases[3] = {h + (1.0f / 3.0f), h, h - (1.0f / 3.0f)};
-        for (int i = 0; i != 3; ++i) {
-            float& t = phases[i];
-            if (t < 0.0f)
-                t += 1.0f;
-            else if (t > 1.0f)
-                t -= 1.0f;
-            const float sixT = t * 6.0f;
-            if (sixT < 1.0f)
-                channels[i] = roundChannel((lower + (upper - lower) * sixT) * kChannelMax);
-            else if ((t * 2.0f) < 1.0f)
-                channels[i] = roundChannel(upper * kChannelMax);
-            else if ((t * 3.0f) < 2.0f)
-                channels[i] = roundChannel((lower + (upper - lower) * (2.0f / 3.0f - t) * 6.0f) * kChannelMax);
-            else
-                channels[i] = roundChannel(lower * kChannelMax);
-            if (channels[i] == 1)
-                channels[i] = 0;
-        }
-    }
-    return static_cast<std::uint32_t>(eightBits(channels[0])) | (static_cast<std::uint32_t>(eightBits(channels[1])) << 8) |
-           (static_cast<std::uint32_t>(eightBits(channels[2])) << 16);
-}
-
-HslaF hslOf(std::uint32_t rgb)
-{
-    const float r = static_cast<float>((rgb & 0xFF) * 0x101) / kChannelMax;
-    const float g = static_cast<float>(((rgb >> 8) & 0xFF) * 0x101) / kChannelMax;
-    const float b = static_cast<float>(((rgb >> 16) & 0xFF) * 0x101) / kChannelMax;
-    const float max = std::max({r, g, b});
-    const float min = std::min({r, g, b});
-    const float delta = max - min;
-    const float sum = max + min;
-    const float lightness = 0.5f * sum;
-    Hsl16 c;
-    c.lightness = roundChannel(lightness * kChannelMax);
-    if (std::fabs(delta) <= 0.00001f) {
-        c.hue = 0xFFFF;
-        c.saturation = 0;
-    } else {
-        c.saturation = roundChannel((lightness < 0.5f ? delta / sum : delta / (2.0f - sum)) * kChannelMax);
-        float hue = 0.0f;
-        if (fuzzyEqual(r, max))
-            hue = (g - b) / delta;
-        else if (fuzzyEqual(g, max))
-            hue = 2.0f + (b - r) / delta;
-        else
-            hue = 4.0f + (r - g) / delta;
-        hue *= 60.0f;
-        if (hue < 0.0f)
-            hue += 360.0f;
-        c.hue = roundChannel(hue * 100.0f);
-    }
-    HslaF out;
-    out.hue = c.hue == 0xFFFF ? -1.0f : static_cast<float>(c.hue) / 36000.0f;
-    out.saturation = static_cast<float>(c.saturation) / kChannelMax;
-    out.lightness = static_cast<float>(c.lightness) / kChannelMax;
-    return out;
-}
-
 } // namespace filemarker_detail
 
 // ---- Colour codes ------------------------------------------------------------------------------
@@ -166,12 +56,12 @@ HslaF generatedMarkerHsl(int n, int kind)
 
 std::uint32_t generatedMarkerColor(int n, int kind)
 {
-    return filemarker_detail::rgbOf(filemarker_detail::hsl16Of(generatedMarkerHsl(n, kind)));
+    return packedColour(generatedMarkerHsl(n, kind));
 }
 
 std::uint32_t highlightMarkerColor(std::uint32_t rgb, bool selected, double lightnessFactor, double saturationFactor)
 {
-    const HslaF hsl = filemarker_detail::hslOf(rgb);
+    const HslaF hsl = hslOfPacked(rgb);
     const float h = hsl.hue;
     float s = hsl.saturation;
     float l = hsl.lightness;
@@ -182,7 +72,7 @@ std::uint32_t highlightMarkerColor(std::uint32_t rgb, bool selected, double ligh
     } else {
         l = static_cast<float>(l * 0.8);
     }
-    return filemarker_detail::rgbOf(filemarker_detail::hsl16Of(HslaF{std::max(h, 0.0f), s, l, 1.0f}));
+    return packedColour(HslaF{std::max(h, 0.0f), s, l, 1.0f});
 }
 
 bool markerTypeMaskShows(int typesMask, int kind)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine/database/TimeRulerMarker.h"
-#include "Engine/dsp/ColourValues.h"
+#include "options/ColourValues.h"
 #include "Engine/dsp/FrameRange.h"
 #include "foundation/LoadableFromXML.h"
 

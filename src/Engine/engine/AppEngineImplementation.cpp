@@ -37,7 +37,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"

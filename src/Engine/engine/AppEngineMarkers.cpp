@@ -12,7 +12,7 @@
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QMutexLocker>
 

@@ -13,7 +13,7 @@
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <algorithm>

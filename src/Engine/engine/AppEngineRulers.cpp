@@ -10,7 +10,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ResonanceNode.h"
 #include "options/SliderData.h"
 

@@ -19,7 +19,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <QCoreApplication>

@@ -13,9 +13,9 @@
 #include "Engine/session/FileSessionOperations.h"
 #include "foundation/Log.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/ResonanceNode.h"
 #include "options/SliderData.h"
 

@@ -1,6 +1,6 @@
 #include "Engine/engine/MainAppWindow.h"
 
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/DesktopClipboard.cpp
 )
 # The sound clipboard's entries go to the desktop's clipboard through the GUI application.
-list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui)
+list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui qd_options_gui)
 # The sleep blocker asks the desktop's screen saver over D-Bus.
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::DBus)

@@ -8,7 +8,7 @@
 #include "Engine/engine/Timer.h"
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewBase.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 class AnalysisViewAdapter : public AppEngineListener, public Tickable, public Options::OptionsChangeListener
 {

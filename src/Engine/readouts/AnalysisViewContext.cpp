@@ -6,8 +6,8 @@
 #include "Engine/readouts/AnalysisViewData.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/FontTable.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/FontTable.h"
 
 #include <cmath>
 

@@ -7,7 +7,8 @@
 #include "Engine/readouts/AnalysisViewData.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/QColorForms.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"
 
@@ -216,9 +217,9 @@ void SpectralPeaks::labelPeaks(PeakTableResult& result, bool showNoteName, bool 
         if (planetaryColumn && voiceRanges) {
             int index = -1;
             float cents = 0.0f;
-            QColor colour;
+            RgbaF colour;
             voiceRanges->nearestTone(row.frequency, index, cents, colour);
-            row.colour = colour;
+            row.colour = toQColor(colour);
             if (index >= 0 && index < static_cast<int>(voiceRanges->ranges.size()))
                 row.planetaryText =
                     QStringLiteral(" %1%2%3 ")

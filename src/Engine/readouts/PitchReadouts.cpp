@@ -2,7 +2,7 @@
 
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 namespace AnalysisTypes {
 

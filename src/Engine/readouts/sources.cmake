@@ -13,4 +13,4 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/PitchReadouts.cpp
 )
 # QColor: the peak read-outs carry the colour of their curve.
-list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui)
+list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui qd_options_gui)

@@ -3,7 +3,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -28,7 +28,7 @@
 #include "foundation/XmlParser.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/OvertoneSlider.h"
 #include "options/ToneGeneratorOptions.h"
 

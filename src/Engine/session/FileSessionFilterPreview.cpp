@@ -14,7 +14,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyFilterData.h"
 
 #include <algorithm>

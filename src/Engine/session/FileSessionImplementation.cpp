@@ -15,7 +15,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QThread>
 

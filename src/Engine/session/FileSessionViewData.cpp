@@ -3,7 +3,7 @@
 #include "Engine/analysis/SpectralPeakFinder.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainView.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "Engine/viewmodel/EggHistory.h"
 #include "Engine/session/Animation.h"

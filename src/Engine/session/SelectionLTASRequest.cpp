@@ -1,6 +1,6 @@
 #include "Engine/session/SelectionLTASRequest.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 
 namespace

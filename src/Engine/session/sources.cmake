@@ -14,4 +14,4 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FileSessionFilterPreview.cpp
   ${QD_ENGINE_PART_DIR}/ExportSessionNames.cpp
 )
-list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options)
+list(APPEND QD_ENGINE_PUBLIC_DEPS qd_options qd_options_gui)

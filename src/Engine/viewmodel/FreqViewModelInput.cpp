@@ -2,7 +2,7 @@
 
 #include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/cmdline/CommandLine.h"
 
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 #include "app/cmdline/CommandLine.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QTextStream>
 

@@ -4,7 +4,7 @@
 // construction and leave it on destruction. GUI thread only.
 #pragma once
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 class AppEngine;
 

@@ -5,10 +5,10 @@
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/AuxWindowLayout.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
-#include "options/ProfileProxies.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProfileProxies.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 
 #include <QByteArray>

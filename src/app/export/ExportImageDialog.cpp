@@ -9,7 +9,7 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
 #include "options/ExportOptions.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/MultiOpenGLWindow.h"
 #include "widgets/CursorManager.h"

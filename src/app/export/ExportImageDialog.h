@@ -5,7 +5,7 @@
 // place. At most one exists; it deletes itself when closed. GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/RecentList.h"
 
 #include <QDialog>

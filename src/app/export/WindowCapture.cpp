@@ -7,8 +7,9 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/ExportOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "widgets/CursorManager.h"
@@ -317,7 +318,7 @@ QImage WindowCapture::captureFramebuffer(Options::ImageExportOptions& options)
     const QSize size = besideSize(glImage.size(), sideImage.size());
     QImage both(size, QImage::Format_RGB32);
     both.setDevicePixelRatio(glImage.devicePixelRatio());
-    both.fill(ColorTable::qColor(7));
+    both.fill(tableQColor(7));
     QPainter painter(&both);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, glImage);

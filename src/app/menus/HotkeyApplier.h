@@ -2,7 +2,7 @@
 // profile rows' actions into selectors of their settings profiles. GUI thread only.
 #pragma once
 
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 
 #include <QKeySequence>
 

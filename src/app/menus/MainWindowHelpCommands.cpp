@@ -12,7 +12,7 @@
 #include "net/ui/ComponentDownloads.h"
 #include "net/ui/NewVersionDialog.h"
 #include "net/ui/SoftwareUpdateDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 class MainWindow;
 

@@ -4,8 +4,8 @@
 #include "app/menus/MenuSet.h"
 #include "app/window/WindowToolBars.h"
 #include "options/CommandIds.h"
-#include "options/HotkeyTable.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/HotkeyTable.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 #include "net/YtDlp.h"
 

@@ -10,7 +10,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"
 #include "widgets/CursorManager.h"

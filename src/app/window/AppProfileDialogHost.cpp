@@ -5,8 +5,8 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "foundation/IO.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ProgramObjects.h"
 
 namespace AppProfileDialogHostDetail
 {

@@ -10,7 +10,7 @@
 #include "Engine/engine/MainView.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SearchHistoryData.h"
 

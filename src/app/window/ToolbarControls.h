@@ -6,7 +6,7 @@
 // make and delete the controls; every use tests the guarded pointer. GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
 #include "options/LinLogConverter.h"

@@ -4,7 +4,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineStates.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SearchHistoryData.h"
 #include "widgets/IconTiles.h"

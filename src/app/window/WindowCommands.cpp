@@ -24,7 +24,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/SoundClipboard.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
 #include "options/SearchHistoryData.h"

@@ -17,7 +17,7 @@
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "foundation/StoredSettings.h"
 #include "options/CommandIds.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include <QAction>
 #include <QMainWindow>

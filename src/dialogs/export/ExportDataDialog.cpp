@@ -11,7 +11,7 @@
 #include "Engine/storage/FileManager.h"
 #include "export/data/ExportDataProcessor.h"
 #include "foundation/FrameNumberFormatter.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/WindowLayout.h"
 #include "widgets/CursorManager.h"
 #include "widgets/ExportFileNamesController.h"

@@ -5,7 +5,7 @@
 // deletes itself on close. GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
 #include "widgets/RecentList.h"
 

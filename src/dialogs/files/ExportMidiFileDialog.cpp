@@ -1,7 +1,7 @@
 #include "dialogs/files/ExportMidiFileDialog.h"
 
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 
 #include <QCheckBox>

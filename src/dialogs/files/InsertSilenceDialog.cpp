@@ -3,7 +3,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>

@@ -4,7 +4,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/WaveViewData.h"
 #include "foundation/FrameNumberFormatter.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/UiUtilities.h"
 
 #include <QCheckBox>

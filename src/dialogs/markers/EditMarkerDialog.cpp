@@ -5,6 +5,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "widgets/IconTiles.h"
 
 #include <QEvent>
@@ -43,10 +44,10 @@ EditMarkerDialog::EditMarkerDialog(MarkerPanelHost& panelHost, QWidget* parent) 
 
 void EditMarkerDialog::applyColors()
 {
-    const QColor background = ColorTable::qColor(81);
+    const QColor background = tableQColor(81);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, ColorTable::qColor(82));
+    palette.setColor(QPalette::WindowText, tableQColor(82));
     label->setPalette(palette);
     swatchButton->setPalette(palette);
     swatchButton->setBackgroundColor(ColorTable::color(81) & 0xFFFFFFu);

@@ -7,6 +7,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/SearchHistoryData.h"
 #include "render/ContextMenuKinds.h"
 #include "widgets/CursorManager.h"
@@ -189,7 +190,7 @@ void FileMarkerListCtrl::fillList(const QString& text, int flags)
     const QFontMetrics metrics(font());
     QPixmap transparent(iconW, iconH);
     transparent.fill(Qt::transparent);
-    const QColor groupText = ColorTable::qColor(66);
+    const QColor groupText = tableQColor(66);
     QHash<std::int64_t, QStandardItem*> fileRows;
     QModelIndex currentIndex;
 

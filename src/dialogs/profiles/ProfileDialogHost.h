@@ -4,7 +4,7 @@
 // write the live settings into one and save the user's settings. The application implements it
 // over its application object and main window; tests hand in their own. GUI thread only.
 
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/SettingsSchema.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "dialogs/scale/ScaleWidgetController.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"
 #include "widgets/NumericEdit.h"

@@ -7,7 +7,7 @@
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <array>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "dialogs/settings/SpectrogramPeaksSettings.h"
 #include "dialogs/settings/VibratoSettingsDialog.h"
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

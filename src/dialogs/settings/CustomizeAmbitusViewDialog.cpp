@@ -5,9 +5,9 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>

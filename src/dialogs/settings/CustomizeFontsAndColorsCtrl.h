@@ -4,7 +4,7 @@
 // its headings. The structure is the same for every profile, so other profiles are shown by
 // refreshing the rows. GUI thread only.
 
-#include "options/FontAndColorScheme.h"
+#include "options-gui/FontAndColorScheme.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 #include <array>

@@ -5,10 +5,10 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/ColorGradient.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ExpansionState.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/Prompter.h"
 #include "widgets/SaveSchemaDialog.h"
 

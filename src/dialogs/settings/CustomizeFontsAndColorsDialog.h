@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/ProfileGridPage.h"
 #include "foundation/SchemaManager.h"
-#include "options/FontAndColorScheme.h"
+#include "options-gui/FontAndColorScheme.h"
 #include "widgets/ColorPanelButtons.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"

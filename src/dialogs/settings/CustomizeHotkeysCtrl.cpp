@@ -1,8 +1,8 @@
 #include "dialogs/settings/CustomizeHotkeysCtrl.h"
 
 #include "foundation/StringTable.h"
-#include "options/HotkeyTable.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/HotkeyTable.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/Prompter.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // command the grid does not show) is moved only when the user agrees; otherwise the line keeps
 // the key it had. GUI thread only.
 
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"
 
 #include <QHash>

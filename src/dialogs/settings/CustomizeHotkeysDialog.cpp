@@ -4,9 +4,9 @@
 #include "dialogs/settings/PageWidgets.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/MainApp.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/Prompter.h"
 #include "widgets/SaveSchemaDialog.h"
 

@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/ProfileGridPage.h"
 #include "foundation/SchemaManager.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 #include "widgets/propertygrid/CustomizeUIPropertyCtrl.h"

@@ -9,7 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/CustomListWidget.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/Prompter.h"

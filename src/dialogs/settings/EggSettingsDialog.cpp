@@ -5,7 +5,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/EggVibratoSettings.h"
 #include "options/WindowLayout.h"
 #include "widgets/ColorSchemeCombo.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/IconTiles.h"
 
 #include <QCheckBox>

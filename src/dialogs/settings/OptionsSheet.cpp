@@ -19,7 +19,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "foundation/StoredSettings.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/CursorManager.h"
 #include "widgets/UiUtilities.h"
 

@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDialog>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/StoredSettings.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"
 #include "widgets/HXSlider.h"

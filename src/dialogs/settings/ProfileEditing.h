@@ -5,7 +5,7 @@
 // profile: it goes into a new profile named after the current one, which becomes current. An
 // edit of the user's own profile replaces it in place and leaves it unprotected. GUI thread only.
 
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/SchemaEditorBase.h"
 
 // The program's profile list of one kind, or an empty list while the program's objects do not

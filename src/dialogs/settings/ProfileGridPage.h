@@ -8,7 +8,7 @@
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProfileEditing.h"
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"

@@ -13,7 +13,7 @@
 #include "Engine/storage/FreeSpaceText.h"
 #include "foundation/IO.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/HXSlider.h"
 #include "widgets/LevelMeterSlider.h"

@@ -2,7 +2,7 @@
 
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/RecordingSettingsDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

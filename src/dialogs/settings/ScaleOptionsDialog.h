@@ -6,7 +6,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/LinLogConverter.h"
 

@@ -4,7 +4,7 @@
 #include "dialogs/settings/SettingsPageHost.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/UpdateLevels.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "widgets/IconTiles.h"
 

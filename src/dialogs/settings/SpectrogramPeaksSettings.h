@@ -5,7 +5,7 @@
 // elsewhere. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 class ColorPanelButton2;
 class NumericEditWidget;

@@ -4,7 +4,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/EggVibratoSettings.h"
 #include "options/WindowLayout.h"
 

@@ -6,7 +6,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/readouts/AnalysisViewBase.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDockWidget>
 #include <QWidget>

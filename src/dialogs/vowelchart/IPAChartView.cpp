@@ -3,11 +3,13 @@
 #include "dialogs/vowelchart/VowelChartHost.h"
 #include "Engine/engine/AppEngine.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/QColorForms.h"
+#include "options-gui/FontTable.h"
 #include "options/OvertoneSlider.h"
 #include "options/RulerData.h"
+#include "options-gui/RulerLabels.h"
 #include "options/SliderData.h"
 #include "options/SliderLine.h"
 #include "options/ToneGeneratorOptions.h"
@@ -145,16 +147,16 @@ void IPAChartView::applyOptions()
     verticalAxis.applyFontAndColor();
     leftMarginPx = verticalAxis.labelWidth(false);
 
-    rulerPen = QPen(ColorTable::qColor(IPAChartColours::ResonanceLine));
+    rulerPen = QPen(tableQColor(IPAChartColours::ResonanceLine));
     QColor rulerColour = rulerPen.color();
     rulerColour.setAlphaF(0.5f);
     rulerPen = QPen(rulerColour, ColorTable::lineWidth(IPAChartColours::ResonanceLine), Qt::SolidLine, Qt::SquareCap,
                     Qt::BevelJoin);
-    crosshairPen = QPen(ColorTable::qColor(IPAChartColours::CursorLine), ColorTable::lineWidth(IPAChartColours::CursorLine),
+    crosshairPen = QPen(tableQColor(IPAChartColours::CursorLine), ColorTable::lineWidth(IPAChartColours::CursorLine),
                         Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
     labelOffset = ScreenScale::instance().scaleXRounded(2);
     fontTableEntry(FontTable::VowelChart).fillFontUnscaled(vowelFont);
-    RulerData::makeRulerLabelFont(rulerLabelFont, true);
+    makeRulerLabelFont(rulerLabelFont, true);
     averageCharWidth = QFontMetrics(rulerLabelFont).averageCharWidth();
 
     if (stopButton)
@@ -222,7 +224,7 @@ void IPAChartView::composeBackground(QPainter& painter)
         painter.drawText(x, y, hint);
     } else {
         painter.setFont(vowelFont);
-        painter.setPen(ColorTable::qColor(IPAChartColours::ScaleFont));
+        painter.setPen(tableQColor(IPAChartColours::ScaleFont));
         const QFontMetrics metrics(vowelFont);
         for (const Vowel& vowel : engine->ipaChartData().vowels) {
             const int symbolWidth = metrics.boundingRect(vowel.symbol).width();
@@ -281,7 +283,7 @@ void IPAChartView::paintChartImage()
 {
     chartImageData = QImage(std::max(key.width, 1), std::max(key.height, 1), QImage::Format_RGB32);
     chartImageData.setDevicePixelRatio(key.pixelRatio);
-    chartImageData.fill(ColorTable::qColor(IPAChartColours::VowelChartBackground));
+    chartImageData.fill(tableQColor(IPAChartColours::VowelChartBackground));
     QPainter painter(&chartImageData);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -300,7 +302,7 @@ void IPAChartView::paintChartImage()
 
 void IPAChartView::drawVowelDiscs(QPainter& painter)
 {
-    QColor colour = ColorTable::qColor(IPAChartColours::VowelBackground);
+    QColor colour = tableQColor(IPAChartColours::VowelBackground);
     if (engine->options().vowelChartHarmonicVowels)
         colour.setAlphaF(0.5f);
     painter.setPen(colour);
@@ -356,9 +358,9 @@ void IPAChartView::drawResonanceMatrix(QPainter& painter)
             list.emplace_back(int(x), int(std::lround(y - s / 2)), int(x), int(std::lround(y + s / 2)));
         }
     }
-    painter.setPen(QPen(ColorTable::qColor(IPAChartColours::NormalLine), ColorTable::lineWidth(IPAChartColours::NormalLine)));
+    painter.setPen(QPen(tableQColor(IPAChartColours::NormalLine), ColorTable::lineWidth(IPAChartColours::NormalLine)));
     painter.drawLines(matrixLines.data(), int(matrixLines.size()));
-    painter.setPen(QPen(ColorTable::qColor(IPAChartColours::OctaveLine), ColorTable::lineWidth(IPAChartColours::OctaveLine)));
+    painter.setPen(QPen(tableQColor(IPAChartColours::OctaveLine), ColorTable::lineWidth(IPAChartColours::OctaveLine)));
     painter.drawLines(octaveLines.data(), int(octaveLines.size()));
 }
 
@@ -471,7 +473,7 @@ void IPAChartView::drawForeground(QPainter* painter, const QRectF& exposed)
     }
 
     if (highlighted) {
-        QColor colour = ColorTable::qColor(IPAChartColours::ImageExportArea);
+        QColor colour = tableQColor(IPAChartColours::ImageExportArea);
         colour.setAlphaF(0.4f);
         painter->fillRect(r, colour);
     }
@@ -617,7 +619,7 @@ void IPAChartView::nodeMoved(Node* node)
 void IPAChartView::prepareNodePainter(QPainter* painter)
 {
     painter->setFont(vowelFont);
-    painter->setPen(ColorTable::qColor(IPAChartColours::ScaleFont));
+    painter->setPen(tableQColor(IPAChartColours::ScaleFont));
 }
 
 // ---- Pointer

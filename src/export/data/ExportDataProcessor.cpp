@@ -20,7 +20,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/XmlWriter.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 
 #include <sndfile.h>

@@ -8,7 +8,7 @@
 #include "net/AppContainerProcess.h"
 #include "net/YtDlp.h"
 #include "net/ui/DownloaderConsentDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "machine/SystemInfoLog.h"
 #include "widgets/Indicators.h"
 #include "widgets/Prompter.h"

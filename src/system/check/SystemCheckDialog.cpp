@@ -4,7 +4,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/RecorderFactory.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "system/check/BenchmarkTestFiles.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/Prompter.h"

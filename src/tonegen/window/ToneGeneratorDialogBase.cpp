@@ -5,7 +5,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"
 #include "tonegen/window/ToneGeneratorFundamental.h"

@@ -3,7 +3,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "foundation/NMException.h"
 #include "foundation/StoredSettings.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ToneGeneratorProfileFiles.h"
 #include "tonegen/window/ToneGeneratorHost.h"
 #include "tonegen/window/ToneGeneratorSettings.h"

@@ -5,7 +5,7 @@
 // smoothness changes go through hasChanged and the window. GUI thread only.
 
 #include "Engine/audio/EngineListeners.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ResonanceNode.h"
 
 #include <QWidget>

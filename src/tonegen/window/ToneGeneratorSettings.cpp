@@ -3,7 +3,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "options/AnalyzerData.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "widgets/NumericEdit.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // option that also goes into the engine's generator profile) and the scale on which resonance
 // intensities are shown (analysis settings). Neither belongs to a profile. GUI thread only.
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ToneGeneratorOptions.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"

@@ -4,7 +4,7 @@
 #include "Engine/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "machine/SystemInfoLog.h"
 #include "views/commands/DocumentDialogs.h"
 #include "widgets/CursorManager.h"

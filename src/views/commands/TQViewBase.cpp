@@ -6,7 +6,7 @@
 #include "foundation/NMException.h"
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandRoutes.h"
 #include "options/FrequencyConverter.h"
 #include "options/SliderData.h"

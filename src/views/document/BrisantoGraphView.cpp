@@ -8,7 +8,7 @@
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 #include "options/SearchHistoryData.h"
 #include "options/WindowLayout.h"

@@ -8,7 +8,7 @@
 
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/MainView.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/ScaleWindow.h"

@@ -4,7 +4,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/document/BrisantoGraphView.h"

@@ -14,7 +14,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"

@@ -11,7 +11,7 @@
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ToneGeneratorOptions.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/FileSessionViewAdapter.h"

@@ -10,7 +10,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/DocumentHost.h"
 #include "render/GuiController.h"
 #include "views/RangedViewBase.h"

@@ -4,7 +4,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"
 #include "options/FrequencyConverter.h"
 #include "options/SliderData.h"

@@ -5,7 +5,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/DocumentHost.h"
 #include "views/TimeRulerView.h"
 #include "widgets/CursorManager.h"

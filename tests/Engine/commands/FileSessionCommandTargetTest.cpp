@@ -8,7 +8,7 @@
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
 
 #include <gtest/gtest.h>

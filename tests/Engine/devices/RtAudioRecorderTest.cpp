@@ -9,7 +9,7 @@
 #include "Engine/engine/RecorderFactory.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlParser.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <RtAudio.h>
 #include <jack/jack.h>

@@ -7,7 +7,7 @@
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <gtest/gtest.h>
 

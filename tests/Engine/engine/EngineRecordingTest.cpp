@@ -19,7 +19,7 @@
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -21,7 +21,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/ShortTermWaveViewModel.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/OvertoneSlider.h"

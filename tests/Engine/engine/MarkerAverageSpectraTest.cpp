@@ -10,7 +10,7 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "Engine/formant/FormantEstimator.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ResonanceNode.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"

@@ -7,7 +7,7 @@
 #include "Engine/audio/EngineListeners.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"
 

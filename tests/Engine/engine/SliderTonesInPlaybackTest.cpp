@@ -17,7 +17,7 @@
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyFilterData.h"
 #include "options/SliderData.h"
 

@@ -12,7 +12,7 @@
 #include "Engine/playback/SoundGeneratorPlayer2.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/ResonanceNode.h"
 #include "options/SliderData.h"

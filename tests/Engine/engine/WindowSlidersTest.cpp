@@ -9,7 +9,7 @@
 
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "Engine/viewmodel/FreqViewModelSpectrogram.h"
 #include "Engine/viewmodel/SpectrogramColumnStore.h"
 #include "Engine/viewmodel/StreamFilterCache.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 
 #include <sndfile.h>

@@ -10,7 +10,7 @@
 #include "Engine/session/Animation.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionViewData.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <sndfile.h>
 

@@ -1,7 +1,7 @@
 // A window's selection job at the long-term-average-spectrum worker, with a fake worker that
 // keeps a job list the way the worker keys it.
 #include "Engine/session/SelectionLTASRequest.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "app/menus/MainWindowListeners.h"
 #include "app/window/WindowDocks.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QTemporaryDir>
 

@@ -6,9 +6,9 @@
 #include "app/core/SettingsProfileBinding.h"
 #include "foundation/XmlParser.h"
 #include "foundation/XmlWriter.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 
 #include <QDockWidget>

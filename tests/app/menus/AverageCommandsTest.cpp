@@ -2,7 +2,7 @@
 #include "../core/AppTestSupport.h"
 #include "Engine/ltas/LTASManager.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "Engine/storage/FileManager.h"
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "dialogs/files/NormalizeDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

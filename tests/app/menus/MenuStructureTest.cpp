@@ -7,8 +7,8 @@
 #include "../core/AppTestSupport.h"
 
 #include "options/CommandIds.h"
-#include "options/HotkeyTable.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/HotkeyTable.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/ToolbarTable.h"
 #include "widgets/IconTiles.h"
 #include "common/RecordedText.h"

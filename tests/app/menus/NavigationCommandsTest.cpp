@@ -4,7 +4,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSessionViewData.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

@@ -6,7 +6,7 @@
 
 #include "Engine/database/CacheFileStore.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "net/AppContainerProcess.h"
 #include "net/FFmpegProcessConverter.h"
 #include "net/YtDlp.h"

@@ -6,7 +6,7 @@
 
 #include "Engine/midi/SoundFontLookup.h"
 #include "net/ui/DownloadProgressDialog.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QFile>
 #include <QFileInfo>

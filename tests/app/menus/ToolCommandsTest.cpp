@@ -12,7 +12,7 @@
 #include "Engine/database/FileMarker.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/ResonanceNode.h"
 #include "options/SliderData.h"

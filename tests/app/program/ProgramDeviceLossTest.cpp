@@ -15,7 +15,7 @@
 #include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 
 #include <QCheckBox>

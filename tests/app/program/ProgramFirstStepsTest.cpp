@@ -15,7 +15,7 @@
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
 #include "dialogs/settings/OptionsSheet.h"
 #include "options/AnalyzerData.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/BrisantoGraphView.h"
 

@@ -18,7 +18,7 @@
 #include "Engine/viewmodel/FreqViewModelInput.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
 #include "dialogs/vowelchart/IPAChartView.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/WindowLayout.h"
 #include "render/AxisPainter.h"

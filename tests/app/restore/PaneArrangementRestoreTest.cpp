@@ -12,7 +12,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
 #include "render/DocumentHost.h"
 #include "render/MdiPaneManager.h"

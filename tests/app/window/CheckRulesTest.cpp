@@ -8,7 +8,7 @@
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "views/AnalyzerDisplayModes.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/CommandRoutes.h"
 #include "options/EggVibratoSettings.h"

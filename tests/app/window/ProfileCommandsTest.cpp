@@ -13,9 +13,9 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "options/CommandIds.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/LinLogConverter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/ToolbarTable.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SaveSchemaDialog.h"

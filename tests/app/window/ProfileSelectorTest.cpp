@@ -10,7 +10,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "options/CommandIds.h"
 #include "options/LinLogConverter.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/SettingsSchema.h"
 #include "options/ToolbarTable.h"
 #include "widgets/FontStyleComboBox.h"

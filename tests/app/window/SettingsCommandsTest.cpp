@@ -7,7 +7,7 @@
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/settings/SettingsPageHost.h"
 #include "app/menus/HotkeyApplier.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "options/CommandIds.h"
 

@@ -5,7 +5,7 @@
 #include "app/window/WindowDocks.h"
 #include "app/window/WindowStatusBar.h"
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/WindowLayout.h"
 #include "views/StatusbarSource.h"

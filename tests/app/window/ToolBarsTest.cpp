@@ -17,7 +17,7 @@
 #include "foundation/ScreenScale.h"
 #include "options/LinLogConverter.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
 #include "options/ToolbarTable.h"

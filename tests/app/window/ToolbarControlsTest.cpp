@@ -7,7 +7,7 @@
 
 #include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/WindowLayout.h"
 #include "widgets/FontStyleComboBox.h"

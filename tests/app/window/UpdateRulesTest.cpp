@@ -5,7 +5,7 @@
 #include "dialogs/settings/OptionsSheet.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
 #include "options/LinLogConverter.h"

@@ -16,7 +16,7 @@
 #include "options/RulerData.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"
 #include "options/LinLogConverter.h"

@@ -6,9 +6,9 @@
 #include "dialogs/export/ExportDataDialog.h"
 #include "Engine/engine/AppEngine.h"
 #include "export/data/ExportDataProcessor.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "widgets/SettingsCheckBox.h"
 #include "widgets/SmallButtons.h"
 

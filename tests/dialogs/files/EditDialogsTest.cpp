@@ -10,7 +10,7 @@
 #include "dialogs/files/SetSliderFrequencyDialog.h"
 #include "Engine/storage/FileManager.h"
 #include "foundation/FrameNumberFormatter.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/NumericEdit.h"

@@ -6,7 +6,7 @@
 
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/midi/MidiFile.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QLabel>
 #include <QMetaObject>

@@ -5,7 +5,8 @@
 #include "dialogs/settings/CustomizeFontsAndColorsCtrl.h"
 #include "dialogs/settings/CustomizeFontsAndColorsDialog.h"
 #include "dialogs/settings/CustomizeLinkedColorsCtrl.h"
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
+#include "options-gui/QColorForms.h"
 #include "widgets/ColorPanelButtons.h"
 #include <QMouseEvent>
 
@@ -121,7 +122,7 @@ TEST_F(FontsAndColors, EditingTheFactoryProfileMakesACopyAndApplyPutsItInForce)
     SettingsFakes::fire(page.applyTimer);
     EXPECT_EQ(objects.fontAndColorProfiles.currentName, L"Standard1");
     if (options().colorGradient().linkedColors.color(entry) == ColorTable::UnsetColor) {
-        EXPECT_EQ(ColorTable::qColor(entry).rgb(), QColor(0x12, 0x34, 0x56).rgb());
+        EXPECT_EQ(tableQColor(entry).rgb(), QColor(0x12, 0x34, 0x56).rgb());
     }
     EXPECT_DOUBLE_EQ(fontTableEntry(5).size, 17.0);
 

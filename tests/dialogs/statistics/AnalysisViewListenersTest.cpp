@@ -10,7 +10,7 @@
 #include "Engine/readouts/EngineAnalysisSources.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/ViewUpdateHub.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

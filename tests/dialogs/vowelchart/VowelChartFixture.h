@@ -7,8 +7,8 @@
 #include "Engine/database/MarkerDB.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ProgramObjects.h"
 #include "options/RulerData.h"
 #include "options/VowelChartData.h"
 

@@ -20,7 +20,7 @@
 #include "export/data/ExportDataProcessor.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
 #include "options/LinLogConverter.h"
 

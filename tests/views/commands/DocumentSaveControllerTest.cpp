@@ -8,7 +8,7 @@
 
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "views/commands/DocumentSaveController.h"
 
 #include <sndfile.h>

@@ -10,7 +10,7 @@
 #include "Engine/session/ViewUpdateHub.h"
 #include "Engine/session/FileSession.h"
 #include "foundation/CrossThreadCall.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/SessionUpdateHub.h"

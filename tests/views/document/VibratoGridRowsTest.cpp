@@ -4,6 +4,7 @@
 #include "DocumentFixture.h"
 
 #include "options/ColorTable.h"
+#include "options-gui/QColorForms.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/document/FileSessionViewAdapter.h"

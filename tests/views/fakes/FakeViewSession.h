@@ -9,7 +9,7 @@
 #include "Engine/viewmodel/TimeRangeModel.h"
 #include "Engine/viewmodel/WaveViewData.h"
 #include "Engine/viewmodel/WaveViewModelOutput.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
 #include "options/ToneGeneratorOptions.h"
 #include "render/DocumentHost.h"

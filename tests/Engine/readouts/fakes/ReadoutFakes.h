@@ -6,7 +6,7 @@
 #include "Engine/readouts/AnalysisSources.h"
 #include "Engine/readouts/AnalysisViewBase.h"
 #include "foundation/FrameNumberFormatter.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <map>
 #include <string>

@@ -9,7 +9,7 @@
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/pitch/PitchCache.h"
 #include "Engine/session/FileSession.h"
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

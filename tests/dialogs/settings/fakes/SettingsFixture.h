@@ -12,8 +12,8 @@
 #include "Engine/engine/MainApp.h"
 #include "Engine/session/FileSession.h"
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/ProgramObjects.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ProgramObjects.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "widgets/Prompter.h"
 

@@ -2,7 +2,7 @@
 // A document view controller as the document commands see it: state the tests set, and a list of
 // the operations the commands asked for, in order, with their arguments.
 
-#include "options/BrisantoGraphOptions.h"
+#include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"
 #include "options/SliderData.h"
 #include "views/commands/ViewCommandContext.h"

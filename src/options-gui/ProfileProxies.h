@@ -8,7 +8,7 @@
 #include "foundation/SchemaManager.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
-#include "options/FontAndColorScheme.h"
+#include "options-gui/FontAndColorScheme.h"
 #include "options/ToolbarTable.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "options/ProgramObjects.h"
+#include "options-gui/ProgramObjects.h"
 
 #include "resources/ResourceTrees.h"
 

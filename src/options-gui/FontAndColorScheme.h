@@ -7,7 +7,7 @@
 #include "foundation/LoadableFromXML.h"
 #include "foundation/SchemaManager.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 
 #include <string>
 

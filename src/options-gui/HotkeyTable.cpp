@@ -1,4 +1,4 @@
-#include "options/HotkeyTable.h"
+#include "options-gui/HotkeyTable.h"
 
 #include "foundation/StringUtils.h"
 #include "foundation/XmlDocument.h"

@@ -1,4 +1,4 @@
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"

@@ -1,4 +1,4 @@
-#include "options/ColorGradient.h"
+#include "options-gui/ColorGradient.h"
 
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"

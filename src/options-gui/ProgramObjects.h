@@ -7,9 +7,9 @@
 // on the GUI thread.
 
 #include "options/AnalyzerData.h"
-#include "options/ColorGradient.h"
-#include "options/FontAndColorScheme.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/ColorGradient.h"
+#include "options-gui/FontAndColorScheme.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/SettingsSchema.h"
 #include "options/ToneGeneratorOptions.h"
 #include "options/ToolbarTable.h"

@@ -1,4 +1,4 @@
-#include "options/FontAndColorScheme.h"
+#include "options-gui/FontAndColorScheme.h"
 
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"

@@ -1,10 +1,10 @@
-#include "options/ProfileProxies.h"
+#include "options-gui/ProfileProxies.h"
 
 #include "foundation/StringTable.h"
-#include "options/BrisantoGraphOptions.h"
-#include "options/ColorGradient.h"
+#include "options-gui/BrisantoGraphOptions.h"
+#include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
+#include "options-gui/FontTable.h"
 #include "options/SearchHistoryData.h"
 
 namespace ProfileProxies
