@@ -1,7 +1,7 @@
 #pragma once
 // The reading and writing rules the option records share, on top of the XML value helpers:
 // attributes looked up by name, the plain readers, readers that skip empty values, enumerated
-// (choice) attributes with their fallbacks, and the typed writers. Inside the options library only.
+// (choice) attributes with their fallbacks, and the typed writers. Inside the options libraries only.
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // input line ("# ...") followed by what the record writes. QD_WRITE_SETTINGS_ROUND_TRIP=1 writes
 // the file instead.
 #include "options/ColorTable.h"
-#include "options/FontTable.h"
-#include "options/HotkeyTable.h"
+#include "options-gui/FontTable.h"
+#include "options-gui/HotkeyTable.h"
 #include "options/OvertoneSlider.h"
 
 #include "OptionsTestSupport.h"
