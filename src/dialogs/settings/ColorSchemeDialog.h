@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProfileEditing.h"
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "options/BrisantoGraphOptions.h"
 #include "options/ColorGradient.h"
 #include "widgets/ColorGradientEditor.h"
