@@ -214,7 +214,8 @@ TEST_F(ProgramProcess, TheStartLogDescribesTheDisplay)
     const QRegularExpressionMatch display =
         QRegularExpression(QStringLiteral("\nDisplay: ([^\n]*)\n")).match(text);
     ASSERT_TRUE(display.hasMatch()) << text.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+ \\d+x\\d+ @ [0-9.]+ Hz, \\d+ bit, ratio [0-9.]+$"))
+    // The offscreen platform's screen has no name.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.* \\d+x\\d+ @ [0-9.]+ Hz, \\d+ bit, ratio [0-9.]+$"))
                     .match(display.captured(1))
                     .hasMatch())
         << display.captured(1).toStdString();
