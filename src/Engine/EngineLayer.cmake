@@ -4,14 +4,16 @@
 set(QD_ENGINE_ROOT ${CMAKE_CURRENT_LIST_DIR})
 
 # qd_engine_layer(NAME FOLDER...): the library NAME of the named folders of src/Engine.
+# qd_engine_layer(NAME FOLDER... [WITHOUT TARGET...]): WITHOUT as for qd_add_library.
 macro(qd_engine_layer name)
+  cmake_parse_arguments(QD_ENGINE_LAYER "" "" "WITHOUT" ${ARGN})
   # QObjects with signals live in several folders (pitch cache, MIDI, view models, read-outs).
   set(CMAKE_AUTOMOC ON)
   set(QD_ENGINE_SOURCES)
   set(QD_ENGINE_PUBLIC_DEPS Qt6::Core Threads::Threads)
   set(QD_ENGINE_PRIVATE_DEPS)
   set(QD_ENGINE_LAYER_FOLDERS)
-  foreach(QD_ENGINE_PART ${ARGN})
+  foreach(QD_ENGINE_PART ${QD_ENGINE_LAYER_UNPARSED_ARGUMENTS})
     set(QD_ENGINE_PART_DIR ${QD_ENGINE_ROOT}/${QD_ENGINE_PART})
     include(${QD_ENGINE_PART_DIR}/sources.cmake)
     if(NOT QD_ENGINE_PART_DIR STREQUAL CMAKE_CURRENT_SOURCE_DIR)
@@ -26,5 +28,6 @@ macro(qd_engine_layer name)
     FOLDERS ${QD_ENGINE_LAYER_FOLDERS}
     SOURCES ${QD_ENGINE_SOURCES}
     PUBLIC_DEPS ${QD_ENGINE_PUBLIC_DEPS}
-    PRIVATE_DEPS ${QD_ENGINE_PRIVATE_DEPS})
+    PRIVATE_DEPS ${QD_ENGINE_PRIVATE_DEPS}
+    WITHOUT ${QD_ENGINE_LAYER_WITHOUT})
 endmacro()

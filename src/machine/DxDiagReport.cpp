@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
+#include "machine/DisplayProbe.h"
 #include "machine/SystemInfoLog.h"
 
 #include <QSysInfo>
@@ -95,10 +96,10 @@ void addDisplayDevices(Element* root, const SystemFiles& files)
         addField(device, L"DriverName", orUnknown(card.driver));
     }
     // The driver's strings come from the context the program describes in the log; on the GUI
-    // thread, before any view has described one, from a context of its own.
-    SystemInfo::OpenGLIdentity gl = SystemInfo::openGLIdentity();
-    if (gl.vendor.isEmpty())
-        gl = SystemInfo::probeOpenGLIdentity();
+    // thread, before any view has described one, from a context of its own. Without a display
+    // probe they are unknown.
+    DisplayProbe* probe = displayProbe();
+    const SystemInfo::OpenGLIdentity gl = probe ? probe->openGLIdentity() : SystemInfo::OpenGLIdentity();
     Element* openGL = section->addElement(L"OpenGL");
     addField(openGL, L"Vendor", orUnknown(gl.vendor));
     addField(openGL, L"Renderer", orUnknown(gl.renderer));

@@ -3,18 +3,12 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "machine/DisplayProbe.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QSurfaceFormat>
+#include <QStringList>
 #include <QSysInfo>
-#include <QTextStream>
 #include <QThread>
 
 #include <pwd.h>
@@ -24,7 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -80,47 +74,6 @@ std::uint64_t addressSpaceLimit()
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         return std::uint64_t(limit.rlim_cur);
     return sizeof(void*) == 8 ? (std::uint64_t(1) << 47) : (std::uint64_t(3) << 30);
-}
-
-std::mutex identityMutex;
-SystemInfo::OpenGLIdentity identity;
-std::mutex describedMutex;
-bool described = false;
-
-bool onGuiThread()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
-
-const char* const moduleTypeNames[] = {"Desktop", "GLES 2", "GLES 1"};
-
-SystemInfo::OpenGLIdentity readIdentity(QOpenGLFunctions* gl)
-{
-    auto glText = [gl](GLenum name) {
-        const GLubyte* value = gl->glGetString(name);
-        return value ? QString::fromLatin1(reinterpret_cast<const char*>(value)) : QString();
-    };
-    SystemInfo::OpenGLIdentity read{glText(GL_VENDOR), glText(GL_RENDERER), glText(GL_VERSION)};
-    std::lock_guard lock(identityMutex);
-    identity = read;
-    return read;
-}
-
-// Runs the function with a context of the default format current on an offscreen surface, or
-// with none current when no context can be made. GUI thread.
-template <typename Function>
-void withOwnContext(Function function)
-{
-    QOffscreenSurface surface;
-    surface.setFormat(QSurfaceFormat::defaultFormat());
-    surface.create();
-    QOpenGLContext context;
-    context.setFormat(QSurfaceFormat::defaultFormat());
-    const bool made = surface.isValid() && context.create() && context.makeCurrent(&surface);
-    function();
-    if (made)
-        context.doneCurrent();
 }
 
 } // namespace SystemInfoLogDetail
@@ -213,23 +166,25 @@ std::wstring memoryStatus(const SystemFiles& files)
 
 std::wstring displayDescription()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    DisplayProbe* probe = displayProbe();
+    if (!probe)
+        return L"not described (no display probe)";
+    const std::optional<std::vector<ScreenDescription>> screens = probe->screens();
+    if (!screens)
         return L"Unknown";
-    QStringList screens;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (!screen)
-            continue;
-        const qreal ratio = screen->devicePixelRatio();
-        const QSize pixels = screen->size() * ratio;
-        screens << QStringLiteral("%1 %2x%3 @ %4 Hz, %5 bit, ratio %6")
-                       .arg(screen->name())
-                       .arg(pixels.width())
-                       .arg(pixels.height())
-                       .arg(screen->refreshRate())
-                       .arg(screen->depth())
-                       .arg(ratio);
+    QStringList described;
+    for (const ScreenDescription& screen : *screens) {
+        const qreal ratio = screen.devicePixelRatio;
+        const QSize pixels = screen.size * ratio;
+        described << QStringLiteral("%1 %2x%3 @ %4 Hz, %5 bit, ratio %6")
+                         .arg(screen.name)
+                         .arg(pixels.width())
+                         .arg(pixels.height())
+                         .arg(screen.refreshRate)
+                         .arg(screen.depth)
+                         .arg(ratio);
     }
-    return screens.isEmpty() ? std::wstring(L"none") : screens.join(QStringLiteral("; ")).toStdWString();
+    return described.isEmpty() ? std::wstring(L"none") : described.join(QStringLiteral("; ")).toStdWString();
 }
 
 void logSystemInfo(const wchar_t* folder, const SystemFiles& files)
@@ -257,107 +212,6 @@ void logSystemInfo(const wchar_t* folder, const SystemFiles& files)
     if (!(folder && IO::isSamePath(folder, temp)) && IO::getFreeDiskSpace(temp, bytes))
         text << L"Free space in folder " << temp << L": " << formatByteSize(bytes) << L"\n";
     logMessage(text.str());
-}
-
-void logSurfaceFormat(QTextStream& stream, const QSurfaceFormat& format)
-{
-    stream << "OpenGL version: " << format.majorVersion() << "." << format.minorVersion() << "\n";
-    const char* const profiles[] = {"none", "core", "compatibility"};
-    const int profile = int(format.profile());
-    if (profile >= 0 && profile < 3)
-        stream << "Profile: " << profiles[profile] << "\n";
-    stream << "Options: ";
-    const std::pair<QSurfaceFormat::FormatOption, const char*> options[] = {
-        {QSurfaceFormat::DeprecatedFunctions, "deprecated functions (not forward compatible)"},
-        {QSurfaceFormat::DebugContext, "debug context"},
-        {QSurfaceFormat::StereoBuffers, "stereo buffers"},
-    };
-    for (const auto& [option, name] : options) {
-        if (format.testOption(option))
-            stream << name << " ";
-    }
-    stream << "\n";
-    const char* const renderables[] = {"default", "OpenGL", "OpenGL ES"};
-    const int renderable = int(format.renderableType());
-    if (renderable >= 0 && renderable < 3)
-        stream << "Renderable type: " << renderables[renderable] << "\n";
-    stream << "Depth buffer size:   " << format.depthBufferSize() << "\n";
-    stream << "Stencil buffer size: " << format.stencilBufferSize() << "\n";
-    stream << "Samples:             " << format.samples() << "\n";
-    stream << "Red buffer size:     " << format.redBufferSize() << "\n";
-    stream << "Green buffer size:   " << format.greenBufferSize() << "\n";
-    stream << "Blue buffer size:    " << format.blueBufferSize() << "\n";
-    stream << "Alpha buffer size:   " << format.alphaBufferSize() << "\n";
-    stream << "Swap interval:       " << format.swapInterval() << "\n";
-}
-
-void logOpenGLInfo()
-{
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (!context) {
-        logError("no valid GL context available for SystemInfo::logOpenGLInfo");
-        return;
-    }
-    QOpenGLFunctions* gl = context->functions();
-    const OpenGLIdentity read = SystemInfoLogDetail::readIdentity(gl);
-    const GLubyte* shadingText = gl->glGetString(0x8B8C); // GL_SHADING_LANGUAGE_VERSION
-    const QString shading = shadingText ? QString::fromLatin1(reinterpret_cast<const char*>(shadingText)) : QString();
-    GLint maxTextureSize = 0;
-    gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-
-    QString text;
-    QTextStream stream(&text, QIODevice::WriteOnly);
-    stream << "*** Context information ***\n";
-    stream << "Vendor: " << read.vendor << "\n";
-    stream << "Renderer: " << read.renderer << "\n";
-    stream << "OpenGL version: " << read.version << "\n";
-    stream << "GLSL version: " << shading << "\n";
-    stream << "Max Texture Size: " << maxTextureSize << "\n";
-    stream << "\n*** QSurfaceFormat from context ***\n";
-    logSurfaceFormat(stream, context->format());
-    stream << "\n*** Qt build information ***\n";
-    const int moduleType = int(QOpenGLContext::openGLModuleType());
-    stream << "Qt OpenGL configuration: "
-           << (moduleType >= 0 && moduleType < 3 ? SystemInfoLogDetail::moduleTypeNames[moduleType] : "") << "\n";
-    stream.flush();
-    logMessage(text.toUtf8().constData());
-}
-
-bool logOpenGLInfoOnce()
-{
-    const bool current = QOpenGLContext::currentContext() != nullptr;
-    // A context of our own needs an offscreen surface, which only the GUI thread can make.
-    if (!current && !SystemInfoLogDetail::onGuiThread())
-        return false;
-    std::lock_guard lock(SystemInfoLogDetail::describedMutex);
-    if (SystemInfoLogDetail::described)
-        return false;
-    SystemInfoLogDetail::described = true;
-    if (current) {
-        logOpenGLInfo();
-        return true;
-    }
-    // Without a context logOpenGLInfo writes its error line.
-    SystemInfoLogDetail::withOwnContext([] { logOpenGLInfo(); });
-    return true;
-}
-
-OpenGLIdentity probeOpenGLIdentity()
-{
-    OpenGLIdentity read;
-    if (SystemInfoLogDetail::onGuiThread()) {
-        SystemInfoLogDetail::withOwnContext([&read] {
-            if (QOpenGLContext* context = QOpenGLContext::currentContext())
-                read = SystemInfoLogDetail::readIdentity(context->functions());
-        });
-    }
-    return read;
-}
-
-OpenGLIdentity openGLIdentity()
-{
-    std::lock_guard lock(SystemInfoLogDetail::identityMutex);
-    return SystemInfoLogDetail::identity;
 }
 
 void setKmpAffinityForCpuVendor(const SystemFiles& files)

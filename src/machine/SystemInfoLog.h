@@ -1,17 +1,16 @@
 #pragma once
 // The description of the computer in the log ("-- System Info --": user, computer, processor,
-// display, memory, current folder, free space), the OpenGL context block, and small answers about
-// the platform for the rest of the program (user name, standard folders). The processor and
-// memory come from /proc below a root folder (SystemFiles), so tests read fixture files.
+// display, memory, current folder, free space) and small answers about the platform for the rest
+// of the program (user name, standard folders). The display comes from the installed display
+// probe (machine/DisplayProbe.h); the OpenGL context block is machine/display/OpenGLInfo.h's. The
+// processor and memory come from /proc below a root folder (SystemFiles), so tests read fixture
+// files.
 
 #include "machine/SystemFiles.h"
 
 #include <QString>
 
 #include <string>
-
-class QSurfaceFormat;
-class QTextStream;
 
 // Answers of the other platform's version query; all false here, where no such version exists.
 struct WindowsVersionFlags
@@ -46,34 +45,13 @@ std::wstring cpuName(std::wstring* vendor, bool nameOnly, const SystemFiles& fil
 // free, each a 22-character label and a size ("512.0 MB", "15.6 GB").
 std::wstring memoryStatus(const SystemFiles& files = SystemFiles());
 
-// The screens as Qt reports them: name, resolution, refresh rate, colour depth, pixel ratio.
+// The screens as the installed display probe reports them: name, resolution, refresh rate,
+// colour depth, pixel ratio; "Unknown" without a GUI application, "not described (no display
+// probe)" without a probe.
 std::wstring displayDescription();
 
 // The account's login name from the password database; empty when it has no entry.
 std::wstring userName();
-
-// Logs the context block of the current OpenGL context ("*** Context information ***", the
-// driver's strings, the surface format, Qt's OpenGL module type), or one error line when no
-// context is current. Thread of the current context.
-void logOpenGLInfo();
-// logOpenGLInfo once per process: the first caller with a current context logs it; a caller
-// without one (GUI thread only) makes a context of its own on an offscreen surface. True when
-// this call logged.
-bool logOpenGLInfoOnce();
-// The format's lines ("OpenGL version: ", "Profile: ", "Options: ", ...).
-void logSurfaceFormat(QTextStream& stream, const QSurfaceFormat& format);
-
-// What the last described OpenGL context reported; empty texts before any. Any thread.
-struct OpenGLIdentity
-{
-    QString vendor;
-    QString renderer;
-    QString version;
-};
-OpenGLIdentity openGLIdentity();
-// The strings of a context of its own on an offscreen surface, remembered for openGLIdentity;
-// nothing is logged. GUI thread; empty texts when no context can be made.
-OpenGLIdentity probeOpenGLIdentity();
 
 // Sets "KMP_AFFINITY" to "disabled" unless the processor's vendor is "GenuineIntel"; nothing else.
 void setKmpAffinityForCpuVendor(const SystemFiles& files = SystemFiles());

@@ -2,6 +2,7 @@
 
 #include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
+#include "machine/DisplayProbe.h"
 #include "machine/DxDiagReport.h"
 #include "machine/SystemInfoLog.h"
 #include "machine/Wmi.h"
@@ -9,9 +10,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTextStream>
@@ -21,6 +20,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <vector>
 
 std::atomic<bool> includeDxDiagInReport{false};
 
@@ -80,7 +80,10 @@ QString SystemInfoReport::reportText(const SystemFiles& files)
 
 void SystemInfoReport::runLaterDiagnostics()
 {
-    SystemInfo::logOpenGLInfoOnce();
+    if (DisplayProbe* probe = displayProbe())
+        probe->logOpenGLInfoOnce();
+    else
+        logMessage("OpenGL context not described (no display probe)");
     if (!includeDxDiagInReport)
         (void)CrossThreadCall::run(QThreadPool::globalInstance(), [] { runDxDiagInBackground(); });
 }
@@ -115,28 +118,30 @@ void SystemInfoReport::writeWindowsDetails(QTextStream& stream, const SystemFile
 void SystemInfoReport::writeScreens(QTextStream& stream)
 {
     stream << "\nEnumerating Screens:\n";
-    const QList<QScreen*> screens =
-        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::screens() : QList<QScreen*>();
+    DisplayProbe* probe = displayProbe();
+    if (!probe) {
+        stream << "not described (no display probe)\n\n";
+        return;
+    }
+    const std::vector<ScreenDescription> screens = probe->screens().value_or(std::vector<ScreenDescription>());
     int number = 0;
-    for (QScreen* screen : screens) {
-        if (!screen)
-            continue;
-        const QSizeF physical = screen->physicalSize();
+    for (const ScreenDescription& screen : screens) {
+        const QSizeF physical = screen.physicalSize;
         const double diagonal = std::sqrt(physical.width() * physical.width() + physical.height() * physical.height()) / 25.4;
-        const QRect geometry = screen->geometry();
-        stream << "Screen " << ++number << ": " << screen->name() << "\n";
-        stream << "devicePixelRatio  :  " << screen->devicePixelRatio() << "\n";
-        stream << "logicalDotsPerInch:  " << screen->logicalDotsPerInchX() << "*" << screen->logicalDotsPerInchY() << "\n";
-        stream << "physicalDotsPerInch: " << screen->physicalDotsPerInchX() << "*" << screen->physicalDotsPerInchY() << "\n";
+        const QRect geometry = screen.geometry;
+        stream << "Screen " << ++number << ": " << screen.name << "\n";
+        stream << "devicePixelRatio  :  " << screen.devicePixelRatio << "\n";
+        stream << "logicalDotsPerInch:  " << screen.logicalDotsPerInchX << "*" << screen.logicalDotsPerInchY << "\n";
+        stream << "physicalDotsPerInch: " << screen.physicalDotsPerInchX << "*" << screen.physicalDotsPerInchY << "\n";
         stream << "physicalSize:        " << physical.width() << "*" << physical.height() << "mm  Diagonal: " << diagonal
                << "in\n";
-        stream << "logicalSize:         " << screen->virtualSize().width() << "*" << screen->virtualSize().height() << "\n";
-        stream << "availableSize:       " << screen->availableSize().width() << "*" << screen->availableSize().height()
+        stream << "logicalSize:         " << screen.virtualSize.width() << "*" << screen.virtualSize.height() << "\n";
+        stream << "availableSize:       " << screen.availableSize.width() << "*" << screen.availableSize.height()
                << "\n";
-        stream << "logical resolution:  " << screen->size().width() << "*" << screen->size().height() << "\n";
-        stream << "physical resolution: " << physical.width() / 25.4 * screen->physicalDotsPerInchX() << "*"
-               << screen->physicalDotsPerInchY() * physical.height() / 25.4 << "\n";
-        stream << "refresh rate:        " << screen->refreshRate() << "\n";
+        stream << "logical resolution:  " << screen.size.width() << "*" << screen.size.height() << "\n";
+        stream << "physical resolution: " << physical.width() / 25.4 * screen.physicalDotsPerInchX << "*"
+               << screen.physicalDotsPerInchY * physical.height() / 25.4 << "\n";
+        stream << "refresh rate:        " << screen.refreshRate << "\n";
         stream << "geometry:            " << geometry.left() << "," << geometry.top() << "," << geometry.right() << ","
                << geometry.bottom() << "\n";
         stream << "\n";

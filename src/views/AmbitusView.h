@@ -4,7 +4,7 @@
 // vertical one), a grand staff in the music font over them, and the sounding tones as notes.
 // Holding the left button on a bar sounds a tone at the bar's centre. GUI thread only.
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/MainAppWindow.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/VoiceRanges.h"

@@ -15,7 +15,7 @@
 #include "render/PainterTextures.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SmoothLine.h"
-#include "machine/SystemInfoLog.h"
+#include "machine/display/OpenGLInfo.h"
 #include "views/FreqViewSession.h"
 
 #include <QImage>

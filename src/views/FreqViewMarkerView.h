@@ -5,8 +5,8 @@
 // Every change of a marker is committed as one undoable command of the session.
 // GUI thread only.
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/EngineListeners.h"
 #include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"

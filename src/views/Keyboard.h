@@ -6,7 +6,7 @@
 // a drag changes it, the release stops it and a Ctrl-click toggles the key's selection.
 // GUI thread only.
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "render/MultiOpenGLWindow.h"
 #include "render/TexturedRectSink.h"
 #include "views/PianoKeyboardRenderer.h"

@@ -5,6 +5,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "machine/SystemInfoLog.h"
+#include "machine/display/OpenGLInfo.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,7 +1,6 @@
-# Audio formats, listener and data-source interfaces, the fade curve of playback.
+# Audio formats, the listener list, the data-source interface, the fade curve of playback.
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AudioFormat.cpp
-  ${QD_ENGINE_PART_DIR}/EngineListeners.cpp
   ${QD_ENGINE_PART_DIR}/FadeCurve.cpp
   ${QD_ENGINE_PART_DIR}/WaveViewModelDataSource.cpp
 )

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/audio/ListenerList.h"
 #include "Engine/dsp/FrameRange.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/EngineStateId.h"
 #include "Engine/engine/FileSessionManagerBase.h"
 #include "Engine/engine/Timer.h"

@@ -4,8 +4,8 @@
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"

@@ -15,6 +15,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AppEngineToneGenerator.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineCopyPaste.cpp
   ${QD_ENGINE_PART_DIR}/DesktopClipboard.cpp
+  ${QD_ENGINE_PART_DIR}/EngineListeners.cpp
 )
 # The sound clipboard's entries go to the desktop's clipboard through the GUI application.
 list(APPEND QD_ENGINE_PUBLIC_DEPS Qt6::Gui qd_options_gui)

@@ -4,7 +4,7 @@
 // while the panel is showing. Bursts of changes fold into one refresh. GUI thread only.
 #pragma once
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/Timer.h"
 #include "Engine/readouts/AnalysisViewContext.h"
 #include "Engine/readouts/AnalysisViewBase.h"

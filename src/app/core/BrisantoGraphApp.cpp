@@ -38,8 +38,10 @@
 #include "foundation/ResourceFolder.h"
 #include "foundation/StoredSettings.h"
 #include "foundation/StringTable.h"
+#include "machine/DisplayProbe.h"
 #include "machine/SystemInfoLog.h"
 #include "machine/SystemInfoReport.h"
+#include "machine/display/DesktopDisplayProbe.h"
 #include "net/FFmpegProcessConverter.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ProgramObjects.h"
@@ -276,6 +278,8 @@ int CBrisantoGraphApp::initialize()
     setGeneratedSoundFactory(&toneGeneratorSoundFactory());
     // Copy and paste of sound go through the desktop's clipboard.
     setSystemClipboard(&desktopClipboard());
+    // The system report and log describe the desktop's screens and OpenGL driver.
+    setDisplayProbe(&desktopDisplayProbe());
     AppEngine::setEngineRunning(true);
 
     if (!skipEngine) {

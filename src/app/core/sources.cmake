@@ -22,6 +22,6 @@ list(APPEND QD_APP_SOURCES
   ${QD_APP_PART_DIR}/StartUp.cpp
   ${QD_APP_PART_DIR}/AppEngineOptionsAccess.cpp
 )
-list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_machine qd_tonegen qd_export qd_net qd_net_ui Qt6::Widgets Qt6::Gui)
+list(APPEND QD_APP_PUBLIC_DEPS qd_views qd_render qd_widgets qd_machine qd_machine_display qd_tonegen qd_export qd_net qd_net_ui Qt6::Widgets Qt6::Gui)
 # Start-up hands the main window to the X display before its OpenGL check.
 list(APPEND QD_APP_PRIVATE_DEPS xcb)

@@ -4,7 +4,7 @@
 // still exists. GUI thread only.
 #pragma once
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 class MainWindow;

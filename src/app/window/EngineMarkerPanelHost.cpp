@@ -1,6 +1,6 @@
 #include "app/window/EngineMarkerPanelHost.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "app/core/MainWindowBase.h"
 
 #include "Engine/commands/SessionEditor.h"

@@ -5,8 +5,8 @@
 #include "app/window/WindowCheckRules.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/EngineListeners.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

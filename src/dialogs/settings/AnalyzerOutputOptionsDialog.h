@@ -5,7 +5,7 @@
 // after the last change. The tab works on the options directly and keeps no copy. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 

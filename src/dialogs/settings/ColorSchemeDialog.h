@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProfileEditing.h"
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ColorGradient.h"
 #include "widgets/ColorGradientEditor.h"

@@ -2,8 +2,8 @@
 
 #include "dialogs/settings/CustomizeAmbitusDataCtrl.h"
 #include "dialogs/settings/PageWidgets.h"
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"

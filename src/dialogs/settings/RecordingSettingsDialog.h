@@ -9,7 +9,7 @@
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/MainAppWindow.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // new document after each change and tells it whether it is on screen. GUI thread only.
 #pragma once
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/readouts/AnalysisViewBase.h"
 #include "options-gui/BrisantoGraphOptions.h"
 

@@ -4,7 +4,7 @@
 // the panel. GUI thread only.
 #pragma once
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "views/TimeRulerEventManager.h"
 
 class AnalysisViewAdapter;

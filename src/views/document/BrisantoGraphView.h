@@ -6,7 +6,7 @@
 // document window; the window's FileSession calls back through MainView. Not a widget.
 // GUI thread only.
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/MainView.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/GuiController.h"

@@ -1,11 +1,11 @@
 #include "views/document/DocumentCommandContext.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"

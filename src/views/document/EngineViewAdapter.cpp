@@ -1,10 +1,10 @@
 #include "views/document/EngineViewAdapter.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/dsp/FrameRange.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/MainApp.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"

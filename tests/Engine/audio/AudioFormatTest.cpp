@@ -3,8 +3,8 @@
 #include <portaudio.h>
 
 #include "Engine/audio/AudioFormat.h"
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/playback/PlayerBase.h"
 #include "Engine/storage/FileManager.h"
 #include "Engine/storage/RecordingInputOptions.h"

@@ -2,11 +2,11 @@
 // hides switches that type on (and asks the main window to lay out again when nothing was shown),
 // and the engine selects the added marker for the session and every marker listener.
 #include "../engine/fakes/EngineFixture.h"
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/commands/CommandHistory.h"
 #include "Engine/commands/MarkerCommands.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/session/FileSession.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"

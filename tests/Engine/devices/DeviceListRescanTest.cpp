@@ -6,9 +6,9 @@
 
 #include "../engine/fakes/EngineFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/devices/AudioDeviceListFingerprint.h"
 #include "Engine/devices/PortAudioSystem.h"
+#include "Engine/engine/EngineListeners.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // No audio device is needed here.
 #include "fakes/EngineFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/engine/AppEngineStates.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/UpdateLevels.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/session/FileSessionOperations.h"

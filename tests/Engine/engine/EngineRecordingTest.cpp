@@ -10,11 +10,11 @@
 
 #include "common/StageWatchdog.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/EngineInternals.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/playback/PlayerBase.h"
 #include "Engine/playback/ReadAheadPlaybackSource.h"
 #include "Engine/session/FileSession.h"

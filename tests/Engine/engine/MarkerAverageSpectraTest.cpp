@@ -4,9 +4,9 @@
 // listeners only once the program runs, never the raiser and never twice over.
 #include "fakes/EngineFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/commands/SessionEditor.h"
 #include "Engine/database/FileMarker.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/ltas/LTASManager.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"

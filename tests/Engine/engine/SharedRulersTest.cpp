@@ -4,7 +4,7 @@
 // and syncing the options keep them in the engine, and deleting all rulers empties those in use.
 #include "fakes/EngineFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/session/FileSession.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

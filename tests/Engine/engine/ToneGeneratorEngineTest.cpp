@@ -5,7 +5,7 @@
 // fake: its sound is another component's concern; what the engine asks of it is checked here.
 #include "fakes/EngineFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/midi/ToneDispatcher.h"
 #include "Engine/midi/TonePlayer.h"
 #include "Engine/playback/PlayerBase.h"

@@ -203,6 +203,26 @@ TEST_F(ProgramProcess, NormalStartWritesAFreshLogHeaderAndExitLeavesNoInstanceBe
     EXPECT_FALSE(stray.hasMatch()) << "text in the settings file: " << stray.captured(1).left(200).toStdString();
 }
 
+// The program installs the desktop's display probe before its start-up report: the report and the
+// system log describe the screens, and the OpenGL context block follows once the window is up.
+TEST_F(ProgramProcess, TheStartLogDescribesTheDisplay)
+{
+    const ProgramProcessTestDetail::ProgramRun first = run({});
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    const QString text = logText(logBytes().mid(2));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nEnumerating Screens:\nScreen 1: "))) << text.toStdString();
+    const QRegularExpressionMatch display =
+        QRegularExpression(QStringLiteral("\nDisplay: ([^\n]*)\n")).match(text);
+    ASSERT_TRUE(display.hasMatch()) << text.toStdString();
+    // The offscreen platform's screen has no name.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.* \\d+x\\d+ @ [0-9.]+ Hz, \\d+ bit, ratio [0-9.]+$"))
+                    .match(display.captured(1))
+                    .hasMatch())
+        << display.captured(1).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("*** Context information ***\nVendor: "))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("no display probe"))) << text.toStdString();
+}
+
 TEST_F(ProgramProcess, NextNormalStartEmptiesTheLogAndACrashStartAppendsToIt)
 {
     ASSERT_EQ(run({}).exitCode, 0);

@@ -6,7 +6,7 @@
 #include "app/window/WindowStatusBar.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"
 #include "foundation/Log.h"

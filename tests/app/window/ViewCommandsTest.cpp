@@ -7,7 +7,7 @@
 #include "app/window/ViewCommands.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/EngineInternals.h"
 #include "Engine/engine/UpdateLevels.h"

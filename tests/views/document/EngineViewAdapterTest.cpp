@@ -2,7 +2,7 @@
 // cursor moves, wheel scrolling and time zoom limits, options and context menus.
 #include "DocumentFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "Engine/storage/FileManager.h"
 #include "render/ContextMenuKinds.h"

@@ -4,9 +4,9 @@
 // cursor and selection to the marker.
 #include "DocumentFixture.h"
 
-#include "Engine/audio/EngineListeners.h"
 #include "Engine/database/FileMarker.h"
 #include "Engine/engine/AppEngine.h"
+#include "Engine/engine/EngineListeners.h"
 #include "Engine/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "render/DocumentHost.h"

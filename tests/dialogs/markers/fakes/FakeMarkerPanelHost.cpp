@@ -1,6 +1,6 @@
 #include "dialogs/markers/fakes/FakeMarkerPanelHost.h"
 
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Engine/audio/EngineListeners.h"
+#include "Engine/engine/EngineListeners.h"
 
 namespace {
 EngineListenerLists* g_installedListenerLists = nullptr;
