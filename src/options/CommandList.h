@@ -34,9 +34,9 @@
 //               line goes before it there. At most MaxCommandPlaces; () for none.
 //
 // Adding a command means adding a row here and its handler where its route says (a row whose handler
-// is missing does not build; for Disp, DispU, WinC, WinE and WinU the handler is one specialisation
-// that the build asks for by name); menus, drop-downs, hotkeys, icons, routing and updates follow
-// from it.
+// is missing does not build, and the build names what it asks for: for Disp, DispU, WinC, WinE and
+// WinU one specialisation, for Win and WinV MainWindow's own handler); menus, drop-downs, hotkeys,
+// icons, routing and updates follow from it.
 
 // Strips of the icon tiles a row may take its icon from.
 enum class CommandIconStrip : int

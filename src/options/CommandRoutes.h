@@ -70,6 +70,23 @@ constexpr int lastActionCommand()
 #define QD_WINDOW_Own QD_ROUTE_SKIP
 #define QD_WINDOW_NoAction QD_ROUTE_SKIP
 
+// The window's own commands without a rule of their own (Win, and WinV, whose update is the
+// active view's): MainWindow declares and defines each handler itself.
+#define QD_WINDOW_HANDLED(X) QD_COMMAND_LIST(QD_SELECT_WINDOW_HANDLED, X)
+#define QD_SELECT_WINDOW_HANDLED(X, Name, identifier, route, ...) QD_WINDOW_HANDLED_##route(X, Commands::Name, Name, identifier)
+#define QD_WINDOW_HANDLED_Win QD_ROUTE_TAKE
+#define QD_WINDOW_HANDLED_WinU QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_WinC QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_WinE QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_WinV QD_ROUTE_TAKE
+#define QD_WINDOW_HANDLED_Disp QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_DispU QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_View QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_ViewU QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_ViewAs QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_Own QD_ROUTE_SKIP
+#define QD_WINDOW_HANDLED_NoAction QD_ROUTE_SKIP
+
 // The window's own commands with an update rule: their effect and rule are one WindowCommand
 // specialisation each (app/window/WindowCommands.cpp), from which the window's handlers are made.
 #define QD_WINDOW_RULED(X) QD_COMMAND_LIST(QD_SELECT_WINDOW_RULED, X)

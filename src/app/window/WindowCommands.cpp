@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <type_traits>
 
 namespace WindowCommands {
 
@@ -612,6 +613,14 @@ QD_WINDOW_ENABLED(QD_REQUIRE_ENABLE_RULE)
                   "window command " #Name ": WindowCommand<Commands::" #Name "> needs its update rule (update)");
 QD_WINDOW_UPDATED(QD_REQUIRE_UPDATE)
 #undef QD_REQUIRE_UPDATE
+
+// A row routed to the window's own handler stops the build here, naming the command, until
+// MainWindow declares that handler (otherwise it would stay the base's pure virtual one).
+#define QD_REQUIRE_OWN_HANDLER(index, Name, identifier)                                                                \
+    static_assert(std::is_same_v<decltype(&MainWindow::On##Name), void (MainWindow::*)()>,                           \
+                  "window command " #Name ": MainWindow needs its handler On" #Name);
+QD_WINDOW_HANDLED(QD_REQUIRE_OWN_HANDLER)
+#undef QD_REQUIRE_OWN_HANDLER
 
 // A check rule on the options or the engine goes through the window's check-rule applier, which
 // leaves the action alone while no engine runs; one on the window applies directly.
