@@ -2,6 +2,7 @@
 // probe describes, word for word; the desktop's probe against Qt's screens; and plain words when
 // no probe is installed.
 #include "FakeMachine.h"
+#include "LogCapture.h"
 
 #include "foundation/Log.h"
 #include "foundation/XmlDocument.h"
@@ -87,18 +88,6 @@ QString screensText()
     return text;
 }
 
-// The message level for one test; the last entry's text.
-class LogCapture
-{
-public:
-    LogCapture() : saved(Logger::instance().level()) { Logger::instance().setLevel(LogMessage); }
-    ~LogCapture() { Logger::instance().setLevel(saved); }
-    QString last() const { return QString::fromStdWString(Logger::instance().lastText()); }
-
-private:
-    int saved;
-};
-
 // Restores the process-wide switch after a test.
 struct DiagnosticsInBlock
 {
@@ -168,7 +157,7 @@ TEST(DisplayProbe, TheLogAndTheReportWriteWhatTheProbeDescribes)
     EXPECT_EQ(DptDetail::openGLVendorOfDiagnostics(machine), QStringLiteral("Two Screens Inc."));
 
     // Once the window is up the probe logs the context block, once.
-    DptDetail::LogCapture log;
+    LogCapture log;
     DptDetail::DiagnosticsInBlock inBlock(true);
     SystemInfoReport().runLaterDiagnostics();
     EXPECT_EQ(log.last(), QStringLiteral("*** Context information ***\nVendor: Two Screens Inc."));
@@ -209,7 +198,7 @@ TEST(DisplayProbe, WithoutAProbeTheDisplayIsSaidNotToBeDescribed)
 
     FakeMachine machine;
     FakeMachine::describeTypical(machine);
-    DptDetail::LogCapture log;
+    LogCapture log;
     SystemInfo::logSystemInfo(nullptr, machine.files());
     EXPECT_TRUE(log.last().contains(QStringLiteral("\nDisplay: not described (no display probe)\nScreen bits per pixel: 32\n")))
         << log.last().toStdString();

@@ -1,6 +1,7 @@
 // The "-- System Info --" block from fixture files, the processor and memory texts, the
 // processor-vendor setting, and the OpenGL context block of a real (Mesa) context.
 #include "FakeMachine.h"
+#include "LogCapture.h"
 
 #include "foundation/IO.h"
 #include "foundation/Log.h"
@@ -19,18 +20,6 @@
 
 namespace SystemInfoLogTestDetail {
 
-// The last log entry of what the block runs, at the message level.
-class LogCapture
-{
-public:
-    LogCapture() : saved(Logger::instance().level()) { Logger::instance().setLevel(LogMessage); }
-    ~LogCapture() { Logger::instance().setLevel(saved); }
-    QString last() const { return QString::fromStdWString(Logger::instance().lastText()); }
-
-private:
-    int saved;
-};
-
 QString cores()
 {
     return QStringLiteral(" / %1 logical cores").arg(QThread::idealThreadCount());
@@ -44,7 +33,7 @@ TEST(SystemInfoLog, TheBlockDescribesUserProcessorMemoryAndFreeSpace)
 {
     FakeMachine machine;
     FakeMachine::describeTypical(machine);
-    SilDetail::LogCapture log;
+    LogCapture log;
     SystemInfo::logSystemInfo(nullptr, machine.files());
     const QStringList lines = log.last().split(QLatin1Char('\n'));
 
@@ -86,7 +75,7 @@ TEST(SystemInfoLog, FreeSpaceIsWrittenOncePerDistinctFolder)
     };
     const Case cases[] = {{IO::tempFolder(), 1}, {other.path().toStdWString(), 2}};
     for (const Case& c : cases) {
-        SilDetail::LogCapture log;
+        LogCapture log;
         SystemInfo::logSystemInfo(c.folder.c_str());
         EXPECT_EQ(log.last().count(QStringLiteral("\nFree space in folder ")), c.lines);
         EXPECT_TRUE(log.last().contains(QStringLiteral("Free space in folder ") + QString::fromStdWString(c.folder)));
@@ -154,7 +143,7 @@ TEST(SystemInfoLog, OnlyAnIntelProcessorKeepsTheKitsThreadAffinity)
 
 TEST(SystemInfoLog, TheContextBlockDescribesTheCurrentContext)
 {
-    SilDetail::LogCapture log;
+    LogCapture log;
     ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
     SystemInfo::logOpenGLInfo();
     EXPECT_EQ(log.last(), QStringLiteral("no valid GL context available for SystemInfo::logOpenGLInfo"));
@@ -197,7 +186,7 @@ TEST(SystemInfoLog, TheContextBlockDescribesTheCurrentContext)
 
 TEST(SystemInfoLog, TheContextIsDescribedOncePerProcessWithAContextOfItsOwnWhenNoneIsCurrent)
 {
-    SilDetail::LogCapture log;
+    LogCapture log;
     ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
     ASSERT_TRUE(SystemInfo::logOpenGLInfoOnce());
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("*** Context information ***\nVendor: ")));
