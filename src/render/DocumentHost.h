@@ -58,73 +58,53 @@ public:
     // Brings the wave view's model output up to the time ruler's range and pixel width and
     // returns the selection's pixel span there.
     virtual std::pair<double, double> selectionPixelSpan() = 0;
-    // The engine's rulers for this document; none by default.
-    virtual RulerLists* rulerData() { return nullptr; }
+    // The engine's rulers for this document (null: none).
+    virtual RulerLists* rulerData() = 0;
     // Unrounded position of a frequency along the session's converter number `converter`,
     // measured from the top for a vertical axis; false when there is no such converter.
-    virtual bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const
-    {
-        (void)converter;
-        (void)frequency;
-        (void)pixel;
-        (void)vertical;
-        return false;
-    }
+    virtual bool rulerPixel(int converter, double frequency, double& pixel, bool& vertical) const = 0;
 
     // The session's view records, owned by the session (null only where a session has none).
     // The time-range model spans the whole recording for the time ruler; the time-ruler wave
     // model is the overview's waveform model; the wave-view range is the waveform pane's
     // frame/pixel record. GUI thread.
-    virtual TimeRangeModel* timeRangeModel() const { return nullptr; }
-    virtual WaveViewModelOutput* timeRulerWaveModel() const { return nullptr; }
-    virtual WaveViewModelOutput* waveViewModelOutput() const { return nullptr; }
-    virtual TimeRangeModel* waveViewRange() const { return nullptr; }
-    virtual FreqViewModelInput* freqViewModelInput() const { return nullptr; }
-    virtual TimeRulerEventManager* timeRulerEventManager() const { return nullptr; }
+    virtual TimeRangeModel* timeRangeModel() const = 0;
+    virtual WaveViewModelOutput* timeRulerWaveModel() const = 0;
+    virtual WaveViewModelOutput* waveViewModelOutput() const = 0;
+    virtual TimeRangeModel* waveViewRange() const = 0;
+    virtual FreqViewModelInput* freqViewModelInput() const = 0;
+    virtual TimeRulerEventManager* timeRulerEventManager() const = 0;
     // index 0 or 1.
-    virtual const LinLogConverter* linLogConverter(int index) const
-    {
-        (void)index;
-        return nullptr;
-    }
-    virtual const FrameNumberFormatter* timeFormat() const { return nullptr; }
-    virtual SliderData* sliderData() const { return nullptr; }
+    virtual const LinLogConverter* linLogConverter(int index) const = 0;
+    virtual const FrameNumberFormatter* timeFormat() const = 0;
+    virtual SliderData* sliderData() const = 0;
     // A drag that ends on the selection's start: the frame (in and out) moves past an active
     // filter preview's fade-in.
-    virtual void adjustDragAnchor(int& frame) { (void)frame; }
+    virtual void adjustDragAnchor(int& frame) = 0;
     // The session's markers (null when it has none), its file id in the marker database and the
     // frames of its long-term-average request (empty when there is none).
-    virtual FileMarkerData* fileMarkers() const { return nullptr; }
-    virtual std::int64_t fileId() const { return 0; }
-    virtual FrameRange ltasRange() const { return FrameRange(); }
+    virtual FileMarkerData* fileMarkers() const = 0;
+    virtual std::int64_t fileId() const = 0;
+    virtual FrameRange ltasRange() const = 0;
     // Makes the marker the active one and brings it into view; with selectRange a marker of
     // non-zero length becomes the selection and is played.
-    virtual void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate)
-    {
-        (void)marker, (void)fitRange, (void)selectRange, (void)animate;
-    }
+    virtual void jumpToMarker(const FileMarker& marker, bool fitRange, bool selectRange, bool animate) = 0;
     // Tells every cursor listener of the session but the sender of a cursor change (flags: 1 clear
     // the frequency cursor, 2 clear the level cursor, 4 a frequency value, 8 a pixel position,
     // 16 a level value).
-    virtual void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level)
-    {
-        (void)sender, (void)flags, (void)frequency, (void)pixel, (void)level;
-    }
+    virtual void notifyCursorListeners(const void* sender, int flags, double frequency, int pixel, double level) = 0;
     // Commits a marker change from `before` to the marker as it is now as one undoable command.
-    virtual void changeMarker(const FileMarkerProperties& before, const FileMarker& marker)
-    {
-        (void)before, (void)marker;
-    }
+    virtual void changeMarker(const FileMarkerProperties& before, const FileMarker& marker) = 0;
     // Slider edits of the frequency panes: the sliders as they are when a drag begins, then the
     // drag committed as one undoable command named for the change.
-    virtual void snapshotSliders() {}
-    virtual void commitSliderChange(SliderChangeKind kind) { (void)kind; }
+    virtual void snapshotSliders() = 0;
+    virtual void commitSliderChange(SliderChangeKind kind) = 0;
     // Rebuilds what is heard through the frequency filters after they changed.
-    virtual void updateFilterPreview() {}
+    virtual void updateFilterPreview() = 0;
     // Sliders that follow the sound in time (temporal) or stay on screen.
-    virtual void setFixSlidersOnScreen(bool temporal) { (void)temporal; }
+    virtual void setFixSlidersOnScreen(bool temporal) = 0;
     // Inserts an overtone slider at the pitch of the current selection, as one undoable command.
-    virtual void insertSliderAtSelection() {}
+    virtual void insertSliderAtSelection() = 0;
 };
 
 // The application object as the panes reach it for context menus.

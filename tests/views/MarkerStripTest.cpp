@@ -77,6 +77,24 @@ struct FakeMarkerSession : render::FileSession
     mutable TimeRangeModel timeRange;
     std::vector<Jump> jumps;
     std::vector<Change> changes;
+    // What the tests never ask of this document.
+    render::RulerLists* rulerData() override { return nullptr; }
+    bool rulerPixel(int, double, double&, bool&) const override { return false; }
+    WaveViewModelOutput* timeRulerWaveModel() const override { return nullptr; }
+    WaveViewModelOutput* waveViewModelOutput() const override { return nullptr; }
+    TimeRangeModel* waveViewRange() const override { return nullptr; }
+    TimeRulerEventManager* timeRulerEventManager() const override { return nullptr; }
+    const LinLogConverter* linLogConverter(int) const override { return nullptr; }
+    const FrameNumberFormatter* timeFormat() const override { return nullptr; }
+    SliderData* sliderData() const override { return nullptr; }
+    void adjustDragAnchor(int&) override {}
+    FrameRange ltasRange() const override { return FrameRange(); }
+    void notifyCursorListeners(const void*, int, double, int, double) override {}
+    void snapshotSliders() override {}
+    void commitSliderChange(SliderChangeKind) override {}
+    void updateFilterPreview() override {}
+    void setFixSlidersOnScreen(bool) override {}
+    void insertSliderAtSelection() override {}
 };
 
 struct FakeMarkerEngine : render::AppEngine, render::MainApp

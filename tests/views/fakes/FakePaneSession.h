@@ -118,6 +118,30 @@ struct FakePaneSession : ViewSession
     render::MainView* mainView() const override { return nullptr; }
     void setPaneLayout(const QRect&, bool, bool, int) override {}
     std::pair<double, double> selectionPixelSpan() override { return {0.0, 0.0}; }
+    // What the panes under test never ask of this document: the time records, markers, rulers
+    // and slider edits.
+    render::RulerLists* rulerData() override { return nullptr; }
+    bool rulerPixel(int, double, double&, bool&) const override { return false; }
+    TimeRangeModel* timeRangeModel() const override { return nullptr; }
+    WaveViewModelOutput* timeRulerWaveModel() const override { return nullptr; }
+    WaveViewModelOutput* waveViewModelOutput() const override { return nullptr; }
+    TimeRangeModel* waveViewRange() const override { return nullptr; }
+    TimeRulerEventManager* timeRulerEventManager() const override { return nullptr; }
+    const LinLogConverter* linLogConverter(int) const override { return nullptr; }
+    const FrameNumberFormatter* timeFormat() const override { return nullptr; }
+    SliderData* sliderData() const override { return nullptr; }
+    void adjustDragAnchor(int&) override {}
+    FileMarkerData* fileMarkers() const override { return nullptr; }
+    std::int64_t fileId() const override { return 0; }
+    FrameRange ltasRange() const override { return FrameRange(); }
+    void jumpToMarker(const FileMarker&, bool, bool, bool) override {}
+    void notifyCursorListeners(const void*, int, double, int, double) override {}
+    void changeMarker(const FileMarkerProperties&, const FileMarker&) override {}
+    void snapshotSliders() override {}
+    void commitSliderChange(SliderChangeKind) override {}
+    void updateFilterPreview() override {}
+    void setFixSlidersOnScreen(bool) override {}
+    void insertSliderAtSelection() override {}
 
     LinLogConverter* frequencyAxis(int index) override
     {

@@ -122,6 +122,20 @@ public:
     FreqViewModelInput* freqViewModelInput() const override { return &input; }
     TimeRulerEventManager* timeRulerEventManager() const override { return &manager; }
     void adjustDragAnchor(int& frame) override { dragAnchors.push_back(frame); }
+    // What the views under test never ask of this document: markers, rulers and slider edits.
+    render::RulerLists* rulerData() override { return nullptr; }
+    bool rulerPixel(int, double, double&, bool&) const override { return false; }
+    FileMarkerData* fileMarkers() const override { return nullptr; }
+    std::int64_t fileId() const override { return 0; }
+    FrameRange ltasRange() const override { return FrameRange(); }
+    void jumpToMarker(const FileMarker&, bool, bool, bool) override {}
+    void notifyCursorListeners(const void*, int, double, int, double) override {}
+    void changeMarker(const FileMarkerProperties&, const FileMarker&) override {}
+    void snapshotSliders() override {}
+    void commitSliderChange(SliderChangeKind) override {}
+    void updateFilterPreview() override {}
+    void setFixSlidersOnScreen(bool) override {}
+    void insertSliderAtSelection() override {}
 
     mutable FreqViewModelInput input;
     mutable TimeRangeModel timeRange;
