@@ -196,7 +196,7 @@ public:
     virtual int frequencyAxisPanelsSize(bool sideBySide) const = 0;
     // The main window's update pass, so that the commands' enabled and checked states follow a
     // change made in a pane.
-    virtual void updateCommandStates() {}
+    virtual void updateCommandStates() = 0;
 };
 
 class FileSessionManagerBase
@@ -219,7 +219,7 @@ public:
     virtual ~DocumentAreaHost() = default;
     virtual bool openDroppedFile(const QString& path, int index, int count) = 0;
     // Shows the document context menu of the tab bars at a global position and deletes it after.
-    virtual void showDocumentContextMenu(const QPoint& globalPosition) { (void)globalPosition; }
+    virtual void showDocumentContextMenu(const QPoint& globalPosition) = 0;
 };
 
 } // namespace render

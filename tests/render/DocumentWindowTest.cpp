@@ -858,6 +858,8 @@ struct RecordingDropHandler : render::DocumentAreaHost
         files.emplace_back(path, index, count);
         return index < acceptUntil;
     }
+    std::vector<QPoint> contextMenus;
+    void showDocumentContextMenu(const QPoint& globalPosition) override { contextMenus.push_back(globalPosition); }
 };
 } // namespace
 

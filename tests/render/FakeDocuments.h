@@ -13,6 +13,8 @@ struct FakeView : render::MainView
     int panelsSize = 0;
     MultiOpenGLWindow* glWindow() const override { return window; }
     int frequencyAxisPanelsSize(bool) const override { return panelsSize; }
+    int commandUpdates = 0;
+    void updateCommandStates() override { ++commandUpdates; }
 };
 
 struct FakeSession : render::FileSession

@@ -63,7 +63,9 @@ class View final : public render::MainView
 public:
     MultiOpenGLWindow* glWindow() const override { return window; }
     int frequencyAxisPanelsSize(bool) const override { return 0; }
+    void updateCommandStates() override { ++commandUpdates; }
     MultiOpenGLWindow* window = nullptr;
+    int commandUpdates = 0;
 };
 
 class Session : public render::FileSession
