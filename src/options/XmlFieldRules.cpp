@@ -203,10 +203,15 @@ bool readBoolIfValue(Element* element, const wchar_t* name, bool& field)
 }
 
 void readChoiceValue(Element* element, const wchar_t* name, int64_t& field, int64_t low, int64_t high,
-                     int64_t outOfRange, int64_t absent)
+                     int64_t outOfRange, int64_t absent, EmptyChoice empty)
 {
     std::wstring text;
-    if (!attributeText(element, name, text)) {
+    const bool present = attributeText(element, name, text);
+    if (present && text.empty() && empty == EmptyChoice::OutOfRange) {
+        field = outOfRange;
+        return;
+    }
+    if (!present || (text.empty() && empty == EmptyChoice::Absent)) {
         if (!overlayActive())
             field = absent;
         return;

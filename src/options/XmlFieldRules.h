@@ -59,13 +59,22 @@ bool readBoundedInt(Element* element, const wchar_t* name, int32_t& field, int32
 bool readBoundedUInt(Element* element, const wchar_t* name, uint32_t& field, uint32_t low, uint32_t high);
 bool readBoundedDouble(Element* element, const wchar_t* name, double& field, double low, double high);
 
+// What a present but empty value of an enumerated attribute gives.
+enum class EmptyChoice
+{
+    Kept,       // the field as it is
+    OutOfRange, // the out-of-range value
+    Absent,     // as if the attribute were absent
+};
+
 // An enumerated attribute. Present with a number: kept when it lies in low..high, else
-// outOfRange (negative numbers are out of range). Present but empty: unchanged. Absent: absent
-// value, unless the user's settings are being read over the defaults (then unchanged).
+// outOfRange (negative numbers are out of range). Present but empty: as `empty` says. Absent:
+// absent value, unless the user's settings are being read over the defaults (then unchanged).
 template <typename T>
-void readChoice(Element* element, const wchar_t* name, T& field, int64_t low, int64_t high, T outOfRange, T absent);
+void readChoice(Element* element, const wchar_t* name, T& field, int64_t low, int64_t high, T outOfRange, T absent,
+                EmptyChoice empty = EmptyChoice::Kept);
 void readChoiceValue(Element* element, const wchar_t* name, int64_t& field, int64_t low, int64_t high,
-                     int64_t outOfRange, int64_t absent);
+                     int64_t outOfRange, int64_t absent, EmptyChoice empty);
 
 // Whether the user's settings are being read over the defaults.
 bool overlayActive();
@@ -81,10 +90,12 @@ void writeString(Element* element, const wchar_t* name, const std::wstring& valu
 void writeQString(Element* element, const wchar_t* name, const QString& value);
 
 template <typename T>
-void readChoice(Element* element, const wchar_t* name, T& field, int64_t low, int64_t high, T outOfRange, T absent)
+void readChoice(Element* element, const wchar_t* name, T& field, int64_t low, int64_t high, T outOfRange, T absent,
+                EmptyChoice empty)
 {
     int64_t value = static_cast<int64_t>(field);
-    readChoiceValue(element, name, value, low, high, static_cast<int64_t>(outOfRange), static_cast<int64_t>(absent));
+    readChoiceValue(element, name, value, low, high, static_cast<int64_t>(outOfRange), static_cast<int64_t>(absent),
+                    empty);
     field = static_cast<T>(value);
 }
 

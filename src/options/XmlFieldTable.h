@@ -35,13 +35,7 @@ enum class Read
     Present,      // a string as it stands whenever present, empty too; absent leaves the field
 };
 
-// What a present but empty value of a choice gives.
-enum class EmptyChoice
-{
-    Kept,       // the field as it is
-    OutOfRange, // the out-of-range value
-    Absent,     // as if the attribute were absent
-};
+using XmlFieldRules::EmptyChoice;
 
 // A value the record keeps behind functions (a setter that keeps other state in step, an atomic,
 // an enumeration, a nested member): read into a copy that `set` receives when the row's reader
@@ -126,18 +120,9 @@ void readValue(AdvXMLParser::Element* element, const Field<Record>& field, T& va
         }
         break;
     case Read::Choice:
-        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
-            if (field.emptyChoice != EmptyChoice::Kept && hasAttribute(element, field.name) &&
-                !hasValue(element, field.name)) {
-                if (field.emptyChoice == EmptyChoice::OutOfRange)
-                    value = T(field.outOfRange);
-                else if (!overlayActive())
-                    value = T(field.absentValue);
-                break;
-            }
+        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>)
             XmlFieldRules::readChoice(element, field.name, value, int64_t(field.low), int64_t(field.high),
-                                      T(field.outOfRange), T(field.absentValue));
-        }
+                                      T(field.outOfRange), T(field.absentValue), field.emptyChoice);
         break;
     case Read::BoundedIfValue:
         if (!hasValue(element, field.name))
