@@ -34,8 +34,8 @@
 
 namespace SaveCrashRestoreTestDetail {
 
-constexpr int kRate = 16000;
-constexpr int kFrames = 200000;
+constexpr int kRestoreRate = 16000;
+constexpr int kRestoreFrames = 200000;
 constexpr int kCutStart = 40000;
 constexpr int kCutEnd = 70000;
 
@@ -290,7 +290,7 @@ TEST(DISABLED_SaveCrashChild, RunUntilKilled)
     if (mode == QStringLiteral("save")) {
         FileSession* s = run.engine->createFileSession(true, nullptr, nullptr);
         ASSERT_TRUE(s->openFile(source.toStdWString(), nullptr));
-        s->setSelection(step == Step::EmptiedNoSave ? FrameRange(0, kFrames) : FrameRange(kCutStart, kCutEnd));
+        s->setSelection(step == Step::EmptiedNoSave ? FrameRange(0, kRestoreFrames) : FrameRange(kCutStart, kCutEnd));
         FileManagerCommands::SessionEditor(s->editingSession()).deleteSelection();
         if (step != Step::EmptiedNoSave) {
             FileManager& fm = *s->fileManager();
@@ -332,9 +332,9 @@ TEST(SaveCrashRestore, ASessionKilledAtAnyStepOfASaveComesBackWithItsEditsAtEver
         ASSERT_TRUE(dir.isValid());
         const QString key = QStringLiteral("qd-test-savecrash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString source = dir.filePath(QStringLiteral("take.wav"));
-        ASSERT_TRUE(EngineFakes::writeSineWav(source, kRate, kFrames, 220.0, 12000.0));
+        ASSERT_TRUE(EngineFakes::writeSineWav(source, kRestoreRate, kRestoreFrames, 220.0, 12000.0));
         const std::vector<float> original = readMono(source);
-        ASSERT_EQ(original.size(), static_cast<size_t>(kFrames));
+        ASSERT_EQ(original.size(), static_cast<size_t>(kRestoreFrames));
         std::vector<float> edited;
         if (c.step != Step::EmptiedNoSave) {
             edited.assign(original.begin(), original.begin() + kCutStart);
