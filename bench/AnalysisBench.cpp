@@ -10,11 +10,11 @@
 //   autocorrelation of the block, the best normalised lag between 60 Hz and 1000 Hz refined by a
 //   parabola, voiced above a clarity threshold.
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/analysis/PitchAnalysisChain.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/dsp/FFT.h"
-#include "Engine/dsp/WindowFunctions.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/signal/analysis/PitchAnalysisChain.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/signal/dsp/FFT.h"
+#include "engine/signal/dsp/WindowFunctions.h"
 #include "options/AnalyzerData.h"
 
 #include <benchmark/benchmark.h>

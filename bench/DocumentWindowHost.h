@@ -3,11 +3,11 @@
 // engine, adjust it, show the window, then create the document view and attach it.
 #pragma once
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/session/ViewUpdateHub.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/ViewUpdateHub.h"
 #include "QuietMainApp.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/MdiPaneManager.h"

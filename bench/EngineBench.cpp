@@ -3,14 +3,14 @@
 // follows the recording, as on every presented frame. Beside it, in the same run, the session's
 // analysis of the same samples alone (recording cache, summary and pitch cache). Each iteration
 // is one second of sound; CPU time per iteration is CPU time per second of recording.
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/AppEngineStates.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/playback/PlayerBase.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/AppEngineStates.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/audio-io/playback/PlayerBase.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>

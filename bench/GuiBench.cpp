@@ -8,7 +8,7 @@
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
 #include "SungVoice.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // The kit plans with FFTW_ESTIMATE (measuring plans for lengths up to 2^20 would stall the first
 // analyser of each length for seconds), so "BareFFTW/Estimate" is the like-for-like reference of
 // the wrapper's overhead; "BareFFTW/Measure" shows what a measured plan would give.
-#include "Engine/dsp/FFT.h"
-#include "Engine/dsp/WindowFunctions.h"
+#include "engine/signal/dsp/FFT.h"
+#include "engine/signal/dsp/WindowFunctions.h"
 #include "kit/AlignedAllocator.h"
 #include "kit/KitArith.h"
 #include "kit/KitMath.h"

@@ -4,11 +4,11 @@
 // formant estimate of a spectrum (candidate search and least-squares fit) beside the one transform
 // its frame takes.
 
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/dsp/FFT.h"
-#include "Engine/dsp/WindowFunctions.h"
-#include "Engine/formant/FormantEstimator.h"
-#include "Engine/ltas/LTASManager.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/signal/dsp/FFT.h"
+#include "engine/signal/dsp/WindowFunctions.h"
+#include "engine/signal/formant/FormantEstimator.h"
+#include "engine/signal/ltas/LTASManager.h"
 #include "kit/AlignedAllocator.h"
 #include "options/AnalyzerData.h"
 

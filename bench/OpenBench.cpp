@@ -5,16 +5,16 @@
 // in a temporary folder. Run it under `taskset -c 0,1` as well for two cores.
 // Argument 0 waits for the whole waveform summary before the first picture, as when it was built
 // on the GUI thread during the open; 1 draws what the background build has made by then.
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/pitch/PitchCache.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/ReadCaches.h"
-#include "Engine/viewmodel/WaveViewData.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/signal/pitch/PitchCache.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/control/viewmodel/ReadCaches.h"
+#include "engine/control/viewmodel/WaveViewData.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

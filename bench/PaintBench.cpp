@@ -4,12 +4,12 @@
 // GL driver manages per frame. Offscreen OpenGL 3.3 core; run under xvfb-run with the software
 // renderer for comparable numbers.
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/pitch/PitchCache.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/signal/pitch/PitchCache.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/FilterOverlay.h"

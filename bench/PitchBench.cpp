@@ -17,14 +17,14 @@
 // FFTW_ESTIMATE (0, as the kit makes them) or FFTW_MEASURE (1): the floor the transforms set,
 // and what more rigorous plans could save.
 
-#include "Engine/analysis/PitchAnalysisChain.h"
-#include "Engine/analysis/PitchFilter.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/ReadCaches.h"
-#include "Engine/dsp/FFT.h"
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/analysis/PitchAnalysisChain.h"
+#include "engine/signal/analysis/PitchFilter.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/store/storage/FileManager.h"
+#include "engine/control/viewmodel/ReadCaches.h"
+#include "engine/signal/dsp/FFT.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "options/AnalyzerData.h"
 #include "options/EggVibratoSettings.h"
 

@@ -1,7 +1,7 @@
 // The application's services as a benchmark needs them: nothing to show, ask or store.
 #pragma once
 
-#include "Engine/engine/MainApp.h"
+#include "engine/control/facade/MainApp.h"
 
 #include <string>
 

@@ -5,10 +5,10 @@
 // transform (the most a stop can wait for now) and the whole chunk (what a stop waited for when
 // the thread looked at its stop flag only between chunks).
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "views/FreqViewSpectrogramUpdateThread.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 // the power of the same frames. Counters: columns per second; the model's goal is at least 90 % of
 // the bare loop's rate.
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/dsp/WindowFunctions.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/signal/dsp/WindowFunctions.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -14,7 +14,7 @@
 // process's peak memory once it has stopped growing. The reference is the bare window above, left
 // running.
 // Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB.
-#include "../tests/Engine/devices/JackDummyServer.h"
+#include "../tests/engine/audio-io/devices/JackDummyServer.h"
 #include "SungVoice.h"
 
 #include <benchmark/benchmark.h>

@@ -6,12 +6,12 @@
 // read-out documents the panel was given. Run under xvfb-run with the software renderer for
 // comparable numbers (goal: the panel adds a small fraction of what the views cost).
 #include "DocumentWindowHost.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/readouts/AnalysisViewAdapter.h"
-#include "Engine/readouts/AnalysisViewData.h"
-#include "Engine/readouts/AnalysisViewHost.h"
-#include "Engine/readouts/EngineAnalysisSources.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/readouts/AnalysisViewAdapter.h"
+#include "engine/control/readouts/AnalysisViewData.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
+#include "engine/control/readouts/EngineAnalysisSources.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 
 #include <benchmark/benchmark.h>

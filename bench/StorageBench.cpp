@@ -3,8 +3,8 @@
 // back through the edit list in 100 ms chunks, beside a plain sf_writef_float / sf_readf_float
 // loop over the same ticks and chunks in the same run (the read loop also over the record file
 // itself, to tell the edit list's cost from the file's). Throughput in MB/s of float samples.
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/store/storage/FileManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>

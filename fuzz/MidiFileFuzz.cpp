@@ -1,8 +1,8 @@
 // Arbitrary bytes as a Standard MIDI File through the reader and the import of its notes as
 // sliders. Nothing may crash, hang or read outside the input; a refusal must say why and leave
 // the snapshot alone, and an accepted file must give finite, sorted, bounded sliders.
-#include "Engine/midi/MidiFile.h"
-#include "Engine/midi/SliderMidiFile.h"
+#include "engine/audio-io/midi/MidiFile.h"
+#include "engine/audio-io/midi/SliderMidiFile.h"
 #include "options/SliderData.h"
 
 #include <cmath>

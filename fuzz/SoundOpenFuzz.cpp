@@ -1,6 +1,6 @@
 // Arbitrary bytes as a ".wav" file through the sound-file check, the file manager's open and
 // reads of the opened sound. Nothing may crash, hang or read outside a buffer.
-#include "Engine/storage/FileManager.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/AppUiHooks.h"
 
 #include <QCoreApplication>

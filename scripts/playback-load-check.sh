@@ -30,5 +30,5 @@ busy=()
 stop_busy() { for p in "${busy[@]}"; do kill "$p" 2>/dev/null; done; }
 trap stop_busy EXIT
 for i in $(seq 1 12); do yes >/dev/null & busy+=($!); done
-QD_LOAD_CHECK_PLAYS=$plays stdbuf -oL "$build/tests/Engine/test_Engine" --gtest_also_run_disabled_tests \
+QD_LOAD_CHECK_PLAYS=$plays stdbuf -oL "$build/tests/engine/test_engine" --gtest_also_run_disabled_tests \
   --gtest_filter='EngineRecording.DISABLED_LoadCheckEveryPlayOfATwoSecondFileEnds'

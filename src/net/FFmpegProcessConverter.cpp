@@ -1,6 +1,6 @@
 #include "net/FFmpegProcessConverter.h"
 
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"

@@ -3,7 +3,7 @@
 // processing events while the tool runs, so that its progress and the cancel button stay alive.
 #pragma once
 
-#include "Engine/database/MediaConverter.h"
+#include "engine/store/database/MediaConverter.h"
 
 #include <QObject>
 #include <QString>

@@ -3,9 +3,9 @@
 // main view. The session subsystem implements these; the drawing code knows nothing more of it.
 // GUI thread only.
 
-#include "Engine/commands/SliderChangeKind.h"
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/commands/SliderChangeKind.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options/RulerData.h"
 #include "render/RulerLists.h"
 

@@ -2,7 +2,7 @@
 // The exchangeable OpenGL painters of the frequency panes and the way they reach back to their
 // pane. GUI thread inside the pane's paint, with the window's GL context current.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 
 #include <QPoint>
 

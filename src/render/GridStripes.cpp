@@ -1,6 +1,6 @@
 #include "render/GridStripes.h"
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/LinLogConverter.h"

@@ -7,7 +7,7 @@
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/ShaderProgramCache.h"
 #include "render/SubBufferPresenter.h"

@@ -6,7 +6,7 @@
 // with a top-left origin and are flipped against the framebuffer height for glViewport.
 // GUI thread with the main GL window's context current while painting.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/LineSink.h"
 #include "render/TexturedRectSink.h"
 #include "render/RulerLists.h"

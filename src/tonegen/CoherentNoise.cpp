@@ -1,6 +1,6 @@
 #include "tonegen/CoherentNoise.h"
 
-#include "Engine/analysis/ArrayUtilities.h"
+#include "engine/signal/analysis/ArrayUtilities.h"
 #include "options/ModifierParam.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tonegen/SoundGenerator.h"
 
-#include "Engine/analysis/ArrayUtilities.h"
-#include "Engine/random/RandomGenerator.h"
+#include "engine/signal/analysis/ArrayUtilities.h"
+#include "engine/signal/random/RandomGenerator.h"
 #include "foundation/Log.h"
 #include "kit/KitArith.h"
 #include "kit/KitMath.h"

@@ -8,7 +8,7 @@
 // the running flag may be cleared from another thread. Blocks are sized in prepare; rendering then
 // allocates nothing once the scratch pool has grown.
 
-#include "Engine/audio/FadeCurve.h"
+#include "engine/store/audio/FadeCurve.h"
 #include "kit/AlignedAllocator.h"
 #include "options/ToneGeneratorOptions.h"
 #include "tonegen/SoundGeneratorPolicies.h"

@@ -1,8 +1,8 @@
 #include "tonegen/SoundGeneratorStream.h"
 
-#include "Engine/dsp/SpectralFilter.h"
-#include "Engine/formant/FormantEstimator.h"
-#include "Engine/formant/FormantPath.h"
+#include "engine/signal/dsp/SpectralFilter.h"
+#include "engine/signal/formant/FormantEstimator.h"
+#include "engine/signal/formant/FormantPath.h"
 #include "kit/KitArith.h"
 #include "kit/KitStats.h"
 #include "options/ToneGeneratorOptions.h"

@@ -3,8 +3,8 @@
 // command that inserts generated sound into a recording, and streams for live playback. The
 // application installs the factory at start-up (setGeneratedSoundFactory).
 
-#include "Engine/commands/CommandSession.h"
-#include "Engine/generator/GeneratedSoundFactory.h"
+#include "engine/control/commands/CommandSession.h"
+#include "engine/audio-io/generator/GeneratedSoundFactory.h"
 #include "options/ToneGeneratorOptions.h"
 #include "tonegen/SoundGenerator.h"
 #include "tonegen/SoundGeneratorStream.h"

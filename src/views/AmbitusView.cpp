@@ -1,6 +1,6 @@
 #include "views/AmbitusView.h"
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"

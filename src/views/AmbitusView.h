@@ -4,14 +4,14 @@
 // vertical one), a grand staff in the music font over them, and the sounding tones as notes.
 // Holding the left button on a bar sounds a tone at the bar's centre. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/MainAppWindow.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/MainAppWindow.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/VoiceRanges.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/StatusbarSource.h"
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"
 

@@ -1,9 +1,9 @@
 #include "views/EggHistoryView.h"
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

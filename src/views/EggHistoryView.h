@@ -8,7 +8,7 @@
 // SecondaryEggHistoryView's pane 59. Columns come from the EGG-history update thread, which only
 // signals; everything here runs on the GUI thread.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 #include "render/LineSink.h"
 #include "views/EggWavegram.h"
 #include "views/RangedViewBase.h"

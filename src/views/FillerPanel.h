@@ -3,7 +3,7 @@
 // own (plain scale background or a picture stretched over it) and the colour legend, the
 // spectrogram's colour map as a vertical bar with a decibel axis. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "options-gui/ColorGradient.h"
 #include "render/AxisPainter.h"

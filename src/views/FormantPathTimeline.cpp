@@ -1,6 +1,6 @@
 #include "views/FormantPathTimeline.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"

@@ -4,8 +4,8 @@
 // node stays at the start); pressing elsewhere scrubs a cursor along the line, and the generator's
 // current formants follow the path at the cursor's time. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/formant/FormantPath.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/signal/formant/FormantPath.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/LinearMapping.h"
 #include "render/AxisPainter.h"

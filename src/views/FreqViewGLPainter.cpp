@@ -1,8 +1,8 @@
 #include "views/FreqViewGLPainter.h"
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ColorGradient.h"

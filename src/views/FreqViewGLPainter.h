@@ -6,7 +6,7 @@
 // model's column store; it never locks the model.
 // GUI thread inside the pane's paint, with the window's GL context current.
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "foundation/LinearMapping.h"
 #include "options/LinLogConverter.h"
 #include "render/FreqViewPainterInterfaces.h"

@@ -1,8 +1,8 @@
 #include "views/FreqViewMarkerView.h"
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"

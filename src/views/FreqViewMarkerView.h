@@ -5,8 +5,8 @@
 // Every change of a marker is committed as one undoable command of the session.
 // GUI thread only.
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/ContextMenuKinds.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"

@@ -1,7 +1,7 @@
 #include "views/FreqViewScales.h"
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/ScreenScale.h"

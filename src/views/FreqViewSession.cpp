@@ -1,6 +1,6 @@
 #include "views/FreqViewSession.h"
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "options/ResonanceNode.h"
 #include "options/ToneGeneratorOptions.h"
 #include "render/DocumentHost.h"

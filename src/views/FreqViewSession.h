@@ -3,7 +3,7 @@
 // its models, frequency scales, sliders, pitch track and the few engine services they call. The
 // document session implements it; tests give a small fake. GUI thread only.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 #include "render/RulerLists.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "views/FreqViewSpectrogramUpdateThread.h"
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>

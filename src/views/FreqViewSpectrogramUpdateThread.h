@@ -4,9 +4,9 @@
 // copy and tells its owner on the worker thread when columns are ready. It sleeps between requests;
 // a computed frame the GUI has not yet made room for waits until the GUI takes the ready one.
 
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
 
 #include <atomic>

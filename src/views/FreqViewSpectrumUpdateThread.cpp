@@ -1,6 +1,6 @@
 #include "views/FreqViewSpectrumUpdateThread.h"
 
-#include "Engine/frames/FreqViewModelSpectrum.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>

@@ -1,9 +1,9 @@
 #include "views/FrequencyView.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"

@@ -6,7 +6,7 @@
 // timers. GUI thread only, except spectrogramRangeComputed (spectrogram thread), which only emits
 // a signal that Qt delivers queued on the GUI thread.
 
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 #include "views/FrequencyViewRenderer.h"
 #include "views/RangedViewBase.h"
 #include "views/TimeRulerEventManager.h"

@@ -1,8 +1,8 @@
 #include "views/FrequencyViewRenderer.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"

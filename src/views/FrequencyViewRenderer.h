@@ -5,7 +5,7 @@
 // the parent its OpenGL painter reaches back through, and owns that painter.
 // GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "render/DrawingContext.h"
 #include "render/FreqViewPainterInterfaces.h"

@@ -6,11 +6,11 @@
 // a drag changes it, the release stops it and a Ctrl-click toggles the key's selection.
 // GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/MultiOpenGLWindow.h"
 #include "render/TexturedRectSink.h"
 #include "views/PianoKeyboardRenderer.h"
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 
 #include <QColor>
 #include <QPointF>

@@ -4,8 +4,8 @@
 // mouse against them. A strip builds one on the stack for each repaint of its image.
 // GUI thread only.
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/dsp/FrameRange.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/signal/dsp/FrameRange.h"
 
 #include <array>
 #include <cstdint>

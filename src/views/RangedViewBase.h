@@ -5,7 +5,7 @@
 // a scale, frame/pixel conversion, hover read-outs and the play cursor. A pane belongs to one
 // document session and never outlives it. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"

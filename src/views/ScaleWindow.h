@@ -4,7 +4,7 @@
 // operations through its own interaction controller; and the size calculators that tell the
 // document layout how thick a scale will be before any pane exists. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "render/AxisPainter.h"
 #include "render/ContextMenuKinds.h"

@@ -1,6 +1,6 @@
 #include "views/ShortTermWaveView.h"
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "options-gui/BrisantoGraphOptions.h"

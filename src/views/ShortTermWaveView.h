@@ -5,7 +5,7 @@
 // interval (Ctrl+drag), drags the criterion level, zooms the periods with the wheel and, in the
 // EGG pane, moves a phase line that the other panes follow. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/GuiController.h"
 #include "render/LineSink.h"
 #include "render/MultiOpenGLWindow.h"

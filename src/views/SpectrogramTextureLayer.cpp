@@ -1,6 +1,6 @@
 #include "views/SpectrogramTextureLayer.h"
 
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
 #include "foundation/Log.h"
 #include "options-gui/ColorGradient.h"
 #include "options/ColorTable.h"

@@ -6,7 +6,7 @@
 // segment. Spectral peaks and pitch points are drawn as instanced discs.
 // GUI thread with the pane's GL context current; created without GL objects.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 #include "render/PainterTextures.h"
 
 #include <QMatrix4x4>

@@ -1,8 +1,8 @@
 #include "views/SpectrumGLPainter.h"
 
-#include "Engine/formant/FormantEstimator.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/signal/formant/FormantEstimator.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"

@@ -4,7 +4,7 @@
 // quotient. Bitmap panes repainted whenever the time ruler's listeners are told of an update.
 // GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/TimeRulerEventManager.h"
 

@@ -1,13 +1,13 @@
 #include "views/TimeRulerEventManager.h"
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/midi/ToneDispatcher.h"
-#include "Engine/session/SelectionLTASRequest.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/ShortTermWaveViewModel.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
+#include "engine/control/session/SelectionLTASRequest.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/ShortTermWaveViewModel.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "options/FrequencyConverter.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // Lists, updateViews and the spectrum hand-over run on the GUI thread; the column callbacks run on
 // the worker threads and only walk the lists.
 
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
 

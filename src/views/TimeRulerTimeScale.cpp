@@ -1,8 +1,8 @@
 #include "views/TimeRulerTimeScale.h"
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "foundation/ScreenScale.h"
 #include "render/DocumentHost.h"
 

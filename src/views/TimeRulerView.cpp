@@ -1,9 +1,9 @@
 #include "views/TimeRulerView.h"
 
-#include "Engine/database/TimeRulerMarker.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/store/database/TimeRulerMarker.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options-gui/BrisantoGraphOptions.h"

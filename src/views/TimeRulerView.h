@@ -6,8 +6,8 @@
 // its lower edge; presses and drags select time, move the cursor or move and resize the box.
 // GUI thread only.
 
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/DrawContexts.h"
 #include "render/ContextMenuKinds.h"
 #include "views/TimeRulerEventManager.h"

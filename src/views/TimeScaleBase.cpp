@@ -1,7 +1,7 @@
 #include "views/TimeScaleBase.h"
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "options/ColorTable.h"

@@ -5,7 +5,7 @@
 // and a press near a selection edge or with Ctrl or Shift hands the gesture to the view as a
 // selection drag. GUI thread only.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 #include "views/ScaleWindow.h"
 #include "views/TimeRulerEventManager.h"
 

@@ -3,7 +3,7 @@
 // left running and waited for again when it is destroyed (under the exit's own limit).
 #pragma once
 
-#include "Engine/dsp/ShutdownDeadline.h"
+#include "engine/signal/dsp/ShutdownDeadline.h"
 #include "foundation/Log.h"
 
 #include <QDeadlineTimer>

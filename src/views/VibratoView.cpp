@@ -1,9 +1,9 @@
 #include "views/VibratoView.h"
 
-#include "Engine/pitch/PitchCurve.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/signal/pitch/PitchCurve.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"

@@ -4,7 +4,7 @@
 // hover values, update requests and the main window's context menus. The file session
 // implements it. GUI thread.
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "render/DocumentHost.h"
 
 #include <QPoint>

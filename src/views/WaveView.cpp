@@ -1,8 +1,8 @@
 #include "views/WaveView.h"
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "render/DocumentHost.h"
 #include "views/states/WaveViewStates.h"

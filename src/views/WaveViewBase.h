@@ -4,7 +4,7 @@
 // edges, the play cursor and a hover cross-hair with a level read-out; the amplitude settings
 // (linear or dB, symmetric or rectified) follow the options. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/ContextMenuKinds.h"

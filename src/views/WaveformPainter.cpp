@@ -1,6 +1,6 @@
 #include "views/WaveformPainter.h"
 
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "render/ShaderProgramCache.h"

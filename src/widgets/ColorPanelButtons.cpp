@@ -1,6 +1,6 @@
 #include "widgets/ColorPanelButtons.h"
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"

@@ -1,6 +1,6 @@
 #include "widgets/ExportFileNamesController.h"
 
-#include "Engine/session/ExportSessionNames.h"
+#include "engine/control/session/ExportSessionNames.h"
 #include "options/ExportOptions.h"
 #include "widgets/Prompter.h"
 #include "widgets/RecentList.h"

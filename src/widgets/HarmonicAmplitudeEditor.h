@@ -4,7 +4,7 @@
 // Edits go into the generator options as custom amplitudes and are announced 100 ms after the last
 // one. A floating label names the harmonic and level under the mouse. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 
 #include <QPointF>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "widgets/LevelMeterSlider.h"
 
-#include "Engine/devices/DeviceInfo.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"

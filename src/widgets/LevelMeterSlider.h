@@ -5,7 +5,7 @@
 // input or output device. What the values mean is the main window's business. GUI thread only,
 // except onInputLevel, which the engine calls from any thread, the audio callback among them.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "widgets/HXSlider.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "widgets/MarkerSymbolPainter.h"
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "widgets/SetWindowSizeDialog.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/ExportOptions.h"
 
 #include <QDialogButtonBox>

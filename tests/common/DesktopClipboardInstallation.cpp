@@ -2,7 +2,7 @@
 // the program's does from its start-up on.
 #include <gtest/gtest.h>
 
-#include "Engine/engine/DesktopClipboard.h"
+#include "engine/control/facade/DesktopClipboard.h"
 
 namespace {
 class DesktopClipboardInstallation : public ::testing::Environment {

@@ -1,7 +1,7 @@
 #include "NetTestSupport.h"
 #include "net/FFmpegProcessConverter.h"
 
-#include "Engine/storage/SoundFile.h"
+#include "engine/store/storage/SoundFile.h"
 
 #include <QFile>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // recording progress listener and a PATH that holds nothing.
 #pragma once
 
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
 
 #include <QByteArray>
 #include <QProcess>

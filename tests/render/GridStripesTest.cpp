@@ -4,7 +4,7 @@
 #include "render/PolygonSinks.h"
 #include "render/ShaderProgramCache.h"
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/LinLogConverter.h"
 

@@ -4,8 +4,8 @@
 #include "system/check/CpuBenchmark.h"
 #include "system/check/SimpleAudioSource.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/storage/SoundFile.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/store/storage/SoundFile.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <gtest/gtest.h>

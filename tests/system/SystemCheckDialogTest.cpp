@@ -3,11 +3,11 @@
 
 #include "system/check/SystemCheckDialog.h"
 
-#include "../Engine/devices/JackDummyServer.h"
-#include "../Engine/engine/fakes/EngineRig.h"
+#include "../engine/audio-io/devices/JackDummyServer.h"
+#include "../engine/control/facade/fakes/EngineRig.h"
 
-#include "Engine/devices/DeviceInfo.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/control/facade/AppEngine.h"
 #include "widgets/NumericEdit.h"
 #include "widgets/Prompter.h"
 

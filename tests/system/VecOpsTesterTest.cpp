@@ -1,7 +1,7 @@
 // The vector layer's tester (it doubles as the accuracy check of the kit against plain loops)
 // and the benchmarks built on it.
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "system/check/CpuBenchmark.h"
 #include "system/check/VecOpsTester.h"
 

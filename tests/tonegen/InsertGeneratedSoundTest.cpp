@@ -1,13 +1,13 @@
 // "Insert generated sound" in a headless session: the engine's profile rendered by the installed
 // tone generator at the recording's rate, appended as one undoable command.
-#include "../Engine/engine/fakes/EngineFixture.h"
+#include "../engine/control/facade/fakes/EngineFixture.h"
 #include "ToneTestSupport.h"
 
-#include "Engine/commands/CommandHistory.h"
-#include "Engine/commands/SessionEditor.h"
-#include "Engine/generator/GeneratedSoundFactory.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/control/commands/SessionEditor.h"
+#include "engine/audio-io/generator/GeneratedSoundFactory.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options/SliderData.h"
 #include "tonegen/ToneGeneratorSound.h"
 

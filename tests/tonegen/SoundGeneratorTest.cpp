@@ -3,8 +3,8 @@
 // the last real-time frame.
 #include "ToneTestSupport.h"
 
-#include "Engine/dsp/SpectralFilter.h"
-#include "Engine/formant/FormantEstimator.h"
+#include "engine/signal/dsp/SpectralFilter.h"
+#include "engine/signal/formant/FormantEstimator.h"
 #include "options-gui/ProgramObjects.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The pages of the "Generate Sound" window over an engine's generator profile (no device): what
 // each control writes, what loading shows, and the rules between controls.
-#include "../Engine/engine/fakes/EngineFixture.h"
+#include "../engine/control/facade/fakes/EngineFixture.h"
 #include "fakes/WindowPrompter.h"
 
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

@@ -1,6 +1,6 @@
 // The generator profile manager ("Generator Profiles") over the global list and the profile
 // commands of the "Generate Sound" window.
-#include "../Engine/engine/fakes/EngineFixture.h"
+#include "../engine/control/facade/fakes/EngineFixture.h"
 #include "fakes/WindowPrompter.h"
 
 #include "options/ToneGeneratorOptions.h"

@@ -1,6 +1,6 @@
 // The voice-range pane: bars in rows against the hit test's rows, octave copies across the axis,
 // playing a range with the mouse, the transparency text, and a staff over the bars.
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"
 #include "options/VoiceRanges.h"

@@ -5,14 +5,14 @@
 #include "views/CursorReadout.h"
 #include "views/FrequencyViewRenderer.h"
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "foundation/StringTable.h"
 #include "options/AnalyzerDisplayType.h"
 
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
 

@@ -1,6 +1,6 @@
 // The EGG wavegram texture: which pane shows the EGG and which the dEGG wavegram, ring uploads
 // that wrap, and the cases that draw nothing. Read back from a software OpenGL framebuffer.
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
 #include "options-gui/ColorGradient.h"
 #include "options/EggVibratoSettings.h"
 #include "render/GLTestSupport.h"

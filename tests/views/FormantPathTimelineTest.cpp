@@ -3,9 +3,9 @@
 // which sets the generator's formants from the path at every move.
 #include "views/FormantPathTimeline.h"
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/ToneGeneratorOptions.h"
 
 #include <gtest/gtest.h>

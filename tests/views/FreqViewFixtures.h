@@ -3,13 +3,13 @@
 // spectrogram model and frequency analyser, the window's models, two frequency scales, sliders
 // and a pitch track whose values the test sets.
 
-#include "Engine/analysis/FrequencyAnalyzer.h"
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/database/FileMarker.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/pitch/PitchCache.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/signal/analysis/FrequencyAnalyzer.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/signal/pitch/PitchCache.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/ResonanceNode.h"

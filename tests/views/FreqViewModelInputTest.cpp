@@ -3,9 +3,9 @@
 
 #include "views/AnalyzerDisplayModes.h"
 
-#include "Engine/dsp/FrameRange.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/signal/dsp/FrameRange.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FreqViewFixtures.h"
 #include "../render/GLTestSupport.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 
-#include "Engine/formant/FormantEstimator.h"
+#include "engine/signal/formant/FormantEstimator.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ColorGradient.h"

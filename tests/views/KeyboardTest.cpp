@@ -1,6 +1,6 @@
 // The piano keyboard: key finding and key rectangles of the pre-rendered keyboard, its layers
 // and atlas, the painted key shapes, and playing both keyboard panes with the mouse.
-#include "Engine/midi/MidiInput.h"
+#include "engine/audio-io/midi/MidiInput.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"

@@ -1,4 +1,4 @@
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"
 #include "views/MarkerStripPainter.h"

@@ -1,6 +1,6 @@
 // The short-term oscilloscope panes and their status strips: measurement, delay and zoom limits,
 // the criterion level, the EGG phase line, the drawn curves and the strips' texts.
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"

@@ -1,10 +1,10 @@
 // The per-tick view update with a scripted session: which requests a change level gives, the
 // spectrum position while recording, the listener lists and the EGG-history thread's lifetime.
 
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "views/FreqViewSpectrogramUpdateThread.h"
 #include "views/FreqViewSpectrumUpdateThread.h"
 
-#include "Engine/dsp/ShutdownDeadline.h"
+#include "engine/signal/dsp/ShutdownDeadline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "fakes/FakeViewSession.h"
 #include "fakes/PointerEvents.h"
 #include "render/ContextMenuKinds.h"

@@ -1,7 +1,7 @@
 // Marker symbols: each kind's shape in the marker's colour, nothing for the other kinds.
 #include "widgets/MarkerSymbolPainter.h"
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "foundation/ScreenScale.h"
 
 #include <gtest/gtest.h>

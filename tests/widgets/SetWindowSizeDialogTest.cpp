@@ -2,8 +2,8 @@
 // remembered in the image export options on OK and Cancel.
 #include "widgets/SetWindowSizeDialog.h"
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/ExportOptions.h"
 
 #include <gtest/gtest.h>

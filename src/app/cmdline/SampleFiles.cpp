@@ -1,6 +1,6 @@
 #include "app/cmdline/SampleFiles.h"
 
-#include "Engine/storage/SoundFile.h"
+#include "engine/store/storage/SoundFile.h"
 #include "foundation/IO.h"
 #include "kit/KitTone.h"
 #include "options/FrequencyConverter.h"

@@ -1,6 +1,6 @@
 #include "app/core/AppEngineOptionsAccess.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 
 AppEngineOptionsAccess::AppEngineOptionsAccess(AppEngine& engine)
     : m_engine(engine)

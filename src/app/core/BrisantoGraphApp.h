@@ -5,7 +5,7 @@
 // which the engine reaches the user interface. Built by the process entry after the renderer
 // choice and destroyed last. GUI thread unless stated.
 
-#include "Engine/engine/MainApp.h"
+#include "engine/control/facade/MainApp.h"
 #include "options/Profile.h"
 
 #include <QApplication>

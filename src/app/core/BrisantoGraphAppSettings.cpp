@@ -7,9 +7,9 @@
 #include "app/core/SettingsProfileBinding.h"
 #include "app/window/WindowDocks.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

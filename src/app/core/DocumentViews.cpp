@@ -2,12 +2,12 @@
 // names, closing views, and the bookkeeping after an open.
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainView.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainView.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "dialogs/files/FileProgressDialog.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"

@@ -1,8 +1,8 @@
 #include "app/core/EngineSessionList.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/FileSessionManagerBase.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/FileSessionManagerBase.h"
+#include "engine/control/session/FileSession.h"
 #include "views/document/BrisantoGraphView.h"
 #include "views/document/FileSessionViewAdapter.h"
 

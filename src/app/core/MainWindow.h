@@ -7,7 +7,7 @@
 
 #include "app/core/MainWindowBase.h"
 #include "app/window/ViewCommands.h"
-#include "Engine/engine/MainAppWindow.h"
+#include "engine/control/facade/MainAppWindow.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/SystemMonitor.h"
 #include "render/DocumentHost.h"

@@ -2,8 +2,8 @@
 // into the cache's download folder, moved to the path the user chose and opened.
 #include "app/core/MainWindow.h"
 
-#include "Engine/database/CacheFileStore.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/CacheFileStore.h"
+#include "engine/control/facade/AppEngine.h"
 #include "dialogs/files/FileProgressDialog.h"
 #include "foundation/IO.h"
 #include "net/YtDlp.h"

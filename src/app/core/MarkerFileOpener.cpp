@@ -1,8 +1,8 @@
 #include "app/core/MarkerFileOpener.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/control/facade/AppEngine.h"
 #include "dialogs/markers/MissingFileDialogs.h"
 #include "foundation/Log.h"
 

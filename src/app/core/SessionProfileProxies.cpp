@@ -1,8 +1,8 @@
 #include "app/core/SessionProfileProxies.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/SliderData.h"

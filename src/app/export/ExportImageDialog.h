@@ -4,7 +4,7 @@
 // or stores the choice for the screenshot key. It edits the engine's image export record in
 // place. At most one exists; it deletes itself when closed. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/RecentList.h"
 

@@ -1,9 +1,9 @@
 #include "app/export/WindowCapture.h"
 
 #include "app/core/MainWindow.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainView.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainView.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/ScreenScale.h"

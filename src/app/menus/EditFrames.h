@@ -2,8 +2,8 @@
 // The frame ranges the commands that make new recordings from open ones carry over: what a
 // window shows, and showing a range in the new one.
 
-#include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 
 namespace EditFrames {
 

@@ -2,8 +2,8 @@
 // and letting it follow the selection have update rules: app/window/WindowCommands.cpp.)
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
 
 namespace MainWindowAverageDetail {
 

@@ -2,9 +2,9 @@
 // tab's context menu.
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/session/FileSessionOperations.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/FileSessionOperations.h"
 #include "foundation/IO.h"
 #include "foundation/StoredSettings.h"
 #include "options/CommandIds.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 
 MainWindowListeners::MainWindowListeners(MainWindow& window) : m_window(window)
 {

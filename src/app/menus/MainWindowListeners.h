@@ -4,7 +4,7 @@
 // still exists. GUI thread only.
 #pragma once
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 class MainWindow;

@@ -2,7 +2,7 @@
 // to it with a small margin, selected, in a glide) and the marker before or after its cursor.
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 
 void MainWindow::OnMarkersZoomtocurrentmarker()
 {

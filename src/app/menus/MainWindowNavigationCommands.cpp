@@ -4,7 +4,7 @@
 // wheel turn with the middle button held.
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 
 #include <QCoreApplication>

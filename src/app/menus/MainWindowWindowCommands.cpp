@@ -2,10 +2,10 @@
 // group. (A second window on the active recording: app/window/WindowCommands.cpp.)
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/Log.h"
 #include "render/MdiPaneManager.h"
 #include "render/MdiParentWidget.h"

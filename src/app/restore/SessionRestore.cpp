@@ -1,7 +1,7 @@
 #include "app/restore/SessionRestore.h"
 
-#include "Engine/database/CrashRecovery.h"
-#include "Engine/database/ProcessTable.h"
+#include "engine/store/database/CrashRecovery.h"
+#include "engine/store/database/ProcessTable.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"

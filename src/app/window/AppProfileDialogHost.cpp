@@ -3,7 +3,7 @@
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/IO.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ProgramObjects.h"

@@ -3,7 +3,7 @@
 // the marker database for searches and the main window's actions. Without an engine (a window
 // made on its own) there are no recordings and no stored markers. GUI thread only.
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "dialogs/markers/MarkerPanelHost.h"
 
 #include <map>

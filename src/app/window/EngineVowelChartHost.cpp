@@ -3,7 +3,7 @@
 #include "app/core/LanguageManager.h"
 #include "app/core/MainWindow.h"
 #include "app/core/MainWindowBase.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/CommandIds.h"
 
 #include <QLocale>

@@ -12,7 +12,7 @@
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "widgets/IconTiles.h"
 
 #include <QAction>

@@ -6,9 +6,9 @@
 #include "app/window/WindowDocks.h"
 
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/readouts/AnalysisViewAdapter.h"
-#include "Engine/readouts/AnalysisViewHost.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/readouts/AnalysisViewAdapter.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
 #include "foundation/ChildProcess.h"
 #include "options/CommandIds.h"
 

@@ -7,7 +7,7 @@
 #include "app/window/WindowToolBars.h"
 
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/IO.h"
 #include "options/CommandIds.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"

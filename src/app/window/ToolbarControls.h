@@ -5,7 +5,7 @@
 // step with the engine and the options and carries their changes to the engine. The toolbars
 // make and delete the controls; every use tests the guarded pointer. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QObject>

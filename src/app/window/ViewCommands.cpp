@@ -1,12 +1,12 @@
 #include "app/window/ViewCommands.h"
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "app/core/MainWindow.h"
 #include "app/window/WindowCheckRules.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"

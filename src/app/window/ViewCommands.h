@@ -13,7 +13,7 @@
 // The main window's handlers are generated from the rows, and a row without these members does
 // not build.
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "app/core/MainWindowBase.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineStates.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/AppEngineStates.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SearchHistoryData.h"

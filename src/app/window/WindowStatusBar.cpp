@@ -2,7 +2,7 @@
 
 #include "app/window/WindowDocks.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/ScreenScale.h"
 #include "options/WindowLayout.h"
 #include "views/StatusbarSource.h"

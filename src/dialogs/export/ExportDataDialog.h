@@ -4,7 +4,7 @@
 // and writes the copy back before every export and when it closes. At most one exists; it
 // deletes itself on close. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"
 #include "widgets/RecentList.h"

@@ -4,7 +4,7 @@
 #include "dialogs/files/ExportMidiFileDialog.h"
 #include "dialogs/files/FileFormatDialog.h"
 #include "dialogs/files/InsertSilenceDialog.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/AppUiHooks.h"
 #include "options/ExportOptions.h"
 #include "widgets/Prompter.h"

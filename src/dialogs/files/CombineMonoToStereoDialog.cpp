@@ -1,8 +1,8 @@
 #include "dialogs/files/CombineMonoToStereoDialog.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 

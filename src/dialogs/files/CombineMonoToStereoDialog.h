@@ -4,7 +4,7 @@
 // lists the open sessions with their sampling rates and refuses two of different rates. The
 // caller reads leftSession and rightSession (window serial numbers) after Accepted. GUI thread.
 
-#include "Engine/session/FileSessionOperations.h"
+#include "engine/control/session/FileSessionOperations.h"
 
 #include <QDialog>
 #include <QString>

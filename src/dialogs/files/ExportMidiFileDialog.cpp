@@ -1,6 +1,6 @@
 #include "dialogs/files/ExportMidiFileDialog.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/Prompter.h"
 

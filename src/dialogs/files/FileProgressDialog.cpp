@@ -1,7 +1,7 @@
 #include "dialogs/files/FileProgressDialog.h"
 
-#include "Engine/session/FileSession.h"
-#include "Engine/session/FileSessionBusyGuard.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/FileSessionBusyGuard.h"
 #include "foundation/ScreenScale.h"
 #include "foundation/StringTable.h"
 #include "widgets/CursorManager.h"

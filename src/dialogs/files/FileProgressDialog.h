@@ -6,7 +6,7 @@
 // pending events when it updates its label (throttled: never in a step's first second, then at
 // most every 250 ms and only when the rounded percentage changed). GUI thread only.
 
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

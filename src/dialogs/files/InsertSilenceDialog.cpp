@@ -1,8 +1,8 @@
 #include "dialogs/files/InsertSilenceDialog.h"
 
-#include "Engine/commands/SessionEditor.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/commands/SessionEditor.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDateTimeEdit>

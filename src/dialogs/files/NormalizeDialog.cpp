@@ -1,8 +1,8 @@
 #include "dialogs/files/NormalizeDialog.h"
 
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/WaveViewData.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
+#include "engine/control/viewmodel/WaveViewData.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/UiUtilities.h"

@@ -5,7 +5,7 @@
 // range, the target and the channel choice after Accepted; the options are written only then.
 // GUI thread.
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 
 #include <QDialog>
 

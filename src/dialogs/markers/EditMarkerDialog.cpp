@@ -1,6 +1,6 @@
 #include "dialogs/markers/EditMarkerDialog.h"
 
-#include "Engine/database/MarkerTimeText.h"
+#include "engine/store/database/MarkerTimeText.h"
 #include "dialogs/markers/MarkerPanelHost.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/ScreenScale.h"

@@ -5,8 +5,8 @@
 // the focus) or a colour is picked; markers of other files are shown read-only. Despite its name
 // a plain widget. GUI thread only.
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/EngineListeners.h"
 
 #include "widgets/ColorPanelButtons.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/markers/FileMarkerListCtrl.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/database/MarkerTimeText.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/store/database/MarkerTimeText.h"
 #include "dialogs/markers/MarkerPanelHost.h"
 #include "dialogs/markers/MissingFileDialogs.h"
 #include "foundation/FrameNumberFormatter.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 
 class FileMarker;
 class FileMarkerData;

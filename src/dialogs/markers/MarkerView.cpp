@@ -1,6 +1,6 @@
 #include "dialogs/markers/MarkerView.h"
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "dialogs/markers/EditMarkerDialog.h"
 #include "dialogs/markers/MarkerPanelHost.h"
 #include "foundation/CrossThreadCall.h"

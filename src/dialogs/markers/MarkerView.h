@@ -6,7 +6,7 @@
 // compare overlays. The main window creates one and docks it. GUI thread only, except
 // onMarkersChanged, which may be called from any thread.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "dialogs/markers/FileMarkerListCtrl.h"
 #include "widgets/SearchBoxEdit.h"
 

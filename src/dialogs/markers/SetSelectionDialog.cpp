@@ -1,6 +1,6 @@
 #include "dialogs/markers/SetSelectionDialog.h"
 
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "render/DocumentHost.h"
 #include "widgets/CursorManager.h"
 #include "widgets/UiUtilities.h"

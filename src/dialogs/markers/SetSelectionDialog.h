@@ -4,7 +4,7 @@
 // most one second is read as a period and its frequency is shown. While open it follows the
 // engine's active recording, cursor and selection. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>

@@ -6,7 +6,7 @@
 
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/SchemaManager.h"
 #include "options/AnalyzerData.h"
 #include "widgets/FontStyleComboBox.h"

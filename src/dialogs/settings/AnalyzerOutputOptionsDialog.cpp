@@ -1,7 +1,7 @@
 #include "dialogs/settings/AnalyzerOutputOptionsDialog.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options/AnalyzerDisplayType.h"

@@ -5,8 +5,8 @@
 // after the last change. The tab works on the options directly and keeps no copy. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "dialogs/settings/EggSettingsDialog.h"
 #include "dialogs/settings/SpectrogramPeaksSettings.h"
 #include "dialogs/settings/VibratoSettingsDialog.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>

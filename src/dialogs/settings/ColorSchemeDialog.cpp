@@ -1,8 +1,8 @@
 #include "dialogs/settings/ColorSchemeDialog.h"
 
 #include "dialogs/settings/CustomizeLinkedColorsCtrl.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/ExpansionState.h"
 #include "options-gui/FontAndColorScheme.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProfileEditing.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ColorGradient.h"
 #include "widgets/ColorGradientEditor.h"

@@ -2,8 +2,8 @@
 
 #include "dialogs/settings/CustomizeHotkeysCtrl.h"
 #include "dialogs/settings/PageWidgets.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainApp.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "options-gui/ProgramObjects.h"

@@ -2,9 +2,9 @@
 
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
 #include "dialogs/settings/PageWidgets.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 

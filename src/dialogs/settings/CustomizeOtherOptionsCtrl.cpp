@@ -1,9 +1,9 @@
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
 
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/database/CacheFileStore.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/CacheFileStore.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "dialogs/settings/CustomizeToolbarsDialog.h"
 
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options-gui/ProgramObjects.h"

@@ -1,9 +1,9 @@
 #include "dialogs/settings/EggSettingsDialog.h"
 
 #include "dialogs/settings/PageWidgets.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/viewmodel/ShortTermWaveViewModel.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/EggVibratoSettings.h"

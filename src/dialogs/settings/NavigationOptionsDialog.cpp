@@ -1,7 +1,7 @@
 #include "dialogs/settings/NavigationOptionsDialog.h"
 
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "widgets/IconTiles.h"
 

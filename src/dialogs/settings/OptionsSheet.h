@@ -6,7 +6,7 @@
 // from elsewhere. Its position and its last page are remembered. GUI thread only.
 
 #include "dialogs/settings/DeviceOptionsDialog.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 // Small builders shared by the settings pages' forms: named controls with texts translated in the
 // form's context, and the running engine when there is one. GUI thread only.
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "widgets/ColorPanelButtons.h"
 #include "widgets/NumericEdit.h"
 

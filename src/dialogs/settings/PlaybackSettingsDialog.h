@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/MainAppWindow.h"
+#include "engine/control/facade/MainAppWindow.h"
 #include "widgets/MidiInstrumentCombo.h"
 
 #include <memory>

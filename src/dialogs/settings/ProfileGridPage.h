@@ -7,7 +7,7 @@
 
 #include "dialogs/settings/OptionsPage.h"
 #include "dialogs/settings/ProfileEditing.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExpansionState.h"
 #include "widgets/FontStyleComboBox.h"

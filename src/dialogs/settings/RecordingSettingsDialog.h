@@ -8,9 +8,9 @@
 
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/audio/AudioFormat.h"
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/MainAppWindow.h"
+#include "engine/store/audio/AudioFormat.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/MainAppWindow.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // note lines and the colouring of the pitch line by frequency. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/LinLogConverter.h"

@@ -2,8 +2,8 @@
 
 #include "dialogs/settings/PageWidgets.h"
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/SliderData.h"
 #include "widgets/IconTiles.h"

@@ -7,7 +7,7 @@
 // from. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/CommandIds.h"
 
 class NumericEditWidget;

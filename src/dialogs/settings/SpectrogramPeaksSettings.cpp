@@ -1,7 +1,7 @@
 #include "dialogs/settings/SpectrogramPeaksSettings.h"
 
 #include "dialogs/settings/PageWidgets.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 

@@ -7,7 +7,7 @@
 // replaced by the clamped value on display. GUI thread only.
 
 #include "dialogs/settings/OptionsPage.h"
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 
 #include <QHash>
 

@@ -4,8 +4,8 @@
 // new document after each change and tells it whether it is on screen. GUI thread only.
 #pragma once
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/readouts/AnalysisViewBase.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/readouts/AnalysisViewBase.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QDockWidget>

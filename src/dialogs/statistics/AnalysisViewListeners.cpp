@@ -1,8 +1,8 @@
 #include "dialogs/statistics/AnalysisViewListeners.h"
 
-#include "Engine/readouts/AnalysisViewAdapter.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/session/ViewUpdateHub.h"
+#include "engine/control/readouts/AnalysisViewAdapter.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/ViewUpdateHub.h"
 
 AnalysisViewListeners::AnalysisViewListeners(AnalysisViewAdapter* a)
     : adapter(a)

@@ -4,7 +4,7 @@
 // the panel. GUI thread only.
 #pragma once
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "views/TimeRulerEventManager.h"
 
 class AnalysisViewAdapter;

@@ -1,7 +1,7 @@
 #include "dialogs/vowelchart/IPAChartView.h"
 
 #include "dialogs/vowelchart/VowelChartHost.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ColorTable.h"

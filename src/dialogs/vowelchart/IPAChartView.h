@@ -7,7 +7,7 @@
 // a drag pans and the wheel zooms; in the vowel-editing mode the vowel symbols can be dragged.
 // One view exists at a time. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "foundation/LinearMapping.h"
 #include "options/IntervalLineSet.h"
 #include "options/LinLogConverter.h"

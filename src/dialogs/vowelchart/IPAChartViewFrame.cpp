@@ -2,7 +2,7 @@
 
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/VowelChartHost.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "widgets/Prompter.h"
 #include "widgets/VowelChartPanel.h"
 

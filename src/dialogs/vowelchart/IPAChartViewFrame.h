@@ -6,7 +6,7 @@
 // set, or in a new copy of it when the set is read-only. The saved window state finds the dock by
 // its object name. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/VowelChartData.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"

@@ -1,7 +1,7 @@
 #include "export/convert/FormatConverter.h"
 
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/Log.h"
 
 #include <samplerate.h>

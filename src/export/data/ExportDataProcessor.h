@@ -3,7 +3,7 @@
 // exported stretch of sound into a WAV file beside it. One processor per export: constructed,
 // run once, destroyed. GUI thread.
 
-#include "Engine/readouts/AnalysisSources.h"
+#include "engine/control/readouts/AnalysisSources.h"
 #include "export/xlsx/XlsxWriter.h"
 #include "options/ExportOptions.h"
 

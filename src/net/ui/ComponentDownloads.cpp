@@ -1,6 +1,6 @@
 #include "net/ui/ComponentDownloads.h"
 
-#include "Engine/midi/SoundFontLookup.h"
+#include "engine/audio-io/midi/SoundFontLookup.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
 #include "net/Downloader.h"

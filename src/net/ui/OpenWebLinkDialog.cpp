@@ -2,7 +2,7 @@
 
 #include "net/ui/ComponentDownloads.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/StoredSettings.h"
 #include "net/AppContainerProcess.h"

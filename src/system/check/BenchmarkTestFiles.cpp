@@ -1,8 +1,8 @@
 #include "system/check/BenchmarkTestFiles.h"
 
-#include "Engine/audio/AudioFormat.h"
-#include "Engine/database/FileMarker.h"
-#include "Engine/storage/SoundFile.h"
+#include "engine/store/audio/AudioFormat.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/store/storage/SoundFile.h"
 #include "foundation/IO.h"
 #include "foundation/StringUtils.h"
 #include "options/FrequencyConverter.h"

@@ -1,7 +1,7 @@
 #include "system/check/SimpleAudioSource.h"
 
-#include "Engine/database/MediaConverter.h"
-#include "Engine/storage/SoundFile.h"
+#include "engine/store/database/MediaConverter.h"
+#include "engine/store/storage/SoundFile.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 

@@ -3,7 +3,7 @@
 // interfaces the analysis code reads. Only read after loading, so any number of threads may read
 // it at once without a lock.
 
-#include "Engine/audio/WaveViewModelDataSource.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
 #include "kit/AlignedAllocator.h"
 
 #include <sndfile.h>

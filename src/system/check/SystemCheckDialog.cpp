@@ -1,8 +1,8 @@
 #include "system/check/SystemCheckDialog.h"
 
-#include "Engine/devices/DeviceInfo.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/RecorderFactory.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/RecorderFactory.h"
 #include "foundation/Log.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "system/check/BenchmarkTestFiles.h"

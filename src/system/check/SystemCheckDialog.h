@@ -7,9 +7,9 @@
 // options are never changed (devices are enumerated and selected on two private copies, one per
 // back end).
 
-#include "Engine/audio/AudioFormat.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/playback/PlayerBase.h"
+#include "engine/store/audio/AudioFormat.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/audio-io/playback/PlayerBase.h"
 #include "system/check/CpuBenchmark.h"
 
 #include <QDialog>

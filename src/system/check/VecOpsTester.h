@@ -5,7 +5,7 @@
 // each, and records both times with the largest and the mean absolute difference of the outputs.
 // No verdict: the statistics are reported as they are. Runs on the calling thread.
 
-#include "Engine/random/RandomGenerator.h"
+#include "engine/signal/random/RandomGenerator.h"
 #include "kit/AlignedAllocator.h"
 
 #include <QTextStream>

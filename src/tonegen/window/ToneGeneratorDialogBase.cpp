@@ -1,9 +1,9 @@
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/commands/SessionEditor.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/commands/SessionEditor.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/Log.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/RulerData.h"

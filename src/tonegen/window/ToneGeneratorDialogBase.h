@@ -5,7 +5,7 @@
 // generator live while the engine records ("Start" / "Stop"). At most one exists; it deletes
 // itself when closed. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options/ToneGeneratorOptions.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/SchemaEditorBase.h"

@@ -1,9 +1,9 @@
 #include "tonegen/window/ToneGeneratorFundamental.h"
 
-#include "Engine/analysis/Analyzer.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/session/FileSession.h"
+#include "engine/signal/analysis/Analyzer.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/CrossThreadCall.h"
 #include "options/FrequencyConverter.h"
 #include "options/SelectedTone.h"

@@ -6,7 +6,7 @@
 // "from". Widgets on the GUI thread; tone notifications may arrive on any thread and are handled
 // on the GUI thread.
 
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 
 #include <QWidget>
 

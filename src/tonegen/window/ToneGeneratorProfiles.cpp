@@ -1,6 +1,6 @@
 #include "tonegen/window/ToneGeneratorProfiles.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/NMException.h"
 #include "foundation/StoredSettings.h"
 #include "options-gui/BrisantoGraphOptions.h"

@@ -1,7 +1,7 @@
 #include "tonegen/window/ToneGeneratorResonances.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/FundamentalSequence.h"

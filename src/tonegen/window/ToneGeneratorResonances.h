@@ -4,7 +4,7 @@
 // node being edited. Filter edits and node selection reach the engine at once; model and
 // smoothness changes go through hasChanged and the window. GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ResonanceNode.h"
 

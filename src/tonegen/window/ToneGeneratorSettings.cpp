@@ -1,7 +1,7 @@
 #include "tonegen/window/ToneGeneratorSettings.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/AnalyzerData.h"
 #include "options-gui/ProgramObjects.h"
 #include "widgets/NumericEdit.h"

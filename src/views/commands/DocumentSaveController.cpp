@@ -1,7 +1,7 @@
 #include "views/commands/DocumentSaveController.h"
 
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 #include "options-gui/BrisantoGraphOptions.h"

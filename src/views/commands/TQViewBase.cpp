@@ -1,7 +1,7 @@
 #include "views/commands/TQViewBase.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/Log.h"
 #include "foundation/NMException.h"
 #include "foundation/XmlWriter.h"

@@ -5,7 +5,7 @@
 // answer a neutral value) when the document has none.
 #pragma once
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 // document window; the window's FileSession calls back through MainView. Not a widget.
 // GUI thread only.
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/MainView.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/MainView.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/GuiController.h"
 #include "render/MultiOpenGLWindow.h"

@@ -1,8 +1,8 @@
 #include "views/document/BrisantoGraphViewStates.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

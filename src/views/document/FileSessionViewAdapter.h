@@ -5,9 +5,9 @@
 // keeps the document's shared cursor lists, so that the panes of one window follow each other.
 // Owned by the document view controller; GUI thread only.
 
-#include "Engine/dsp/BinToRowMap.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/signal/dsp/BinToRowMap.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "views/FreqViewSession.h"
 #include "views/ViewSession.h"
 

@@ -2,8 +2,8 @@
 // panes know only their drawing-layer session, so the adapter hands them to the session's editor.
 #include "views/document/FileSessionViewAdapter.h"
 
-#include "Engine/commands/SessionEditor.h"
-#include "Engine/session/FileSession.h"
+#include "engine/control/commands/SessionEditor.h"
+#include "engine/control/session/FileSession.h"
 
 void FileSessionViewAdapter::setFixSlidersOnScreen(bool temporal)
 {

@@ -1,6 +1,6 @@
 #include "views/document/PitchCacheVibratoTrack.h"
 
-#include "Engine/pitch/PitchCache.h"
+#include "engine/signal/pitch/PitchCache.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // so that a displayed frame allocates nothing once the track has reached its length.
 // GUI thread only (the GUI thread is the cache's only writer, so it reads without the lock).
 
-#include "Engine/dsp/FrameRange.h"
+#include "engine/signal/dsp/FrameRange.h"
 #include "views/VibratoView.h"
 
 class PitchCache;

@@ -7,8 +7,8 @@
 // The pane supplies snapFrame, frameAtPixel, placeCursorAt, timeExtent and the hover operations
 // of RangedViewBase. States are owned by the pane's controller; GUI thread only.
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/DocumentHost.h"

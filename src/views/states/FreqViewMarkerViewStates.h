@@ -3,7 +3,7 @@
 // range marker (Alt) or one of a marker's ends. A drag is committed as one marker command when
 // it changed the marker. GUI thread only.
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "render/GuiController.h"
 #include "views/FreqViewMarkerView.h"
 

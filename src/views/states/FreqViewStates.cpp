@@ -1,7 +1,7 @@
 #include "views/states/FreqViewStates.h"
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "foundation/ScreenScale.h"
 #include "options/AnalyzerDisplayMode.h"
 #include "options-gui/BrisantoGraphOptions.h"
@@ -12,7 +12,7 @@
 #include "render/DocumentHost.h"
 #include "views/states/FreqViewEditRules.h"
 #include "views/FrequencyView.h"
-#include "Engine/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
 #include "widgets/CursorManager.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "views/states/WaveViewStates.h"
 
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "render/DocumentHost.h"
 #include "views/WaveView.h"
 #include "widgets/CursorManager.h"

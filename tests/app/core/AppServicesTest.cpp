@@ -7,7 +7,7 @@
 #include "app/core/AppServices.h"
 #include "app/core/MarkerFileOpener.h"
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "dialogs/markers/MissingFileDialogs.h"
 
 #include <QAction>

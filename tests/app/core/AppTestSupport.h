@@ -6,12 +6,12 @@
 #include "app/core/AppEngineOptionsAccess.h"
 #include "app/core/MainWindow.h"
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
-#include "Engine/engine/MainView.h"
-#include "Engine/session/FileSession.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainApp.h"
+#include "engine/control/facade/MainView.h"
+#include "engine/control/session/FileSession.h"
 #include "widgets/Prompter.h"
 
 #include <QDialog>

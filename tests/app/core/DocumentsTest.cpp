@@ -2,8 +2,8 @@
 // names of new recordings.
 #include "AppTestSupport.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/store/storage/FileManager.h"
 #include "dialogs/files/FileProgressDialog.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "ProgramHome.h"
 #include "X11WindowProbe.h"
 #include "common/XDisplayChild.h"
-#include "Engine/devices/JackDummyServer.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // folders: the log header of a normal and of a crash start, and what a clean exit leaves behind.
 #include "AppTestSupport.h"
 #include "X11WindowProbe.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/database/ProcessTable.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/store/database/ProcessTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>

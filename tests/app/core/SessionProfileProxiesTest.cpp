@@ -5,8 +5,8 @@
 
 #include "app/core/SessionProfileProxies.h"
 #include "app/core/SettingsProfileBinding.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "foundation/XmlWriter.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ProgramObjects.h"

@@ -6,7 +6,7 @@
 
 #include "app/export/ExportImageDialog.h"
 #include "app/export/WindowCapture.h"
-#include "Engine/session/ViewUpdateHub.h"
+#include "engine/control/session/ViewUpdateHub.h"
 #include "foundation/Log.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

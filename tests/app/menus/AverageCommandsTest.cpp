@@ -1,6 +1,6 @@
 // The commands on the long-term average spectrum of the active recording's selection.
 #include "../core/AppTestSupport.h"
-#include "Engine/ltas/LTASManager.h"
+#include "engine/signal/ltas/LTASManager.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

@@ -1,7 +1,7 @@
 // The editing commands the main window carries out on the active recording.
 #include "../core/AppTestSupport.h"
-#include "Engine/commands/CommandHistory.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/store/storage/FileManager.h"
 
 using EditCommands = AppTest::WindowFixture;
 

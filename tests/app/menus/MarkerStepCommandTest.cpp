@@ -2,12 +2,12 @@
 // brings the marker after or before the cursor into view at the view's width, "Zoom to
 // next/previous marker" zooms to it and selects it; past the last marker nothing moves.
 #include "../core/AppTestSupport.h"
-#include "../../Engine/engine/fakes/GlideWait.h"
+#include "../../engine/control/facade/fakes/GlideWait.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/Animation.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/Animation.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 // active recording glides to its current marker, zoomed to it and selected; without a current
 // marker nothing moves; the marker panel's jump moves the recording's views and cursor.
 #include "../core/AppTestSupport.h"
-#include "../../Engine/engine/fakes/GlideWait.h"
+#include "../../engine/control/facade/fakes/GlideWait.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/Animation.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/Animation.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "app/window/EngineMarkerPanelHost.h"
 #include "options/CommandIds.h"
 

@@ -4,12 +4,12 @@
 // back, and the document's tab carries the unsaved-changes mark.
 #include "../core/AppTestSupport.h"
 
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/session/FileSessionOperations.h"
-#include "Engine/session/ViewUpdateHub.h"
-#include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/control/session/FileSessionOperations.h"
+#include "engine/control/session/ViewUpdateHub.h"
+#include "engine/store/storage/FileManager.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"

@@ -2,8 +2,8 @@
 // engine and a generated ten-second recording.
 #include "../core/AppTestSupport.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "render/MdiParentWidget.h"

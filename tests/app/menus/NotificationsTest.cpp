@@ -6,9 +6,9 @@
 #include "app/window/WindowStatusBar.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
 #include "foundation/Log.h"
 #include "foundation/SystemMonitor.h"
 #include "options-gui/BrisantoGraphOptions.h"

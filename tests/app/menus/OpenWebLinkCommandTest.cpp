@@ -4,8 +4,8 @@
 #include "../core/AppTestSupport.h"
 #include "../../net/NetTestSupport.h"
 
-#include "Engine/database/CacheFileStore.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/database/CacheFileStore.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "net/AppContainerProcess.h"
 #include "net/FFmpegProcessConverter.h"

@@ -4,7 +4,7 @@
 #include "../core/AppTestSupport.h"
 #include "../../net/NetTestSupport.h"
 
-#include "Engine/midi/SoundFontLookup.h"
+#include "engine/audio-io/midi/SoundFontLookup.h"
 #include "net/ui/DownloadProgressDialog.h"
 #include "options-gui/BrisantoGraphOptions.h"
 

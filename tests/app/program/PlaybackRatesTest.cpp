@@ -4,14 +4,14 @@
 #include "ProgramTest.h"
 
 #include "../core/ProgramHome.h"
-#include "Engine/devices/JackOutputTap.h"
+#include "engine/audio-io/devices/JackOutputTap.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/AppEngineStates.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/AppEngineStates.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 
 #include <QElapsedTimer>
 

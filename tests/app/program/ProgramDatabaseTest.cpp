@@ -4,8 +4,8 @@
 #include "ProgramTest.h"
 
 #include "app/core/MainWindow.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/control/facade/AppEngine.h"
 
 #include <QFile>
 #include <QFileInfo>

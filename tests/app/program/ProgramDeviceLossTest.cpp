@@ -5,16 +5,16 @@
 // process normally within five seconds.
 #include "ProgramTest.h"
 
-#include "Engine/devices/JackDummyServer.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
 #include "../core/AppTestSupport.h"
 #include "../core/ProgramHome.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 

@@ -6,9 +6,9 @@
 #include "../core/AppTestSupport.h"
 
 #include "app/core/MainWindow.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/RangedViewBase.h"

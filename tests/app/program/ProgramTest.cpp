@@ -2,14 +2,14 @@
 
 #include "../core/AppTestSupport.h"
 #include "../core/ProgramHome.h"
-#include "Engine/devices/JackDummyServer.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
 
 #include "app/core/BrisantoGraphApp.h"
 #include "app/core/MainWindow.h"
 #include "app/core/StartUp.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "options/CommandIds.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/RangedViewBase.h"

@@ -5,13 +5,13 @@
 
 #include "../core/AppTestSupport.h"
 
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/AppEngineStates.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/AppEngineStates.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options/ToneGeneratorOptions.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 

@@ -3,9 +3,9 @@
 // brings the recording back, modified, with at most the last tick of sound missing.
 #include "../core/AppTestSupport.h"
 #include "../core/ProgramHome.h"
-#include "Engine/devices/JackDummyServer.h"
-#include "Engine/session/SettingsDocument.h"
-#include "Engine/storage/DataManager.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
+#include "engine/control/session/SettingsDocument.h"
+#include "engine/store/storage/DataManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // settings group; safe mode; recording at start.
 #include "app/restore/SessionRestore.h"
 
-#include "Engine/database/CrashRecovery.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/database/ProcessTable.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/DataManager.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/database/CrashRecovery.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/store/database/ProcessTable.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/DataManager.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 

@@ -11,6 +11,6 @@ list(APPEND QD_APP_TEST_DEPS Qt6::Test)
 # JACK dummy server of the engine's device tests (the same source, built into this binary too).
 list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/RecordingRestoreProcessTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/JackDummyServer.cpp
 )
 list(APPEND QD_APP_TEST_DEPS PkgConfig::SQLITE3)

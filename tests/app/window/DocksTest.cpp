@@ -7,9 +7,9 @@
 #include "app/window/EngineMarkerPanelHost.h"
 #include "app/window/WindowDocks.h"
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/readouts/AnalysisViewHost.h"
-#include "Engine/session/FileSession.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
+#include "engine/control/session/FileSession.h"
 #include "dialogs/markers/FileMarkerListCtrl.h"
 #include "dialogs/markers/MarkerView.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"

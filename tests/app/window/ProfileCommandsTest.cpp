@@ -11,7 +11,7 @@
 #include "dialogs/profiles/SaveProfileDialog.h"
 #include "dialogs/welcome/WelcomeDialogQMW.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/CommandIds.h"
 #include "options-gui/HotkeyTable.h"
 #include "options/LinLogConverter.h"

@@ -7,7 +7,7 @@
 #include "app/window/ProfileList.h"
 #include "app/window/WindowToolBars.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/CommandIds.h"
 #include "options/LinLogConverter.h"
 #include "options-gui/ProgramObjects.h"

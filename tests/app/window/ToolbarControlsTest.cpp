@@ -5,8 +5,8 @@
 
 #include "app/window/ToolbarControls.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/WindowLayout.h"

@@ -3,8 +3,8 @@
 #include "../core/AppTestSupport.h"
 
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/EggVibratoSettings.h"

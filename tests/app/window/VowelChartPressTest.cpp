@@ -2,16 +2,16 @@
 // and the engine, sounding on the test's own JACK dummy server: the vowel's formants reach the
 // tone generator and the tone is heard while the button is held, and not after the release.
 #include "../core/AppTestSupport.h"
-#include "Engine/devices/JackDummyServer.h"
-#include "Engine/devices/JackOutputTap.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
+#include "engine/audio-io/devices/JackOutputTap.h"
 
 #include "app/window/WindowDocks.h"
 
-#include "Engine/devices/DeviceInfo.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/generator/GeneratedSoundFactory.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/audio-io/generator/GeneratedSoundFactory.h"
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/IPAChartViewFrame.h"
 #include "options-gui/BrisantoGraphOptions.h"

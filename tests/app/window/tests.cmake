@@ -15,7 +15,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ViewCommandsTest.cpp
   ${QD_APP_TEST_DIR}/VowelChartPressTest.cpp
   ${QD_APP_TEST_DIR}/ZoomActionProxyTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackOutputTap.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/JackOutputTap.cpp
 )
 find_package(Qt6 REQUIRED COMPONENTS Test)
 # The vowel chart's press listens to the JACK dummy server's playback.

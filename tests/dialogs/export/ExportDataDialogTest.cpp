@@ -4,7 +4,7 @@
 #include "../files/fakes/FilesDialogFixture.h"
 
 #include "dialogs/export/ExportDataDialog.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "export/data/ExportDataProcessor.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/ExportOptions.h"

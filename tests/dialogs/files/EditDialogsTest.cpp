@@ -8,7 +8,7 @@
 #include "dialogs/files/InsertSilenceDialog.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "dialogs/files/SetSliderFrequencyDialog.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/FrequencyConverter.h"

@@ -4,8 +4,8 @@
 #include "dialogs/files/ExportMidiFileDialog.h"
 #include "fakes/FilesDialogFixture.h"
 
-#include "Engine/commands/SessionEditor.h"
-#include "Engine/midi/MidiFile.h"
+#include "engine/control/commands/SessionEditor.h"
+#include "engine/audio-io/midi/MidiFile.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "fakes/FilesDialogFixture.h"
 
 #include "dialogs/files/FileFormatDialog.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/storage/FileManager.h"
 #include "widgets/FontStyleComboBox.h"
 
 #include <QDialogButtonBox>

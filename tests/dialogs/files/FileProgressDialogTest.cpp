@@ -4,8 +4,8 @@
 #include "fakes/FilesDialogFixture.h"
 
 #include "dialogs/files/FileProgressDialog.h"
-#include "Engine/session/FileSessionBusyGuard.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/session/FileSessionBusyGuard.h"
+#include "engine/store/storage/FileManager.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // Analysis settings applied while the engine records from the JACK dummy server: the apply stops
 // the recording, changes the settings and records on. Every frame recorded before the apply stays
 // in its recording and in its file, and the recording goes on afterwards.
-#include "../../Engine/devices/DeviceTestSupport.h"
-#include "../../Engine/engine/fakes/EngineRig.h"
+#include "../../engine/audio-io/devices/DeviceTestSupport.h"
+#include "../../engine/control/facade/fakes/EngineRig.h"
 
 #include "dialogs/settings/AnalyzerInputOptionsDialog.h"
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "dialogs/settings/EggSettingsDialog.h"
 #include "dialogs/settings/SpectrogramPeaksSettings.h"
 #include "dialogs/settings/VibratoSettingsDialog.h"
-#include "Engine/viewmodel/ShortTermWaveViewModel.h"
+#include "engine/control/viewmodel/ShortTermWaveViewModel.h"
 #include "options/AnalyzerData.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/EggVibratoSettings.h"

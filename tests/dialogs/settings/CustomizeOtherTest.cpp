@@ -6,7 +6,7 @@
 #include "dialogs/settings/CustomizeOtherDialog.h"
 #include "dialogs/settings/CustomizeOtherOptionsCtrl.h"
 #include "dialogs/settings/OptionsSheet.h"
-#include "Engine/database/CacheFileStore.h"
+#include "engine/store/database/CacheFileStore.h"
 #include "foundation/Log.h"
 #include "options/ExpansionState.h"
 

@@ -3,16 +3,16 @@
 // apply writes; then, on the JACK dummy server, the first-channel choices of a multi-channel
 // input, the speaker test and the MIDI test note through the software synthesiser.
 #include "fakes/SettingsFixture.h"
-#include "../../Engine/devices/DeviceTestSupport.h"
-#include "../../Engine/engine/fakes/EngineRig.h"
+#include "../../engine/audio-io/devices/DeviceTestSupport.h"
+#include "../../engine/control/facade/fakes/EngineRig.h"
 
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/settings/PlaybackSettingsDialog.h"
 #include "dialogs/settings/RecordingSettingsDialog.h"
 #include "dialogs/settings/RecordingSettingsParent.h"
-#include "Engine/devices/DeviceInfo.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/midi/MidiTonePlayers.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/audio-io/midi/MidiTonePlayers.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/HXSlider.h"
 #include "widgets/LevelMeterSlider.h"

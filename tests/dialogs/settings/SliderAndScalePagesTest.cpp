@@ -5,7 +5,7 @@
 #include "dialogs/settings/OptionsSheet.h"
 #include "dialogs/settings/ScaleOptionsDialog.h"
 #include "dialogs/settings/SliderOptionsDialog.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlWriter.h"
 #include "options/AnalyzerDisplayType.h"

@@ -19,9 +19,9 @@ list(APPEND QD_DIALOGS_TEST_SOURCES
   ${QD_DIALOGS_TEST_DIR}/SliderAndScalePagesTest.cpp
   ${QD_DIALOGS_TEST_DIR}/AnalyzerApplyWhileRecordingTest.cpp
   ${QD_DIALOGS_TEST_DIR}/RecordingPlaybackPagesTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineFakes.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineRig.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/DeviceTestSupport.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/control/facade/fakes/EngineFakes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/control/facade/fakes/EngineRig.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/DeviceTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/JackDummyServer.cpp
 )
 list(APPEND QD_DIALOGS_TEST_DEPS Qt6::Test)

@@ -1,15 +1,15 @@
 // The statistics panel: its check list and Enable boxes, page navigation, sorting and display
 // buttons, the controls' initial values, unchanged texts that keep the scroll position, and the
 // panel's text for a real window on a generated vibrato tone.
-#include "Engine/readouts/fakes/ReadoutFakes.h"
-#include "Engine/readouts/fakes/VibratoToneSession.h"
+#include "engine/control/readouts/fakes/ReadoutFakes.h"
+#include "engine/control/readouts/fakes/VibratoToneSession.h"
 
 #include "dialogs/statistics/AnalysisViewDialog.h"
-#include "Engine/engine/UpdateLevels.h"
-#include "Engine/readouts/AnalysisViewAdapter.h"
-#include "Engine/readouts/AnalysisViewData.h"
-#include "Engine/readouts/AnalysisViewHost.h"
-#include "Engine/readouts/EngineAnalysisSources.h"
+#include "engine/control/facade/UpdateLevels.h"
+#include "engine/control/readouts/AnalysisViewAdapter.h"
+#include "engine/control/readouts/AnalysisViewData.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
+#include "engine/control/readouts/EngineAnalysisSources.h"
 #include "foundation/StringTable.h"
 #include "widgets/CheckableItemList.h"
 #include "widgets/NumericEdit.h"

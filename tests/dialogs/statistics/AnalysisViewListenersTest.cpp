@@ -2,14 +2,14 @@
 // leaves a closing one, and hover positions reach the statistics adapter.
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "dialogs/statistics/AnalysisViewListeners.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/readouts/AnalysisViewAdapter.h"
-#include "Engine/readouts/AnalysisViewHost.h"
-#include "Engine/readouts/EngineAnalysisSources.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/session/ViewUpdateHub.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/readouts/AnalysisViewAdapter.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
+#include "engine/control/readouts/EngineAnalysisSources.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/ViewUpdateHub.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 
 #include "dialogs/vowelchart/IPAChartView.h"
 #include "dialogs/vowelchart/VowelChartHost.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ProgramObjects.h"
 #include "options/RulerData.h"

@@ -3,7 +3,7 @@
 // playing), the vowel-editing mode and the cost of pointer moves.
 #include "tests/dialogs/vowelchart/VowelChartFixture.h"
 
-#include "Engine/engine/AppEngine.h"
+#include "engine/control/facade/AppEngine.h"
 #include "options/OvertoneSlider.h"
 #include "options/SliderData.h"
 

@@ -3,8 +3,8 @@
 // a refusing target, a bad channel count) that end it with a reason.
 #include "export/convert/FormatConverter.h"
 
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/store/storage/FileManager.h"
 
 #include <gtest/gtest.h>
 

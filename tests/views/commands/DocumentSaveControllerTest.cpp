@@ -4,10 +4,10 @@
 
 #include "fakes/FakePrompter.h"
 
-#include "Engine/engine/fakes/EngineFixture.h"
+#include "engine/control/facade/fakes/EngineFixture.h"
 
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "views/commands/DocumentSaveController.h"
 

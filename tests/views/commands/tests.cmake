@@ -4,5 +4,5 @@ list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/fakes/FakeViewCommandContext.cpp
   ${QD_VIEWS_TEST_DIR}/ViewCommandsTest.cpp
   ${QD_VIEWS_TEST_DIR}/DocumentSaveControllerTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/engine/fakes/EngineFakes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/control/facade/fakes/EngineFakes.cpp
 )

@@ -4,8 +4,8 @@
 // is no longer answered.
 #include "DocumentFixture.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"

@@ -4,9 +4,9 @@
 // is sent.
 #include "DocumentFixture.h"
 
-#include "Engine/midi/ToneDispatcher.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "options/AnalyzerDisplayType.h"
 #include "options/FrequencyConverter.h"
 #include "views/TimeRulerEventManager.h"

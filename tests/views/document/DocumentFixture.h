@@ -3,12 +3,12 @@
 // display modes installed, and one document view controller on a new window session whose pane
 // area the test sets.
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
-#include "Engine/session/ViewUpdateHub.h"
-#include "Engine/session/FileSession.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainApp.h"
+#include "engine/control/session/ViewUpdateHub.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/CrossThreadCall.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "render/MultiOpenGLMdiParentWindow.h"

@@ -2,9 +2,9 @@
 // cursor moves, wheel scrolling and time zoom limits, options and context menus.
 #include "DocumentFixture.h"
 
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/session/FileSessionViewData.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/session/FileSessionViewData.h"
+#include "engine/store/storage/FileManager.h"
 #include "render/ContextMenuKinds.h"
 #include "views/document/EngineViewAdapter.h"
 #include "views/document/FileSessionViewAdapter.h"

@@ -3,9 +3,9 @@
 // preview the window analyses, deleting all filters removes it again.
 #include "DocumentFixture.h"
 
-#include "Engine/session/FileSession.h"
-#include "Engine/session/FileSessionImplementation.h"
-#include "Engine/viewmodel/StreamFilterCache.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/control/session/FileSessionImplementation.h"
+#include "engine/control/viewmodel/StreamFilterCache.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
 #include "views/commands/TQViewBase.h"

@@ -5,16 +5,16 @@
 // sounding at its own time, or the contact quotient of the EGG that was recorded).
 #include "DocumentFixture.h"
 
-#include "Engine/audio/AudioFormat.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/playback/PlayerBase.h"
-#include "Engine/storage/FileManager.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/FreqViewModelSpectrogram.h"
-#include "Engine/viewmodel/ShortTermWaveViewModel.h"
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "engine/store/audio/AudioFormat.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/audio-io/playback/PlayerBase.h"
+#include "engine/store/storage/FileManager.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/FreqViewModelSpectrogram.h"
+#include "engine/control/viewmodel/ShortTermWaveViewModel.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
 #include "views/TimeRulerEventManager.h"
 
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 // cursor and selection to the marker.
 #include "DocumentFixture.h"
 
-#include "Engine/database/FileMarker.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/EngineListeners.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/store/database/FileMarker.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "render/DocumentHost.h"
 #include "views/commands/TQViewBase.h"

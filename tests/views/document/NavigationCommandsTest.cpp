@@ -3,11 +3,11 @@
 // jump, zoom to selection, zoom out fully, centre on the cursor and the selection commands act
 // on the document's views.
 #include "DocumentFixture.h"
-#include "../../Engine/engine/fakes/GlideWait.h"
+#include "../../engine/control/facade/fakes/GlideWait.h"
 
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/Animation.h"
-#include "Engine/session/FileSessionViewData.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/Animation.h"
+#include "engine/control/session/FileSessionViewData.h"
 #include "options/CommandIds.h"
 #include "views/commands/TQViewBase.h"
 

@@ -2,7 +2,7 @@
 // export, the resize band, and undo/redo requests with an unknown command index.
 #include "DocumentFixture.h"
 
-#include "Engine/commands/CommandHistory.h"
+#include "engine/control/commands/CommandHistory.h"
 #include "views/document/DocumentMainWindow.h"
 
 #include <QMouseEvent>

@@ -4,13 +4,13 @@
 
 #include "DocumentFixture.h"
 
-#include "Engine/audio/WaveViewModelDataSource.h"
-#include "Engine/engine/AppEngineImplementation.h"
-#include "Engine/engine/EngineInternals.h"
-#include "Engine/frames/FreqViewModelSpectrum.h"
-#include "Engine/ltas/LTASManager.h"
-#include "Engine/readouts/AnalysisViewHost.h"
-#include "Engine/readouts/EngineAnalysisSources.h"
+#include "engine/store/audio/WaveViewModelDataSource.h"
+#include "engine/control/facade/AppEngineImplementation.h"
+#include "engine/control/facade/EngineInternals.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/signal/ltas/LTASManager.h"
+#include "engine/control/readouts/AnalysisViewHost.h"
+#include "engine/control/readouts/EngineAnalysisSources.h"
 #include "views/document/FileSessionViewAdapter.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // slider's label format.
 #include "DocumentFixture.h"
 
-#include "Engine/commands/CommandHistory.h"
+#include "engine/control/commands/CommandHistory.h"
 #include "options/CommandIds.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"

@@ -4,8 +4,8 @@
 // them into overtone sliders at the recording's pitch, each one undoable.
 #include "DocumentFixture.h"
 
-#include "Engine/commands/CommandHistory.h"
-#include "Engine/pitch/PitchCache.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "options/CommandIds.h"
 #include "options/SliderData.h"
 #include "views/FrequencyView.h"

@@ -29,7 +29,7 @@ list(APPEND QD_VIEWS_TEST_SOURCES ${QD_VIEWS_TEST_DIR}/ContextSliderCommandsTest
 # Playback plays on the JACK dummy server of the engine's device tests (its source built in here).
 list(APPEND QD_VIEWS_TEST_SOURCES
   ${QD_VIEWS_TEST_DIR}/WiredViewsTest.cpp
-  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackDummyServer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/JackDummyServer.cpp
 )
 
 # "Show current note" through a real engine and a window's update hub (built on its own, so the

@@ -2,11 +2,11 @@
 // A session for the pane tests: frequency axes it owns and a tone playback that records every
 // call and keeps the tone lists the panes read.
 
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/SpectrogramColumnStore.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/SpectrogramColumnStore.h"
 #include "options/LinLogConverter.h"
-#include "Engine/midi/ToneDispatcher.h"
-#include "Engine/midi/TonePlayer.h"
+#include "engine/audio-io/midi/ToneDispatcher.h"
+#include "engine/audio-io/midi/TonePlayer.h"
 #include "views/VibratoView.h"
 #include "views/ViewSession.h"
 

@@ -4,11 +4,11 @@
 // the way the real one does (ordered, at least 100 frames, inside the file) and records every
 // call the views make.
 
-#include "Engine/database/TimeRulerMarker.h"
-#include "Engine/viewmodel/FreqViewModelInput.h"
-#include "Engine/viewmodel/TimeRangeModel.h"
-#include "Engine/viewmodel/WaveViewData.h"
-#include "Engine/viewmodel/WaveViewModelOutput.h"
+#include "engine/store/database/TimeRulerMarker.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/viewmodel/WaveViewData.h"
+#include "engine/control/viewmodel/WaveViewModelOutput.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/SearchHistoryData.h"
 #include "options/ToneGeneratorOptions.h"

@@ -3,9 +3,9 @@
 // history, with the engine's rulers and counters of the filter and slider notifications the
 // frequency panes send.
 
-#include "Engine/commands/CommandHistory.h"
-#include "Engine/commands/CommandSession.h"
-#include "Engine/commands/SliderCommands.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/control/commands/CommandSession.h"
+#include "engine/control/commands/SliderCommands.h"
 #include "foundation/StringTable.h"
 #include "options/SliderData.h"
 #include "views/fakes/FakeViewSession.h"

@@ -6,12 +6,12 @@
 
 #include "dialogs/files/FileProgressDialog.h"
 
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
-#include "Engine/engine/MainAppWindow.h"
-#include "Engine/session/FileSession.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainApp.h"
+#include "engine/control/facade/MainAppWindow.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/StringTable.h"
 #include "widgets/Prompter.h"
 

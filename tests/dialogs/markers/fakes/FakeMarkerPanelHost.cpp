@@ -1,6 +1,6 @@
 #include "dialogs/markers/fakes/FakeMarkerPanelHost.h"
 
-#include "Engine/engine/EngineListeners.h"
+#include "engine/control/facade/EngineListeners.h"
 
 #include <algorithm>
 

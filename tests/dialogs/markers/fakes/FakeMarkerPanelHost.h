@@ -4,7 +4,7 @@
 // their own marker lists, and records of every call the panel makes. The trash is fake: it
 // records the paths it was given and answers as told, never touching the disk.
 
-#include "Engine/database/FileMarker.h"
+#include "engine/store/database/FileMarker.h"
 #include "dialogs/markers/MarkerPanelHost.h"
 #include "dialogs/markers/MissingFileDialogs.h"
 #include "options/SearchHistoryData.h"

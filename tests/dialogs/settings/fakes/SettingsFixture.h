@@ -6,11 +6,11 @@
 #pragma once
 
 #include "dialogs/settings/SettingsPageHost.h"
-#include "Engine/database/MarkerDB.h"
-#include "Engine/devices/DeviceOptionsManager.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/engine/MainApp.h"
-#include "Engine/session/FileSession.h"
+#include "engine/store/database/MarkerDB.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/MainApp.h"
+#include "engine/control/session/FileSession.h"
 #include "foundation/StringTable.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options-gui/ProgramObjects.h"

@@ -1,6 +1,6 @@
 #include "FakeViewCommandContext.h"
 
-#include "Engine/engine/UpdateLevels.h"
+#include "engine/control/facade/UpdateLevels.h"
 #include "foundation/NMException.h"
 
 #include <QString>
