@@ -1,7 +1,6 @@
 #include "views/SessionUpdateHub.h"
 
 #include "engine/control/facade/AppEngine.h"
-#include "engine/control/facade/AppEngineStates.h"
 #include "engine/audio-io/midi/ToneDispatcher.h"
 #include "engine/control/session/FileSession.h"
 #include "engine/control/session/ViewUpdateHub.h"
@@ -101,8 +100,7 @@ private:
         AppEngine* engine = session->appEngine();
         if (!engine || !engine->hasImplementation())
             return false;
-        const AppEngineStates::PlaybackFile* playback = engine->playbackState();
-        return playback && engine->currentStateId() == EngineStateId::PlaybackFile && playback->playingSession() == session;
+        return engine->isPlaying(session);
     }
 
     FileSession* session;

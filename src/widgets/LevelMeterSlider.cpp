@@ -345,18 +345,17 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
         fillOutputDeviceMenu(menu, LevelMeterDetail::menuTitlesShown(), names, selected);
     const int index = LevelMeterDetail::chosenIndex(entries.devices, menu.exec(e->globalPos()));
     if (engine && index >= 0 && index != selected) {
-        AppEngineState* remembered = engine->currentState();
+        const EngineStateId remembered = engine->currentStateId();
         // A playback or recording that ran starts again on the new device, also when the
         // switch throws.
         struct Reenter
         {
             AppEngine* engine;
-            AppEngineState* state;
+            EngineStateId state;
             ~Reenter()
             {
                 try {
-                    if (state)
-                        engine->enterState(state);
+                    engine->resumeState(state);
                 } catch (const std::exception& error) {
                     logError(QStringLiteral("OutputVolumeSlider: the transport could not be resumed: %1")
                                  .arg(QString::fromUtf8(error.what())));

@@ -3,7 +3,6 @@
 #include "app/core/MainWindowBase.h"
 
 #include "engine/control/facade/AppEngine.h"
-#include "engine/control/facade/AppEngineStates.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
 #include "options/SearchHistoryData.h"
@@ -29,8 +28,7 @@ bool WindowCheckRules::apply(int command, bool (*checked)(const State& state), Q
     AppEngine* engine = AppEngine::running();
     if (!action || !engine)
         return false;
-    const AppEngineState* current = engine->currentState();
-    const State state{*engine, engine->options(), current && current == engine->recordingState(),
+    const State state{*engine, engine->options(), engine->currentStateId() == EngineStateId::Recording,
                       engine->options().searchHistory().types};
     action->setCheckable(true);
     action->setChecked(checked(state));

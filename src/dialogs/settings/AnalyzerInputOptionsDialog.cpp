@@ -648,7 +648,7 @@ void AnalyzerInputOptionsDialog::OnOK()
         return;
     }
     const WaitCursorGuard busy;
-    AppEngineState* state = e->currentState();
+    const EngineStateId state = e->currentStateId();
     e->stopAll(true);
 
     Options::AnalyzerData& target = e->options().analyzerData;
@@ -666,7 +666,7 @@ void AnalyzerInputOptionsDialog::OnOK()
         session->stopUpdateThreads();
     e->requestUpdate(EngineUpdateLevel::All, false);
     clearModified();
-    e->enterState(state);
+    e->resumeState(state);
     m_applying = false;
 }
 

@@ -317,10 +317,10 @@ void OptionsSheet::applyDeviceOptions(bool restart, const wchar_t* recordingFold
     AppEngine& engine = OptionsSheetDetail::engine();
     if (recordingFolder)
         m_deviceOptions->setRecordingTempFolder(recordingFolder);
-    AppEngineState* state = engine.currentState();
+    const EngineStateId state = engine.currentStateId();
     if (restart)
         engine.applyDeviceFormat(*m_deviceOptions);
-    engine.enterState(state);
+    engine.resumeState(state);
 }
 
 void OptionsSheet::notifyDeviceOptionsChanged(DeviceOptionsDialogListener* sender)

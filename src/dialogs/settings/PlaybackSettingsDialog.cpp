@@ -343,16 +343,16 @@ void PlaybackSettingsDialog::OnCbnSelchangeWaveoutputdevice()
     if (index == deviceOptions->selectedOutputIndex())
         return;
     AppEngine* e = PlaybackSettingsDetail::engine();
-    AppEngineState* remembered = e ? e->currentState() : nullptr;
+    const EngineStateId remembered = e ? e->currentStateId() : EngineStateId::None;
     // The engine goes back to what it was doing, whatever happens on the way.
     struct ReEnter
     {
         AppEngine* engine;
-        AppEngineState* state;
+        EngineStateId state;
         ~ReEnter()
         {
             if (engine)
-                engine->enterState(state);
+                engine->resumeState(state);
         }
     } reEnter{e, remembered};
     deviceOptions->selectOutputDevice(index);

@@ -4,7 +4,6 @@
 #include "engine/control/commands/SessionEditor.h"
 #include "engine/store/database/FileMarker.h"
 #include "engine/control/facade/AppEngine.h"
-#include "engine/control/facade/AppEngineStates.h"
 #include "engine/control/facade/EngineListeners.h"
 #include "engine/control/facade/MainApp.h"
 #include "engine/control/facade/UpdateLevels.h"
@@ -554,9 +553,8 @@ void DocumentCommandContext::togglePlayback()
 void DocumentCommandContext::toggleRecordingInCurrentState()
 {
     FileSession* s = fileSession();
-    AppEngineState* state = s && s->appEngine() ? s->appEngine()->currentState() : nullptr;
-    if (state)
-        state->toggleRecording();
+    if (s && s->appEngine())
+        s->appEngine()->startOrStopRecording();
 }
 
 void DocumentCommandContext::setLoopSelection(bool loop)

@@ -3,7 +3,6 @@
 #include "engine/store/database/FileMarker.h"
 #include "engine/signal/dsp/FrameRange.h"
 #include "engine/control/facade/AppEngine.h"
-#include "engine/control/facade/AppEngineStates.h"
 #include "engine/control/facade/EngineListeners.h"
 #include "engine/control/facade/MainApp.h"
 #include "engine/control/facade/UpdateLevels.h"

@@ -79,7 +79,7 @@ protected:
 
     bool recording() const
     {
-        return engine().currentState() == engine().recordingState();
+        return engine().currentStateId() == EngineStateId::Recording;
     }
 
     // Starts what the case does and waits until it is well under way; the document it fills or plays.

@@ -167,7 +167,7 @@ protected:
     bool recording() const
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && engine().currentState() == impl->recordingState();
+        return impl && impl->currentState() == impl->recordingState();
     }
 
     // Records for about a second and a half with start and stop, which act as the user does;

@@ -64,7 +64,7 @@ protected:
     bool recording() const
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && engine().currentState() == impl->recordingState();
+        return impl && impl->currentState() == impl->recordingState();
     }
 
     // The frames the spectrogram shows as drawn last (its time scale follows them).

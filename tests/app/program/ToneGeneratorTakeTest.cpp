@@ -98,7 +98,7 @@ protected:
     bool recording() const
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && engine().currentState() == impl->recordingState();
+        return impl && impl->currentState() == impl->recordingState();
     }
 };
 

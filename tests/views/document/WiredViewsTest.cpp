@@ -1581,7 +1581,7 @@ TEST_F(WiredPlaybackTest, PlayingToTheEndOrStoppingEndsTheRenderLoop)
     };
     auto playing = [this] { return engine->currentStateId() == EngineStateId::PlaybackFile; };
     // Where the audio callback is, which the cursor follows at the next frame.
-    auto position = [this] { return engine->playbackState()->playPosition(); };
+    auto position = [this] { return EngineInternals::implementationOf(*engine)->playbackState()->playPosition(); };
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop ? "looped, then stopped" : "played to the end");
         engine->setLoopSelection(loop);
@@ -1651,7 +1651,7 @@ TEST_F(WiredPlaybackTest, AFileAtAnotherRateThanTheOutputsPlaysToItsEndAndPlayba
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 4000 && playing()) {
-        furthest = std::max(furthest, engine->playbackState()->playPosition());
+        furthest = std::max(furthest, EngineInternals::implementationOf(*engine)->playbackState()->playPosition());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

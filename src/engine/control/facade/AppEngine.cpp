@@ -111,7 +111,6 @@ CacheFileStore& AppEngine::cacheFiles() const { return impl->cacheFiles(); }
 bool AppEngine::clearCacheFiles() { return impl->clearCacheFiles(); }
 LTASManager& AppEngine::ltasManager() const { return impl->ltasManager(); }
 ToneDispatcher* AppEngine::toneDispatcher() const { return impl ? &impl->toneDispatcher() : nullptr; }
-AppEngineState* AppEngine::currentState() const { return impl->currentState(); }
 std::int64_t AppEngine::appInstanceId() const { return impl->appInstanceId(); }
 FileSessionManagerBase* AppEngine::fileSessionManager() const { return impl.get(); }
 
@@ -284,9 +283,26 @@ bool AppEngine::vibratoReadoutActive() const { return impl->vibratoReadoutActive
 void AppEngine::onLTASReady() { impl->onLTASReady(); }
 bool AppEngine::isBusy() const { return impl->isBusy(); }
 EngineStateId AppEngine::currentStateId() const { return impl->currentStateId(); }
-AppEngineStates::Recording* AppEngine::recordingState() const { return impl->recordingState(); }
-AppEngineStates::PlaybackFile* AppEngine::playbackState() const { return impl->playbackState(); }
-void AppEngine::enterState(AppEngineState* target) { impl->enterState(target); }
+void AppEngine::resumeState(EngineStateId remembered)
+{
+    if (remembered == EngineStateId::Recording)
+        impl->enterState(impl->recordingState());
+    else if (remembered == EngineStateId::PlaybackFile)
+        impl->enterState(impl->playbackState());
+}
+
+void AppEngine::startOrStopRecording()
+{
+    if (AppEngineState* state = impl->currentState())
+        state->toggleRecording();
+}
+
+bool AppEngine::isPlaying(const FileSession* session) const
+{
+    const AppEngineStates::PlaybackFile* playback = impl->playbackState();
+    return session && playback && impl->currentStateId() == EngineStateId::PlaybackFile &&
+           playback->playingSession() == session;
+}
 void AppEngine::applyDeviceFormat(DeviceOptionsManager& other) { impl->applyDeviceFormat(other); }
 const AudioFormat& AppEngine::currentAudioFormat(bool fromReusableSession) const
 {

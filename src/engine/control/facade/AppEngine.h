@@ -16,7 +16,6 @@
 class AnalysisViewHost;
 class AppEngineImplementation;
 class AppEngineListener;
-class AppEngineState;
 struct AudioFormat;
 class CacheFileStore;
 class DeviceChangeListener;
@@ -43,10 +42,6 @@ class SliderData;
 class ToneDispatcher;
 class WavePlayerAdapter;
 class EngineListenerLists;
-namespace AppEngineStates {
-class PlaybackFile;
-class Recording;
-}
 namespace Options {
 class BrisantoGraphOptions;
 class ExportDataOptions;
@@ -104,7 +99,6 @@ public:
     LTASManager& ltasManager() const;
     // The program's tone dispatcher; null without the implementation.
     ToneDispatcher* toneDispatcher() const;
-    AppEngineState* currentState() const;
     std::int64_t appInstanceId() const;
     FileSessionManagerBase* fileSessionManager() const;
     // Lets the LTAS worker replace a file id and map temporary marker ids in its jobs.
@@ -278,10 +272,14 @@ public:
     void onLTASReady();
     bool isBusy() const;
     EngineStateId currentStateId() const;
-    AppEngineStates::Recording* recordingState() const;
-    AppEngineStates::PlaybackFile* playbackState() const;
-    // Leaves the current state for the target (the same one again restarts its devices).
-    void enterState(AppEngineState* target);
+    // Goes back to a state remembered before a change that stopped the devices: a recording or a
+    // playback that ran starts again; nothing happens while the engine is still in it, and
+    // Waiting or None change nothing.
+    void resumeState(EngineStateId remembered);
+    // Record's toggle: starts a recording, or stops the one that runs.
+    void startOrStopRecording();
+    // True while this session's sound plays.
+    bool isPlaying(const FileSession* session) const;
     void applyDeviceFormat(DeviceOptionsManager& other);
     const AudioFormat& currentAudioFormat(bool fromReusableSession) const;
     MidiOutDevice* midiOutputDevice() const;

@@ -67,9 +67,9 @@ TEST_F(EngineLifeCycle, SafeModeSwitchesTheLowLatencyInputsOff)
 
 TEST_F(EngineLifeCycle, InitializeEntersTheWaitingState)
 {
-    EXPECT_EQ(engine->currentState(), nullptr);
+    EXPECT_EQ(engine->currentStateId(), EngineStateId::None);
     engine->initialize();
-    ASSERT_NE(engine->currentState(), nullptr);
+    ASSERT_NE(impl().currentState(), nullptr);
     EXPECT_TRUE(engine->isWaiting());
     EXPECT_EQ(impl().currentStateId(), EngineStateId::Waiting);
 }

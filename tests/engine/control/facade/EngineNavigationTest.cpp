@@ -202,7 +202,7 @@ TEST_F(Navigation, LeavingTheWaitingStateEndsAGlideSoThatItCannotMoveTheCursorBa
     impl().scrollForwardStep();
     impl().scrollForwardStep();
     ASSERT_TRUE(animation().isRunning());
-    AppEngineState* waiting = engine->currentState();
+    AppEngineState* waiting = impl().currentState();
     ASSERT_NE(waiting, nullptr);
     // Playback starts (the waiting state is left) and moves the cursor; then it ends.
     waiting->leave();

@@ -9,6 +9,7 @@
 #include "engine/store/database/FileMarker.h"
 #include "engine/control/facade/AppEngineImplementation.h"
 #include "engine/control/facade/AppEngineStates.h"
+#include "engine/control/facade/EngineInternals.h"
 #include "engine/control/session/FileSession.h"
 #include "engine/store/storage/FileManager.h"
 
@@ -96,7 +97,7 @@ TEST_F(RoadOfARecording, RecordUndoRedoSaveAndReopen)
     ASSERT_TRUE(tickUntil(engine, [&] { return session->cursor() >= kRate / 4; }, 5000)) << "playback did not get going";
     // An edit (or an analysis) holding the file lock for a second on a thread of its own: the
     // callback goes on playing what was read ahead meanwhile.
-    AppEngineStates::PlaybackFile* playback = engine.playbackState();
+    AppEngineStates::PlaybackFile* playback = EngineInternals::implementationOf(engine)->playbackState();
     std::atomic<bool> locked{false};
     std::thread edit([files, &locked] {
         std::lock_guard<std::recursive_mutex> lock(files->fileLock());
