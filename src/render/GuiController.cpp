@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 GuiControllerQt::GuiControllerQt(bool timerToWatchedFirst)
@@ -22,6 +23,14 @@ GuiControllerQt::~GuiControllerQt()
 GuiState* GuiControllerQt::stateAt(int index) const
 {
     return index >= 0 && index < stateCount() ? states_[static_cast<size_t>(index)] : nullptr;
+}
+
+int GuiControllerQt::currentStateIndex() const
+{
+    if (!currentState_)
+        return -1;
+    const auto it = std::find(states_.begin(), states_.end(), currentState_);
+    return it == states_.end() ? -1 : static_cast<int>(it - states_.begin());
 }
 
 bool GuiControllerQt::registerStateAt(int index, GuiState* state)

@@ -69,18 +69,27 @@ public:
     {
         return stateAt(static_cast<int>(id));
     }
+    // The id of the current state; -1 as StateId while there is none.
+    template <typename StateId>
+        requires std::is_enum_v<StateId>
+    StateId currentStateId() const
+    {
+        return static_cast<StateId>(currentStateIndex());
+    }
     void resetMousePosition(const QPoint& position);
     void forwardTimerEvent(QTimerEvent* event);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     GuiState* currentState() const { return currentState_; }
     int stateCount() const { return static_cast<int>(states_.size()); }
-    GuiState* stateAt(int index) const;
     QEvent* currentEvent() const { return currentEvent_; }
     QPoint anchorPosition() const { return anchorPosition_; }
     QPoint lastPosition() const { return lastPosition_; }
 
 private:
+    // States are reached by their family's id only, so that no number stands for one.
+    GuiState* stateAt(int index) const;
+    int currentStateIndex() const;
     bool registerStateAt(int index, GuiState* state);
     bool setStateAt(int index);
     QPoint fineMoved(const QPoint& position, bool shift);

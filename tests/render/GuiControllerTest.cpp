@@ -73,7 +73,7 @@ TEST(GuiController, RegisterAndSwitchStates)
     EXPECT_TRUE(controller.registerState(GuiControllerTestStateId::Last, a));
     EXPECT_EQ(controller.stateCount(), 4);
     for (int i : {0, 1, 2})
-        EXPECT_EQ(controller.stateAt(i), nullptr);
+        EXPECT_EQ(controller.stateAt(static_cast<GuiControllerTestStateId>(i)), nullptr);
     RecordingState refused(log, "refused");
     EXPECT_FALSE(controller.registerState(GuiControllerTestStateId::Last, &refused)) << "the caller keeps a refused state";
     EXPECT_TRUE(controller.registerState(GuiControllerTestStateId::First, b));

@@ -55,10 +55,7 @@ protected:
     }
     StateId stateIndex() const
     {
-        for (int i = 0; i < StateCount; ++i)
-            if (pane.controller.stateAt(i) == pane.controller.currentState())
-                return static_cast<StateId>(i);
-        return static_cast<StateId>(-1);
+        return pane.controller.currentStateId<StateId>();
     }
     FreqViewHit hitAt(QPoint p, Qt::KeyboardModifiers m = {})
     {
@@ -91,7 +88,7 @@ protected:
 TEST_F(FreqViewStatesTest, TheTableHoldsEighteenStatesAndStartsIdle)
 {
     for (int i = 0; i < StateCount; ++i)
-        EXPECT_NE(pane.controller.stateAt(i), nullptr) << i;
+        EXPECT_NE(pane.controller.stateAt(static_cast<StateId>(i)), nullptr) << i;
     EXPECT_EQ(stateIndex(), StateId::Wait);
 }
 

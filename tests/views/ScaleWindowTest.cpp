@@ -182,10 +182,7 @@ struct TimeScales : Scales
 
     int rulerState() const
     {
-        for (int i = 0; i < ruler->controller.stateCount(); ++i)
-            if (ruler->controller.stateAt(i) == ruler->controller.currentState())
-                return i;
-        return -1;
+        return static_cast<int>(ruler->controller.currentStateId<TimeRulerViewStates::StateId>());
     }
 
     std::unique_ptr<TimeRulerView> ruler;

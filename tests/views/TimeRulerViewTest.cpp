@@ -35,10 +35,7 @@ struct Ruler : ::testing::Test
 
     int state() const
     {
-        for (int i = 0; i < view->controller.stateCount(); ++i)
-            if (view->controller.stateAt(i) == view->controller.currentState())
-                return i;
-        return -1;
+        return static_cast<int>(view->controller.currentStateId<TimeRulerViewStates::StateId>());
     }
 
     // Frames 0 .. frames on the ruler's 1000 pixels.

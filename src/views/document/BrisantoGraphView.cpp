@@ -1167,7 +1167,7 @@ bool BrisantoGraphView::handleEvent(QEvent* event)
 
 void BrisantoGraphView::setMouseHandlerPane(OpenGLChildWindow* paneWindow)
 {
-    auto* defer = dynamic_cast<BrisantoGraphViewStates::DeferToChildView*>(guiController.stateAt(2));
+    auto* defer = dynamic_cast<BrisantoGraphViewStates::DeferToChildView*>(guiController.stateAt(BrisantoGraphViewStates::StateId::DeferToChildView));
     if (!defer)
         return;
     defer->target = paneWindow;

@@ -123,10 +123,7 @@ protected:
 
     FreqViewStates::StateId stateIndex() const
     {
-        for (int i = 0; i < FreqViewStates::StateCount; ++i)
-            if (pane->controller.stateAt(i) == pane->controller.currentState())
-                return static_cast<FreqViewStates::StateId>(i);
-        return static_cast<FreqViewStates::StateId>(-1);
+        return pane->controller.currentStateId<FreqViewStates::StateId>();
     }
 
     // The frame the pane's drags put under a point.
