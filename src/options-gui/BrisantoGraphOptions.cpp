@@ -151,22 +151,6 @@ std::atomic<BrisantoGraphOptions*> registeredRecord{nullptr};
 EngineOptionsAccess* engineAccess = nullptr;
 std::atomic<const DisplayModeProvider*> displayModes{nullptr};
 
-// Removes the first occurrence; later entries move up.
-template <typename T>
-void removeFrom(std::vector<T*>& list, T* item)
-{
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
-
-template <typename T>
-void addOnce(std::vector<T*>& list, T* item)
-{
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
 } // namespace MainOptionsXml
 
 // ---- hooks
@@ -476,32 +460,32 @@ void BrisantoGraphOptions::setSyncRulersAcrossWindows(bool on)
 
 void BrisantoGraphOptions::addOptionsChangeListener(OptionsChangeListener* listener)
 {
-    MainOptionsXml::addOnce(optionsChangeList, listener);
+    optionsChangeList.add(listener);
 }
 
 void BrisantoGraphOptions::removeOptionsChangeListener(OptionsChangeListener* listener)
 {
-    MainOptionsXml::removeFrom(optionsChangeList, listener);
+    optionsChangeList.remove(listener);
 }
 
 void BrisantoGraphOptions::addOutputZoomListener(OutputZoomListener* listener)
 {
-    MainOptionsXml::addOnce(outputZoomList, listener);
+    outputZoomList.add(listener);
 }
 
 void BrisantoGraphOptions::removeOutputZoomListener(OutputZoomListener* listener)
 {
-    MainOptionsXml::removeFrom(outputZoomList, listener);
+    outputZoomList.remove(listener);
 }
 
 void BrisantoGraphOptions::addAmplitudeChangeListener(AmplitudeChangeListener* listener)
 {
-    MainOptionsXml::addOnce(amplitudeChangeList, listener);
+    amplitudeChangeList.add(listener);
 }
 
 void BrisantoGraphOptions::removeAmplitudeChangeListener(AmplitudeChangeListener* listener)
 {
-    MainOptionsXml::removeFrom(amplitudeChangeList, listener);
+    amplitudeChangeList.remove(listener);
 }
 
 // The lists are walked by index against their live size, so that a listener that breaks the rule

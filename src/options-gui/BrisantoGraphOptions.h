@@ -4,6 +4,7 @@
 // settings as embedded records, further records as owned objects, and three listener lists.
 // GUI thread only; the lists have no lock.
 
+#include "foundation/ListenerList.h"
 #include "foundation/LoadableFromXML.h"
 #include "options/AnalyzerData.h"
 #include "options/EggVibratoSettings.h"
@@ -252,9 +253,9 @@ public:
     void removeOutputZoomListener(OutputZoomListener* listener);
     void addAmplitudeChangeListener(AmplitudeChangeListener* listener);
     void removeAmplitudeChangeListener(AmplitudeChangeListener* listener);
-    const std::vector<OptionsChangeListener*>& optionsChangeListeners() const { return optionsChangeList; }
-    const std::vector<OutputZoomListener*>& outputZoomListeners() const { return outputZoomList; }
-    const std::vector<AmplitudeChangeListener*>& amplitudeChangeListeners() const { return amplitudeChangeList; }
+    const ListenerList<OptionsChangeListener>& optionsChangeListeners() const { return optionsChangeList; }
+    const ListenerList<OutputZoomListener>& outputZoomListeners() const { return outputZoomList; }
+    const ListenerList<AmplitudeChangeListener>& amplitudeChangeListeners() const { return amplitudeChangeList; }
 
     // Every listener in list order; the options change skips the one that raised it.
     void notifyOptionsChanged(OptionsChangeListener* originator);
@@ -321,9 +322,9 @@ private:
     };
     SafeModeKept safeModeKept;
     bool safeModeForced = false;
-    std::vector<OutputZoomListener*> outputZoomList;
-    std::vector<OptionsChangeListener*> optionsChangeList;
-    std::vector<AmplitudeChangeListener*> amplitudeChangeList;
+    ListenerList<OutputZoomListener> outputZoomList;
+    ListenerList<OptionsChangeListener> optionsChangeList;
+    ListenerList<AmplitudeChangeListener> amplitudeChangeList;
 
     std::unique_ptr<ExpansionState> expansionStateRecord;
     std::unique_ptr<ColorGradientModel> colorGradientRecord;

@@ -15,21 +15,6 @@
 
 namespace {
 
-template <class T>
-void addOnce(std::vector<T*>& list, T* item)
-{
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <class T>
-void removeFirst(std::vector<T*>& list, T* item)
-{
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
-
 // The frame/pixel mapping of a wave model's columns.
 LinearMapping mappingOf(const WaveViewModelOutput& model)
 {
@@ -103,47 +88,47 @@ void TimeRulerEventManager::updateEggThread()
     }
 }
 
-void TimeRulerEventManager::addPlaybackCursorListener(PlaybackCursorListener* l) { addOnce(playbackCursorListeners, l); }
+void TimeRulerEventManager::addPlaybackCursorListener(PlaybackCursorListener* l) { playbackCursorListeners.add(l); }
 void TimeRulerEventManager::removePlaybackCursorListener(PlaybackCursorListener* l)
 {
-    removeFirst(playbackCursorListeners, l);
+    playbackCursorListeners.remove(l);
 }
-void TimeRulerEventManager::addFreqViewRangeListener(FreqViewRangeListener* l) { addOnce(freqViewRangeListeners, l); }
+void TimeRulerEventManager::addFreqViewRangeListener(FreqViewRangeListener* l) { freqViewRangeListeners.add(l); }
 void TimeRulerEventManager::removeFreqViewRangeListener(FreqViewRangeListener* l)
 {
-    removeFirst(freqViewRangeListeners, l);
+    freqViewRangeListeners.remove(l);
 }
 void TimeRulerEventManager::addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
     std::lock_guard lock(threadListenersMutex);
-    addOnce(freqViewRangeThreadListeners, l);
+    freqViewRangeThreadListeners.add(l);
 }
 void TimeRulerEventManager::removeFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
     std::lock_guard lock(threadListenersMutex);
-    removeFirst(freqViewRangeThreadListeners, l);
+    freqViewRangeThreadListeners.remove(l);
 }
 void TimeRulerEventManager::addSpectrumUpdateUIListener(SpectrumUpdateUIListener* l)
 {
-    addOnce(spectrumUpdateManager.spectrumUpdateUIListeners, l);
+    spectrumUpdateManager.spectrumUpdateUIListeners.add(l);
 }
 void TimeRulerEventManager::removeSpectrumUpdateUIListener(SpectrumUpdateUIListener* l)
 {
-    removeFirst(spectrumUpdateManager.spectrumUpdateUIListeners, l);
+    spectrumUpdateManager.spectrumUpdateUIListeners.remove(l);
 }
-void TimeRulerEventManager::addTimeRulerListener(TimeRulerListener* l) { addOnce(timeRulerListeners, l); }
-void TimeRulerEventManager::removeTimeRulerListener(TimeRulerListener* l) { removeFirst(timeRulerListeners, l); }
-void TimeRulerEventManager::addWaveViewRangeListener(WaveViewRangeListener* l) { addOnce(waveViewRangeListeners, l); }
+void TimeRulerEventManager::addTimeRulerListener(TimeRulerListener* l) { timeRulerListeners.add(l); }
+void TimeRulerEventManager::removeTimeRulerListener(TimeRulerListener* l) { timeRulerListeners.remove(l); }
+void TimeRulerEventManager::addWaveViewRangeListener(WaveViewRangeListener* l) { waveViewRangeListeners.add(l); }
 void TimeRulerEventManager::removeWaveViewRangeListener(WaveViewRangeListener* l)
 {
-    removeFirst(waveViewRangeListeners, l);
+    waveViewRangeListeners.remove(l);
 }
 
 void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l)
 {
     {
         std::lock_guard lock(threadListenersMutex);
-        addOnce(eggHistoryListeners, l);
+        eggHistoryListeners.add(l);
     }
     eggHistoryWanted = true;
     updateEggThread();
@@ -153,7 +138,7 @@ void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
 {
     {
         std::lock_guard lock(threadListenersMutex);
-        removeFirst(eggHistoryListeners, l);
+        eggHistoryListeners.remove(l);
         eggHistoryWanted = !eggHistoryListeners.empty();
     }
     // Outside the lock: stopping the thread waits for a walk of the list to end.

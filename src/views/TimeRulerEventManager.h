@@ -5,6 +5,7 @@
 // Lists, updateViews and the spectrum hand-over run on the GUI thread; the column callbacks run on
 // the worker threads and only walk the lists.
 
+#include "foundation/ListenerList.h"
 #include "engine/signal/dsp/FrameRange.h"
 #include "engine/control/facade/UpdateLevels.h"
 #include "views/FreqViewSpectrogramUpdateThread.h"
@@ -93,7 +94,7 @@ class SpectrumUpdateManager : public QObject
 public:
     explicit SpectrumUpdateManager(FreqViewModelSpectrum* model);
     FreqViewModelSpectrum* spectrumModel;
-    std::vector<SpectrumUpdateUIListener*> spectrumUpdateUIListeners;
+    ListenerList<SpectrumUpdateUIListener> spectrumUpdateUIListeners;
 
 signals:
     void updatedSpectrum();
@@ -249,16 +250,16 @@ private:
     Environment* environment;
     FreqViewModelInput* input;
     FreqViewModelSpectrum* spectrumModel;
-    std::vector<PlaybackCursorListener*> playbackCursorListeners;
-    std::vector<FreqViewRangeListener*> freqViewRangeListeners;
+    ListenerList<PlaybackCursorListener> playbackCursorListeners;
+    ListenerList<FreqViewRangeListener> freqViewRangeListeners;
     // The two lists the worker threads walk: a pane that goes removes itself under this lock, so
     // no worker calls it once it has left, even while the threads keep running.
     std::mutex threadListenersMutex;
-    std::vector<FreqViewRangeThreadListener*> freqViewRangeThreadListeners;
+    ListenerList<FreqViewRangeThreadListener> freqViewRangeThreadListeners;
     SpectrumUpdateManager spectrumUpdateManager;
-    std::vector<EggHistoryListener*> eggHistoryListeners;
-    std::vector<WaveViewRangeListener*> waveViewRangeListeners;
-    std::vector<TimeRulerListener*> timeRulerListeners;
+    ListenerList<EggHistoryListener> eggHistoryListeners;
+    ListenerList<WaveViewRangeListener> waveViewRangeListeners;
+    ListenerList<TimeRulerListener> timeRulerListeners;
     FreqViewSpectrogramUpdateThread spectrogramThread;
     FreqViewSpectrumUpdateThread spectrumThread;
     ShortTermWaveViewModel2* shortTermModel = nullptr;

@@ -204,7 +204,7 @@ void OptionsSheet::createPages()
         m_pages.push_back(page);
         m_created.push_back({page, r.declared});
         if (DeviceOptionsDialogListener* listener = r.deviceListener(page))
-            m_devicePages.push_back(listener);
+            m_devicePages.add(listener);
     }
 }
 

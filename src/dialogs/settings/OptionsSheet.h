@@ -5,6 +5,7 @@
 // the device pages, passes device-change notices on and reloads every page when the options change
 // from elsewhere. Its position and its last page are remembered. GUI thread only.
 
+#include "foundation/ListenerList.h"
 #include "dialogs/settings/DeviceOptionsDialog.h"
 #include "engine/control/facade/EngineListeners.h"
 #include "options-gui/BrisantoGraphOptions.h"
@@ -58,7 +59,7 @@ public:
     int indexOfPage(int id) const;
     // The help topic of the current page ("main_analyzer_settings"); empty when none.
     QString currentHelpTopic() const;
-    const std::vector<DeviceOptionsDialogListener*>& devicePages() const { return m_devicePages; }
+    const ListenerList<DeviceOptionsDialogListener>& devicePages() const { return m_devicePages; }
 
     // DeviceOptionsDialogParent
     DeviceOptionsManager& deviceOptions() override;
@@ -92,7 +93,7 @@ private:
     void buildLayout();
 
     DeviceOptionsManager* m_deviceOptions = nullptr;
-    std::vector<DeviceOptionsDialogListener*> m_devicePages;
+    ListenerList<DeviceOptionsDialogListener> m_devicePages;
     std::map<int, int> m_pageIndex;
     OptionsSelectorWnd* m_selector = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -41,24 +41,6 @@ public:
     BrisantoGraphView* controller;
 };
 
-namespace FileSessionViewAdapterDetail {
-
-template <class T>
-void addOnce(std::vector<T*>& list, T* item)
-{
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <class T>
-void removeItem(std::vector<T*>& list, T* item)
-{
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-} // namespace FileSessionViewAdapterDetail
-
-
 FileSessionViewAdapter::FileSessionViewAdapter(::FileSession* session, BrisantoGraphView* controller)
     : session(session)
     , controller(controller)
@@ -195,7 +177,7 @@ void FileSessionViewAdapter::notifyCursorListeners(const void* sender, int flags
                                                    double level)
 {
     // The sender is never called back; a null sender reaches every listener.
-    const std::vector<FrequencyCursorListener*> listeners = frequencyCursorListeners;
+    const ListenerList<FrequencyCursorListener> listeners = frequencyCursorListeners;
     for (FrequencyCursorListener* listener : listeners) {
         if (listener != sender)
             listener->cursorChanged(flags, frequency, pixel, level);
@@ -343,7 +325,7 @@ void FileSessionViewAdapter::invalidateTimeRange(TimeChangeLevel level)
 
 void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int kind, double value)
 {
-    const std::vector<ViewCursorListener*> listeners = viewCursorListeners;
+    const ListenerList<ViewCursorListener> listeners = viewCursorListeners;
     for (ViewCursorListener* listener : listeners) {
         if (listener == sender)
             continue;
@@ -358,12 +340,12 @@ void FileSessionViewAdapter::notifyViewRangeListeners(const void* sender, int ki
 
 void FileSessionViewAdapter::addCursorListener(ViewCursorListener* listener)
 {
-    FileSessionViewAdapterDetail::addOnce(viewCursorListeners, listener);
+    viewCursorListeners.add(listener);
 }
 
 void FileSessionViewAdapter::removeCursorListener(ViewCursorListener* listener)
 {
-    FileSessionViewAdapterDetail::removeItem(viewCursorListeners, listener);
+    viewCursorListeners.remove(listener);
 }
 
 void FileSessionViewAdapter::requestEngineUpdate(EngineUpdateLevel level)
@@ -463,12 +445,12 @@ double FileSessionViewAdapter::secondsPerFrame() const
 
 void FileSessionViewAdapter::addCursorListener(FrequencyCursorListener* listener)
 {
-    FileSessionViewAdapterDetail::addOnce(frequencyCursorListeners, listener);
+    frequencyCursorListeners.add(listener);
 }
 
 void FileSessionViewAdapter::removeCursorListener(FrequencyCursorListener* listener)
 {
-    FileSessionViewAdapterDetail::removeItem(frequencyCursorListeners, listener);
+    frequencyCursorListeners.remove(listener);
 }
 
 void FileSessionViewAdapter::notifyCursorListeners(FrequencyCursorListener* sender, int flags, double frequency, int pixel,

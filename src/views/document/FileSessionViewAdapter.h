@@ -5,6 +5,7 @@
 // keeps the document's shared cursor lists, so that the panes of one window follow each other.
 // Owned by the document view controller; GUI thread only.
 
+#include "foundation/ListenerList.h"
 #include "engine/signal/dsp/BinToRowMap.h"
 #include "engine/control/viewmodel/TimeRangeModel.h"
 #include "engine/control/viewmodel/WaveViewModelOutput.h"
@@ -134,8 +135,8 @@ private:
     std::vector<float> shortTermEgg;
     std::vector<float> shortTermDegg;
     std::unique_ptr<PitchCacheTrack> track;
-    std::vector<FrequencyCursorListener*> frequencyCursorListeners;
-    std::vector<ViewCursorListener*> viewCursorListeners;
+    ListenerList<FrequencyCursorListener> frequencyCursorListeners;
+    ListenerList<ViewCursorListener> viewCursorListeners;
     std::unique_ptr<PitchCacheVibratoTrack> vibratoSource;
 
 public:

@@ -9,6 +9,7 @@
 #include "app/menus/MainWindowListeners.h"
 #include "app/window/WindowDocks.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
+#include "foundation/ListenerList.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ public:
     int heard = 0;
 };
 
-using List = std::vector<Options::OptionsChangeListener*>;
+using List = ListenerList<Options::OptionsChangeListener>;
 
 long occurrences(const List& list, const Options::OptionsChangeListener* listener)
 {

@@ -487,14 +487,13 @@ EngineStateId AppEngineImplementation::currentStateId() const
 void AppEngineImplementation::addLevelListener(InputLevelListener* l)
 {
     std::lock_guard<std::mutex> lock(levelListenerLock);
-    if (l && std::find(levelListeners.begin(), levelListeners.end(), l) == levelListeners.end())
-        levelListeners.push_back(l);
+    levelListeners.add(l);
 }
 
 void AppEngineImplementation::removeLevelListener(InputLevelListener* l)
 {
     std::lock_guard<std::mutex> lock(levelListenerLock);
-    levelListeners.erase(std::remove(levelListeners.begin(), levelListeners.end(), l), levelListeners.end());
+    levelListeners.remove(l);
 }
 
 bool AppEngineImplementation::hasLevelListeners()

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/store/audio/AudioFormat.h"
-#include "engine/store/audio/ListenerList.h"
+#include "foundation/ListenerList.h"
 #include "engine/signal/dsp/FrameRange.h"
 #include "engine/control/facade/EngineListeners.h"
 #include "engine/control/facade/EngineStateId.h"
@@ -554,7 +554,7 @@ private:
     EngineListenerLists listeners;
     ListenerList<FileMarkerListener> fileMarkerListeners;
     std::mutex levelListenerLock;
-    std::vector<InputLevelListener*> levelListeners;
+    ListenerList<InputLevelListener> levelListeners;
 
     std::vector<std::unique_ptr<AppEngineState>> states;
     AppEngineState* state = nullptr;

@@ -5,7 +5,7 @@
 // Registration, removal and dispatch run on the GUI thread; no list is locked.
 #pragma once
 
-#include "engine/store/audio/ListenerList.h"
+#include "foundation/ListenerList.h"
 
 #include <cstdint>
 

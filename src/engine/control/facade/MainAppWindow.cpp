@@ -8,21 +8,6 @@ namespace FileSessionManager {
 
 namespace {
 MainAppWindow* g_mainAppWindow = nullptr;
-
-template <class T>
-void addOnce(std::vector<T*>& list, T* item)
-{
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <class T>
-void removeItem(std::vector<T*>& list, T* item)
-{
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
 } // namespace
 
 MainAppWindow::~MainAppWindow()
@@ -55,12 +40,12 @@ void MainAppWindow::setInstance(MainAppWindow* window)
 
 void MainAppWindow::addVolumeListener(VolumeControlListener* listener)
 {
-    addOnce(volumeListeners, listener);
+    volumeListeners.add(listener);
 }
 
 void MainAppWindow::removeVolumeListener(VolumeControlListener* listener)
 {
-    removeItem(volumeListeners, listener);
+    volumeListeners.remove(listener);
 }
 
 void MainAppWindow::notifyVolumeListeners(bool input)
@@ -76,12 +61,12 @@ void MainAppWindow::notifyVolumeListeners(bool input)
 
 void MainAppWindow::addMainWindowListener(MainWindowListener* listener)
 {
-    addOnce(mainWindowListeners, listener);
+    mainWindowListeners.add(listener);
 }
 
 void MainAppWindow::removeMainWindowListener(MainWindowListener* listener)
 {
-    removeItem(mainWindowListeners, listener);
+    mainWindowListeners.remove(listener);
 }
 
 void MainAppWindow::notifyMainWindowMoved()

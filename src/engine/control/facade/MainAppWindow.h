@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/audio-io/devices/PortMixerVolumeControl.h"
+#include "foundation/ListenerList.h"
 
 #include <QString>
 
@@ -68,8 +69,8 @@ public:
     void notifyMenuAboutToShow();
 
 private:
-    std::vector<VolumeControlListener*> volumeListeners;
-    std::vector<MainWindowListener*> mainWindowListeners;
+    ListenerList<VolumeControlListener> volumeListeners;
+    ListenerList<MainWindowListener> mainWindowListeners;
 };
 
 // Registers with the global main window when one exists at construction; a listener made before

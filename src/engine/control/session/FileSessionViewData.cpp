@@ -17,20 +17,6 @@
 namespace {
 int g_nextWindowSerialNumber = 0;
 
-template <class T>
-void addOnceTo(std::vector<T*>& list, T* item)
-{
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
-}
-
-template <class T>
-void removeFrom(std::vector<T*>& list, T* item)
-{
-    const auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
-}
 } // namespace
 
 namespace FileSessionViewDataDetail {
@@ -175,22 +161,22 @@ void FileSessionViewData::createUpdateHub()
 
 void FileSessionViewData::addViewRangeListener(UICursorListener2* listener)
 {
-    addOnceTo(rangeListeners, listener);
+    rangeListeners.add(listener);
 }
 
 void FileSessionViewData::removeViewRangeListener(UICursorListener2* listener)
 {
-    removeFrom(rangeListeners, listener);
+    rangeListeners.remove(listener);
 }
 
 void FileSessionViewData::addCursorListener(UICursorListener* listener)
 {
-    addOnceTo(cursorListeners, listener);
+    cursorListeners.add(listener);
 }
 
 void FileSessionViewData::removeCursorListener(UICursorListener* listener)
 {
-    removeFrom(cursorListeners, listener);
+    cursorListeners.remove(listener);
 }
 
 void FileSessionViewData::notifyViewRangeListeners(UICursorListener2* sender, int kind, double value)

@@ -2,6 +2,7 @@
 // time-range model, the window's listener lists, layout and identity. GUI thread only.
 #pragma once
 
+#include "foundation/ListenerList.h"
 #include "engine/signal/analysis/FrequencyAnalyzer.h"
 #include "engine/signal/analysis/PitchAnalysisChain.h"
 #include "engine/signal/dsp/BinToRowMap.h"
@@ -54,8 +55,8 @@ public:
     // kind 0, 1, 2: vibrato rate, vibrato extent, EGG cycle; every listener except sender.
     void notifyViewRangeListeners(UICursorListener2* sender, int kind, double value);
     void notifyCursorListeners(UICursorListener* sender, int frame, double value, int a, int b);
-    const std::vector<UICursorListener2*>& viewRangeListeners() const { return rangeListeners; }
-    const std::vector<UICursorListener*>& uiCursorListeners() const { return cursorListeners; }
+    const ListenerList<UICursorListener2>& viewRangeListeners() const { return rangeListeners; }
+    const ListenerList<UICursorListener>& uiCursorListeners() const { return cursorListeners; }
 
     void tonesChanged(ToneSelectionOwner* owner, int channel, int change) override;
     // A key of the piano or a MIDI note sets the current window's active slider ("Piano sets
@@ -138,6 +139,6 @@ public:
     static int nextSerialNumber();
 
 private:
-    std::vector<UICursorListener*> cursorListeners;
-    std::vector<UICursorListener2*> rangeListeners;
+    ListenerList<UICursorListener> cursorListeners;
+    ListenerList<UICursorListener2> rangeListeners;
 };

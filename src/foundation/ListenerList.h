@@ -1,5 +1,6 @@
 // A list of listeners that raisers walk: each listener at most once, the raiser itself skipped.
-// The engine's listener interfaces (engine/control/facade/EngineListeners.h) are kept in such lists.
+// Every listener interface of the program is kept in such a list (the engine's are in
+// engine/control/facade/EngineListeners.h); Qt objects talking to Qt objects use signals instead.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 // A vector of non-owning pointers: add appends unless present, remove erases the first
 // occurrence, dispatch walks first to last. A listener must not add or remove listeners of the
-// same list from inside a notification.
+// same list from inside a dispatch; a raiser whose listeners may do so walks a copy of the list.
 template <class Listener>
 class ListenerList {
 public:
@@ -28,8 +29,12 @@ public:
     {
         return std::find(m_items.begin(), m_items.end(), listener) != m_items.end();
     }
+    void clear() { m_items.clear(); }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
+    Listener* operator[](std::size_t index) const { return m_items[index]; }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
 
     // Calls f(listener) on every listener except originator. Objects are compared by their
     // complete object, so a raiser whose listener base is not its first base is still skipped.
