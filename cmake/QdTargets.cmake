@@ -218,7 +218,10 @@ function(qd_add_test folder)
     target_compile_definitions(${name} PRIVATE QD_TEST_APP_GUI=1)
     target_link_libraries(${name} PRIVATE Qt6::Gui)
   endif()
+  # QD_TEST_SOURCE_DIR: the tests' own folder, absolute; __FILE__ is not (ccache's base folder
+  # makes it relative to the build).
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QD_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     QD_TEST_LSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     QD_TEST_TSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   qd_use_pch(${name} qd_pch_tests "${ARG_OWN_PCH}" HEADERS <gtest/gtest.h> ${QD_PCH_QT_CORE}
