@@ -4,6 +4,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
+#include "net/AppContainerProcess.h"
 #include "net/Downloader.h"
 #include "net/SandboxedProcessRunner.h"
 
