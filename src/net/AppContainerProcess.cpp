@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -135,8 +135,8 @@ bool waitForLoopbackAddress(qint64 pid)
 }
 
 // The user namespace that owns the sandbox's network, open, when it is not this program's own; -1
-// otherwise. With --disable-userns the sandbox's processes live in a user namespace nested in that
-// one, and slirp4netns, left to join theirs, would have no right to their network.
+// otherwise. slirp4netns enters the network through it: left to itself, it is refused the network
+// of a sandbox made with --disable-userns (setns: operation not permitted).
 int openNetworkOwner(qint64 pid)
 {
     const int network = ::open(QFile::encodeName(QStringLiteral("/proc/%1/ns/net").arg(pid)).constData(), O_RDONLY | O_CLOEXEC);
