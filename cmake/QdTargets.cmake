@@ -85,11 +85,66 @@ function(qd_add_library name)
     QD_WITHOUT "${ARG_WITHOUT}")
 endfunction()
 
+# qd_layer_links(OUT_ENTRIES OUT_PACKAGES LINK...)
+# The link entries as the layer map gives them: a target as its name; a generator expression
+# ($<BUILD_INTERFACE:x>, $<$<CONFIG:Debug>:x>) whole, without blanks and with ";" inside it
+# written ",", when a word of it names a target (which build it links in is the expression's
+# business; the check counts it in every one). $<LINK_ONLY:x> is x. OUT_PACKAGES: the targets
+# not of ours among them, whose own links the map lists in turn.
+function(qd_layer_links out_entries out_packages)
+  get_property(libraries GLOBAL PROPERTY QD_LIBRARIES)
+  set(entries)
+  set(packages)
+  set(pending "")
+  foreach(dep ${ARGN})
+    # A list splits an expression at its own ";": the pieces are joined until it closes.
+    if(NOT pending STREQUAL "")
+      string(APPEND pending ",${dep}")
+      set(dep "${pending}")
+    endif()
+    string(REGEX MATCHALL "\\$<" opened "${dep}")
+    string(REGEX MATCHALL ">" closed "${dep}")
+    list(LENGTH opened opened)
+    list(LENGTH closed closed)
+    if(opened GREATER closed)
+      set(pending "${dep}")
+      continue()
+    endif()
+    set(pending "")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:([^$<>]+)>$" "\\1" dep "${dep}")
+    if(dep IN_LIST libraries)
+      list(APPEND entries ${dep})
+    elseif(dep MATCHES "\\$<")
+      string(REGEX REPLACE "[ \t\r\n]" "" dep "${dep}")
+      # Words between the expression's marks; "::" belongs to a package target's name.
+      string(REGEX MATCHALL "[^$<>:,;]+(::[^$<>:,;]+)*" words "${dep}")
+      set(named FALSE)
+      foreach(word ${words})
+        if(word IN_LIST libraries)
+          set(named TRUE)
+        elseif(TARGET "${word}")
+          set(named TRUE)
+          list(APPEND packages ${word})
+        endif()
+      endforeach()
+      if(named)
+        list(APPEND entries "${dep}")
+      endif()
+    elseif(TARGET "${dep}")
+      list(APPEND entries ${dep})
+      list(APPEND packages ${dep})
+    endif()
+  endforeach()
+  set(${out_entries} "${entries}" PARENT_SCOPE)
+  set(${out_packages} "${packages}" PARENT_SCOPE)
+endfunction()
+
 # qd_write_layer_map(FILE)
 # Writes one line per library of ours: its name, its folders relative to the source root (joined
 # by commas, its own first) and the targets it links directly (public or private), ours and the
-# packages'. Then one line per package target reached, with folder "-" and the targets it links in
-# turn, and a line "without LIBRARY TARGET..." per library with a WITHOUT list.
+# packages', also through generator expressions (see qd_layer_links). Then one line per package
+# target reached, with folder "-" and the targets it links in turn, and a line
+# "without LIBRARY TARGET..." per library with a WITHOUT list.
 # scripts/check-layering.py reads it and fails on an include of a library that the including
 # library does not link, and on a library that reaches a target it must be without.
 function(qd_write_layer_map file)
@@ -107,14 +162,11 @@ function(qd_write_layer_map file)
     get_target_property(linked ${library} LINK_LIBRARIES)
     set(line "${library} ${relative}")
     if(linked)
-      foreach(dep ${linked})
-        if(dep IN_LIST libraries)
-          string(APPEND line " ${dep}")
-        elseif(TARGET ${dep})
-          string(APPEND line " ${dep}")
-          list(APPEND packages ${dep})
-        endif()
+      qd_layer_links(entries reached ${linked})
+      foreach(entry ${entries})
+        string(APPEND line " ${entry}")
       endforeach()
+      list(APPEND packages ${reached})
     endif()
     string(APPEND text "${line}\n")
   endforeach()
@@ -129,13 +181,11 @@ function(qd_write_layer_map file)
     set(line "${package} -")
     get_target_property(interface ${package} INTERFACE_LINK_LIBRARIES)
     if(interface)
-      foreach(dep ${interface})
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" dep "${dep}")
-        if(TARGET ${dep})
-          string(APPEND line " ${dep}")
-          list(APPEND packages ${dep})
-        endif()
+      qd_layer_links(entries reached ${interface})
+      foreach(entry ${entries})
+        string(APPEND line " ${entry}")
       endforeach()
+      list(APPEND packages ${reached})
     endif()
     string(APPEND text "${line}\n")
   endwhile()
@@ -168,7 +218,10 @@ function(qd_add_test folder)
     target_compile_definitions(${name} PRIVATE QD_TEST_APP_GUI=1)
     target_link_libraries(${name} PRIVATE Qt6::Gui)
   endif()
+  # QD_TEST_SOURCE_DIR: the tests' own folder, absolute; __FILE__ is not (ccache's base folder
+  # makes it relative to the build).
   target_compile_definitions(${name} PRIVATE QD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QD_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     QD_TEST_LSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     QD_TEST_TSAN_OPTIONS="suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
   qd_use_pch(${name} qd_pch_tests "${ARG_OWN_PCH}" HEADERS <gtest/gtest.h> ${QD_PCH_QT_CORE}

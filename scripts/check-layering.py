@@ -15,6 +15,10 @@ The map also holds the packages' targets that our libraries link (folder "-", wi
 link in turn), and "without LIBRARY TARGET" lines: LIBRARY must not reach TARGET through any chain
 of links (the engine's lower layers and what lies below them stay clear of the GUI module).
 
+A link written as a generator expression ($<BUILD_INTERFACE:qd_options>, $<$<CONFIG:Debug>:qd_options>,
+$<IF:cond,a,b>) stands in the map as written: it links every target of the map that it may give,
+whatever the condition, since some build gives it.
+
 Usage: check-layering.py [BUILD_DIR] [--source SOURCE_DIR]
   BUILD_DIR: default $QD_BUILD_DIR or build/; SOURCE_DIR: default the checkout holding this script.
 """
@@ -30,8 +34,42 @@ CMAKE_COMMENT = re.compile(r"#[^\n]*")
 CMAKE_CALL = re.compile(r"\b(foreach|endforeach|add_subdirectory)\s*\(([^)]*)\)", re.IGNORECASE)
 
 
+def split_outside_expressions(text, separators):
+    """text split at the separators that lie outside any generator expression."""
+    parts, depth, start, i = [], 0, 0, 0
+    while i < len(text):
+        if text.startswith("$<", i):
+            depth += 1
+            i += 2
+            continue
+        if text[i] == ">" and depth:
+            depth -= 1
+        elif text[i] in separators and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+        i += 1
+    parts.append(text[start:])
+    return parts
+
+
+def linked_names(entry):
+    """The names a link entry may give: itself, or of a generator expression the values after its
+    condition or name, each read the same way (the condition itself links nothing)."""
+    names = []
+    for piece in split_outside_expressions(entry, ";"):
+        if piece.startswith("$<") and piece.endswith(">"):
+            inner = piece[2:-1]
+            head = split_outside_expressions(inner, ":")[0]
+            body = inner[len(head) + 1:]
+            for value in split_outside_expressions(body, ",;"):
+                names.extend(linked_names(value))
+        elif piece:
+            names.append(piece)
+    return names
+
+
 def read_map(path):
-    folders, links, excluded = {}, {}, []
+    folders, links, excluded, expressions = {}, {}, [], {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.strip()
@@ -42,7 +80,13 @@ def read_map(path):
                 excluded.extend((owned, target) for target in linked)
                 continue
             folders[name] = [folder.rstrip("/") for folder in owned.split(",") if folder and folder != "-"]
-            links[name] = set(linked)
+            links[name] = {entry for entry in linked if "$<" not in entry}
+            expressions[name] = [entry for entry in linked if "$<" in entry]
+    # A name inside an expression is a link when it is a target of the map; the rest are the
+    # conditions' values (a configuration's name, a compiler's).
+    for name, entries in expressions.items():
+        for entry in entries:
+            links[name].update(target for target in linked_names(entry) if target in folders)
     return folders, links, excluded
 
 

@@ -7,8 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -17,8 +21,11 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/nsfs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -127,6 +134,28 @@ bool waitForLoopbackAddress(qint64 pid)
     return false;
 }
 
+// The user namespace that owns the sandbox's network, open, when it is not this program's own; -1
+// otherwise. slirp4netns enters the network through it: left to itself, it is refused the network
+// of a sandbox made with --disable-userns (setns: operation not permitted).
+int openNetworkOwner(qint64 pid)
+{
+    const int network = ::open(QFile::encodeName(QStringLiteral("/proc/%1/ns/net").arg(pid)).constData(), O_RDONLY | O_CLOEXEC);
+    if (network < 0)
+        return -1;
+    const int owner = ::ioctl(network, NS_GET_USERNS);
+    ::close(network);
+    if (owner < 0)
+        return -1;
+    ::fcntl(owner, F_SETFD, FD_CLOEXEC);
+    struct stat ownerInfo = {}, ownInfo = {};
+    const bool own = ::fstat(owner, &ownerInfo) == 0 && ::stat("/proc/self/ns/user", &ownInfo) == 0
+                     && ownerInfo.st_dev == ownInfo.st_dev && ownerInfo.st_ino == ownInfo.st_ino;
+    if (!own)
+        return owner;
+    ::close(owner);
+    return -1;
+}
+
 int openPidFd(qint64 pid)
 {
 #ifdef SYS_pidfd_open
@@ -137,6 +166,48 @@ int openPidFd(qint64 pid)
     }
 #endif
     return -1;
+}
+
+// What bwrap and slirp4netns start with: the sandbox's first process is bwrap itself, and the
+// tool reads its environment from /proc/1/environ, so nothing of this program's may be in it.
+// Neither needs more than PATH (bwrap runs the tool by its full path).
+QProcessEnvironment helperEnvironment()
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    return environment;
+}
+
+// Whether the bwrap at launcher can keep the tool from making user namespaces of its own
+// (--disable-userns, bwrap 0.8 and later, which needs a user namespace of the sandbox's own):
+// a dry run tells, once per launcher, and a launcher that cannot is named in the log.
+bool blocksNestedUserNamespaces(const QString& launcher)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QMutexLocker lock(&mutex);
+    const auto found = known.constFind(launcher);
+    if (found != known.cend())
+        return found.value();
+    QProcess probe;
+    probe.setProcessEnvironment(helperEnvironment());
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.setStandardOutputFile(QProcess::nullDevice());
+    ChildProcess::confine(probe);
+    probe.start(launcher, {QStringLiteral("--unshare-user"), QStringLiteral("--disable-userns"), QStringLiteral("--ro-bind"),
+                           QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("/bin/true")});
+    const bool finished = probe.waitForFinished(kSetUpTimeoutMs);
+    if (!finished)
+        probe.kill();
+    const bool blocks = finished && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    if (!blocks) {
+        const QString why = QString::fromLocal8Bit(probe.readAllStandardError().left(300)).trimmed();
+        logMessage(QStringLiteral("The sandbox (%1) cannot keep the tool from making user namespaces "
+                                  "(--disable-userns): %2")
+                       .arg(launcher, why.isEmpty() ? probe.errorString() : why));
+    }
+    known.insert(launcher, blocks);
+    return blocks;
 }
 
 // The user's language for the tool's messages, when it is a plain locale name.
@@ -202,6 +273,10 @@ QStringList AppContainerProcess::sandboxArguments() const
     // Every namespace of its own, the network too: the tool never shares this machine's loopback
     // or abstract sockets (an X server, agents, local services).
     QStringList args{QStringLiteral("--unshare-all")};
+    // Nor may the tool make namespaces of its own, where this bwrap can stop it.
+    const QString launcher = launcherPath();
+    if (!launcher.isEmpty() && blocksNestedUserNamespaces(launcher))
+        args << QStringLiteral("--unshare-user") << QStringLiteral("--disable-userns");
     args << QStringLiteral("--die-with-parent") << QStringLiteral("--new-session");
     // Nothing of this program's environment (tokens, agent sockets, the display) reaches the tool.
     args << QStringLiteral("--clearenv");
@@ -303,6 +378,7 @@ bool AppContainerProcess::startSandboxed(QIODevice::OpenMode mode)
     const int resolverFd = network ? resolver.read : -1;
     // bwrap passes on what it inherits: besides 0-2 it gets these three of its own, nothing else.
     ChildProcess::confine(*this, {infoFd, blockFd, resolverFd});
+    setProcessEnvironment(helperEnvironment());
     // From here on program() is bwrap: set the tool again before the next start.
     QProcess::start(bwrap, args, mode);
     setChildProcessModifier({});
@@ -348,22 +424,28 @@ bool AppContainerProcess::startNetwork(qint64 sandboxPid, QString& why)
         why = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
+    int owner = openNetworkOwner(sandboxPid);
     m_network = new QProcess(this);
     m_network->setProgram(networkHelperPath());
     // The host's loopback stays out of reach; slirp4netns confines itself as well.
-    m_network->setArguments({QStringLiteral("--configure"), QStringLiteral("--mtu=65520"),
-                             QStringLiteral("--disable-host-loopback"), QStringLiteral("--enable-sandbox"),
-                             QStringLiteral("--enable-seccomp"), QStringLiteral("--ready-fd=%1").arg(ready.write),
-                             QStringLiteral("--exit-fd=%1").arg(quit.read), QString::number(sandboxPid),
-                             QStringLiteral("tap0")});
+    QStringList arguments{QStringLiteral("--configure"), QStringLiteral("--mtu=65520"),
+                          QStringLiteral("--disable-host-loopback"), QStringLiteral("--enable-sandbox"),
+                          QStringLiteral("--enable-seccomp"), QStringLiteral("--ready-fd=%1").arg(ready.write),
+                          QStringLiteral("--exit-fd=%1").arg(quit.read)};
+    if (owner >= 0)
+        arguments << QStringLiteral("--userns-path=/proc/self/fd/%1").arg(owner);
+    arguments << QString::number(sandboxPid) << QStringLiteral("tap0");
+    m_network->setArguments(arguments);
     m_network->setStandardOutputFile(QProcess::nullDevice());
     m_network->setStandardInputFile(QProcess::nullDevice());
+    m_network->setProcessEnvironment(helperEnvironment());
     const int readyFd = ready.write;
     const int exitFd = quit.read;
-    ChildProcess::confine(*m_network, {readyFd, exitFd});
+    ChildProcess::confine(*m_network, {readyFd, exitFd, owner});
     m_network->start(QIODevice::ReadOnly);
     closeFd(ready.write);
     closeFd(quit.read);
+    closeFd(owner);
     // This end stays open as long as the sandbox: closing it, or this program's end, ends
     // slirp4netns.
     m_networkExitFd = quit.write;

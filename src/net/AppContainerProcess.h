@@ -1,9 +1,11 @@
 // A child process in a sandbox: bubblewrap runs the program with the system read-only, private
 // /proc, /dev and /tmp, no access to the user's files beyond the granted folders, an environment
-// of its own (PATH, HOME, LANG and nothing inherited) and a network namespace of its own. With the
-// internet capability, slirp4netns gives that namespace user-mode networking to the outside world
-// but not to this machine's loopback or abstract sockets. When the sandbox or its network cannot
-// be set up the program does not run at all: an untrusted tool never runs unconfined.
+// of its own (PATH, HOME, LANG and nothing inherited; bwrap and slirp4netns themselves start with
+// PATH alone), no user namespaces of its own making where bwrap can forbid them, and a network
+// namespace of its own. With the internet capability, slirp4netns gives that namespace user-mode
+// networking to the outside world but not to this machine's loopback or abstract sockets. When
+// the sandbox or its network cannot be set up the program does not run at all: an untrusted tool
+// never runs unconfined.
 #pragma once
 
 #include <QList>

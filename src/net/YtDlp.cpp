@@ -4,6 +4,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
 #include "foundation/StoredSettings.h"
+#include "net/AppContainerProcess.h"
 #include "net/Downloader.h"
 #include "net/SandboxedProcessRunner.h"
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +38,58 @@ constexpr int kWaitSliceMs = 50;
 // this is stopped rather than held in memory.
 constexpr qsizetype kMaxInfoBytes = 16 * 1024 * 1024;
 constexpr unsigned kDownloadingVideoStringId = 65;
+// Of the tool's standard error only the end is kept, whatever it writes.
+constexpr qsizetype kErrorTailBytes = 4096;
+// What the log quotes of the tool's messages, at most.
+constexpr qsizetype kLoggedMessageChars = 1000;
+
+// The tool's standard error, read as it comes (the runner signals while it waits and while the
+// events are processed), so that the pipe never fills and nothing piles up: only the last
+// kErrorTailBytes stay, from a line's start where there is one.
+class ErrorTail
+{
+public:
+    explicit ErrorTail(SandboxedProcessRunner& runner) : runner(runner)
+    {
+        connection = QObject::connect(&runner, &SandboxedProcessRunner::readyReadStandardError, [this] { take(); });
+    }
+    ~ErrorTail() { QObject::disconnect(connection); }
+    ErrorTail(const ErrorTail&) = delete;
+    ErrorTail& operator=(const ErrorTail&) = delete;
+
+    // The end of what came since the last collect(); the tail starts over. mentionedError tells
+    // whether an "Error:" came meanwhile, also one no longer in the tail.
+    QByteArray collect(bool* mentionedError = nullptr)
+    {
+        take();
+        if (mentionedError)
+            *mentionedError = std::exchange(sawError, false);
+        sawError = false;
+        return std::exchange(bytes, QByteArray());
+    }
+
+private:
+    void take()
+    {
+        // Before the first run, or after a refused one, there is nothing to read.
+        if (runner.launcher().isOpen())
+            bytes += runner.readAllStandardError();
+        // The tail kept so far comes first: a word split between two reads is found too.
+        sawError = sawError || bytes.contains("Error:");
+        if (bytes.size() <= kErrorTailBytes)
+            return;
+        qsizetype cut = bytes.size() - kErrorTailBytes;
+        const qsizetype lineEnd = bytes.indexOf('\n', cut);
+        if (lineEnd >= 0 && lineEnd + 1 < bytes.size())
+            cut = lineEnd + 1;
+        bytes.remove(0, cut);
+    }
+
+    SandboxedProcessRunner& runner;
+    QMetaObject::Connection connection;
+    QByteArray bytes;
+    bool sawError = false;
+};
 
 // Every run of the tool gets a fresh folder of its own (0700) as working folder and home: it sees
 // no other program's files there, and no configuration it did not bring itself.
@@ -58,8 +112,28 @@ QString cacheRunParent()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/web-tool");
 }
 
+// This process's file creation mask, read without changing it (umask() would, for a moment, for
+// every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    return 022;
+}
+
 // Moves what the tool left at from to to, when it is a non-empty regular file: never a link (it
-// could point at any of the user's files) or anything else. why says what it was otherwise.
+// could point at any of the user's files) or anything else. why says what it was otherwise. The
+// file gets the permissions of a file this program makes (0666 less the umask): none the tool
+// chose (setuid, setgid, sticky, writable by all) stays.
 bool takeRegularFile(const QString& from, const QString& to, QString& why)
 {
     const QByteArray path = QFile::encodeName(from);
@@ -77,6 +151,9 @@ bool takeRegularFile(const QString& from, const QString& to, QString& why)
     struct stat openInfo = {};
     const bool same = fd >= 0 && ::fstat(fd, &openInfo) == 0 && S_ISREG(openInfo.st_mode)
                       && openInfo.st_dev == linkInfo.st_dev && openInfo.st_ino == linkInfo.st_ino;
+    // The sandbox has ended: nothing changes the file between this and the move.
+    const bool plain = same && openInfo.st_size > 0 && ::fchmod(fd, 0666 & ~currentUmask()) == 0;
+    const int chmodError = errno;
     if (fd >= 0)
         ::close(fd);
     if (!same) {
@@ -85,6 +162,10 @@ bool takeRegularFile(const QString& from, const QString& to, QString& why)
     }
     if (openInfo.st_size <= 0) {
         why = QStringLiteral("the download is empty");
+        return false;
+    }
+    if (!plain) {
+        why = QStringLiteral("the download's permissions could not be set: %1").arg(QString::fromLocal8Bit(strerror(chmodError)));
         return false;
     }
     if (::rename(path.constData(), QFile::encodeName(to).constData()) != 0) {
@@ -121,6 +202,7 @@ QString YtDlp::version()
     if (!folder)
         return QString();
     SandboxedProcessRunner runner;
+    ytdlp_detail::ErrorTail errors(runner);
     runner.setWorkingDirectory(folder->path());
     runner.start(tool, {QStringLiteral("--ignore-config"), QStringLiteral("--version")});
     const bool finished = runner.waitForFinished(ytdlp_detail::kToolTimeoutMs);
@@ -184,6 +266,46 @@ bool YtDlp::liesInside(const QString& target, const QString& folder)
     return cleanTarget.startsWith(prefix) && cleanTarget.size() > prefix.size();
 }
 
+QString YtDlp::loggableMessages(const QByteArray& messages, const QString& url)
+{
+    using ytdlp_detail::kLoggedMessageChars;
+    QString text = QString::fromUtf8(messages).trimmed();
+    // The tool repeats the link in its messages; the log keeps it without query or credentials.
+    if (!url.isEmpty())
+        text.replace(url, Downloader::loggableUrl(url));
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\n':
+            escaped += QLatin1String("\\n");
+            continue;
+        case '\r':
+            escaped += QLatin1String("\\r");
+            continue;
+        case '\t':
+            escaped += QLatin1String("\\t");
+            continue;
+        default:
+            break;
+        }
+        // Other line breaks and direction overrides would also start or disguise a log line.
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    if (escaped.size() <= kLoggedMessageChars)
+        return escaped;
+    // The end tells what failed.
+    QString end = escaped.right(kLoggedMessageChars);
+    if (end.front().isLowSurrogate())
+        end.remove(0, 1);
+    return QStringLiteral("...") + end;
+}
+
 double YtDlp::lastProgress(const QString& chunk)
 {
     static const QRegularExpression pattern(QStringLiteral("\\[download\\]\\s+(\\d+\\.\\d+)\\%"));
@@ -206,12 +328,16 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
     if (!folder)
         return false;
     SandboxedProcessRunner runner;
+    ErrorTail errorTail(runner);
     runner.setWorkingDirectory(folder->path());
-    auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors) {
+    // errors: the end of what the tool wrote on standard error, ready for the log; failed: it
+    // said "Error:".
+    auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors, bool& failed) {
+        errorTail.collect();
         runner.start(tool, arguments);
         output.clear();
         errors.clear();
-        QByteArray errorBytes;
+        failed = false;
         QElapsedTimer clock;
         clock.start();
         bool tooMuch = false;
@@ -219,8 +345,7 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         while (!runner.refused() && runner.state() != QProcess::NotRunning && clock.elapsed() < kToolTimeoutMs) {
             runner.waitForFinished(kWaitSliceMs);
             output += runner.readAllStandardOutput();
-            errorBytes += runner.readAllStandardError();
-            if (output.size() + errorBytes.size() > kMaxInfoBytes) {
+            if (output.size() > kMaxInfoBytes) {
                 tooMuch = true;
                 break;
             }
@@ -234,28 +359,28 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
             return -1;
         }
         output += runner.readAllStandardOutput();
-        errorBytes += runner.readAllStandardError();
-        // The tool repeats the link in its messages; the log keeps it without query or credentials.
-        errors = QString::fromUtf8(errorBytes).replace(url, Downloader::loggableUrl(url));
+        const QByteArray tail = errorTail.collect(&failed);
+        errors = loggableMessages(tail, url);
         return finished && !runner.refused() && runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     };
     QByteArray output;
     QString errors;
+    bool failed = false;
     // --ignore-config everywhere: no configuration file of anyone's may add options (--exec).
     int code = run({QStringLiteral("--ignore-config"), QStringLiteral("-j"), QStringLiteral("--get-format"),
                     QStringLiteral("-f"), QStringLiteral("bestaudio"), QStringLiteral("--no-playlist"),
                     QStringLiteral("--"), url},
-                   output, errors);
-    if (code != 0 || output.isEmpty() || errors.contains(QLatin1String("Error:"))) {
-        if (errors.contains(QLatin1String("Error:")))
-            logMessage(QStringLiteral("yt-dlp get-format with bestaudio returned error '%1'").arg(errors.trimmed()));
+                   output, errors, failed);
+    if (code != 0 || output.isEmpty() || failed) {
+        if (failed)
+            logMessage(QStringLiteral("yt-dlp get-format with bestaudio returned error '%1'").arg(errors));
         if (runner.refused()) {
             logError(runner.errorString());
             return false;
         }
         code = run({QStringLiteral("--ignore-config"), QStringLiteral("-j"), QStringLiteral("--no-playlist"),
                     QStringLiteral("--"), url},
-                   output, errors);
+                   output, errors, failed);
         if (code != 0) {
             logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", code, errors.toUtf8().constData());
             return false;
@@ -330,6 +455,7 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
     if (listener)
         listener->startWithStringId(kDownloadingVideoStringId);
     SandboxedProcessRunner runner;
+    ErrorTail errorTail(runner);
     runner.setWorkingDirectory(folder->path());
     runner.start(tool, arguments);
     if (runner.refused()) {
@@ -374,9 +500,9 @@ bool YtDlp::download(const QString& url, const QString& targetPath, const QStrin
     }
     logPrintf(LogError, "Downloader returned error %i (%s) after %.2f seconds.", int(runner.error()),
               runner.errorString().toUtf8().constData(), elapsed);
-    const QByteArray errors = runner.readAllStandardError().trimmed();
+    const QString errors = loggableMessages(errorTail.collect(), url);
     if (!errors.isEmpty())
-        logError(QString::fromUtf8(errors).replace(url, Downloader::loggableUrl(url)).right(1000));
+        logError(errors);
     return false;
 }
 

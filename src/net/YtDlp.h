@@ -55,6 +55,11 @@ public:
     // Whether target, made absolute and cleaned, lies inside folder (also absolute and cleaned),
     // not on it.
     static bool liesInside(const QString& target, const QString& folder);
+    // The tool's messages (the end of its standard error) as the log quotes them: the link
+    // without query or credentials, line breaks, tabs and other control and format characters
+    // written out as escapes (a backslash and "n", "u202e"), and of a longer text only the last
+    // 1,000 characters.
+    static QString loggableMessages(const QByteArray& messages, const QString& url);
     // Percent of the last "[download]" line in a chunk, or -1.
     static double lastProgress(const QString& chunk);
 };

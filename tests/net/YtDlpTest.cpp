@@ -1,4 +1,5 @@
 #include "NetTestSupport.h"
+#include "foundation/Log.h"
 #include "net/AppContainerProcess.h"
 #include "net/YtDlp.h"
 
@@ -12,13 +13,17 @@
 #include <QTcpServer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <ios>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -206,8 +211,15 @@ TEST_F(StandInTool, TheToolSeesNoSharedTmpNoConfigurationNoLoopbackAndNoSecrets)
             "        return False\n"
             "    finally:\n"
             "        s.close()\n"
+            "def environ(path):\n"
+            "    try:\n"
+            "        with open(path, 'rb') as f:\n"
+            "            return f.read().decode('utf-8', 'replace').replace('\\0', '\\n')\n"
+            "    except OSError as e:\n"
+            "        return 'unreadable: ' + str(e)\n"
             "found = {'args': sys.argv[1:], 'tmp': sorted(os.listdir('/tmp')), 'cwd': os.getcwd(),\n"
             "         'here': sorted(os.listdir('.')), 'env': dict(os.environ),\n"
+            "         'init': environ('/proc/1/environ'), 'self': environ('/proc/self/environ'),\n"
             "         'loopback': reach(socket.AF_INET, ('127.0.0.1', " + QByteArray::number(local.serverPort()) + ")),\n"
             "         'hostLoopback': reach(socket.AF_INET, ('10.0.2.2', " + QByteArray::number(local.serverPort()) + ")),\n"
             "         'abstract': reach(socket.AF_UNIX, '\\0" + socketName + "'),\n"
@@ -236,6 +248,26 @@ TEST_F(StandInTool, TheToolSeesNoSharedTmpNoConfigurationNoLoopbackAndNoSecrets)
     EXPECT_EQ(names, (QStringList{QStringLiteral("HOME"), QStringLiteral("LANG"), QStringLiteral("PATH")}))
         << description.toStdString();
     EXPECT_EQ(env.value(QStringLiteral("HOME")).toString(), cwd);
+    // The sandbox's first process is bwrap itself: what it started with is there for the tool to
+    // read, so it starts with nothing of this program's environment either.
+    const struct
+    {
+        const char* file;
+        QStringList names;
+    } environs[] = {{"init", {QStringLiteral("PATH")}},
+                    {"self", {QStringLiteral("HOME"), QStringLiteral("LANG"), QStringLiteral("PATH"), QStringLiteral("PWD")}}};
+    for (const auto& e : environs) {
+        SCOPED_TRACE(e.file);
+        const QString text = found.value(QLatin1String(e.file)).toString();
+        EXPECT_FALSE(text.contains(QLatin1String("QD_TEST_ACCESS_TOKEN")) || text.contains(QLatin1String("s3cret"))
+                     || text.contains(QLatin1String("SSH_AUTH_SOCK")) || text.contains(QLatin1String("DISPLAY")))
+            << text.toStdString();
+        QStringList seen;
+        for (const QString& entry : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            seen << entry.section(QLatin1Char('='), 0, 0);
+        seen.sort();
+        EXPECT_EQ(seen, e.names) << text.toStdString();
+    }
     // Its private folder is gone with the run.
     EXPECT_FALSE(QFileInfo::exists(cwd));
 }
@@ -294,12 +326,20 @@ TEST_F(StandInTool, ADownloadAnsweredWithALinkIsRefusedAndNothingIsMoved)
     EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("secret.txt")});
 
-    // A regular file is taken.
+    // A regular file is taken, with the permissions of a file this program makes: not those the
+    // tool gave it (setuid, setgid, writable by anyone).
     install("#!/bin/sh\n"
             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
-            "echo sound > \"$out\"\n");
-    EXPECT_TRUE(YtDlp::download(QStringLiteral("https://media.example/watch?v=1"), file, QString(), nullptr, &failure));
+            "echo sound > \"$out\"\n"
+            "chmod 6777 \"$out\"\n");
+    const mode_t savedMask = ::umask(027);
+    auto restoreMask = qScopeGuard([&] { ::umask(savedMask); });
+    EXPECT_TRUE(YtDlp::download(QStringLiteral("https://media.example/watch?v=1"), file, QString(), nullptr, &failure))
+        << failure.toStdString();
     EXPECT_TRUE(YtDlp::isRegularFile(file));
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0640)) << std::oct << (info.st_mode & 07777);
 }
 
 // The tool's language is the user's only when it is a plain locale name: a trailing newline or a
@@ -349,6 +389,147 @@ TEST_F(StandInTool, TheToolsOutputAboutALinkIsBounded)
                   c.read);
         EXPECT_EQ(title, c.read ? QStringLiteral("probe") : QString());
     }
+}
+
+// This process's memory in kB as /proc/self/status gives it ("VmRSS:", "VmHWM:"); -1 without it.
+qint64 memoryKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The peak ("VmHWM:") starts again from the memory in use now.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The log's text (UTF-16LE) from byte offset on.
+QString logTextFrom(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return text;
+}
+
+// The tool's standard error is read as it comes, in every run: 200 MB of it, with lines made to
+// look like the log's own, cost neither memory nor log, and what the log quotes of it stays on
+// the log's line.
+TEST_F(StandInTool, TheToolsErrorOutputIsBoundedInMemoryAndLog)
+{
+    install("#!/usr/bin/python3\n"
+            "import json, sys\n"
+            "block = (b'Error: ' + b'x' * 1000 + b'\\n12/17/26 10:00:00: (Error) FORGED line\\n') * 1000\n"
+            "for _ in range(200):\n"
+            "    sys.stderr.buffer.write(block)\n"
+            "sys.stderr.buffer.write(b'Error: the last word\\n')\n"
+            "sys.stderr.flush()\n"
+            "if '-j' in sys.argv:\n"
+            "    print(json.dumps({'title': 'probe', 'formats': []}))\n"
+            "else:\n"
+            "    sys.exit(1)\n");
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    const QString logPath = logs.filePath(QStringLiteral("quorindel.log"));
+    const int savedLevel = Logger::instance().level();
+    Logger::instance().open(QFile::encodeName(logPath).constData(), LogMessage, true);
+    auto restoreLevel = qScopeGuard([&] { Logger::instance().setLevel(savedLevel); });
+    ASSERT_TRUE(Logger::instance().hasFile());
+
+    const QString link = QStringLiteral("https://media.example/watch?v=1");
+    const struct
+    {
+        const char* what;
+        std::function<bool()> run;
+        bool succeeds;
+    } cases[] = {{"link check",
+                  [&] {
+                      QString title, fileName, description, best;
+                      double duration = -1;
+                      QJsonArray formats;
+                      return YtDlp::fetchInfo(link, title, fileName, description, duration, formats, best)
+                             && title == QStringLiteral("probe");
+                  },
+                  true},
+                 {"download", [&] { return YtDlp::download(link, target.filePath(QStringLiteral("song.m4a")), QString(), nullptr); },
+                  false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Logger::instance().flush();
+        const qint64 logBefore = QFileInfo(logPath).size();
+        ASSERT_TRUE(resetPeakMemory());
+        const qint64 before = memoryKb("VmRSS:");
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(c.run(), c.succeeds);
+        const qint64 growth = memoryKb("VmHWM:") - before;
+        EXPECT_LT(growth, 50 * 1024) << "peak memory grew by " << growth << " kB";
+        Logger::instance().flush();
+        EXPECT_LT(QFileInfo(logPath).size() - logBefore, 8 * 1024);
+        const QString logged = logTextFrom(logPath, logBefore);
+        // The end of what the tool said is there, its line breaks written out.
+        EXPECT_TRUE(logged.contains(QLatin1String("\\n12/17/26 10:00:00: (Error) FORGED line\\nError: the last word")))
+            << logged.toStdString();
+        for (const QString& line : logged.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            EXPECT_FALSE(line.startsWith(QLatin1String("12/17/26 10:00:00")) || line.startsWith(QLatin1String("Error:")))
+                << line.toStdString();
+        }
+    }
+}
+
+// bwrap 0.8 and later can forbid the tool to make user namespaces of its own.
+TEST_F(StandInTool, TheToolMakesNoUserNamespacesWhereBwrapCanForbidThem)
+{
+    QByteArray version;
+    ASSERT_TRUE(nettest::runTool(AppContainerProcess::launcherPath(), {QStringLiteral("--version")}, &version));
+    const QVersionNumber number =
+        QVersionNumber::fromString(QString::fromLatin1(version).section(QLatin1Char(' '), 1).trimmed());
+    if (number < QVersionNumber(0, 8))
+        GTEST_SKIP() << "this bwrap cannot forbid user namespaces: " << version.toStdString();
+    install("#!/usr/bin/python3\n"
+            "import json, subprocess\n"
+            "made = subprocess.run(['unshare', '--user', 'true'], stderr=subprocess.DEVNULL).returncode == 0\n"
+            "print(json.dumps({'title': 'probe', 'description': 'made' if made else 'refused', 'formats': []}))\n");
+    QString title, fileName, description, best;
+    double duration = -1;
+    QJsonArray formats;
+    ASSERT_TRUE(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                 duration, formats, best));
+    EXPECT_EQ(description, QStringLiteral("refused"));
+}
+
+TEST(WebVideoLinks, TheToolsMessagesAreQuotedOnOneLineAndShort)
+{
+    const QString link = QStringLiteral("https://user:pw@media.example/watch?v=1&token=s3cret");
+    const struct
+    {
+        QByteArray said;
+        QString logged;
+    } cases[] = {
+        {"ERROR: no\nsuch link\r\n", QStringLiteral("ERROR: no\\nsuch link")},
+        {"a\tb\x1b[31mc\x7f", QStringLiteral("a\\tb\\u001b[31mc\\u007f")},
+        {"name\xe2\x80\xae" "gpj.exe\xe2\x80\xa8next", QStringLiteral("name\\u202egpj.exe\\u2028next")},
+        {"fetching " + link.toUtf8() + " failed", QStringLiteral("fetching https://media.example/watch failed")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YtDlp::loggableMessages(c.said, link), c.logged) << c.said.toStdString();
+
+    // Of a long text the end is kept.
+    const QString longText = YtDlp::loggableMessages(QByteArray(5000, 'x') + "\nthe end", link);
+    EXPECT_LE(longText.size(), 1003);
+    EXPECT_TRUE(longText.startsWith(QLatin1String("...")));
+    EXPECT_TRUE(longText.endsWith(QLatin1String("x\\nthe end")));
 }
 
 TEST(WebVideoLinks, OnlyWebLinksReachTheTool)

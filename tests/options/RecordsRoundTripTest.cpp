@@ -18,9 +18,7 @@
 #include "OptionsTestSupport.h"
 #include "common/RecordedText.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <functional>
 
@@ -110,7 +108,7 @@ TEST(SettingsRoundTrip, SmallerRecordsWriteTheRecordedText)
     }
 
     TestSupport::expectRecordedText(QString::fromStdWString(actual),
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("RecordsRoundTrip.txt")),
+        QStringLiteral(QD_TEST_SOURCE_DIR "/options/RecordsRoundTrip.txt"),
         "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -99,7 +98,7 @@ TEST(SettingsRoundTrip, FactoryRecordsWriteTheRecordedText)
         actual.replace(at, pictures.size(), L"\"(pictures)\"");
 
     TestSupport::expectRecordedText(QString::fromStdWString(actual),
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("SettingsRoundTrip.txt")),
+        QStringLiteral(QD_TEST_SOURCE_DIR "/options/SettingsRoundTrip.txt"),
         "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 

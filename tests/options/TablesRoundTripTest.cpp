@@ -11,8 +11,6 @@
 #include "OptionsTestSupport.h"
 #include "common/RecordedText.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <functional>
 
@@ -157,7 +155,7 @@ TEST(SettingsRoundTrip, TablesAndSlidersWriteTheRecordedText)
     }
 
     TestSupport::expectRecordedText(QString::fromStdWString(actual),
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("TablesRoundTrip.txt")),
+        QStringLiteral(QD_TEST_SOURCE_DIR "/options/TablesRoundTrip.txt"),
         "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 

@@ -62,6 +62,16 @@ CASES = [
     ("a link upwards from a library in a subfolder", LOOPED_ORDER,
      dict(HIGH_ON_LOW, qd_high_part=["qd_high"], qd_low=["qd_high_part"]), {}, 1,
      "qd_low links qd_high_part, which src/CMakeLists.txt adds after it (high after low)"),
+    # Links written as generator expressions, as CMake writes them into the map.
+    ("a link upwards for the build tree only", LOOPED_ORDER,
+     dict(HIGH_ON_LOW, qd_low=["qd_res", "$<BUILD_INTERFACE:qd_high>"]), {}, 1,
+     "qd_low links qd_high, which src/CMakeLists.txt adds after it (high after low)"),
+    ("a link upwards in one configuration", LOOPED_ORDER,
+     dict(HIGH_ON_LOW, qd_low=["qd_res", "$<$<CONFIG:Debug,RelWithDebInfo>:qd_high>"]), {}, 1,
+     "qd_low links qd_high, which src/CMakeLists.txt adds after it (high after low)"),
+    ("includes that follow links written as expressions", LOOPED_ORDER,
+     dict(HIGH_ON_LOW, qd_high=["$<BUILD_INTERFACE:qd_low>", "$<$<CONFIG:Debug>:qd_res>"]), {}, 0,
+     "every link runs down"),
 ]
 
 

@@ -2,14 +2,9 @@
 // view carries out and the view's part of the update pass.
 #include "app/core/MainWindowBase.h"
 
-#if __has_include("views/commands/TQViewBase.h")
 #include "views/commands/TQViewBase.h"
-#define QD_HAVE_VIEW_BASE 1
-#endif
 
 #include <QAction>
-
-#if defined(QD_HAVE_VIEW_BASE)
 
 // The view's own dispatch, generated from the same rows, picks the operation.
 #define QD_DEFINE_FORWARDER(index, Name, identifier)                                                                   \
@@ -36,23 +31,3 @@ void MainWindowBase::updateViewActions(TQViewBase* view)
     QD_VIEW_UPDATES(QD_UPDATE_VIEW_COMMAND)
 #undef QD_UPDATE_VIEW_COMMAND
 }
-
-#else
-
-// Without the document view's command interface the forwarded commands have no receiver.
-#define QD_DEFINE_FORWARDER(index, Name, identifier)                                                                   \
-    void MainWindowBase::On##Name() { (void)activeView(); }
-QD_VIEW_COMMANDS_WITH_UPDATE(QD_DEFINE_FORWARDER)
-QD_VIEW_COMMANDS(QD_DEFINE_FORWARDER)
-#undef QD_DEFINE_FORWARDER
-#define QD_DEFINE_RENAMED_FORWARDER(index, Name, identifier, ViewName)                                                 \
-    void MainWindowBase::On##Name() { (void)activeView(); }
-QD_VIEW_COMMANDS_OTHER_NAME(QD_DEFINE_RENAMED_FORWARDER)
-#undef QD_DEFINE_RENAMED_FORWARDER
-
-void MainWindowBase::updateViewActions(TQViewBase* view)
-{
-    (void)view;
-}
-
-#endif

@@ -94,11 +94,11 @@ void writeValueColumn(xlsxwriter::Worksheet& sheet, const std::vector<T>& values
 }
 
 // Chart names come from table headers, which may be a marker's text: the library reads a name
-// that starts with "=" as a formula, and spreadsheet programs treat "+", "-" and "@" alike. Such
-// a name is kept as plain text behind an apostrophe.
+// that starts with "=" as a formula, so such a name is kept as plain text behind an apostrophe.
+// A chart title holds no formula otherwise: "+1", "-2" or "@x" are shown as written.
 std::string chartText(const std::string& text)
 {
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
+    if (!text.empty() && text[0] == '=')
         return "'" + text;
     return text;
 }

@@ -15,9 +15,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -174,7 +172,7 @@ TEST_F(MenuStructureFixture, MenusToolbarsAndHotkeysMatchTheRecordedStructure)
 
     const QString actual = out.join(QLatin1Char('\n')) + QLatin1Char('\n');
     TestSupport::expectRecordedText(actual,
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("MenuStructure.txt")),
+        QStringLiteral(QD_TEST_SOURCE_DIR "/app/menus/MenuStructure.txt"),
         "QD_WRITE_MENU_STRUCTURE");
 }
 

@@ -214,9 +214,12 @@ TEST_F(XlsxFiles, ChartNamesFromTextThatLooksLikeAFormulaStayText)
     EXPECT_FALSE(xml.contains(QStringLiteral("HYPERLINK(&quot;https://x.example&quot;,&quot;y&quot;)</c:f>"))) << xml.toStdString();
     for (const char* formula : {"<c:f>HYPERLINK", "<c:f>A1", "<c:f>cmd", "<c:f>SUM"})
         EXPECT_FALSE(xml.contains(QLatin1String(formula))) << formula << "\n" << xml.toStdString();
-    for (const char* name : {"<c:v>'=HYPERLINK(", "<c:v>'+1</c:v>", "<c:v>'-2</c:v>", "<c:v>'@SUM(A1)</c:v>",
+    // Only a leading "=" needs the apostrophe: names starting with "+", "-" or "@" are shown as written.
+    for (const char* name : {"<c:v>'=HYPERLINK(", "<c:v>+1</c:v>", "<c:v>-2</c:v>", "<c:v>@SUM(A1)</c:v>",
                              "<c:v>Plain</c:v>", "<a:t>'=A1</a:t>", "<a:t>'=cmd|' /C calc'!A0</a:t>"})
         EXPECT_TRUE(xml.contains(QString::fromUtf8(name))) << name << "\n" << xml.toStdString();
+    for (const char* stray : {"'+1", "'-2", "'@SUM"})
+        EXPECT_FALSE(xml.contains(QString::fromUtf8(stray))) << stray << "\n" << xml.toStdString();
 }
 
 TEST_F(XlsxFiles, TableFileReportsAWorkbookThatCouldNotBeWritten)

@@ -11,9 +11,7 @@
 #include "foundation/XmlWriter.h"
 #include "common/RecordedText.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -92,7 +90,7 @@ TEST(SettingsRoundTrip, EngineRecordsWriteTheRecordedText)
     }
 
     TestSupport::expectRecordedText(QString::fromStdWString(actual),
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("SettingsRecordsRoundTrip.txt")),
+        QStringLiteral(QD_TEST_SOURCE_DIR "/engine/control/facade/SettingsRecordsRoundTrip.txt"),
         "QD_WRITE_SETTINGS_ROUND_TRIP");
 }
 
