@@ -880,7 +880,10 @@ QString tempFileName(const QString& templ, QString* bareName)
     int fd = -1;
     const QString name = IODetail::createExclusiveFile(templ, fd, 0600);
     if (name.isEmpty()) {
-        logError(L"IO::tempFileName: could not create a file from '" + w(templ) + L"': " + IODetail::errnoText(errno));
+        // The caller may tell the user why: the log line keeps errno as it was.
+        const int error = errno;
+        logError(L"IO::tempFileName: could not create a file from '" + w(templ) + L"': " + IODetail::errnoText(error));
+        errno = error;
         return QString();
     }
     ::close(fd);
