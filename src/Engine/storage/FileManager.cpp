@@ -5,6 +5,7 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -79,7 +80,7 @@ QString writeFailureReason(const std::string& libraryText, int error, const QStr
 
 QString tempFileProblemText(const std::wstring& folder, const std::string& libraryText, int error)
 {
-    const QString where = QString::fromStdWString(folder);
+    const QString where = folder.empty() ? QString() : QDir::cleanPath(QString::fromStdWString(folder));
     if (where.isEmpty())
         return QStringLiteral("no folder for temporary sound files is set.");
     return QStringLiteral("no temporary sound file could be made in the folder \"%1\": %2")

@@ -453,6 +453,7 @@ TEST_F(MarkerDBConcurrencyTest, ALastingLockIsLoggedWhenItBeginsOnceAMinuteAndWh
     dbtest::LockHolder holder;
     ASSERT_TRUE(holder.start(dbPath, 1500, dbtest::LockHolder::Exclusive));
     MarkerDB db;
+    db.setBusyTimeout(100);
     ASSERT_FALSE(db.openOrCreateFileMarkerDB(path));
     ASSERT_TRUE(db.lastOpenWasLocked());
     EXPECT_EQ(log->count(dbPath), linesBefore) << "the failed open leaves the report to its caller";

@@ -77,7 +77,6 @@ bool fillDisk(const QString& folder)
 
 } // namespace ProgramFailuresDetail
 
-using ProgramFailuresDetail::framesOf;
 using ProgramFailuresDetail::warningsWith;
 
 class ProgramFailures : public ProgramTest
@@ -109,7 +108,7 @@ TEST_F(ProgramFailures, AFullDiskSaysWhyAndWhereForAnEditASaveAndARecording)
     }
     const QString cache = value(QStringLiteral("CACHE"));
     const QString take = cache + QStringLiteral("/songs/take.wav");
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 96000; })) << framesOf(activeSession());
+    ASSERT_TRUE(waitFor([this]() { return ProgramFailuresDetail::framesOf(activeSession()) == 96000; })) << ProgramFailuresDetail::framesOf(activeSession());
     FileSession* session = activeSession();
     ASSERT_TRUE(ProgramFailuresDetail::fillDisk(cache));
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
@@ -133,7 +132,7 @@ TEST_F(ProgramFailures, AFullDiskSaysWhyAndWhereForAnEditASaveAndARecording)
     // Ctrl+S after a change that needs no room: the box names the file and the folder.
     session->setSelection(FrameRange(0, 4800));
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Delete selection")));
-    ASSERT_TRUE(waitFor([&]() { return framesOf(session) == 91200; }));
+    ASSERT_TRUE(waitFor([&]() { return ProgramFailuresDetail::framesOf(session) == 91200; }));
     prompts->shown.clear();
     pressKey(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&]() { return !prompts->shown.empty(); }, 20000)) << "nothing was said";
@@ -143,7 +142,7 @@ TEST_F(ProgramFailures, AFullDiskSaysWhyAndWhereForAnEditASaveAndARecording)
                   .size(),
               1u)
         << ProgramFailuresDetail::describe(prompts->shown);
-    EXPECT_EQ(framesOf(session), 91200) << "the session keeps its sound";
+    EXPECT_EQ(ProgramFailuresDetail::framesOf(session), 91200) << "the session keeps its sound";
 
     // A recording that fills the disk: some room first, so that it starts.
     ASSERT_TRUE(QFile::resize(cache + QStringLiteral("/filler.bin"),
@@ -153,7 +152,7 @@ TEST_F(ProgramFailures, AFullDiskSaysWhyAndWhereForAnEditASaveAndARecording)
     ASSERT_TRUE(clickToolButton(L"ID_TOOLS_STARTANALYZER"));
     FileSession* recording = activeSession();
     ASSERT_TRUE(waitFor([&]() { return !prompts->shown.empty(); }, 60000))
-        << "nothing was said; frames recorded: " << framesOf(recording);
+        << "nothing was said; frames recorded: " << ProgramFailuresDetail::framesOf(recording);
     const QString takeFolder =
         QFileInfo(QString::fromStdWString(recording->fileManager()->recordEntry().path)).absolutePath();
     EXPECT_EQ(warningsWith(prompts->shown, {QStringLiteral("Recording stopped because the disk refused"),
@@ -161,7 +160,7 @@ TEST_F(ProgramFailures, AFullDiskSaysWhyAndWhereForAnEditASaveAndARecording)
                   .size(),
               1u)
         << ProgramFailuresDetail::describe(prompts->shown);
-    EXPECT_GT(framesOf(recording), 0) << "what was recorded is kept";
+    EXPECT_GT(ProgramFailuresDetail::framesOf(recording), 0) << "what was recorded is kept";
     QFile::remove(cache + QStringLiteral("/filler.bin"));
 }
 
@@ -209,6 +208,7 @@ TEST_F(ProgramFailures, AFileNamedInBytesThatAreNotUtf8IsSavedInPlaceAndReopensA
         sf_close(file);
         EXPECT_EQ(info.frames, 48000 - 4800) << "Ctrl+S wrote the edit into the file";
         runInsideProgram({}, {{QStringLiteral("STEP"), QStringLiteral("restart")}});
+        EXPECT_TRUE(programLog().contains(QStringLiteral("reopened 1 files"))) << programLog().toStdString();
         ::unlink(bytes.constData()); // the temporary folder cannot reach the name
         return;
     }
@@ -216,11 +216,11 @@ TEST_F(ProgramFailures, AFileNamedInBytesThatAreNotUtf8IsSavedInPlaceAndReopensA
     if (value(QStringLiteral("STEP")) == QStringLiteral("edit")) {
         prompts->filesToOpen = {path};
         ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("Open Local File")));
-        ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 48000; })) << framesOf(activeSession());
+        ASSERT_TRUE(waitFor([this]() { return ProgramFailuresDetail::framesOf(activeSession()) == 48000; })) << ProgramFailuresDetail::framesOf(activeSession());
         FileSession* session = activeSession();
         session->setSelection(FrameRange(0, 4800));
         ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Delete selection")));
-        ASSERT_TRUE(waitFor([&]() { return framesOf(session) == 43200; }));
+        ASSERT_TRUE(waitFor([&]() { return ProgramFailuresDetail::framesOf(session) == 43200; }));
         prompts->shown.clear();
         pressKey(Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&]() { return session->isClean(); }, 20000))
@@ -230,9 +230,8 @@ TEST_F(ProgramFailures, AFileNamedInBytesThatAreNotUtf8IsSavedInPlaceAndReopensA
         return;
     }
     EXPECT_TRUE(boxesBeforeTests().isEmpty()) << boxesBeforeTests().join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 43200; })) << framesOf(activeSession());
+    ASSERT_TRUE(waitFor([this]() { return ProgramFailuresDetail::framesOf(activeSession()) == 43200; })) << ProgramFailuresDetail::framesOf(activeSession());
     EXPECT_EQ(activeSession()->filePathText(), path);
-    EXPECT_TRUE(programLog().contains(QStringLiteral("reopened 1 files"))) << programLog().toStdString();
 }
 
 // Export Data with an item that has nothing to export: the workbook is written and a notice
@@ -244,7 +243,7 @@ TEST_F(ProgramFailures, AnExportThatLeftAnItemOutIsANotice)
         runInsideProgram({testFile(QStringLiteral("tone.wav"))});
         return;
     }
-    ASSERT_TRUE(waitFor([this]() { return framesOf(activeSession()) == 48000; })) << framesOf(activeSession());
+    ASSERT_TRUE(waitFor([this]() { return ProgramFailuresDetail::framesOf(activeSession()) == 48000; })) << ProgramFailuresDetail::framesOf(activeSession());
     Options::ExportDataOptions& options = engine().exportDataOptions();
     options.useLongTermContent = false;
     options.shortTermContent = Options::ExportDataOptions::ShortTermMarkerList;
