@@ -539,6 +539,42 @@ bool hasNativeOnlyName(const QString& path)
     return false;
 }
 
+QString pathOfStoredName(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    if (isFile(text))
+        return text;
+    if (!text.contains(QStringLiteral("\\x")))
+        return QString();
+    // The marks stand for bytes; everything else is UTF-8.
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size();) {
+        bool ok = false;
+        const uint byte = text.mid(i + 2, 2).toUInt(&ok, 16);
+        if (text.at(i) == QLatin1Char('\\') && i + 3 < text.size() && text.at(i + 1) == QLatin1Char('x') && ok &&
+            byte >= 0x80) {
+            bytes += static_cast<char>(byte);
+            i += 4;
+            continue;
+        }
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        bytes += text.mid(i, length).toUtf8();
+        i += length;
+    }
+    struct stat info{};
+    if (::stat(bytes.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QString();
+    // Only a name shown the same way again is the stored one (a UTF-8 name may hold "\x" itself).
+    const QString shown = pathFromNativeBytes(bytes);
+    return shown == text ? shown : QString();
+}
+
+bool isWritableFile(const QString& path)
+{
+    return !path.isEmpty() && isFile(path) && ::access(nativePath(path).constData(), W_OK) == 0;
+}
+
 bool isFile(const QString& path)
 {
     if (path.isEmpty())
@@ -880,7 +916,10 @@ QString tempFileName(const QString& templ, QString* bareName)
     int fd = -1;
     const QString name = IODetail::createExclusiveFile(templ, fd, 0600);
     if (name.isEmpty()) {
-        logError(L"IO::tempFileName: could not create a file from '" + w(templ) + L"': " + IODetail::errnoText(errno));
+        // The caller may tell the user why: the log line keeps errno as it was.
+        const int error = errno;
+        logError(L"IO::tempFileName: could not create a file from '" + w(templ) + L"': " + IODetail::errnoText(error));
+        errno = error;
         return QString();
     }
     ::close(fd);

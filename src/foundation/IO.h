@@ -67,6 +67,13 @@ QByteArray nativePath(const std::wstring& path);
 bool hasNativeOnlyName(const QString& path);
 // A regular file (links followed) at the path's bytes.
 bool isFile(const QString& path);
+// The path of a stored name (a settings value, written as text): the text itself when a file is
+// there; else, when its "\xHH" marks give back the bytes of a file's name that is not UTF-8 (as
+// pathFromNativeBytes shows such names), the same text with those bytes kept for the run again;
+// empty when no file goes by the name.
+QString pathOfStoredName(const QString& text);
+// Whether the file at the path's bytes exists and this process may write it.
+bool isWritableFile(const QString& path);
 
 // ---- Queries
 

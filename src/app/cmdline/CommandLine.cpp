@@ -49,6 +49,38 @@ const std::vector<OptionRow>& optionRows()
     };
     return rows;
 }
+
+// The arguments as given that carried a "loop" value which is no decimal number: "-lead.wav"
+// (short options run together, "l" taking the rest), "-l x", "--loop x", "--loop=x".
+QStringList argumentsWithoutANumber(const QStringList& arguments, const QStringList& loopValues)
+{
+    QStringList named;
+    for (const QString& value : loopValues) {
+        bool number = false;
+        value.toInt(&number, 10);
+        if (number)
+            continue;
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            const QString& a = arguments[i];
+            const bool separate = (a == QStringLiteral("-l") || a == QStringLiteral("--loop")) &&
+                                  i + 1 < arguments.size() && arguments[i + 1] == value;
+            if (separate) {
+                named << a + QLatin1Char(' ') + value;
+                break;
+            }
+            const bool joined = a == QStringLiteral("--loop=") + value ||
+                                (a.startsWith(QLatin1Char('-')) && !a.startsWith(QStringLiteral("--")) &&
+                                 a.size() > value.size() + 1 && a.endsWith(value) &&
+                                 a.at(a.size() - value.size() - 1) == QLatin1Char('l'));
+            if (joined) {
+                named << a;
+                break;
+            }
+        }
+    }
+    named.removeDuplicates();
+    return named;
+}
 } // namespace CommandLineDetail
 
 StartupOptions& StartupOptions::instance()
@@ -138,6 +170,7 @@ CommandLine::Result CommandLine::process(const QStringList& arguments, QTextStre
         return result;
     }
     result.filesToOpen = p.positionalArguments();
+    result.ignoredArguments = CommandLineDetail::argumentsWithoutANumber(arguments, p.values(QStringLiteral("loop")));
 
     StartupOptions& startup = StartupOptions::instance();
     startup.safeMode = p.isSet(QStringLiteral("safemode"));

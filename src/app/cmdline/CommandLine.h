@@ -71,6 +71,10 @@ public:
         int exitCode = 0;
         // The positional arguments: the files to open (names beginning with "/" included).
         QStringList filesToOpen;
+        // Arguments the parser took for an option they are no use of: a name beginning with "-"
+        // and "l" read as "loop" with a value that is no number ("-lead.wav"). They are kept
+        // (as "loop" 0) and named to the user at start-up.
+        QStringList ignoredArguments;
         // "softwareRender"/"useAngle" was given.
         bool softwareRender = false;
     };

@@ -82,7 +82,14 @@ void installDataExportRunner(AppEngine& engine)
                 processor.setAnalysis(host->analysisViewAdapter(), &host->analysisViewData());
         }
         processor.setShowInFileManager(engine.options().showExportedFilesInExplorer);
-        processor.run();
+        // The workbook exists: what was left out of it is a notice, not an error.
+        const QString notice = processor.run();
+        if (!notice.isEmpty()) {
+            logMessage(QStringLiteral("Export Data: ") + notice);
+            CursorManager::resetCursor();
+            CBrisantoGraphApp* app = CBrisantoGraphApp::instance();
+            prompter().information(app ? app->mainWindow() : nullptr, QObject::tr("Export Data"), notice);
+        }
     });
     ExportDataDialog::setHelpPageOpener([](const QString& page) {
         if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
@@ -181,8 +188,7 @@ CBrisantoGraphApp::CBrisantoGraphApp(int& argc, char** argv) : QApplication(argc
         m_instanceId = m_markerDatabase->openNewAppInstance();
     } else if (m_markerDatabase->lastOpenWasLocked()) {
         // Another program (a backup, a copy of the file being made) may hold it for a while: it is
-        // taken when free, without a restart.
-        logError("The marker database is locked by another process; it is tried again in the background.");
+        // taken when free, without a restart. The retry logs when the lock began and ended.
         showWarning(QStringLiteral("The marker database \"%1\" is locked by another program.\n\nMarkers, the marker "
                                    "search and the restoring of unsaved recordings after a crash are not available "
                                    "until it is free; the program takes it as soon as it is free.")

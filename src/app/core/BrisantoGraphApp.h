@@ -115,6 +115,9 @@ public:
     bool userSettingsLoaded = false;
     QString startFolder;
     QStringList filesToOpen;
+    // Command-line arguments that are neither a use of an option nor a file name (named to the
+    // user at start-up).
+    QStringList ignoredArguments;
     QString userContentTranslationsFile;
 
 signals:

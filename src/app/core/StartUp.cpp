@@ -288,6 +288,11 @@ int run(int argc, char** argv)
         if (parsed.exitNow)
             return finishRun(app, parsed.exitCode);
         app->filesToOpen = parsed.filesToOpen;
+        app->ignoredArguments = parsed.ignoredArguments;
+        for (const QString& argument : parsed.ignoredArguments)
+            logError(QStringLiteral("The command-line argument \"%1\" is neither an option nor a file name; it is "
+                                    "ignored.")
+                         .arg(argument));
         softwareRendererForced = softwareRendererForced || parsed.softwareRender;
     }
 

@@ -135,6 +135,7 @@ void MainWindowRestore::openStartDocuments(MainWindow& window)
     inputs.autoStartRecording = options.autoStartRecording;
     inputs.recordAsked = StartupOptions::instance().startRecording;
     inputs.files = app->filesToOpen;
+    inputs.ignoredArguments = app->ignoredArguments;
     inputs.startFolder = app->startFolder;
     MainWindowRestore host(window, engine);
     WaitCursorGuard wait;

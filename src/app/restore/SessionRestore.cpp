@@ -45,6 +45,8 @@ void SessionRestore::openAtStart(const StartInputs& inputs)
                 reopenSessionFiles(inputs.reopenLastSession);
         }
     }
+    if (!inputs.ignoredArguments.isEmpty())
+        warnIgnoredArguments(inputs.ignoredArguments);
     if (!m_host.hasOpenDocument())
         m_host.newDocument();
     if (!inputs.safeMode && (inputs.autoStartRecording || inputs.recordAsked)) {
@@ -117,8 +119,10 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
     QStringList opened;
     const int count = static_cast<int>(files.size());
     for (int i = 0; i < count; ++i) {
-        const QString& path = files[i];
-        if (!QFileInfo::exists(path))
+        // A name that is not UTF-8 is stored as it is shown ("\xHH" for its bytes): its bytes
+        // are found again from the marks.
+        const QString path = IO::pathOfStoredName(files[i]);
+        if (path.isEmpty())
             continue;
         if (!m_host.openFile(path, i + 1, count))
             break;
@@ -134,4 +138,23 @@ int SessionRestore::reopenSessionFiles(bool reopenLastSession)
         m_host.activateFile(active);
     m_host.refreshDocuments();
     return static_cast<int>(opened.size());
+}
+
+void SessionRestore::warnIgnoredArguments(const QStringList& arguments)
+{
+    QString text = arguments.size() == 1
+                       ? QStringLiteral("This command-line argument is neither an option nor a file that can be opened; "
+                                        "it was ignored:\n%1")
+                       : QStringLiteral("These command-line arguments are neither options nor files that can be "
+                                        "opened; they were ignored:\n%1");
+    text = text.arg(arguments.join(QLatin1Char('\n')));
+    // "-lead.wav" reads as the option "-l" with the value "ead.wav": the way to a file of that
+    // name is shown.
+    for (const QString& argument : arguments) {
+        if (!argument.contains(QLatin1Char(' ')) && !argument.startsWith(QStringLiteral("--"))) {
+            text += QStringLiteral("\n\nA file whose name begins with \"-\" is opened as \"./%1\".").arg(argument);
+            break;
+        }
+    }
+    m_host.warn(text);
 }

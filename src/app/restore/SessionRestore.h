@@ -57,6 +57,9 @@ public:
         // The positional arguments and the folder that was current when the process started.
         QStringList files;
         QString startFolder;
+        // Arguments that were neither a use of an option nor a file name: named in one warning
+        // (also in safe mode).
+        QStringList ignoredArguments;
     };
 
     // Without the database or the table of running instances nothing of other instances is
@@ -80,6 +83,8 @@ public:
     int reopenSessionFiles(bool reopenLastSession);
 
 private:
+    void warnIgnoredArguments(const QStringList& arguments);
+
     Host& m_host;
     MarkerDB* m_database;
     ProcessTable* m_instances;

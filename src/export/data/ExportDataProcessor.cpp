@@ -343,11 +343,11 @@ void ExportDataProcessor::addItem(int index, const QByteArray& name, double valu
 
 // ---- run
 
-void ExportDataProcessor::run()
+QString ExportDataProcessor::run()
 {
     ScopedCLocale cLocale;
     if (!session)
-        return;
+        return QString();
     QString sheetPath;
     QString audioPath;
     options.outputFileNames(context, sheetPath, audioPath);
@@ -391,9 +391,10 @@ void ExportDataProcessor::run()
         throw xlsxwriter::LxwError(closed);
     if (showInFileManager)
         IO::showInExplorer(sheetPath);
-    if (!refused.isEmpty())
-        throw HXException(tr("The workbook '%1' was written without:\n%2")
-                              .arg(QFileInfo(sheetPath).fileName(), refused.join(QLatin1Char('\n'))));
+    if (refused.isEmpty())
+        return QString();
+    return tr("The workbook '%1' was written without:\n%2")
+        .arg(QFileInfo(sheetPath).fileName(), refused.join(QLatin1Char('\n')));
 }
 
 QString ExportDataProcessor::audioRefusal() const

@@ -76,10 +76,11 @@ public:
     // Whether the file manager is asked to show the workbook afterwards (the application option).
     void setShowInFileManager(bool show) { showInFileManager = show; }
 
-    // The whole export. Throws xlsxwriter::LxwError or HXException. A chosen item that cannot be
-    // written (a short-term item without data, the sound of an empty range) is left out, and once
-    // the workbook is closed an HXException names each with the reason.
-    void run();
+    // The whole export. Throws xlsxwriter::LxwError or HXException when the export failed. A
+    // chosen item that cannot be written (a short-term item without data, the sound of an empty
+    // range) is left out: the workbook is written all the same, and the answer is a notice that
+    // names each left-out item with the reason (empty when everything chosen was written).
+    QString run();
     // Why the short-term item `bit` (statistics, LTAS, marker spectra, smoothed spectra) has
     // nothing to export from the session now; empty when it has data (and for every other bit).
     // analysis: the statistics panel's data, null when there is no panel. GUI thread.

@@ -160,7 +160,8 @@ bool DocumentSaveController::save(bool saveAs, bool ask)
         saveAs = true;
     }
 
-    const bool writable = QFileInfo(path).isWritable();
+    // By the path's bytes: a name that is not UTF-8 is the user's file all the same.
+    const bool writable = IO::isWritableFile(path);
     bool newName = writable ? saveAs : true;
     bool showDialog = false;
     if (savableSuffixes().contains(QFileInfo(path).suffix(), Qt::CaseSensitive)) {

@@ -52,6 +52,8 @@ struct Case
     bool record;
     int loop;
     bool softwareRender;
+    // Arguments named to the user as neither an option nor a file.
+    QStringList ignored = {};
 };
 
 TEST(CommandLine, OptionsFillTheStartupRecordAndDecideWhetherTheRunGoesOn)
@@ -64,7 +66,13 @@ TEST(CommandLine, OptionsFillTheStartupRecordAndDecideWhetherTheRunGoesOn)
         {{QStringLiteral("/safemode"), QStringLiteral("take.wav")}, false, 0,
          {QStringLiteral("/safemode"), QStringLiteral("take.wav")}, false, false, 0, false},
         {{QStringLiteral("-r"), QStringLiteral("--loop"), QStringLiteral("30")}, false, 0, {}, false, true, 30, false},
-        {{QStringLiteral("-l"), QStringLiteral("soon")}, false, 0, {}, false, false, 0, false},
+        {{QStringLiteral("-rl30")}, false, 0, {}, false, true, 30, false},
+        // A "loop" that is no number is kept as 0, and the argument is named.
+        {{QStringLiteral("-l"), QStringLiteral("soon")}, false, 0, {}, false, false, 0, false, {QStringLiteral("-l soon")}},
+        {{QStringLiteral("-lead.wav"), QStringLiteral("a.wav")}, false, 0, {QStringLiteral("a.wav")}, false, false, 0,
+         false, {QStringLiteral("-lead.wav")}},
+        {{QStringLiteral("-rlead.wav")}, false, 0, {}, false, true, 0, false, {QStringLiteral("-rlead.wav")}},
+        {{QStringLiteral("--loop=x.wav")}, false, 0, {}, false, false, 0, false, {QStringLiteral("--loop=x.wav")}},
         {{QStringLiteral("--useAngle"), QStringLiteral("a.wav"), QStringLiteral("b.flac")}, false, 0,
          {QStringLiteral("a.wav"), QStringLiteral("b.flac")}, false, false, 0, true},
         {{QStringLiteral("--softwareRender")}, false, 0, {}, false, false, 0, true},
@@ -91,6 +99,7 @@ TEST(CommandLine, OptionsFillTheStartupRecordAndDecideWhetherTheRunGoesOn)
         EXPECT_EQ(StartupOptions::instance().startRecording, c.record);
         EXPECT_EQ(StartupOptions::instance().loopSeconds, c.loop);
         EXPECT_EQ(r.result.softwareRender, c.softwareRender);
+        EXPECT_EQ(r.result.ignoredArguments, c.ignored);
     }
 }
 

@@ -11,5 +11,6 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramKeysTest.cpp
   ${QD_APP_TEST_DIR}/ProgramDeviceLossTest.cpp
   ${QD_APP_TEST_DIR}/ToneGeneratorTakeTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramFailuresTest.cpp
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)

@@ -222,7 +222,7 @@ TEST_F(ExportDataProcessorTest, MarkerTimesAreNumbersInTheDisplayStyleWithTheUni
 
 // What is chosen but cannot be written is named to the user once the workbook is closed: sound
 // at one time position, short-term items without data.
-TEST_F(ExportDataProcessorTest, ChosenItemsThatCannotBeWrittenAreNamedAfterTheWorkbookIsWritten)
+TEST_F(ExportDataProcessorTest, ChosenItemsThatCannotBeWrittenAreNamedInANoticeAfterTheWorkbookIsWritten)
 {
     using O = Options::ExportDataOptions;
     struct Case
@@ -248,9 +248,9 @@ TEST_F(ExportDataProcessorTest, ChosenItemsThatCannotBeWrittenAreNamedAfterTheWo
         options.saveAudio = c.audio;
         QString message;
         try {
-            ExportDataProcessor(options, session).run();
+            message = ExportDataProcessor(options, session).run();
         } catch (const HXException& error) {
-            message = error.message();
+            ADD_FAILURE() << "a workbook that was written is no failure: " << error.message().toStdString();
         }
         ASSERT_TRUE(QFile::exists(path)) << "the workbook is written first";
         EXPECT_TRUE(WorkbookReading::Workbook(path).sheetNames().contains(QStringLiteral("Markers")));

@@ -4,6 +4,9 @@
 #include "engine/store/storage/FileManager.h"
 #include "foundation/Log.h"
 
+#include <QString>
+
+#include <cerrno>
 #include <mutex>
 
 namespace FileManagerCommands {
@@ -28,6 +31,13 @@ int newTemporaryOwnFile(FileManager& fm)
 {
     const int n = fm.createTempFile();
     return n > 0 && n != fm.recordFileNumber() && !fm.isSourceFile(n) ? n : -1;
+}
+
+void reportOwnFileProblem(FileManager& fm, int ownFile, const std::wstring& commandName, int error)
+{
+    showWarning(QStringLiteral("\"%1\" could not be done: %2\n\nNothing was changed.")
+                    .arg(QString::fromStdWString(commandName), fm.tempFileProblem(ownFile, error)),
+                true);
 }
 
 AudioFileModifyFileLengthCommand::AudioFileModifyFileLengthCommand(CommandSession& session, std::int32_t nameId)
@@ -94,8 +104,10 @@ void AudioFileTransformCommand::readRange(float* buffer, std::int32_t from, int 
 bool AudioFileTransformCommand::execute()
 {
     bool written = false;
+    int error = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_fileManager->fileLock());
+        errno = 0;
         if (m_ownFile > 0) {
             SoundFile& file = m_fileManager->sourceFile(m_ownFile);
             const int channels = file.info().channels;
@@ -104,6 +116,7 @@ bool AudioFileTransformCommand::execute()
                 file.seek(0, SEEK_SET) == 0) {
                 written = transformRange(file, channels) && file.frames() == m_range.length();
             }
+            error = errno;
             if (written) {
                 const int length = m_range.length();
                 m_dataManager->remapAfterRewrite(m_ownFile, length);
@@ -114,6 +127,7 @@ bool AudioFileTransformCommand::execute()
     if (!written) {
         logPrintf(LogError, L"%s could not write the transformed frames %s", shortName().c_str(),
                   m_range.toString().c_str());
+        reportOwnFileProblem(*m_fileManager, m_ownFile, shortName(), error);
         return false;
     }
     m_session->notifyRangeRecomputed(m_range);

@@ -24,6 +24,10 @@ void adjustMarkerIds(FileMarkerSnapshot& markers, const MarkerIdMap& idMap, std:
 // A new temporary file for a command that writes its own frames; -1 when none could be made (the
 // file manager then answers 0, the number of the user's own file, which must never be written).
 int newTemporaryOwnFile(FileManager& fileManager);
+// Tells the user (a warning, logged) that the command could not be done because its own file
+// could not take its frames, naming the folder and the reason (error: the errno right after the
+// failed write, 0 when unknown).
+void reportOwnFileProblem(FileManager& fileManager, int ownFile, const std::wstring& commandName, int error);
 
 class AudioFileCommandBase
 {

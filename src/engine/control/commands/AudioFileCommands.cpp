@@ -10,6 +10,7 @@
 #include "foundation/XmlDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -426,6 +427,7 @@ bool AudioFileInsertSilenceCommand::execute()
     // The file is written before the lock is taken: nothing on the timeline refers to it yet.
     FileManager& fm = m_session->fileManager();
     bool written = false;
+    errno = 0;
     if (m_ownFile > 0) {
         SoundFile& file = fm.sourceFile(m_ownFile);
         const int channels = file.info().channels;
@@ -440,7 +442,9 @@ bool AudioFileInsertSilenceCommand::execute()
         }
     }
     if (!written) {
+        const int error = errno;
         logPrintf(LogError, L"%s: the silence could not be written", shortName().c_str());
+        reportOwnFileProblem(fm, m_ownFile, shortName(), error);
         // The markers and sliders were moved for the insertion when the command was made.
         restoreBeforeState();
         return false;
@@ -502,11 +506,13 @@ bool AudioFileInsertGeneratedSoundCommand::execute()
         logPrintf(LogError, "Insert generated sound: the tone generator is not available.");
         return fail();
     }
-    if (m_ownFile <= 0)
+    if (m_ownFile <= 0 || !fm.sourceFile(m_ownFile).isOpen()) {
+        reportOwnFileProblem(fm, m_ownFile, shortName(), 0);
         return fail();
+    }
     SoundFile& file = fm.sourceFile(m_ownFile);
     const int channels = file.info().channels;
-    if (!file.isOpen() || channels <= 0 || !file.truncate(0) || file.seek(0, SEEK_SET) != 0)
+    if (channels <= 0 || !file.truncate(0) || file.seek(0, SEEK_SET) != 0)
         return fail();
 
     std::unique_ptr<CommandProgress> progress = m_session->openProgress();

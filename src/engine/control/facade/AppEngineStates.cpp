@@ -23,6 +23,8 @@
 #include "options/SliderData.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
 #include <QThread>
 
 #include <algorithm>
@@ -582,9 +584,13 @@ bool Recording::tick()
     bool writeFailed = false;
     const int frames = appendPending(ns, writeFailed);
     if (writeFailed) {
-        abortWithMessage(QStringLiteral("Recording stopped: the sound could not be written to the temporary file"),
-                         QStringLiteral("Recording stopped because the disk refused the recorded sound (it may be "
-                                        "full). Everything recorded before has been kept."));
+        const QString take = QString::fromStdWString(s->fileManager()->recordEntry().path);
+        const QString folder = QFileInfo(take).absolutePath();
+        abortWithMessage(QStringLiteral("Recording stopped: the sound could not be written to the temporary file %1")
+                             .arg(take),
+                         QStringLiteral("Recording stopped because the disk refused the recorded sound in the folder "
+                                        "\"%1\" (it may be full). Everything recorded before has been kept.")
+                             .arg(folder));
         return false;
     }
     // The test signal plays on an output for as long as the take runs: a stream of it that ended

@@ -201,8 +201,9 @@ bool MarkerDB::openOrCreateFileMarkerDB(const std::wstring& path)
     if (m_lastFailure != OpenFailure::Broken) {
         // Another instance holds the file, the disk refuses access or a statement failed: nothing
         // says the file is damaged, and it must stay where the other instances find it.
-        logPrintf(LogError, "MarkerDB file '%s' could not be opened; it is left in place.",
-                  markerdb_detail::toUtf8(path).c_str());
+        if (m_lastFailure != OpenFailure::Locked)
+            logPrintf(LogError, "MarkerDB file '%s' could not be opened; it is left in place.",
+                      markerdb_detail::toUtf8(path).c_str());
         return false;
     }
 
@@ -388,7 +389,10 @@ bool MarkerDB::openDatabase(const std::wstring& path)
                                                                                          : OpenFailure::Failed;
             break;
         }
-        logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());
+        // A lock is the caller's to report: a lock that lasts is tried again and again, and the
+        // log says when it began and ended, not every try.
+        if (m_lastFailure != OpenFailure::Locked)
+            logPrintf(LogError, "Error opening database file %s: %s", markerdb_detail::toUtf8(path).c_str(), e.what());
         m_lastError = dbError && dbError->code() != 0 ? sqlite3_errstr(dbError->code()) : e.what();
         m_lastOpenProblem = describeFailure(dbError ? dbError->code() : 0, m_lastError);
         m_connection.reset();

@@ -65,7 +65,8 @@ public:
     // incompatible version is moved aside (hxMetaData_1.db ...), the user is told where, and a
     // fresh one is created. A new file is readable and writable by its owner alone (it holds the
     // user's marker texts and paths; the library's journal files take its permissions). Any other failure (locked by another instance, a refused statement)
-    // never moves the file: the open then fails.
+    // never moves the file: the open then fails. A lock is not logged here: the caller logs when
+    // a lock begins and ends.
     bool openOrCreateFileMarkerDB(const std::wstring& path);
     // One attempt to open the file and bring it to the current schema.
     bool openDatabase(const std::wstring& path);

@@ -5,14 +5,19 @@
 #include "foundation/IO.h"
 #include "foundation/Log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QString>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -52,6 +57,34 @@ std::string utf8(const std::wstring& text)
 void switchClippingOn(SoundFile& file)
 {
     file.command(SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+// Why a write failed, in words for the user: the library's reason, else the system's (error, the
+// errno right after the failure), else a full disk when the folder's disk has next to no room.
+QString writeFailureReason(const std::string& libraryText, int error, const QString& folder)
+{
+    QString reason = QString::fromStdString(libraryText).trimmed();
+    if (reason.startsWith(QStringLiteral("No Error")))
+        reason.clear();
+    if (reason.isEmpty() && error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    if (reason.isEmpty()) {
+        const QStorageInfo disk(folder);
+        reason = disk.isValid() && disk.bytesAvailable() < (qint64(1) << 20) ? QStringLiteral("the disk is full")
+                                                                              : QStringLiteral("the reason is unknown");
+    }
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return reason;
+}
+
+QString tempFileProblemText(const std::wstring& folder, const std::string& libraryText, int error)
+{
+    const QString where = folder.empty() ? QString() : QDir::cleanPath(QString::fromStdWString(folder));
+    if (where.isEmpty())
+        return QStringLiteral("no folder for temporary sound files is set.");
+    return QStringLiteral("no temporary sound file could be made in the folder \"%1\": %2")
+        .arg(where, writeFailureReason(libraryText, error, where));
 }
 
 } // namespace FileManagerDetail
@@ -791,30 +824,50 @@ int FileManager::createTempFile()
     if (!reference)
         return 0;
     const SF_INFO info = reference->file.info();
+    errno = 0;
     const std::wstring name = m_tempFolder.empty() ? std::wstring()
                                                     : IO::tempFileName(IO::withTrailingBackslash(m_tempFolder).c_str());
+    const int nameError = errno;
     SoundFileEntry& entry = entryFor(n);
     entry.reset();
     entry.isSourceFile = false;
     entry.converted = false;
     entry.ownsFile = true;
+    m_tempFileProblem.clear();
     if (name.empty()) {
         logError(L"Could not create a temporary file in " + m_tempFolder);
+        m_tempFileProblem = FileManagerDetail::tempFileProblemText(m_tempFolder, std::string(), nameError);
         return n;
     }
     entry.file.info() = info;
     entry.file.info().frames = 0;
+    errno = 0;
     if (entry.file.open(name, SoundFile::ReadWriteMode)) {
         FileManagerDetail::switchClippingOn(entry.file);
         entry.path = name;
         if (entry.listener)
             entry.listener->onFilePairOpened(entry);
     } else {
+        const int openError = errno;
         logPrintf(LogError, "Could not create temporary sound file %s: %s", FileManagerDetail::utf8(name).c_str(),
                   entry.file.errorText().c_str());
+        m_tempFileProblem = FileManagerDetail::tempFileProblemText(m_tempFolder, entry.file.errorText(), openError);
         IO::removeFile(name);
     }
     return n;
+}
+
+QString FileManager::tempFileProblem(int file, int error)
+{
+    FileLocker lock(m_fileLock);
+    const SoundFileEntry& entry = findEntry(file);
+    if (file <= 0 || !entry.file.isOpen())
+        return m_tempFileProblem.isEmpty() ? FileManagerDetail::tempFileProblemText(m_tempFolder, std::string(), error)
+                                           : m_tempFileProblem;
+    const QString path = QString::fromStdWString(entry.path);
+    return QStringLiteral("the temporary sound file \"%1\" in the folder \"%2\" could not be written: %3")
+        .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath(),
+             FileManagerDetail::writeFailureReason(entry.file.errorText(), error, QFileInfo(path).absolutePath()));
 }
 
 int FileManager::copyFrames(int srcFile, int srcFrame, int dstFile, int dstFrame, int count, TransferProgress* progress)

@@ -48,8 +48,8 @@ QString soundFileOpenProblem(const std::wstring& path);
 QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int rate);
 // Why header values cannot be taken, naming the value, or an empty text: a sample rate the
 // analysis cannot take (SoundRates), no channel or more than the sound-file library holds, a
-// frame count of 2^31 or more. kHeaderValueUnknown stands for a value the header did not give.
-// Channel counts from 3 up to the library's limit pass here: opening refuses them with its own
+// frame count of 2^31 or more. kHeaderValueUnknown stands for a value the header did not give; a
+// negative rate is named as the unsigned 32-bit number the header holds. Channel counts from 3 up to the library's limit pass here: opening refuses them with its own
 // warning.
 inline constexpr std::int64_t kHeaderValueUnknown = INT64_MIN;
 QString soundHeaderProblem(std::int64_t rate, std::int64_t channels, std::int64_t frames);
@@ -310,7 +310,13 @@ public:
 
     // ---- FileManagerBase
     bool removeGaps(int file, const std::vector<FrameRange>& gaps, const std::vector<FrameRange>& references) override;
+    // A file that cannot be made leaves its number without an open file and notes why
+    // (tempFileProblem).
     int createTempFile() override;
+    // Why the temporary file (a number from createTempFile) cannot take the frames of an edit, for
+    // the user, naming the folder: that it could not be made and why, or, when it is open, that
+    // writing into it failed (error: the errno right after the failure, 0 when unknown).
+    QString tempFileProblem(int file, int error);
     int copyFrames(int srcFile, int srcFrame, int dstFile, int dstFrame, int count, TransferProgress* progress) override;
     void markSourceFile(int file) override;
     bool isSourceFile(int file) override;
@@ -380,6 +386,9 @@ private:
     bool m_loaded = false;
     bool m_headerWritable = true;
     QString m_saveProblem;
+    // The file the running save writes (for its messages).
+    QString m_saveTarget;
+    QString m_tempFileProblem;
     bool m_hasVideo = false;
     QString m_openProblem;
     QString m_openNotice;

@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -112,8 +114,14 @@ QString truncatedSoundNotice(const std::string& log, std::int64_t frames, int ra
 QString soundHeaderProblem(std::int64_t rate, std::int64_t channels, std::int64_t frames)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("FileManager", text); };
+    // Headers hold the rate as an unsigned 32-bit number, which the library reads (and prints)
+    // as a signed one: the user is told the number the header holds.
+    if (rate != kHeaderValueUnknown && rate < 0 && rate >= std::numeric_limits<std::int32_t>::min())
+        rate += std::int64_t(1) << 32;
     if (channels != kHeaderValueUnknown && (channels < 1 || channels > SoundFileOpeningDetail::kLibraryMaxChannels))
-        return tr("The file's header gives %1 channels; only mono and stereo sound can be opened.").arg(channels);
+        return tr("The file's header gives %1 channels; only files of 1 to %2 channels can be read.")
+            .arg(channels)
+            .arg(SoundFileOpeningDetail::kLibraryMaxChannels);
     if (rate != kHeaderValueUnknown && !SoundRates::isSupported(rate))
         return tr("The file's header gives a sample rate of %1 Hz; only rates from %2 Hz to %3 Hz can be analysed.")
             .arg(rate)

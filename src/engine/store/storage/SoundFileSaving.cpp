@@ -164,17 +164,20 @@ bool writeAndCheckSettings(const QString& file, const QString& target, const std
     return true;
 }
 
-// The reason for a failed write of a file, with the file's path: the library's, or the system's
-// (error, the errno right after the failure) where the library noted none.
-QString writeProblem(const SoundFileEntry& entry, int error = 0)
+// Why a save failed in writing a file, for the user: the file being saved (target), the folder
+// that refused and the file written there (path), and the reason: the library's, or the
+// system's (error, the errno right after the failure) where the library noted none.
+QString writeProblem(const QString& target, const std::wstring& path, const SoundFile& file, int error = 0)
 {
-    QString reason = QString::fromStdString(entry.file.errorText()).trimmed();
+    QString reason = QString::fromStdString(file.errorText()).trimmed();
     if ((reason.isEmpty() || reason.startsWith(QStringLiteral("No Error"))) && error != 0)
         reason = QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
     else if (reason.startsWith(QStringLiteral("No Error")))
         reason.clear();
-    return QStringLiteral("\"%1\" could not be written%2")
-        .arg(QString::fromStdWString(entry.path), reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
+    const QFileInfo written(QString::fromStdWString(path));
+    return QStringLiteral("\"%1\" could not be saved: the folder \"%2\" refused the file \"%3\"%4")
+        .arg(target, written.absolutePath(), written.fileName(),
+             reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason);
 }
 
 // A row a save keeps in the session's files for as long as a crash meanwhile needs it: the new
@@ -230,9 +233,11 @@ int FileManager::createFileAt(const std::wstring& path, bool wavFormat, bool own
     entry.ownsFile = owned;
     entry.converted = false;
     entry.file.info() = info;
+    errno = 0;
     if (!entry.file.open(path, SoundFile::ReadWriteMode)) {
+        const int error = errno;
         logErrorWithReason(L"Could not create sound file", path.c_str(), entry.file.errorText().c_str());
-        m_saveProblem = SoundFileSavingDetail::writeProblem(entry);
+        m_saveProblem = SoundFileSavingDetail::writeProblem(m_saveTarget, path, entry.file, error);
         m_files.erase(n);
         return -1;
     }
@@ -303,6 +308,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     using namespace SoundFileSavingDetail;
     SaveLocker lock(m_fileLock);
     const QString target = absoluteTarget(targetPath);
+    m_saveTarget = target;
     if (!currentSoundEntry() || !targetWritable(target, m_saveProblem))
         return false;
     const QString temp = fileBeside(target, m_saveProblem);
@@ -319,7 +325,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     if (!m_dataManager.consolidate(n, progress)) {
         const int error = errno;
         logError(QStringLiteral("Could not write the sound of '%1'.").arg(target));
-        m_saveProblem = writeProblem(entryFor(n), error);
+        m_saveProblem = writeProblem(target, entryFor(n).path, entryFor(n).file, error);
         discardFile(n);
         return false;
     }
@@ -354,7 +360,7 @@ bool FileManager::saveAsWav(const std::wstring& targetPath, WaveViewLoadListener
     }
     if (!saved.file.updateHeaderAndSync()) {
         logErrorWithReason(L"Could not write the header of", saved.path.c_str(), saved.file.errorText().c_str());
-        m_saveProblem = writeProblem(saved);
+        m_saveProblem = writeProblem(target, saved.path, saved.file);
         return false;
     }
     saved.playbackFile.close();
@@ -401,6 +407,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     using namespace SoundFileSavingDetail;
     SaveLocker lock(m_fileLock);
     const QString target = absoluteTarget(targetPath);
+    m_saveTarget = target;
     const QString suffix = QFileInfo(target).suffix().toLower();
     const bool mp3 = suffix == QStringLiteral("mp3");
     const bool ogg = suffix == QStringLiteral("ogg") || suffix == QStringLiteral("oga");
@@ -439,7 +446,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
     if (!m_dataManager.consolidate(chosen, progress)) {
         const int error = errno;
         logError(QStringLiteral("Could not write the sound of '%1'.").arg(target));
-        m_saveProblem = writeProblem(entryFor(chosen), error);
+        m_saveProblem = writeProblem(target, entryFor(chosen).path, entryFor(chosen).file, error);
         if (chosen != previous)
             discardFile(chosen);
         return false;
@@ -456,7 +463,7 @@ bool FileManager::saveEncoded(const std::wstring& targetPath, CacheFileRecord* r
         logError("Failed to write metadata to output file");
     if (!copy.file.updateHeaderAndSync()) {
         logErrorWithReason(L"Could not write the header of", copy.path.c_str(), copy.file.errorText().c_str());
-        m_saveProblem = writeProblem(copy);
+        m_saveProblem = writeProblem(target, copy.path, copy.file);
         return false;
     }
 

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -539,9 +540,13 @@ std::string fullDiskScenario(ChildRig& child)
             engine, [&] { return engine.isWaiting() ? kStopped : session->fileManager()->frameCount(); }, kStopped, 10000))
         return "the recording did not stop when the disk refused the sound; its frame count stood at "
             + std::to_string(session->fileManager()->frameCount());
-    if (child.warnings.texts.isEmpty())
-        return "the user was not told";
+    if (child.warnings.texts.size() != 1)
+        return "the user was told " + std::to_string(child.warnings.texts.size()) + " times";
     FileManager* files = session->fileManager();
+    const QString folder = QFileInfo(QString::fromStdWString(files->recordEntry().path)).absolutePath();
+    if (!child.warnings.texts.first().contains(QStringLiteral("in the folder \"%1\"").arg(folder)))
+        return "the message does not name the take's folder " + folder.toStdString() + ": "
+            + child.warnings.texts.first().toStdString();
     const int frames = files->frameCount();
     if (frames < kRate / 2)
         return "too little was kept: " + std::to_string(frames);

@@ -438,6 +438,48 @@ TEST_F(MarkerDBConcurrencyTest, OnlyADamagedFileIsMovedAsideAndTheUserIsToldWher
         << hooks.warnings.front().toStdString();
 }
 
+// A lock that lasts a minute, tried every 2 s, leaves three log lines about it: when it began,
+// one after a minute, and when it ended (with how long it lasted). The tries log nothing. The
+// minute is counted on a stand-in clock; the lock is real.
+TEST_F(MarkerDBConcurrencyTest, ALastingLockIsLoggedWhenItBeginsOnceAMinuteAndWhenItEnds)
+{
+    const std::wstring path = dbPath.toStdWString();
+    {
+        MarkerDB first;
+        ASSERT_TRUE(first.openOrCreateFileMarkerDB(path));
+    }
+    const int linesBefore = log->count(dbPath);
+    const int errorsBefore = log->errorCount();
+    dbtest::LockHolder holder;
+    ASSERT_TRUE(holder.start(dbPath, 1500, dbtest::LockHolder::Exclusive));
+    MarkerDB db;
+    db.setBusyTimeout(100);
+    ASSERT_FALSE(db.openOrCreateFileMarkerDB(path));
+    ASSERT_TRUE(db.lastOpenWasLocked());
+    EXPECT_EQ(log->count(dbPath), linesBefore) << "the failed open leaves the report to its caller";
+
+    std::int64_t now = 0;
+    int opened = 0;
+    MarkerDBRetry retry(db, path, 2000, [&] { ++opened; }, {}, [&now] { return now; });
+    retry.start();
+    EXPECT_EQ(log->count(dbPath), linesBefore + 1) << "the beginning of the lock";
+    for (now = 2000; now <= 60000; now += 2000)
+        ASSERT_FALSE(retry.tryOnce()) << "still locked at " << now << " ms";
+    EXPECT_EQ(log->count(QStringLiteral("is still locked by another process (for 1 min)")), 1);
+    ASSERT_TRUE(holder.wait());
+    now = 62000;
+    EXPECT_TRUE(retry.tryOnce());
+    EXPECT_EQ(opened, 1);
+    const QStringList lines = log->lines();
+    QStringList aboutTheLock;
+    for (const QString& line : lines)
+        if (line.contains(dbPath))
+            aboutTheLock << line;
+    EXPECT_EQ(aboutTheLock.size(), linesBefore + 3) << aboutTheLock.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log->count(QStringLiteral("is free now (after 1 min locked) and in use")), 1);
+    EXPECT_EQ(log->errorCount(), errorsBefore + 1) << "only the beginning is an error line";
+}
+
 // A database that another process holds exclusively when the program starts is tried again in
 // the background and taken once free: markers and the instance and session records work from
 // then on, without a restart.

@@ -372,14 +372,17 @@ TEST_F(SaveTest, ASaveThatRunsOutOfRoomSaysWhyAndWhere)
         const QString problem = fm->lastSaveProblem();
         if (!problem.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
             code |= 2;
-        if (!problem.contains(folder + QStringLiteral("/.saved.wav")))
+        if (!problem.startsWith(QStringLiteral("\"%1\" could not be saved").arg(target)))
             code |= 4;
+        if (!problem.contains(QStringLiteral("the folder \"%1\" refused the file \".saved.wav.").arg(folder)))
+            code |= 8;
         _exit(code);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: no reason given, 4: no file named";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: reported success, 2: no reason given, 4: the file saved not named, 8: the folder not named";
     EXPECT_TRUE(fm->lastSaveProblem().isEmpty()) << "nothing failed in this process";
 }
 
