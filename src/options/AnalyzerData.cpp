@@ -19,11 +19,12 @@ constexpr int32_t AbsentHDTransformLength = 32768;
 constexpr uint32_t MaxFreqDisplayDigits = 10;
 constexpr int32_t MaxSpectrogramPeaks = 100;
 
-// 2^ceil(log2(ratio)) with the exponent kept inside the transform orders, so that a zero or
-// absurd rate read from a document cannot overflow the shift.
-int powerOfTwoAtLeast(double ratio)
+// 2^round(log2(ratio)), the power of two whose length is nearest the one asked for (halves
+// upwards), with the exponent kept inside the transform orders, so that a zero or absurd rate read
+// from a document cannot overflow the shift.
+int nearestPowerOfTwo(double ratio)
 {
-    double exponent = std::ceil(std::log2(ratio));
+    double exponent = std::floor(std::log2(ratio) + 0.5);
     if (!(exponent >= 0.0))
         exponent = 0.0;
     exponent = std::min(exponent, double(AnalyzerData::MaxTransformOrder));
@@ -155,7 +156,11 @@ double AnalyzerData::binWidth(int sampleRate) const
 
 int AnalyzerData::pitchFrameSize(int sampleRate) const
 {
-    return AnalyzerDataLimits::powerOfTwoAtLeast(double(sampleRate) / pitchUpdatesPerSecond);
+    // The pitch resolution is a time: its frame is the power of two nearest that time at the
+    // rate. Rounding up instead would double the frame wherever rate / updates lies just above a
+    // power of two, as the profiles' 44 updates per second do at 48 kHz (1091 samples -> 2048,
+    // 43 ms where 44.1 kHz has 23 ms), and the longer frame flattens the vibrato.
+    return AnalyzerDataLimits::nearestPowerOfTwo(double(sampleRate) / pitchUpdatesPerSecond);
 }
 
 void AnalyzerData::pitchFrameOrderRange(int sampleRate, int& low, int& high) const

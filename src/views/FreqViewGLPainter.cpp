@@ -385,8 +385,10 @@ void FreqViewGLPainter::drawPitchLines(const Options::AnalyzerDisplayType& displ
         return;
     if (display.colorPitchByFrequency && !pitchLine->texture)
         buildPitchColourTexture(converter);
-    // Thinned-out slices are drawn as dots where instancing is available.
-    const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable;
+    // Thinned-out slices are drawn as dots where instancing is available. A context that offers
+    // 3.3 without its core functions (a compatibility profile) has no instanced draw: the dot sink
+    // would draw nothing, and the pitch would vanish once the view is zoomed out.
+    const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable && gl33Functions() != nullptr;
     if (display.pitchOnSpectrogram()) {
         pitchAsDots = thinned;
         if (pitchAsDots)

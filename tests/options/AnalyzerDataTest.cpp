@@ -171,9 +171,31 @@ TEST(AnalyzerData, TransformAndPitchFrameSizes)
     data.numPointsPerHDTransform = 4096;
     EXPECT_EQ(data.transformSize(8000), 4096);
 
+    // The pitch frame is the power of two nearest the asked time at the rate, so that a setting
+    // gives frames of about the same time at every rate.
     AnalyzerData pitch;
-    EXPECT_EQ(pitch.pitchFrameSize(44100), 1024); // 882 samples
-    EXPECT_EQ(pitch.pitchFrameSize(8000), 256);   // 160 samples
+    struct FrameCase
+    {
+        double updates;
+        int rate;
+        int frame;
+    };
+    for (const FrameCase& c : {FrameCase{50.0, 44100, 1024},  // 882 samples
+                               FrameCase{50.0, 48000, 1024},  // 960
+                               FrameCase{50.0, 8000, 128},    // 160
+                               FrameCase{44.0, 44100, 1024},  // 1002
+                               FrameCase{44.0, 48000, 1024},  // 1091, not 2048
+                               FrameCase{44.0, 96000, 2048},  // 2182, not 4096
+                               FrameCase{44.0, 22050, 512},   // 501
+                               FrameCase{48000.0 / 2048, 48000, 2048}, // a frame chosen at a rate stays
+                               FrameCase{48000.0 / 2048, 44100, 2048}, // 1882
+                               FrameCase{44100.0 / 2048, 48000, 2048}, // 2229
+                               FrameCase{44100.0 / 1448, 44100, 1024}, // 1448 lies below 1024 * sqrt(2)
+                               FrameCase{44100.0 / 1449, 44100, 2048}}) {
+        pitch.pitchUpdatesPerSecond = c.updates;
+        EXPECT_EQ(pitch.pitchFrameSize(c.rate), c.frame) << c.updates << " per second at " << c.rate << " Hz";
+    }
+    pitch.pitchUpdatesPerSecond = 50.0;
     int low = 0, high = 0;
     pitch.pitchFrameOrderRange(44100, low, high); // 220 and 8820 samples
     EXPECT_EQ(low, 8);
@@ -195,7 +217,7 @@ TEST(AnalyzerData, TransformAndPitchFrameSizes)
 
     // A rate of 0 from a document must not overflow the frame size.
     const AnalyzerData broken = readAnalyzer({{L"pitchUpdatesPerSecond", L"0"}}, false);
-    EXPECT_EQ(broken.pitchFrameSize(44100), 16384); // read as the lowest rate, 5 per second
+    EXPECT_EQ(broken.pitchFrameSize(44100), 8192); // read as the lowest rate, 5 per second: 8820 samples
 }
 
 // Values that size transforms, frames and lists are bounded when read from a document, as the
@@ -240,7 +262,8 @@ TEST(AnalyzerData, ValuesThatSizeThingsAreBoundedOnReading)
         const AnalyzerData data = readAnalyzer({{L"updatesPerSecond", text}, {L"pitchUpdatesPerSecond", text}}, false);
         EXPECT_GE(data.transformSize(44100), 1) << narrow(text);
         EXPECT_LE(data.pitchFrameSize(44100), 16384) << narrow(text);
-        EXPECT_GE(data.pitchFrameSize(44100), 64) << narrow(text);
+        // 1000 per second, the fastest, is 44 samples: 32, the pitch filter's shortest frame.
+        EXPECT_GE(data.pitchFrameSize(44100), 32) << narrow(text);
     }
 }
 
@@ -252,7 +275,7 @@ TEST(AnalyzerData, ConfigureForPitchAnalysis)
         int frame;
         double updates;
     };
-    for (const Case& c : {Case{44100, 1024, 44100.0 / 1024 * 0.5}, Case{8000, 256, 8000.0 / 256 * 0.5}}) {
+    for (const Case& c : {Case{44100, 1024, 44100.0 / 1024 * 0.5}, Case{8000, 128, 8000.0 / 128 * 0.5}}) {
         AnalyzerData data;
         data.windowSizeType = 2;
         data.numPointsPerTransform = 1024;
@@ -266,8 +289,8 @@ TEST(AnalyzerData, ConfigureForPitchAnalysis)
     }
     AnalyzerData slow;
     slow.setPitchUpdatesPerSecond(5.0);
-    EXPECT_EQ(slow.configureForPitchAnalysis(44100), 16384);
-    EXPECT_EQ(slow.numPointsPerTransform, 32768);
+    EXPECT_EQ(slow.configureForPitchAnalysis(44100), 8192); // 8820 samples
+    EXPECT_EQ(slow.numPointsPerTransform, 16384);
 }
 
 TEST(AnalyzerData, SettersClampAndConvert)

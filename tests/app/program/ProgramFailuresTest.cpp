@@ -5,14 +5,14 @@
 // a notice.
 #include "ProgramTest.h"
 
-#include "../../Engine/storage/SmallVolume.h"
+#include "../../engine/store/storage/SmallVolume.h"
 #include "../core/AppTestSupport.h"
 
 #include "app/core/MainWindow.h"
-#include "Engine/commands/CommandHistory.h"
-#include "Engine/engine/AppEngine.h"
-#include "Engine/session/FileSession.h"
-#include "Engine/storage/FileManager.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
 #include "foundation/IO.h"
 #include "options/ExportOptions.h"
 

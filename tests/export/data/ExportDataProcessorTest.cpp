@@ -1,6 +1,7 @@
 // The data export on a real recording in an engine session: the markers sheet, the names of the
 // written files, the exported sound beside the workbook, and the failures it reports.
 #include "../xlsx/WorkbookReader.h"
+#include "common/SungVoice.h"
 #include "engine/control/facade/fakes/EngineFixture.h"
 #include "engine/control/readouts/fakes/ReadoutFakes.h"
 
@@ -35,14 +36,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -878,6 +882,113 @@ TEST_F(ExportDataProcessorTest, PitchMeanPitchAndVibratoOfAToneWithKnownVibrato)
     const WorkbookReading::Cell time = minutes.cell(vibrato, "A2");
     EXPECT_EQ(minutes.numberFormatOfStyle(time.style), QStringLiteral("[MM]:SS.000"));
     EXPECT_NEAR(time.number(), seconds / 86400.0, 1e-9);
+}
+
+// How close a pitch curve read as (seconds, Hz) points lies to the sung voice's truth, over the
+// steady parts of its notes: the median and 90th percentile of the error in cents, the mean
+// signed error, and the vibrato's extent as the median over notes of half the swing of the
+// curve around the note's own pitch.
+struct CurveScore
+{
+    double median = 0.0;
+    double p90 = 0.0;
+    double bias = 0.0;
+    double extent = 0.0;
+    int points = 0;
+};
+
+CurveScore scoreAgainstVoice(const std::vector<std::pair<double, double>>& curve)
+{
+    CurveScore score;
+    std::vector<double> errors;
+    double sum = 0.0;
+    std::map<int, std::pair<double, double>> swing; // per note start (ms): lowest, highest cents
+    for (const auto& [t, hz] : curve) {
+        if (hz < 1.0 || !sungVoice::steadyAt(t))
+            continue;
+        const double e = sungVoice::centsOff(hz, sungVoice::pitchAt(t));
+        errors.push_back(std::fabs(e));
+        sum += e;
+        const sungVoice::Place place = sungVoice::placeAt(t);
+        const int note = int(std::lround((t - place.inNote) * 1000.0));
+        const double d = sungVoice::centsOff(hz, sungVoice::baseAt(t));
+        auto [it, added] = swing.try_emplace(note, d, d);
+        it->second.first = std::min(it->second.first, d);
+        it->second.second = std::max(it->second.second, d);
+    }
+    if (errors.empty())
+        return score;
+    std::sort(errors.begin(), errors.end());
+    score.points = int(errors.size());
+    score.median = errors[errors.size() / 2];
+    score.p90 = errors[errors.size() * 9 / 10];
+    score.bias = sum / double(errors.size());
+    std::vector<double> extents;
+    for (const auto& [note, range] : swing)
+        extents.push_back((range.second - range.first) / 2.0);
+    std::sort(extents.begin(), extents.end());
+    score.extent = extents[extents.size() / 2];
+    return score;
+}
+
+// The sung voice at the two usual recording rates, through the pitch track and the Pitch sheet
+// of the data export, with the pitch resolution of the record's default and of the program's
+// standard profile (44 per second, whose window at 48 kHz is no longer 1024 samples): the sheet
+// reads as close to the truth, and the vibrato as wide, at either rate.
+TEST_F(ExportDataProcessorTest, SungVoiceReadsAsExactlyFromThePitchSheetAtEveryRate)
+{
+    constexpr double seconds = 12.0;
+    struct Row
+    {
+        double updates;
+        int rate;
+        CurveScore sheet;
+    };
+    std::vector<Row> rows;
+    for (const double updates : {50.0, 44.0}) {
+        for (const int rate : {44100, 48000}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << updates << " pitch updates per second");
+            engine->options().analyzerData.pitchUpdatesPerSecond = updates;
+            const QString path = dir.filePath(QStringLiteral("rec/voice%1-%2.wav").arg(rate).arg(updates));
+            ASSERT_TRUE(sungVoice::write(path, seconds, rate));
+            FileSession* voice = engine->createFileSession(true, nullptr, nullptr);
+            ASSERT_TRUE(voice->openFile(path.toStdWString(), nullptr));
+            ASSERT_TRUE(pitchTrackDone(voice));
+
+            using O = Options::ExportDataOptions;
+            options.useLongTermContent = true;
+            options.longTermContent = O::LongTermPitch;
+            options.longTermRange = 2;
+            ExportDataProcessor(options, voice).run();
+            WorkbookReading::Workbook book(path + QStringLiteral(".xlsx"));
+            ASSERT_EQ(book.sheetNames(), QStringList{"Pitch"});
+            ASSERT_EQ(book.cell("Pitch", "A5").text, QStringLiteral("Time (s)"));
+            std::vector<std::pair<double, double>> curve;
+            for (const auto& [reference, cell] : book.cells("Pitch")) {
+                if (!reference.startsWith(QLatin1Char('A')) || !cell.hasValue || cell.type == QStringLiteral("s"))
+                    continue;
+                const WorkbookReading::Cell hz = book.cell("Pitch", QStringLiteral("B") + reference.mid(1));
+                if (hz.hasValue)
+                    curve.emplace_back(cell.number(), hz.number());
+            }
+            rows.push_back({updates, rate, scoreAgainstVoice(curve)});
+            const CurveScore& s = rows.back().sheet;
+            std::printf("%d Hz, %.0f/s: %d points, median %.2f ct, p90 %.2f ct, bias %+.2f ct, extent %.1f ct\n", rate,
+                        updates, s.points, s.median, s.p90, s.bias, s.extent);
+        }
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.updates << " pitch updates per second");
+        EXPECT_GT(row.sheet.points, int(seconds * 100 * 0.5));
+        EXPECT_LE(row.sheet.median, 1.2);
+        EXPECT_NEAR(row.sheet.extent, sungVoice::kVibratoCents, 2.0);
+    }
+    for (size_t i = 0; i < rows.size(); i += 2) {
+        SCOPED_TRACE(testing::Message() << rows[i].updates << " pitch updates per second");
+        EXPECT_NEAR(rows[i + 1].sheet.median, rows[i].sheet.median, 0.2) << "the error depends on the rate";
+        EXPECT_NEAR(rows[i + 1].sheet.extent, rows[i].sheet.extent, 1.0) << "the extent depends on the rate";
+    }
 }
 
 TEST_F(ExportDataProcessorTest, PeakSheetsFollowTheAnalysisSheetWithABlockPerSection)

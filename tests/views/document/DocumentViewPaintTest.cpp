@@ -2,6 +2,7 @@
 // the main OpenGL window, read back: the waveform and the time ruler's overview show their
 // content, and dragging the border above the ruler gives it the pixels it gained.
 #include "GLDocumentFixture.h"
+#include "common/SungVoice.h"
 
 #include "engine/signal/formant/FormantEstimator.h"
 #include "engine/signal/frames/FreqViewModelSpectrum.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -346,6 +348,141 @@ TEST_F(DocumentViewPaintTest, VibratoPanesDrawTheRealPitchCachesVibratoTrack)
     EXPECT_LE(cycle.start, 2 * Tone::kRate + Tone::kRate / 11);
     EXPECT_GE(cycle.end, 2 * Tone::kRate - Tone::kRate / 11);
     EXPECT_NEAR(cycle.length(), Tone::kRate / 5.5, Tone::kRate / 5.5 / 5);
+}
+
+// The pitch line of a spectrogram pane read back from a frame: in every pixel column the centre
+// of the pixels that blend the background with the line's colour, as (seconds at the column's
+// middle, frequency on the pane's scale). Rows count from the pane's bottom edge, a row's centre
+// half a pixel above it.
+std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const GridRect& pane,
+                                                      const LinLogConverter& scale, double firstFrame,
+                                                      double endFrame, int rate)
+{
+    const QColor line = fromColorRef(ColorTable::color(14));
+    const QRgb background = backgroundOf(frame, pane);
+    const double dr = line.red() - qRed(background), dg = line.green() - qGreen(background),
+                 db = line.blue() - qBlue(background);
+    std::vector<std::pair<double, double>> curve;
+    for (int x = pane.left; x < pane.right; ++x) {
+        double weight = 0.0, sum = 0.0;
+        for (int y = pane.top; y < pane.bottom; ++y) {
+            const QRgb c = frame.pixel(x, y);
+            const double er = qRed(c) - qRed(background), eg = qGreen(c) - qGreen(background),
+                         eb = qBlue(c) - qBlue(background);
+            const double w = (er * dr + eg * dg + eb * db) / (dr * dr + dg * dg + db * db);
+            // The grey stripes of the tempered scale are no blend of the two.
+            if (w > 0.05 && std::hypot(er - w * dr, eg - w * dg, eb - w * db) < 12.0) {
+                weight += std::min(w, 1.0);
+                sum += std::min(w, 1.0) * (y + 0.5);
+            }
+        }
+        if (weight < 0.5)
+            continue;
+        const double t = (firstFrame + (x - pane.left + 0.5) / pane.width() * (endFrame - firstFrame)) / rate;
+        curve.emplace_back(t, scale.toValue(pane.bottom - sum / weight));
+    }
+    return curve;
+}
+
+// The sung voice's pitch line over the spectrogram, read back from the pane (the spectrogram and
+// the mean pitch line off, so that only the pitch line is drawn), against the voice's known pitch:
+// - as the recording opens (about 10 ms a pixel column), at 44.1 and 48 kHz with the program's
+//   standard pitch resolution (44 per second), the line lies on the pitch at each column's time
+//   and swings as wide as the voice;
+// - with the whole recording in view (about 50 ms a column, every fourth slice drawn) the line is
+//   still drawn, through the notes: a column is then wider than a quarter of a vibrato cycle, so
+//   only the note, not the swing, can be read from it.
+TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
+{
+    struct Case
+    {
+        int rate;
+        double seconds;
+        bool wholeRecording;
+    };
+    for (const Case& c : {Case{44100, 12.0, false}, Case{48000, 12.0, false}, Case{48000, 50.0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz" << (c.wholeRecording ? ", whole recording" : ""));
+        const QString path = dir.filePath(QStringLiteral("voice%1-%2.wav").arg(c.rate).arg(c.seconds));
+        ASSERT_TRUE(sungVoice::write(path, c.seconds, c.rate));
+        options().analyzerDisplayMode = 3;
+        options().windowLayout.windowVisibility = 0x8 | 0x80;
+        options().windowLayout.spectrogramFrequencyVertical = true;
+        options().windowLayout.timeRulerOnTop = false;
+        options().analyzerData.pitchUpdatesPerSecond = 44.0;
+        Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+        display.displaySpectrogram = false;
+        display.displayPitch = 2;
+        display.showMeanPitchLine = false;
+        display.colorPitchByFrequency = false;
+        openOnWindow(path, QSize(1600, 1000));
+        if (HasFatalFailure())
+            return;
+        FileSession* session = view->session();
+        PitchCache* cache = session->pitchCache();
+        ASSERT_TRUE(ReadoutFakes::VibratoToneSession::waitUntil(
+            [&] { return cache->pendingJobCount() == 0 && !cache->isUpdateRunning() && cache->sliceCount() > 0; }));
+        const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
+        FreqViewModelInput& input = session->freqViewModelInput();
+        if (c.wholeRecording) {
+            const int frames = int(c.seconds * c.rate);
+            input.setWidth(pane.width());
+            input.setFileLength(frames);
+            input.setVisibleRange(FrameRange(0, frames));
+            input.commitRequestedRange();
+        }
+        const QImage frame = settle(40);
+        const int hop = input.shownHopSize > 0 ? input.shownHopSize : input.hopSize;
+        const auto curve = drawnPitchLine(frame, pane, session->linLogConverter(0), double(input.shownColumns.start) * hop,
+                                          double(input.shownColumns.end) * hop, c.rate);
+
+        std::vector<double> errors, noteErrors;
+        std::map<int, std::pair<double, double>> swing; // per note: lowest and highest cents
+        int steadyColumns = 0;
+        for (int x = 0; x < pane.width(); ++x) {
+            const double t = (input.shownColumns.start + (x + 0.5) / pane.width() * input.shownColumns.length()) * hop / c.rate;
+            steadyColumns += sungVoice::steadyAt(t) ? 1 : 0;
+        }
+        for (const auto& [t, hz] : curve) {
+            if (!sungVoice::steadyAt(t))
+                continue;
+            errors.push_back(std::fabs(sungVoice::centsOff(hz, sungVoice::pitchAt(t))));
+            const double d = sungVoice::centsOff(hz, sungVoice::baseAt(t));
+            noteErrors.push_back(std::fabs(d));
+            const int note = int(std::lround((t - sungVoice::placeAt(t).inNote) * 1000.0));
+            auto [it, added] = swing.try_emplace(note, d, d);
+            it->second.first = std::min(it->second.first, d);
+            it->second.second = std::max(it->second.second, d);
+        }
+        ASSERT_GT(steadyColumns, 200);
+        EXPECT_GT(double(errors.size()), 0.9 * steadyColumns) << "the line is missing from columns";
+        if (errors.empty())
+            continue;
+        std::sort(errors.begin(), errors.end());
+        std::sort(noteErrors.begin(), noteErrors.end());
+        std::vector<double> extents;
+        for (const auto& [note, range] : swing)
+            extents.push_back((range.second - range.first) / 2.0);
+        std::sort(extents.begin(), extents.end());
+        const double median = errors[errors.size() / 2];
+        const double extent = extents[extents.size() / 2];
+        std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct\n", c.rate,
+                    c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2], extent);
+        if (c.wholeRecording) {
+            EXPECT_LE(noteErrors[noteErrors.size() / 2], sungVoice::kVibratoCents);
+        } else {
+            EXPECT_LE(median, 4.0);
+            EXPECT_NEAR(extent, sungVoice::kVibratoCents, 2.5);
+        }
+        // The next case opens its own window, taken down as the fixture takes it down.
+        delete view;
+        view = nullptr;
+        installed.reset();
+        mainWindow.reset();
+        window.reset();
+        manager.reset();
+        render::AppEngine::setInstance(nullptr);
+        panesEngine.reset();
+    }
 }
 
 // With every scale switched on, each scale pane exists at its layout rectangle and draws its

@@ -929,12 +929,15 @@ TEST_F(WiredViewsTest, ASpectrumThatDrawsLikeTheOneShownAsksForNoFrame)
     ASSERT_NE(hub, nullptr);
     FreqViewModelSpectrum& model = *hub->spectrumManager().spectrumModel;
     ASSERT_FALSE(model.frontBuffer()->spectrum.empty());
-    // What the analysis thread does with a new result, with the shown one changed by `change` dB
-    // in one bin; true when a frame was drawn after it.
+    // What the analysis thread does with a new result, with the shown one raised by `change` dB
+    // (the whole curve: a single bin of the floor may lie under a louder neighbour of its pixel,
+    // and whether a harmonic label sits on it depends on the last hundredth of a hertz of the
+    // pitch); true when a frame was drawn after it.
     auto deliver = [&](float change) {
         SpectrumResult& back = model.buffers[model.backIndex];
         back = *model.frontBuffer();
-        back.spectrum[back.spectrum.size() / 4] += change;
+        for (float& level : back.spectrum)
+            level += change;
         model.publish();
         const long long frames = window->framesDrawn;
         emit hub->spectrumManager().updatedSpectrum();
