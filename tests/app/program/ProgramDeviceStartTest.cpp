@@ -11,7 +11,7 @@
 #include "Engine/engine/EngineStateId.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
-#include "app/window/MainWindow.h"
+#include "app/core/MainWindow.h"
 
 #include <QString>
 
