@@ -308,6 +308,8 @@ void LevelMeterSlider::contextMenuEvent(QContextMenuEvent* e)
     QStringList names;
     int selected = -1;
     if (engine) {
+        // The lists are whole once the start's device scan has ended.
+        engine->completeDeviceSetUp();
         names = LevelMeterDetail::deviceNames(engine->deviceOptions().inputDevices());
         selected = engine->deviceOptions().selectedInputIndex();
     }
@@ -338,6 +340,7 @@ void OutputVolumeSlider::contextMenuEvent(QContextMenuEvent* e)
     QStringList names;
     int selected = -1;
     if (engine) {
+        engine->completeDeviceSetUp();
         names = LevelMeterDetail::deviceNames(engine->deviceOptions().outputDevices());
         selected = engine->deviceOptions().selectedOutputIndex();
     }

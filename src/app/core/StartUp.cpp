@@ -33,7 +33,6 @@
 #include <QFontDatabase>
 #include <QSurfaceFormat>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,11 +82,15 @@ int finishRun(std::unique_ptr<CBrisantoGraphApp>& app, int exitCode)
     // A limit the user's Exit armed earlier and that ends sooner stays.
     ExitGuard::armForEnd(kCleanUpLimitMs, exitCode);
     ExitGuard::watchExitDuringRun(false);
-    if (AppEngine* engine = app->engine(); engine && engine->hasImplementation())
+    bool scanLeftRunning = false;
+    if (AppEngine* engine = app->engine(); engine && engine->hasImplementation()) {
         engine->shutdown();
+        scanLeftRunning = engine->deviceScanLeftRunning();
+    }
     app.reset();
     qInstallMessageHandler(nullptr);
-    if (!PortAudioSystem::finishAtExit())
+    // A device scan still waiting on its server may be inside PortAudio: it is not terminated then.
+    if (scanLeftRunning || !PortAudioSystem::finishAtExit())
         ExitGuard::endNow(exitCode);
     ExitGuard::disarm();
     return exitCode;
@@ -141,15 +144,12 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     app.setMainWindow(window.get());
     engine->reopenInputMixer();
     window->initAfterConstruction();
-    // The devices are set up on the event loop's first turn: after the window is on the screen,
-    // before the documents the first show opens (a recording asked for at start among them) and
-    // before the user's first input. Whatever needs them earlier sets them up itself.
-    if (engine->hasImplementation() && engine->isDeviceSetUpPending()) {
-        QTimer::singleShot(0, &app, [&app]() {
-            if (AppEngine* current = app.engine(); current && current->hasImplementation())
-                current->completeDeviceSetUp();
-        });
-    }
+    // The devices are asked for their lists and formats on a worker from now on, while the window
+    // goes up and the documents open; the set-up completes on this thread once they have answered
+    // (the toolbar and the menus fill then). Whatever needs the devices earlier (a recording asked
+    // for at start, a settings page) waits for them itself.
+    if (engine->hasImplementation() && engine->isDeviceSetUpPending())
+        engine->beginDeviceSetUp();
     window->show();
     if (engine->hasImplementation())
         engine->setDeviceSetUpDue();

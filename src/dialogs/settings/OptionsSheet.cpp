@@ -128,6 +128,8 @@ AppEngine& engine()
 OptionsSheet::OptionsSheet(const QString& title, QWidget* parent, int startPage) : QDialog(parent)
 {
     using namespace OptionsSheetDetail;
+    // The device pages list the devices: the start's device scan ends first.
+    engine().completeDeviceSetUp();
     m_deviceOptions = &engine().deviceOptions();
     CursorManager::setCursor(0);
 

@@ -317,6 +317,8 @@ void SystemCheckDialog::fillDeviceTree()
     m_inputDevices->clear();
     m_items[0].clear();
     m_items[1].clear();
+    // The lists below are read anew from PortAudio, which the start's device scan holds until it ends.
+    m_engine.completeDeviceSetUp();
     const DeviceOptionsManager& current = m_engine.deviceOptions();
     const QString currentName = current.inputDeviceName();
     const QFontMetrics metrics(m_inputDevices->font());

@@ -10,6 +10,7 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramSecondLookTest.cpp
   ${QD_APP_TEST_DIR}/ProgramKeysTest.cpp
   ${QD_APP_TEST_DIR}/ProgramDeviceLossTest.cpp
+  ${QD_APP_TEST_DIR}/ProgramDeviceStartTest.cpp
   ${QD_APP_TEST_DIR}/ToneGeneratorTakeTest.cpp
   ${QD_APP_TEST_DIR}/ProgramFailuresTest.cpp
 )

@@ -191,19 +191,32 @@ int DeviceOptionsManager::playableOutputRate(int rate, int channels)
     const int index = portAudioOutputDevice(&hostApi, 0);
     if (!output || index < 0 || output->defaultRate <= 0 || output->defaultRate == rate || rate <= 0)
         return rate;
+    const QString key = QStringLiteral("%1|%2|%3").arg(output->name).arg(rate).arg(channels);
+    if (m_keepAnswers) {
+        if (const auto known = m_outputRateAnswers.find(key); known != m_outputRateAnswers.end())
+            return known->second;
+    }
+    const int playable = askPlayableOutputRate(index, hostApi, output->defaultRate, rate, channels);
+    if (m_keepAnswers)
+        m_outputRateAnswers.emplace(key, playable);
+    return playable;
+}
+
+int DeviceOptionsManager::askPlayableOutputRate(int index, int hostApi, int deviceRate, int rate, int channels)
+{
     PortAudioSystem::ensureInitialized(false);
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
     if (!info)
         return rate;
     // A JACK server plays its own rate only, whatever the format query answers.
     if (hostApi == paJACK)
-        return output->defaultRate;
+        return deviceRate;
     PaStreamParameters parameters{};
     parameters.device = index;
     parameters.channelCount = std::max(channels, 1);
     parameters.sampleFormat = paFloat32;
     parameters.suggestedLatency = info->defaultHighOutputLatency;
-    return Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported ? rate : output->defaultRate;
+    return Pa_IsFormatSupported(nullptr, &parameters, rate) == paFormatIsSupported ? rate : deviceRate;
 }
 
 int DeviceOptionsManager::chooseToneGeneratorOutputRate()

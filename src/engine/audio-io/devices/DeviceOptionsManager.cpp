@@ -178,6 +178,59 @@ void DeviceOptionsManager::rescanDevices()
     refindMidiInDevice();
 }
 
+void DeviceOptionsManager::takeScan(DeviceOptionsManager& scanned)
+{
+    m_inputDevices = std::move(scanned.m_inputDevices);
+    m_outputDevices = std::move(scanned.m_outputDevices);
+    // The tone generator's entry reads its rate from the manager that lists it.
+    for (std::unique_ptr<DeviceInfo>& device : m_inputDevices) {
+        if (dynamic_cast<DeviceInfoSoundGenerator*>(device.get()))
+            device = std::make_unique<DeviceInfoSoundGenerator>(this);
+    }
+    m_midiOutDevices = std::move(scanned.m_midiOutDevices);
+    m_midiInDevices = std::move(scanned.m_midiInDevices);
+    if (m_midiOutDeviceName.empty())
+        m_midiOutDeviceName = scanned.m_midiOutDeviceName;
+    m_rtAudioHolders = std::move(scanned.m_rtAudioHolders);
+    // The rate the scan chose for the tone generator (chosen again with the same answers, unlogged).
+    m_toneGeneratorOutputRate = scanned.m_toneGeneratorOutputRate;
+    m_keepAnswers = scanned.m_keepAnswers;
+    m_inputFormatAnswers = std::move(scanned.m_inputFormatAnswers);
+    m_outputRateAnswers = std::move(scanned.m_outputRateAnswers);
+    refindInputDevice();
+    refindOutputDevice();
+    refindSignalOutDevice();
+    refindMidiOutDevice();
+    refindMidiInDevice();
+}
+
+void DeviceOptionsManager::keepDeviceAnswers(bool keep)
+{
+    m_keepAnswers = keep;
+    if (!keep) {
+        m_inputFormatAnswers.clear();
+        m_outputRateAnswers.clear();
+    }
+}
+
+bool DeviceOptionsManager::inputFormatSupported(RecorderBase& recorder, const RecordingFormat& format)
+{
+    if (!m_keepAnswers)
+        return recorder.isFormatSupported(format);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(inputDeviceName())
+                            .arg(format.sampleRate)
+                            .arg(static_cast<int>(format.channelFormat))
+                            .arg(static_cast<int>(format.bitDepthType))
+                            .arg(m_inputLatency);
+    const auto known = m_inputFormatAnswers.find(key);
+    if (known != m_inputFormatAnswers.end())
+        return known->second;
+    const bool supported = recorder.isFormatSupported(format);
+    m_inputFormatAnswers.emplace(key, supported);
+    return supported;
+}
+
 QString DeviceOptionsManager::inputDeviceName() const
 {
     const DeviceInfo* device = inputDevice();
@@ -476,7 +529,7 @@ void DeviceOptionsManager::probeInputFormats(RecorderBase& recorder)
 
 void DeviceOptionsManager::ensureWorkingInputFormat(RecorderBase& recorder)
 {
-    if (recorder.isFormatSupported(RecordingFormat{m_inputSamplingRate, m_inputChannelFormat, m_inputBitDepthType}))
+    if (inputFormatSupported(recorder, RecordingFormat{m_inputSamplingRate, m_inputChannelFormat, m_inputBitDepthType}))
         return;
 
     // 44100 and 48000 first, then every other candidate from the last to the first: the device's
@@ -490,7 +543,7 @@ void DeviceOptionsManager::ensureWorkingInputFormat(RecorderBase& recorder)
 
     const auto tryRates = [&](ChannelFormat format) {
         for (int rate : preference) {
-            if (recorder.isFormatSupported(RecordingFormat{rate, format, m_inputBitDepthType})) {
+            if (inputFormatSupported(recorder, RecordingFormat{rate, format, m_inputBitDepthType})) {
                 m_inputSamplingRate = rate;
                 return true;
             }

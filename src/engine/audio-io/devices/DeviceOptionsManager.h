@@ -72,6 +72,16 @@ public:
     // order (returned) and the one of the sorted list.
     std::wstring deviceListDigests(std::wstring& sortedDigest) const;
     void rescanDevices();
+    // The program's start lists the devices on a worker, in a manager of its own made with this
+    // one's settings (device lists, PortAudio and the MIDI ports belong to that thread meanwhile):
+    // this takes its lists and the answers it kept, and finds the remembered devices in them, as
+    // rescanDevices would. GUI thread.
+    void takeScan(DeviceOptionsManager& scanned);
+    // While kept, what the devices answered to format questions (ensureWorkingInputFormat,
+    // playableOutputRate) is remembered and asked again only when not known: the set-up after a
+    // scan asks the same questions as the scan did, and must not wait on the audio server twice.
+    // Ending it forgets the answers (a device may answer otherwise later).
+    void keepDeviceAnswers(bool keep);
     // Whether the MIDI ports offered now differ from the lists (their fixed first entries aside):
     // ports come and go without a sound-card event (JACK clients, ALSA sequencer clients).
     bool midiPortsChanged() const;
@@ -213,6 +223,8 @@ private:
     void appendRtAudioReport(QString& report) const;
     void rebuildMidiLists();
     std::vector<int> candidateRates() const;
+    bool inputFormatSupported(RecorderBase& recorder, const RecordingFormat& format);
+    int askPlayableOutputRate(int index, int hostApi, int deviceRate, int rate, int channels);
     void runDeferredProbe() const;
     bool acceptsRecordingTempFolder(const std::wstring& path) const;
 
@@ -260,6 +272,10 @@ private:
     // RtAudio API -> the shared instance the enumeration and the report use; mutable because the
     // report fetches it.
     mutable std::map<int, std::shared_ptr<RtAudio>> m_rtAudioHolders;
+    // See keepDeviceAnswers: keyed by the device's name and the format asked about.
+    bool m_keepAnswers = false;
+    std::map<QString, bool> m_inputFormatAnswers;
+    std::map<QString, int> m_outputRateAnswers;
 };
 
 // The system's default device, where a remembered device that is gone falls back to.

@@ -70,6 +70,10 @@ void ReadAheadPlaybackSource::start(int position, int channelsArg, int ringFrame
         ++generation;
         stopReader = false;
     }
+    // The last run's stop left its signal behind.
+    while (roomSignal.try_acquire()) {
+    }
+    roomSignalled.store(false);
     // Playback begins with data.
     readChunk();
     reader = std::thread([this] { readerLoop(); });
@@ -81,7 +85,7 @@ void ReadAheadPlaybackSource::stop()
         std::lock_guard<std::mutex> lock(ringMutex);
         stopReader = true;
     }
-    wake.notify_all();
+    roomSignal.release();
     if (reader.joinable())
         reader.join();
 }
@@ -91,14 +95,16 @@ void ReadAheadPlaybackSource::readerLoop()
     for (;;) {
         if (readChunk())
             continue;
-        std::unique_lock<std::mutex> lock(ringMutex);
-        if (stopReader)
-            return;
-        // Nothing to read: the ring is full or the data has ended. The callback does not signal
-        // (it must not block on anything), so look again shortly.
-        wake.wait_for(lock, std::chrono::milliseconds(5));
-        if (stopReader)
-            return;
+        {
+            std::lock_guard<std::mutex> lock(ringMutex);
+            if (stopReader)
+                return;
+        }
+        // Nothing to read: the ring has less than a chunk's room, or the data has ended. Asleep
+        // until the callback signals; the flag is cleared before the ring is looked at again, so
+        // that a signal given meanwhile is not lost.
+        roomSignal.acquire();
+        roomSignalled.store(false);
     }
 }
 
@@ -122,8 +128,9 @@ bool ReadAheadPlaybackSource::readChunk()
         }
         if (endReached)
             return false;
-        frames = std::min(ReadAheadPlaybackSourceDetail::kChunkFrames, capacityFrames - ringFrames);
-        if (frames <= 0)
+        // Whole chunks only: the reader then wakes once a chunk has been played, not at every block.
+        frames = ReadAheadPlaybackSourceDetail::kChunkFrames;
+        if (capacityFrames - ringFrames < frames)
             return false;
         from = ringStart + ringFrames;
         tail = (ringHead + ringFrames) % capacityFrames;
@@ -283,6 +290,7 @@ bool ReadAheadPlaybackSource::readForPlayback(float* buffer, int sampleCount, in
     const int frames = std::max(sampleCount, 0) / channels;
     std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(std::max(sampleCount, 0)));
     bool more = true;
+    bool wakeReader = false;
     {
         std::lock_guard<std::mutex> lock(ringMutex);
         const bool held = wantedFrame == -1 && position >= ringStart && position <= ringStart + ringFrames
@@ -317,8 +325,12 @@ bool ReadAheadPlaybackSource::readForPlayback(float* buffer, int sampleCount, in
             wantedFrame = position + frames;
             silentBlockCount.fetch_add(1, std::memory_order_relaxed);
         }
+        wakeReader = wantedFrame != -1
+            || (!endReached && capacityFrames - ringFrames >= ReadAheadPlaybackSourceDetail::kChunkFrames);
     }
     position += frames;
+    if (wakeReader && !roomSignalled.exchange(true))
+        roomSignal.release();
     return more;
 }
 

@@ -8,9 +8,9 @@
 #include "engine/store/audio/WaveViewModelDataSource.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -93,7 +93,11 @@ private:
     int wantedFrame = -1;    // where the reader must move to, -1 for nowhere
     unsigned generation = 0; // bumped at every move, so that a chunk read before it is dropped
 
-    std::condition_variable wake;
+    // The reader sleeps until the callback has made a chunk's room or asked for another position,
+    // or stop ends it. A semaphore's release is a lock-free count and at most one futex wake, which
+    // the callback may do; roomSignalled keeps it to one release per sleep of the reader.
+    std::counting_semaphore<> roomSignal{0};
+    std::atomic<bool> roomSignalled{false};
     bool stopReader = false;
     std::thread reader;
     std::atomic<int> silentBlockCount{0};

@@ -99,7 +99,9 @@ void AppEngine::syncOptions() { impl->syncOptions(); }
 Options::BrisantoGraphOptions& AppEngine::options() const { return impl->options(); }
 DeviceOptionsManager& AppEngine::deviceOptions() const
 {
-    if (impl->isDeviceSetUpDue()) {
+    // While the start's scan runs, the settings are read as they are (the lists fill when it
+    // ends): the window must not wait for the audio server.
+    if (impl->isDeviceSetUpDue() && !impl->isDeviceScanRunning()) {
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
             impl->completeDeviceSetUp();
@@ -273,6 +275,9 @@ void AppEngine::holdBackDeviceSetUp() { impl->holdBackDeviceSetUp(); }
 bool AppEngine::isDeviceSetUpPending() const { return impl->isDeviceSetUpPending(); }
 void AppEngine::setDeviceSetUpDue() { impl->setDeviceSetUpDue(); }
 void AppEngine::completeDeviceSetUp() { impl->completeDeviceSetUp(); }
+void AppEngine::beginDeviceSetUp() { impl->beginDeviceSetUp(); }
+bool AppEngine::isDeviceScanRunning() const { return impl->isDeviceScanRunning(); }
+bool AppEngine::deviceScanLeftRunning() const { return impl && impl->deviceScanLeftRunning(); }
 
 SliderData& AppEngine::defaultSliderData() const { return impl->defaultSliderData(); }
 LinLogConverter& AppEngine::linLogConverter() const { return impl->linLogConverter(); }

@@ -260,6 +260,9 @@ public:
     bool isDeviceSetUpPending() const;
     void setDeviceSetUpDue();
     void completeDeviceSetUp();
+    void beginDeviceSetUp();
+    bool isDeviceScanRunning() const;
+    bool deviceScanLeftRunning() const;
 
     // ---- Shared records, state and panels the windows reach (need the implementation)
     SliderData& defaultSliderData() const;

@@ -33,6 +33,7 @@
 #include "engine/control/session/FileSessionBusyGuard.h"
 #include "engine/control/session/FileSessionOperations.h"
 #include "engine/store/storage/FileManager.h"
+#include "engine/control/facade/DeviceScanWorker.h"
 #include "foundation/ChildProcess.h"
 #include "foundation/IO.h"
 #include "foundation/Log.h"
@@ -260,15 +261,46 @@ void AppEngineImplementation::initialize()
     logMessage("initialized AppEngine");
 }
 
+void AppEngineImplementation::beginDeviceSetUp()
+{
+    if (!deviceSetUpHeld || deviceScan || shutdownStarted || shutDown)
+        return;
+    // The scan's own manager, with this one's settings (copied here: reading settings is for the
+    // GUI thread).
+    auto scanned = std::make_unique<DeviceOptionsManager>();
+    std::wstring settings;
+    deviceOptionsRecord->saveToString(settings, true, L"DeviceScan");
+    scanned->loadFromString(settings.c_str(), deviceOptionsRecord->elementName().c_str());
+    if (!deviceScanContext)
+        deviceScanContext = std::make_unique<QObject>();
+    deviceScan = std::make_unique<DeviceScanWorker>(std::move(scanned), *optionsRecord, deviceScanContext.get(),
+                                                    [this] { completeDeviceSetUp(); });
+}
+
+bool AppEngineImplementation::isDeviceScanRunning() const
+{
+    return deviceScan && !deviceScan->finished();
+}
+
 void AppEngineImplementation::completeDeviceSetUp()
 {
-    if (!deviceSetUpHeld || shutDown)
+    if (!deviceSetUpHeld || shutDown || deviceScanAbandoned)
         return;
+    std::unique_ptr<DeviceOptionsManager> scanned;
+    if (deviceScan) {
+        if (!deviceScan->finished())
+            logMessage("waiting for the device scan");
+        scanned = deviceScan->take(-1);
+        deviceScan.reset();
+    }
     // Cleared first: the listeners told below may ask for the devices again.
     deviceSetUpHeld = false;
     logMessage("device set-up");
     DeviceOptionsManager& d = *deviceOptionsRecord;
-    d.rescanDevices();
+    if (scanned)
+        d.takeScan(*scanned);
+    else
+        d.rescanDevices();
     const bool madeRecorder = d.backend() != lastApi;
     if (madeRecorder) {
         lastApi = d.backend();
@@ -298,6 +330,8 @@ void AppEngineImplementation::completeDeviceSetUp()
         else if (state)
             state->refreshLevelMeter();
     }
+    // The scan's answers served this set-up; later questions go to the devices again.
+    d.keepDeviceAnswers(false);
     logMessage("finished device set-up");
 }
 
@@ -319,6 +353,16 @@ void AppEngineImplementation::startShutdown()
     // Every stop and close from here on waits for its device within this limit: a device that has
     // gone may never answer, and the program must still end.
     ShutdownDeadline::begin(AppEngineImplementationDetail::kShutdownWaitMs);
+    // A device scan still running gets what is left of the limit; one still waiting on its
+    // server then is left to the process's end, and nothing here touches the devices after it.
+    if (deviceScan) {
+        if (!deviceScan->take(ShutdownDeadline::boundedWait(AppEngineImplementationDetail::kShutdownWaitMs))) {
+            logError("The device scan is still waiting for the audio server; it is left to the process's end");
+            deviceScan->abandon();
+            deviceScanAbandoned = true;
+        }
+        deviceScan.reset();
+    }
     busy = 1;
     engineTimer.stop();
     midiPortPoll.reset();
@@ -1174,6 +1218,11 @@ void AppEngineImplementation::rescanDevices()
 {
     logMessage("rescannning devices");
     rescanPending = false;
+    // The start's scan owns PortAudio while it runs; this rescan reads everything anew after it.
+    if (deviceScan) {
+        (void)deviceScan->take(-1);
+        deviceScan.reset();
+    }
     // A rescan does all that the held-back set-up would.
     deviceSetUpHeld = false;
     stopAll(false);

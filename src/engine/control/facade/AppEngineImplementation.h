@@ -19,6 +19,7 @@
 #include "options/VowelChartData.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 
 #include <array>
@@ -36,6 +37,7 @@ class AppEngine;
 class AppEngineState;
 class CacheFileStore;
 class DeviceOptionsManager;
+class DeviceScanWorker;
 class FileSession;
 class FileSessionOperation;
 class FileSessionQueryOperation;
@@ -107,9 +109,18 @@ public:
     // or a menu are whole when first shown.
     void setDeviceSetUpDue() { deviceSetUpDue = true; }
     bool isDeviceSetUpDue() const { return deviceSetUpHeld && deviceSetUpDue; }
+    // Starts the held-back set-up's questions to the devices (their lists, the MIDI ports, the
+    // input format and output rate checks) on a worker (DeviceScanWorker); once they are answered
+    // the set-up completes on the GUI thread by itself, and the device change listeners hear of
+    // it. Nothing when no set-up is held back or one has been started. GUI thread.
+    void beginDeviceSetUp();
+    bool isDeviceScanRunning() const;
+    // Whether the program's end left a device scan waiting on its server: PortAudio must then be
+    // left alone (the scan's thread may be inside it).
+    bool deviceScanLeftRunning() const { return deviceScanAbandoned; }
     // Does the held-back device set-up now; nothing when none is held back. Every operation that
     // plays, records or lists devices calls it first, so that one asked for before the set-up
-    // ran waits for it. GUI thread.
+    // ran waits for it (for a scan begun by beginDeviceSetUp as well). GUI thread.
     void completeDeviceSetUp();
     void startShutdown();
     bool queryCloseFileSessions(bool includeCurrent);
@@ -538,6 +549,11 @@ private:
     bool rescanPending = false;
     bool deviceSetUpHeld = false;
     bool deviceSetUpDue = false;
+    // The start's device scan while it runs (beginDeviceSetUp), and the object its end is handed
+    // to the GUI thread through (gone with the engine, so that a late hand-over is dropped).
+    std::unique_ptr<DeviceScanWorker> deviceScan;
+    std::unique_ptr<QObject> deviceScanContext;
+    bool deviceScanAbandoned = false;
     QString scannerPath;
 
     Timer engineTimer{nullptr, 1};

@@ -9,6 +9,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/AppEngineStates.cpp
   ${QD_ENGINE_PART_DIR}/MainAppWindow.cpp
   ${QD_ENGINE_PART_DIR}/RecorderFactory.cpp
+  ${QD_ENGINE_PART_DIR}/DeviceScanWorker.cpp
   ${QD_ENGINE_PART_DIR}/SleepBlocker.cpp
   ${QD_ENGINE_PART_DIR}/Timer.cpp
   ${QD_ENGINE_PART_DIR}/AppEngineRulers.cpp

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -334,6 +337,63 @@ TEST(ReadAheadPlaybackSource, ConvertsToTheOutputsRateInTheFilesTime)
         EXPECT_LT(worst, 0.01) << "after the jump";
         readAhead.stop();
     }
+}
+
+// The times the process's threads went to sleep and were woken, summed over its threads.
+long long voluntarySwitches()
+{
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+TEST(ReadAheadPlaybackSource, TheReaderSleepsWhileTheRingIsFullAndWakesWhenAChunkHasBeenTaken)
+{
+    // Eight of the reader's chunks (4096 frames each).
+    constexpr int kChunk = 4096;
+    constexpr int kRing = 8 * kChunk;
+    GatedRamp source(480000);
+    ReadAheadPlaybackSource readAhead(&source);
+    readAhead.start(0, kChannels, kRing);
+    for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(kRing); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(readAhead.hasReadAhead(kRing));
+    const auto reads = [&] {
+        std::lock_guard<std::mutex> lock(source.gate);
+        return source.reads;
+    };
+    const int readsWhenFull = reads();
+
+    // Nothing played: a reader that looked every few milliseconds would wake a hundred times here.
+    const long long before = voluntarySwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(voluntarySwitches() - before, 20) << "the reader wakes while there is nothing to read";
+
+    // Blocks short of a chunk's room leave it asleep; the block that completes the room wakes it.
+    std::vector<float> block(512 * kChannels);
+    int position = 0;
+    for (int i = 0; i < 7; ++i)
+        readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reads(), readsWhenFull) << "the reader read less than a chunk";
+    readAhead.readForPlayback(block.data(), static_cast<int>(block.size()), position);
+    for (int waited = 0; waited < 2000 && !readAhead.hasReadAhead(kRing); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(readAhead.hasReadAhead(kRing)) << "the reader did not refill the ring";
+    EXPECT_EQ(reads(), readsWhenFull + 1);
+    // What it read follows on.
+    std::vector<float> next(block.size());
+    const int start = position;
+    readAhead.readForPlayback(next.data(), static_cast<int>(next.size()), position);
+    expectRamp(next, start, source.frames);
+    EXPECT_EQ(readAhead.silentBlocks(), 0);
+    readAhead.stop();
 }
 
 } // namespace ReadAheadPlaybackSourceTestDetail

@@ -1,0 +1,80 @@
+// The program's start while the audio server does not answer (a server held up, as one is after
+// its clients were killed): the main window and the document come up first, and the devices fill
+// in once the server answers; then the program plays as it always does.
+#include "ProgramTest.h"
+#include "engine/audio-io/devices/JackDummyServer.h"
+#include "../core/ProgramHome.h"
+#include "engine/audio-io/devices/DeviceInfo.h"
+#include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/control/facade/AppEngine.h"
+#include "engine/control/facade/EngineListeners.h"
+#include "engine/control/facade/EngineStateId.h"
+#include "engine/control/session/FileSession.h"
+#include "engine/store/storage/FileManager.h"
+#include "app/core/MainWindow.h"
+
+#include <QString>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace ProgramDeviceStartDetail {
+
+// Counts the device changes the engine announces, as the toolbar hears them.
+class DeviceChanges : public DeviceChangeListener
+{
+public:
+    void onDeviceChange(bool devicesChanged, bool) override
+    {
+        if (devicesChanged)
+            ++count;
+    }
+    int count = 0;
+};
+
+} // namespace ProgramDeviceStartDetail
+
+class ProgramDeviceStart : public ProgramTest
+{
+};
+
+TEST_F(ProgramDeviceStart, AServerThatDoesNotAnswerHoldsNeitherTheWindowNorTheDocumentAndTheDevicesFillInLater)
+{
+    using namespace ProgramDeviceStartDetail;
+    const QString name = QStringLiteral("voice.wav");
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(name), 5.0, ProgramHome::JackRate, 220.0, 5.5));
+        const pid_t server = JackTestEnvironment::serverProcessId();
+        ASSERT_GT(server, 0);
+        // Held up before the program starts: every question to it waits until it goes on.
+        ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        runInsideProgram({testFile(name)}, {{QStringLiteral("server"), QString::number(server)}});
+        // The run inside lets it go on; this is for a run that failed before.
+        ::kill(server, SIGCONT);
+        return;
+    }
+    const pid_t server = pid_t(value(QStringLiteral("server")).toLongLong());
+    // Up, with the document open and drawn, while the server has answered nothing.
+    EXPECT_TRUE(window().isVisible());
+    FileSession* session = activeSession();
+    ASSERT_NE(session, nullptr) << "the document waited for the devices";
+    EXPECT_GT(session->fileManager()->frameCount(), 0);
+    EXPECT_TRUE(engine().isDeviceScanRunning());
+    EXPECT_TRUE(engine().isDeviceSetUpPending());
+    EXPECT_TRUE(engine().deviceOptions().outputDevices().empty());
+
+    DeviceChanges changes;
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    EXPECT_TRUE(waitFor([&] { return !engine().isDeviceSetUpPending(); }, 60000)) << "the devices never filled in";
+    EXPECT_GE(changes.count, 1) << "the toolbar was not told of the devices";
+    const DeviceOptionsManager& devices = engine().deviceOptions();
+    ASSERT_NE(devices.outputDevice(), nullptr);
+    EXPECT_FALSE(devices.inputDevices().empty());
+    EXPECT_EQ(devices.rememberedOutputName(), devices.outputDevice()->name) << "the chosen output was not found again";
+
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(waitFor([&] { return engine().currentStateId() == EngineStateId::PlaybackFile && session->cursor() > 4800; },
+                        10000))
+        << "playback did not start";
+    pressKey(Qt::Key_Space);
+}
