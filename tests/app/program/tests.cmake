@@ -11,5 +11,8 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramKeysTest.cpp
   ${QD_APP_TEST_DIR}/ProgramDeviceLossTest.cpp
   ${QD_APP_TEST_DIR}/ToneGeneratorTakeTest.cpp
+  ${QD_APP_TEST_DIR}/EggTakeTest.cpp
+  ${QD_APP_TEST_DIR}/PlayLineTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/Engine/devices/JackInputFeed.cpp
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)
