@@ -39,15 +39,39 @@ std::string JackInputFeed::open()
     return {};
 }
 
+namespace {
+
+// 0 -> 1 raised-cosine step of width centred at centre (in cycles).
+double rise(double phase, double centre, double width)
+{
+    const double d = phase - centre;
+    if (d <= -width / 2)
+        return 0.0;
+    if (d >= width / 2)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * (d + width / 2) / width);
+}
+
+// An EGG cycle (phase 0 to 1): the folds close steeply at 0.2 and open more slowly at 0.6;
+// -1 open, 1 closed.
+double eggCycle(double phase)
+{
+    return 2.0 * rise(phase, 0.2, 0.06) * (1.0 - rise(phase, 0.6, 0.15)) - 1.0;
+}
+
+} // namespace
+
 int JackInputFeed::process(unsigned nframes, void* self)
 {
     auto* feed = static_cast<JackInputFeed*>(self);
     for (int c = 0; c < 2; ++c) {
         auto* out = static_cast<float*>(jack_port_get_buffer(feed->ports[c], nframes));
         const double step = 2.0 * std::numbers::pi * feed->frequency[c] / feed->rate;
+        const bool egg = c == 1 && feed->eggOnRight;
         double p = feed->phase[c];
         for (unsigned i = 0; i < nframes; ++i) {
-            out[i] = static_cast<float>(feed->amplitude[c] * std::sin(p));
+            const double v = egg ? eggCycle(std::fmod(p / (2.0 * std::numbers::pi), 1.0)) : std::sin(p);
+            out[i] = static_cast<float>(feed->amplitude[c] * v);
             p += step;
         }
         feed->phase[c] = std::fmod(p, 2.0 * std::numbers::pi);

@@ -1,5 +1,5 @@
 // A sound source on the test's JACK server: a client of our own with two output ports, each a
-// sine of its own frequency, connected to whatever the server's capture ports feed, so that a
+// sine of its own frequency (or an EGG on the right), connected to whatever the server's capture ports feed, so that a
 // program recording from the server records these two channels (left, right) instead of the
 // dummy driver's silence. The sines are computed in the process callback; nothing allocates there.
 #pragma once
@@ -27,6 +27,9 @@ public:
     // after recording began). The number of connections made.
     int connectToCapture();
     int sampleRate() const { return rate; }
+    // The right channel is the EGG of cycles at its frequency (steep closing, slower opening)
+    // instead of a sine. Set before open.
+    bool eggOnRight = false;
 
 private:
     static int process(unsigned nframes, void* self);

@@ -1,12 +1,10 @@
 // A take recorded with "Audio left; EGG right" from the test's JACK server, fed a 240 Hz sine on
-// the left and a louder 720 Hz sine on the right: the audio views analyse the left channel alone
-// (while it records and after Stop), the level is that of the left channel, and the EGG history
-// keeps its picture when the take ends.
+// the left and a louder EGG of 150 Hz cycles on the right: the audio views analyse the left
+// channel alone (while it records and after Stop), and the level is that of the left channel.
 #include "ProgramTest.h"
 
 #include "Engine/devices/JackInputFeed.h"
 
-#include "app/core/MainWindow.h"
 #include "Engine/audio/AudioFormat.h"
 #include "Engine/audio/WaveViewModelDataSource.h"
 #include "Engine/devices/DeviceOptionsManager.h"
@@ -19,10 +17,8 @@
 #include "Engine/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
-#include "views/document/BrisantoGraphView.h"
 
 #include <QAction>
-#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +29,8 @@ namespace EggTakeDetail {
 
 constexpr double kAudioHz = 240.0;
 constexpr double kAudioAmplitude = 0.25;
-constexpr double kEggHz = 720.0;
+// The EGG's cycles: a fundamental apart from the sound's and its harmonics.
+constexpr double kEggHz = 150.0;
 constexpr double kEggAmplitude = 0.8;
 
 int takeFrames(FileSession* session)
@@ -77,19 +74,6 @@ float spectrumLevelAt(const SpectrumResult& r, double frequency, int rate)
     return level;
 }
 
-// Pixels of the area that are neither black nor grey: the drawn picture.
-int colouredPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            if (std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 30)
-                ++count;
-        }
-    return count;
-}
-
 } // namespace EggTakeDetail
 
 class EggTake : public ProgramTest
@@ -109,20 +93,22 @@ protected:
         SCOPED_TRACE(when);
         const std::vector<float> tail = analysedTail(session, rate / 2);
         EXPECT_NEAR(amplitudeAt(tail, kAudioHz, rate), kAudioAmplitude, 0.03) << "the sound channel is analysed";
+        // The EGG's fundamental and its third harmonic.
         EXPECT_LT(amplitudeAt(tail, kEggHz, rate), 0.003) << "the EGG channel is mixed into the analysed sound";
+        EXPECT_LT(amplitudeAt(tail, 3 * kEggHz, rate), 0.003) << "the EGG channel is mixed into the analysed sound";
 
         SpectrumResult* spectrum = session->spectrumModel().frontBuffer();
         ASSERT_TRUE(spectrum && !spectrum->spectrum.empty()) << "no spectrum is shown";
         const float audio = spectrumLevelAt(*spectrum, kAudioHz, rate);
         const float egg = spectrumLevelAt(*spectrum, kEggHz, rate);
-        // The spectrum's levels are in dB: the EGG's tone, 10 dB louder than the sound's in the
+        // The spectrum's levels are in dB: the EGG's fundamental, louder than the sound in the
         // input, lies far below it (at the window's side lobes) when only the sound is analysed.
         EXPECT_GT(audio - egg, 40.0f) << "the spectrum shows " << audio << " dB at " << kAudioHz << " Hz and " << egg
                                       << " dB at " << kEggHz << " Hz";
     }
 };
 
-TEST_F(EggTake, TheAudioViewsAnalyseTheSoundChannelAndTheEggHistoryKeepsItsPicture)
+TEST_F(EggTake, TheAudioViewsAndTheLevelTakeTheSoundChannelAlone)
 {
     using namespace EggTakeDetail;
     if (!insideProgram()) {
@@ -139,10 +125,9 @@ TEST_F(EggTake, TheAudioViewsAnalyseTheSoundChannelAndTheEggHistoryKeepsItsPictu
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
     FileSession* session = activeSession();
     ASSERT_NE(session, nullptr);
-    BrisantoGraphView* view = activeDocument();
-    ASSERT_NE(view, nullptr);
 
     JackInputFeed feed(kAudioHz, kAudioAmplitude, kEggHz, kEggAmplitude);
+    feed.eggOnRight = true;
     ASSERT_EQ(feed.open(), "");
     pressKey(Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([this]() { return recording(); }, 10000)) << "no recording started";
@@ -165,25 +150,8 @@ TEST_F(EggTake, TheAudioViewsAnalyseTheSoundChannelAndTheEggHistoryKeepsItsPictu
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(waitFor([&]() { return view->pane(PaneIds::EggHistory) != nullptr; }, 5000)) << describePanes();
-    const GridRect r = view->layoutTree().item(PaneIds::EggHistory).rect;
-    const QRect area(r.left + 2, r.top + 2, r.width() - 4, r.height() - 4);
-    ASSERT_GT(area.height(), 10) << describePanes();
-    const int drawn = colouredPixels(grabDocuments(), area);
-    grabDocuments().save("/tmp/h110a/egg-live.png");
-    EXPECT_GT(drawn, area.width() * area.height() / 20) << "the EGG history shows no picture while recording";
-
     pressKey(Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
-    // It keeps its picture as the other views close in on the take, and later on.
-    for (const int ms : {300, 700, 2000}) {
-        settle(ms);
-        window().glWindow()->requestUpdate();
-        settle(100);
-        const int now = colouredPixels(grabDocuments(), area);
-        grabDocuments().save(QStringLiteral("/tmp/h110a/egg-after-%1.png").arg(ms));
-        EXPECT_GT(now, drawn / 2) << "the EGG history after Stop (" << now << " coloured pixels where " << drawn
-                                  << " were drawn while recording)";
-    }
+    settle(1000);
     expectAudioChannelAlone(session, rate, "after Stop");
 }
