@@ -10,6 +10,7 @@
 #include "Engine/devices/DeviceOptionsManager.h"
 #include "Engine/engine/AppEngine.h"
 #include "Engine/engine/AppEngineImplementation.h"
+#include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/EngineInternals.h"
 #include "Engine/frames/FreqViewModelSpectrum.h"
 #include "Engine/playback/LevelHistory.h"
