@@ -67,7 +67,7 @@ long long steadyMs()
 struct PortAudioPlayerCallbacks
 {
     // Audio thread: the source fills the buffer under the player mutex; nothing else happens here.
-    static int play(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+    static int play(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* timeInfo,
                     PaStreamCallbackFlags, void* userData)
     {
         auto* link = static_cast<PortAudioSystem::StreamLink<PortAudioPlayer>*>(userData);
@@ -88,6 +88,7 @@ struct PortAudioPlayerCallbacks
             std::memset(buffer, 0, sizeof(float) * samples);
         }
         self->moreData.exchange(more ? 1 : 0);
+        noteBlock(*self, timeInfo, static_cast<unsigned>(frameCount));
         if (self->m_listener && self->m_listener->isListening()) {
             self->m_listener->onPlayerData(self, buffer, samples, static_cast<unsigned>(frameCount));
             return paContinue;
@@ -95,6 +96,26 @@ struct PortAudioPlayerCallbacks
         if (!more)
             self->completing.store(true);
         return more ? paContinue : paComplete;
+    }
+
+    // Audio thread, player mutex held: when the block just filled will be heard. The back end
+    // says when its first frame leaves the output (JACK: the port's playback latency; ALSA: the
+    // frames queued in the device); a back end without times has the stream's output latency.
+    static void noteBlock(PortAudioPlayer& self, const PaStreamCallbackTimeInfo* timeInfo, unsigned frames)
+    {
+        double toOutput = self.streamOutputLatency.load(std::memory_order_relaxed);
+        if (timeInfo && timeInfo->outputBufferDacTime > 0.0) {
+            const double ahead = timeInfo->outputBufferDacTime - timeInfo->currentTime;
+            if (ahead >= 0.0 && ahead < 10.0)
+                toOutput = ahead;
+        }
+        PlayerBase::OutputBlock& block = self.lastBlock;
+        block.steadyNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        block.secondsToOutput = toOutput;
+        block.frames = frames;
+        ++block.serial;
     }
 
     // Audio thread (or the thread that stops the stream): the stream has finished.
@@ -283,6 +304,8 @@ void PortAudioPlayer::start(bool lockFlag)
     }
     if (notifyOnFinish)
         Pa_SetStreamFinishedCallback(opened, &PortAudioPlayerCallbacks::finished);
+    const PaStreamInfo* info = Pa_GetStreamInfo(opened);
+    streamOutputLatency.store(info && info->outputLatency > 0.0 ? info->outputLatency : 0.0, std::memory_order_relaxed);
     if (lockFlag)
         lock.relock();
     finishReported.store(false);

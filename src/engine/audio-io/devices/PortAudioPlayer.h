@@ -54,6 +54,8 @@ private:
     std::atomic<bool> running{false};
     // The callback returned paComplete: the finished notification is on its way.
     std::atomic<bool> completing{false};
+    // The open stream's output latency in seconds, as PortAudio reports it.
+    std::atomic<double> streamOutputLatency{0.0};
     // When the callback last ran (steady-clock milliseconds; the start counts as a call).
     std::atomic<long long> lastCallbackMs{0};
     // When a completing stream was first seen inactive (steady-clock milliseconds, 0 for never).

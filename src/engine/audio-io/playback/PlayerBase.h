@@ -73,6 +73,18 @@ public:
     int outputKind() const { return m_outputKind; }
     int deviceChoice() const { return m_deviceChoice; }
 
+    // The block a player's callback handed to its output last, for where the sound heard now
+    // stands: the callback writes it under the player mutex after its source filled the block,
+    // readers take the same mutex.
+    struct OutputBlock
+    {
+        std::int64_t steadyNs = 0;    // std::chrono::steady_clock when the callback ran
+        double secondsToOutput = 0.0; // until the block's first frame leaves the output (latency)
+        unsigned frames = 0;
+        std::uint64_t serial = 0;     // blocks handed over so far; 0 before the first
+    };
+    OutputBlock lastBlock;
+
     int channelCount = 0;
     // The callback stores the source's answer whether more data follows (atomic exchange).
     std::atomic<uint8_t> moreData{1};

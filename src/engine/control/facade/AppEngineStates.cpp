@@ -28,6 +28,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -785,6 +786,10 @@ bool PlaybackFile::enter()
         player->stopReason = PlayerStopNormal;
         configureController(true);
         controller.start(false);
+        heardSerial = player->lastBlock.serial;
+        heardFloor = toFileFrame(controller.position);
+        heardSample = -1.0;
+        positionEstimator.reset();
     }
     previous.reset();
     player->moreData.store(1);
@@ -792,7 +797,6 @@ bool PlaybackFile::enter()
     engine->runClock().restart();
     if (MainApp* app = engine->mainApp())
         app->setContinuousRedraw(true);
-    positionEstimator.reset();
     return true;
 }
 
@@ -844,6 +848,8 @@ void PlaybackFile::seek(int frame, bool clearFollow)
     cursorMoved = true;
     engine->runClock().restart();
     positionEstimator.reset();
+    heardSample = -1.0;
+    heardFloor = frame;
     if (!playing)
         return;
     if (frame != toFileFrame(controller.position)) {
@@ -975,15 +981,22 @@ bool PlaybackFile::tick()
             finished = true;
         } else {
             const int p = toFileFrame(controller.position);
-            const double seconds = static_cast<double>(engine->runClock().nsecsElapsed()) * 1e-9;
+            const std::int64_t nowNs = engine->runClock().nsecsElapsed();
+            const double seconds = static_cast<double>(nowNs) * 1e-9;
             if (fadeRunning)
                 positionEstimator.reset();
-            else if (p > 0)
-                positionEstimator.add(seconds, p);
+            else
+                noteHeardBlock(nowNs);
             synchronize = fadeOutFinished.exchange(false);
-            estimateFrame = positionEstimator.count >= 3
-                                ? static_cast<int>(positionEstimator.slope * seconds + positionEstimator.intercept)
-                                : p;
+            // The line shows what is heard: the frame leaving the output now, not the frame the
+            // player reads next, which is a block and the output's latency ahead of it.
+            if (positionEstimator.count >= 3)
+                estimateFrame = static_cast<int>(positionEstimator.slope * seconds + positionEstimator.intercept);
+            else
+                estimateFrame = heardSample >= 0.0 ? static_cast<int>(heardSample) : heardFloor;
+            // Until the first frames from where playback started (or jumped to) are heard, the
+            // line stays there rather than going back over what still sounds.
+            estimateFrame = std::max(estimateFrame, heardFloor);
             if (estimateFrame >= fileLength)
                 estimateFrame = fileLength;
             else if (!playRange.isEmpty() && p < playRange.end && playRange.end - 1 < endFrameValue)
@@ -1022,6 +1035,27 @@ bool PlaybackFile::tick()
     return false;
 }
 
+void PlaybackFile::noteHeardBlock(std::int64_t nowNs)
+{
+    const PlayerBase::OutputBlock& block = player->lastBlock;
+    if (block.serial == heardSerial || block.frames == 0)
+        return;
+    heardSerial = block.serial;
+    // The block's callback time on the run clock: the steady clock's distance from now.
+    const std::int64_t steadyNow =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double at = static_cast<double>(nowNs - (steadyNow - block.steadyNs)) * 1e-9;
+    // The controller's position is the end of that block (both are written under the player
+    // mutex by one callback); its first frame leaves the output secondsToOutput after the call.
+    double heard = static_cast<double>(controller.position) - block.frames - block.secondsToOutput * outputRate;
+    if (fileRate > 0 && outputRate > 0 && fileRate != outputRate)
+        heard = heard * fileRate / outputRate;
+    if (heard <= 0.0)
+        return;
+    heardSample = heard + (static_cast<double>(nowNs) * 1e-9 - at) * fileRate;
+    positionEstimator.add(at, heard);
+}
+
 void PlaybackFile::onFadeOutFinished()
 {
     fadeRunning = false;
@@ -1032,6 +1066,8 @@ void PlaybackFile::onPositionJumpedBack()
 {
     cursorMoved = true;
     positionEstimator.reset();
+    heardSample = -1.0;
+    heardFloor = toFileFrame(controller.position);
 }
 
 void PlaybackFile::onPlaybackFinished(int reason)

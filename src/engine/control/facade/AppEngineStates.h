@@ -255,6 +255,9 @@ private:
     // one's tones (playback can move to another session).
     void followSliders();
     void stopSliderTones();
+    // Tick, player mutex held: a block the player handed to its output since the last tick
+    // gives the estimate of the heard position a point (run-clock seconds, file frame heard).
+    void noteHeardBlock(std::int64_t nowNs);
 
     std::unique_ptr<SliderTonePlayback> toneFollower;
     std::atomic<bool> cursorMoved{false};
@@ -277,6 +280,12 @@ private:
     std::atomic<bool> streamEndReported{false};
     std::atomic<bool> active{false};
     PlaybackPositionEstimator positionEstimator;
+    // The player's last block taken into the estimate; the file frame heard at the last tick
+    // (negative before any); the frame playback started or last jumped to, which the line does
+    // not go back past while what was playing before still sounds. Player mutex held.
+    std::uint64_t heardSerial = 0;
+    double heardSample = -1.0;
+    int heardFloor = 0;
     // The playing file's rate and the rate its stream plays at (equal where the output plays the
     // file's own rate).
     int fileRate = 0;

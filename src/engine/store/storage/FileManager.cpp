@@ -346,7 +346,15 @@ int FileManager::fileBytesForFrames(int frames)
 void FileManager::rawToFloat(const void* raw, int bytes, float* out, int frames)
 {
     FileLocker lock(m_fileLock);
-    m_writePolicy->rawToFloat(raw, bytes, out, frames);
+    // The live views and the level get the analysed channel, as readFrames gives it once the
+    // frames are stored: a stereo take whose other channel is an EGG must not mix it in.
+    FileManagerPolicy* policy = m_writePolicy;
+    if (policy->storedChannelCount() == 2 && m_channels == 2) {
+        const ChannelFormat analysed = m_audioFormat.analysisChannelSelection();
+        if (analysed == ChannelFormat::StereoLeft || analysed == ChannelFormat::StereoRight)
+            policy = m_policies[writePolicyIndex(policy->bitsPerSample() == 16 ? 0 : 2, analysed)].get();
+    }
+    policy->rawToFloat(raw, bytes, out, frames);
 }
 
 bool FileManager::appendRecordedBytes(const void* raw, int bytes, AppendInfo* info, bool sync)

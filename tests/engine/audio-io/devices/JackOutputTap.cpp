@@ -42,6 +42,8 @@ int JackOutputTap::process(unsigned nframes, void* self)
     auto* tap = static_cast<JackOutputTap*>(self);
     const auto* in = static_cast<const float*>(jack_port_get_buffer(tap->port, nframes));
     const std::size_t at = tap->written.load(std::memory_order_relaxed);
+    if (at == 0)
+        tap->firstCycle.store(static_cast<long long>(jack_last_frame_time(tap->client)), std::memory_order_release);
     const std::size_t n = std::min<std::size_t>(nframes, tap->buffer.size() - at);
     if (n > 0) {
         std::memcpy(tap->buffer.data() + at, in, n * sizeof(float));
@@ -65,6 +67,21 @@ int JackOutputTap::connectToPlayback()
         jack_free(feeding);
     }
     return connected;
+}
+
+long long JackOutputTap::frameTimeNow() const
+{
+    return client ? static_cast<long long>(jack_frame_time(client)) : -1;
+}
+
+int JackOutputTap::playbackLatency() const
+{
+    jack_port_t* speaker = client ? jack_port_by_name(client, "system:playback_1") : nullptr;
+    if (!speaker)
+        return -1;
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(speaker, JackPlaybackLatency, &range);
+    return static_cast<int>(range.max);
 }
 
 std::vector<float> JackOutputTap::frames(std::size_t from, std::size_t to) const

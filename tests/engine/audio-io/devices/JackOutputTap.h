@@ -30,6 +30,14 @@ public:
     // A copy of frames [from, to) of what was heard.
     std::vector<float> frames(std::size_t from, std::size_t to) const;
     int sampleRate() const { return rate; }
+    // The server's frame time now (interpolated within the cycle), and that of the cycle that
+    // brought the tap's first frame (-1 before it): tap frame i went to the speakers' port in the
+    // cycle starting at firstFrameTime() + i (a synchronous server loses no cycle).
+    long long frameTimeNow() const;
+    long long firstFrameTime() const { return firstCycle.load(std::memory_order_acquire); }
+    // The playback latency the server reports for "system:playback_1" in frames: how long what
+    // reaches that port in a cycle takes from the cycle's start to the output.
+    int playbackLatency() const;
 
 private:
     static int process(unsigned nframes, void* self);
@@ -38,6 +46,7 @@ private:
     _jack_port* port = nullptr;
     std::vector<float> buffer;
     std::atomic<std::size_t> written{0};
+    std::atomic<long long> firstCycle{-1};
     int rate = 0;
 };
 

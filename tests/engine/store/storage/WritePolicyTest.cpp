@@ -43,8 +43,13 @@ std::vector<RawInputCase> rawInputCases()
          {static_cast<float>(1.0 / 32767.0), static_cast<float>(3.0 / 32767.0)}, {1 * k16, 3 * k16}, 0.0f},
         {"Right16", BitDepthType::Int16, ChannelFormat::StereoRight, false, {1, 2, 3, 4}, {}, 1, SF_FORMAT_PCM_16,
          {static_cast<float>(2.0 / 32767.0), static_cast<float>(4.0 / 32767.0)}, {2 * k16, 4 * k16}, 0.0f},
-        {"EggStereo16", BitDepthType::Int16, ChannelFormat::AudioLeftEggRight, false, {100, -200}, {}, 2, SF_FORMAT_PCM_16,
-         {static_cast<float>(-100.0 / 65534.0)}, {100 * k16, -200 * k16}, 0.0f},
+        // Both channels are stored, but the views and the level get the sound channel alone: the
+        // EGG beside it is not mixed in.
+        {"EggRight16", BitDepthType::Int16, ChannelFormat::AudioLeftEggRight, false, {100, -200, 300, 400}, {}, 2,
+         SF_FORMAT_PCM_16, {static_cast<float>(100.0 / 32767.0), static_cast<float>(300.0 / 32767.0)},
+         {100 * k16, -200 * k16, 300 * k16, 400 * k16}, 0.0f},
+        {"EggLeftFloat", BitDepthType::Float32, ChannelFormat::AudioRightEggLeft, false, {}, {0.5f, 0.25f, -1.0f, 0.75f}, 2,
+         SF_FORMAT_FLOAT, {0.25f, 0.75f}, {0.5f, 0.25f, -1.0f, 0.75f}, 0.0f},
         {"MonoFloat", BitDepthType::Float32, ChannelFormat::Mono, false, {}, {0.5f, -0.25f, 1.5f}, 1, SF_FORMAT_FLOAT,
          {0.5f, -0.25f, 1.5f}, {0.5f, -0.25f, 1.5f}, 0.0f},
         {"StereoFloat", BitDepthType::Float32, ChannelFormat::Stereo, false, {}, {0.5f, 0.25f, -1.0f, 0.0f}, 2, SF_FORMAT_FLOAT,
@@ -78,6 +83,8 @@ TEST_P(WritePolicyTable, StoresChannelsSampleTypeAndViewValues)
     FakeDeviceOptions options(48000, c.depth, c.format, c.toneGenerator);
     FileManager fm(&options);
     fm.createTempFolder(StorageTest::wide(dir.path() + "/kelmar-qmwp-Temp/"));
+    // As the session does before a take: the input's layout says which channel is analysed.
+    fm.setChannelFormat(c.format);
     ASSERT_TRUE(fm.ensureRecordFile());
 
     const void* raw = c.rawShorts.empty() ? static_cast<const void*>(c.rawFloats.data()) : c.rawShorts.data();
