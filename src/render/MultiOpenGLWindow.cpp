@@ -107,7 +107,7 @@ bool MultiOpenGLWindow::fillsBackgroundOf(const QRect& deviceRect) const
                        [&deviceRect](const QRect& pane) { return pane.contains(deviceRect); });
 }
 
-void MultiOpenGLWindow::paint(const QRect* clip)
+void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
 {
     QOpenGLFunctions* f = currentFunctions();
     if (!initialised || !session || !f)
@@ -144,21 +144,36 @@ void MultiOpenGLWindow::paint(const QRect* clip)
         }
     }
 
+    // Within a partial frame every drawing is kept to the frame's rectangles (the window's
+    // scissor and stencil), each pane's to those it meets.
+    auto clipTo = [this](const QRect& bounds) { return !parentWindow || parentWindow->clipDrawingTo(bounds); };
+    const QRect documentRect(d.x(), d.y(), d.width(), d.height());
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-    backgroundSink.bind(false);
-    const int backgroundIndices = backgroundSink.upload();
-    if (backgroundIndices > 0)
-        f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
-    backgroundSink.release();
+    if (clipTo(documentRect)) {
+        backgroundSink.bind(false);
+        const int backgroundIndices = backgroundSink.upload();
+        if (backgroundIndices > 0)
+            f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
+        backgroundSink.release();
+    }
 
-    // A pane draws within its own rectangle, so one outside the pass's clip would draw nothing
-    // that shows. It is left out whole, its preparation too: that takes the pane's newest content
-    // for display, which only a pass that shows it may do.
-    auto outside = [clip](const OpenGLChildWindow* pane) { return clip && !clip->intersects(pane->geometry); };
+    // A pane draws within its own rectangle, so one outside the frame's rectangles would draw
+    // nothing that shows. It is left out whole, its preparation too: that takes the pane's newest
+    // content for display, which only a frame that shows it may do. One inside them draws the
+    // part that bounds them (its pass clip).
+    auto drawnPart = [clips](const OpenGLChildWindow* pane) {
+        if (!clips)
+            return pane->geometry;
+        QRect part;
+        for (const QRect& rect : *clips)
+            part = part.united(rect.intersected(pane->geometry));
+        return part;
+    };
     for (OpenGLChildWindow* pane : earlyGLPanes) {
-        if (outside(pane))
+        const QRect part = drawnPart(pane);
+        if (part.isEmpty() || !clipTo(pane->geometry))
             continue;
-        pane->passClip = clip ? *clip : QRect();
+        pane->passClip = clips ? part : QRect();
         applyDeviceViewport(pane->geometry);
         pane->preparePaintGL();
         pane->paintGL();
@@ -169,6 +184,10 @@ void MultiOpenGLWindow::paint(const QRect* clip)
         f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
         bitmapSink.bind(false, true);
         const QRect texture(0, 0, bitmapSink.textureWidth(), bitmapSink.textureHeight());
+        // A picture that changes as the frame is drawn (a time scale following its view) may add
+        // its rectangle to the frame until the pictures are drawn.
+        if (parentWindow)
+            parentWindow->picturesPending = true;
         for (OpenGLBitmapChildWindow* pane : bitmapPanes) {
             if (!pane->paintBitmap())
                 continue;
@@ -183,7 +202,10 @@ void MultiOpenGLWindow::paint(const QRect* clip)
                                GL_UNSIGNED_BYTE, pane->image.constBits());
             ++lastBitmapUploads;
         }
-        f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        if (parentWindow)
+            parentWindow->picturesPending = false;
+        if (clipTo(documentRect))
+            f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
         bitmapSink.release();
         // The lines over the pictures.
         for (const OpenGLBitmapChildWindow* pane : bitmapPanes) {
@@ -194,7 +216,7 @@ void MultiOpenGLWindow::paint(const QRect* clip)
                 spareSink.addRect(line.left(), line.top(), line.right() + 1, line.bottom() + 1,
                                   pane->lineOverPictureColour);
         }
-        if (!spareSink.indices().empty()) {
+        if (!spareSink.indices().empty() && clipTo(documentRect)) {
             spareSink.bind(false);
             const int lineIndices = spareSink.upload();
             f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
@@ -203,15 +225,18 @@ void MultiOpenGLWindow::paint(const QRect* clip)
     }
 
     for (OpenGLChildWindow* pane : lateGLPanes) {
-        if (outside(pane))
+        const QRect part = drawnPart(pane);
+        if (part.isEmpty() || !clipTo(pane->geometry))
             continue;
-        pane->passClip = clip ? *clip : QRect();
+        pane->passClip = clips ? part : QRect();
         applyDeviceViewport(pane->geometry);
         pane->paintGL();
     }
 
     render::RulerLists* rulers = session->rulerData();
     if (!rulers || rulers->isEmpty())
+        return;
+    if (!clipTo(documentRect))
         return;
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
     rulerSink.bind(false);
