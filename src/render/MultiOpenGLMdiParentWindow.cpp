@@ -22,11 +22,11 @@
 #include <QPalette>
 #include <QPointingDevice>
 #include <QScreen>
-#include <QSurfaceFormat>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,10 +57,6 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     , paneLayout(layout)
 {
     devicePixelRatio = QWindow::devicePixelRatio();
-    // A partial frame marks its rectangles in the stencil buffer.
-    QSurfaceFormat surface = format();
-    surface.setStencilBufferSize(8);
-    setFormat(surface);
     connect(this, &MultiOpenGLMdiParentWindow::requestUpdateFromThreadSignal, this,
             qOverload<>(&MultiOpenGLMdiParentWindow::requestUpdate), Qt::QueuedConnection);
     for (auto& layer : textLayers)
@@ -439,7 +435,7 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
             return true;
     // The frame has drawn everything but the pane pictures: a rectangle that one of them, yet to
     // be drawn, covers opaque may still join it. Elsewhere the next frame draws it.
-    if (!picturesPending || !stencilled || framePasses->size() >= MaxFrameRects)
+    if (!picturesPending || framePasses->size() >= MaxFrameRects)
         return false;
     const bool inPicture = std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [&shown](const MultiOpenGLWindow* document) {
         return std::any_of(document->bitmapPanes.begin(), document->bitmapPanes.end(), [&shown](const OpenGLBitmapChildWindow* pane) {
@@ -448,13 +444,34 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
     });
     if (!inPicture)
         return false;
-    // It stays within that picture, so what it merges with does too.
-    framePasses->push_back(shown);
-    makeDisjoint(*framePasses);
-    if (stencilled)
-        for (const QRect& rect : *framePasses)
-            if (rect.intersects(shown))
-                markInStencil(rect);
+    // What the frame does not yet redraw of it joins the frame (the rectangles stay disjoint).
+    std::array<QRect, 8> pieces{shown};
+    size_t count = 1;
+    for (size_t r = 0, end = framePasses->size(); r < end && count > 0; ++r) {
+        const QRect taken = (*framePasses)[r];
+        std::array<QRect, 8> left{};
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const QRect piece = pieces[i];
+            const QRect cut = piece.intersected(taken);
+            const QRect parts[4] = {
+                cut.isEmpty() ? piece : QRect(piece.left(), piece.top(), piece.width(), cut.top() - piece.top()),
+                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.bottom() + 1, piece.width(), piece.bottom() - cut.bottom()),
+                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.top(), cut.left() - piece.left(), cut.height()),
+                cut.isEmpty() ? QRect() : QRect(cut.right() + 1, cut.top(), piece.right() - cut.right(), cut.height())};
+            for (const QRect& part : parts)
+                if (!part.isEmpty()) {
+                    if (kept == left.size())
+                        return false;
+                    left[kept++] = part;
+                }
+        }
+        pieces = left;
+        count = kept;
+    }
+    if (framePasses->size() + count > MaxFrameRects)
+        return false;
+    framePasses->insert(framePasses->end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(count));
     return true;
 }
 
@@ -472,34 +489,15 @@ void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
     }
 }
 
-void MultiOpenGLMdiParentWindow::markInStencil(const QRect& rect)
+void MultiOpenGLMdiParentWindow::scissorTo(const QRect& rect)
 {
     QOpenGLFunctions* f = context()->functions();
+    if (rect.isNull()) {
+        f->glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     f->glEnable(GL_SCISSOR_TEST);
     f->glScissor(rect.x(), framePassesSize.height() - rect.y() - rect.height(), rect.width(), rect.height());
-    f->glStencilMask(0xff);
-    f->glClearStencil(stencilValue);
-    f->glClear(GL_STENCIL_BUFFER_BIT);
-    f->glStencilMask(0);
-}
-
-bool MultiOpenGLMdiParentWindow::clipDrawingTo(const QRect& bounds)
-{
-    QOpenGLFunctions* f = context()->functions();
-    const std::vector<QRect>* clips = frameClips();
-    if (!clips) {
-        f->glDisable(GL_SCISSOR_TEST);
-        return true;
-    }
-    QRect part;
-    for (const QRect& rect : *clips)
-        part = part.united(rect.intersected(bounds));
-    if (part.isEmpty())
-        return false;
-    // The scissor bounds the rasteriser's work; the stencil keeps it to the rectangles.
-    f->glEnable(GL_SCISSOR_TEST);
-    f->glScissor(part.x(), framePassesSize.height() - part.y() - part.height(), part.width(), part.height());
-    return true;
 }
 
 void MultiOpenGLMdiParentWindow::drawScene()
@@ -510,7 +508,7 @@ void MultiOpenGLMdiParentWindow::drawScene()
     QOpenGLFunctions* f = context()->functions();
     const std::vector<QRect>* clips = frameClips();
     render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
-    // A clear obeys the scissor, not the stencil: each rectangle is cleared on its own.
+    // Each of a partial frame's rectangles is cleared on its own (the scissor).
     auto clear = [this, f, clips](const QColor& colour, float alpha, bool skipCovered) {
         f->glClearColor(colour.redF(), colour.greenF(), colour.blueF(), alpha);
         if (!clips) {
@@ -554,10 +552,12 @@ void MultiOpenGLMdiParentWindow::drawScene()
         }
         emit resized();
     }
-    if (twoGroups && !frameSink.indices().empty() && clipDrawingTo(full)) {
+    if (twoGroups && !frameSink.indices().empty()) {
         f->glViewport(0, 0, full.width(), full.height());
         frameSink.bind(false);
-        f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(full, [this, f](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        });
         frameSink.release();
     }
 
@@ -577,7 +577,7 @@ void MultiOpenGLMdiParentWindow::drawScene()
         document->paint(clips);
     }
 
-    if (!highlightRect.isEmpty() && highlightVisible && clipDrawingTo(full)) {
+    if (!highlightRect.isEmpty() && highlightVisible) {
         highlightSink.clear();
         highlightSink.setViewportSize(width(), height());
         QColor colour = tableQColor(ImageExportAreaEntry);
@@ -590,7 +590,7 @@ void MultiOpenGLMdiParentWindow::drawScene()
         if (indices > 0) {
             f->glEnable(GL_BLEND);
             f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            f->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+            drawClipped(full, [f, indices](const QRect&) { f->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr); });
             f->glDisable(GL_BLEND);
         }
         highlightSink.release();
@@ -815,18 +815,9 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     if (!full && !pendingScrolls.empty())
         full = !applyScrolls(size);
     QOpenGLFunctions* f = context()->functions();
-    if (!full) {
+    // Each of the frame's rectangles is drawn on its own (the scissor): they must not overlap.
+    if (!full)
         makeDisjoint(rects);
-        // Marked in the stencil buffer, the rectangles are what one drawing of the scene
-        // touches. Without one, the scene is drawn once within the rectangle that bounds them.
-        stencilled = context()->format().stencilBufferSize() > 0;
-        if (!stencilled) {
-            QRect bounds;
-            for (const QRect& rect : rects)
-                bounds = bounds.united(rect);
-            rects.assign(1, bounds);
-        }
-    }
     if (full) {
         rects.assign(1, QRect(QPoint(0, 0), size));
         lastFullFrameSize = size;
@@ -847,37 +838,18 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     // The panes draw from the state a painter leaves behind.
     resetDrawingState(f);
     framePassesSize = size;
-    if (!full && stencilled) {
-        // Each frame marks its rectangles with the next value; the older marks do not match it.
-        // When the values run out the whole buffer starts again from nothing.
-        if (++stencilValue > 0xff) {
-            stencilValue = 1;
-            f->glStencilMask(0xff);
-            f->glClearStencil(0);
-            f->glClear(GL_STENCIL_BUFFER_BIT);
-        }
-        for (const QRect& rect : rects)
-            markInStencil(rect);
-        f->glEnable(GL_STENCIL_TEST);
-        f->glStencilFunc(GL_EQUAL, stencilValue, 0xff);
-        f->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        f->glStencilMask(0);
-    }
     // One drawing of the scene and one painter for the whole frame; the panes that change while
     // it is drawn may add rectangles to it.
     drawingWholeFrame = full;
     framePasses = &rects;
     drawScene();
     f->glDisable(GL_SCISSOR_TEST);
-    f->glDisable(GL_STENCIL_TEST);
-    f->glStencilMask(0xff);
     drawingWholeFrame = false;
     if (full || frameShowsTexts(rects)) {
         QPainter painter(partialPaintDevice.get());
         paintTexts(painter, full ? nullptr : &rects);
     }
     framePasses = nullptr;
-    stencilled = false;
     QRect presented;
     for (const QRect& rect : rects) {
         pixelsDrawn += static_cast<long long>(rect.width()) * rect.height();

@@ -149,9 +149,34 @@ public:
     // whether the pane pictures are still to be drawn (a rectangle in one may still join).
     const std::vector<QRect>* frameClips() const { return drawingWholeFrame ? nullptr : framePasses; }
     bool picturesPending = false;
-    // Restricts what the GL draws next to the frame's rectangles within bounds (device pixels,
-    // top-left origin); false when nothing of bounds is redrawn. A whole frame draws everywhere.
-    bool clipDrawingTo(const QRect& bounds);
+    // Calls draw once for each of the frame's rectangles that meets bounds (device pixels,
+    // top-left origin), with the GL scissor on their common part; once without a scissor for a
+    // whole frame. Returns how often it drew.
+    template <class Draw>
+    int drawClipped(const QRect& bounds, Draw&& draw)
+    {
+        const std::vector<QRect>* clips = frameClips();
+        if (!clips) {
+            scissorTo(QRect());
+            draw(QRect());
+            return 1;
+        }
+        int count = 0;
+        // Indexed: a rectangle that joins the frame while one is drawn is drawn as well.
+        for (size_t i = 0; i < clips->size(); ++i) {
+            const QRect part = (*clips)[i].intersected(bounds);
+            if (part.isEmpty())
+                continue;
+            scissorTo(part);
+            draw(part);
+            ++count;
+        }
+        scissorTo(QRect());
+        return count;
+    }
+    // While a pane draws again for another of the frame's rectangles, the texts it adds are
+    // already there.
+    bool textsMuted = false;
     // A rectangle whose pixels move sideways by dx in the next frame.
     struct PendingScroll
     {
@@ -232,12 +257,8 @@ private:
     static constexpr size_t MaxFrameRects = 32;
     QSize framePassesSize;
     bool drawingWholeFrame = false;
-    // A partial frame marks its rectangles in the stencil buffer with a value of its own, so
-    // that one drawing of the scene touches only them; without a stencil buffer the frame
-    // redraws the rectangle that bounds them.
-    bool stencilled = false;
-    int stencilValue = 0;
-    void markInStencil(const QRect& rect);
+    // Sets the GL scissor to a top-left-origin device rectangle; a null one switches it off.
+    void scissorTo(const QRect& rect);
     // Merges overlapping rectangles until none overlap.
     static void makeDisjoint(std::vector<QRect>& rects);
     // A frame was asked for while the window was hidden.

@@ -144,40 +144,46 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
         }
     }
 
-    // Within a partial frame every drawing is kept to the frame's rectangles (the window's
-    // scissor and stencil), each pane's to those it meets.
-    auto clipTo = [this](const QRect& bounds) { return !parentWindow || parentWindow->clipDrawingTo(bounds); };
+    // Within a partial frame every drawing is made once for each of the frame's rectangles it
+    // meets, with the scissor on it.
     const QRect documentRect(d.x(), d.y(), d.width(), d.height());
+    auto drawClipped = [this, f](const QRect& bounds, auto&& draw) {
+        if (parentWindow)
+            return parentWindow->drawClipped(bounds, draw);
+        f->glDisable(GL_SCISSOR_TEST);
+        draw(QRect());
+        return 1;
+    };
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
-    if (clipTo(documentRect)) {
-        backgroundSink.bind(false);
-        const int backgroundIndices = backgroundSink.upload();
-        if (backgroundIndices > 0)
+    backgroundSink.bind(false);
+    const int backgroundIndices = backgroundSink.upload();
+    if (backgroundIndices > 0)
+        drawClipped(documentRect, [f, backgroundIndices](const QRect&) {
             f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
-        backgroundSink.release();
-    }
+        });
+    backgroundSink.release();
 
     // A pane draws within its own rectangle, so one outside the frame's rectangles would draw
     // nothing that shows. It is left out whole, its preparation too: that takes the pane's newest
-    // content for display, which only a frame that shows it may do. One inside them draws the
-    // part that bounds them (its pass clip).
-    auto drawnPart = [clips](const OpenGLChildWindow* pane) {
-        if (!clips)
-            return pane->geometry;
-        QRect part;
-        for (const QRect& rect : *clips)
-            part = part.united(rect.intersected(pane->geometry));
-        return part;
+    // content for display, which only a frame that shows it may do. One inside them draws once for
+    // each it meets (its pass clip), its texts added the first time.
+    auto drawPane = [&](OpenGLChildWindow* pane, bool prepare) {
+        bool first = true;
+        drawClipped(pane->geometry, [&](const QRect& part) {
+            pane->passClip = clips ? part : QRect();
+            applyDeviceViewport(pane->geometry);
+            if (first && prepare)
+                pane->preparePaintGL();
+            if (parentWindow)
+                parentWindow->textsMuted = !first;
+            pane->paintGL();
+            first = false;
+        });
+        if (parentWindow)
+            parentWindow->textsMuted = false;
     };
-    for (OpenGLChildWindow* pane : earlyGLPanes) {
-        const QRect part = drawnPart(pane);
-        if (part.isEmpty() || !clipTo(pane->geometry))
-            continue;
-        pane->passClip = clips ? part : QRect();
-        applyDeviceViewport(pane->geometry);
-        pane->preparePaintGL();
-        pane->paintGL();
-    }
+    for (OpenGLChildWindow* pane : earlyGLPanes)
+        drawPane(pane, true);
 
     lastBitmapUploads = 0;
     if (!bitmapSink.indices().empty()) {
@@ -204,8 +210,10 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
         }
         if (parentWindow)
             parentWindow->picturesPending = false;
-        if (clipTo(documentRect))
-            f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        const int bitmapIndices = static_cast<int>(bitmapSink.indices().size());
+        drawClipped(documentRect, [f, bitmapIndices](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, bitmapIndices, GL_UNSIGNED_SHORT, nullptr);
+        });
         bitmapSink.release();
         // The lines over the pictures.
         for (const OpenGLBitmapChildWindow* pane : bitmapPanes) {
@@ -216,27 +224,21 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
                 spareSink.addRect(line.left(), line.top(), line.right() + 1, line.bottom() + 1,
                                   pane->lineOverPictureColour);
         }
-        if (!spareSink.indices().empty() && clipTo(documentRect)) {
+        if (!spareSink.indices().empty()) {
             spareSink.bind(false);
             const int lineIndices = spareSink.upload();
-            f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            drawClipped(documentRect, [f, lineIndices](const QRect&) {
+                f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            });
             spareSink.release();
         }
     }
 
-    for (OpenGLChildWindow* pane : lateGLPanes) {
-        const QRect part = drawnPart(pane);
-        if (part.isEmpty() || !clipTo(pane->geometry))
-            continue;
-        pane->passClip = clips ? part : QRect();
-        applyDeviceViewport(pane->geometry);
-        pane->paintGL();
-    }
+    for (OpenGLChildWindow* pane : lateGLPanes)
+        drawPane(pane, false);
 
     render::RulerLists* rulers = session->rulerData();
     if (!rulers || rulers->isEmpty())
-        return;
-    if (!clipTo(documentRect))
         return;
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
     rulerSink.bind(false);
@@ -246,7 +248,9 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
     if (rulerIndices > 0) {
         f->glEnable(GL_BLEND);
         f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(documentRect, [f, rulerIndices](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        });
         f->glDisable(GL_BLEND);
     }
     rulerSink.release();
@@ -523,7 +527,8 @@ bool OpenGLChildWindow::event(QEvent* event)
 
 void OpenGLChildWindow::addText(int layer, const QPoint& position, const QString& text, bool centred)
 {
-    if (!guardedHost || !guardedHost->parentWindow || layer < 0 || layer >= MultiOpenGLMdiParentWindow::TextLayerCount)
+    if (!guardedHost || !guardedHost->parentWindow || layer < 0 || layer >= MultiOpenGLMdiParentWindow::TextLayerCount
+        || guardedHost->parentWindow->textsMuted)
         return;
     guardedHost->parentWindow->textLayers[static_cast<size_t>(layer)].push_back(
         TextLayerEntry{position + geometry.topLeft(), text, this, centred});

@@ -479,12 +479,12 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.framesDrawn, frames + 1);
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
     EXPECT_EQ(window.lastDamage, (std::vector<QRect>{line->strip(20), line->strip(150)}));
-    // One drawing of the scene covers both strips: the pane under them draws once, the one they
-    // do not reach not at all, and the frame goes to the screen in one piece that holds both.
+    // One drawing of the scene covers both strips: the pane under them draws once for each, the
+    // one they do not reach not at all, and the frame goes to the screen in one piece.
     EXPECT_EQ(window.scenesDrawn, scenes + 1);
     EXPECT_EQ(window.presents, presents + 1);
     EXPECT_EQ(window.lastPresented, line->strip(20).united(line->strip(150)));
-    EXPECT_EQ(line->glPaints, linePaints + 1);
+    EXPECT_EQ(line->glPaints, linePaints + 2);
     EXPECT_EQ(other->glPaints, otherPaints) << "a pane outside the redrawn strips was drawn";
     const QImage moved = shown();
     EXPECT_TRUE(near(moved.pixelColor(21, 30), QColor(200, 0, 0))) << "the old line stayed";
