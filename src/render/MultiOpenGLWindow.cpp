@@ -172,7 +172,8 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
         drawClipped(pane->geometry, [&](const QRect& part) {
             pane->passClip = clips ? part : QRect();
             applyDeviceViewport(pane->geometry);
-            if (first && prepare)
+            // The first drawing takes the pane's new content, the others draw what it took.
+            if (prepare)
                 pane->preparePaintGL();
             if (parentWindow)
                 parentWindow->textsMuted = !first;
