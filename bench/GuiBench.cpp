@@ -10,6 +10,7 @@
 #include "SungVoice.h"
 #include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
+#include "views/FrequencyView.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -91,6 +92,16 @@ void report(benchmark::State& state, double cpu, long long frames, long long par
     state.counters["partialFrames"] = static_cast<double>(partialFrames);
 }
 
+// Frames that drew the document's spectrum pane so far (0 without one).
+long long spectrumPaneFrames(const Document& document)
+{
+    if (MultiOpenGLWindow* host = document.view->paneHost())
+        for (OpenGLChildWindow* pane : host->panes)
+            if (const auto* spectrum = dynamic_cast<const FrequencyViewSpectrum*>(pane))
+                return spectrum->framesWithPane;
+    return 0;
+}
+
 void BM_DocumentWindowPlayback(benchmark::State& state)
 {
     Document document(static_cast<int>(state.range(0)));
@@ -101,6 +112,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     const long long frames = document.window->framesDrawn;
     const long long partial = document.window->partialFramesDrawn;
     const long long pixels = document.window->pixelsDrawn;
+    const long long spectrumFrames = spectrumPaneFrames(document);
     double cpu = 0.0;
     for (auto _ : state) {
         FreqViewModelInput& input = document.view->session()->freqViewModelInput();
@@ -117,6 +129,8 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     }
     report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial,
            document.window->pixelsDrawn - pixels);
+    // The spectrum pane is redrawn at most at the analyser's update rate (12 a second by default).
+    state.counters["spectrumPaneFrames"] = static_cast<double>(spectrumPaneFrames(document) - spectrumFrames);
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -159,15 +159,44 @@ int AxisPainter::titleRowHeight() const
     return int(std::lround(1.5 * fontHeight));
 }
 
+int AxisPainter::TextMeasures::measure(const QFont& textFont, const QString& text, bool upright)
+{
+    if (!fontKnown || !(textFont == font)) {
+        font = textFont;
+        fontKnown = true;
+        count = next = 0;
+    }
+    const int length = int(text.size());
+    const bool kept = length <= MaxLength;
+    if (kept)
+        for (int i = 0; i < count; ++i) {
+            const Entry& e = entries[size_t(i)];
+            if (e.upright == upright && e.length == length && std::equal(text.cbegin(), text.cend(), e.text.cbegin()))
+                return e.value;
+        }
+    ++layouts;
+    const QFontMetrics metrics(font);
+    const int value = upright ? metrics.boundingRect(text).height() : metrics.horizontalAdvance(text);
+    if (kept) {
+        // The oldest goes first once the cache is full.
+        Entry& e = entries[size_t(next)];
+        std::copy(text.cbegin(), text.cend(), e.text.begin());
+        e.length = length;
+        e.value = value;
+        e.upright = upright;
+        next = (next + 1) % Capacity;
+        count = std::min(count + 1, Capacity);
+    }
+    return value;
+}
+
 int AxisPainter::labelWidth(bool shortForm) const
 {
     const AxisPainterDetail::TitleTable& t = AxisPainterDetail::titles();
     const size_t i = size_t(std::clamp(titleIndex, 0, TitleCount - 1));
-    const QFontMetrics metrics(font);
-    const int titleWidth = shortForm ? metrics.horizontalAdvance(t.unit[i])
-                                     : std::max(metrics.horizontalAdvance(t.first[i]),
-                                                metrics.horizontalAdvance(t.second[i]));
-    const int width = std::max(titleWidth, metrics.horizontalAdvance(t.sample[i]));
+    const int titleWidth = shortForm ? measures.advance(font, t.unit[i])
+                                     : std::max(measures.advance(font, t.first[i]), measures.advance(font, t.second[i]));
+    const int width = std::max(titleWidth, measures.advance(font, t.sample[i]));
     return width + int(std::ceil(4.0 * AxisPainterDetail::scaleFactor(highDpi))) + sizes[4];
 }
 
@@ -216,8 +245,8 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
     const size_t i = size_t(std::clamp(titleIndex, 0, TitleCount - 1));
     QPainter& p = *pass.painter;
     const QFontMetrics metrics(font);
-    const QString text = shortTitle ? t.unit[i] : t.full[i];
-    const int width = metrics.horizontalAdvance(text);
+    const QString& text = shortTitle ? t.unit[i] : t.full[i];
+    const int width = measures.advance(font, text);
     switch (placement) {
     case Placement::HorizontalTop: {
         const int x = pass.right - sizes[2] - sizes[0] - width;
@@ -252,7 +281,7 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
         for (const QString& line : lines) {
             if (line.isEmpty())
                 continue;
-            p.drawText(rightEdge - metrics.horizontalAdvance(line), y + pass.ascent, line);
+            p.drawText(rightEdge - measures.advance(font, line), y + pass.ascent, line);
             y += metrics.height();
         }
         return y;
@@ -294,7 +323,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
         for (QChar& c : text)
             if (c.isDigit())
                 c = QLatin1Char('0');
-        const int measure = upright ? metrics.boundingRect(text).height() : metrics.horizontalAdvance(text);
+        const int measure = upright ? measures.uprightHeight(font, text) : measures.advance(font, text);
         const bool settled = timeLabels ? ticks.computeTimeTicks(measure + sizes[7], extent)
                                         : ticks.computeDecimalTicks(measure + sizes[7], extent);
         if (settled)
@@ -329,7 +358,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
             const QString label = formatLabel(value, ticks.decimals, timeLabels);
             if (int(label.size()) != lastCount) {
                 lastCount = int(label.size());
-                lastSize = QSize(metrics.horizontalAdvance(label), metrics.height());
+                lastSize = QSize(measures.advance(font, label), metrics.height());
             }
             const int w = lastSize.width(), h = lastSize.height();
             bool drawn = false;
@@ -473,7 +502,7 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
         return;
     }
     const QFontMetrics metrics(font);
-    const int minSpacing = std::max(1, 2 * metrics.horizontalAdvance(QString::number(std::lround(end))));
+    const int minSpacing = std::max(1, 2 * measures.advance(font, QString::number(std::lround(end))));
     auto pixelOf = [&](double v) {
         const int pixel = logConverter->toPixel(v);
         return horizontal ? pass.left + pixel : pass.top + pass.bottom - pixel;
@@ -498,7 +527,7 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
         for (long v = from; v >= to; v -= inc) {
             const int pos = pixelOf(double(v));
             const QString label = QString::number(v);
-            const int w = metrics.horizontalAdvance(label), h = metrics.height();
+            const int w = measures.advance(font, label), h = metrics.height();
             bool drawn = false;
             if (horizontal) {
                 const int x0 = pos - (w >> 1);

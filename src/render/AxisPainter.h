@@ -7,6 +7,7 @@
 #include "foundation/LinearMapping.h"
 #include "render/AxisTicks.h"
 
+#include <QChar>
 #include <QFont>
 #include <QLine>
 #include <QPen>
@@ -68,6 +69,36 @@ public:
     bool noTitle = false;
     int fontHeight = 0;
     int titleIndex = 3;
+
+    // Measures of short texts (advances, and heights of upright labels) in a font, kept until the
+    // font changes: a scale drawn again and again (a time scale as its view scrolls) lays out a
+    // text once. Filled once; allocates nothing.
+    class TextMeasures
+    {
+    public:
+        static constexpr int Capacity = 64;
+        static constexpr int MaxLength = 40;
+        int advance(const QFont& font, const QString& text) { return measure(font, text, false); }
+        int uprightHeight(const QFont& font, const QString& text) { return measure(font, text, true); }
+        // Texts laid out since the cache was made (those too long to keep included).
+        long long layouts = 0;
+
+    private:
+        struct Entry
+        {
+            std::array<QChar, MaxLength> text{};
+            int length = 0;
+            int value = 0;
+            bool upright = false;
+        };
+        int measure(const QFont& font, const QString& text, bool upright);
+        QFont font;
+        bool fontKnown = false;
+        std::array<Entry, Capacity> entries{};
+        int count = 0;
+        int next = 0;
+    };
+    mutable TextMeasures measures;
 
 private:
     enum class Placement

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,8 +62,6 @@ MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow(MdiPaneManager* layout, Q
     for (auto& layer : textLayers)
         layer.reserve(64);
     connect(&tickTimer, &QTimer::timeout, this, &MultiOpenGLMdiParentWindow::onContinuousTick);
-    // Part of a move in the display server found nothing on screen to copy: draw it all again.
-    presenter.onUncopiedArea = [this] { requestUpdate(); };
     customUIChanged();
     watchTopLevel();
 }
@@ -74,7 +73,6 @@ MultiOpenGLMdiParentWindow::~MultiOpenGLMdiParentWindow()
     partialPaintDevice.reset();
     if (context())
         releaseScrollBuffer();
-    presenter.release();
     releaseGLFunctions();
     // The sinks and the program cache free their GL objects as members, with the context current.
 }
@@ -429,43 +427,114 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
         return true;
     if (!framePasses)
         return false;
-    for (size_t pass = framePass; pass < framePasses->size(); ++pass)
-        if ((*framePasses)[pass].contains(deviceRect))
-            return true;
-    // One more pass in this frame costs less than one more frame. (Bounded, should a picture
-    // change again each time it is drawn: the next frame then draws it.)
     const QRect shown = deviceRect.intersected(QRect(QPoint(0, 0), framePassesSize));
     if (shown.isEmpty())
         return true;
-    if (framePasses->size() >= MaxFramePasses)
+    for (const QRect& rect : *framePasses)
+        if (rect.contains(shown))
+            return true;
+    // The frame has drawn everything but the pane pictures: a rectangle that one of them, yet to
+    // be drawn, covers opaque may still join it. Elsewhere the next frame draws it.
+    if (!picturesPending || framePasses->size() >= MaxFrameRects)
         return false;
-    framePasses->push_back(shown);
+    const bool inPicture = std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [&shown](const MultiOpenGLWindow* document) {
+        return std::any_of(document->bitmapPanes.begin(), document->bitmapPanes.end(), [&shown](const OpenGLBitmapChildWindow* pane) {
+            return pane->imageRect == pane->geometry && pane->imageRect.contains(shown);
+        });
+    });
+    if (!inPicture)
+        return false;
+    // What the frame does not yet redraw of it joins the frame (the rectangles stay disjoint).
+    std::array<QRect, 8> pieces{shown};
+    size_t count = 1;
+    for (size_t r = 0, end = framePasses->size(); r < end && count > 0; ++r) {
+        const QRect taken = (*framePasses)[r];
+        std::array<QRect, 8> left{};
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const QRect piece = pieces[i];
+            const QRect cut = piece.intersected(taken);
+            const QRect parts[4] = {
+                cut.isEmpty() ? piece : QRect(piece.left(), piece.top(), piece.width(), cut.top() - piece.top()),
+                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.bottom() + 1, piece.width(), piece.bottom() - cut.bottom()),
+                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.top(), cut.left() - piece.left(), cut.height()),
+                cut.isEmpty() ? QRect() : QRect(cut.right() + 1, cut.top(), piece.right() - cut.right(), cut.height())};
+            for (const QRect& part : parts)
+                if (!part.isEmpty()) {
+                    if (kept == left.size())
+                        return false;
+                    left[kept++] = part;
+                }
+        }
+        pieces = left;
+        count = kept;
+    }
+    if (framePasses->size() + count > MaxFrameRects)
+        return false;
+    framePasses->insert(framePasses->end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(count));
     return true;
 }
 
-void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
+void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
 {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j)
+                if (rects[i].intersects(rects[j])) {
+                    rects[i] = rects[i].united(rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+}
+
+void MultiOpenGLMdiParentWindow::scissorTo(const QRect& rect)
+{
+    QOpenGLFunctions* f = context()->functions();
+    if (rect.isNull()) {
+        f->glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    f->glEnable(GL_SCISSOR_TEST);
+    f->glScissor(rect.x(), framePassesSize.height() - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
+void MultiOpenGLMdiParentWindow::drawScene()
+{
+    ++scenesDrawn;
     for (auto& layer : textLayers)
         layer.clear();
     QOpenGLFunctions* f = context()->functions();
+    const std::vector<QRect>* clips = frameClips();
     render::FileSessionManagerBase* sessions = paneLayout ? paneLayout->sessions : nullptr;
+    // Each of a partial frame's rectangles is cleared on its own (the scissor).
+    auto clear = [this, f, clips](const QColor& colour, float alpha, bool skipCovered) {
+        f->glClearColor(colour.redF(), colour.greenF(), colour.blueF(), alpha);
+        if (!clips) {
+            f->glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        f->glEnable(GL_SCISSOR_TEST);
+        for (const QRect& rect : *clips) {
+            // A rectangle within one pane's background needs no clear: the background covers it
+            // first. (The software renderer clears part of a window by drawing, which costs a
+            // small rectangle as much as its content.)
+            if (skipCovered && std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [&rect](const MultiOpenGLWindow* document) {
+                    return document->fillsBackgroundOf(rect);
+                }))
+                continue;
+            f->glScissor(rect.x(), framePassesSize.height() - rect.y() - rect.height(), rect.width(), rect.height());
+            f->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        f->glDisable(GL_SCISSOR_TEST);
+    };
     if (!sessions || sessions->fileSessionCount() == 0) {
-        const QColor window = QGuiApplication::palette().color(QPalette::Window);
-        f->glClearColor(window.redF(), window.greenF(), window.blueF(), window.alphaF());
-        f->glClear(GL_COLOR_BUFFER_BIT);
+        clear(QGuiApplication::palette().color(QPalette::Window), 1.0f, false);
         paintedDocuments.clear();
         return;
     }
-    // A pass within one pane's background needs no clear: the background covers it first. (The
-    // software renderer clears part of a window by drawing, which costs a small pass as much as
-    // its content.)
-    const bool covered = clip && std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [clip](const MultiOpenGLWindow* document) {
-        return document->fillsBackgroundOf(*clip);
-    });
-    if (!covered) {
-        f->glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(), 0.0f);
-        f->glClear(GL_COLOR_BUFFER_BIT);
-    }
+    clear(backgroundColor, 0.0f, true);
 
     const double ratio = devicePixelRatio;
     const QRect full(0, 0, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
@@ -486,7 +555,9 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
     if (twoGroups && !frameSink.indices().empty()) {
         f->glViewport(0, 0, full.width(), full.height());
         frameSink.bind(false);
-        f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(full, [this, f](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, static_cast<int>(frameSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        });
         frameSink.release();
     }
 
@@ -502,8 +573,8 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
                 && document->spareSink.initialize(programCache) && document->rulerSink.initialize(programCache);
             document->initialised = lines && document->bitmapSink.initialize(programCache);
         }
-        document->paint(clip);
         paintedDocuments.push_back(document);
+        document->paint(clips);
     }
 
     if (!highlightRect.isEmpty() && highlightVisible) {
@@ -519,7 +590,7 @@ void MultiOpenGLMdiParentWindow::drawScene(const QRect* clip)
         if (indices > 0) {
             f->glEnable(GL_BLEND);
             f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            f->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+            drawClipped(full, [f, indices](const QRect&) { f->glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr); });
             f->glDisable(GL_BLEND);
         }
         highlightSink.release();
@@ -552,80 +623,94 @@ void MultiOpenGLMdiParentWindow::resetDrawingState(QOpenGLFunctions* f)
     f->glStencilMask(0xff);
 }
 
-bool MultiOpenGLMdiParentWindow::passShowsTexts(const QRect& clip) const
+bool MultiOpenGLMdiParentWindow::frameShowsTexts(const std::vector<QRect>& clips) const
 {
+    auto shown = [&clips](const QRect& area) {
+        return std::any_of(clips.begin(), clips.end(), [&area](const QRect& rect) { return rect.intersects(area); });
+    };
     for (const auto& layer : textLayers)
         for (const TextLayerEntry& entry : layer)
-            if (!entry.pane || entry.pane->clipRect.intersects(clip))
+            if (!entry.pane || shown(entry.pane->clipRect))
                 return true;
     for (const MultiOpenGLWindow* document : paintedDocuments)
         for (const OpenGLChildWindow* pane : document->overlayPanes)
-            if (pane->clipRect.intersects(clip))
+            if (shown(pane->clipRect))
                 return true;
     return false;
 }
 
-void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const QRect* clip)
+void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const std::vector<QRect>* clips)
 {
-    // Within a partial frame everything is also clipped to the rectangle being redrawn.
-    auto clipTo = [clip](const QRect& rect) { return clip ? rect.intersected(*clip) : rect; };
     painter.setTransform(QTransform::fromScale(1.0 / devicePixelRatio, 1.0 / devicePixelRatio));
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    if (clip)
-        painter.setClipRect(*clip);
+    // Within a partial frame everything is drawn in each of the frame's rectangles it meets,
+    // clipped to it: they do not overlap, so nothing is drawn twice over the same pixel.
+    static const std::vector<QRect> everywhere(1, QRect());
+    const std::vector<QRect>& parts = clips ? *clips : everywhere;
+    auto clipTo = [&painter, clips](const QRect& rect, const QRect& area) {
+        if (!clips && area.isNull())
+            painter.setClipping(false);
+        else if (!clips)
+            painter.setClipRect(area, Qt::ReplaceClip);
+        else
+            painter.setClipRect(area.isNull() ? rect : rect.intersected(area), Qt::ReplaceClip);
+    };
+    auto meets = [clips](const QRect& rect, const QRect* area) { return !clips || !area || rect.intersects(*area); };
     for (size_t layerIndex = 0; layerIndex < textLayers.size(); ++layerIndex) {
         const auto& layer = textLayers[layerIndex];
         if (layer.empty())
             continue;
         painter.setPen(textPens[layerIndex]);
         painter.setFont(textFonts[layerIndex]);
-        const OpenGLChildWindow* previous = nullptr;
-        bool first = true;
-        for (const TextLayerEntry& entry : layer) {
-            if (clip && entry.pane && !entry.pane->clipRect.intersects(*clip))
-                continue;
-            if (first || entry.pane != previous) {
-                if (entry.pane)
-                    painter.setClipRect(clipTo(entry.pane->clipRect), Qt::ReplaceClip);
-                else if (clip)
-                    painter.setClipRect(*clip, Qt::ReplaceClip);
+        const bool opaque = layerIndex == 2;
+        for (const QRect& part : parts) {
+            const OpenGLChildWindow* previous = nullptr;
+            bool first = true;
+            for (const TextLayerEntry& entry : layer) {
+                const QRect* area = entry.pane ? &entry.pane->clipRect : nullptr;
+                if (!meets(part, area))
+                    continue;
+                if (first || entry.pane != previous) {
+                    clipTo(part, area ? *area : QRect());
+                    previous = entry.pane;
+                    first = false;
+                }
+                if (opaque) {
+                    painter.save();
+                    painter.setBackgroundMode(Qt::OpaqueMode);
+                    painter.setBackground(QBrush(Qt::black));
+                }
+                if (entry.centred && entry.pane)
+                    painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
+                else if (opaque)
+                    painter.drawText(entry.position, entry.text);
                 else
-                    painter.setClipping(false);
-                previous = entry.pane;
-                first = false;
+                    drawTextAtBaseline(painter, entry.position, laidOut(layerIndex, entry.text));
+                if (opaque)
+                    painter.restore();
             }
-            const bool opaque = layerIndex == 2;
-            if (opaque) {
-                painter.save();
-                painter.setBackgroundMode(Qt::OpaqueMode);
-                painter.setBackground(QBrush(Qt::black));
-            }
-            if (entry.centred && entry.pane)
-                painter.drawText(entry.pane->geometry, Qt::AlignCenter | Qt::TextWordWrap, entry.text);
-            else if (opaque)
-                painter.drawText(entry.position, entry.text);
-            else
-                drawTextAtBaseline(painter, entry.position, laidOut(layerIndex, entry.text));
-            if (opaque)
-                painter.restore();
         }
     }
-    if (clip)
-        painter.setClipRect(*clip, Qt::ReplaceClip);
-    else
-        painter.setClipping(false);
     for (MultiOpenGLWindow* document : paintedDocuments) {
         for (OpenGLChildWindow* pane : document->overlayPanes) {
-            if (clip && !pane->clipRect.intersects(*clip))
-                continue;
-            painter.save();
-            painter.setClipRect(clipTo(pane->clipRect));
-            painter.translate(pane->geometry.topLeft());
-            pane->paintOverlay(&painter);
-            painter.restore();
+            for (const QRect& part : parts) {
+                if (!meets(part, &pane->clipRect))
+                    continue;
+                painter.save();
+                clipTo(part, pane->clipRect);
+                painter.translate(pane->geometry.topLeft());
+                pane->paintOverlay(&painter);
+                painter.restore();
+            }
         }
-        if (document->parentView)
-            document->parentView->paintOver(&painter);
+        if (document->parentView) {
+            for (const QRect& part : parts) {
+                painter.save();
+                clipTo(part, QRect());
+                document->parentView->paintOver(&painter);
+                painter.restore();
+            }
+        }
     }
 }
 
@@ -727,9 +812,12 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         full = 4 * area > 3 * static_cast<long long>(size.width()) * size.height();
     }
     // What scrolls is moved before the uncovered parts are drawn.
-    scrolledOnScreen = false;
     if (!full && !pendingScrolls.empty())
         full = !applyScrolls(size);
+    QOpenGLFunctions* f = context()->functions();
+    // Each of the frame's rectangles is drawn on its own (the scissor): they must not overlap.
+    if (!full)
+        makeDisjoint(rects);
     if (full) {
         rects.assign(1, QRect(QPoint(0, 0), size));
         lastFullFrameSize = size;
@@ -743,64 +831,41 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     fullFramePending = false;
     pendingDamage.clear();
     pendingScrolls.clear();
-    QOpenGLFunctions* f = context()->functions();
     if (!partialPaintDevice || partialPaintDevice->size() != size) {
         partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
         partialPaintDevice->setDevicePixelRatio(devicePixelRatio);
     }
-    // Passes that draw the panes of the early pass come first: what they show decides what panes
-    // drawn after them follow (the time scale under the spectrogram), which is then drawn
-    // that way in every pass of the frame.
-    if (!full)
-        std::stable_partition(rects.begin(), rects.end(), [this](const QRect& rect) {
-            for (const MultiOpenGLWindow* document : paintedDocuments)
-                for (const OpenGLChildWindow* pane : document->earlyGLPanes)
-                    if (rect.intersects(pane->geometry))
-                        return true;
-            return false;
-        });
-    // Panes that change while the frame is drawn may add passes to the list.
-    framePasses = &rects;
+    // The panes draw from the state a painter leaves behind.
+    resetDrawingState(f);
     framePassesSize = size;
-    for (framePass = 0; framePass < rects.size(); ++framePass) {
-        const QRect rect = rects[framePass];
-        // The panes draw from the state a painter leaves behind; a pass after one that opened
-        // none starts from that state too.
-        resetDrawingState(f);
-        // The scene is drawn whole, but the scissor keeps every pixel outside the rectangle.
-        if (!full) {
-            f->glEnable(GL_SCISSOR_TEST);
-            f->glScissor(rect.x(), size.height() - rect.y() - rect.height(), rect.width(), rect.height());
-        }
-        drawScene(full ? nullptr : &rect);
-        f->glDisable(GL_SCISSOR_TEST);
-        // A painter on the window costs a pass about as much as its scene: only a pass that shows
-        // a text or an overlay opens one.
-        if (full || passShowsTexts(rect)) {
-            QPainter painter(partialPaintDevice.get());
-            paintTexts(painter, full ? nullptr : &rect);
-        }
+    // One drawing of the scene and one painter for the whole frame; the panes that change while
+    // it is drawn may add rectangles to it.
+    drawingWholeFrame = full;
+    framePasses = &rects;
+    drawScene();
+    f->glDisable(GL_SCISSOR_TEST);
+    drawingWholeFrame = false;
+    if (full || frameShowsTexts(rects)) {
+        QPainter painter(partialPaintDevice.get());
+        paintTexts(painter, full ? nullptr : &rects);
     }
     framePasses = nullptr;
-    for (const QRect& rect : rects)
+    QRect presented;
+    for (const QRect& rect : rects) {
         pixelsDrawn += static_cast<long long>(rect.width()) * rect.height();
+        presented = presented.united(rect);
+    }
+    for (const PendingScroll& scroll : lastScrolls)
+        presented = presented.united(scroll.rect);
     if (!full)
         lastDamage = rects;
     f->glEnable(GL_MULTISAMPLE);
     f->glFlush();
-    // A rectangle scrolled in the back buffer is sent whole; what was redrawn inside it goes with
-    // it. One scrolled on screen is already there, and only what was redrawn is sent.
-    const bool sendScrolled = !full && !scrolledOnScreen;
-    for (const PendingScroll& scroll : lastScrolls)
-        if (sendScrolled)
-            presenter.present(scroll.rect, size.height());
-    for (const QRect& rect : rects) {
-        const bool sent = sendScrolled && std::any_of(lastScrolls.begin(), lastScrolls.end(), [&rect](const PendingScroll& scroll) {
-            return scroll.rect.contains(rect);
-        });
-        if (!sent)
-            presenter.present(rect, size.height());
-    }
+    // Sent in one piece, the frame reaches the screen whole: no part of it (a play line across
+    // the panes) shows before another.
+    presenter.present(presented, size.height());
+    ++presents;
+    lastPresented = presented;
     backBufferValid = true;
     return true;
 }
@@ -817,22 +882,7 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
             return false;
         needed = needed.expandedTo(scroll.rect.size());
     }
-    // The display server moves what the window shows; the back buffer keeps its old pixels there,
-    // which are never sent again unless redrawn. Either every move goes this way or none does.
-    if (!onScreenScrollUnsupported) {
-        for (const PendingScroll& scroll : pendingScrolls) {
-            if (!presenter.scrollOnScreen(scroll.rect, scroll.dx)) {
-                onScreenScrollUnsupported = true;
-                // Some moved and some not: the whole frame is drawn instead.
-                if (scrolledOnScreen)
-                    return false;
-                break;
-            }
-            scrolledOnScreen = true;
-        }
-        if (scrolledOnScreen)
-            return true;
-    }
+    // The pixels move inside the back buffer, so that the frame goes to the screen in one piece.
     QOpenGLContext* gl = context();
     if (!scrollUnsupported && !gl->isOpenGLES() && gl->format().version() < qMakePair(3, 0)
         && !gl->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object")))

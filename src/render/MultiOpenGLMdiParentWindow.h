@@ -3,7 +3,8 @@
 // changed). Every frame it clears the surface, draws the separator between the pane groups, lets
 // the visible document of each group paint itself, draws the image-export highlight and finally
 // the panes' texts and QPainter overlays. Where the platform allows it, a frame that only some
-// rectangles asked for does all this clipped to each of them and presents just those. It routes
+// rectangles asked for does all this once, clipped to them, and presents the part of the window
+// that holds them in one piece. It routes
 // every pointer, wheel, context-menu and drop event to the document under the mouse (or to the
 // document holding the mouse). GUI thread, except requestUpdateFromThread.
 
@@ -128,16 +129,54 @@ public:
     long long framesDrawn = 0;
     // True where frames may redraw and present only what changed (known after the first frame).
     bool presentsPartialFrames() const { return presenter.available(); }
-    // While a frame is drawn: makes sure that the pass being drawn or one still to come redraws
-    // all of this rectangle (device pixels, top-left origin), adding a pass for it at the end of
-    // the frame where none does. False when no frame is being drawn.
+    // While a frame is drawn: makes sure that the frame redraws all of this rectangle (device
+    // pixels, top-left origin). A rectangle inside a pane picture that the frame has yet to draw
+    // joins the frame; false otherwise, and when no frame is being drawn.
     bool redrawInThisFrame(const QRect& deviceRect);
-    // The device pixels the frames since the window was made redrew (a frame's passes together).
+    // The device pixels the frames since the window was made redrew.
     long long pixelsDrawn = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
-    // The rectangles the last partial frame redrew (device pixels, top-left origin).
+    // Times the scene was drawn and frames were sent to the display since the window was made:
+    // one each a frame.
+    long long scenesDrawn = 0;
+    long long presents = 0;
+    // The rectangles the last partial frame redrew (device pixels, top-left origin, disjoint).
     std::vector<QRect> lastDamage;
+    // The rectangle the last frame sent to the display.
+    QRect lastPresented;
+    // While the scene is drawn: the rectangles it redraws (null for all of the window), and
+    // whether the pane pictures are still to be drawn (a rectangle in one may still join).
+    const std::vector<QRect>* frameClips() const { return drawingWholeFrame ? nullptr : framePasses; }
+    bool picturesPending = false;
+    // Calls draw once for each of the frame's rectangles that meets bounds (device pixels,
+    // top-left origin), with the GL scissor on their common part; once without a scissor for a
+    // whole frame. Returns how often it drew.
+    template <class Draw>
+    int drawClipped(const QRect& bounds, Draw&& draw)
+    {
+        const std::vector<QRect>* clips = frameClips();
+        if (!clips) {
+            scissorTo(QRect());
+            draw(QRect());
+            return 1;
+        }
+        int count = 0;
+        // Indexed: a rectangle that joins the frame while one is drawn is drawn as well.
+        for (size_t i = 0; i < clips->size(); ++i) {
+            const QRect part = (*clips)[i].intersected(bounds);
+            if (part.isEmpty())
+                continue;
+            scissorTo(part);
+            draw(part);
+            ++count;
+        }
+        scissorTo(QRect());
+        return count;
+    }
+    // While a pane draws again for another of the frame's rectangles, the texts it adds are
+    // already there.
+    bool textsMuted = false;
     // A rectangle whose pixels move sideways by dx in the next frame.
     struct PendingScroll
     {
@@ -180,12 +219,13 @@ private:
     void watchTopLevel();
     // The top-level window may have been shown again: the frame owed since it was hidden.
     void checkShownAgain();
-    // The whole scene; a partial frame's pass passes its scissor rectangle as the clip.
-    void drawScene(const QRect* clip = nullptr);
-    void paintTexts(QPainter& painter, const QRect* clip);
-    // Whether a partial frame's pass over clip shows a text of this frame or a pane's overlay
-    // (the documents' painting over them goes with their overlays).
-    bool passShowsTexts(const QRect& clip) const;
+    // The whole scene, only the frame's rectangles where it is partial.
+    void drawScene();
+    // Texts and overlays; within a partial frame each is drawn in each of its rectangles.
+    void paintTexts(QPainter& painter, const std::vector<QRect>* clips);
+    // Whether a partial frame shows a text of this frame or a pane's overlay (the documents'
+    // painting over them goes with their overlays).
+    bool frameShowsTexts(const std::vector<QRect>& clips) const;
     // The GL state a painter on the window leaves at its end, which the panes' drawing assumes.
     static void resetDrawingState(QOpenGLFunctions* f);
     // Draws the pending frame outside the window's paint path and presents it without a swap:
@@ -197,8 +237,7 @@ private:
     std::vector<QRect> frameRects;
     // Adds a damage rectangle without the full-frame fallback checks of requestUpdate.
     void addDamage(const QRect& deviceRect);
-    // Moves the pixels of each pending scroll on screen, or else inside the back buffer; false
-    // where it cannot.
+    // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
     bool applyScrolls(const QSize& framebufferSize);
     void releaseScrollBuffer();
 
@@ -213,16 +252,15 @@ private:
     unsigned int scrollFramebuffer = 0;
     QSize scrollBufferSize;
     bool scrollUnsupported = false;
-    bool onScreenScrollUnsupported = false;
-    // This frame's scrolls were made on screen, not in the back buffer.
-    bool scrolledOnScreen = false;
-    // The passes of the frame being drawn and the index of the current one; a whole frame drawn
-    // through the window's paint path is one pass over everything.
+    // The rectangles of the frame being drawn (disjoint); a whole frame draws everything.
     std::vector<QRect>* framePasses = nullptr;
-    static constexpr size_t MaxFramePasses = 32;
+    static constexpr size_t MaxFrameRects = 32;
     QSize framePassesSize;
-    size_t framePass = 0;
     bool drawingWholeFrame = false;
+    // Sets the GL scissor to a top-left-origin device rectangle; a null one switches it off.
+    void scissorTo(const QRect& rect);
+    // Merges overlapping rectangles until none overlap.
+    static void makeDisjoint(std::vector<QRect>& rects);
     // A frame was asked for while the window was hidden.
     bool frameOwedWhileHidden = false;
     QPointer<QWindow> watchedTopLevel;

@@ -107,7 +107,7 @@ bool MultiOpenGLWindow::fillsBackgroundOf(const QRect& deviceRect) const
                        [&deviceRect](const QRect& pane) { return pane.contains(deviceRect); });
 }
 
-void MultiOpenGLWindow::paint(const QRect* clip)
+void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
 {
     QOpenGLFunctions* f = currentFunctions();
     if (!initialised || !session || !f)
@@ -144,31 +144,57 @@ void MultiOpenGLWindow::paint(const QRect* clip)
         }
     }
 
+    // Within a partial frame every drawing is made once for each of the frame's rectangles it
+    // meets, with the scissor on it.
+    const QRect documentRect(d.x(), d.y(), d.width(), d.height());
+    auto drawClipped = [this, f](const QRect& bounds, auto&& draw) {
+        if (parentWindow)
+            return parentWindow->drawClipped(bounds, draw);
+        f->glDisable(GL_SCISSOR_TEST);
+        draw(QRect());
+        return 1;
+    };
     f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
     backgroundSink.bind(false);
     const int backgroundIndices = backgroundSink.upload();
     if (backgroundIndices > 0)
-        f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(documentRect, [f, backgroundIndices](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, backgroundIndices, GL_UNSIGNED_SHORT, nullptr);
+        });
     backgroundSink.release();
 
-    // A pane draws within its own rectangle, so one outside the pass's clip would draw nothing
-    // that shows. It is left out whole, its preparation too: that takes the pane's newest content
-    // for display, which only a pass that shows it may do.
-    auto outside = [clip](const OpenGLChildWindow* pane) { return clip && !clip->intersects(pane->geometry); };
-    for (OpenGLChildWindow* pane : earlyGLPanes) {
-        if (outside(pane))
-            continue;
-        pane->passClip = clip ? *clip : QRect();
-        applyDeviceViewport(pane->geometry);
-        pane->preparePaintGL();
-        pane->paintGL();
-    }
+    // A pane draws within its own rectangle, so one outside the frame's rectangles would draw
+    // nothing that shows. It is left out whole, its preparation too: that takes the pane's newest
+    // content for display, which only a frame that shows it may do. One inside them draws once for
+    // each it meets (its pass clip), its texts added the first time.
+    auto drawPane = [&](OpenGLChildWindow* pane, bool prepare) {
+        bool first = true;
+        drawClipped(pane->geometry, [&](const QRect& part) {
+            pane->passClip = clips ? part : QRect();
+            applyDeviceViewport(pane->geometry);
+            // The first drawing takes the pane's new content, the others draw what it took.
+            if (prepare)
+                pane->preparePaintGL();
+            if (parentWindow)
+                parentWindow->textsMuted = !first;
+            pane->paintGL();
+            first = false;
+        });
+        if (parentWindow)
+            parentWindow->textsMuted = false;
+    };
+    for (OpenGLChildWindow* pane : earlyGLPanes)
+        drawPane(pane, true);
 
     lastBitmapUploads = 0;
     if (!bitmapSink.indices().empty()) {
         f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
         bitmapSink.bind(false, true);
         const QRect texture(0, 0, bitmapSink.textureWidth(), bitmapSink.textureHeight());
+        // A picture that changes as the frame is drawn (a time scale following its view) may add
+        // its rectangle to the frame until the pictures are drawn.
+        if (parentWindow)
+            parentWindow->picturesPending = true;
         for (OpenGLBitmapChildWindow* pane : bitmapPanes) {
             if (!pane->paintBitmap())
                 continue;
@@ -183,7 +209,12 @@ void MultiOpenGLWindow::paint(const QRect* clip)
                                GL_UNSIGNED_BYTE, pane->image.constBits());
             ++lastBitmapUploads;
         }
-        f->glDrawElements(GL_TRIANGLES, static_cast<int>(bitmapSink.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+        if (parentWindow)
+            parentWindow->picturesPending = false;
+        const int bitmapIndices = static_cast<int>(bitmapSink.indices().size());
+        drawClipped(documentRect, [f, bitmapIndices](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, bitmapIndices, GL_UNSIGNED_SHORT, nullptr);
+        });
         bitmapSink.release();
         // The lines over the pictures.
         for (const OpenGLBitmapChildWindow* pane : bitmapPanes) {
@@ -197,18 +228,15 @@ void MultiOpenGLWindow::paint(const QRect* clip)
         if (!spareSink.indices().empty()) {
             spareSink.bind(false);
             const int lineIndices = spareSink.upload();
-            f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            drawClipped(documentRect, [f, lineIndices](const QRect&) {
+                f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            });
             spareSink.release();
         }
     }
 
-    for (OpenGLChildWindow* pane : lateGLPanes) {
-        if (outside(pane))
-            continue;
-        pane->passClip = clip ? *clip : QRect();
-        applyDeviceViewport(pane->geometry);
-        pane->paintGL();
-    }
+    for (OpenGLChildWindow* pane : lateGLPanes)
+        drawPane(pane, false);
 
     render::RulerLists* rulers = session->rulerData();
     if (!rulers || rulers->isEmpty())
@@ -221,7 +249,9 @@ void MultiOpenGLWindow::paint(const QRect* clip)
     if (rulerIndices > 0) {
         f->glEnable(GL_BLEND);
         f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(documentRect, [f, rulerIndices](const QRect&) {
+            f->glDrawElements(GL_TRIANGLES, rulerIndices, GL_UNSIGNED_SHORT, nullptr);
+        });
         f->glDisable(GL_BLEND);
     }
     rulerSink.release();
@@ -498,7 +528,8 @@ bool OpenGLChildWindow::event(QEvent* event)
 
 void OpenGLChildWindow::addText(int layer, const QPoint& position, const QString& text, bool centred)
 {
-    if (!guardedHost || !guardedHost->parentWindow || layer < 0 || layer >= MultiOpenGLMdiParentWindow::TextLayerCount)
+    if (!guardedHost || !guardedHost->parentWindow || layer < 0 || layer >= MultiOpenGLMdiParentWindow::TextLayerCount
+        || guardedHost->parentWindow->textsMuted)
         return;
     guardedHost->parentWindow->textLayers[static_cast<size_t>(layer)].push_back(
         TextLayerEntry{position + geometry.topLeft(), text, this, centred});

@@ -54,9 +54,9 @@ public:
     void setGeometry(const QRect& rect);
     void sortPanes();
     OpenGLChildWindow* findPane(int paneId) const;
-    // Draws the document; with a clip (top-left-origin device pixels, the scissor of a partial
-    // frame's pass) the panes wholly outside it are left out.
-    void paint(const QRect* clip = nullptr);
+    // Draws the document; within a partial frame (its rectangles in clips, top-left-origin device
+    // pixels) only there, leaving out the panes wholly outside them.
+    void paint(const std::vector<QRect>* clips = nullptr);
     void rebuildLayout(int originX, int originY);
     void addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY, std::pair<double, double> span);
     // Fills rulerSink with the ruler bars of every ruler pane and uploads it.

@@ -871,29 +871,88 @@ bool FrequencyViewSpectrum::reduceToPixels(SpectrumResult& r, bool map, Spectrum
     return true;
 }
 
-void FrequencyViewSpectrum::spectrumUpdated()
+int FrequencyViewSpectrum::redrawIntervalMs()
+{
+    const double perSecond = viewOptions().analyzerData.updatesPerSecond;
+    if (!(perSecond > 0.0))
+        return 0;
+    return static_cast<int>(std::clamp(std::floor(1000.0 / perSecond), 0.0, 100000.0));
+}
+
+long long FrequencyViewSpectrum::hostFrame() const
+{
+    const MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    return window ? window->framesDrawn : -1;
+}
+
+bool FrequencyViewSpectrum::askForSpectrumPicture()
 {
     FreqViewModelSpectrum* model = viewSession ? viewSession->spectrumModel() : nullptr;
+    const long long frame = hostFrame();
+    // A picture asked for is not drawn yet: it will show the newest spectrum.
+    if (frame >= 0 && frame == pictureAskedAtFrame)
+        return true;
     if (model) {
         const std::uint64_t version = model->frontVersion.load();
-        if (version == spectrumVersionAsked)
-            return;
-        spectrumVersionAsked = version;
+        if (version == spectrumVersionDrawn)
+            return false;
         // Drawn at this pane's resolution, the new spectrum may look just like the one shown.
         if (drawnPixels.valid && reduceToPixels(*model->frontBuffer(), true, newPixels)
-            && newPixels.sameAs(drawnPixels))
-            return;
+            && newPixels.sameAs(drawnPixels)) {
+            spectrumVersionDrawn = version;
+            return false;
+        }
     }
+    pictureAskedAtFrame = frame;
     invalidateOwnArea();
+    return true;
+}
+
+void FrequencyViewSpectrum::spectrumUpdated()
+{
+    // Within a period of the last picture the spectrum waits for the pacer's next step.
+    if (redrawPacer.timer.isActive()) {
+        spectrumWaiting = true;
+        return;
+    }
+    if (askForSpectrumPicture()) {
+        if (const int interval = redrawIntervalMs(); interval > 0)
+            redrawPacer.timer.start(interval, Qt::PreciseTimer, &redrawPacer);
+    }
+}
+
+void FrequencyViewSpectrum::redrawPeriodPassed()
+{
+    // A period without a new picture ends the pacing: the next spectrum is shown at once.
+    const bool waiting = spectrumWaiting;
+    spectrumWaiting = false;
+    if (!waiting || !askForSpectrumPicture())
+        redrawPacer.timer.stop();
+}
+
+void SpectrumRedrawPacer::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == timer.timerId())
+        pane->redrawPeriodPassed();
+    else
+        QObject::timerEvent(event);
 }
 
 void FrequencyViewSpectrum::paintGL()
 {
     FrequencyView::paintGL();
+    const long long frame = hostFrame();
+    if (frame < 0 || frame != countedFrame)
+        ++framesWithPane;
+    countedFrame = frame;
     FreqViewModelSpectrum* model = viewSession->spectrumModel();
     // The painter mapped the curves it drew; they are read as they are.
-    if (!model || !reduceToPixels(*model->frontBuffer(), false, drawnPixels))
+    if (!model || !reduceToPixels(*model->frontBuffer(), false, drawnPixels)) {
         drawnPixels.valid = false;
+        spectrumVersionDrawn = ~std::uint64_t(0);
+    } else {
+        spectrumVersionDrawn = model->frontVersion.load();
+    }
 }
 
 void FrequencyViewSpectrum::paintOverlay(QPainter* p)

@@ -274,6 +274,23 @@ struct SpectrumPixels
     bool sameAs(const SpectrumPixels& other) const;
 };
 
+class FrequencyViewSpectrum;
+
+// The timer that paces a spectrum pane's pictures, on an object of its own: the pane's timer
+// events go to its interaction states first.
+class SpectrumRedrawPacer final : public QObject
+{
+public:
+    explicit SpectrumRedrawPacer(FrequencyViewSpectrum* pane) : pane(pane) {}
+    QBasicTimer timer;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    FrequencyViewSpectrum* pane;
+};
+
 class FrequencyViewSpectrum : public FrequencyView, public SpectrumUpdateUIListener
 {
     Q_OBJECT
@@ -289,10 +306,15 @@ public:
     int rulerConverterIndex() const override { return 1; }
     bool isSpectrumPane() const override { return true; }
     // A new spectrum that draws like the one shown (a steady input, or one that differs only
-    // below the pane's pixels) asks for no picture.
+    // below the pane's pixels) asks for no picture. Pictures are asked for at most at the
+    // analyser's update rate: spectra arriving sooner wait for the next step of redrawPacer,
+    // which shows only the newest of them.
     void spectrumUpdated() override;
     // Draws the pane and keeps what it drew reduced to its pixels.
     void paintGL() override;
+    // The least time between two pictures of new spectra: one period of the analyser's
+    // "updatesPerSecond".
+    static int redrawIntervalMs();
     // Reduces the spectrum r as this pane draws it; with `map` the curves are mapped to the
     // display points first, else they are read as the painter mapped them. Allocates nothing
     // once the lists have room. False when the pane has no spectrum painter.
@@ -310,14 +332,31 @@ public:
     void harmonicLabelPlaces(const float* levels, int bins, double f0, double binsPerHz, int spaceWidth, int gap,
                              std::vector<HarmonicLabelPlace>& out, QSize tickSize = QSize(0, 0)) const;
 
-    // The model's front-buffer count when this pane last asked for a picture of it.
-    std::uint64_t spectrumVersionAsked = ~std::uint64_t(0);
+    // The model's front-buffer count of the spectrum last drawn (or found to draw like it).
+    std::uint64_t spectrumVersionDrawn = ~std::uint64_t(0);
+    // The window's frame count when this pane last asked for a picture of a new spectrum: until a
+    // frame is drawn, newer spectra ride on that picture.
+    long long pictureAskedAtFrame = -1;
+    // Frames that drew this pane (a frame drawing it in several rectangles counts once).
+    long long framesWithPane = 0;
+    SpectrumRedrawPacer redrawPacer{this};
+    // A spectrum arrived while the pacer's timer was running.
+    bool spectrumWaiting = false;
     std::vector<HarmonicLabelPlace> harmonicPlaces;  // room for every harmonic from the start
     // The last spectrum drawn and the newest one, reduced to the pane's pixels.
     SpectrumPixels drawnPixels;
     SpectrumPixels newPixels;
 
+    // A period of the pacer's timer has passed.
+    void redrawPeriodPassed();
+
 private:
+    // Asks for a picture unless the newest spectrum draws like the one shown; true when a picture
+    // is on its way.
+    bool askForSpectrumPicture();
+    // The drawing window's frame count; -1 without one.
+    long long hostFrame() const;
+    long long countedFrame = -2;
     // Places the harmonic labels of r in harmonicPlaces (empty when none are shown).
     void placeHarmonicLabels(const SpectrumResult* r);
 };

@@ -97,6 +97,42 @@ TEST_F(AxisPainterTest, LabelCollidingWithTheTitleIsDropped)
     EXPECT_EQ(earlier[0].y2() - earlier[0].y1(), axis.sizes[4]);
 }
 
+// A scale drawn again (as a time scale is at every scrolled frame) lays out none of its texts
+// again, and draws the same picture; another font measures anew, at that font's widths.
+TEST_F(AxisPainterTest, TextWidthsAreMeasuredOncePerFont)
+{
+    auto draw = [&](double start, double end) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        axis.drawHorizontalLinearAxis(painter, 0, 600, 60, start, end, false);
+    };
+    draw(0.0, 1000.0);
+    const long long layouts = axis.measures.layouts;
+    EXPECT_GT(layouts, 0);
+    const QImage first = image.copy();
+    const std::vector<double> firstPositions = positions;
+    draw(0.0, 1000.0);
+    EXPECT_EQ(axis.measures.layouts, layouts);
+    EXPECT_EQ(image, first);
+    EXPECT_EQ(positions, firstPositions);
+    // Scrolled on by a label: only the new label's text is laid out.
+    draw(200.0, 1200.0);
+    EXPECT_LE(axis.measures.layouts, layouts + 1);
+
+    const QString text = QStringLiteral("12:34.5");
+    EXPECT_EQ(axis.measures.advance(axis.font, text), QFontMetrics(axis.font).horizontalAdvance(text));
+    EXPECT_EQ(axis.measures.uprightHeight(axis.font, text), QFontMetrics(axis.font).boundingRect(text).height());
+    QFont larger = axis.font;
+    larger.setPointSizeF(axis.font.pointSizeF() * 3.0);
+    const long long before = axis.measures.layouts;
+    EXPECT_EQ(axis.measures.advance(larger, text), QFontMetrics(larger).horizontalAdvance(text));
+    EXPECT_EQ(axis.measures.layouts, before + 1);
+    EXPECT_GT(axis.measures.advance(larger, text), axis.measures.advance(axis.font, text));
+    // A text longer than the cache keeps is measured every time, rightly.
+    const QString longText(100, QLatin1Char('8'));
+    EXPECT_EQ(axis.measures.advance(axis.font, longText), QFontMetrics(axis.font).horizontalAdvance(longText));
+}
+
 TEST_F(AxisPainterTest, LogAxisHasOneTickPerDecade)
 {
     LinLogConverter log;

@@ -470,6 +470,8 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     const long long partial = window.partialFramesDrawn;
     const int linePaints = line->glPaints;
     const int otherPaints = other->glPaints;
+    const long long scenes = window.scenesDrawn;
+    const long long presents = window.presents;
     line->invalidateArea(line->strip(line->lineX));
     line->lineX = 150;
     line->invalidateArea(line->strip(line->lineX));
@@ -477,7 +479,11 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.framesDrawn, frames + 1);
     EXPECT_EQ(window.partialFramesDrawn, partial + 1);
     EXPECT_EQ(window.lastDamage, (std::vector<QRect>{line->strip(20), line->strip(150)}));
-    // Each strip's pass draws the pane under it and leaves out the one it does not reach.
+    // One drawing of the scene covers both strips: the pane under them draws once for each, the
+    // one they do not reach not at all, and the frame goes to the screen in one piece.
+    EXPECT_EQ(window.scenesDrawn, scenes + 1);
+    EXPECT_EQ(window.presents, presents + 1);
+    EXPECT_EQ(window.lastPresented, line->strip(20).united(line->strip(150)));
     EXPECT_EQ(line->glPaints, linePaints + 2);
     EXPECT_EQ(other->glPaints, otherPaints) << "a pane outside the redrawn strips was drawn";
     const QImage moved = shown();
@@ -522,7 +528,7 @@ public:
 };
 
 // A picture that changes while a frame is drawn is drawn by that frame, with no frame after it:
-// where the frame does not redraw the pane, it adds a pass for it.
+// where the frame does not redraw the pane, the pane joins it.
 TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrame)
 {
     RUN_CASE_ON_X_DISPLAY(60000);
@@ -553,7 +559,7 @@ TEST_F(DocumentPaintTest, APictureChangedWhileAFrameIsDrawnIsShownByThatFrame)
 }
 
 // A pane whose content scrolls by whole pixels keeps the pixels it already shows: the frame moves
-// them (on screen, or else inside the back buffer) and draws only the uncovered columns, and content changed before the
+// them inside the back buffer and draws only the uncovered columns, and content changed before the
 // move (a column marked in its old place) is redrawn where it went. Each frame then shows exactly
 // what a whole frame draws.
 TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWholeFrame)

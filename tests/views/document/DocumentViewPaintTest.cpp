@@ -24,6 +24,8 @@
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/EggHistoryView.h"
 #include "views/FreqViewScales.h"
+#include "views/FrequencyView.h"
+#include "views/TimeRulerEventManager.h"
 #include "views/ShortTermWaveView.h"
 #include "views/ValueScales.h"
 #include "views/VibratoView.h"
@@ -1196,6 +1198,121 @@ TEST_F(DocumentViewPaintTest, SelectedStretchShowsItsAverageSpectrumOnTheSpectru
         return;
     EXPECT_TRUE(ownAveragePeaks(adapter).empty());
     EXPECT_LT(reachAtTone(whiteReach(render())), spectrum.left + spectrum.width() / 4);
+}
+
+// A spectrum pane redraws for a spectrum only when that draws differently from the one it shows:
+// the analysis publishing the same spectrum again brings no frame of the pane, a changed one
+// brings one, and several changed ones before the pane is drawn again bring one between them,
+// which shows the newest.
+TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceForSeveral)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrogramFrequencyVertical = true;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().windowLayout.timeRulerOnTop = false;
+    options().analyzerData.colorMapTop = 10.0;
+    Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
+    display.displayPitch = 0;
+    display.showMeanPitchLine = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FileSession* session = view->session();
+    FreqViewModelSpectrum& model = session->spectrumModel();
+    FrequencyViewSpectrum* pane = nullptr;
+    for (OpenGLChildWindow* p : view->paneHost()->panes)
+        if (auto* spectrumPane = dynamic_cast<FrequencyViewSpectrum*>(p))
+            pane = spectrumPane;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->viewSession->eventManager(), nullptr);
+    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
+    const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
+    ASSERT_GT(rect.width(), 50);
+
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    while (!arrived && clock.elapsed() < 30000) {
+        settle(1);
+        const SpectrumResult* r = model.frontBuffer();
+        arrived = r->maximum > r->minimum;
+    }
+    ASSERT_TRUE(arrived) << "no spectrum within 30 s";
+    settle(10);
+    // From here on only this test publishes spectra.
+    updates.stopUpdateThreads();
+    updates.updatesEnabled = false;
+    const QImage before = renderFrame(*window);
+    const FloatVector shown = model.frontBuffer()->spectrum;
+
+    // Frames come as the window asks for them; the pane's count says which drew it.
+    auto letFramesCome = [&](int ms) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // Publishes the spectrum first shown with the levels from `from` to `to` Hz set to -20 dB.
+    auto publish = [&](double from, double to) {
+        const SpectrumResult& front = *model.frontBuffer();
+        SpectrumResult& back = model.buffers[model.backIndex];
+        back.sampleRange = front.sampleRange;
+        back.spectrum = shown;
+        back.secondSpectrum = front.secondSpectrum;
+        back.pitch = front.pitch;
+        back.peak = front.peak;
+        back.mapped = false;
+        const double binsPerHz = 2.0 * double(back.spectrum.size()) / kRate;
+        for (size_t i = size_t(from * binsPerHz); i < size_t(to * binsPerHz) && i < back.spectrum.size(); ++i)
+            back.spectrum[i] = -20.0f;
+        model.finishBuffer(back);
+        model.publish();
+        updates.spectrumReady();
+    };
+    auto spectrumDiffers = [&](const QImage& a, const QImage& b) {
+        int differing = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return differing;
+    };
+
+    // The same spectrum again: no frame draws the pane.
+    letFramesCome(300);
+    long long drawn = pane->framesWithPane;
+    for (int i = 0; i < 3; ++i) {
+        publish(0.0, 0.0);
+        letFramesCome(150);
+    }
+    EXPECT_EQ(pane->framesWithPane, drawn);
+    EXPECT_EQ(spectrumDiffers(before, renderFrame(*window)), 0);
+
+    // The levels from 3 to 3.5 kHz at -20 dB: one frame draws the pane, and it shows the change.
+    letFramesCome(300);
+    drawn = pane->framesWithPane;
+    publish(3000.0, 3500.0);
+    for (int round = 0; round < 100 && pane->framesWithPane == drawn; ++round)
+        letFramesCome(20);
+    EXPECT_EQ(pane->framesWithPane, drawn + 1);
+    letFramesCome(300);
+    EXPECT_EQ(pane->framesWithPane, drawn + 1) << "drawn again without a new spectrum";
+    const QImage raised = renderFrame(*window);
+    EXPECT_GT(spectrumDiffers(before, raised), 100);
+
+    // Three changed spectra before the next frame: one frame draws the pane, with the last.
+    letFramesCome(300);
+    drawn = pane->framesWithPane;
+    publish(2000.0, 2500.0);
+    publish(4000.0, 4500.0);
+    publish(0.0, 0.0);
+    for (int round = 0; round < 100 && pane->framesWithPane == drawn; ++round)
+        letFramesCome(20);
+    letFramesCome(300);
+    EXPECT_EQ(pane->framesWithPane, drawn + 1);
+    EXPECT_EQ(spectrumDiffers(before, renderFrame(*window)), 0) << "the last spectrum is the first one";
 }
 
 // Without "syncLTASwithSelection" a new selection queues nothing; the window's command asks for
