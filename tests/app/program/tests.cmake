@@ -12,12 +12,9 @@ list(APPEND QD_APP_TEST_SOURCES
   ${QD_APP_TEST_DIR}/ProgramDeviceLossTest.cpp
   ${QD_APP_TEST_DIR}/ProgramDeviceStartTest.cpp
   ${QD_APP_TEST_DIR}/ToneGeneratorTakeTest.cpp
-<<<<<<< HEAD
   ${QD_APP_TEST_DIR}/ProgramFailuresTest.cpp
-=======
   ${QD_APP_TEST_DIR}/EggTakeTest.cpp
   ${QD_APP_TEST_DIR}/PlayLineTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/audio-io/devices/JackInputFeed.cpp
->>>>>>> h110a
 )
 list(APPEND QD_APP_TEST_DEPS Qt6::Test)
