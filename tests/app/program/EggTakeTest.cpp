@@ -83,7 +83,7 @@ protected:
     bool recording() const
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && engine().currentState() == impl->recordingState();
+        return impl && impl->currentState() == impl->recordingState();
     }
 
     // Checks that the spectrogram's source, the spectrum and (while recording) the level show
