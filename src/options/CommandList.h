@@ -120,8 +120,8 @@ inline constexpr int MaxCommandPlaces = 5;
     Y(P, EditNormalizevolume, ID_EDIT_NORMALIZEVOLUME, WinV, Edit, Sep, NoIcon, 0, 30, L"Normalize", MenuKey, "&Normalize volume...", "Adjust volume levels to optimize the dynamic range.", ()) \
     Y(P, EditReplacewithsilence, ID_EDIT_REPLACEWITHSILENCE, ViewU, Edit, NoSep, NoIcon, 0, 33, L"Replace with silence", MenuKey, "Replace &with silence", "Replace the selection with silence.", ()) \
     Y(P, EditInsertsilence, ID_EDIT_INSERTSILENCE, View, Edit, NoSep, NoIcon, 0, 34, L"Insert silence", MenuKey, "Ins&ert silence...", "Insert silence at the cursor position.", ()) \
-    Y(P, EditFadein, ID_EDIT_FADEIN, View, Edit, NoSep, NoIcon, 0, 31, L"FadeIn", MenuKey, "&Fade in", "Fade in the volume over the selection.", ()) \
-    Y(P, EditFadeout, ID_EDIT_FADEOUT, View, Edit, NoSep, NoIcon, 0, 32, L"FadeOut", MenuKey, "Fade &out", "Fade out the volume over the selection.", ()) \
+    Y(P, EditFadein, ID_EDIT_FADEIN, ViewU, Edit, NoSep, NoIcon, 0, 31, L"FadeIn", MenuKey, "&Fade in", "Fade in the volume over the selection.", ()) \
+    Y(P, EditFadeout, ID_EDIT_FADEOUT, ViewU, Edit, NoSep, NoIcon, 0, 32, L"FadeOut", MenuKey, "Fade &out", "Fade out the volume over the selection.", ()) \
     Y(P, EditCombineMonoToStereo, ID_EDIT_COMBINE_STEREO, Win, Edit, Sep, NoIcon, 0, 36, L"Combine mono to stereo", MenuKey, "Combine mono to stereo", "Combine two mono recordings into one stereo recording.", ()) \
     Y(P, EditSplitStereo, ID_EDIT_SPLIT_STEREO, WinE, Edit, NoSep, NoIcon, 0, 37, L"Split stereo to mono", MenuKey, "Split stereo to mono", "Create separate files for left and right channels.", ()) \
     Y(P, EditGeneratesound, ID_EDIT_GENERATESOUND, Win, Edit, Sep, VowelChartTransport, 9, 38, L"Generate sound", MenuKey, "Open Sound &Generator...", "Open the Sound Generator to create tones and vowels.", ()) \

@@ -62,7 +62,8 @@ const std::vector<MenuLayout>& menuBarMenus()
             {QT_TRANSLATE_NOOP("MainWindowBase", "Traces"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "F&ilters"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Markers"), {}},
-            {QT_TRANSLATE_NOOP("MainWindowBase", "&Sliders"), {}},
+            // Alt+S is the shortcut that inserts an overtone slider, so this menu opens with Alt+D.
+            {QT_TRANSLATE_NOOP("MainWindowBase", "Sli&ders"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Tools"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Window"), {}},
             {QT_TRANSLATE_NOOP("MainWindowBase", "&Help"), {}},

@@ -294,10 +294,26 @@ void TQViewBase::OnEditFadein()
     ctx.fadeSelection(true);
 }
 
+void TQViewBase::OnUpdateEditFadein(QAction* action)
+{
+    action->setEnabled(canFade());
+}
+
 void TQViewBase::OnEditFadeout()
 {
     WaitCursorGuard busy;
     ctx.fadeSelection(false);
+}
+
+void TQViewBase::OnUpdateEditFadeout(QAction* action)
+{
+    action->setEnabled(canFade());
+}
+
+// A fade works on the selection, or on the whole file without one; an empty file has nothing to fade.
+bool TQViewBase::canFade()
+{
+    return ctx.selectionNonEmpty() || ctx.fileFrameCount() >= 1;
 }
 
 void TQViewBase::OnToolsZoomtoselection()

@@ -42,7 +42,9 @@ public:
     virtual void OnUpdateEditReplacewithsilence(QAction* action);
     virtual void OnEditInsertsilence();
     virtual void OnEditFadein();
+    virtual void OnUpdateEditFadein(QAction* action);
     virtual void OnEditFadeout();
+    virtual void OnUpdateEditFadeout(QAction* action);
     virtual void OnToolsZoomtoselection();
     virtual void OnViewZoomoutfully();
     virtual void OnViewTimeruler();
@@ -246,6 +248,7 @@ private:
     void setWaveformStyle(bool symmetric, bool decibel);
     void toggleLabelFlag(bool noteName);
     void setSnapMode(unsigned value);
+    bool canFade();
 
     ViewCommandContext& ctx;
 };

@@ -10,6 +10,7 @@
 #include "engine/control/session/ViewUpdateHub.h"
 #include "engine/store/storage/FileManager.h"
 #include "engine/control/viewmodel/TimeRangeModel.h"
+#include "engine/control/commands/CommandHistory.h"
 #include "dialogs/files/NormalizeDialog.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/CommandIds.h"
@@ -379,4 +380,37 @@ TEST_F(MenuEndToEnd, ForwardedCommandsActOnTheActiveDocumentOnlyAndWithoutOneDoN
     EXPECT_EQ(engine->fileSessionCount(), 0);
     window->refreshDocumentState();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorindel"));
+}
+
+// Fade in and Fade out work on the selection, or on the whole recording without one: a new,
+// empty recording has nothing to fade and offers neither; a recording with sound offers both,
+// and a fade is one undoable step.
+TEST_F(MenuEndToEnd, FadesAreOfferedOnlyWhenThereIsSoundToFade)
+{
+    QAction* fadeIn = window->actionById(commandIndexOf(L"ID_EDIT_FADEIN"));
+    QAction* fadeOut = window->actionById(commandIndexOf(L"ID_EDIT_FADEOUT"));
+    ASSERT_TRUE(fadeIn && fadeOut);
+
+    trigger(L"ID_FILE_NEW");
+    ASSERT_TRUE(engine->hasActiveFileSession());
+    FileSession* empty = engine->currentFileSession();
+    ASSERT_EQ(empty->fileManager()->frameCount(), 0);
+    window->updateActions();
+    EXPECT_FALSE(fadeIn->isEnabled());
+    EXPECT_FALSE(fadeOut->isEnabled());
+
+    const QString file = dir.filePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(MenuEndToEndDetail::writeQuietSine(file, 16000));
+    prompts.filesToOpen = {file};
+    trigger(L"ID_FILE_OPEN");
+    // The empty recording takes the file's place or stands beside it.
+    FileSession* take = engine->currentFileSession();
+    ASSERT_NE(take, nullptr);
+    ASSERT_EQ(take->fileManager()->frameCount(), 16000);
+    window->updateActions();
+    EXPECT_TRUE(fadeIn->isEnabled());
+    EXPECT_TRUE(fadeOut->isEnabled());
+    trigger(L"ID_EDIT_FADEIN");
+    ASSERT_NE(take->commandHistory(), nullptr);
+    EXPECT_TRUE(take->commandHistory()->canUndo());
 }

@@ -94,7 +94,7 @@ TEST(MenuSet, MenuBarHoldsTheTenMenusInOrderWithTheirEntries)
     QStringList titles;
     for (const QAction* a : host.window.menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "Traces", "F&ilters", "&Markers", "&Sliders", "&Tools",
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "Traces", "F&ilters", "&Markers", "Sli&ders", "&Tools",
                                    "&Window", "&Help"}));
     EXPECT_EQ(entryTexts(set.menuBarMenu(0)),
               (QStringList{"&New", "&Open Local File...", "Open &Web Link...", "&Save", "Save &as...", "Save a&ll", "&Close",
@@ -201,7 +201,7 @@ TEST(MenuSet, LanguageChangeRetranslatesAllButTheFixedTexts)
     EXPECT_EQ(host.action("ID_APP_EXIT")->text(), QStringLiteral("[MainWindow_Actions]E&xit"));
     EXPECT_EQ(host.action("ID_APP_EXIT")->statusTip(),
               QStringLiteral("[MainWindow_StatusTips]Exit the application (prompts to save unsaved files)."));
-    EXPECT_EQ(set.menuBarMenu(6)->title(), QStringLiteral("[MainWindowBase]&Sliders"));
+    EXPECT_EQ(set.menuBarMenu(6)->title(), QStringLiteral("[MainWindowBase]Sli&ders"));
     EXPECT_EQ(set.contextTitle(1)->text(), QStringLiteral("[MainWindowBase]Short-term view<hr>"));
     EXPECT_EQ(host.action("ID_HELP_EDIT_TRANSLATION")->text(), QStringLiteral("Edit Translation"));
     EXPECT_EQ(host.action("ID_PROFILES_PROFILE00")->text(), QStringLiteral("SelectProfile00"));

@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -174,6 +176,39 @@ TEST_F(MenuStructureFixture, MenusToolbarsAndHotkeysMatchTheRecordedStructure)
     TestSupport::expectRecordedText(actual,
         QStringLiteral(QD_TEST_SOURCE_DIR "/app/menus/MenuStructure.txt"),
         "QD_WRITE_MENU_STRUCTURE");
+}
+
+// A menu-bar mnemonic that is also an action's shortcut gives one key two meanings, and which one
+// wins depends on where the focus is. Every key of the factory hotkeys keeps one meaning.
+TEST_F(MenuStructureFixture, MenuBarMnemonicsAreNobodysShortcut)
+{
+    std::map<QKeySequence, QString> shortcuts;
+    for (int command = 0; command < CommandCount; ++command) {
+        if (const QAction* a = window->actionById(command)) {
+            for (const QKeySequence& key : a->shortcuts())
+                shortcuts.emplace(key, a->objectName());
+        }
+    }
+    for (const QAction* a : window->actions()) {
+        for (const QKeySequence& key : a->shortcuts())
+            shortcuts.emplace(key, entry(a));
+    }
+    ASSERT_EQ(shortcuts.count(QKeySequence(QStringLiteral("Alt+S"))), 1u);  // the overtone slider's, kept
+
+    std::map<QKeySequence, QString> mnemonics;
+    for (const QAction* top : window->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(top->text());
+        if (mnemonic.isEmpty())
+            continue;
+        const auto taken = shortcuts.find(mnemonic);
+        EXPECT_EQ(taken, shortcuts.end()) << top->text().toStdString() << " opens with "
+                                          << mnemonic.toString().toStdString() << ", the shortcut of "
+                                          << (taken != shortcuts.end() ? taken->second.toStdString() : "");
+        const auto [other, added] = mnemonics.emplace(mnemonic, top->text());
+        EXPECT_TRUE(added) << top->text().toStdString() << " and " << other->second.toStdString()
+                           << " share a mnemonic";
+    }
+    EXPECT_EQ(mnemonics.size(), 9u);  // every menu but "Traces"
 }
 
 } // namespace MenuStructureTestDetail

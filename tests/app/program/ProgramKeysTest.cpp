@@ -9,6 +9,10 @@
 #include "engine/control/facade/AppEngine.h"
 #include "engine/control/session/FileSession.h"
 #include "engine/store/storage/FileManager.h"
+#include "engine/control/commands/CommandHistory.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
+#include "engine/control/viewmodel/FreqViewModelInput.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "dialogs/statistics/AnalysisViewDialog.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/RangedViewBase.h"
@@ -20,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -28,6 +33,7 @@
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -35,6 +41,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <vector>
 
 namespace ProgramKeysDetail {
 
@@ -456,6 +463,162 @@ TEST_F(ProgramKeys, CtrlDragOnTheSpectrogramTimeScaleSelectsTheTimesDragged)
     const FrameRange selected = session->selection();
     EXPECT_NEAR(selected.start, 3.4 * 48000, column + 1) << selected.start / 48000.0 << " s";
     EXPECT_NEAR(selected.end, 5.4 * 48000, column + 1) << selected.end / 48000.0 << " s";
+}
+
+// An edit that ends the selection ends it in every view, in the same update, as Escape does; Undo
+// brings the range back everywhere. A tone looks the same at every time, so the spectrogram and
+// its time scale show, where the removed range was drawn, what they showed before anything was
+// selected (not after Crop, which shows another stretch).
+TEST_F(ProgramKeys, AnEditThatEndsTheSelectionEndsItInEveryView)
+{
+    if (!toneOpen(10.0))
+        return;
+    FileSession* session = activeSession();
+    const int whole = 480000;
+    const QRect scale = paneArea(PaneIds::FreqViewTimeScale);
+    const QPoint start = pointAtSecond(PaneIds::PrimaryFrequencyView, 3.4);
+    const QPoint end = pointAtSecond(PaneIds::PrimaryFrequencyView, 5.4);
+    ASSERT_FALSE(scale.isEmpty() || start.isNull() || end.isNull()) << describePanes();
+    clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 8.0));
+    settle(1500);
+    struct Strip
+    {
+        int pane;
+        QRect area;
+        QImage plain;
+    };
+    std::vector<Strip> strips;
+    for (const int pane : {PaneIds::PrimaryFrequencyView, PaneIds::FreqViewTimeScale}) {
+        const QRect area = paneArea(pane);
+        const QPoint at = pointAtSecond(PaneIds::PrimaryFrequencyView, 4.4);
+        const QRect strip(at.x() - 3, area.top() + 1, 7, area.height() - 2);
+        strips.push_back({pane, strip, screenOf(strip)});
+    }
+
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Key> keys;
+        int framesAfter;       // -1: the length less the removed range
+        bool selectedAfter;    // Undo selects the range again
+        bool sameTimesShown;   // the frequency views show the same times as before
+    };
+    const Case cases[] = {
+        {"Cut", {{Qt::Key_X, Qt::ControlModifier}}, -1, false, true},
+        {"Delete", {{Qt::Key_Delete, Qt::NoModifier}}, -1, false, true},
+        {"Redo of a cut",
+         {{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}},
+         -1, false, true},
+        {"Crop", {{Qt::Key_R, Qt::ControlModifier}}, -2, false, false},
+        {"Undo of a cut", {{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}}, whole, true, false},
+    };
+    const wchar_t* const editCommands[] = {L"ID_EDIT_CUT", L"ID_EDIT_COPY", L"ID_EDIT_CLEAR", L"ID_EDIT_CROPTOSELECTION"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dragFromTo(QPoint(start.x(), scale.center().y()), QPoint(end.x(), scale.center().y()), Qt::ControlModifier);
+        const FrameRange selected = session->selection();
+        ASSERT_GT(selected.length(), 90000);
+        ASSERT_EQ(session->timeRangeModel().markerPair, selected);
+        const int expected = c.framesAfter == -1 ? whole - selected.length()
+                             : c.framesAfter == -2 ? selected.length()
+                                                   : c.framesAfter;
+        for (const Key& k : c.keys) {
+            const int before = ProgramKeysDetail::framesOf(session);
+            pressKey(k.key, k.modifiers);
+            ASSERT_TRUE(waitFor([&]() { return ProgramKeysDetail::framesOf(session) != before; }, 5000))
+                << "the key " << int(k.key) << " changed nothing";
+        }
+        ASSERT_EQ(ProgramKeysDetail::framesOf(session), expected);
+
+        // What the document holds, what the panes draw from, and the commands it enables.
+        const FrameRange none;
+        const FrameRange held = c.selectedAfter ? selected : none;
+        EXPECT_EQ(session->selection(), held);
+        EXPECT_EQ(session->timeRangeModel().markerPair, held) << "the time scales and the waveform draw this";
+        EXPECT_EQ(session->freqViewModelInput().selection, held) << "the spectrogram draws this";
+        for (const wchar_t* command : editCommands)
+            EXPECT_TRUE(waitFor([&]() { return action(command)->isEnabled() == c.selectedAfter; }, 500))
+                << QString::fromWCharArray(command).toStdString();
+
+        // Set Selection shows the selection's length.
+        pressKey(Qt::Key_S);
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&]() { return (dialog = shownDialog(QStringLiteral("Set Selection"))) != nullptr; }, 5000));
+        auto* length = dialog->findChild<QDateTimeEdit*>(QStringLiteral("m_selLengthCtrl"));
+        ASSERT_NE(length, nullptr);
+        const double seconds = QTime(0, 0).msecsTo(length->time()) / 1000.0;
+        EXPECT_NEAR(seconds, c.selectedAfter ? selected.length() / 48000.0 : 0.0, 0.002);
+        dialog->close();
+        ASSERT_TRUE(waitFor([]() { return shownDialog(QStringLiteral("Set Selection")) == nullptr; }, 3000));
+        window().activateWindow();
+        ASSERT_TRUE(waitFor([this]() { return QApplication::activeWindow() == &window(); }, 3000));
+        window().setFocus();
+
+        if (c.sameTimesShown) {
+            for (const Strip& s : strips) {
+                const int allowed = s.area.height() / 8;
+                EXPECT_TRUE(waitFor([&]() { return ProgramKeysDetail::differingPixels(screenOf(s.area), s.plain) <= allowed; }, 1000))
+                    << "pane " << s.pane << " still shows the selection: "
+                    << ProgramKeysDetail::differingPixels(screenOf(s.area), s.plain) << " pixels differ";
+            }
+        }
+
+        // Back to the whole tone, nothing selected, for the next case.
+        while (session->commandHistory() && session->commandHistory()->canUndo()) {
+            const int before = ProgramKeysDetail::framesOf(session);
+            pressKey(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(waitFor([&]() { return ProgramKeysDetail::framesOf(session) != before; }, 5000));
+        }
+        ASSERT_EQ(ProgramKeysDetail::framesOf(session), whole);
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(session->selection().isEmpty());
+        clickAt(pointAtSecond(PaneIds::PrimaryFrequencyView, 8.0));
+        settle(300);
+    }
+}
+
+// At the join a cut leaves in a tone, the spectrum pane's pitch read-out reads the tone, from the
+// first spectrum after the cut on: its pitch frame keeps to one side of the join, as the
+// spectrum's frame does, instead of reading the two sides as one sound.
+TEST_F(ProgramKeys, ThePitchReadOutAtTheJoinOfACutReadsTheTone)
+{
+    if (!insideProgram()) {
+        const QString file = testFile(QStringLiteral("a440.wav"));
+        ASSERT_TRUE(writeToneFile(file, 10.0, 48000, 440.0));
+        runInsideProgram({file});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() { return ProgramKeysDetail::framesOf(activeSession()) == 480000; }));
+    FileSession* session = activeSession();
+    FreqViewModelSpectrum& spectrum = session->spectrumModel();
+    const QRect scale = paneArea(PaneIds::FreqViewTimeScale);
+    const QPoint start = pointAtSecond(PaneIds::PrimaryFrequencyView, 3.4);
+    const QPoint end = pointAtSecond(PaneIds::PrimaryFrequencyView, 5.4);
+    ASSERT_FALSE(scale.isEmpty() || start.isNull() || end.isNull()) << describePanes();
+    dragFromTo(QPoint(start.x(), scale.center().y()), QPoint(end.x(), scale.center().y()), Qt::ControlModifier);
+    const FrameRange selected = session->selection();
+    ASSERT_GT(selected.length(), 90000);
+    ASSERT_TRUE(waitFor([&]() { return std::abs(spectrum.acquireFrontBuffer()->pitch - 440.0) < 5.0; }, 5000))
+        << "before the cut the read-out says " << spectrum.acquireFrontBuffer()->pitch << " Hz";
+
+    pressKey(Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&]() { return ProgramKeysDetail::framesOf(session) == 480000 - selected.length(); }, 5000));
+    EXPECT_EQ(session->timeRangeModel().cursorFrame, selected.start) << "the cursor stands at the join";
+    // What the read-out shows, from the cut on, for two seconds: the tone.
+    std::vector<double> readings;
+    waitFor([&]() {
+        const double pitch = spectrum.acquireFrontBuffer()->pitch;
+        if (readings.empty() || readings.back() != pitch)
+            readings.push_back(pitch);
+        return false;
+    }, 2000);
+    for (const double pitch : readings)
+        EXPECT_NEAR(pitch, 440.0, 5.0);
 }
 
 // The first right-click into the views after start opens the context menu on top: the click also

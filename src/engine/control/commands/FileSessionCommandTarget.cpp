@@ -16,6 +16,7 @@
 #include "engine/control/viewmodel/ReadCaches.h"
 #include "engine/control/viewmodel/StreamFilterCache.h"
 #include "engine/control/viewmodel/WaveViewData.h"
+#include "engine/control/viewmodel/TimeRangeModel.h"
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/Log.h"
 #include "foundation/StringTable.h"
@@ -100,14 +101,8 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
     if (m_impl.previewCache)
         m_impl.previewCache->invalidate();
 
-    if (range) {
-        if (!range->isEmpty()) {
-            m_window.setSelection(*range);
-            m_window.setCursor(range->start);
-        } else {
-            m_window.setSelection(FrameRange());
-        }
-    }
+    if (range)
+        takeCommandSelection(*range);
     m_window.writeSessionRecord();
 
     const std::int32_t n = m_impl.fileManager->frameCount();
@@ -152,6 +147,29 @@ void FileSessionCommandTarget::onModifyDataThroughCommand(const FrameRange* rang
 
     logPrintf(LogMessage, L"onModifyDataThroughCommand new file size: %s s / %i frames",
               commandSecondsText(m_impl.timeFormatter, n * m_impl.frameDuration).c_str(), n);
+}
+
+// The views draw the time ruler's marker pair, Set Selection shows it and playback plays it, so
+// the selection a command leaves goes where the engine's own selection goes, not only into the
+// analysis input: else the views keep drawing a range the document no longer has.
+void FileSessionCommandTarget::takeCommandSelection(const FrameRange& range)
+{
+    AppEngine* engine = m_impl.engine;
+    const bool current = engine && engine->hasImplementation() && engine->currentFileSession() == &m_window;
+    if (!range.isEmpty()) {
+        if (current) {
+            engine->setSelection(range, 0, 0, false);
+        } else {
+            m_window.timeRangeModel().setMarkerPair(range, 0, 0);
+            m_window.setSelection(range);
+        }
+        m_window.setCursor(range.start);
+    } else if (current) {
+        engine->clearSelection(true);
+    } else {
+        m_window.timeRangeModel().setMarkerPair(FrameRange(), 0, 0);
+        m_window.setSelection(FrameRange());
+    }
 }
 
 void FileSessionCommandTarget::normaliseFileDescriptionMarker()

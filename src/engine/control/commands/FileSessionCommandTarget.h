@@ -82,6 +82,9 @@ private:
     FileSessionImplementation& m_impl;
     // The first window of the file (the one commands move and select in).
     FileSession& firstWindow();
+    // Selects a non-empty range with the cursor at its start (no notification), or clears the
+    // selection and tells the listeners.
+    void takeCommandSelection(const FrameRange& range);
 };
 
 } // namespace FileManagerCommands

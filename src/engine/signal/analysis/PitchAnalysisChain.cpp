@@ -2,6 +2,8 @@
 
 #include "engine/signal/dsp/SampleSource.h"
 
+#include <algorithm>
+
 FrequencyAndPitchAnalyzer::FrequencyAndPitchAnalyzer(PitchFilterBase* filter) : pitchFilter_(filter) {}
 
 void FrequencyAndPitchAnalyzer::init(double rate, int points, int framesPerBuffer, int windowKind, double dBOffset)
@@ -71,10 +73,27 @@ double PitchAnalysisChain::pitchAt(int frame)
 
 bool PitchAnalysisChain::pitchAt(int frame, PitchEstimate* result)
 {
+    return readAndAnalyse(frame - analyzer_.frameLength() / 2, -1, -1, result);
+}
+
+double PitchAnalysisChain::pitchOfFrame(int start, int head, int tail)
+{
+    PitchEstimate estimate;
+    readAndAnalyse(start, head, tail, &estimate);
+    return estimate.frequency;
+}
+
+bool PitchAnalysisChain::readAndAnalyse(int start, int head, int tail, PitchEstimate* result)
+{
     const int length = analyzer_.frameLength();
     if (!source_ || length <= 0 || frame_.size() < static_cast<size_t>(length))
         return false;
-    source_->readFrames(frame_.data(), frame - length / 2, length, true, false);
-    analyzer_.analyzePitch(frame_.data(), result, 0.0f);
+    source_->readFrames(frame_.data(), start, length, true, false);
+    float* samples = frame_.data();
+    if (head > 0)
+        std::fill(samples, samples + std::min(head, length), 0.0f);
+    if (tail >= 0 && tail < length)
+        std::fill(samples + tail, samples + length, 0.0f);
+    analyzer_.analyzePitch(samples, result, 0.0f);
     return result->frequency > 0.0;
 }

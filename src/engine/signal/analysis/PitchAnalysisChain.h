@@ -54,11 +54,16 @@ public:
     double pitchAt(int frame);
     // The same, filling the caller's estimate; true when its frequency is positive.
     bool pitchAt(int frame, PitchEstimate* result);
+    // The pitch of the frame that starts at `start`, its first `head` samples and those from
+    // offset `tail` on silenced (-1: that side is kept); 0 for none.
+    double pitchOfFrame(int start, int head, int tail);
 
     FrequencyAndPitchAnalyzer& analyzer() { return analyzer_; }
     tartini::Tartini3& filter() { return *filter_; }
 
 private:
+    bool readAndAnalyse(int start, int head, int tail, PitchEstimate* result);
+
     WaveViewModelDataSource* source_ = nullptr;
     FloatVector frame_;
     std::unique_ptr<tartini::Tartini3> filter_;

@@ -435,11 +435,24 @@ void FrameAnalysisCache::analyzeAt(int position, int limit)
     resultReady.exchange(true);
     const int c = rangeCentre(FrameRange(sampleRange.first, sampleRange.second));
     if (pitchChain)
-        pitch = pitchChain->pitchAt(c);
+        pitch = chainPitchAt(c);
     else if (pitchSource)
         pitch = pitchSource->pitchAt(c);
     else
         pitch = 0.0;
+}
+
+double FrameAnalysisCache::chainPitchAt(int centre)
+{
+    // The pitch frame keeps to one side of a join as the spectrum's frame does: across the join
+    // of a cut it would read two unrelated stretches of sound as one, and find a pitch in neither.
+    const int length = pitchChain->analyzer().frameLength();
+    const int start = centre - length / 2;
+    const int from = boundaries ? boundaries->wholeFrameStart(start, length) : start;
+    int keep[2] = {-1, -1};
+    if (boundaries && from == start)
+        boundaries->clipFrame(FrameRange(start, start + length), keep);
+    return pitchChain->pitchOfFrame(from, keep[0], keep[1]);
 }
 
 bool FrameAnalysisCache::slicesOf(const FrameRange& range, int limit, int& first, int& end) const

@@ -159,6 +159,8 @@ public:
     // Reads the frame starting at start into samples: from the whole frame beside an inner join
     // it crosses (SegmentBoundaries::wholeFrameStart), else blanked beyond the join.
     void readFrame(int start);
+    // The pitch chain's pitch of the frame centred on centre, read by the same rule at the joins.
+    double chainPitchAt(int centre);
     // The slices [first, end) of a range within limit; false when there are none.
     bool slicesOf(const FrameRange& range, int limit, int& first, int& end) const;
 

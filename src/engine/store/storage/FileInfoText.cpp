@@ -48,14 +48,18 @@ bool FileManager::fileInfoTexts(const FrameNumberFormatter& formatter, StringTab
         const QFileInfo info(path);
         folder = QDir::toNativeSeparators(info.absolutePath()).toStdWString() + L"\\";
         name = info.fileName().toStdWString();
-        uint64_t bytes = uint64_t(info.size());
+        const uint64_t bytes = uint64_t(info.size());
         static const wchar_t* const units[4] = {L" Bytes", L" kB", L" MB", L" GB"};
+        // The whole count picks the unit; the shown figure keeps its fraction, so 1.8 MB does not read 1.0 MB.
+        uint64_t whole = bytes;
+        double scaled = double(bytes);
         int divisions = 0;
-        while (bytes > 1023 && divisions < 3) {
-            bytes /= 1024;
+        while (whole > 1023 && divisions < 3) {
+            whole /= 1024;
+            scaled /= 1024.0;
             ++divisions;
         }
-        size = QString::number(double(bytes), 'f', 1).toStdWString() + units[divisions];
+        size = QString::number(scaled, 'f', 1).toStdWString() + units[divisions];
     } else {
         name = defaultName;
     }

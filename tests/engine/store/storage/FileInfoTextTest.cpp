@@ -61,11 +61,11 @@ TEST(FileInfoText, DescribesTheOpenFile)
     EXPECT_EQ(bits, L"16 Bit");
     EXPECT_EQ(channels, L"Mono");
     EXPECT_EQ(duration, L" 2.5 Seconds");
-    EXPECT_EQ(size, L"215.0 kB");  // 44 header bytes and 220500 data bytes
+    EXPECT_EQ(size, L"215.4 kB");  // 44 header bytes and 220500 data bytes: 215.375 kB
 
     FrameNumberFormatter minutes(600.0, true, true);
     ASSERT_TRUE(fm.formatFileInfo(DescriptionStrings::DescriptionId, text, minutes, strings, L"Recording"));
-    EXPECT_EQ(text, folder + L"|one.wav|44100|16 Bit|Mono|0:02.5 Minutes|110250|215.0 kB");
+    EXPECT_EQ(text, folder + L"|one.wav|44100|16 Bit|Mono|0:02.5 Minutes|110250|215.4 kB");
 }
 
 TEST(FileInfoText, SizesAndFormatsOfOtherFiles)
@@ -84,6 +84,36 @@ TEST(FileInfoText, SizesAndFormatsOfOtherFiles)
     EXPECT_EQ(channels, L"Stereo");
     EXPECT_EQ(duration, L"0:00:00.0 Hours");
     EXPECT_EQ(size, L"104.0 Bytes");  // 44 header bytes and 60 data bytes, below 1024: no division
+}
+
+// The unit follows the whole count; the figure keeps its fraction.
+TEST(FileInfoText, SizeKeepsItsFractionInTheChosenUnit)
+{
+    struct SizeCase
+    {
+        int frames;  // 16-bit mono: 44 header bytes and two bytes a frame
+        const wchar_t* size;
+    };
+    const SizeCase cases[] = {
+        {489, L"1022.0 Bytes"},  // 1022 bytes
+        {490, L"1.0 kB"},        // 1024 bytes
+        {1000, L"2.0 kB"},       // 2044 bytes: 1.996 kB
+        {960000, L"1.8 MB"},     // 1,920,044 bytes: 1.831 MB
+    };
+    DescriptionStrings strings;
+    QTemporaryDir dir;
+    FakeDeviceOptions options;
+    FrameNumberFormatter seconds(10.0, true, true);
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const QString path = dir.path() + QStringLiteral("/size%1.wav").arg(c.frames);
+        ASSERT_TRUE(writeWav(path, c.frames, SF_FORMAT_PCM_16, 1));
+        FileManager fm(&options);
+        ASSERT_TRUE(fm.openForReading(wide(path), true, nullptr, nullptr, nullptr));
+        std::wstring folder, name, bits, channels, duration, size;
+        ASSERT_TRUE(fm.fileInfoTexts(seconds, strings, L"Recording", folder, name, bits, channels, duration, size));
+        EXPECT_EQ(size, c.size);
+    }
 }
 
 } // namespace FileInfoTextTest
