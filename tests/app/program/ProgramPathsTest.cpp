@@ -241,10 +241,11 @@ std::pair<QString, sf_count_t> longestRecording(const QString& folder)
 
 // Pixels of the upper colours of the colour map (much red, little blue) in one column: a tone
 // shows a few of them, silence none.
-int warmPixelsInColumn(const QImage& image, int x)
+int warmPixelsInColumn(const QImage& image, int x, int top = 0, int bottom = -1)
 {
     int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    const int end = bottom < 0 ? image.height() : std::min(bottom, image.height());
+    for (int y = std::max(top, 0); y < end; ++y) {
         const QRgb c = image.pixel(std::clamp(x, 0, image.width() - 1), y);
         if (qRed(c) >= 150 && qBlue(c) <= 120 && qGreen(c) <= 120)
             ++count;
@@ -644,7 +645,13 @@ TEST_F(ProgramPaths, InsertedSilenceShowsAtOnceAndAConversionKeepsTheExactLength
     EXPECT_GT(ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()), 3);
     ASSERT_TRUE(insertSilence(1250));
     ASSERT_TRUE(waitFor([session]() { return frames(session) == 187425; }, 5000)) << frames(session);
-    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x()) == 0; }, 3000))
+    // The inserted stretch is left selected, and the time scale draws that in red: only the
+    // spectrogram's own rows are read.
+    const GridRect spectrogram = view->layoutTree().item(PaneIds::PrimaryFrequencyView).rect;
+    const double ratio = static_cast<QWindow*>(window().glWindow())->devicePixelRatio();
+    const int top = int(std::lround(spectrogram.top / ratio));
+    const int bottom = int(std::lround(spectrogram.bottom / ratio));
+    EXPECT_TRUE(waitFor([&]() { return ProgramPathsDetail::warmPixelsInColumn(grabDocuments(), early.x(), top, bottom) == 0; }, 3000))
         << "the spectrogram is drawn again at once";
     EXPECT_NEAR(timeRulerEnd(), 187425, 187425 / 200) << describePanes();
     ASSERT_TRUE(chooseMenuEntry(QStringLiteral("View"), QStringLiteral("Zoom out fully")));
