@@ -4,7 +4,10 @@
 #include "options/SearchHistoryData.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -264,9 +268,14 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
         p = mapFromGlobal(global);
         if (popup->isVisible() && !popup->rect().contains(popup->mapFromGlobal(global)) && !rect().contains(p)) {
             popup->hide();
-            setFocus();
-            return false;
+            passPressOn(*mouse);
+            return true;
         }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && popup->isVisible()) {
+        popup->hide();
+        return true;
     }
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -292,6 +301,33 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
     }
     // Typing goes on in the field while the popup is open.
     return QLineEdit::event(event);
+}
+
+void SearchBoxEdit::passPressOn(const QMouseEvent& press)
+{
+    // The popup's grab gave it a press meant for whatever lies under the pointer; X11 does not
+    // hand it on when the popup closes, so it goes on from here, to the innermost window there
+    // (the drawing window is a native child of the main window's).
+    const QPoint global = press.globalPosition().toPoint();
+    QWindow* target = QGuiApplication::topLevelAt(global);
+    for (bool deeper = target != nullptr; deeper;) {
+        deeper = false;
+        for (QWindow* child : target->findChildren<QWindow*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && QRect(child->mapToGlobal(QPoint(0, 0)), child->size()).contains(global)) {
+                target = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    if (!target || target == popup->windowHandle())
+        return;
+    // At once, not posted: the release may already wait behind this press and must come after it.
+    const QPointF local = target->mapFromGlobal(press.globalPosition());
+    QMouseEvent replayed(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(), press.buttons(),
+                         press.modifiers(), press.pointingDevice());
+    replayed.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(target, &replayed);
 }
 
 void SearchBoxEdit::paintEvent(QPaintEvent* event)

@@ -91,6 +91,8 @@ protected:
 
 private:
     void flagsChanged(QCheckBox* focusTarget);
+    // Sends a press that closed the popup on to the window under the pointer.
+    void passPressOn(const QMouseEvent& press);
 
     QTimer timer;
     Client* client = nullptr;
