@@ -3,6 +3,7 @@
 #include "foundation/ScreenScale.h"
 #include "options/SearchHistoryData.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -253,10 +254,28 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::FocusOut && popup->isVisible())
         return true;
+    const bool popupWindow = watched == popup->windowHandle();
     const bool popupPart = watched == popup || watched == popup->listView() || watched == popup->markerTextsBox()
                            || watched == popup->fileNamesBox();
-    if (!popupPart)
+    if (!popupPart && !popupWindow)
         return QLineEdit::eventFilter(watched, event);
+    // What follows a press passed on (moves, the release) still comes to the window that took the
+    // press, the popup's, which no longer hands it to the hidden popup; it goes where the press
+    // went.
+    if (pressTarget && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF local = pressTarget->mapFromGlobal(mouse->globalPosition());
+        QMouseEvent passed(event->type(), local, local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                           mouse->modifiers(), mouse->pointingDevice());
+        passed.setTimestamp(mouse->timestamp());
+        QWindow* target = pressTarget;
+        if (event->type() == QEvent::MouseButtonRelease)
+            pressTarget.clear();
+        QCoreApplication::sendEvent(target, &passed);
+        return true;
+    }
+    if (popupWindow)
+        return false;
 
     QPoint p;
     const bool mousePress = event->type() == QEvent::MouseButtonPress;
@@ -322,11 +341,28 @@ void SearchBoxEdit::passPressOn(const QMouseEvent& press)
     }
     if (!target || target == popup->windowHandle())
         return;
-    // At once, not posted: the release may already wait behind this press and must come after it.
+    // At once, not posted: the release may already wait behind this press and must come after
+    // it. The moves and the release still come to the popup's window, which hands them to no
+    // widget once the popup is hidden; this field's filter on it passes them on to the target.
     const QPointF local = target->mapFromGlobal(press.globalPosition());
     QMouseEvent replayed(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(), press.buttons(),
                          press.modifiers(), press.pointingDevice());
     replayed.setTimestamp(press.timestamp());
+    // A widget clicked takes the keyboard as a click gives it (Qt does so only for a press the
+    // window system delivered); a window of its own (the drawing window) decides itself.
+    if (target->inherits("QWidgetWindow")) {
+        for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (w->isWindow())
+                break;
+        }
+    }
+    pressTarget = target;
+    if (QWindow* own = popup->windowHandle())
+        own->installEventFilter(this);
     QCoreApplication::sendEvent(target, &replayed);
 }
 

@@ -8,12 +8,14 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 class QCheckBox;
 class QListView;
 class QStandardItemModel;
+class QWindow;
 class SearchHistoryData;
 
 class SearchListBox : public QFrame
@@ -95,6 +97,8 @@ private:
     void passPressOn(const QMouseEvent& press);
 
     QTimer timer;
+    // The window a press that closed the popup went on to, until its release.
+    QPointer<QWindow> pressTarget;
     Client* client = nullptr;
     SearchHistoryData* history;
     SearchListBox* popup;

@@ -243,11 +243,17 @@ TEST(SearchBoxEdit, AClickOutsideTheHistoryClosesItAndReachesWhatWasClicked)
     public:
         using QWindow::QWindow;
         int presses = 0;
+        int releases = 0;
 
     protected:
         void mousePressEvent(QMouseEvent* event) override
         {
             ++presses;
+            event->accept();
+        }
+        void mouseReleaseEvent(QMouseEvent* event) override
+        {
+            ++releases;
             event->accept();
         }
     };
@@ -268,23 +274,28 @@ TEST(SearchBoxEdit, AClickOutsideTheHistoryClosesItAndReachesWhatWasClicked)
     QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
 
     SearchListBox* popup = edit->popupList();
-    // The window system gives the press to the popup that grabs the mouse, and the release, once
-    // the grab has gone with the popup, to the window under the pointer.
+    // The window system gives the press to the popup that grabs the mouse, and the release to
+    // the popup's window, hidden by then, which hands it to no widget.
+    const QPoint onButton = button->mapToGlobal(button->rect().center());
     edit->setFocus();
     edit->showPopup();
     ASSERT_TRUE(popup->isVisible());
-    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(button->mapToGlobal(button->rect().center())));
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onButton));
     EXPECT_FALSE(popup->isVisible());
-    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    // The press gives the keyboard, as a click does.
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard stayed in the search field";
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, popup->windowHandle()->mapFromGlobal(onButton));
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(button->hasFocus()) << "the keyboard stayed in the search field";
 
+    const QPoint onWindow = drawing->mapToGlobal(QPoint(50, 40));
     edit->setFocus();
     edit->showPopup();
     ASSERT_TRUE(popup->isVisible());
-    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(drawing->mapToGlobal(QPoint(50, 40))));
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onWindow));
     EXPECT_FALSE(popup->isVisible());
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, popup->windowHandle()->mapFromGlobal(onWindow));
     EXPECT_EQ(drawing->presses, 1);
+    EXPECT_EQ(drawing->releases, 1);
 }
 
 } // namespace SearchBoxEditTestDetail

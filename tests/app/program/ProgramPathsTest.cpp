@@ -950,13 +950,18 @@ TEST_F(ProgramPaths, EscapeOrAClickOutsideClosesTheMarkerSearchHistory)
     ASSERT_TRUE(waitFor([history]() { return history->isVisible(); }, 3000));
     const QPoint point = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0);
     ASSERT_FALSE(point.isNull()) << describePanes();
-    // The popup grabs the mouse: the press reaches it; the release, with the grab gone, the
-    // drawing window under the pointer.
+    // The popup grabs the mouse: the press reaches it, and the release its window, hidden by
+    // then.
     QWindow* drawing = window().glWindow();
-    QTest::mousePress(history, Qt::LeftButton, {}, history->mapFromGlobal(drawing->mapToGlobal(point)));
+    const QPoint global = drawing->mapToGlobal(point);
+    QTest::mousePress(history, Qt::LeftButton, {}, history->mapFromGlobal(global));
     EXPECT_FALSE(history->isVisible());
-    QTest::mouseRelease(drawing, Qt::LeftButton, {}, point);
+    QWindow* historyWindow = history->windowHandle();
+    ASSERT_NE(historyWindow, nullptr);
+    QTest::mouseRelease(historyWindow, Qt::LeftButton, {}, historyWindow->mapFromGlobal(global));
     settle(100);
+    EXPECT_NEAR(activeSession()->cursor() / double(ProgramHome::JackRate), 1.0, 0.1)
+        << "the click did not set the cursor";
     EXPECT_FALSE(search->hasFocus()) << "the keyboard stayed in the search field";
     pressKey(Qt::Key_Space);
     EXPECT_EQ(search->text(), QStringLiteral("vibrato onset"));
