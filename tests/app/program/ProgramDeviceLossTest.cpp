@@ -15,6 +15,7 @@
 #include "Engine/engine/AppEngineImplementation.h"
 #include "Engine/engine/AppEngineStates.h"
 #include "Engine/engine/EngineInternals.h"
+#include "Engine/midi/FSMidiOutDevice.h"
 #include "Engine/session/FileSession.h"
 #include "Engine/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
@@ -291,6 +292,16 @@ TEST_P(ProgramDeviceGone, EachStartSaysOnceWhichDeviceFailedAndLeavesNothingBehi
         pressKey(Qt::Key_Space);
         break;
     case Attempt::PianoKey: {
+        // The keys sound through the synthesiser, which plays nothing, and so opens no device,
+        // before its sound font has been loaded.
+        ASSERT_TRUE(waitFor(
+            [this] {
+                auto* synthesizer =
+                    dynamic_cast<FSMidiOutDevice*>(EngineInternals::implementationOf(engine())->midiOutputDevice());
+                return synthesizer && synthesizer->soundFontLoaded();
+            },
+            15000))
+            << "the sound font was not loaded";
         BrisantoGraphView* view = activeDocument();
         ASSERT_NE(view, nullptr);
         const GridRect rect = view->layoutTree().item(PaneIds::Keyboard0).rect;
