@@ -306,6 +306,40 @@ QString YtDlp::loggableMessages(const QByteArray& messages, const QString& url)
     return QStringLiteral("...") + end;
 }
 
+QString YtDlp::errorReason(const QString& errors)
+{
+    QString line;
+    for (const QString& candidate : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (candidate.trimmed().startsWith(QLatin1String("ERROR:")))
+            line = candidate.trimmed();
+    if (line.isEmpty())
+        return QString();
+    // A network failure names the system's reason inside Python's text:
+    // "<urlopen error [Errno -2] Name or service not known>".
+    static const QRegularExpression systemReason(QStringLiteral("\\[Errno [^\\]]*\\] ([^>'\"\\)]+)"));
+    const QRegularExpressionMatch system = systemReason.match(line);
+    if (system.hasMatch())
+        return system.captured(1).trimmed();
+    static const QRegularExpression urlopenReason(QStringLiteral("<urlopen error ([^>]+)>"));
+    const QRegularExpressionMatch urlopen = urlopenReason.match(line);
+    if (urlopen.hasMatch())
+        return urlopen.captured(1).trimmed();
+    // "ERROR: [extractor] id: the message (caused by ...)" keeps the message.
+    static const QRegularExpression prefix(QStringLiteral("^ERROR:\\s*(\\[[^\\]]*\\]\\s*)?(\\S+:\\s+)?"));
+    QString reason = line;
+    // The id is one word ending in a colon; a message whose first words merely contain a colon
+    // keeps them.
+    reason.remove(0, prefix.match(reason).capturedLength(0));
+    const qsizetype cause = reason.indexOf(QLatin1String(" (caused by "));
+    if (cause > 0)
+        reason.truncate(cause);
+    reason = reason.trimmed();
+    constexpr qsizetype kMaxReasonChars = 160;
+    if (reason.size() > kMaxReasonChars)
+        reason = reason.left(kMaxReasonChars - 1) + QChar(0x2026);
+    return reason;
+}
+
 double YtDlp::lastProgress(const QString& chunk)
 {
     static const QRegularExpression pattern(QStringLiteral("\\[download\\]\\s+(\\d+\\.\\d+)\\%"));
@@ -317,21 +351,34 @@ double YtDlp::lastProgress(const QString& chunk)
 }
 
 bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QString& description,
-                      double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat)
+                      double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat, QString* failure)
 {
     using namespace ytdlp_detail;
+    QString local;
+    QString& why = failure ? *failure : local;
+    why.clear();
     bestAudioFormat.clear();
     const QString tool = toolPath();
-    if (tool.isEmpty() || !isWebLink(url))
+    if (tool.isEmpty()) {
+        why = QCoreApplication::translate("YtDlp", "The web-video tool yt-dlp is not installed.");
         return false;
+    }
+    if (!isWebLink(url)) {
+        why = QCoreApplication::translate("YtDlp", "Only http and https links can be opened.");
+        return false;
+    }
     const std::unique_ptr<QTemporaryDir> folder = privateRunFolder(cacheRunParent());
-    if (!folder)
+    if (!folder) {
+        why = QCoreApplication::translate("YtDlp", "No folder for the web-video tool could be made in the cache.");
         return false;
+    }
+    bool timedOut = false;
     SandboxedProcessRunner runner;
     ErrorTail errorTail(runner);
     runner.setWorkingDirectory(folder->path());
     // errors: the end of what the tool wrote on standard error, ready for the log; failed: it
-    // said "Error:".
+    // said "Error:"; reason: what its last "ERROR:" line gives as the cause, for the user.
+    QString reason;
     auto run = [&](const QStringList& arguments, QByteArray& output, QString& errors, bool& failed) {
         errorTail.collect();
         runner.start(tool, arguments);
@@ -353,6 +400,7 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         const bool finished = !tooMuch && runner.state() == QProcess::NotRunning;
         if (!finished)
             runner.kill();
+        timedOut = !finished && !tooMuch && !runner.refused();
         if (tooMuch) {
             logError(QStringLiteral("yt-dlp wrote more than %1 bytes about a link; it was stopped.").arg(kMaxInfoBytes));
             output.clear();
@@ -361,6 +409,7 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
         output += runner.readAllStandardOutput();
         const QByteArray tail = errorTail.collect(&failed);
         errors = loggableMessages(tail, url);
+        reason = errorReason(QString::fromUtf8(tail));
         return finished && !runner.refused() && runner.exitStatus() == QProcess::NormalExit ? runner.exitCode() : -1;
     };
     QByteArray output;
@@ -376,6 +425,7 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
             logMessage(QStringLiteral("yt-dlp get-format with bestaudio returned error '%1'").arg(errors));
         if (runner.refused()) {
             logError(runner.errorString());
+            why = runner.errorString();
             return false;
         }
         code = run({QStringLiteral("--ignore-config"), QStringLiteral("-j"), QStringLiteral("--no-playlist"),
@@ -383,11 +433,21 @@ bool YtDlp::fetchInfo(const QString& url, QString& title, QString& fileName, QSt
                    output, errors, failed);
         if (code != 0) {
             logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", code, errors.toUtf8().constData());
+            if (runner.refused())
+                why = runner.errorString();
+            else if (timedOut)
+                why = QCoreApplication::translate("YtDlp", "The web-video tool gave no answer within %1 s.")
+                          .arg(kToolTimeoutMs / 1000);
+            else
+                why = reason;
+            if (why.isEmpty())
+                why = QCoreApplication::translate("YtDlp", "The web-video tool ended with code %1.").arg(code);
             return false;
         }
     }
     if (output.isEmpty()) {
         logPrintf(LogError, "yt-dlp info retrieval failed with exit code %d: %s", 0, errors.toUtf8().constData());
+        why = reason;
         return false;
     }
     const QStringList parts = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -26,9 +26,11 @@ public:
 
     // Only http(s) links are passed on, after "--". fileName keeps only a plain file name of what
     // the tool proposes. True when the tool answered a JSON object. Every run of the tool has a
-    // fresh private working folder under the cache and reads no configuration file.
+    // fresh private working folder under the cache and reads no configuration file. On failure
+    // (when given) says why in a few words, as far as the tool or the sandbox told.
     static bool fetchInfo(const QString& url, QString& title, QString& fileName, QString& description,
-                          double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat);
+                          double& durationSeconds, QJsonArray& formats, QString& bestAudioFormat,
+                          QString* failure = nullptr);
     // Downloads into targetPath. The tool writes only a private folder made beside the target for
     // this run; true only when it ran to a normal end with code 0 and left a non-empty regular
     // file there (never a link), which is then moved to targetPath. On failure or cancel the
@@ -60,6 +62,10 @@ public:
     // written out as escapes (a backslash and "n", "u202e"), and of a longer text only the last
     // 1,000 characters.
     static QString loggableMessages(const QByteArray& messages, const QString& url);
+    // The reason the tool gave in its last "ERROR:" line, without the tag of its extractor, the
+    // id it worked on and the Python exception it was caused by ("Name or service not known"
+    // for a name it could not look up); empty when it wrote no such line.
+    static QString errorReason(const QString& errors);
     // Percent of the last "[download]" line in a chunk, or -1.
     static double lastProgress(const QString& chunk);
 };

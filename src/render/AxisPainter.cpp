@@ -26,6 +26,8 @@ enum AxisColours
 struct TitleTable
 {
     std::array<QString, AxisPainter::TitleCount> full, first, second, third, unit, sample;
+    // The unit is the title's word in parentheses ("Vibrato Rate (Hz)"), not its second word.
+    std::array<bool, AxisPainter::TitleCount> parenthesizedUnit{};
     bool built = false;
 };
 
@@ -118,7 +120,15 @@ void AxisPainter::initAxisTitles(bool force)
             t.second[size_t(i)] = QString(words[1]).replace(QLatin1Char('_'), QLatin1Char(' '));
             if (words.size() >= 3)
                 t.third[size_t(i)] = QString(words[2]).replace(QLatin1Char('_'), QLatin1Char(' '));
-            t.unit[size_t(i)] = QString(words[1]).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+            // The unit is the word in parentheses; a title without one keeps its second word.
+            QString unit = words[1];
+            t.parenthesizedUnit[size_t(i)] = false;
+            for (const QString& word : words)
+                if (word.startsWith(QLatin1Char('(')) && word.endsWith(QLatin1Char(')'))) {
+                    unit = word;
+                    t.parenthesizedUnit[size_t(i)] = true;
+                }
+            t.unit[size_t(i)] = unit.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
         }
         t.sample[size_t(i)] = QString::fromLatin1(samples[i]);
     }
@@ -209,6 +219,8 @@ void AxisPainter::prepare(Pass& pass)
 {
     tickLines.clear();
     wholeLabelsDrawn = 0;
+    cutLabelsDrawn = 0;
+    drawnTitle.clear();
     if (labelPositions)
         labelPositions->clear();
     QPen pen(tableQColor(AxisPainterDetail::ScaleFont));
@@ -219,6 +231,12 @@ void AxisPainter::prepare(Pass& pass)
     pass.painter->setPen(pen);
     pass.painter->setFont(font);
     pass.ascent = QFontMetrics(font).ascent();
+}
+
+int AxisPainter::pictureHeight(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    return device ? int(device->height() / device->devicePixelRatioF()) : 0;
 }
 
 int AxisPainter::valuePixel(double value) const
@@ -269,12 +287,22 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
         // Upright lines from the top down, right-aligned.
         if (noTitle)
             return pass.top;
+        if (unitBeside) {
+            // In the top left corner, clear of the widest number a tick of this axis may carry.
+            const int numbers = metrics.horizontalAdvance(QStringLiteral("-00.0"));
+            const int room = pass.right - sizes[0] - sizes[4] - sizes[1] - numbers - sizes[6] - pass.left;
+            if (metrics.horizontalAdvance(t.unit[i]) <= room) {
+                p.drawText(pass.left + sizes[1], pass.top + pass.ascent, t.unit[i]);
+                drawnTitle = t.unit[i];
+            }
+            return pass.top;
+        }
         QStringList lines;
         if (shortTitle)
             lines << t.unit[i];
         else
             lines << t.first[i] << t.second[i];
-        if (mirroredTitle && !t.third[i].isEmpty())
+        if (mirroredTitle && !t.third[i].isEmpty() && !(shortTitle && t.parenthesizedUnit[i]))
             lines << t.third[i];
         const int rightEdge = mirroredTitle ? pass.right - sizes[3] - sizes[1] : pass.right - sizes[4];
         int y = pass.top;
@@ -283,6 +311,7 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
                 continue;
             p.drawText(rightEdge - measures.advance(font, line), y + pass.ascent, line);
             y += metrics.height();
+            drawnTitle += (drawnTitle.isEmpty() ? QString() : QStringLiteral(" ")) + line;
         }
         return y;
     }
@@ -390,7 +419,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
                 }
                 break;
             case Placement::VerticalUpright:
-                if (pos - (h >> 1) > pass.titleLimit) {
+                if (pos - (h >> 1) > pass.titleLimit && (!labelsInside || pos - (h >> 1) + h <= pictureHeight(p))) {
                     p.drawText(pass.right - sizes[0] - sizes[4] - sizes[1] - w, pos - (h >> 1) + pass.ascent, label);
                     drawn = true;
                 }
@@ -413,6 +442,8 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
                 const int pictureEnd = device ? int((horizontal ? device->width() : device->height()) / ratio) : 0;
                 if (pos - (along >> 1) >= 0 && pos - (along >> 1) + along <= pictureEnd)
                     ++wholeLabelsDrawn;
+                else
+                    ++cutLabelsDrawn;
             }
         }
         switch (placement) {

@@ -61,12 +61,21 @@ public:
     // Tick labels of the last linear axis drawn that lie wholly inside the picture painted on (a
     // label cut by its edge or left out under the title does not count).
     int wholeLabelsDrawn = 0;
+    // Tick labels of that axis drawn although the picture's edge cuts them.
+    int cutLabelsDrawn = 0;
+    // The title lines the last axis drawn carries, joined by blanks (empty when it has none).
+    QString drawnTitle;
     bool highDpi;
     std::array<int, 12> sizes{};
     bool timeMode = false;
     bool shortTitle = false;
     // An upright scale too short even for its unit draws its numbers alone.
     bool noTitle = false;
+    // An upright scale too short for its unit above the numbers writes the unit in its top left
+    // corner beside them instead, where the scale is wide enough (else it draws no title).
+    bool unitBeside = false;
+    // Upright labels that the end of the axis would cut are left out.
+    bool labelsInside = false;
     int fontHeight = 0;
     int titleIndex = 3;
 
@@ -119,4 +128,6 @@ private:
     QString formatLabel(double value, int decimals, bool timeLabels) const;
     void drawLog(Pass& pass, double start, double end, bool horizontal, bool rotated);
     int valuePixel(double value) const;
+    // The height of what the painter paints on, in device-independent pixels.
+    static int pictureHeight(const QPainter& painter);
 };

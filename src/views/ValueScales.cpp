@@ -39,11 +39,15 @@ VibratoScale::~VibratoScale()
 bool VibratoScale::paintBitmap()
 {
     // The full title takes three lines above the axis; where that leaves fewer than two whole
-    // numbers below it, the title keeps its unit alone and the numbers get the room.
-    // Where even the unit leaves fewer than two, the numbers go without it: a scale must be readable.
+    // numbers below it, the title keeps its unit alone and the numbers get the room. Where even
+    // the unit leaves fewer than two, the unit moves beside the numbers into the top left corner,
+    // and only where the scale is too narrow for that too do the numbers go without it: a scale
+    // must be readable. No number is drawn cut by the scale's end.
     const bool fullTitle = !imageValid;
+    painter.labelsInside = true;
     if (fullTitle) {
         painter.shortTitle = false;
+        painter.unitBeside = false;
         painter.noTitle = false;
     }
     bool painted = ScaleWindow::paintBitmap();
@@ -53,7 +57,7 @@ bool VibratoScale::paintBitmap()
         painted = ScaleWindow::paintBitmap();
     }
     if (painted && fullTitle && painter.wholeLabelsDrawn < 2) {
-        painter.noTitle = true;
+        painter.unitBeside = true;
         imageValid = false;
         painted = ScaleWindow::paintBitmap();
     }

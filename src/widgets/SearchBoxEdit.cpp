@@ -3,8 +3,12 @@
 #include "foundation/ScreenScale.h"
 #include "options/SearchHistoryData.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -249,10 +254,28 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::FocusOut && popup->isVisible())
         return true;
+    const bool popupWindow = watched == popup->windowHandle();
     const bool popupPart = watched == popup || watched == popup->listView() || watched == popup->markerTextsBox()
                            || watched == popup->fileNamesBox();
-    if (!popupPart)
+    if (!popupPart && !popupWindow)
         return QLineEdit::eventFilter(watched, event);
+    // What follows a press passed on (moves, the release) still comes to the window that took the
+    // press, the popup's, which no longer hands it to the hidden popup; it goes where the press
+    // went.
+    if (pressTarget && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF local = pressTarget->mapFromGlobal(mouse->globalPosition());
+        QMouseEvent passed(event->type(), local, local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                           mouse->modifiers(), mouse->pointingDevice());
+        passed.setTimestamp(mouse->timestamp());
+        QWindow* target = pressTarget;
+        if (event->type() == QEvent::MouseButtonRelease)
+            pressTarget.clear();
+        QCoreApplication::sendEvent(target, &passed);
+        return true;
+    }
+    if (popupWindow)
+        return false;
 
     QPoint p;
     const bool mousePress = event->type() == QEvent::MouseButtonPress;
@@ -264,9 +287,14 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
         p = mapFromGlobal(global);
         if (popup->isVisible() && !popup->rect().contains(popup->mapFromGlobal(global)) && !rect().contains(p)) {
             popup->hide();
-            setFocus();
-            return false;
+            passPressOn(*mouse);
+            return true;
         }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && popup->isVisible()) {
+        popup->hide();
+        return true;
     }
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -292,6 +320,50 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
     }
     // Typing goes on in the field while the popup is open.
     return QLineEdit::event(event);
+}
+
+void SearchBoxEdit::passPressOn(const QMouseEvent& press)
+{
+    // The popup's grab gave it a press meant for whatever lies under the pointer; X11 does not
+    // hand it on when the popup closes, so it goes on from here, to the innermost window there
+    // (the drawing window is a native child of the main window's).
+    const QPoint global = press.globalPosition().toPoint();
+    QWindow* target = QGuiApplication::topLevelAt(global);
+    for (bool deeper = target != nullptr; deeper;) {
+        deeper = false;
+        for (QWindow* child : target->findChildren<QWindow*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && QRect(child->mapToGlobal(QPoint(0, 0)), child->size()).contains(global)) {
+                target = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    if (!target || target == popup->windowHandle())
+        return;
+    // At once, not posted: the release may already wait behind this press and must come after
+    // it. The moves and the release still come to the popup's window, which hands them to no
+    // widget once the popup is hidden; this field's filter on it passes them on to the target.
+    const QPointF local = target->mapFromGlobal(press.globalPosition());
+    QMouseEvent replayed(QEvent::MouseButtonPress, local, local, press.globalPosition(), press.button(), press.buttons(),
+                         press.modifiers(), press.pointingDevice());
+    replayed.setTimestamp(press.timestamp());
+    // A widget clicked takes the keyboard as a click gives it (Qt does so only for a press the
+    // window system delivered); a window of its own (the drawing window) decides itself.
+    if (target->inherits("QWidgetWindow")) {
+        for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (w->isWindow())
+                break;
+        }
+    }
+    pressTarget = target;
+    if (QWindow* own = popup->windowHandle())
+        own->installEventFilter(this);
+    QCoreApplication::sendEvent(target, &replayed);
 }
 
 void SearchBoxEdit::paintEvent(QPaintEvent* event)

@@ -8,12 +8,14 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 class QCheckBox;
 class QListView;
 class QStandardItemModel;
+class QWindow;
 class SearchHistoryData;
 
 class SearchListBox : public QFrame
@@ -91,8 +93,12 @@ protected:
 
 private:
     void flagsChanged(QCheckBox* focusTarget);
+    // Sends a press that closed the popup on to the window under the pointer.
+    void passPressOn(const QMouseEvent& press);
 
     QTimer timer;
+    // The window a press that closed the popup went on to, until its release.
+    QPointer<QWindow> pressTarget;
     Client* client = nullptr;
     SearchHistoryData* history;
     SearchListBox* popup;

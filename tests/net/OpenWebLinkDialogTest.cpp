@@ -85,8 +85,12 @@ public:
             lock.lock();
         }
         const auto it = answers.find(url);
-        if (it == answers.end())
+        if (it == answers.end()) {
+            const auto failed = failures.find(url);
+            if (failed != failures.end())
+                info.failure = failed->second;
             return false;
+        }
         const QString keep = info.url;
         info = it->second;
         info.url = keep;
@@ -100,6 +104,8 @@ public:
 
     bool usable = true;
     std::map<QString, VideoLinkInfo> answers;
+    // What the tool says about links it cannot describe.
+    std::map<QString, QString> failures;
     QString heldUrl;
     QSemaphore release;
     std::mutex mutex;
@@ -343,6 +349,29 @@ TEST_F(OpenWebLinkDialogTest, LinksAreCheckedOnceInSimplifiedFormAndFailuresAgai
     dialog.verifyURL(broken);
     ASSERT_TRUE(waitDialogUntil([&] { return !dialog.isChecking(); }));
     EXPECT_EQ(tool.askedLinks().count(broken), 2);
+}
+
+// The status line keeps its words and gives the tool's reason below them; a reason that came
+// with an older link is not shown for a newer one.
+TEST_F(OpenWebLinkDialogTest, AFailedCheckGivesTheToolsReasonOnTheNextLine)
+{
+    const QString offline = QStringLiteral("https://media.example/offline");
+    tool.failures[offline] = QStringLiteral("Name or service not known");
+    const QString silent = QStringLiteral("https://media.example/silent");
+    OpenVideolinkDialog dialog(nullptr, &tool);
+    const struct
+    {
+        QString link;
+        const char* shown;
+    } cases[] = {{offline, "Could not open URL\nName or service not known"}, {silent, "Could not open URL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        dialog.verifyURL(c.link);
+        ASSERT_TRUE(waitDialogUntil([&] { return tool.askedLinks().contains(c.link) && !dialog.isChecking(); }));
+        EXPECT_EQ(dialog.statusLabel()->text().toStdString(), c.shown);
+        EXPECT_EQ(dialog.statusLabel()->styleSheet(), QStringLiteral("color: red"));
+        EXPECT_FALSE(dialog.openButton()->isEnabled());
+    }
 }
 
 TEST_F(OpenWebLinkDialogTest, ANewerLinkSupersedesARunningCheck)

@@ -366,6 +366,21 @@ TEST_F(StandInTool, TheToolGetsThePlainLanguageOfTheUserOnly)
     }
 }
 
+// A link the tool cannot open reaches the caller with the tool's reason for it.
+TEST_F(StandInTool, AFailedLinkComesBackWithTheToolsReason)
+{
+    install("#!/bin/sh\n"
+            "echo \"ERROR: [generic] None: Unable to download webpage: <urlopen error [Errno -2] Name or service not known>"
+            " (caused by URLError(gaierror(-2, 'Name or service not known')))\" >&2\n"
+            "exit 1\n");
+    QString title, fileName, description, best, failure;
+    double duration = -1;
+    QJsonArray formats;
+    EXPECT_FALSE(YtDlp::fetchInfo(QStringLiteral("https://media.example/watch?v=1"), title, fileName, description,
+                                  duration, formats, best, &failure));
+    EXPECT_EQ(failure.toStdString(), "Name or service not known");
+}
+
 // What the tool writes about a link is read up to a bound: a megabyte before the description is
 // read through, twenty stop the tool and the link counts as failed.
 TEST_F(StandInTool, TheToolsOutputAboutALinkIsBounded)
@@ -542,6 +557,41 @@ TEST(WebVideoLinks, OnlyWebLinksReachTheTool)
         EXPECT_FALSE(YtDlp::fetchInfo(QString::fromLatin1(link), title, fileName, description, duration, formats, best));
     }
     EXPECT_TRUE(YtDlp::isWebLink(QStringLiteral("https://example.org/watch?v=1")));
+}
+
+// What the tool wrote about a link it could not open comes to the user as its reason alone.
+TEST(WebVideoLinks, TheReasonOfTheToolsLastErrorLine)
+{
+    const struct
+    {
+        const char* errors;
+        const char* reason;
+    } cases[] = {
+        // Offline: the system's words inside Python's.
+        {"WARNING: [generic] Falling back on generic information extractor\n"
+         "ERROR: [generic] None: Unable to download webpage: <urlopen error [Errno -2] Name or service not known> "
+         "(caused by URLError(gaierror(-2, 'Name or service not known')))\n",
+         "Name or service not known"},
+        {"ERROR: [generic] None: Unable to download webpage: <urlopen error [Errno -3] Temporary failure in name "
+         "resolution> (caused by URLError(gaierror(-3, 'Temporary failure in name resolution')))",
+         "Temporary failure in name resolution"},
+        {"ERROR: [generic] None: Unable to download webpage: <urlopen error timed out> (caused by URLError(timeout('timed out')))",
+         "timed out"},
+        // The extractor's tag and the id go, the message and its own colons stay.
+        {"ERROR: [generic] None: Unable to download webpage: HTTP Error 404: Not Found (caused by <HTTPError 404: "
+         "'Not Found'>)",
+         "Unable to download webpage: HTTP Error 404: Not Found"},
+        {"ERROR: [youtube:truncated_id] abc: Incomplete YouTube ID abc. URL https://www.youtube.com/watch?v=abc looks "
+         "truncated.",
+         "Incomplete YouTube ID abc. URL https://www.youtube.com/watch?v=abc looks truncated."},
+        {"ERROR: Unsupported URL: https://media.example/", "Unsupported URL: https://media.example/"},
+        // The last error counts; without one there is no reason.
+        {"ERROR: first\nERROR: [generic] x: second\n", "second"},
+        {"WARNING: something\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YtDlp::errorReason(QString::fromUtf8(c.errors)).toStdString(), c.reason) << c.errors;
 }
 
 TEST(WebVideoLinks, ProposedNamesBecomePlainFileNames)

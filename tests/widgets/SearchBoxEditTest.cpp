@@ -7,8 +7,11 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -211,6 +214,88 @@ TEST(SearchBoxEdit, ClickOnTheClearAreaWhileThePopupIsOpenClearsTheField)
     const QPoint inField(f.edit.width() - 12, f.edit.height() / 2);
     QTest::mousePress(&f.popup(), Qt::LeftButton, {}, inField - QPoint(0, f.edit.height()));
     EXPECT_TRUE(f.edit.text().isEmpty());
+}
+
+// Escape closes the open history at once (the popup has the keyboard while it is open); the
+// field keeps the text and the keyboard.
+TEST(SearchBoxEdit, EscapeClosesTheHistory)
+{
+    SearchField f;
+    f.edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.edit));
+    f.edit.setFocus();
+    QTest::keyClicks(&f.edit, QStringLiteral("abc"));
+    f.edit.showPopup();
+    ASSERT_TRUE(f.popup().isVisible());
+    ASSERT_EQ(QApplication::activePopupWidget(), &f.popup());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(f.popup().isVisible());
+    EXPECT_EQ(f.edit.text(), QStringLiteral("abc"));
+}
+
+// A press outside the open history, which the popup's grab hands to the popup, closes it and
+// reaches what lies under the pointer: a button beside the field takes the keyboard and is
+// clicked, and a native child window (as the drawing window is) gets the press.
+TEST(SearchBoxEdit, AClickOutsideTheHistoryClosesItAndReachesWhatWasClicked)
+{
+    class PressedWindow : public QWindow
+    {
+    public:
+        using QWindow::QWindow;
+        int presses = 0;
+        int releases = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent* event) override
+        {
+            ++presses;
+            event->accept();
+        }
+        void mouseReleaseEvent(QMouseEvent* event) override
+        {
+            ++releases;
+            event->accept();
+        }
+    };
+    QWidget top;
+    top.resize(420, 300);
+    SearchHistoryData history;
+    auto* edit = new SearchBoxEdit(&top, &history);
+    edit->setGeometry(10, 10, 200, edit->sizeHint().height());
+    auto* button = new QPushButton(QStringLiteral("Other"), &top);
+    button->setGeometry(300, 10, 100, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    auto* drawing = new PressedWindow(top.windowHandle());
+    drawing->setGeometry(300, 200, 100, 80);
+    drawing->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(drawing));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    SearchListBox* popup = edit->popupList();
+    // The window system gives the press to the popup that grabs the mouse, and the release to
+    // the popup's window, hidden by then, which hands it to no widget.
+    const QPoint onButton = button->mapToGlobal(button->rect().center());
+    edit->setFocus();
+    edit->showPopup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onButton));
+    EXPECT_FALSE(popup->isVisible());
+    // The press gives the keyboard, as a click does.
+    EXPECT_EQ(QApplication::focusWidget(), button) << "the keyboard stayed in the search field";
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, popup->windowHandle()->mapFromGlobal(onButton));
+    EXPECT_EQ(clicks, 1);
+
+    const QPoint onWindow = drawing->mapToGlobal(QPoint(50, 40));
+    edit->setFocus();
+    edit->showPopup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->mapFromGlobal(onWindow));
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, popup->windowHandle()->mapFromGlobal(onWindow));
+    EXPECT_EQ(drawing->presses, 1);
+    EXPECT_EQ(drawing->releases, 1);
 }
 
 } // namespace SearchBoxEditTestDetail

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QRect>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -227,10 +228,9 @@ void IPAChartView::composeBackground(QPainter& painter)
         painter.setPen(tableQColor(IPAChartColours::ScaleFont));
         const QFontMetrics metrics(vowelFont);
         for (const Vowel& vowel : engine->ipaChartData().vowels) {
+            const QPoint centre = vowelCentre(vowel, vowelDiscRadius(metrics, vowel.symbol));
             const int symbolWidth = metrics.boundingRect(vowel.symbol).width();
-            const int x = leftMarginPx + horizontal.toPixel(vowel.f1) - symbolWidth / 2;
-            const int y = int(vertical.pixelExtent() - vertical.toPixel(vowel.f2)) + metrics.descent() / 2;
-            painter.drawText(x, y, vowel.symbol);
+            painter.drawText(centre.x() - symbolWidth / 2, centre.y() + metrics.descent() / 2, vowel.symbol);
         }
     }
 
@@ -309,13 +309,32 @@ void IPAChartView::drawVowelDiscs(QPainter& painter)
     painter.setBrush(colour);
     const QFontMetrics metrics(vowelFont);
     for (const Vowel& vowel : engine->ipaChartData().vowels) {
-        const QRect box = metrics.boundingRect(vowel.symbol);
-        const int radius = std::max(box.width(), box.height());
-        const QPoint centre(leftMarginPx + horizontal.toPixel(vowel.f1),
-                            int(vertical.pixelExtent() - vertical.toPixel(vowel.f2)));
-        painter.drawEllipse(centre, radius, radius);
+        const int radius = vowelDiscRadius(metrics, vowel.symbol);
+        painter.drawEllipse(vowelCentre(vowel, radius), radius, radius);
     }
     painter.setBrush(Qt::NoBrush);
+}
+
+int IPAChartView::vowelDiscRadius(const QFontMetrics& metrics, const QString& symbol)
+{
+    const QRect box = metrics.boundingRect(symbol);
+    return std::max(box.width(), box.height());
+}
+
+QPoint IPAChartView::vowelCentre(const Vowel& vowel, int radius) const
+{
+    QPoint centre(leftMarginPx + horizontal.toPixel(vowel.f1), int(vertical.pixelExtent() - vertical.toPixel(vowel.f2)));
+    // A vowel the chart shows at all is shown whole: where an edge would cut its disc, disc and
+    // symbol move in as far as they must (an "i" at F2 2943 Hz lies a few pixels below the top of
+    // the default range, one at 3081 Hz a few above it). A vowel whose disc lies wholly outside
+    // stays there.
+    const QRect plot(leftMarginPx, 0, int(scene()->sceneRect().width()) - leftMarginPx, plotBottomPx);
+    const QRect disc(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1));
+    if (!plot.intersects(disc) || plot.width() <= 2 * radius || plot.height() <= 2 * radius)
+        return centre;
+    centre.setX(std::clamp(centre.x(), plot.left() + radius, plot.right() - radius));
+    centre.setY(std::clamp(centre.y(), plot.top() + radius, plot.bottom() - radius));
+    return centre;
 }
 
 bool IPAChartView::recordingOpen() const

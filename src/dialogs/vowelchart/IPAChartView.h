@@ -25,8 +25,10 @@
 #include <vector>
 
 class AppEngine;
+class QFontMetrics;
 class QMouseEvent;
 class VowelChartHost;
+struct Vowel;
 
 // What the cached chart image is made from; the image is made again when any field changes.
 struct ChartImageKey
@@ -125,6 +127,10 @@ private:
     bool refreshChartImage();
     void paintChartImage();
     void drawVowelDiscs(QPainter& painter);
+    static int vowelDiscRadius(const QFontMetrics& metrics, const QString& symbol);
+    // Where a vowel's disc and symbol are drawn: at its formants, moved inside the plot when its
+    // disc would be cut by an edge.
+    QPoint vowelCentre(const Vowel& vowel, int radius) const;
     void drawResonanceMatrix(QPainter& painter);
     // A copy of event at the diagonal's point of the same height when F1 > F2 there; point
     // receives the position to use.

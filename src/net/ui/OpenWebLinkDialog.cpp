@@ -64,7 +64,7 @@ public:
     bool fetchInfo(const QString& url, VideoLinkInfo& info) override
     {
         return YtDlp::fetchInfo(url, info.title, info.fileName, info.description, info.duration, info.formats,
-                                info.preferredFormatId);
+                                info.preferredFormatId, &info.failure);
     }
 };
 
@@ -363,7 +363,7 @@ void OpenVideolinkDialog::onVideoLinkChecked()
         m_fileFormats->setEnabled(true);
         m_showAllFormats->setEnabled(true);
     } else {
-        showURLError();
+        showURLError(result.url == m_url ? result.failure : QString());
     }
     updateOpenButton();
 }
@@ -374,9 +374,10 @@ QString OpenVideolinkDialog::durationText(double seconds)
     return QStringLiteral(" %1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
-void OpenVideolinkDialog::showURLError()
+void OpenVideolinkDialog::showURLError(const QString& reason)
 {
-    m_durationLabel->setText(tr("Could not open URL"));
+    const QString text = tr("Could not open URL");
+    m_durationLabel->setText(reason.isEmpty() ? text : text + QLatin1Char('\n') + reason);
     m_durationLabel->setStyleSheet(QStringLiteral("color: red"));
     m_durationLabel->show();
     m_fileFormats->setEnabled(false);

@@ -39,6 +39,8 @@ struct VideoLinkInfo
     double duration = 0.0;
     QJsonArray formats;
     bool ok = false;
+    // Why the link could not be described, in a few words; empty when not known.
+    QString failure;
 };
 
 // The web-video tool as the dialog uses it. The program's own is defaultWebLinkTool().
@@ -51,7 +53,8 @@ public:
     virtual bool ensureUsable(QWidget* parent) = 0;
     // Any thread. The tool is installed and can run, without asking anyone.
     virtual bool isIntact() = 0;
-    // A pool thread. Fills everything but url and ok; true when the tool described the link.
+    // A pool thread. Fills everything but url and ok; true when the tool described the link, else
+    // failure says why when the tool told.
     virtual bool fetchInfo(const QString& url, VideoLinkInfo& info) = 0;
 };
 // The tool of Debian's yt-dlp package, run in the sandbox. Lives for the whole process.
@@ -131,7 +134,8 @@ private:
 
     void buildForm();
     void cancelPendingCheck();
-    void showURLError();
+    // "Could not open URL", with the reason (when known) on the next line.
+    void showURLError(const QString& reason = QString());
     void fillFormatList(bool preferredOnly);
     void fillFormatItem(QTreeWidgetItem* item, const class QJsonObject& format);
     void updateTargetPath();

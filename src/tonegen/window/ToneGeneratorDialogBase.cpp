@@ -374,9 +374,11 @@ void ToneGeneratorDialogBase::onGenerate()
                 engine->stopAll(true);
             logError(recording ? "Generate Sound: the engine refused to play the tone generator live"
                                : "Generate Sound: recording did not start");
-            prompter().warning(this, tr("Generate Sound"),
-                               recording ? tr("The sound generator could not be started.")
-                                         : tr("Recording could not be started."));
+            // An output that could not be opened has been named to the user already.
+            if (!recording || !engine->toneGeneratorOutputFailed())
+                prompter().warning(this, tr("Generate Sound"),
+                                   recording ? tr("The sound generator could not be started.")
+                                             : tr("Recording could not be started."));
             m_livePlaying = false;
             updateGenerateButton();
             return;

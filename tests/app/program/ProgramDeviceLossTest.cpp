@@ -15,7 +15,14 @@
 #include "engine/control/facade/EngineInternals.h"
 #include "engine/control/session/FileSession.h"
 #include "engine/store/storage/FileManager.h"
+#include "engine/audio-io/devices/PortAudioSystem.h"
+#include "engine/control/facade/AppEngineStates.h"
+#include "engine/audio-io/midi/FSMidiOutDevice.h"
 #include "options-gui/BrisantoGraphOptions.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
+#include "views/document/BrisantoGraphView.h"
+#include "views/document/HitTestGrid.h"
+#include "app/core/MainWindow.h"
 #include "tonegen/window/ToneGeneratorDialogBase.h"
 
 #include <QCheckBox>
@@ -23,7 +30,9 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
+#include <cmath>
 #include <csignal>
 #include <ostream>
 
@@ -206,3 +215,132 @@ TEST_P(ProgramDeviceLoss, TheServerGoneStopsWithOneMessageKeepsTheTakeAndTheProg
 
 INSTANTIATE_TEST_SUITE_P(Takes, ProgramDeviceLoss, ::testing::ValuesIn(ProgramDeviceLossDetail::kCases),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+// After the JACK server has gone, each way of starting sound tries the device once and says so
+// on the screen once: which device could not be opened and that the program needs a restart.
+// Nothing is left claiming to run, and a failed Record leaves no empty document behind.
+namespace ProgramDeviceGoneDetail {
+
+enum class Attempt
+{
+    Record,
+    Play,
+    PianoKey,
+    ToneGenerator,
+};
+
+struct GoneCase
+{
+    const char* name;
+    Attempt attempt;
+};
+
+const GoneCase kGoneCases[] = {
+    {"Record", Attempt::Record},
+    {"Play", Attempt::Play},
+    {"PianoKey", Attempt::PianoKey},
+    {"ToneGenerator", Attempt::ToneGenerator},
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+} // namespace ProgramDeviceGoneDetail
+
+using ProgramDeviceGoneDetail::GoneCase;
+
+class ProgramDeviceGone : public ProgramTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(ProgramDeviceGone, EachStartSaysOnceWhichDeviceFailedAndLeavesNothingBehind)
+{
+    using namespace ProgramDeviceGoneDetail;
+    const QString name = QStringLiteral("take.wav");
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(name), 4.0, ProgramHome::JackRate, 220.0));
+        const pid_t server = JackTestEnvironment::serverProcessId();
+        ASSERT_GT(server, 0);
+        QProcess& program = startInsideProgram({testFile(name)}, {{QStringLiteral("server"), QString::number(server)}});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        const ::testing::AssertionResult passed = insideRunPassed(program, 120000);
+        // The server was ended inside: what it left behind goes with it.
+        JackTestEnvironment::killServer();
+        EXPECT_TRUE(passed);
+        return;
+    }
+    const Attempt attempt = GetParam().attempt;
+    ASSERT_TRUE(waitFor([this] {
+        FileSession* s = activeSession();
+        return s && s->fileManager()->frameCount() == 4 * ProgramHome::JackRate;
+    }));
+    FileSession* file = activeSession();
+    const size_t documents = engine().sessionList().size();
+    ASSERT_EQ(::kill(pid_t(value(QStringLiteral("server")).toLongLong()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([] { return PortAudioSystem::jackServerGone(); }, 10000));
+    settle(300);
+    ASSERT_TRUE(prompts->shown.empty()) << prompts->shown.front().text.toStdString();
+
+    ToneGeneratorDialogBase* generator = nullptr;
+    switch (attempt) {
+    case Attempt::Record:
+        pressKey(Qt::Key_Space, Qt::ControlModifier);
+        break;
+    case Attempt::Play:
+        pressKey(Qt::Key_Space);
+        break;
+    case Attempt::PianoKey: {
+        // The keys sound through the synthesiser, which plays nothing, and so opens no device,
+        // before its sound font has been loaded.
+        ASSERT_TRUE(waitFor(
+            [this] {
+                auto* synthesizer =
+                    dynamic_cast<FSMidiOutDevice*>(EngineInternals::implementationOf(engine())->midiOutputDevice());
+                return synthesizer && synthesizer->soundFontLoaded();
+            },
+            15000))
+            << "the sound font was not loaded";
+        BrisantoGraphView* view = activeDocument();
+        ASSERT_NE(view, nullptr);
+        const GridRect rect = view->layoutTree().item(PaneIds::Keyboard0).rect;
+        ASSERT_TRUE(view->pane(PaneIds::Keyboard0) && rect.width() > 4 && rect.height() > 4) << describePanes();
+        // On a white key, right of the black ones, half way up.
+        const double ratio = static_cast<QWindow*>(window().glWindow())->devicePixelRatio();
+        clickAt(QPoint(int(std::lround((rect.left + rect.width() * 0.85) / ratio)),
+                       int(std::lround((rect.top + rect.bottom) / 2.0 / ratio))));
+        break;
+    }
+    case Attempt::ToneGenerator:
+        ASSERT_TRUE(chooseMenuEntry(QStringLiteral("Edit"), QStringLiteral("Open Sound Generator")));
+        generator = ToneGeneratorDialogBase::openWindow();
+        ASSERT_NE(generator, nullptr);
+        if (!generator->m_enableLivePlayback->isChecked())
+            QTest::mouseClick(generator->m_enableLivePlayback, Qt::LeftButton);
+        settle(400); // past the button's guard time
+        QTest::mouseClick(generator->m_generateButton, Qt::LeftButton);
+        break;
+    }
+    ASSERT_TRUE(waitFor([this] { return !prompts->shown.empty(); }, 5000)) << "no message";
+    settle(1000);
+    std::string texts;
+    for (const auto& box : prompts->shown)
+        texts += box.text.toStdString() + "\n---\n";
+    ASSERT_EQ(prompts->shown.size(), 1u) << texts;
+    const QString& text = prompts->shown.front().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(ProgramDeviceLossDetail::kJackDevice))) << texts;
+    EXPECT_TRUE(text.contains(QStringLiteral("restarted"))) << texts;
+    EXPECT_TRUE(engine().isWaiting());
+    if (!generator) {
+        EXPECT_EQ(engine().sessionList().size(), documents) << "a document was left behind";
+        EXPECT_EQ(activeSession(), file);
+    }
+    if (generator) {
+        EXPECT_EQ(generator->m_generateButton->text().toStdString(), "Start");
+        EXPECT_FALSE(generator->isLivePlaying());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, ProgramDeviceGone, ::testing::ValuesIn(ProgramDeviceGoneDetail::kGoneCases),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });

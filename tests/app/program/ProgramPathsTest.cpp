@@ -921,6 +921,62 @@ TEST_F(ProgramPaths, TheMarkerSearchHistoryStaysOnTheScreen)
     pressKey(Qt::Key_Escape);
 }
 
+// The marker search's history closes on Escape; opened again, a click into the spectrogram
+// closes it and reaches the spectrogram, so that the keyboard leaves the search field and the
+// next Space plays instead of typing a blank.
+TEST_F(ProgramPaths, EscapeOrAClickOutsideClosesTheMarkerSearchHistory)
+{
+    const QString name = QStringLiteral("tone.wav");
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(name), 4.0, ProgramHome::JackRate, 330.0));
+        runInsideProgram({testFile(name)});
+        return;
+    }
+    ASSERT_TRUE(waitFor([this]() {
+        FileSession* s = activeSession();
+        return s && s->fileManager()->frameCount() == 4 * ProgramHome::JackRate;
+    }));
+    auto* markers = window().findChild<MarkerView*>();
+    ASSERT_NE(markers, nullptr);
+    markers->show();
+    markers->raise();
+    auto* search = markers->findChild<SearchBoxEdit*>();
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(waitFor([search]() { return search->isVisible(); }, 3000));
+    SearchListBox* history = search->popupList();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, QStringLiteral("vibrato"));
+    ASSERT_TRUE(waitFor([history]() { return history->isVisible(); }, 3000));
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible()) << "open after one Escape";
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible()) << "open after two";
+    EXPECT_EQ(search->text(), QStringLiteral("vibrato"));
+
+    QTest::keyClicks(search, QStringLiteral(" onset"));
+    ASSERT_TRUE(waitFor([history]() { return history->isVisible(); }, 3000));
+    const QPoint point = pointAtSecond(PaneIds::PrimaryFrequencyView, 1.0);
+    ASSERT_FALSE(point.isNull()) << describePanes();
+    // The popup grabs the mouse: the press reaches it, and the release its window, hidden by
+    // then.
+    QWindow* drawing = window().glWindow();
+    const QPoint global = drawing->mapToGlobal(point);
+    QTest::mousePress(history, Qt::LeftButton, {}, history->mapFromGlobal(global));
+    EXPECT_FALSE(history->isVisible());
+    QWindow* historyWindow = history->windowHandle();
+    ASSERT_NE(historyWindow, nullptr);
+    QTest::mouseRelease(historyWindow, Qt::LeftButton, {}, historyWindow->mapFromGlobal(global));
+    settle(100);
+    EXPECT_NEAR(activeSession()->cursor() / double(ProgramHome::JackRate), 1.0, 0.1)
+        << "the click did not set the cursor";
+    EXPECT_FALSE(search->hasFocus()) << "the keyboard stayed in the search field";
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(search->text(), QStringLiteral("vibrato onset"));
+    EXPECT_TRUE(waitFor([this]() { return engine().currentStateId() == EngineStateId::PlaybackFile; }, 5000))
+        << "Space did not play";
+    pressKey(Qt::Key_Space);
+}
+
 namespace ProgramPathsDetail {
 
 // Counts the timer events the GUI thread delivers, by receiver.

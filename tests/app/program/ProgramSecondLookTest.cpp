@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 namespace ProgramSecondLookDetail {
 
@@ -199,7 +200,8 @@ TEST_F(ProgramSecondLook, TheVowelChartShowsWhereTheTwoFrequencyRulersCross)
 }
 
 // At the first start's window size, with the waveform, the EGG history and both vibrato curves
-// shown, each vibrato scale still carries at least two whole numbers beside its curve.
+// shown, each vibrato scale still carries at least two whole numbers beside its curve, none cut
+// by its edge, and names its unit.
 TEST_F(ProgramSecondLook, EachVibratoScaleShowsTwoNumbersWithEveryStripOn)
 {
     if (!insideProgram()) {
@@ -234,13 +236,23 @@ TEST_F(ProgramSecondLook, EachVibratoScaleShowsTwoNumbersWithEveryStripOn)
                             5000))
             << "pane " << id << " not shown: " << describePanes();
     settle(1000);
-    for (const int id : {int(PaneIds::VibratoRateScale), int(PaneIds::VibratoExtentScale)}) {
-        SCOPED_TRACE(testing::Message() << "scale " << id);
-        auto* scale = dynamic_cast<ScaleWindow*>(view->pane(id));
+    const struct
+    {
+        int id;
+        const char* unit;
+    } scales[] = {{int(PaneIds::VibratoRateScale), "Hz"}, {int(PaneIds::VibratoExtentScale), "ct"}};
+    for (const auto& shown : scales) {
+        SCOPED_TRACE(testing::Message() << "scale " << shown.id);
+        auto* scale = dynamic_cast<ScaleWindow*>(view->pane(shown.id));
         ASSERT_NE(scale, nullptr);
+        const std::string where = " on a scale " + std::to_string(view->layoutTree().item(shown.id).rect.height())
+                                  + " px high; window " + std::to_string(window().width()) + " x "
+                                  + std::to_string(window().height()) + "; " + describePanes();
         EXPECT_TRUE(waitFor([scale]() { return scale->painter.wholeLabelsDrawn >= 2; }, 5000))
-            << scale->painter.wholeLabelsDrawn << " whole labels on a scale " << view->layoutTree().item(id).rect.height()
-            << " px high; window " << window().width() << " x " << window().height() << "; " << describePanes();
+            << scale->painter.wholeLabelsDrawn << " whole labels" << where;
+        EXPECT_EQ(scale->painter.cutLabelsDrawn, 0) << "labels cut by the scale's edge" << where;
+        EXPECT_TRUE(scale->painter.drawnTitle.contains(QString::fromLatin1(shown.unit)))
+            << "title \"" << scale->painter.drawnTitle.toStdString() << "\"" << where;
     }
 }
 

@@ -306,3 +306,64 @@ TEST_F(ChartView, HarmonicVowelsAddIntervalLinesToTheChartImage)
     view->applyOptions();
     EXPECT_NE(view->chartImage().cacheKey(), english) << "a language change makes a new image";
 }
+
+namespace VowelChartViewTestDetail {
+
+// The pixels where the chart's background with these vowels differs from the one without any.
+QRect vowelInk(IPAChartView& view, AppEngine& engine, const std::vector<Vowel>& vowels)
+{
+    engine.ipaChartData().vowels.clear();
+    view.applyOptions();
+    const QImage empty = view.backgroundImage().convertToFormat(QImage::Format_RGB32);
+    engine.ipaChartData().vowels = vowels;
+    view.applyOptions();
+    const QImage shown = view.backgroundImage().convertToFormat(QImage::Format_RGB32);
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != empty.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace VowelChartViewTestDetail
+
+// Every vowel of every factory set shows whole at the chart's default range: its disc and symbol
+// are as large as in the middle of the chart and lie inside the plot, also the "i" of
+// "ja - female" (F2 2943 Hz, a few pixels below the top) and of "us - children" (3081 Hz, a few
+// above it). A vowel far outside the range is not pulled in.
+TEST_F(ChartView, EveryFactoryVowelShowsWholeAtTheDefaultRange)
+{
+    using VowelChartViewTestDetail::vowelInk;
+    const Options::BrisantoGraphOptions& o = engine->options();
+    ASSERT_EQ(o.vowelChartF2Max, 3000.0);
+    ASSERT_EQ(o.vowelChartF1Min, 200.0);
+    const QRect plot(view->leftMargin(), 0, view->viewport()->width() - view->leftMargin(), view->plotBottom());
+    int sets = 0;
+    for (const auto& [name, set] : objects.ipaChartProfiles.profiles) {
+        if (!set.isDefault)
+            continue;
+        ++sets;
+        for (const Vowel& vowel : set.vowels) {
+            SCOPED_TRACE(QString::fromStdWString(name).toStdString() + " " + vowel.symbol.toStdString());
+            Vowel middle = vowel;
+            middle.f1 = 500.0f;
+            middle.f2 = 1100.0f;
+            const QRect whole = vowelInk(*view, *engine, {middle});
+            const QRect shown = vowelInk(*view, *engine, {vowel});
+            ASSERT_FALSE(whole.isEmpty());
+            EXPECT_TRUE(plot.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                              << shown.height() << " outside the plot " << plot.width() << "x"
+                                              << plot.height() << " from x " << plot.x();
+            EXPECT_NEAR(shown.width(), whole.width(), 1);
+            EXPECT_NEAR(shown.height(), whole.height(), 1);
+        }
+    }
+    EXPECT_GE(sets, 10) << "the factory sets were not all loaded";
+
+    Vowel far;
+    far.symbol = QStringLiteral("i");
+    far.f1 = 300.0f;
+    far.f2 = 6000.0f;
+    EXPECT_TRUE(vowelInk(*view, *engine, {far}).intersected(plot).isEmpty());
+}

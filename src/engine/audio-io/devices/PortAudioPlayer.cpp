@@ -4,10 +4,14 @@
 #include "engine/audio-io/devices/DeviceOptionsManager.h"
 #include "engine/audio-io/devices/PortAudioSystem.h"
 #include "engine/audio-io/playback/PlayerSource.h"
+#include "engine/audio-io/devices/DeviceStartFailure.h"
 
 #include "foundation/Log.h"
 
 #include <portaudio.h>
+
+#include <QCoreApplication>
+#include <QString>
 
 #include <chrono>
 #include <cstring>
@@ -224,7 +228,7 @@ void PortAudioPlayer::notifyLoss()
         m_source->onFinished(PlayerStopDeviceLost);
 }
 
-void PortAudioPlayer::start(bool lockFlag)
+bool PortAudioPlayer::start(bool lockFlag)
 {
     closeFinishedStream();
     PortAudioPlayerDetail::OptionalLock lock(m_playerMutex, lockFlag);
@@ -234,7 +238,7 @@ void PortAudioPlayer::start(bool lockFlag)
             lock.unlock();
             showWarning(63);
         }
-        return;
+        return false;
     }
     stopReason = PlayerStopNormal;
 
@@ -244,7 +248,7 @@ void PortAudioPlayer::start(bool lockFlag)
             // take it for the end of the new one.
             reportLoss(old);
         } else if (Pa_IsStreamActive(old) != 0) {
-            return;
+            return true;
         } else {
             // The source has ended but the finished notification has not run yet: replace the stream.
             running.store(false);
@@ -263,11 +267,13 @@ void PortAudioPlayer::start(bool lockFlag)
     const int deviceIndex = m_deviceOptions->portAudioOutputDevice(&hostApi, m_deviceChoice);
     if (deviceIndex == -1) {
         logError("PaError: No default output device.");
-        return;
+        lock.unlock();
+        reportStartFailure(-1);
+        return false;
     }
     const PlaybackFormat* format = m_source ? m_source->format() : nullptr;
     if (!format)
-        return;
+        return false;
 
     PaStreamParameters parameters{};
     parameters.device = deviceIndex;
@@ -287,7 +293,7 @@ void PortAudioPlayer::start(bool lockFlag)
     if (parameters.sampleFormat != paFloat32 || parameters.channelCount < 1) {
         logPrintf(LogError, "Cannot start playback on '%s' with %i bits per sample and %i channels", outputName.constData(),
                   bitsPerSample, parameters.channelCount);
-        return;
+        return false;
     }
 
     // Opening and starting wait for the audio server's thread, which may be running another
@@ -300,7 +306,8 @@ void PortAudioPlayer::start(bool lockFlag)
         logPrintf(LogError, "Pa_OpenStream returned '%s' while starting playback on '%s' with %i Hz, sampleformat %lu, %i channels, latency %.3f",
                   Pa_GetErrorText(result), outputName.constData(), static_cast<int>(sampleRate),
                   static_cast<unsigned long>(parameters.sampleFormat), parameters.channelCount, parameters.suggestedLatency);
-        return;
+        reportStartFailure(deviceIndex);
+        return false;
     }
     if (notifyOnFinish)
         Pa_SetStreamFinishedCallback(opened, &PortAudioPlayerCallbacks::finished);
@@ -328,9 +335,36 @@ void PortAudioPlayer::start(bool lockFlag)
         const PaError closed = Pa_CloseStream(opened);
         if (closed != paNoError)
             logPrintf(LogError, "Pa_CloseStream (play) returned %s", Pa_GetErrorText(closed));
-        return;
+        reportStartFailure(deviceIndex);
+        return false;
     }
     running.store(true);
+    return true;
+}
+
+void PortAudioPlayer::reportStartFailure(int deviceIndex) const
+{
+    using DeviceStartFailure::Use;
+    Use use = Use::Tone;
+    switch (m_outputKind) {
+    case PlayerOutputFile: use = Use::Playback; break;
+    case PlayerOutputTestSignal: use = Use::TestSignal; break;
+    case PlayerOutputNull: return;
+    default: break;
+    }
+    if (quiet)
+        return;
+    // Named as the device lists name it: "<host API>: <device>".
+    QString device;
+    const PaDeviceInfo* info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
+    const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+    if (info && api)
+        device = QString::fromUtf8(api->name) + QStringLiteral(": ") + QString::fromUtf8(info->name);
+    else if (const DeviceInfo* chosen = m_deviceChoice == 1 ? nullptr : m_deviceOptions->outputDevice())
+        device = chosen->name;
+    else
+        device = QCoreApplication::translate("DeviceStartFailure", "default output");
+    DeviceStartFailure::report(DeviceStartFailure::message(use, device));
 }
 
 void PortAudioPlayer::stop(bool abort)

@@ -17,7 +17,7 @@ public:
     // does nothing while a stream still plays. The player mutex is taken only around the
     // player's own fields, never across opening or starting the stream: under JACK one thread
     // runs every stream's callback, and another player's callback may wait for the same mutex.
-    void start(bool lock) override;
+    bool start(bool lock) override;
     // GUI thread. Drains (or with abort, drops) and closes the stream, waiting a few seconds
     // at most; a stream whose device has gone is given up and the loss reported.
     void stop(bool abort) override;
@@ -26,6 +26,9 @@ public:
     bool isActive(bool lock) override;
 
 private:
+    // Tells the user that the output (a PortAudio index, or -1 when none was found) could not be
+    // opened, in the words of this player's use; nothing for a quiet player. No lock held.
+    void reportStartFailure(int deviceIndex) const;
     friend struct PortAudioPlayerCallbacks;
 
     // Closes a stream that completed on its own (PortAudio forbids closing it from its

@@ -14,6 +14,7 @@ list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/DeviceMixer.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsManager.cpp
   ${QD_ENGINE_PART_DIR}/DeviceOptionsXml.cpp
+  ${QD_ENGINE_PART_DIR}/DeviceStartFailure.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioPlayer.cpp
   ${QD_ENGINE_PART_DIR}/PortAudioRecorder.cpp
   ${QD_ENGINE_PART_DIR}/PortMixerVolumeControl.cpp

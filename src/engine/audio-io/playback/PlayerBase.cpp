@@ -29,7 +29,10 @@ void PlayerBase::waitUntilStopped()
 
 NullFilePlayer::NullFilePlayer() : PlayerBase(nullptr, nullptr, PlayerOutputNull, 0) {}
 
-void NullFilePlayer::start(bool) {}
+bool NullFilePlayer::start(bool)
+{
+    return false;
+}
 
 void NullFilePlayer::stop(bool) {}
 

@@ -52,9 +52,10 @@ public:
     PlayerBase(const PlayerBase&) = delete;
     PlayerBase& operator=(const PlayerBase&) = delete;
 
-    // GUI thread. start takes the player mutex when lock is set; stop aborts instead of draining
-    // with abort set.
-    virtual void start(bool lock) = 0;
+    // GUI thread. start takes the player mutex when lock is set and answers whether the stream
+    // runs (a stream already running counts); an output that cannot be opened is told to the
+    // user unless the player is quiet. stop aborts instead of draining with abort set.
+    virtual bool start(bool lock) = 0;
     virtual void stop(bool abort) = 0;
     virtual bool isActive(bool lock) = 0;
 
@@ -106,7 +107,7 @@ protected:
 class NullFilePlayer : public PlayerBase {
 public:
     NullFilePlayer();
-    void start(bool lock) override;
+    bool start(bool lock) override;
     void stop(bool abort) override;
     bool isActive(bool lock) override;
 };

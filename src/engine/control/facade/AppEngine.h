@@ -231,8 +231,11 @@ public:
     Options::ImageExportOptions& imageExportOptions() const;
 
     // ---- Tone generator, selected frequencies and sliders (need the implementation)
-    // 0 off, 1 vowel chart, 2 tone generator; false when a sounding mode would change.
+    // 0 off, 1 vowel chart, 2 tone generator; false when a sounding mode would change, or when
+    // the output could not be opened (the player has told the user which device).
     bool setToneGeneratorMode(int mode);
+    // The last setToneGeneratorMode failed because its output could not be opened.
+    bool toneGeneratorOutputFailed() const;
     void stopToneGeneratorPlayer();
     // A sounding player takes over the fundamental, the formant filters, or (neither) everything.
     void updateToneGeneratorPlayer(bool fundamental, bool partials);

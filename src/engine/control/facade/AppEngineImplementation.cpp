@@ -56,6 +56,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace AppEngineImplementationDetail {
 
@@ -871,8 +872,26 @@ void AppEngineImplementation::startRecording()
     completeDeviceSetUp();
     recording->inputToRestore = -1;
     stopAll(true);
-    if (!switching)
-        switchState(EngineStateId::Recording);
+    if (switching)
+        return;
+    switchState(EngineStateId::Recording);
+    if (state == recording)
+        return;
+    // The input could not be started: the empty document opened for the take goes again and the
+    // user is back where the attempt began.
+    FileSession* discard = std::exchange(recording->failedStartSession, nullptr);
+    FileSession* back = std::exchange(recording->failedStartReturnTo, nullptr);
+    const auto held = [this](FileSession* s) {
+        return s && std::any_of(sessions.begin(), sessions.end(), [s](const auto& owned) { return owned.get() == s; });
+    };
+    if (!held(discard))
+        return;
+    if (MainView* view = discard->mainView())
+        view->closeWindow();
+    else
+        closeFileSession(discard);
+    if (held(back))
+        activateFileSession(back, true);
 }
 
 void AppEngineImplementation::toggleRecording(bool stop)

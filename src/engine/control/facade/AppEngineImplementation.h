@@ -427,6 +427,7 @@ public:
     // sounding mode 1 or 2 for another is refused (false); mode 0 stops nothing by itself.
     bool setToneGeneratorMode(int mode);
     int currentToneGeneratorMode() const { return toneGeneratorMode; }
+    bool toneGeneratorOutputFailed() const { return toneGeneratorStartFailed; }
     // Mode 0 and the player fades out, keeping its stream open.
     void stopToneGeneratorPlayer();
     // A sounding player takes over the settings: the fundamental only, the formant filters only,
@@ -512,6 +513,7 @@ private:
     std::unique_ptr<SignalGenerator> testSignal;
     std::unique_ptr<RecorderBase> recorderObject;
     int toneGeneratorMode = 0;
+    bool toneGeneratorStartFailed = false;
     ToneGeneratorPlayerFactory toneGeneratorFactory;
     int transposition = 0;
     // Before the sessions and the views that register with it, so it goes after them.

@@ -17,6 +17,7 @@
 #include "engine/control/session/FileSessionOperations.h"
 #include "engine/control/session/FileSessionViewData.h"
 #include "engine/store/storage/FileManager.h"
+#include "engine/audio-io/devices/DeviceStartFailure.h"
 #include "foundation/CrossThreadCall.h"
 #include "foundation/Log.h"
 #include "options-gui/BrisantoGraphOptions.h"
@@ -330,7 +331,12 @@ bool Recording::enter()
     recorder->setClient(this);
     AudioRecorderBase::clearNoDevicesWarningShown();
 
+    failedStartSession = nullptr;
+    failedStartReturnTo = nullptr;
+    FileSession* before = engine->currentFileSession();
+    const size_t sessionsBefore = engine->sessionList().size();
     recordSession = engine->newFileSession();
+    const bool madeForTheTake = engine->sessionList().size() > sessionsBefore;
     if (!recordSession) {
         logError("Failed to open recording temp file");
         return false;
@@ -388,7 +394,25 @@ bool Recording::enter()
 
     if (!recorder->start()) {
         logError("Failed to start recording");
+        // Nothing was recorded: the document is no longer marked as recording, and one made for
+        // the take goes again (the engine closes it once the state is back to waiting).
+        s->viewData()->recordingMark = false;
+        if (ViewUpdateHub* hub = s->timeRulerEventManager())
+            hub->setRecording(false);
+        FileSessionOperations::SetIsRecording notRecording(false);
+        engine->forEachFileSession(notRecording, true);
+        if (MainView* view = s->mainView())
+            view->onRecordingStopped();
+        if (madeForTheTake && s->fileManager()->frameCount() == 0) {
+            failedStartSession = s;
+            failedStartReturnTo = before;
+        }
         recordSession = nullptr;
+        // Without any input device the recorder has said so itself.
+        const DeviceOptionsManager& d = engine->deviceOptions();
+        if (!d.inputDevices().empty())
+            DeviceStartFailure::report(
+                DeviceStartFailure::message(DeviceStartFailure::Use::Recording, d.inputDeviceName()));
         return false;
     }
     if (engine->options().playSignalWhileRecording)
@@ -616,7 +640,8 @@ bool Recording::tick()
         abortWithMessage(QStringLiteral("Recording stopped: %1 gone").arg(devices),
                          QStringLiteral("Recording stopped because %1 no longer available. "
                                         "Everything recorded before has been kept.")
-                             .arg(devices));
+                                 .arg(devices)
+                             + QLatin1Char('\n') + DeviceStartFailure::advice());
         return false;
     }
 
@@ -793,7 +818,12 @@ bool PlaybackFile::enter()
     }
     previous.reset();
     player->moreData.store(1);
-    player->start(true);
+    if (!player->start(true)) {
+        // The output could not be opened (the player told the user): nothing plays, and the
+        // engine stays where it was instead of waiting for a stream that never runs.
+        leave();
+        return false;
+    }
     engine->runClock().restart();
     if (MainApp* app = engine->mainApp())
         app->setContinuousRedraw(true);
@@ -932,7 +962,8 @@ void PlaybackFile::onPlaybackEvent(int code)
         // that nothing plays.
         const QString device = AppEngineStatesDetail::outputDeviceInUse(engine->deviceOptions());
         logError(QStringLiteral("Playback stopped: the output device \"%1\" is gone").arg(device));
-        showWarning(QStringLiteral("Playback stopped because the output device \"%1\" is no longer available.").arg(device),
+        showWarning(QStringLiteral("Playback stopped because the output device \"%1\" is no longer available.").arg(device)
+                        + QLatin1Char('\n') + DeviceStartFailure::advice(),
                     false);
     }
 }

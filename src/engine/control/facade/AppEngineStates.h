@@ -169,6 +169,10 @@ public:
     int headerRefreshCount() const { return headerRefreshes; }
 
     int inputToRestore = -1;
+    // After enter failed because the input could not be started: the empty document made for the
+    // take and the one active before it (either may be null). Cleared by the next enter.
+    FileSession* failedStartSession = nullptr;
+    FileSession* failedStartReturnTo = nullptr;
 
 private:
     // Moves what the recorder delivered into the file and the session's caches; answers the

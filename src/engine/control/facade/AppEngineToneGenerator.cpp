@@ -63,6 +63,7 @@ bool AppEngineImplementation::isToneGeneratorSounding() const
 
 bool AppEngineImplementation::setToneGeneratorMode(int mode)
 {
+    toneGeneratorStartFailed = false;
     if (mode != toneGeneratorMode && toneGeneratorMode != 0 && isToneGeneratorSounding())
         return false;
     toneGeneratorMode = mode;
@@ -107,6 +108,12 @@ bool AppEngineImplementation::setToneGeneratorMode(int mode)
     copyResonances(toneGeneratorSettings, toneGeneratorPlaying);
     toneGeneratorPlayerObject->setVolume(deviceOptionsRecord->playbackGain());
     toneGeneratorPlayerObject->start(deviceOptionsRecord->outputLatencyMs(), optionsRecord->fadeInOutTimeMs2);
+    if (inner && !inner->isActive(true)) {
+        // The output could not be opened (its player told the user): nothing sounds in this mode.
+        toneGeneratorMode = 0;
+        toneGeneratorStartFailed = true;
+        return false;
+    }
     return true;
 }
 
@@ -247,6 +254,7 @@ void AppEngineImplementation::setNoteNotation(bool helmholtz)
 }
 
 bool AppEngine::setToneGeneratorMode(int mode) { return impl->setToneGeneratorMode(mode); }
+bool AppEngine::toneGeneratorOutputFailed() const { return impl->toneGeneratorOutputFailed(); }
 void AppEngine::stopToneGeneratorPlayer() { impl->stopToneGeneratorPlayer(); }
 void AppEngine::updateToneGeneratorPlayer(bool fundamental, bool partials)
 {

@@ -35,7 +35,7 @@ class QuietPlayer : public PlayerBase
 {
 public:
     QuietPlayer() : PlayerBase(nullptr, nullptr, PlayerOutputTone, 0) {}
-    void start(bool) override {}
+    bool start(bool) override { return false; }
     void stop(bool) override {}
     bool isActive(bool) override { return false; }
 };

@@ -17,7 +17,11 @@ class CountingPlayer : public PlayerBase
 {
 public:
     explicit CountingPlayer(std::mutex* m) : PlayerBase(nullptr, m, PlayerOutputTone, 0) {}
-    void start(bool) override { ++starts; }
+    bool start(bool) override
+    {
+        ++starts;
+        return true;
+    }
     void stop(bool abort) override
     {
         ++stops;

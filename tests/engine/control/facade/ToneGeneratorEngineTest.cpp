@@ -29,7 +29,11 @@ class FakeInnerPlayer : public PlayerBase
 {
 public:
     FakeInnerPlayer() : PlayerBase(nullptr, nullptr, 5, 0) {}
-    void start(bool) override { active = true; }
+    bool start(bool) override
+    {
+        active = true;
+        return true;
+    }
     void stop(bool) override { active = false; }
     bool isActive(bool) override { return active; }
     bool active = false;
