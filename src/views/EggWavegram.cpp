@@ -121,10 +121,10 @@ void EggWavegram::setupShaderProgram()
 
 void EggWavegram::resized()
 {
-    colourMapTexture.reset();
-    dataTexture.reset();
+    // The pane's size does not enter the data texture: its rows are the history's columns, which
+    // are computed once and uploaded once (a stopped take's are not computed again). The
+    // wavegram heights may follow the pane, so the options are read again at the next paint.
     optionsRead = false;
-    textureDataValid = false;
 }
 
 void EggWavegram::buildMesh(int n)
@@ -262,13 +262,20 @@ bool EggWavegram::paintWavegram(SpectrogramFrame& f, SpectrogramColumnStore& sto
     // 2. Options, once per texture life.
     if (!optionsRead) {
         colourMapTexture.reset();
-        dataTexture.reset();
-        eggSize = display_->eggWavegramHeight;
-        dEggSize = display_->dEggWavegramHeight;
-        if (eggSize == 0 && dEggSize > 0) {
-            eggSize = dEggSize;
-            dEggSize = 0;
+        int e = display_->eggWavegramHeight;
+        int d = display_->dEggWavegramHeight;
+        if (e == 0 && d > 0) {
+            e = d;
+            d = 0;
         }
+        // The mesh that splits a row between the two wavegrams is built with the data texture:
+        // other sizes need both anew, the same sizes keep the rows already uploaded.
+        if (e != eggSize || d != dEggSize) {
+            dataTexture.reset();
+            textureDataValid = false;
+        }
+        eggSize = e;
+        dEggSize = d;
         if (in.hardwareShadingOption != hardwareShading) {
             hardwareShading = in.hardwareShadingOption;
             setupShaderProgram();

@@ -56,7 +56,7 @@ public:
     // Uploads the frame's new rows and draws; true when the viewport was left on the secondary
     // pane. Called between takeForDisplay and releaseDisplayed.
     bool paintWavegram(SpectrogramFrame& frame, SpectrogramColumnStore& store, const PaintInputs& in);
-    // Drops both textures; the next paint reads the options again.
+    // The next paint reads the options again; the uploaded rows stay unless the wavegram sizes changed.
     void resized();
     void customUIChanged() { optionsRead = false; }
     // Frees the GL objects (context current).

@@ -197,18 +197,37 @@ TEST_F(WavegramFixture, RowsWrappingPastTheRingEndLandWhereUnwrappedRowsDo)
     }
 }
 
-TEST_F(WavegramFixture, NothingIsDrawnWithoutNewRowsAfterAResizeOrWithoutAColourMap)
+TEST_F(WavegramFixture, AResizeKeepsTheRowsUnlessTheWavegramSizesChange)
 {
     computeFlat(10, 10);
     EXPECT_EQ(fillOf(paint(true, false), 0, Width), Red);
-    // The same frame again, after a resize: the new texture has no rows yet.
+    // A resize that leaves the wavegram sizes (a layout pass when a take stops): the history's
+    // columns are not computed again, so the next frame brings no rows; those uploaded stay.
     wavegram.resized();
     SpectrogramFrame& shown = store.takeForDisplay();
     shown.blockCount = 0;
     shown.dirty = false;
+    const QImage kept = paint(true, false);
+    EXPECT_EQ(fillOf(kept, 0, Width), Red);
+    EXPECT_EQ(fillOf(kept, Width, 2 * Width), Blue);
+    EXPECT_TRUE(wavegram.textureDataValid);
+
+    // Other sizes split a row between the wavegrams elsewhere: the old rows go, and nothing is
+    // drawn until rows of the new layout arrive.
+    display.eggWavegramHeight = 12;
+    display.dEggWavegramHeight = 8;
+    wavegram.resized();
+    SpectrogramFrame& next = store.takeForDisplay();
+    next.blockCount = 0;
+    next.dirty = false;
     EXPECT_EQ(fillOf(paint(true, false), 0, 2 * Width), Black);
     EXPECT_FALSE(wavegram.textureDataValid);
+    computeFlat(12, 8);
+    EXPECT_EQ(fillOf(paint(true, false), 0, Width), Red);
+}
 
+TEST_F(WavegramFixture, NothingIsDrawnWithoutAColourMap)
+{
     // A colour map that does not exist: nothing, however many rows arrive.
     display.DEggColorMap = L"No such map";
     wavegram.customUIChanged();

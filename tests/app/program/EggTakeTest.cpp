@@ -1,6 +1,7 @@
 // A take recorded with "Audio left; EGG right" from the test's JACK server, fed a 240 Hz sine on
 // the left and a louder EGG of 150 Hz cycles on the right: the audio views analyse the left
-// channel alone (while it records and after Stop), and the level is that of the left channel.
+// channel alone (while it records and after Stop), and the level is that of the left channel;
+// the EGG history draws the EGG's cycles while it records and keeps them after Stop.
 #include "ProgramTest.h"
 
 #include "engine/audio-io/devices/JackInputFeed.h"
@@ -18,8 +19,13 @@
 #include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 #include "options/WindowLayout.h"
+#include "views/document/BrisantoGraphView.h"
+#include "views/document/HitTestGrid.h"
 
 #include <QAction>
+#include <QImage>
+#include <QRect>
+#include <QRgb>
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +81,42 @@ float spectrumLevelAt(const SpectrumResult& r, double frequency, int rate)
     return level;
 }
 
+// Pixels of the area that carry colour (the wavegram's colour map; not the black ground, the
+// grey grid or text), every second one in each direction.
+int colouredPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            if (std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 30)
+                ++count;
+        }
+    return count;
+}
+
 } // namespace EggTakeDetail
 
 class EggTake : public ProgramTest
 {
 protected:
+    // Shows the EGG history, sets "Audio left; EGG right" and opens a new document; the feed
+    // then starts to play into the server's capture ports once the recording has begun.
+    FileSession* prepareTake()
+    {
+        Options::BrisantoGraphOptions& options = engine().options();
+        if (!(options.windowLayout.windowVisibility & Options::WindowLayout::EggHistoryBit)) {
+            QAction* toggle = action(L"ID_VIEW_EGG_HISTORY");
+            EXPECT_NE(toggle, nullptr);
+            if (!toggle)
+                return nullptr;
+            toggle->trigger();
+        }
+        engine().deviceOptions().setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
+        EXPECT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
+        return activeSession();
+    }
+
     bool recording() const
     {
         AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
@@ -116,15 +153,7 @@ TEST_F(EggTake, TheAudioViewsAndTheLevelTakeTheSoundChannelAlone)
         runInsideProgram();
         return;
     }
-    Options::BrisantoGraphOptions& options = engine().options();
-    if (!(options.windowLayout.windowVisibility & Options::WindowLayout::EggHistoryBit)) {
-        QAction* toggle = action(L"ID_VIEW_EGG_HISTORY");
-        ASSERT_NE(toggle, nullptr);
-        toggle->trigger();
-    }
-    engine().deviceOptions().setInputChannelFormat(ChannelFormat::AudioLeftEggRight);
-    ASSERT_TRUE(chooseMenuEntry(QStringLiteral("File"), QStringLiteral("New")));
-    FileSession* session = activeSession();
+    FileSession* session = prepareTake();
     ASSERT_NE(session, nullptr);
 
     JackInputFeed feed(kAudioHz, kAudioAmplitude, kEggHz, kEggAmplitude);
@@ -155,4 +184,48 @@ TEST_F(EggTake, TheAudioViewsAndTheLevelTakeTheSoundChannelAlone)
     ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
     settle(1000);
     expectAudioChannelAlone(session, rate, "after Stop");
+}
+
+// The EGG history keeps the wavegram it drew while the take grew once the take stops and becomes
+// a document: the panes are laid out again then, and the history keeps its columns.
+TEST_F(EggTake, TheEggHistoryKeepsItsPictureWhenTheTakeStops)
+{
+    using namespace EggTakeDetail;
+    if (!insideProgram()) {
+        runInsideProgram();
+        return;
+    }
+    FileSession* session = prepareTake();
+    ASSERT_NE(session, nullptr);
+    JackInputFeed feed(kAudioHz, kAudioAmplitude, kEggHz, kEggAmplitude);
+    feed.eggOnRight = true;
+    ASSERT_EQ(feed.open(), "");
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return recording(); }, 10000)) << "no recording started";
+    ASSERT_GE(feed.connectToCapture(), 2) << "the recording reads no input port of the server";
+    const int rate = session->fileManager()->sampleRate();
+    const int connectedAt = takeFrames(session);
+    ASSERT_TRUE(waitFor([&]() { return takeFrames(session) >= connectedAt + 4 * rate; }, 60000))
+        << "the recording does not grow: " << takeFrames(session) << " frames";
+
+    BrisantoGraphView* view = activeDocument();
+    ASSERT_NE(view, nullptr);
+    const GridRect r = view->layoutTree().item(PaneIds::EggHistory).rect;
+    ASSERT_GT(r.width(), 20) << describePanes();
+    ASSERT_GT(r.height(), 20) << describePanes();
+    const QRect area(r.left + 2, r.top + 2, r.width() - 4, r.height() - 4);
+    const int whileRecording = colouredPixels(grabDocuments(), area);
+    // The take's four seconds fill a good part of the pane's span (every fourth pixel is looked at).
+    ASSERT_GT(whileRecording, area.width() * area.height() / 4 / 40) << "the EGG history draws no cycles while recording";
+
+    pressKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([this]() { return !recording(); }, 10000)) << "the recording did not stop";
+    int waited = 0;
+    for (int afterMs : {500, 2000, 5000}) {
+        settle(afterMs - waited);
+        waited = afterMs;
+        const int now = colouredPixels(grabDocuments(), area);
+        EXPECT_GT(now, whileRecording / 2) << afterMs << " ms after Stop the EGG history has " << now
+                                            << " coloured pixels, " << whileRecording << " while recording";
+    }
 }
