@@ -7,7 +7,7 @@
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
-#include "SungVoice.h"
+#include "../tests/common/SungVoice.h"
 #include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
 #include "views/FrequencyView.h"

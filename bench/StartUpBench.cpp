@@ -15,7 +15,7 @@
 // running.
 // Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB.
 #include "../tests/engine/audio-io/devices/JackDummyServer.h"
-#include "SungVoice.h"
+#include "../tests/common/SungVoice.h"
 
 #include <benchmark/benchmark.h>
 
