@@ -117,11 +117,6 @@ protected:
         return activeSession();
     }
 
-    bool recording() const
-    {
-        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && impl->currentState() == impl->recordingState();
-    }
 
     // Checks that the spectrogram's source, the spectrum and (while recording) the level show
     // the left channel alone; when names the moment for the messages.

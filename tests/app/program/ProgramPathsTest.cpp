@@ -164,11 +164,6 @@ protected:
         return overview ? overview->visible.end * overview->framesPerColumn : -1.0;
     }
 
-    bool recording() const
-    {
-        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && impl->currentState() == impl->recordingState();
-    }
 
     // Records for about a second and a half with start and stop, which act as the user does;
     // checks what the user sees and gets.

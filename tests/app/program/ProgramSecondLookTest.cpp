@@ -62,11 +62,6 @@ using ProgramSecondLookDetail::framesOf;
 class ProgramSecondLook : public ProgramTest
 {
 protected:
-    bool recording() const
-    {
-        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && impl->currentState() == impl->recordingState();
-    }
 
     // The frames the spectrogram shows as drawn last (its time scale follows them).
     FrameRange spectrogramPainted() const

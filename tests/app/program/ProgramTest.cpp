@@ -304,6 +304,11 @@ AppEngine& ProgramTest::engine() const
     return *CBrisantoGraphApp::instance()->engine();
 }
 
+bool ProgramTest::recording() const
+{
+    return engine().currentStateId() == EngineStateId::Recording;
+}
+
 FileSession* ProgramTest::activeSession() const
 {
     AppEngine& e = engine();

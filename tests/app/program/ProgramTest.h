@@ -80,6 +80,8 @@ protected:
     static QString value(const QString& name);
     MainWindow& window() const;
     AppEngine& engine() const;
+    // The engine records (a take or the tone generator's).
+    bool recording() const;
     // The active document's view controller, or null.
     BrisantoGraphView* activeDocument() const;
     FileSession* activeSession() const;

@@ -95,11 +95,6 @@ Measured measure(const std::vector<float>& samples, int rate)
 class ToneGeneratorTake : public ProgramTest
 {
 protected:
-    bool recording() const
-    {
-        AppEngineImplementation* impl = EngineInternals::implementationOf(engine());
-        return impl && impl->currentState() == impl->recordingState();
-    }
 };
 
 TEST_F(ToneGeneratorTake, ALiveTakeKeepsEveryFrameFromStartToStopAtThePitchAndLevelAsked)
