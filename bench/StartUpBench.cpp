@@ -11,9 +11,10 @@
 // FirstPicture: the program started with a 60 s sung voice on its command line and left running.
 // Measured from the main window mapped: when its views show (the window is no longer mostly
 // black), when its picture settles (the last change before it stays the same for 1.5 s), and the
-// process's peak memory once it has stopped growing. The reference is the bare window above, left
-// running.
-// Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB.
+// process's peak memory once it has stopped growing, and then its resident heap and anonymous
+// memory (smaps). The reference is the bare window above, left running.
+// Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB, the heap
+// at most 45 MB (the peers' 32-35 MB and ten).
 #include "../tests/Engine/devices/JackDummyServer.h"
 #include "SungVoice.h"
 
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -297,6 +299,10 @@ struct Picture
     double viewsShown = -1.0;   // seconds after mapping
     double settled = -1.0;      // seconds after mapping
     double peakMegabytes = -1.0;
+    // Read with the peak: the resident main heap ([heap]) and all private anonymous memory
+    // (the heap, the other malloc arenas, thread stacks, the driver's own mappings).
+    double heapMegabytes = -1.0;
+    double anonymousMegabytes = -1.0;
 };
 
 double peakMegabytesOf(pid_t pid)
@@ -307,6 +313,29 @@ double peakMegabytesOf(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atof(line.c_str() + 6) / 1000.0;
     return -1.0;
+}
+
+// The resident size of the [heap] mapping and the process's anonymous memory, from smaps.
+void heapMegabytesOf(pid_t pid, double* heap, double* anonymous)
+{
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool inHeap = false;
+    double heapKb = 0.0;
+    double anonymousKb = 0.0;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+            line.find(':') == std::string::npos) {
+            inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+            continue;
+        }
+        if (inHeap && line.rfind("Rss:", 0) == 0)
+            heapKb += std::atof(line.c_str() + 4);
+        else if (line.rfind("Anonymous:", 0) == 0)
+            anonymousKb += std::atof(line.c_str() + 10);
+    }
+    *heap = heapKb / 1000.0;
+    *anonymous = anonymousKb / 1000.0;
 }
 
 // Starts program with arguments in home, left running until its window's picture has settled;
@@ -373,6 +402,7 @@ Picture timePicture(const std::string& program, const std::vector<std::string>& 
             }
         }
         picture.peakMegabytes = peak;
+        heapMegabytesOf(pid, &picture.heapMegabytes, &picture.anonymousMegabytes);
     }
     kill(pid, SIGTERM);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
@@ -442,6 +472,10 @@ void firstPicture(benchmark::State& state, const Program& program)
             samples[program.label + " views shown after mapping"].push_back(picture.viewsShown);
         if (picture.peakMegabytes >= 0)
             samples[program.label + " peak memory (MB)"].push_back(picture.peakMegabytes);
+        if (picture.heapMegabytes >= 0) {
+            samples[program.label + " heap (MB)"].push_back(picture.heapMegabytes);
+            samples[program.label + " anonymous memory (MB)"].push_back(picture.anonymousMegabytes);
+        }
         if (picture.settled < 0) {
             state.SkipWithError("the window's picture did not settle");
             return;
