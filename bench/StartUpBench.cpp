@@ -324,8 +324,13 @@ void heapMegabytesOf(pid_t pid, double* heap, double* anonymous)
     double heapKb = 0.0;
     double anonymousKb = 0.0;
     while (std::getline(smaps, line)) {
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
-            line.find(':') == std::string::npos) {
+        // A mapping's first line starts with its address range ("start-end"); its fields follow
+        // as "Name:   value kB".
+        const std::string first = line.substr(0, line.find(' '));
+        const size_t dash = first.find('-');
+        if (dash != std::string::npos && dash > 0 &&
+            std::all_of(first.begin(), first.end(),
+                        [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); })) {
             inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
             continue;
         }
