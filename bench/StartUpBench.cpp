@@ -12,7 +12,9 @@
 // Measured from the main window mapped: when its views show (the window is no longer mostly
 // black), when its picture settles (the last change before it stays the same for 1.5 s), and the
 // process's peak memory once it has stopped growing, and then its resident heap and anonymous
-// memory (smaps). The reference is the bare window above, left running.
+// memory (smaps). The reference is the bare window above, left running. LaterPicture: the same in
+// the home of an earlier start with the voice (settings, shader and icon caches written), as a
+// user starts the program.
 // Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB, the heap
 // at most 45 MB (the peers' 32-35 MB and ten).
 #include "../tests/Engine/devices/JackDummyServer.h"
@@ -40,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -462,7 +465,9 @@ void laterStart(benchmark::State& state, const Program& program)
 
 QString voicePath;
 
-void firstPicture(benchmark::State& state, const Program& program)
+// Later: the home of an earlier start with the voice, as a user's is (settings, the shader and
+// icon caches written); first: a fresh home each time.
+void picture(benchmark::State& state, const Program& program, bool later)
 {
     std::vector<std::string> arguments = program.arguments;
     // The reference shows no file; the programs get the voice.
@@ -470,24 +475,40 @@ void firstPicture(benchmark::State& state, const Program& program)
         arguments.push_back(kStayFlag);
     else
         arguments.push_back(voicePath.toStdString());
+    const std::string prefix = program.label + (later ? " later start: " : " ");
+    std::unique_ptr<QTemporaryDir> kept;
+    if (later) {
+        kept = std::make_unique<QTemporaryDir>();
+        timePicture(program.path, arguments, kept->path());
+    }
     for (auto _ : state) {
-        QTemporaryDir home;
-        const Picture picture = timePicture(program.path, arguments, home.path());
+        QTemporaryDir fresh;
+        const Picture picture = timePicture(program.path, arguments, later ? kept->path() : fresh.path());
         if (picture.viewsShown >= 0)
-            samples[program.label + " views shown after mapping"].push_back(picture.viewsShown);
+            samples[prefix + "views shown after mapping"].push_back(picture.viewsShown);
         if (picture.peakMegabytes >= 0)
-            samples[program.label + " peak memory (MB)"].push_back(picture.peakMegabytes);
+            samples[prefix + "peak memory (MB)"].push_back(picture.peakMegabytes);
         if (picture.heapMegabytes >= 0) {
-            samples[program.label + " heap (MB)"].push_back(picture.heapMegabytes);
-            samples[program.label + " anonymous memory (MB)"].push_back(picture.anonymousMegabytes);
+            samples[prefix + "heap (MB)"].push_back(picture.heapMegabytes);
+            samples[prefix + "anonymous memory (MB)"].push_back(picture.anonymousMegabytes);
         }
         if (picture.settled < 0) {
             state.SkipWithError("the window's picture did not settle");
             return;
         }
         state.SetIterationTime(picture.settled);
-        samples[program.label + " picture settled after mapping"].push_back(picture.settled);
+        samples[prefix + "picture settled after mapping"].push_back(picture.settled);
     }
+}
+
+void firstPicture(benchmark::State& state, const Program& program)
+{
+    picture(state, program, false);
+}
+
+void laterPicture(benchmark::State& state, const Program& program)
+{
+    picture(state, program, true);
 }
 
 double median(std::vector<double> values)
@@ -545,6 +566,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
         benchmark::RegisterBenchmark(("FirstPicture/" + program.label).c_str(), firstPicture, program)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("LaterPicture/" + program.label).c_str(), laterPicture, program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
