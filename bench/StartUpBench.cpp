@@ -11,9 +11,12 @@
 // FirstPicture: the program started with a 60 s sung voice on its command line and left running.
 // Measured from the main window mapped: when its views show (the window is no longer mostly
 // black), when its picture settles (the last change before it stays the same for 1.5 s), and the
-// process's peak memory once it has stopped growing. The reference is the bare window above, left
-// running.
-// Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB.
+// process's peak memory once it has stopped growing, and then its resident heap and anonymous
+// memory (smaps). The reference is the bare window above, left running. LaterPicture: the same in
+// the home of an earlier start with the voice (settings, shader and icon caches written), as a
+// user starts the program.
+// Goals: views within 0.5 s of mapping, the settled picture within 1.0 s, at most 330 MB, the heap
+// at most 45 MB (the peers' 32-35 MB and ten).
 #include "../tests/engine/audio-io/devices/JackDummyServer.h"
 #include "../tests/common/SungVoice.h"
 
@@ -30,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -38,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -297,6 +302,10 @@ struct Picture
     double viewsShown = -1.0;   // seconds after mapping
     double settled = -1.0;      // seconds after mapping
     double peakMegabytes = -1.0;
+    // Read with the peak: the resident main heap ([heap]) and all private anonymous memory
+    // (the heap, the other malloc arenas, thread stacks, the driver's own mappings).
+    double heapMegabytes = -1.0;
+    double anonymousMegabytes = -1.0;
 };
 
 double peakMegabytesOf(pid_t pid)
@@ -307,6 +316,34 @@ double peakMegabytesOf(pid_t pid)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atof(line.c_str() + 6) / 1000.0;
     return -1.0;
+}
+
+// The resident size of the [heap] mapping and the process's anonymous memory, from smaps.
+void heapMegabytesOf(pid_t pid, double* heap, double* anonymous)
+{
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    bool inHeap = false;
+    double heapKb = 0.0;
+    double anonymousKb = 0.0;
+    while (std::getline(smaps, line)) {
+        // A mapping's first line starts with its address range ("start-end"); its fields follow
+        // as "Name:   value kB".
+        const std::string first = line.substr(0, line.find(' '));
+        const size_t dash = first.find('-');
+        if (dash != std::string::npos && dash > 0 &&
+            std::all_of(first.begin(), first.end(),
+                        [](char c) { return c == '-' || std::isxdigit(static_cast<unsigned char>(c)); })) {
+            inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+            continue;
+        }
+        if (inHeap && line.rfind("Rss:", 0) == 0)
+            heapKb += std::atof(line.c_str() + 4);
+        else if (line.rfind("Anonymous:", 0) == 0)
+            anonymousKb += std::atof(line.c_str() + 10);
+    }
+    *heap = heapKb / 1000.0;
+    *anonymous = anonymousKb / 1000.0;
 }
 
 // Starts program with arguments in home, left running until its window's picture has settled;
@@ -373,6 +410,7 @@ Picture timePicture(const std::string& program, const std::vector<std::string>& 
             }
         }
         picture.peakMegabytes = peak;
+        heapMegabytesOf(pid, &picture.heapMegabytes, &picture.anonymousMegabytes);
     }
     kill(pid, SIGTERM);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
@@ -427,7 +465,9 @@ void laterStart(benchmark::State& state, const Program& program)
 
 QString voicePath;
 
-void firstPicture(benchmark::State& state, const Program& program)
+// Later: the home of an earlier start with the voice, as a user's is (settings, the shader and
+// icon caches written); first: a fresh home each time.
+void picture(benchmark::State& state, const Program& program, bool later)
 {
     std::vector<std::string> arguments = program.arguments;
     // The reference shows no file; the programs get the voice.
@@ -435,20 +475,40 @@ void firstPicture(benchmark::State& state, const Program& program)
         arguments.push_back(kStayFlag);
     else
         arguments.push_back(voicePath.toStdString());
+    const std::string prefix = program.label + (later ? " later start: " : " ");
+    std::unique_ptr<QTemporaryDir> kept;
+    if (later) {
+        kept = std::make_unique<QTemporaryDir>();
+        timePicture(program.path, arguments, kept->path());
+    }
     for (auto _ : state) {
-        QTemporaryDir home;
-        const Picture picture = timePicture(program.path, arguments, home.path());
+        QTemporaryDir fresh;
+        const Picture picture = timePicture(program.path, arguments, later ? kept->path() : fresh.path());
         if (picture.viewsShown >= 0)
-            samples[program.label + " views shown after mapping"].push_back(picture.viewsShown);
+            samples[prefix + "views shown after mapping"].push_back(picture.viewsShown);
         if (picture.peakMegabytes >= 0)
-            samples[program.label + " peak memory (MB)"].push_back(picture.peakMegabytes);
+            samples[prefix + "peak memory (MB)"].push_back(picture.peakMegabytes);
+        if (picture.heapMegabytes >= 0) {
+            samples[prefix + "heap (MB)"].push_back(picture.heapMegabytes);
+            samples[prefix + "anonymous memory (MB)"].push_back(picture.anonymousMegabytes);
+        }
         if (picture.settled < 0) {
             state.SkipWithError("the window's picture did not settle");
             return;
         }
         state.SetIterationTime(picture.settled);
-        samples[program.label + " picture settled after mapping"].push_back(picture.settled);
+        samples[prefix + "picture settled after mapping"].push_back(picture.settled);
     }
+}
+
+void firstPicture(benchmark::State& state, const Program& program)
+{
+    picture(state, program, false);
+}
+
+void laterPicture(benchmark::State& state, const Program& program)
+{
+    picture(state, program, true);
 }
 
 double median(std::vector<double> values)
@@ -506,6 +566,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
         benchmark::RegisterBenchmark(("FirstPicture/" + program.label).c_str(), firstPicture, program)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("LaterPicture/" + program.label).c_str(), laterPicture, program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

@@ -43,12 +43,6 @@ QString stageSource(int id, int stage)
     return source;
 }
 
-bool addStage(QOpenGLShaderProgram* program, int id, int stage)
-{
-    return program->addShaderFromSourceCode(stage == 0 ? QOpenGLShader::Vertex : QOpenGLShader::Fragment,
-                                            stageSource(id, stage));
-}
-
 // The cache's programs are linked from Qt's on-disk cache of program binaries when the driver
 // offers them: compiling every shader again cost a noticeable part of each start's first paint.
 // The sources are compiled (and a failure reported) at link time.
@@ -108,9 +102,12 @@ QOpenGLShaderProgram* ShaderProgramCache::program(int vertexId, int fragmentId)
     return p;
 }
 
+// Cacheable like the cache's own programs: when every program of a start comes from Qt's binary
+// cache, the driver never sets up its shader compiler (with the software rasteriser that alone
+// holds about 6 MB for the rest of the run).
 bool compileVertexShaderById(QOpenGLShaderProgram* program, int id)
 {
-    if (ShaderCacheDetail::addStage(program, id, 0))
+    if (ShaderCacheDetail::addCacheableStage(program, id, 0))
         return true;
     logPrintf(1, "failed to compile vertex shader %i", id);
     return false;
@@ -118,7 +115,7 @@ bool compileVertexShaderById(QOpenGLShaderProgram* program, int id)
 
 bool compileFragmentShaderById(QOpenGLShaderProgram* program, int id)
 {
-    if (ShaderCacheDetail::addStage(program, id, 1))
+    if (ShaderCacheDetail::addCacheableStage(program, id, 1))
         return true;
     logPrintf(1, "failed to compile fragment shader %i", id);
     return false;

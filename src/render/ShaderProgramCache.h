@@ -48,6 +48,8 @@ private:
     int compiled_ = 0;
 };
 
+// Add a stage to a program of the caller's own; where the driver offers program binaries the
+// stage is compiled (and a failure reported) at link time, or the program comes from Qt's cache.
 bool compileVertexShaderById(QOpenGLShaderProgram* program, int id);
 bool compileFragmentShaderById(QOpenGLShaderProgram* program, int id);
 // stage 0 vertex, 1 fragment.

@@ -75,9 +75,6 @@ void PianoKeyImages::setOrientation(int value)
     const QRect* rects = value == 2 ? PKD::BlackKeysVertical : PKD::BlackKeysHorizontal;
     std::copy(rects, rects + 5, blackKeys.begin());
     base = QImage();
-    selected = QImage();
-    whitePressed = QImage();
-    blackPressed = QImage();
 }
 
 QSize PianoKeyImages::pictureSize() const
@@ -101,6 +98,16 @@ QImage PianoKeyImages::picture(const QImage& octave) const
     }
     painter.end();
     return strip;
+}
+
+QImage PianoKeyImages::octave(int layer) const
+{
+    if (layer <= 0 || base.isNull())
+        return base;
+    // Painted over whole: the copy only carries the base's size, format and pixel ratio.
+    QImage image = base.copy();
+    paintOctave(image, layer == 2, layer == 1, layer == 3);
+    return image;
 }
 
 void PianoKeyImages::resetRange()
@@ -147,18 +154,12 @@ void PianoKeyImages::load(double ratio, bool tile)
     const bool horizontal = orientation != 2;
     QImage up(horizontal ? QStringLiteral(":/images/horiz_up@2x.png") : QStringLiteral(":/images/vert_up@2x.png"));
     if (up.isNull()) {
-        base = selected = whitePressed = blackPressed = QImage();
+        base = QImage();
         return;
     }
     up.setDevicePixelRatio(ratio);
     base = up;
-    selected = up.copy();
-    whitePressed = up.copy();
-    blackPressed = up.copy();
     paintOctave(base, false, false, false);
-    paintOctave(selected, false, false, true);
-    paintOctave(whitePressed, true, false, false);
-    paintOctave(blackPressed, false, true, false);
     tiled = tile;
     if (!tile)
         return;
@@ -252,17 +253,15 @@ void PianoKeyboardRenderer::render(int width, int height, double ratio)
 
 void PianoKeyboardRenderer::renderLayers(int w, int h, double a, double length)
 {
-    const std::array<const QImage*, 4> sources = {&images.base, &images.blackPressed, &images.whitePressed,
-                                                  &images.selected};
     const bool vert = isVertical();
     for (size_t i = 0; i < layers_.size(); ++i) {
         QImage& layer = layers_[i];
         layer = QImage(w, h, QImage::Format_RGB32);
         layer.fill(layerBackground);
-        if (sources[i]->isNull())
+        if (images.base.isNull())
             continue;
-        // One ten-octave strip at a time, dropped once its layer is drawn.
-        const QImage source = images.picture(*sources[i]);
+        // One octave and its ten-octave strip at a time, dropped once its layer is drawn.
+        const QImage source = images.picture(images.octave(static_cast<int>(i)));
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const int sourceLength = vert ? source.height() : source.width();

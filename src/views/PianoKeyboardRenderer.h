@@ -27,9 +27,13 @@ public:
     void setOrientation(int orientation);
     // The image converter's range: the keyboard grid's first to last boundary frequency.
     void resetRange();
-    // Paints the four octave pictures; with tile they stand for ten octaves each and the image
-    // converter spans the tiled length.
+    // Paints the octave picture of the keys at rest; with tile the octave pictures stand for ten
+    // octaves each and the image converter spans the tiled length.
     void load(double ratio, bool tile);
+    // The octave picture of a layer: 0 the keys at rest (base), 1 black keys pressed, 2 white
+    // keys pressed, 3 keys selected. The last three are painted when asked for (a layer is
+    // built from each once), not kept: a megabyte each.
+    QImage octave(int layer) const;
     // One of the octave pictures below as the keyboard's picture: repeated over ten octaves
     // when tiled. Made when asked for, since only the pane-sized layers are kept.
     QImage picture(const QImage& octave) const;
@@ -40,9 +44,6 @@ public:
     bool tiled = false;
     LinLogConverter converter;
     QImage base;
-    QImage selected;
-    QImage whitePressed;
-    QImage blackPressed;
     std::array<QRect, 5> blackKeys{};
 
     // Lowest and highest frequency of the ten-octave keyboard.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIconEngine>
+#include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -233,7 +234,9 @@ const IconStrip& passingStrip(int stripId)
             QTimer::singleShot(0, app, [] { passingStrips().clear(); });
     }
     IconStrip strip;
-    strip.pixmap = QPixmap(QString::fromLatin1(entry->path));
+    // Decoded past QPixmap's file loader, which would keep the strip in the pixmap cache after
+    // it has passed.
+    strip.pixmap = QPixmap::fromImage(QImage(QString::fromLatin1(entry->path)));
     strip.pixmap.setDevicePixelRatio(1.0);
     strip.margin = entry->margin;
     return strips.emplace(stripId, std::move(strip)).first->second;

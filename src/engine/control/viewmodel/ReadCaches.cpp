@@ -8,10 +8,10 @@
 
 // ---- RecordingDestCache ----
 
+// The ring is taken by the first recorded block: every open file has a cache, few are recorded.
 RecordingDestCache::RecordingDestCache(PlaybackDataSource* source) : source_(source)
 {
     capacity_ = readCaches::capacityFor(source_->sampleRate());
-    buffer_.resize(static_cast<std::size_t>(capacity_));
 }
 
 void RecordingDestCache::emptyLocked()
@@ -27,6 +27,8 @@ void RecordingDestCache::append(const float* values, int n, std::int32_t endFram
         return;
     std::unique_lock lock(lock_);
     const int N = capacity_;
+    if (buffer_.size() != static_cast<std::size_t>(N))
+        buffer_.resize(static_cast<std::size_t>(N));
     if (n < N) {
         const int head = std::min(n, N - writePosition_);
         qdk::copy_32f(values, buffer_.data() + writePosition_, head);
@@ -50,7 +52,8 @@ void RecordingDestCache::reset()
 {
     std::unique_lock lock(lock_);
     capacity_ = readCaches::capacityFor(source_->sampleRate());
-    buffer_.resize(static_cast<std::size_t>(capacity_));
+    // Emptied, so its memory goes until a recording appends again.
+    FloatVector().swap(buffer_);
     emptyLocked();
 }
 

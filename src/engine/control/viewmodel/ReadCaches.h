@@ -2,12 +2,13 @@
 // Caches in front of a data source that present the same interface:
 // - RecordingDestCache: the newest ten seconds of a recording's analysis signal in a ring, so
 //   that the summary and the pitch cache read what was just recorded from memory.
-// - PlaybackReadCache (engine/signal/frames/PlaybackReadCache.h): a ten-second read-ahead window for one
-//   forward-moving reader.
+// - PlaybackReadCache (engine/signal/frames/PlaybackReadCache.h): a read-ahead window for one
+//   forward-moving reader (ten seconds unless sized).
 // And the running least-squares line of play position over time.
 //
-// Memory: each cache holds 10 × sample rate floats (1.92 MB at 48 kHz); the rate is capped at
-// kMaxRate, so at most 10 × 768000 × 4 bytes = 30.7 MB per cache.
+// Memory: a recording cache holds 10 × sample rate floats (1.92 MB at 48 kHz) from the first
+// recorded block until the next reset, none before; the rate is capped at kMaxRate, so at most
+// 10 × 768000 × 4 bytes = 30.7 MB per cache.
 
 #include "engine/store/audio/AudioFormat.h"
 #include "engine/store/audio/WaveViewModelDataSource.h"
@@ -26,7 +27,8 @@ public:
     // Recording tick: stores the newest values; the cached range ends at endFrame, or (negative)
     // at the previous end + count. Takes the write lock.
     void append(const float* values, int count, std::int32_t endFrame);
-    // After an edit: sized again from the source's rate and emptied. Write lock.
+    // After an edit: sized again from the source's rate, emptied and its ring let go (the next
+    // append takes it again). Write lock.
     void reset();
     // Empties the cache unless it ends at frame. Write lock.
     void discardUnlessEndsAt(std::int32_t frame);

@@ -1,6 +1,6 @@
 #pragma once
-// A ten-second read-ahead window in front of a sample source for one forward-moving reader (the
-// pitch cache's workers), and the capacity the read caches share.
+// A read-ahead window in front of a sample source for one forward-moving reader (the pitch
+// cache's workers size it to their reads), and the ten-second capacity the read caches share.
 
 #include "engine/signal/dsp/FrameRange.h"
 #include "engine/signal/dsp/SampleSource.h"

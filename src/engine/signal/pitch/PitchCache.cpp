@@ -128,11 +128,12 @@ void PitchCacheThread::configure(int length, int h, const Options::AnalyzerData&
     // Every buffer below grows with the rate: sized from a bounded one, whatever a header said.
     const int rate = SoundRates::bounded(sharedSource ? sharedSource->sampleRate() : 0);
     pitchCacheDetail::setUpPitchAnalysis(*pitchFilter, *analyzer, rate, pitchSettings);
-    // Ten seconds at the source's rate; made again only when the rate changes its size.
-    if (sharedSource && (!readCache || readCache->windowSize() != readCaches::capacityFor(rate)))
-        readCache = std::make_unique<PlaybackReadCache>(sharedSource);
     // Room for the frames of kReadSlices consecutive slices, which overlap by length - hop.
     const int chunk = std::max(length, 0) + (PitchCache::kReadSlices - 1) * std::max(h, 0);
+    // The read window; made again only when its size changes.
+    const int window = PitchCache::readWindowFrames(rate, chunk);
+    if (sharedSource && (!readCache || readCache->windowSize() != window))
+        readCache = std::make_unique<PlaybackReadCache>(sharedSource, window);
     sampleBuffer.resize(static_cast<size_t>(std::max(chunk, 0)));
     clipBuffer.resize(static_cast<size_t>(std::max(length, 0)));
 }

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,7 @@ public:
     WaveViewModelDataSource* source = nullptr;
     WaveViewModelDataSource* sharedSource = nullptr;
     // A read-ahead window over the shared source: the job takes the source's lock once per
-    // window instead of once per few slices. Sized for the source's rate by configure.
+    // window instead of once per few slices. Sized by configure (PitchCache::readWindowFrames).
     std::unique_ptr<PlaybackReadCache> readCache;
     std::unique_ptr<tartini::Tartini3> pitchFilter;
     std::unique_ptr<FrequencyAndPitchAnalyzer> analyzer;
@@ -140,6 +141,10 @@ public:
     static constexpr int kReadSlices = 32;
     // Whether workers read the sound through read caches of their own (taken when a job starts).
     static inline bool workersUseReadCache = true;
+    // A worker's read window: a second of sound, and at least two of its reads. The reads come
+    // in chunks of kReadSlices slices already, so a longer window saves few locks; ten seconds
+    // per worker held 1.9 MB each at 48 kHz.
+    static int readWindowFrames(int rate, int chunkFrames) { return std::max(std::max(rate, 1), 2 * chunkFrames); }
     // While an update runs, updatedPitchCache comes at most this often (and once at its end).
     static constexpr int kAnnounceIntervalMs = 250;
     // A step of more than this many cents is a break, not a glide.

@@ -96,6 +96,34 @@ TEST(RecordingDestCache, OlderFramesOtherChannelsAndTheEggChannelGoToTheSource)
     EXPECT_EQ(cache.frameCount(), 100); // the source's
 }
 
+// Every open file has a recording cache: its ring exists only from a recording's first block
+// until the next reset, and a recording after a reset caches again.
+TEST(RecordingDestCache, TakesItsRingOnlyWhileRecording)
+{
+    std::vector<float> src(100);
+    std::iota(src.begin(), src.end(), 1000.0f);
+    MemorySource source(src, 1, 1);
+    RecordingDestCache cache(&source);
+    EXPECT_EQ(cache.bufferData(), nullptr);
+    std::vector<float> out(3, -1.0f);
+    cache.readFrames(out.data(), 4, 3, true, false);
+    EXPECT_EQ(out[0], 1004.0f);
+    const std::vector<float> values{1.0f, 2.0f, 3.0f, 4.0f};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        cache.append(values.data(), 4, -1);
+        ASSERT_NE(cache.bufferData(), nullptr);
+        const int reads = source.reads;
+        cache.readFrames(out.data(), 1, 3, true, false);
+        EXPECT_EQ(source.reads, reads);
+        EXPECT_EQ(out, std::vector<float>({2.0f, 3.0f, 4.0f}));
+        cache.reset();
+        EXPECT_EQ(cache.bufferData(), nullptr);
+        EXPECT_TRUE(cache.cachedRange().isEmpty());
+        EXPECT_EQ(cache.capacity(), 10);
+    }
+}
+
 TEST(PlaybackReadCache, ReadsAheadAndFallsBackToTheSource)
 {
     MemorySource source(ramp(100, 1), 1, 1); // window of 10 frames

@@ -363,9 +363,10 @@ TEST(PitchCache, WorkersReadThroughTheirOwnReadCachesAndNeverStaleSound)
     }
     PitchCache::workersUseReadCache = before;
     EXPECT_EQ(tracks[0], tracks[1]);
-    // Ten seconds of sound per read instead of a few slices per read.
+    // A second of sound per read instead of a few slices per read: each of the two workers reads
+    // its four seconds in at most five windows.
     EXPECT_GT(reads[0], 20);
-    EXPECT_LE(reads[1], 6);
+    EXPECT_LE(reads[1], 10);
 }
 
 TEST(PitchCache, OverlappingRequestsMergeIntoOneUpdate)
