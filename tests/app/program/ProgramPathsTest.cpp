@@ -61,6 +61,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include <sndfile.h>
 
@@ -961,9 +962,10 @@ TEST_F(ProgramPaths, EscapeOrAClickOutsideClosesTheMarkerSearchHistory)
     QWindow* historyWindow = history->windowHandle();
     ASSERT_NE(historyWindow, nullptr);
     QTest::mouseRelease(historyWindow, Qt::LeftButton, {}, historyWindow->mapFromGlobal(global));
+    // The forwarded click is delivered through the event queue: wait for it, not a fixed time.
+    EXPECT_TRUE(waitFor([this]() { return std::abs(activeSession()->cursor() / double(ProgramHome::JackRate) - 1.0) < 0.1; }, 3000))
+        << "the click did not set the cursor: " << activeSession()->cursor() / double(ProgramHome::JackRate) << " s";
     settle(100);
-    EXPECT_NEAR(activeSession()->cursor() / double(ProgramHome::JackRate), 1.0, 0.1)
-        << "the click did not set the cursor";
     EXPECT_FALSE(search->hasFocus()) << "the keyboard stayed in the search field";
     pressKey(Qt::Key_Space);
     EXPECT_EQ(search->text(), QStringLiteral("vibrato onset"));
