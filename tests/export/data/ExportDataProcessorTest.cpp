@@ -934,7 +934,8 @@ CurveScore scoreAgainstVoice(const std::vector<std::pair<double, double>>& curve
 // The sung voice at the two usual recording rates, through the pitch track and the Pitch sheet
 // of the data export, with the pitch resolution of the record's default and of the program's
 // standard profile (44 per second, whose window at 48 kHz is no longer 1024 samples): the sheet
-// reads as close to the truth, and the vibrato as wide, at either rate.
+// reads as close to the truth, and the vibrato as wide, at either rate: within a cent at the
+// vibrato's crests, where the pitch curves most within the filter's block.
 TEST_F(ExportDataProcessorTest, SungVoiceReadsAsExactlyFromThePitchSheetAtEveryRate)
 {
     constexpr double seconds = 12.0;
@@ -981,13 +982,17 @@ TEST_F(ExportDataProcessorTest, SungVoiceReadsAsExactlyFromThePitchSheetAtEveryR
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.updates << " pitch updates per second");
         EXPECT_GT(row.sheet.points, int(seconds * 100 * 0.5));
-        EXPECT_LE(row.sheet.median, 1.2);
-        EXPECT_NEAR(row.sheet.extent, sungVoice::kVibratoCents, 2.0);
+        // The filter's block flattens a vibrato's crests by about a cent (0.9-1.0 ct median,
+        // extent 59.1) unless the track takes the block's curvature out.
+        EXPECT_LE(row.sheet.median, 0.7);
+        EXPECT_LE(row.sheet.p90, 2.0);
+        EXPECT_NEAR(row.sheet.bias, 0.0, 0.3);
+        EXPECT_NEAR(row.sheet.extent, sungVoice::kVibratoCents, 0.7);
     }
     for (size_t i = 0; i < rows.size(); i += 2) {
         SCOPED_TRACE(testing::Message() << rows[i].updates << " pitch updates per second");
-        EXPECT_NEAR(rows[i + 1].sheet.median, rows[i].sheet.median, 0.2) << "the error depends on the rate";
-        EXPECT_NEAR(rows[i + 1].sheet.extent, rows[i].sheet.extent, 1.0) << "the extent depends on the rate";
+        EXPECT_NEAR(rows[i + 1].sheet.median, rows[i].sheet.median, 0.15) << "the error depends on the rate";
+        EXPECT_NEAR(rows[i + 1].sheet.extent, rows[i].sheet.extent, 0.5) << "the extent depends on the rate";
     }
 }
 

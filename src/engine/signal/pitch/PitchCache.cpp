@@ -325,7 +325,8 @@ bool PitchCache::applySettings(const Options::AnalyzerData& settings, const Opti
         grid.set(frameLength, hop);
         frameBuffer.resize(static_cast<size_t>(frameLength));
         firstValidSlice = (frameLength / 2) / hop;
-        tracks.resize(expectedSliceCount(), true);
+        curvature.set(pitchFilter->length(), hop, rate);
+        sizeTracks(expectedSliceCount(), true);
         clearQueryCaches();
         processor.reset();
     }
@@ -363,14 +364,33 @@ void PitchCache::setDataSource(WaveViewModelDataSource* s, bool filtered, bool r
 void PitchCache::resizeTracks(int count, bool clear)
 {
     std::unique_lock<std::shared_mutex> locker(lock);
+    sizeTracks(count, clear);
+}
+
+void PitchCache::sizeTracks(int count, bool clear)
+{
     tracks.resize(count, clear);
+    if (clear)
+        readings.clear();
+    readings.resize(static_cast<size_t>(std::max(count, 0)), 0.0f);
+}
+
+void PitchCache::takeReadings(int from, const float* values, int n)
+{
+    if (n <= 0 || from < 0 || static_cast<size_t>(from) + static_cast<size_t>(n) > readings.size())
+        return;
+    std::copy_n(values, n, readings.begin() + from);
+    // A reading's neighbours within the span change its correction too.
+    curvature.apply(readings, tracks.pitch, from - curvature.span, from + n + curvature.span);
+    // The steps into and out of every slice made again.
+    tracks.updateJumpsInRange(FrameRange(from - curvature.span - 1, from + n + curvature.span + 1));
 }
 
 void PitchCache::reset()
 {
     {
         std::unique_lock<std::shared_mutex> locker(lock);
-        tracks.resize(expectedSliceCount(), true);
+        sizeTracks(expectedSliceCount(), true);
         processor.reset();
     }
     clearQueryCaches();
@@ -415,14 +435,14 @@ void PitchCache::extendToSourceLength()
     // thread is the only writer, so the track cannot change meanwhile.
     std::vector<float>& added = extendScratch;
     added.resize(static_cast<size_t>(now - old));
-    float reference = old > 0 ? tracks.pitch[static_cast<size_t>(old) - 1] : 0.0f;
+    float reference = old > 0 ? readings[static_cast<size_t>(old) - 1] : 0.0f;
     for (int k = old; k < now; ++k) {
         reference = computeSlicePitch(k, reference);
         added[static_cast<size_t>(k - old)] = reference;
     }
     std::unique_lock<std::shared_mutex> locker(lock);
-    tracks.resize(now, false);
-    std::copy(added.begin(), added.end(), tracks.pitch.begin() + old);
+    sizeTracks(now, false);
+    takeReadings(old, added.data(), now - old);
     tracks.updateJumpsFrom(old - 1);
     processor.analyseMore(tracks, slicesPerSecond, vibratoSettings, now, old == 1 ? 0 : old);
 }
@@ -478,6 +498,8 @@ void PitchCache::recalculateRange(FrameRange r, bool isFilterUpdate)
     {
         std::unique_lock<std::shared_mutex> locker(lock);
         tracks.clearRange(r);
+        if (static_cast<size_t>(r.end) <= readings.size())
+            std::fill(readings.begin() + r.start, readings.begin() + r.end, 0.0f);
         if (processor.smoothed.size() >= static_cast<size_t>(r.end))
             std::fill(processor.smoothed.begin() + r.start, processor.smoothed.begin() + r.end, 0.0f);
     }
@@ -610,8 +632,7 @@ void PitchCache::waitForUpdate()
             static_cast<size_t>(n) > t.tracks.jump.size() || end > tracks.size() ||
             static_cast<size_t>(end) > tracks.jump.size())
             continue;
-        std::copy_n(t.tracks.pitch.begin(), n, tracks.pitch.begin() + from);
-        std::copy_n(t.tracks.jump.begin(), n, tracks.jump.begin() + from);
+        takeReadings(from, t.tracks.pitch.data(), n);
         merged = true;
         if (!t.finalMerged && end == t.range.end) {
             t.finalMerged = true;
@@ -654,8 +675,7 @@ void PitchCache::onThreadHasNewData(bool isFinished, bool isFirstUpdate, int thr
             static_cast<size_t>(offset + n) > t.tracks.jump.size() || end > tracks.size() ||
             static_cast<size_t>(end) > tracks.jump.size())
             return;
-        std::copy_n(t.tracks.pitch.begin() + offset, n, tracks.pitch.begin() + from);
-        std::copy_n(t.tracks.jump.begin() + offset, n, tracks.jump.begin() + from);
+        takeReadings(from, t.tracks.pitch.data() + offset, n);
         noteChangedSlices(FrameRange(from, end));
         if (isFinished && !t.finalMerged) {
             t.finalMerged = true;
@@ -994,7 +1014,8 @@ void PitchCache::saveCache(const QString& path)
         Options::AnalyzerData copy(analyzerSettings);
         copy.saveToString(text, false);
         const QByteArray narrow = pitchCacheDetail::toNarrow(text);
-        const auto count = static_cast<std::int64_t>(tracks.pitch.size());
+        // The filter's own readings: the correction is made again from them on loading.
+        const auto count = static_cast<std::int64_t>(readings.size());
         bytes.reserve(static_cast<qsizetype>(32 + narrow.size() + 4 * count));
         pitchCacheDetail::appendLittleEndian<std::int32_t>(bytes, kFileVersion);
         pitchCacheDetail::appendLittleEndian<std::int32_t>(bytes, source ? source->sampleRate() : 0);
@@ -1003,7 +1024,7 @@ void PitchCache::saveCache(const QString& path)
         pitchCacheDetail::appendLittleEndian<std::int64_t>(bytes, narrow.size());
         bytes.append(narrow);
         pitchCacheDetail::appendLittleEndian<std::int64_t>(bytes, count);
-        for (const float v : tracks.pitch)
+        for (const float v : readings)
             pitchCacheDetail::appendLittleEndian<float>(bytes, v);
     }
     // A new file replaces the old one only when it was written completely.
@@ -1063,8 +1084,8 @@ bool PitchCache::loadCache(const QString& path)
             values[static_cast<size_t>(i)] = qFromLittleEndian<float>(raw.constData() + 4 * i);
         {
             std::unique_lock<std::shared_mutex> locker(lock);
-            tracks.resize(static_cast<int>(count), true);
-            std::copy(values.begin(), values.end(), tracks.pitch.begin());
+            sizeTracks(static_cast<int>(count), true);
+            takeReadings(0, values.data(), static_cast<int>(count));
         }
         recalculateAll(true);
         return true;

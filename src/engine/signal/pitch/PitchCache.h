@@ -254,6 +254,11 @@ private:
     FrameRange touchedSlices(const FrameRange& frames, int count) const;
     void clearQueryCaches();
     void resizeTracks(int count, bool clear);
+    // The same with the lock held; the readings keep the track's length.
+    void sizeTracks(int count, bool clear);
+    // The filter's readings of n slices from `from` (lock held): kept, and the track there and
+    // within the curvature's span around it made from them.
+    void takeReadings(int from, const float* values, int n);
     // Completion of an update: post-processing, then the client and the filter range.
     void completeUpdate();
     double takenPitch(const FrameRange& frames, bool median);
@@ -292,6 +297,9 @@ private:
     const SegmentBoundaries* boundaries = nullptr;
     double slicesPerSecond = 0.0;
     PitchSliceTracks tracks;
+    // The pitch filter's readings, slice by slice; tracks.pitch is made from them by curvature.
+    std::vector<float> readings;
+    BlockCurvature curvature;
     PitchCurveProcessor processor;
     FloatVector frameBuffer;
     FrameRange meanCacheRange;

@@ -22,6 +22,46 @@ double centsBetween(double a, double b)
 
 // ---------------------------------------------------------------------------------------------
 
+void BlockCurvature::set(int length, int hop, int sampleRate)
+{
+    blockLength = std::max(length, 0);
+    rate = std::max(sampleRate, 0);
+    const int h = std::max(hop, 1);
+    span = std::max(1, static_cast<int>(std::lround(kSpanSeconds * rate / h)));
+    stepSamples = static_cast<double>(span) * h;
+}
+
+double BlockCurvature::corrected(double reading, double before, double after) const
+{
+    if (reading <= 1.0 || before <= 1.0 || after <= 1.0 || blockLength <= 0.0 || rate <= 0.0)
+        return reading;
+    const double down = std::log(before / reading);
+    const double up = std::log(after / reading);
+    const double limit = kNeighbourCents / PitchSliceTracks::kCentsPerLn;
+    if (std::fabs(down) > limit || std::fabs(up) > limit)
+        return reading;
+    // The trapezoid's variance: (base^2 + top^2) / 24, the top one period shorter at each end.
+    const double period = rate / reading;
+    const double top = std::max(blockLength - 2.0 * period, 0.0);
+    const double variance = (blockLength * blockLength + top * top) / 24.0;
+    // Second difference over the step, as a curvature per sample squared.
+    const double curvature = (down + up) / (stepSamples * stepSamples);
+    return reading * std::exp(-0.5 * variance * curvature);
+}
+
+void BlockCurvature::apply(const std::vector<float>& readings, std::vector<float>& pitch, int first, int end) const
+{
+    const int count = static_cast<int>(std::min(readings.size(), pitch.size()));
+    end = std::min(end, count);
+    for (int k = std::max(first, 0); k < end; ++k) {
+        const auto at = [&](int i) { return i >= 0 && i < count ? double(readings[static_cast<size_t>(i)]) : 0.0; };
+        const double v = at(k);
+        pitch[static_cast<size_t>(k)] = static_cast<float>(corrected(v, at(k - span), at(k + span)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 void PitchSliceTracks::resize(int count, bool clear)
 {
     if (clear) {

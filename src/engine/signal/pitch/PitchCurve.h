@@ -42,6 +42,35 @@ private:
     void updateJumps(int first, int end);
 };
 
+// The pitch filter reads the mean pitch over its block, weighted as a trapezoid (the whole block,
+// sloping over one period at either end). Where the pitch curves, as at a vibrato's crests, the
+// pitch at the block's centre lies off that mean by half the weighting's variance times the
+// curvature: read unchanged, every crest comes out flattened by a cent or so. apply takes the
+// curvature (in log frequency) from the readings `span` slices either side and removes that
+// offset; a reading without voiced neighbours at a like pitch (an onset, a break, a wrong octave)
+// is kept as it is.
+struct BlockCurvature
+{
+    // A neighbour further off than this is another note or a wrong octave.
+    static constexpr double kNeighbourCents = 150.0;
+    // The neighbours lie this far either side (30 ms): near enough to follow a vibrato of 8 Hz,
+    // far enough that the readings' own scatter hardly enters the curvature.
+    static constexpr double kSpanSeconds = 0.03;
+
+    // blockLength: samples the filter reads; hop: samples between slices.
+    void set(int blockLength, int hop, int rate);
+    // pitch[k] for k in [max(first, 0), min(end, size)) from the readings; both vectors have one
+    // length.
+    void apply(const std::vector<float>& readings, std::vector<float>& pitch, int first, int end) const;
+    // The offset of one reading (Hz in, Hz out) given its neighbours.
+    double corrected(double reading, double before, double after) const;
+
+    double blockLength = 0.0;
+    double rate = 0.0;
+    double stepSamples = 0.0; // span * hop
+    std::int32_t span = 1;
+};
+
 // A ring of N values with a running sum; its mean counts only when the ring is full.
 class MovingAverage
 {
