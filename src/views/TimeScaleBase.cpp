@@ -327,7 +327,8 @@ bool TimeScaleBase::PictureKey::sameLayout(const PictureKey& o) const
     return size == o.size && first == o.first && last == o.last
            && std::abs(pixelsPerValue - o.pixelsPerValue) <= zoomNoise && tickStep == o.tickStep
            && ticksPerLabel == o.ticksPerLabel && mediumTickEvery == o.mediumTickEvery && decimals == o.decimals
-           && labelMeasure == o.labelMeasure && titleLimit == o.titleLimit && !cursorShown && !o.cursorShown
+           && labelMeasure == o.labelMeasure && titleLimit == o.titleLimit && titleIndex == o.titleIndex
+           && shortTitle == o.shortTitle && !cursorShown && !o.cursorShown
            && font == o.font && std::equal(std::begin(colours), std::end(colours), std::begin(o.colours))
            && std::equal(std::begin(penWidths), std::end(penWidths), std::begin(o.penWidths));
 }
@@ -348,6 +349,8 @@ TimeScaleBase::PictureKey TimeScaleBase::pictureKey()
     key.decimals = layout.ticks.decimals;
     key.labelMeasure = layout.labelMeasure;
     key.titleLimit = painter.topTitleLimit(key.last);
+    key.titleIndex = painter.titleIndex;
+    key.shortTitle = painter.shortTitle;
     key.cursorShown = cursorPixel > 0;
     key.band = bandPixelsOn(map, selection, secondsPerFrame);
     key.font = painter.font;
@@ -377,13 +380,20 @@ bool TimeScaleBase::shiftPicture()
     const double moved = (key.valueMin - painted.valueMin) * key.pixelsPerValue;
     const double whole = std::round(moved);
     const int width = image.width();
-    if (std::abs(moved - whole) > 1e-6 || whole == 0.0 || std::abs(whole) >= width)
+    if (std::abs(moved - whole) > 1e-6 || std::abs(whole) >= width)
         return false;
     const int shift = static_cast<int>(whole);
     // The band moves with the line or is not there at all.
     if (key.band.shown != painted.band.shown
         || (key.band.shown && (key.band.start != painted.band.start - shift || key.band.end != painted.band.end - shift)))
         return false;
+    if (shift == 0) {
+        // Asked again for the picture it shows: it is given again as it is.
+        ++unchangedPictures;
+        lastPaintedColumns = 0;
+        imageValid = true;
+        return true;
+    }
     // What stands at a fixed place of the scale is painted again: from its left edge past the
     // first labels (cut by the edge or by the margin), and from the labels before the title to
     // the right edge; as well as the strip the line scrolled in, with the labels that reach into it.

@@ -74,9 +74,11 @@ public:
     // The auto-scroll step in frames for a signed step in pixels past the 15-pixel line.
     static int autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample);
 
-    // The pictures painted whole and those shifted, and the columns the last one painted.
+    // The pictures painted whole, those shifted, and those asked for again unchanged (kept as they
+    // are), and the columns the last one painted.
     long long wholePictures = 0;
     long long shiftedPictures = 0;
+    long long unchangedPictures = 0;
     int lastPaintedColumns = 0;
 
     bool offsetPlayLine = false;
@@ -110,6 +112,8 @@ private:
         int decimals = 0;
         int labelMeasure = 0;
         int titleLimit = 0;
+        int titleIndex = 0;
+        bool shortTitle = false;
         bool cursorShown = false;
         BandPixels band;
         QFont font;

@@ -654,6 +654,15 @@ TEST_F(TimeScales, AScrolledPictureIsTheFreshOneAndPaintsOnlyItsStrips)
                                 << pixelsPerSecond << " px/s";
     }
 
+    // Asked again without a move, the scale gives the picture it has.
+    const long long unchangedBefore = scale.unchangedPictures;
+    const QImage before = scale.image.copy();
+    scale.imageValid = false;
+    ASSERT_TRUE(scale.paintBitmap());
+    EXPECT_EQ(scale.unchangedPictures - unchangedBefore, 1);
+    EXPECT_EQ(scale.lastPaintedColumns, 0);
+    EXPECT_EQ(scale.image, before);
+
     // Anything but a scroll paints the picture whole: a band that moves on its own, a hover line.
     const auto wholeAfter = [&](auto&& change) {
         change();
