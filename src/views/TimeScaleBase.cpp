@@ -328,7 +328,7 @@ bool TimeScaleBase::PictureKey::sameLayout(const PictureKey& o) const
            && std::abs(pixelsPerValue - o.pixelsPerValue) <= zoomNoise && tickStep == o.tickStep
            && ticksPerLabel == o.ticksPerLabel && mediumTickEvery == o.mediumTickEvery && decimals == o.decimals
            && labelMeasure == o.labelMeasure && titleLimit == o.titleLimit && titleIndex == o.titleIndex
-           && shortTitle == o.shortTitle && !cursorShown && !o.cursorShown
+           && shortTitle == o.shortTitle && colonStyle == o.colonStyle && !cursorShown && !o.cursorShown
            && font == o.font && std::equal(std::begin(colours), std::end(colours), std::begin(o.colours))
            && std::equal(std::begin(penWidths), std::end(penWidths), std::begin(o.penWidths));
 }
@@ -351,6 +351,7 @@ TimeScaleBase::PictureKey TimeScaleBase::pictureKey()
     key.titleLimit = painter.topTitleLimit(key.last);
     key.titleIndex = painter.titleIndex;
     key.shortTitle = painter.shortTitle;
+    key.colonStyle = painter.timeFormatter && painter.timeFormatter->colonStyle;
     key.cursorShown = cursorPixel > 0;
     key.band = bandPixelsOn(map, selection, secondsPerFrame);
     key.font = painter.font;

@@ -114,6 +114,7 @@ private:
         int titleLimit = 0;
         int titleIndex = 0;
         bool shortTitle = false;
+        bool colonStyle = false;
         bool cursorShown = false;
         BandPixels band;
         QFont font;
