@@ -19,6 +19,9 @@
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewGLPainter.h"
 #include "views/FrequencyViewRenderer.h"
+#include "views/TimeScaleBase.h"
+#include "foundation/FrameNumberFormatter.h"
+#include "../tests/views/fakes/FakeViewSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -319,5 +322,48 @@ void scrollingSpectrogram(benchmark::State& state)
 
 BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(scrollingSpectrogram)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// A time scale 1400 pixels long following its view as playback scrolls it, one picture per
+// frame: steps of one pixel, which shift the picture and paint its ends and the strip scrolled in,
+// beside steps of a pixel and a half, which paint it whole (the reference, in the same run).
+void scrolledTimeScale(benchmark::State& state)
+{
+    gl();
+    const bool wholePixels = state.range(0) != 0;
+    class Scale final : public TimeScaleBase
+    {
+    public:
+        explicit Scale(render::FileSession* s) : TimeScaleBase(s, nullptr, nullptr, nullptr, 5) {}
+    };
+    ViewFakes::Session session;
+    ViewFakes::Engine engine(&session);
+    FrameNumberFormatter format;
+    format.setType(FrameNumberFormatter::Minutes);
+    session.format = &format;
+    Scale scale(&session);
+    scale.startMargin = 40;
+    scale.setGeometry(QRect(0, 0, 1440, scale.thickness(true)));
+    scale.cursorPixel = -1;
+    const double pixelsPerSecond = 100.0;
+    const double extent = 1400.0;
+    const double step = wholePixels ? 1.0 : 1.5;
+    double at = 0.0;
+    for (auto _ : state) {
+        scale.valueMin = at / pixelsPerSecond;
+        scale.valueMax = scale.valueMin + extent / pixelsPerSecond;
+        scale.imageValid = false;
+        benchmark::DoNotOptimize(scale.paintBitmap());
+        at += step;
+        if (at > 3000.0 * pixelsPerSecond)
+            at = 0.0;
+    }
+    session.format = nullptr;
+    const double pictures = double(scale.wholePictures + scale.shiftedPictures);
+    state.counters["shifted"] = pictures > 0 ? double(scale.shiftedPictures) / pictures : 0.0;
+    state.counters["columns"] = double(scale.lastPaintedColumns);
+    state.SetLabel(wholePixels ? "whole-pixel steps (shifted)" : "1.5-pixel steps (painted whole)");
+}
+
+BENCHMARK(scrolledTimeScale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace paintBench

@@ -242,7 +242,49 @@ int AxisPainter::pictureHeight(const QPainter& painter)
 int AxisPainter::valuePixel(double value) const
 {
     const double p = (value - mapping->centre) * mapping->pixelsPerValue + mapping->centrePixel;
+    // On a time line a tie goes up whatever noise the range's arithmetic left in it, so that a
+    // tick lands on the same pixel of the line however far the picture scrolled.
+    if (timeline)
+        return int(std::floor(p + 0.5 + 1e-4));
     return int(std::lround(p));
+}
+
+AxisPainter::LinearLayout AxisPainter::linearLayout(double start, double end, int extent, bool upright,
+                                                    bool timeLabels)
+{
+    LinearLayout layout;
+    AxisTicks& ticks = layout.ticks;
+    if (timeLabels) {
+        ticks.setRange(start / 60.0, end / 60.0);
+        ticks.setDecimalsForSpan(end - start);
+    } else {
+        ticks.setRange(start, end);
+    }
+    const double x = start < 0 ? start : end;
+    const long g = std::lround(x);
+    const double sample = (g % 10 == 1) ? double(g) : double(g + 1);
+    for (int round = 0; round < 4; ++round) {
+        QString text = formatLabel(sample, ticks.decimals, timeLabels);
+        for (QChar& c : text)
+            if (c.isDigit())
+                c = QLatin1Char('0');
+        layout.labelMeasure = upright ? measures.uprightHeight(font, text) : measures.advance(font, text);
+        const bool settled = timeLabels ? ticks.computeTimeTicks(layout.labelMeasure + sizes[7], extent)
+                                        : ticks.computeDecimalTicks(layout.labelMeasure + sizes[7], extent);
+        if (settled)
+            break;
+    }
+    return layout;
+}
+
+int AxisPainter::topTitleLimit(int right)
+{
+    if (timeMode && timeFormatter)
+        titleIndex = timeFormatter->typeIndex();
+    const AxisPainterDetail::TitleTable& t = AxisPainterDetail::titles();
+    const size_t i = size_t(std::clamp(titleIndex, 0, TitleCount - 1));
+    const int width = measures.advance(font, shortTitle ? t.unit[i] : t.full[i]);
+    return right - sizes[2] - sizes[0] - width - sizes[6];
 }
 
 QString AxisPainter::formatLabel(double value, int decimals, bool timeLabels) const
@@ -268,12 +310,14 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
     switch (placement) {
     case Placement::HorizontalTop: {
         const int x = pass.right - sizes[2] - sizes[0] - width;
-        p.drawText(x, pass.top + pass.ascent + sizes[4], text);
+        if (x < paintTo && x + width >= paintFrom)
+            p.drawText(x, pass.top + pass.ascent + sizes[4], text);
         return x - sizes[6];
     }
     case Placement::HorizontalBottom: {
         const int x = pass.right - sizes[0] - width;
-        p.drawText(x, pass.top + sizes[1] + pass.ascent, text);
+        if (x < paintTo && x + width >= paintFrom)
+            p.drawText(x, pass.top + sizes[1] + pass.ascent, text);
         return x + sizes[6];
     }
     case Placement::VerticalRotated:
@@ -335,29 +379,12 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
     default: tickLines.emplace_back(pass.right, pass.top, pass.right, pass.bottom); break;
     }
 
-    AxisTicks ticks;
-    if (timeLabels) {
-        ticks.setRange(start / 60.0, end / 60.0);
-        ticks.setDecimalsForSpan(end - start);
-    } else {
-        ticks.setRange(start, end);
-    }
-    const double x = start < 0 ? start : end;
-    const long g = std::lround(x);
-    const double sample = (g % 10 == 1) ? double(g) : double(g + 1);
-    const QFontMetrics metrics(font);
     const int extent = horizontal ? pass.right - pass.left : pass.bottom - pass.top;
-    for (int round = 0; round < 4; ++round) {
-        QString text = formatLabel(sample, ticks.decimals, timeLabels);
-        for (QChar& c : text)
-            if (c.isDigit())
-                c = QLatin1Char('0');
-        const int measure = upright ? measures.uprightHeight(font, text) : measures.advance(font, text);
-        const bool settled = timeLabels ? ticks.computeTimeTicks(measure + sizes[7], extent)
-                                        : ticks.computeDecimalTicks(measure + sizes[7], extent);
-        if (settled)
-            break;
-    }
+    const LinearLayout layout = linearLayout(start, end, extent, upright, timeLabels);
+    const AxisTicks& ticks = layout.ticks;
+    const QFontMetrics metrics(font);
+    // How far a label may reach from its tick, for the ticks left out beyond the painted span.
+    const int reach = 2 * layout.labelMeasure + sizes[6] + sizes[7];
     if (timeLabels && timeFormatter)
         titleIndex = timeFormatter->typeIndex();
     pass.titleLimit = drawTitle(pass, placement, mirroredTitle);
@@ -377,6 +404,15 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
         if (mirrored)
             pos = pass.top + pass.bottom - pos;
         int length = sizes[2];
+        if (pos + reach < paintFrom || pos - reach >= paintTo) {
+            // Neither the tick nor its label reaches the painted span: only the count goes on.
+            if (n != ticks.mediumTickEvery && n == ticks.ticksPerLabel)
+                n = 0;
+            ++n;
+            if (value > end)
+                break;
+            continue;
+        }
         if (n == ticks.mediumTickEvery) {
             length = sizes[3];
         } else if (n == ticks.ticksPerLabel) {
@@ -385,7 +421,9 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
             if (labelPositions)
                 labelPositions->push_back(pos);
             const QString label = formatLabel(value, ticks.decimals, timeLabels);
-            if (int(label.size()) != lastCount) {
+            if (timeline) {
+                lastSize = QSize(measures.advance(font, label), metrics.height());
+            } else if (int(label.size()) != lastCount) {
                 lastCount = int(label.size());
                 lastSize = QSize(measures.advance(font, label), metrics.height());
             }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 class FrameNumberFormatter;
@@ -78,6 +79,27 @@ public:
     bool labelsInside = false;
     int fontHeight = 0;
     int titleIndex = 3;
+    // A time line that scrolls: every tick and label stands where it would in a picture of the same
+    // zoom painted at any other scroll position (ties rounded one way whatever the rounding noise of
+    // the range, each label as wide as its own text), so a picture may be shifted and painted anew
+    // only where it changed.
+    bool timeline = false;
+    // The pixels along the axis [paintFrom, paintTo) that the next linear axis is painted into
+    // (the painter's clip): ticks, labels and a title wholly outside are left out.
+    int paintFrom = std::numeric_limits<int>::min();
+    int paintTo = std::numeric_limits<int>::max();
+
+    // The ticks and label spacing of a linear axis over `extent` pixels from start to end, and
+    // the width (or upright height) of its widest label, as drawLinear lays them out.
+    struct LinearLayout
+    {
+        AxisTicks ticks;
+        int labelMeasure = 0;
+    };
+    LinearLayout linearLayout(double start, double end, int extent, bool upright, bool timeLabels);
+    // The pixel along a horizontal axis over [left, right] left of which the title leaves room
+    // for labels (drawHorizontalLinearAxis with its ticks at the top).
+    int topTitleLimit(int right);
 
     // Measures of short texts (advances, and heights of upright labels) in a font, kept until the
     // font changes: a scale drawn again and again (a time scale as its view scrolls) lays out a

@@ -226,20 +226,24 @@ bool ScaleWindow::paintBackground(QPainter& p)
     return true;
 }
 
-void ScaleWindow::paintScale(QPainter& p)
+void ScaleWindow::axisEnds(int& a, int& b) const
 {
-    const int h = lengthOverride != 0 ? lengthOverride : geometry.height();
-    int a = 0;
-    int b = 0;
     if (isHorizontal) {
         a = startMargin;
         b = extentOverride != 0 ? a + extentOverride : scaleRect.left() + scaleRect.width() - endMargin;
     } else {
         a = scaleRect.top();
-        b = extentOverride != 0 ? a + extentOverride : h;
+        b = extentOverride != 0 ? a + extentOverride : (lengthOverride != 0 ? lengthOverride : geometry.height());
         if (isSymmetric)
             b = a + (b - a) / 2;
     }
+}
+
+void ScaleWindow::paintScale(QPainter& p)
+{
+    int a = 0;
+    int b = 0;
+    axisEnds(a, b);
     mapping = LinearMapping::fromRanges(valueMin, valueMax, a, b);
     if (paintBackground(p) && cursorPixel > 0) {
         const QPen previous = p.pen();

@@ -116,6 +116,8 @@ public:
     bool isInsideScale(const QPoint& point) const;
     // The pixel where the axis ends along it: the right edge (horizontal) or the axis length.
     int axisEnd() const;
+    // The pixels along the axis that its range maps onto, from the margins and overrides.
+    void axisEnds(int& first, int& last) const;
 
     // Pane operations.
     bool paintBitmap() override;

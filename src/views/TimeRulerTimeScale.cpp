@@ -34,7 +34,7 @@ TimeRulerTimeScale::~TimeRulerTimeScale()
         rulerManager->removeTimeRulerListener(this);
 }
 
-void TimeRulerTimeScale::paintScale(QPainter& p)
+void TimeRulerTimeScale::prepareScale()
 {
     const WaveViewModelOutput* ruler = session ? session->timeRulerWaveModel() : nullptr;
     if (ruler) {
@@ -44,7 +44,6 @@ void TimeRulerTimeScale::paintScale(QPainter& p)
         if (isHorizontal)
             startMargin = ruler->marginsFlag ? static_cast<int>(12.0 * ScreenScale::pixelScale()) : 0;
     }
-    TimeScaleBase::paintScale(p);
 }
 
 void TimeRulerTimeScale::wheel(int modifiers, int delta, int pixel)

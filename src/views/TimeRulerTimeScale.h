@@ -14,7 +14,6 @@ public:
     TimeRulerTimeScale(render::FileSession* session, MultiOpenGLWindow* host, RangedViewBase* owner, int paneId);
     ~TimeRulerTimeScale() override;
 
-    void paintScale(QPainter& painter) override;
     void wheel(int modifiers, int delta, int pixel) override;
     void dragTo(int modifiers, double anchorFrame, int pixel) override;
     void autoScroll(int step) override;
@@ -26,6 +25,9 @@ public:
 
     // Moves the time-range model's shown range by g frames.
     void shiftShownRange(int g);
+
+protected:
+    void prepareScale() override;
 
 private:
     TimeRulerEventManager* rulerManager = nullptr;

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -38,6 +41,7 @@ TimeScaleBase::TimeScaleBase(render::FileSession* fileSession, const LinLogConve
     verticalFormatFlag = true;
     horizontalFormatFlag = true;
     painter.titleIndex = 1;
+    painter.timeline = true;
     waitState = new ScaleWindowStates::FreqViewTimeScaleWaitState(this, view);
     if (!controller.registerState(ScaleStateId::TimeWait, waitState)) {
         delete waitState;
@@ -67,6 +71,7 @@ void TimeScaleBase::customUIChanged()
 {
     playLinePen = QPen(tableQColor(3), ColorTable::lineWidth(3));
     ScaleWindow::customUIChanged();
+    paintedKnown = false;
 }
 
 void TimeScaleBase::fillStatus(StatusRecord& record) const
@@ -206,11 +211,20 @@ double TimeScaleBase::valueAt(const QPoint&)
 
 TimeScaleBase::BandPixels TimeScaleBase::bandPixels(const FrameRange& band, double bandSecondsPerFrame) const
 {
+    return bandPixelsOn(mapping, band, bandSecondsPerFrame);
+}
+
+TimeScaleBase::BandPixels TimeScaleBase::bandPixelsOn(const LinearMapping& map, const FrameRange& band,
+                                                      double bandSecondsPerFrame) const
+{
     BandPixels pixels;
-    pixels.shown = bandSecondsPerFrame != 0.0 && band.start < band.end && mapping.valueSpan > 0.0;
+    pixels.shown = bandSecondsPerFrame != 0.0 && band.start < band.end && map.valueSpan > 0.0;
+    // Ties go up whatever the range's rounding noise, as the ticks' do: a band scrolled by whole
+    // pixels moves by exactly as many.
+    const auto pixelOf = [&map](double seconds) { return static_cast<int>(std::floor(map.toPixel(seconds) + 0.5 + 1e-4)); };
     if (pixels.shown) {
-        pixels.start = timeScaleRound(mapping.toPixel(band.start * bandSecondsPerFrame));
-        pixels.end = timeScaleRound(mapping.toPixel(band.end * bandSecondsPerFrame));
+        pixels.start = pixelOf(band.start * bandSecondsPerFrame);
+        pixels.end = pixelOf(band.end * bandSecondsPerFrame);
     }
     return pixels;
 }
@@ -283,10 +297,143 @@ void TimeScaleBase::placePlayLine()
 
 bool TimeScaleBase::paintBitmap()
 {
+    const bool shifted = !imageValid && shiftPicture();
+    const bool drawn = shifted || ScaleWindow::paintBitmap();
+    if (drawn && !shifted) {
+        painted = pictureKey();
+        paintedKnown = true;
+    }
     // After the picture, whose mapping places the line.
-    const bool painted = ScaleWindow::paintBitmap();
     placePlayLine();
-    return painted;
+    return drawn;
+}
+
+void TimeScaleBase::paintScale(QPainter& p)
+{
+    prepareScale();
+    painter.paintFrom = std::numeric_limits<int>::min();
+    painter.paintTo = std::numeric_limits<int>::max();
+    ScaleWindow::paintScale(p);
+    ++wholePictures;
+    lastPaintedColumns = image.width();
+    // The key is taken once the painter is done with the image (ScaleWindow::paintBitmap).
+    paintedKnown = false;
+}
+
+bool TimeScaleBase::PictureKey::sameLayout(const PictureKey& o) const
+{
+    // The zoom as the range's arithmetic gives it at two places of the line: equal but for noise.
+    const double zoomNoise = 1e-12 * std::abs(pixelsPerValue);
+    return size == o.size && first == o.first && last == o.last
+           && std::abs(pixelsPerValue - o.pixelsPerValue) <= zoomNoise && tickStep == o.tickStep
+           && ticksPerLabel == o.ticksPerLabel && mediumTickEvery == o.mediumTickEvery && decimals == o.decimals
+           && labelMeasure == o.labelMeasure && titleLimit == o.titleLimit && titleIndex == o.titleIndex
+           && shortTitle == o.shortTitle && colonStyle == o.colonStyle && !cursorShown && !o.cursorShown
+           && font == o.font && std::equal(std::begin(colours), std::end(colours), std::begin(o.colours))
+           && std::equal(std::begin(penWidths), std::end(penWidths), std::begin(o.penWidths));
+}
+
+TimeScaleBase::PictureKey TimeScaleBase::pictureKey()
+{
+    PictureKey key;
+    key.size = image.size();
+    axisEnds(key.first, key.last);
+    const LinearMapping map = LinearMapping::fromRanges(valueMin, valueMax, key.first, key.last);
+    key.pixelsPerValue = map.pixelsPerValue;
+    key.valueMin = valueMin;
+    const AxisPainter::LinearLayout layout =
+        painter.linearLayout(valueMin, valueMax, key.last - key.first, false, painter.timeMode);
+    key.tickStep = layout.ticks.tickStep;
+    key.ticksPerLabel = layout.ticks.ticksPerLabel;
+    key.mediumTickEvery = layout.ticks.mediumTickEvery;
+    key.decimals = layout.ticks.decimals;
+    key.labelMeasure = layout.labelMeasure;
+    key.titleLimit = painter.topTitleLimit(key.last);
+    key.titleIndex = painter.titleIndex;
+    key.shortTitle = painter.shortTitle;
+    key.colonStyle = painter.timeFormatter && painter.timeFormatter->colonStyle;
+    key.cursorShown = cursorPixel > 0;
+    key.band = bandPixelsOn(map, selection, secondsPerFrame);
+    key.font = painter.font;
+    key.colours[0] = tableQColor(68).rgb();
+    key.colours[1] = tableQColor(SelectedScaleBackgroundEntry).rgb();
+    key.colours[2] = tableQColor(70).rgb();
+    key.colours[3] = selectionPen.color().rgb();
+    key.colours[4] = cursorPen.color().rgb();
+    key.penWidths[0] = selectionPen.width();
+    key.penWidths[1] = cursorPen.width();
+    key.imageKey = image.cacheKey();
+    return key;
+}
+
+bool TimeScaleBase::shiftPicture()
+{
+    // Only a horizontal time line at the top of the scale (the time scales' one form) scrolls.
+    if (!paintedKnown || !isHorizontal || !horizontalFormatFlag || image.isNull()
+        || image.format() != QImage::Format_RGB32 || image.devicePixelRatio() != 1.0)
+        return false;
+    scaleRect = localRect;
+    prepareScale();
+    refreshSelection();
+    PictureKey key = pictureKey();
+    if (key.imageKey != painted.imageKey || !key.sameLayout(painted))
+        return false;
+    const double moved = (key.valueMin - painted.valueMin) * key.pixelsPerValue;
+    const double whole = std::round(moved);
+    const int width = image.width();
+    if (std::abs(moved - whole) > 1e-6 || std::abs(whole) >= width)
+        return false;
+    const int shift = static_cast<int>(whole);
+    // The band moves with the line or is not there at all.
+    if (key.band.shown != painted.band.shown
+        || (key.band.shown && (key.band.start != painted.band.start - shift || key.band.end != painted.band.end - shift)))
+        return false;
+    if (shift == 0) {
+        // Asked again for the picture it shows: it is given again as it is.
+        ++unchangedPictures;
+        lastPaintedColumns = 0;
+        imageValid = true;
+        return true;
+    }
+    // What stands at a fixed place of the scale is painted again: from its left edge past the
+    // first labels (cut by the edge or by the margin), and from the labels before the title to
+    // the right edge; as well as the strip the line scrolled in, with the labels that reach into it.
+    const int reach = 2 * key.labelMeasure + painter.sizes[6] + painter.sizes[7] + 2;
+    const int leftEnd = std::max(key.first, key.first - shift) + reach;
+    const int rightStart = std::min(key.titleLimit, key.last) - std::max(shift, 0) - reach;
+    if (leftEnd >= rightStart)
+        return false;
+
+    const int bytes = static_cast<int>(sizeof(quint32));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        if (shift > 0)
+            std::memmove(row, row + shift * bytes, static_cast<size_t>(width - shift) * bytes);
+        else
+            std::memmove(row - shift * bytes, row, static_cast<size_t>(width + shift) * bytes);
+    }
+    {
+        QPainter p(&image);
+        const struct
+        {
+            int from;
+            int to;
+        } strips[] = {{0, leftEnd}, {rightStart, width}};
+        for (const auto& strip : strips) {
+            p.setClipRect(QRect(strip.from, 0, strip.to - strip.from, image.height()));
+            painter.paintFrom = strip.from;
+            painter.paintTo = strip.to;
+            ScaleWindow::paintScale(p);
+        }
+        painter.paintFrom = std::numeric_limits<int>::min();
+        painter.paintTo = std::numeric_limits<int>::max();
+    }
+    ++shiftedPictures;
+    lastPaintedColumns = std::min(leftEnd, width) + (width - std::max(rightStart, 0));
+    imageValid = true;
+    painted = key;
+    painted.imageKey = image.cacheKey();
+    return true;
 }
 
 namespace ScaleWindowStates {

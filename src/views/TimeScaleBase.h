@@ -9,7 +9,10 @@
 #include "views/ScaleWindow.h"
 #include "views/TimeRulerEventManager.h"
 
+#include <QFont>
 #include <QPen>
+#include <QRgb>
+#include <QSize>
 #include <QPointer>
 
 class RangedViewBase;
@@ -50,8 +53,11 @@ public:
     void wheel(int modifiers, int delta, int pixel) override;
     double valueAt(const QPoint& point) override;
     bool paintBackground(QPainter& painter) override;
-    // Places the play line over the picture after painting it.
+    // Places the play line over the picture after painting it. A picture whose time line only
+    // scrolled by whole pixels since the last is shifted, and painted anew only where that changed
+    // it (the strip scrolled in and the ends, where labels meet the edge and the title).
     bool paintBitmap() override;
+    void paintScale(QPainter& painter) override;
     // The play line at the playback position, over the picture.
     void placePlayLine();
 
@@ -68,6 +74,13 @@ public:
     // The auto-scroll step in frames for a signed step in pixels past the 15-pixel line.
     static int autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample);
 
+    // The pictures painted whole, those shifted, and those asked for again unchanged (kept as they
+    // are), and the columns the last one painted.
+    long long wholePictures = 0;
+    long long shiftedPictures = 0;
+    long long unchangedPictures = 0;
+    int lastPaintedColumns = 0;
+
     bool offsetPlayLine = false;
     QPen playLinePen;
     FrameRange selection;
@@ -78,12 +91,48 @@ public:
     ScaleWindowStates::TimeScaleWaitState<TimeScaleBase, RangedViewBase>* waitState = nullptr;
 
 protected:
+    // Reads what a scale takes from its view before each picture (its extent, its margins).
+    virtual void prepareScale() {}
     void refreshSelection();
     // Shifts the frequency view's visible range by d samples; repaint at once or with the next frame.
     void shiftVisibleRange(int d, bool repaintNow);
 
 private:
+    // What a picture's pixels depend on besides where the time line stands.
+    struct PictureKey
+    {
+        QSize size;
+        int first = 0;
+        int last = 0;
+        double pixelsPerValue = 0.0;
+        double valueMin = 0.0;
+        double tickStep = 0.0;
+        int ticksPerLabel = 0;
+        int mediumTickEvery = 0;
+        int decimals = 0;
+        int labelMeasure = 0;
+        int titleLimit = 0;
+        int titleIndex = 0;
+        bool shortTitle = false;
+        bool colonStyle = false;
+        bool cursorShown = false;
+        BandPixels band;
+        QFont font;
+        QRgb colours[5] = {};
+        int penWidths[2] = {};
+        qint64 imageKey = 0;
+
+        // Everything but the time line's place and the band.
+        bool sameLayout(const PictureKey& other) const;
+    };
+    PictureKey pictureKey();
+    BandPixels bandPixelsOn(const LinearMapping& map, const FrameRange& band, double bandSecondsPerFrame) const;
+    // The picture shifted and its changed strips painted; false where it must be painted whole.
+    bool shiftPicture();
+
     TimeRulerEventManager* registeredManager = nullptr;
+    PictureKey painted;
+    bool paintedKnown = false;
 };
 
 namespace ScaleWindowStates {

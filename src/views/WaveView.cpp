@@ -176,11 +176,10 @@ void WaveViewTimeScale::resized(int width, int height)
         range->setVisibleWidth(width, range->marginsFlag, range->wholeFramesFlag);
 }
 
-void WaveViewTimeScale::paintScale(QPainter& p)
+void WaveViewTimeScale::prepareScale()
 {
     if (const WaveViewModelOutput* out = session ? session->waveViewModelOutput() : nullptr)
         extentOverride = out->columnCount;
-    TimeScaleBase::paintScale(p);
 }
 
 void WaveViewTimeScale::waveViewRangeChanged(double startSeconds, double endSeconds)

@@ -49,7 +49,6 @@ public:
 
     void resized(int width, int height) override;
     int contextMenuKind() const override { return ContextMenuSecondaryTimeScale; }
-    void paintScale(QPainter& painter) override;
 
     void waveViewRangeChanged(double startSeconds, double endSeconds) override;
     void waveViewRangeAdjusted() override;
@@ -57,6 +56,9 @@ public:
 
     // The time range and axis length from the waveform's model output.
     void readRange();
+
+protected:
+    void prepareScale() override;
 
 private:
     TimeRulerEventManager* registeredManager = nullptr;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -237,3 +238,48 @@ TEST(AxisPainterPlacementTest, TimeAxisTicksEveryTenSecondsWithTheFormattersTitl
 }
 
 }  // namespace
+
+namespace {
+
+// A span painted alone (the painter clipped to it) is the same as those columns of the picture
+// painted whole, for spans that cut labels, hold the title or none; the ticks and labels wholly
+// outside the span are left out.
+TEST_F(AxisPainterTest, ASpanPaintedAloneIsThatPartOfTheWholePicture)
+{
+    const auto draw = [&](int from, int to) {
+        image.fill(Qt::black);
+        axis.paintFrom = from;
+        axis.paintTo = to;
+        QPainter painter(&image);
+        painter.setClipRect(QRect(from, 0, to - from, image.height()));
+        axis.drawHorizontalLinearAxis(painter, 50, 550, 60, 0.0, 1000.0, true);
+        return int(axis.tickLines.size());
+    };
+    const int wholeTicks = draw(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const QImage whole = image.copy();
+    ASSERT_GE(positions.size(), 3u);
+    const struct
+    {
+        int from;
+        int to;
+    } spans[] = {{0, 90},
+                 {int(positions[1]) - 3, int(positions[1]) + 4},
+                 // The halves of a label, without its tick.
+                 {int(positions[1]) + 2, int(positions[1]) + 40},
+                 {int(positions[1]) - 40, int(positions[1]) - 1},
+                 {420, 600},
+                 {0, 600},
+                 {200, 201}};
+    for (const auto& span : spans) {
+        const int ticks = draw(span.from, span.to);
+        if (span.to - span.from < 600)
+            EXPECT_LT(ticks, wholeTicks) << span.from << " the whole axis was drawn";
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = span.from; x < span.to; ++x)
+                differing += image.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << span.from << " .. " << span.to;
+    }
+}
+
+} // namespace

@@ -555,4 +555,129 @@ TEST_F(TimeScales, ANewRulerRangePaintsTheScaleAgainAndThePlaybackLineMovesOverI
     EXPECT_TRUE(scale->lineOverPicture.isEmpty()) << "no position, no line";
 }
 
+// A time scale following its view paints a picture only once: when the line scrolls by whole
+// pixels at the same zoom, the picture is shifted and painted anew only at its ends and where the
+// line came in. Each shifted picture must be the one a scale painted from scratch at the new
+// place shows, pixel for pixel.
+TEST_F(TimeScales, AScrolledPictureIsTheFreshOneAndPaintsOnlyItsStrips)
+{
+    class FollowingScale final : public TimeScaleBase
+    {
+    public:
+        FollowingScale(render::FileSession* s, RangedViewBase* v) : TimeScaleBase(s, nullptr, v, nullptr, 5)
+        {
+            startMargin = 37;
+            endMargin = 11;
+            setGeometry(QRect(0, 0, 1001, 24));
+        }
+    };
+    FrameNumberFormatter format;
+    format.setType(FrameNumberFormatter::Minutes);
+    session.format = &format;
+    session.rulerModel.secondsPerFrame = 1.0 / SampleRate;
+    // A band from 3.1 s to 3.9 s, moving with the line.
+    session.rulerModel.selection = FrameRange(148800, 187200);
+    ruler->playCursorPixel = -1.0;
+    FollowingScale scale(&session, ruler.get());
+    const int extent = 1001 - 37 - 11;
+    scale.cursorPixel = -1;
+
+    // The line's start in pixels of the time line at a zoom of `pixelsPerSecond`.
+    double pixelsPerSecond = 150.0;
+    long long at = 0;
+    const auto place = [&](FollowingScale& s) {
+        s.valueMin = double(at) / pixelsPerSecond;
+        s.valueMax = s.valueMin + extent / pixelsPerSecond;
+        s.imageValid = false;
+    };
+    place(scale);
+    ASSERT_TRUE(scale.paintBitmap());
+
+    const struct
+    {
+        const char* what;
+        int pixels;
+        double zoom;  // a new zoom first, or 0
+        bool shifted;
+    } steps[] = {
+        {"one pixel on", 1, 0.0, true},
+        {"a few pixels on", 7, 0.0, true},
+        {"past a label's width", 93, 0.0, true},
+        {"back", -4, 0.0, true},
+        {"far back", -211, 0.0, true},
+        {"past the whole width", 1500, 0.0, false},
+        {"on again", 3, 0.0, true},
+        {"a new zoom", 0, 333.0, false},
+        {"on at the new zoom", 5, 0.0, true},
+        {"back at the new zoom", -60, 0.0, true},
+        {"a zoom with ties on every tick", 0, 125.0, false},
+        {"on with ties", 2, 0.0, true},
+        {"back towards the band", -400, 0.0, true},
+        {"back over the band", -360, 0.0, true},
+        {"on with ties again", 1, 0.0, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.zoom != 0.0) {
+            at = std::llround(double(at) / pixelsPerSecond * step.zoom);
+            pixelsPerSecond = step.zoom;
+        }
+        at += step.pixels;
+        const long long shiftedBefore = scale.shiftedPictures;
+        place(scale);
+        ASSERT_TRUE(scale.paintBitmap());
+        EXPECT_EQ(scale.shiftedPictures - shiftedBefore, step.shifted ? 1 : 0);
+        if (step.shifted) {
+            // The two ends (margin, first labels, title) and the strip scrolled in, not the whole.
+            EXPECT_GE(scale.lastPaintedColumns, std::abs(step.pixels));
+            EXPECT_LE(scale.lastPaintedColumns, 400 + std::abs(step.pixels)) << "the whole picture was painted";
+        } else {
+            EXPECT_EQ(scale.lastPaintedColumns, scale.image.width());
+        }
+
+        FollowingScale fresh(&session, ruler.get());
+        fresh.cursorPixel = -1;
+        place(fresh);
+        ASSERT_TRUE(fresh.paintBitmap());
+        ASSERT_EQ(fresh.shiftedPictures, 0);
+        ASSERT_EQ(scale.image.size(), fresh.image.size());
+        int differing = 0;
+        int firstColumn = -1;
+        for (int y = 0; y < fresh.image.height(); ++y)
+            for (int x = 0; x < fresh.image.width(); ++x)
+                if (scale.image.pixel(x, y) != fresh.image.pixel(x, y)) {
+                    ++differing;
+                    if (firstColumn < 0)
+                        firstColumn = x;
+                }
+        EXPECT_EQ(differing, 0) << "pixels differ from column " << firstColumn << " at " << at << " px, "
+                                << pixelsPerSecond << " px/s";
+    }
+
+    // Asked again without a move, the scale gives the picture it has.
+    const long long unchangedBefore = scale.unchangedPictures;
+    const QImage before = scale.image.copy();
+    scale.imageValid = false;
+    ASSERT_TRUE(scale.paintBitmap());
+    EXPECT_EQ(scale.unchangedPictures - unchangedBefore, 1);
+    EXPECT_EQ(scale.lastPaintedColumns, 0);
+    EXPECT_EQ(scale.image, before);
+
+    // Anything but a scroll paints the picture whole: a band that moves on its own, a hover line.
+    const auto wholeAfter = [&](auto&& change) {
+        change();
+        at += 3;
+        place(scale);
+        const long long wholeBefore = scale.wholePictures;
+        scale.paintBitmap();
+        return scale.wholePictures - wholeBefore;
+    };
+    EXPECT_EQ(wholeAfter([&] { session.rulerModel.selection = FrameRange(148800, 200000); }), 1);
+    EXPECT_EQ(wholeAfter([] {}), 0);
+    EXPECT_EQ(wholeAfter([&] { scale.cursorPixel = 500; }), 1);
+    EXPECT_EQ(wholeAfter([&] { scale.cursorPixel = -1; }), 1);
+    EXPECT_EQ(wholeAfter([&] { scale.setGeometry(QRect(0, 0, 1001, 24)); }), 1) << "a new image";
+    session.format = nullptr;
+}
+
 } // namespace ScaleWindowTestDetail

@@ -644,6 +644,64 @@ std::vector<double> curveTrace(const QImage& frame, const GridRect& r, uint32_t 
 // recording and the update hub has moved the session's short-term model there, the audio pane
 // draws one period of the tone across its width (the trace crosses the middle twice, half a
 // pane apart) and the EGG pane draws the cycle curve.
+// The spectrogram's time scale as its view scrolls (as it follows playback): a scroll by whole
+// columns shifts the scale's picture and paints only its ends and the strip scrolled in, and the
+// frame shows the picture painted from scratch at the new place, pixel for pixel.
+TEST_F(DocumentViewPaintTest, TheSpectrogramsTimeScaleShiftsItsPictureAsItsViewScrolls)
+{
+    const QString path = dir.filePath(QStringLiteral("scroll.wav"));
+    ASSERT_TRUE(writeTone(path, kRate, 20 * kRate));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
+    options().windowLayout.timeRulerOnTop = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    auto* scale = qobject_cast<FreqViewTimeScale*>(view->pane(PaneIds::FreqViewTimeScale));
+    ASSERT_NE(scale, nullptr);
+    FreqViewModelInput* input = &view->session()->freqViewModelInput();
+    settle(3);
+    // A few seconds of the recording, one column a pixel, so that there is room to scroll.
+    const int columns = scale->geometry.width() - scale->startMargin - scale->endMargin;
+    ASSERT_GT(columns, 100);
+    int start = 40;
+    const auto showFrom = [&](int first) {
+        const int h = input->hopSize;
+        input->setVisibleRange(FrameRange(h * first, h * (first + columns)));
+        const double before = scale->valueMin;
+        for (int round = 0; round < 20 && (round < 2 || scale->valueMin == before); ++round)
+            settle(1);
+        settle(1);
+    };
+    showFrom(start);
+    ASSERT_EQ(input->shownColumns.length(), columns);
+
+    const GridRect r = paneRect(PaneIds::FreqViewTimeScale);
+    for (const int step : {1, 1, 4, 37, -6, -90}) {
+        SCOPED_TRACE(step);
+        const long long shiftedBefore = scale->shiftedPictures;
+        const double valueBefore = scale->valueMin;
+        start += step;
+        showFrom(start);
+        ASSERT_NE(scale->valueMin, valueBefore) << "the scale did not follow its view";
+        EXPECT_EQ(scale->shiftedPictures - shiftedBefore, 1) << "the scrolled picture was painted whole";
+        EXPECT_LT(scale->lastPaintedColumns, scale->image.width() / 2);
+        const QImage shown = renderFrame(*window).copy(r.left, r.top, r.width(), r.height());
+
+        // The same place painted from scratch.
+        scale->customUIChanged();
+        const long long wholeBefore = scale->wholePictures;
+        scale->invalidateOwnImage();
+        const QImage fresh = renderFrame(*window).copy(r.left, r.top, r.width(), r.height());
+        ASSERT_EQ(scale->wholePictures - wholeBefore, 1);
+        int differing = 0;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                differing += shown.pixel(x, y) != fresh.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
 {
     constexpr int rate = 44100;
