@@ -928,6 +928,7 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
         f->glBindFramebuffer(GL_READ_FRAMEBUFFER, scrollFramebuffer);
         f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
         f->glBlitFramebuffer(0, 0, w, h, target.x(), y, target.x() + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        pixelsScrolled += static_cast<long long>(w) * h;
     }
     f->glBindFramebuffer(GL_FRAMEBUFFER, screen);
     return true;

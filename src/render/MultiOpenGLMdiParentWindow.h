@@ -135,6 +135,10 @@ public:
     bool redrawInThisFrame(const QRect& deviceRect);
     // The device pixels the frames since the window was made redrew.
     long long pixelsDrawn = 0;
+    // The device pixels the frames since the window was made moved inside the back buffer
+    // (scrolled panes). Each is copied twice (out and back), which the software renderer does by
+    // drawing: on it a scrolled pixel costs about as much as two redrawn ones.
+    long long pixelsScrolled = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // Times the scene was drawn and frames were sent to the display since the window was made:
