@@ -136,8 +136,8 @@ public:
     // The device pixels the frames since the window was made redrew.
     long long pixelsDrawn = 0;
     // The device pixels the frames since the window was made moved inside the back buffer
-    // (scrolled panes). Each is copied twice (out and back), which the software renderer does by
-    // drawing: on it a scrolled pixel costs about as much as two redrawn ones.
+    // (scrolled panes). Each is copied back from the pane's ring, which the software renderer does
+    // by drawing: on it a scrolled pixel costs about as much as a redrawn one.
     long long pixelsScrolled = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
