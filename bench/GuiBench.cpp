@@ -82,10 +82,15 @@ struct Document : benchHost::DocumentWindowHost
     bool ok = false;
 };
 
-void report(benchmark::State& state, double cpu, long long frames, long long partialFrames, long long pixels = 0)
+void report(benchmark::State& state, double cpu, long long frames, long long partialFrames, long long pixels = 0,
+            long long scrolled = 0)
 {
-    // What the frames cost the rasteriser: the device pixels they redrew, per frame.
+    // What the frames cost the rasteriser: the device pixels they redrew, per frame, and those
+    // they moved where a pane scrolled along with playback (copied back from the pane's ring: on
+    // the software renderer each costs about as much as a redrawn one).
     state.counters["pixelsPerFrame"] = frames > 0 ? static_cast<double>(pixels) / static_cast<double>(frames) : 0.0;
+    state.counters["scrolledPixelsPerFrame"] =
+        frames > 0 ? static_cast<double>(scrolled) / static_cast<double>(frames) : 0.0;
     state.counters["cpuSecondsPer10s"] = cpu * 600.0 / kTicks;
     state.counters["framesDrawn"] = static_cast<double>(frames);
     // Frames that redrew and presented only the changed rectangles.
@@ -112,6 +117,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     const long long frames = document.window->framesDrawn;
     const long long partial = document.window->partialFramesDrawn;
     const long long pixels = document.window->pixelsDrawn;
+    const long long scrolled = document.window->pixelsScrolled;
     const long long spectrumFrames = spectrumPaneFrames(document);
     double cpu = 0.0;
     for (auto _ : state) {
@@ -128,7 +134,7 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
         });
     }
     report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial,
-           document.window->pixelsDrawn - pixels);
+           document.window->pixelsDrawn - pixels, document.window->pixelsScrolled - scrolled);
     // The spectrum pane is redrawn at most at the analyser's update rate (12 a second by default).
     state.counters["spectrumPaneFrames"] = static_cast<double>(spectrumPaneFrames(document) - spectrumFrames);
 }

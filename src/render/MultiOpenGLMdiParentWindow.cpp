@@ -850,6 +850,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         paintTexts(painter, full ? nullptr : &rects);
     }
     framePasses = nullptr;
+    keepScrollStores(rects, full, size.height());
     QRect presented;
     for (const QRect& rect : rects) {
         pixelsDrawn += static_cast<long long>(rect.width()) * rect.height();
@@ -876,12 +877,9 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
     if (highlightVisible && !highlightRect.isEmpty())
         return false;
     const QRect window(QPoint(0, 0), size);
-    QSize needed(0, 0);
-    for (const PendingScroll& scroll : pendingScrolls) {
+    for (const PendingScroll& scroll : pendingScrolls)
         if (!window.contains(scroll.rect))
             return false;
-        needed = needed.expandedTo(scroll.rect.size());
-    }
     // The pixels move inside the back buffer, so that the frame goes to the screen in one piece.
     QOpenGLContext* gl = context();
     if (!scrollUnsupported && !gl->isOpenGLES() && gl->format().version() < qMakePair(3, 0)
@@ -890,59 +888,140 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
     if (scrollUnsupported)
         return false;
     QOpenGLExtraFunctions* f = gl->extraFunctions();
-    const GLuint screen = gl->defaultFramebufferObject();
-    if (!scrollFramebuffer || scrollBufferSize.width() < needed.width() || scrollBufferSize.height() < needed.height()) {
-        needed = needed.expandedTo(scrollBufferSize);
-        releaseScrollBuffer();
-        scrollBufferSize = needed;
-        f->glGenTextures(1, &scrollTexture);
-        f->glBindTexture(GL_TEXTURE_2D, scrollTexture);
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, needed.width(), needed.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        f->glBindTexture(GL_TEXTURE_2D, 0);
-        f->glGenFramebuffers(1, &scrollFramebuffer);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, scrollFramebuffer);
-        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scrollTexture, 0);
-        const bool complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        f->glBindFramebuffer(GL_FRAMEBUFFER, screen);
-        if (!complete) {
-            releaseScrollBuffer();
-            scrollUnsupported = true;
-            return false;
-        }
-    }
     // Blits obey the scissor; none is wanted here.
     f->glDisable(GL_SCISSOR_TEST);
     for (const PendingScroll& scroll : pendingScrolls) {
-        const QRect source = scroll.rect.intersected(scroll.rect.translated(-scroll.dx, 0));
-        if (source.isEmpty())
-            continue;
-        const QRect target = source.translated(scroll.dx, 0);
-        const int y = size.height() - source.y() - source.height();
-        const int w = source.width();
-        const int h = source.height();
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, screen);
-        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scrollFramebuffer);
-        f->glBlitFramebuffer(source.x(), y, source.x() + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, scrollFramebuffer);
-        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen);
-        f->glBlitFramebuffer(0, 0, w, h, target.x(), y, target.x() + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ScrollStore* store = scrollStoreFor(scroll.rect);
+        if (!store)
+            return false;
+        const int w = scroll.rect.width();
+        if (!store->valid) {
+            store->start = 0;
+            copyIntoRing(*store, scroll.rect, size.height());
+            store->valid = true;
+        }
+        // Column c of the rectangle now shows what column c - dx showed.
+        store->start = ((store->start - scroll.dx) % w + w) % w;
+        copyFromRing(*store, size.height());
+        store->movedAt = framesDrawn;
+        pixelsScrolled += static_cast<long long>(w) * scroll.rect.height();
     }
-    f->glBindFramebuffer(GL_FRAMEBUFFER, screen);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl->defaultFramebufferObject());
     return true;
+}
+
+MultiOpenGLMdiParentWindow::ScrollStore* MultiOpenGLMdiParentWindow::scrollStoreFor(const QRect& rect)
+{
+    for (ScrollStore& store : scrollStores)
+        if (store.rect == rect && store.texture)
+            return &store;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    // A new rectangle takes a free place or that of the one moved longest ago.
+    ScrollStore* store = nullptr;
+    if (scrollStores.size() < MaxScrollStores) {
+        store = &scrollStores.emplace_back();
+    } else {
+        store = &*std::min_element(scrollStores.begin(), scrollStores.end(),
+                                   [](const ScrollStore& a, const ScrollStore& b) { return a.movedAt < b.movedAt; });
+        if (store->framebuffer)
+            f->glDeleteFramebuffers(1, &store->framebuffer);
+        if (store->texture)
+            f->glDeleteTextures(1, &store->texture);
+        *store = ScrollStore();
+    }
+    store->rect = rect;
+    store->movedAt = framesDrawn;
+    f->glGenTextures(1, &store->texture);
+    f->glBindTexture(GL_TEXTURE_2D, store->texture);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rect.width(), rect.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    f->glGenFramebuffers(1, &store->framebuffer);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, store->framebuffer);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, store->texture, 0);
+    const bool complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, context()->defaultFramebufferObject());
+    if (!complete) {
+        releaseScrollBuffer();
+        scrollUnsupported = true;
+        return nullptr;
+    }
+    return store;
+}
+
+void MultiOpenGLMdiParentWindow::copyIntoRing(const ScrollStore& store, const QRect& part, int framebufferHeight)
+{
+    const QRect& r = store.rect;
+    const int w = r.width();
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, context()->defaultFramebufferObject());
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, store.framebuffer);
+    // Rows as GL counts them: from the bottom of the window and of the rectangle.
+    const int y = framebufferHeight - part.y() - part.height();
+    const int ringY = r.y() + r.height() - part.y() - part.height();
+    const int h = part.height();
+    // The part's columns in the ring, where they may wrap past its end.
+    const int first = (part.x() - r.x() + store.start) % w;
+    const int ahead = std::min(part.width(), w - first);
+    f->glBlitFramebuffer(part.x(), y, part.x() + ahead, y + h, first, ringY, first + ahead, ringY + h,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (ahead < part.width())
+        f->glBlitFramebuffer(part.x() + ahead, y, part.x() + part.width(), y + h, 0, ringY, part.width() - ahead,
+                             ringY + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void MultiOpenGLMdiParentWindow::copyFromRing(const ScrollStore& store, int framebufferHeight)
+{
+    const QRect& r = store.rect;
+    const int w = r.width();
+    const int h = r.height();
+    const int y = framebufferHeight - r.y() - h;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, store.framebuffer);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context()->defaultFramebufferObject());
+    // Ring columns start..w hold the rectangle's first columns, 0..start the rest.
+    f->glBlitFramebuffer(store.start, 0, w, h, r.x(), y, r.x() + w - store.start, y + h, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    if (store.start > 0)
+        f->glBlitFramebuffer(0, 0, store.start, h, r.x() + w - store.start, y, r.x() + w, y + h, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+}
+
+void MultiOpenGLMdiParentWindow::keepScrollStores(const std::vector<QRect>& rects, bool full, int framebufferHeight)
+{
+    bool copied = false;
+    for (ScrollStore& store : scrollStores) {
+        // A whole frame redrew everything; a ring that has not moved for a while would only be
+        // kept for nothing (the next move fills it again).
+        if (full || framesDrawn - store.movedAt > StillScrollStoreFrames)
+            store.valid = false;
+        if (!store.valid)
+            continue;
+        for (const QRect& rect : rects) {
+            const QRect part = rect.intersected(store.rect);
+            if (part.isEmpty())
+                continue;
+            if (!copied)
+                context()->functions()->glDisable(GL_SCISSOR_TEST);
+            copied = true;
+            copyIntoRing(store, part, framebufferHeight);
+        }
+    }
+    if (copied)
+        context()->extraFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, context()->defaultFramebufferObject());
 }
 
 void MultiOpenGLMdiParentWindow::releaseScrollBuffer()
 {
     QOpenGLExtraFunctions* f = context()->extraFunctions();
-    if (scrollFramebuffer)
-        f->glDeleteFramebuffers(1, &scrollFramebuffer);
-    if (scrollTexture)
-        f->glDeleteTextures(1, &scrollTexture);
-    scrollFramebuffer = 0;
-    scrollTexture = 0;
-    scrollBufferSize = QSize();
+    for (ScrollStore& store : scrollStores) {
+        if (store.framebuffer)
+            f->glDeleteFramebuffers(1, &store.framebuffer);
+        if (store.texture)
+            f->glDeleteTextures(1, &store.texture);
+    }
+    scrollStores.clear();
 }
 
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)

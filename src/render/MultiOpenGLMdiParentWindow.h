@@ -135,6 +135,10 @@ public:
     bool redrawInThisFrame(const QRect& deviceRect);
     // The device pixels the frames since the window was made redrew.
     long long pixelsDrawn = 0;
+    // The device pixels the frames since the window was made moved inside the back buffer
+    // (scrolled panes). Each is copied back from the pane's ring, which the software renderer does
+    // by drawing: on it a scrolled pixel costs about as much as a redrawn one.
+    long long pixelsScrolled = 0;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // Times the scene was drawn and frames were sent to the display since the window was made:
@@ -240,17 +244,37 @@ private:
     // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
     bool applyScrolls(const QSize& framebufferSize);
     void releaseScrollBuffer();
+    // A rectangle that scrolls keeps a copy of its pixels in a texture of its own, held as a ring:
+    // a move turns the ring (its start column) and draws it back once, and the parts of it a frame
+    // redraws go into the ring after the frame. (Moving the pixels out to a scratch texture and
+    // back copies each twice, which the software renderer does by drawing.)
+    struct ScrollStore
+    {
+        QRect rect; // device pixels, top-left origin
+        int start = 0; // the ring column that holds the rectangle's left column
+        unsigned int texture = 0;
+        unsigned int framebuffer = 0;
+        // The ring holds what the back buffer shows in rect.
+        bool valid = false;
+        long long movedAt = 0; // framesDrawn when it last moved
+    };
+    static constexpr size_t MaxScrollStores = 4;
+    static constexpr long long StillScrollStoreFrames = 30;
+    ScrollStore* scrollStoreFor(const QRect& rect);
+    // Copies part (inside store.rect) of the back buffer into the ring, or the whole ring back.
+    void copyIntoRing(const ScrollStore& store, const QRect& part, int framebufferHeight);
+    void copyFromRing(const ScrollStore& store, int framebufferHeight);
+    // After a frame: the frame's rectangles go into the rings they meet; a whole frame leaves none valid.
+    void keepScrollStores(const std::vector<QRect>& rects, bool full, int framebufferHeight);
 
     SubBufferPresenter presenter;
     std::unique_ptr<QOpenGLPaintDevice> partialPaintDevice;
     QSize lastFullFrameSize;
     bool backBufferValid = false;
     bool ownFrameRequested = false;
-    // A scratch texture and framebuffer through which scrolled pixels travel: a blit within one
-    // framebuffer is undefined where source and destination overlap.
-    unsigned int scrollTexture = 0;
-    unsigned int scrollFramebuffer = 0;
-    QSize scrollBufferSize;
+    // The rings the scrolled pixels travel through: a blit within one framebuffer is undefined
+    // where source and destination overlap.
+    std::vector<ScrollStore> scrollStores;
     bool scrollUnsupported = false;
     // The rectangles of the frame being drawn (disjoint); a whole frame draws everything.
     std::vector<QRect>* framePasses = nullptr;
