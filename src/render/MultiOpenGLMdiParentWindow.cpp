@@ -225,7 +225,14 @@ bool MultiOpenGLMdiParentWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MultiOpenGLMdiParentWindow::checkShownAgain()
 {
-    if (!frameOwedWhileHidden || hiddenFromView())
+    if (hiddenFromView())
+        return;
+    // The frame tick stopped while nobody saw the window: it runs again, at once.
+    if (continuousRendering && !tickTimer.isActive()) {
+        startTickTimer();
+        onContinuousTick();
+    }
+    if (!frameOwedWhileHidden)
         return;
     frameOwedWhileHidden = false;
     // What the window showed before it was hidden is stale: one whole frame catches up.
@@ -276,17 +283,31 @@ void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
         scheduleFrame();
     }
     if (on) {
-        const QScreen* display = screen();
-        const double rate = display && display->refreshRate() > 1.0 ? display->refreshRate() : 60.0;
-        tickTimer.setTimerType(Qt::PreciseTimer);
-        tickTimer.start(std::max(1, static_cast<int>(std::lround(1000.0 / rate))));
+        watchTopLevel();
+        if (!hiddenFromView())
+            startTickTimer();
     } else {
         tickTimer.stop();
     }
 }
 
+void MultiOpenGLMdiParentWindow::startTickTimer()
+{
+    const QScreen* display = screen();
+    const double rate = display && display->refreshRate() > 1.0 ? display->refreshRate() : 60.0;
+    tickTimer.setTimerType(Qt::PreciseTimer);
+    tickTimer.start(std::max(1, static_cast<int>(std::lround(1000.0 / rate))));
+}
+
 void MultiOpenGLMdiParentWindow::onContinuousTick()
 {
+    // Nobody sees the frames: the tick stops until the window is shown again (checkShownAgain);
+    // the owner's slower tick (see continuousTick) keeps playback and recording going meanwhile.
+    if (hiddenFromView()) {
+        tickTimer.stop();
+        frameOwedWhileHidden = true;
+        return;
+    }
     if (continuousTick)
         continuousTick();
     // One frame for whatever this tick and the time since the last one changed.
@@ -868,6 +889,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     ++presents;
     lastPresented = presented;
     backBufferValid = true;
+    emit framePresented();
     return true;
 }
 

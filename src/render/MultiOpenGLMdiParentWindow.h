@@ -78,7 +78,8 @@ public:
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
     // Nobody can see the window: its top-level window is minimised or unmapped. Frames asked for
-    // meanwhile are not drawn (the render loop's ticks go on); one whole frame follows the showing.
+    // meanwhile are not drawn and the render loop's tick stops; one whole frame and a tick follow
+    // the showing.
     bool hiddenFromView() const;
     void checkDevicePixelRatio();
     void hideHighlightRect();
@@ -200,6 +201,9 @@ signals:
     void resized();
     // The window is seen again after it was hidden while frames were asked for.
     void shownAgain();
+    // A frame drawn by this window itself reached the screen (frames of the swapping path
+    // announce themselves through frameSwapped).
+    void framePresented();
     void requestUpdateFromThreadSignal();
 
 protected:
@@ -218,6 +222,7 @@ private:
     MultiOpenGLWindow* currentDocument() const;
     render::FileSession* sessionUnder(const QPoint& position) const;
     void onContinuousTick();
+    void startTickTimer();
     void scheduleFrame();
     // Watches the top-level window this one is shown in (its showing, hiding and minimising).
     void watchTopLevel();

@@ -53,6 +53,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QOpenGLWindow>
 #include <QPlainTextEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -70,6 +71,9 @@ namespace MainWindowDetail {
 
 // How long the program may take to end from the user's Exit on, whatever its audio devices do.
 constexpr int kEndLimitMs = 4500;
+
+// The engine's tick while the documents are hidden from view.
+constexpr int kHiddenTickMs = 100;
 
 AppEngine* engineWithImplementation()
 {
@@ -219,7 +223,14 @@ void MainWindow::initAfterConstruction()
     connect(&m_stateTimer, &QTimer::timeout, this, &MainWindow::saveWindowState);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, [this] {
-        if (m_lastFrameTick.isValid() && m_lastFrameTick.elapsed() < 3 * m_tickTimer.interval())
+        // While nobody sees the drawing window its tick stops: this one keeps playback and
+        // recording going (their end, the recorded sound's way to the store) at a few ticks a
+        // second, and goes back to the screen's rate once the window is seen again.
+        const bool hidden = m_mdiWindow && m_mdiWindow->hiddenFromView();
+        const int interval = hidden ? MainWindowDetail::kHiddenTickMs : m_screenTickMs;
+        if (m_tickTimer.interval() != interval)
+            m_tickTimer.setInterval(interval);
+        if (!hidden && m_lastFrameTick.isValid() && m_lastFrameTick.elapsed() < 3 * m_screenTickMs)
             return;
         if (AppEngine* engine = engineWithImplementation())
             engine->tick();
@@ -510,7 +521,8 @@ void MainWindow::setContinuousRedraw(bool on)
     if (on) {
         const double rate = screenRefreshRate();
         m_lastFrameTick.invalidate();
-        m_tickTimer.start(static_cast<int>(std::lround(1000.0 / (rate > 1.0 ? rate : 60.0))));
+        m_screenTickMs = static_cast<int>(std::lround(1000.0 / (rate > 1.0 ? rate : 60.0)));
+        m_tickTimer.start(m_screenTickMs);
     } else {
         m_tickTimer.stop();
     }
@@ -732,6 +744,7 @@ void MainWindow::handleFirstShow()
     // The documents of crashed instances, else the command-line files, else the last session;
     // an empty document when none opened; recording at start when asked.
     MainWindowRestore::openStartDocuments(*this);
+    awaitFirstPicture();
     if (CBrisantoGraphApp* app = CBrisantoGraphApp::instance())
         QTimer::singleShot(0, app, &CBrisantoGraphApp::onPostStartup);
     m_startupComplete = true;
@@ -742,6 +755,38 @@ void MainWindow::handleFirstShow()
         m_toolBarBuilder->watchScreenDpi(this);
     }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(postStartEventType())));
+}
+
+void MainWindow::awaitFirstPicture()
+{
+    // Without a drawing window (no OpenGL 3.3), or hidden at start, no frame comes: the set-up
+    // then waits this long at most.
+    constexpr int kFirstPictureWaitMs = 3000;
+    m_firstPictureTimer.setSingleShot(true);
+    m_firstPictureTimer.setInterval(kFirstPictureWaitMs);
+    connect(&m_firstPictureTimer, &QTimer::timeout, this, &MainWindow::onFirstPicture, Qt::UniqueConnection);
+    m_firstPictureTimer.start();
+    if (m_mdiWindow) {
+        // Queued: the set-up must not run inside the frame's drawing.
+        connect(m_mdiWindow, &MultiOpenGLMdiParentWindow::framePresented, this, &MainWindow::onFirstPicture,
+                Qt::QueuedConnection);
+        connect(m_mdiWindow, &QOpenGLWindow::frameSwapped, this, &MainWindow::onFirstPicture, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::onFirstPicture()
+{
+    if (m_firstPictureSeen)
+        return;
+    m_firstPictureSeen = true;
+    m_firstPictureTimer.stop();
+    m_framesBeforeDeviceSetUp = m_mdiWindow ? m_mdiWindow->framesDrawn : 0;
+    if (m_mdiWindow) {
+        disconnect(m_mdiWindow, &MultiOpenGLMdiParentWindow::framePresented, this, &MainWindow::onFirstPicture);
+        disconnect(m_mdiWindow, &QOpenGLWindow::frameSwapped, this, &MainWindow::onFirstPicture);
+    }
+    if (AppEngine* engine = engineWithImplementation())
+        engine->setDeviceSetUpDue();
 }
 
 void MainWindow::handlePostStart()

@@ -80,6 +80,10 @@ public:
     ~MainWindow() override;
     // The documents of the first show have been opened.
     bool startupComplete() const { return m_startupComplete; }
+    // The first picture of the documents reached the screen (or the wait for it ended).
+    bool firstPictureSeen() const { return m_firstPictureSeen; }
+    // The frames the drawing window had drawn when the device set-up became due (-1 before).
+    long long framesBeforeDeviceSetUp() const { return m_framesBeforeDeviceSetUp; }
 
     // The set-up between construction and the first show.
     void initAfterConstruction();
@@ -388,6 +392,10 @@ private:
     void handleFirstShow();
     void undoRedoWithoutView(int numActions, bool redo);
     void handlePostStart();
+    // The program's device set-up (players, recorder, synthesiser, mixer, level meter) waits on
+    // the GUI thread for the window's first picture, or for a while at most when none is drawn.
+    void awaitFirstPicture();
+    void onFirstPicture();
     void refreshDocuments();
     void createDocumentWindow();
     // After a copy or cut in a document: its session holds the copy later pastes take.
@@ -419,6 +427,8 @@ private:
     // Ticks recording and playback while the drawing window presents no frames, and when its
     // last frame ticked.
     QTimer m_tickTimer;
+    // The tick's interval at the screen's rate.
+    int m_screenTickMs = 16;
     QElapsedTimer m_lastFrameTick;
     QKeySequence m_screenshotKey;
     int m_vowelChartCaptureMark = 0;
@@ -445,6 +455,9 @@ private:
     // udev and the system bus; after the timer, so that it goes first.
     std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
     QTimer m_levelMeterTimer;
+    QTimer m_firstPictureTimer;
+    bool m_firstPictureSeen = false;
+    long long m_framesBeforeDeviceSetUp = -1;
     // Sets up the listeners, the device-change and level-meter timers; the end of the set-up.
     void initNotifications();
     // The window-level profile actions and their connections to the profile hotkeys.

@@ -150,9 +150,8 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     // for at start, a settings page) waits for them itself.
     if (engine->hasImplementation() && engine->isDeviceSetUpPending())
         engine->beginDeviceSetUp();
+    // The set-up becomes due with the window's first picture (MainWindow::awaitFirstPicture).
     window->show();
-    if (engine->hasImplementation())
-        engine->setDeviceSetUpDue();
     // The documents' drawing window is made once the main window is shown, so the OpenGL check (a
     // context of its own, the longest step of a first start) and the surface format it decides
     // wait until the window is on the screen. The window's requests go to the display first,

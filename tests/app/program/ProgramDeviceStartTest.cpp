@@ -12,9 +12,11 @@
 #include "engine/control/session/FileSession.h"
 #include "engine/store/storage/FileManager.h"
 #include "app/core/MainWindow.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 
 #include <QString>
 
+#include <atomic>
 #include <csignal>
 #include <sys/types.h>
 
@@ -30,6 +32,14 @@ public:
             ++count;
     }
     int count = 0;
+};
+
+// Counts the input levels the engine reports (on the recorder's thread).
+class LevelCount : public InputLevelListener
+{
+public:
+    void onInputLevel(float, float, int64_t) override { ++count; }
+    std::atomic<int> count{0};
 };
 
 } // namespace ProgramDeviceStartDetail
@@ -77,4 +87,31 @@ TEST_F(ProgramDeviceStart, AServerThatDoesNotAnswerHoldsNeitherTheWindowNorTheDo
                         10000))
         << "playback did not start";
     pressKey(Qt::Key_Space);
+}
+
+// The devices are set up once the window has drawn its first picture with the document, not
+// before it; then the input's level meter runs as it always did.
+TEST_F(ProgramDeviceStart, TheDevicesAreSetUpAfterTheFirstPictureAndTheLevelMeterRunsThen)
+{
+    using namespace ProgramDeviceStartDetail;
+    const QString name = QStringLiteral("voice.wav");
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(name), 5.0, ProgramHome::JackRate, 220.0, 5.5));
+        runInsideProgram({testFile(name)});
+        return;
+    }
+    MultiOpenGLMdiParentWindow* drawing = window().glWindow();
+    ASSERT_NE(drawing, nullptr);
+    if (!window().firstPictureSeen()) {
+        EXPECT_TRUE(engine().isDeviceSetUpPending()) << "the devices were set up before the first picture";
+    }
+    LevelCount levels;
+    engine().addLevelListener(&levels);
+    EXPECT_TRUE(waitFor([&] { return !engine().isDeviceSetUpPending(); }, 30000)) << "the devices never filled in";
+    EXPECT_TRUE(window().firstPictureSeen());
+    EXPECT_GT(window().framesBeforeDeviceSetUp(), 0) << "the set-up did not wait for a picture";
+    ASSERT_NE(activeSession(), nullptr);
+    // The level meter's stream starts after the set-up and reports the input's levels.
+    EXPECT_TRUE(waitFor([&] { return levels.count.load() >= 3; }, 10000)) << "the level meter reported nothing";
+    engine().removeLevelListener(&levels);
 }

@@ -62,6 +62,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include <sndfile.h>
 
@@ -1022,8 +1025,9 @@ private:
 
 } // namespace ProgramPathsDetail
 
-// Playback behind a hidden main window draws no frame, yet its ticks go on: the play position
-// keeps moving, and showing the window again draws the frame that catches up.
+// Playback behind a hidden main window draws no frame and stops the frame tick; a slow tick keeps
+// playback going: the play position moves on, no timer wakes the program at the screen's rate, and
+// showing the window again restarts the frame tick and draws the frame that catches up.
 TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
 {
     if (!insideProgram()) {
@@ -1034,24 +1038,49 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     ASSERT_TRUE(waitFor([this]() { return frames(activeSession()) == 8 * ProgramHome::JackRate; }));
     MultiOpenGLMdiParentWindow* drawing = window().glWindow();
     ASSERT_NE(drawing, nullptr);
+    // Counted in a share of its own: the program may outlive this test's frame.
+    auto frameTicks = std::make_shared<int>(0);
+    const std::function<void()> tick = drawing->continuousTick;
+    drawing->continuousTick = [frameTicks, tick] {
+        ++*frameTicks;
+        if (tick)
+            tick();
+    };
     pressKey(Qt::Key_Space);
     ASSERT_TRUE(waitFor([this] { return engine().currentStateId() == EngineStateId::PlaybackFile; }, 5000));
     settle(300);
+    EXPECT_GT(*frameTicks, 0) << "the shown window's playback was not ticked by its frames";
     window().hide();
     ASSERT_TRUE(waitFor([drawing] { return drawing->hiddenFromView(); }, 5000));
     settle(100);
     const long long drawn = drawing->framesDrawn;
+    const int ticked = *frameTicks;
     const int cursor = activeSession()->cursor();
-    settle(1000);
+    {
+        ProgramPathsDetail::TimerEventCounter timers;
+        settle(1000);
+        // The screen's rate would be about 60 in this second; the slow tick is 10.
+        EXPECT_EQ(timers.busiest(20), "") << "timers that woke the hidden program";
+    }
     EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while hidden";
+    EXPECT_EQ(*frameTicks, ticked) << "the frame tick ran while hidden";
     ASSERT_EQ(engine().currentStateId(), EngineStateId::PlaybackFile);
-    // About a second of sound played on (at least half of it, on a loaded machine).
+    // About a second of sound played on (at least half of it, on a loaded machine), and the slow
+    // tick moved the play position with it.
     EXPECT_GT(activeSession()->cursor() - cursor, ProgramHome::JackRate / 2) << "the play position stood still";
     window().show();
     EXPECT_TRUE(waitFor([drawing, drawn] { return drawing->framesDrawn > drawn; }, 5000)) << "no frame after showing";
+    EXPECT_TRUE(waitFor([frameTicks, ticked] { return *frameTicks > ticked + 5; }, 5000))
+        << "the frame tick did not start again";
+    // The frame after showing follows the play position, not the one from before hiding.
+    const int shownCursor = activeSession()->cursor();
+    EXPECT_GT(shownCursor - cursor, ProgramHome::JackRate / 2);
+    EXPECT_TRUE(waitFor([this, shownCursor] { return activeSession()->cursor() > shownCursor; }, 3000))
+        << "playback did not go on after showing";
     // (The shown window need not have the keyboard focus back.)
     engine().stopAll(true);
     ASSERT_TRUE(waitFor([this] { return engine().currentStateId() != EngineStateId::PlaybackFile; }, 5000));
+    drawing->continuousTick = tick;
 }
 
 // A still window with a file open costs next to nothing: once the file is shown, and again after

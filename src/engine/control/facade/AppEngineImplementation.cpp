@@ -274,8 +274,20 @@ void AppEngineImplementation::beginDeviceSetUp()
     scanned->loadFromString(settings.c_str(), deviceOptionsRecord->elementName().c_str());
     if (!deviceScanContext)
         deviceScanContext = std::make_unique<QObject>();
-    deviceScan = std::make_unique<DeviceScanWorker>(std::move(scanned), *optionsRecord, deviceScanContext.get(),
-                                                    [this] { completeDeviceSetUp(); });
+    // Its answers wait for the set-up to be due: completing it (players, recorder, the synthesiser,
+    // the mixer, the level meter) on the GUI thread before the window's first picture would hold
+    // that picture back.
+    deviceScan = std::make_unique<DeviceScanWorker>(std::move(scanned), *optionsRecord, deviceScanContext.get(), [this] {
+        if (deviceSetUpDue)
+            completeDeviceSetUp();
+    });
+}
+
+void AppEngineImplementation::setDeviceSetUpDue()
+{
+    deviceSetUpDue = true;
+    if (deviceSetUpHeld && deviceScan && deviceScan->finished())
+        completeDeviceSetUp();
 }
 
 bool AppEngineImplementation::isDeviceScanRunning() const

@@ -104,15 +104,17 @@ public:
     // the main window can be shown first. Call before applyOptions. GUI thread.
     void holdBackDeviceSetUp() { deviceSetUpHeld = true; }
     bool isDeviceSetUpPending() const { return deviceSetUpHeld; }
-    // From now on (the main window is up) a use of the device options through the engine's facade
-    // on the GUI thread completes the held-back set-up first: the device lists of a settings page
-    // or a menu are whole when first shown.
-    void setDeviceSetUpDue() { deviceSetUpDue = true; }
+    // From now on (the main window shows its first picture) a use of the device options through
+    // the engine's facade on the GUI thread completes the held-back set-up first: the device lists
+    // of a settings page or a menu are whole when first shown. A scan that finished before
+    // completes the set-up here; one still running completes it when it finishes.
+    void setDeviceSetUpDue();
     bool isDeviceSetUpDue() const { return deviceSetUpHeld && deviceSetUpDue; }
     // Starts the held-back set-up's questions to the devices (their lists, the MIDI ports, the
     // input format and output rate checks) on a worker (DeviceScanWorker); once they are answered
-    // the set-up completes on the GUI thread by itself, and the device change listeners hear of
-    // it. Nothing when no set-up is held back or one has been started. GUI thread.
+    // and the set-up is due (setDeviceSetUpDue) it completes on the GUI thread by itself, and the
+    // device change listeners hear of it. Nothing when no set-up is held back or one has been
+    // started. GUI thread.
     void beginDeviceSetUp();
     bool isDeviceScanRunning() const;
     // Whether the program's end left a device scan waiting on its server: PortAudio must then be

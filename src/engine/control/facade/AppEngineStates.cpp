@@ -212,7 +212,11 @@ void Waiting::refreshLevelMeter()
     meterFileManager->adoptAudioFormat(now);
     const bool changed = !(before.sampleRate == now.sampleRate && before.channelCount == now.channelCount &&
                            before.bitDepthType == now.bitDepthType);
-    if (changed) {
+    // A meter not running yet starts as well: one asked for before the devices were set up found
+    // no input, and the set-up may keep the format it had.
+    RecorderBase* recorder = engine->recorder();
+    const bool notRunning = recorder && !recorder->isActive();
+    if (changed || notRunning) {
         if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::instance())
             window->startUpdateTimer();
         else

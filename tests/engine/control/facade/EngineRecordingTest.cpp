@@ -21,6 +21,7 @@
 #include "engine/store/storage/FileManager.h"
 #include "options-gui/BrisantoGraphOptions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -298,6 +299,43 @@ TEST_F(EngineHeldBackDevices, TheDeviceOptionsCompleteTheSetUpOnceItIsDueAndNotB
     EXPECT_FALSE(impl.isDeviceSetUpPending());
     EXPECT_NE(impl.recorder(), nullptr);
     EXPECT_NE(impl.filePlayer(), nullptr);
+}
+
+TEST_F(EngineHeldBackDevices, AScanThatFinishesBeforeTheFirstPictureWaitsForIt)
+{
+    AppEngine& engine = *rig.engine;
+    AppEngineImplementation& impl = *EngineInternals::implementationOf(engine);
+    impl.beginDeviceSetUp();
+    // Its answers arrive (their call is posted to this thread) while the window has not drawn yet.
+    ASSERT_TRUE(tickUntil(engine, [&] { return !impl.isDeviceScanRunning(); }, 30000)) << "the scan never finished";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(impl.isDeviceSetUpPending()) << "the set-up ran before the first picture";
+    EXPECT_EQ(impl.recorder(), nullptr);
+    (void)engine.deviceOptions();
+    EXPECT_TRUE(impl.isDeviceSetUpPending()) << "reading the settings completed the set-up before it was due";
+    // The first picture: the set-up completes with the scan's answers, and playing and recording
+    // have their devices.
+    impl.setDeviceSetUpDue();
+    EXPECT_FALSE(impl.isDeviceSetUpPending());
+    EXPECT_NE(impl.recorder(), nullptr);
+    EXPECT_NE(impl.filePlayer(), nullptr);
+    ASSERT_NE(engine.deviceOptions().inputDevice(), nullptr);
+    engine.startRecording();
+    ASSERT_EQ(engine.currentStateId(), EngineStateId::Recording) << "recording did not start";
+    FileManager* files = engine.currentFileSession()->fileManager();
+    EXPECT_TRUE(tickUntil(engine, [&] { return files->frameCount() >= kRate / 2; }, 15000)) << "nothing was recorded";
+    engine.stopAll(true);
+}
+
+TEST_F(EngineHeldBackDevices, AScanStillRunningWhenTheSetUpIsDueCompletesItWhenItFinishes)
+{
+    AppEngine& engine = *rig.engine;
+    AppEngineImplementation& impl = *EngineInternals::implementationOf(engine);
+    impl.beginDeviceSetUp();
+    impl.setDeviceSetUpDue();
+    EXPECT_TRUE(tickUntil(engine, [&] { return !impl.isDeviceSetUpPending(); }, 30000))
+        << "the set-up did not complete when the scan finished";
+    EXPECT_NE(impl.recorder(), nullptr);
 }
 
 TEST_F(EngineHeldBackDevices, TheSetUpLeavesTheFormatListsToBeProbedWhenFirstRead)
