@@ -356,17 +356,25 @@ TEST_F(DocumentViewPaintTest, VibratoPanesDrawTheRealPitchCachesVibratoTrack)
 // of the pixels that blend the background with the line's colour, as (seconds at the column's
 // middle, frequency on the pane's scale). Rows count from the pane's bottom edge, a row's centre
 // half a pixel above it.
-std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const GridRect& pane,
-                                                      const LinLogConverter& scale, double firstFrame,
-                                                      double endFrame, int rate)
+struct DrawnColumn
+{
+    double seconds = 0.0;
+    double hz = 0.0;           // at the centre of the line's pixels
+    double lowHz = 0.0;        // at the lowest and highest pixel mostly of the line's colour
+    double highHz = 0.0;
+};
+
+std::vector<DrawnColumn> drawnPitchLine(const QImage& frame, const GridRect& pane, const LinLogConverter& scale,
+                                        double firstFrame, double endFrame, int rate)
 {
     const QColor line = fromColorRef(ColorTable::color(14));
     const QRgb background = backgroundOf(frame, pane);
     const double dr = line.red() - qRed(background), dg = line.green() - qGreen(background),
                  db = line.blue() - qBlue(background);
-    std::vector<std::pair<double, double>> curve;
+    std::vector<DrawnColumn> curve;
     for (int x = pane.left; x < pane.right; ++x) {
         double weight = 0.0, sum = 0.0;
+        int top = pane.bottom, bottom = pane.top - 1;
         for (int y = pane.top; y < pane.bottom; ++y) {
             const QRgb c = frame.pixel(x, y);
             const double er = qRed(c) - qRed(background), eg = qGreen(c) - qGreen(background),
@@ -376,12 +384,17 @@ std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const
             if (w > 0.05 && std::hypot(er - w * dr, eg - w * dg, eb - w * db) < 12.0) {
                 weight += std::min(w, 1.0);
                 sum += std::min(w, 1.0) * (y + 0.5);
+                if (w > 0.5) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
             }
         }
-        if (weight < 0.5)
+        if (weight < 0.5 || top > bottom)
             continue;
         const double t = (firstFrame + (x - pane.left + 0.5) / pane.width() * (endFrame - firstFrame)) / rate;
-        curve.emplace_back(t, scale.toValue(pane.bottom - sum / weight));
+        curve.push_back({t, scale.toValue(pane.bottom - sum / weight), scale.toValue(pane.bottom - (bottom + 0.5)),
+                         scale.toValue(pane.bottom - (top + 0.5))});
     }
     return curve;
 }
@@ -391,9 +404,13 @@ std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const
 // - as the recording opens (about 10 ms a pixel column), at 44.1 and 48 kHz with the program's
 //   standard pitch resolution (44 per second), the line lies on the pitch at each column's time
 //   and swings as wide as the voice;
-// - with the whole recording in view (about 50 ms a column, every fourth slice drawn) the line is
-//   still drawn, through the notes: a column is then wider than a quarter of a vibrato cycle, so
-//   only the note, not the swing, can be read from it.
+// - with the whole recording in view (about 50 ms a column, several slices to a column) the line
+//   is still drawn through the notes, and the column strokes keep the swing: per note, the line's
+//   highest and lowest pixels lie a vibrato extent either side of the note (the centre of a column,
+//   a quarter of a cycle wide, cannot show it);
+// - the frequency scale beside the pane puts each tick on the pixel row that holds its value's
+//   exact position, the mapping the line is drawn with: a script that reads the line by the ticks
+//   reads it without a bias.
 TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
 {
     struct Case
@@ -407,7 +424,7 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const QString path = dir.filePath(QStringLiteral("voice%1-%2.wav").arg(c.rate).arg(c.seconds));
         ASSERT_TRUE(sungVoice::write(path, c.seconds, c.rate));
         options().analyzerDisplayMode = 3;
-        options().windowLayout.windowVisibility = 0x8 | 0x80;
+        options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x40; // and the frequency scale
         options().windowLayout.spectrogramFrequencyVertical = true;
         options().windowLayout.timeRulerOnTop = false;
         options().analyzerData.pitchUpdatesPerSecond = 44.0;
@@ -437,14 +454,48 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const auto curve = drawnPitchLine(frame, pane, session->linLogConverter(0), double(input.shownColumns.start) * hop,
                                           double(input.shownColumns.end) * hop, c.rate);
 
+        // The ticks: rows of the scale's column beside the pane that differ from its background.
+        // Each is the row of the nearest round value (d * 10^k Hz), whose exact position lies
+        // within it; on average at its middle.
+        const GridRect scaleRect = paneRect(PaneIds::FrequencyScale0);
+        ASSERT_EQ(scaleRect.top, pane.top);
+        ASSERT_EQ(scaleRect.height(), pane.height());
+        const LinLogConverter& scale = session->linLogConverter(0);
+        auto exactRow = [&](double hz) { // from the pane's top, continuous
+            return pane.height() - (scale.pixelStart() + scale.pixelEnd() - scale.toPixelFlipped(hz));
+        };
+        const QRgb scaleBackground = backgroundOf(frame, scaleRect);
+        std::vector<double> tickOffsets;
+        for (int y = scaleRect.top; y < scaleRect.bottom; ++y) {
+            if (!differs(frame.pixel(scaleRect.right - 2, y), scaleBackground))
+                continue;
+            double best = 1e9;
+            for (double decade = 10.0; decade < 20000.0; decade *= 10.0)
+                for (int d = 1; d <= 9; ++d) {
+                    const double offset = (y - scaleRect.top + 0.5) - exactRow(d * decade);
+                    if (std::fabs(offset) < std::fabs(best))
+                        best = offset;
+                }
+            tickOffsets.push_back(best);
+        }
+        ASSERT_GE(tickOffsets.size(), 10u);
+        double meanOffset = 0.0;
+        for (double offset : tickOffsets) {
+            EXPECT_LE(std::fabs(offset), 0.5 + 1e-6) << "a tick off its value's row";
+            meanOffset += offset / double(tickOffsets.size());
+        }
+        EXPECT_LT(std::fabs(meanOffset), 0.2) << "the ticks sit " << meanOffset << " px off the line's mapping";
+
         std::vector<double> errors, noteErrors;
         std::map<int, std::pair<double, double>> swing; // per note: lowest and highest cents
+        std::map<int, std::pair<double, double>> reach; // per note: lowest and highest pixel, in cents
         int steadyColumns = 0;
         for (int x = 0; x < pane.width(); ++x) {
             const double t = (input.shownColumns.start + (x + 0.5) / pane.width() * input.shownColumns.length()) * hop / c.rate;
             steadyColumns += sungVoice::steadyAt(t) ? 1 : 0;
         }
-        for (const auto& [t, hz] : curve) {
+        for (const DrawnColumn& column : curve) {
+            const double t = column.seconds, hz = column.hz;
             if (!sungVoice::steadyAt(t))
                 continue;
             errors.push_back(std::fabs(sungVoice::centsOff(hz, sungVoice::pitchAt(t))));
@@ -454,6 +505,11 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
             auto [it, added] = swing.try_emplace(note, d, d);
             it->second.first = std::min(it->second.first, d);
             it->second.second = std::max(it->second.second, d);
+            const double low = sungVoice::centsOff(column.lowHz, sungVoice::baseAt(t));
+            const double high = sungVoice::centsOff(column.highHz, sungVoice::baseAt(t));
+            auto [r, first] = reach.try_emplace(note, low, high);
+            r->second.first = std::min(r->second.first, low);
+            r->second.second = std::max(r->second.second, high);
         }
         ASSERT_GT(steadyColumns, 200);
         EXPECT_GT(double(errors.size()), 0.9 * steadyColumns) << "the line is missing from columns";
@@ -465,12 +521,25 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         for (const auto& [note, range] : swing)
             extents.push_back((range.second - range.first) / 2.0);
         std::sort(extents.begin(), extents.end());
+        // Half the span of the line's pixels per note, less half a pixel at each end (the
+        // extreme pixels' centres lie inside the line's reach).
+        const double centsPerPixel = 1200.0 * scale.unitsPerPixel();
+        std::vector<double> reaches;
+        for (const auto& [note, range] : reach)
+            reaches.push_back((range.second - range.first) / 2.0);
+        std::sort(reaches.begin(), reaches.end());
         const double median = errors[errors.size() / 2];
         const double extent = extents[extents.size() / 2];
-        std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct\n", c.rate,
-                    c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2], extent);
+        const double drawnReach = reaches[reaches.size() / 2];
+        std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct, pixels reach "
+                    "%.1f ct (%.2f ct a pixel), ticks %+.2f px\n",
+                    c.rate, c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2],
+                    extent, drawnReach, centsPerPixel, meanOffset);
         if (c.wholeRecording) {
             EXPECT_LE(noteErrors[noteErrors.size() / 2], sungVoice::kVibratoCents);
+            // The line's width adds a pixel or two either side.
+            EXPECT_GE(drawnReach, sungVoice::kVibratoCents - centsPerPixel);
+            EXPECT_LE(drawnReach, sungVoice::kVibratoCents + 3.0 * centsPerPixel);
         } else {
             EXPECT_LE(median, 4.0);
             EXPECT_NEAR(extent, sungVoice::kVibratoCents, 2.5);
