@@ -599,7 +599,7 @@ TEST(FreqViewPainterTest, CrowdedSlicesDrawEachColumnsRange)
             continue;
         SCOPED_TRACE(testing::Message() << "column " << column);
         const auto first = pitch.begin() + column * 5, last = first + 5;
-        const auto [low, high] = std::minmax_element(first, last);
+        const auto low = std::min_element(first, last), high = std::max_element(first, last);
         const bool lowFirst = low < high;
         ASSERT_LT(k + 1, painter.polylinePoints.size());
         const QPointF a = painter.polylinePoints[k], b = painter.polylinePoints[k + 1];
