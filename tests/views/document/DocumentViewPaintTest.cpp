@@ -418,8 +418,11 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         int rate;
         double seconds;
         bool wholeRecording;
+        double updatesPerSecond;
     };
-    for (const Case& c : {Case{44100, 12.0, false}, Case{48000, 12.0, false}, Case{48000, 50.0, true}}) {
+    // The whole recording with a finer pitch hop, as the program's: several slices to a column.
+    for (const Case& c : {Case{44100, 12.0, false, 44.0}, Case{48000, 12.0, false, 44.0},
+                          Case{48000, 50.0, true, 200.0}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz" << (c.wholeRecording ? ", whole recording" : ""));
         const QString path = dir.filePath(QStringLiteral("voice%1-%2.wav").arg(c.rate).arg(c.seconds));
         ASSERT_TRUE(sungVoice::write(path, c.seconds, c.rate));
@@ -427,7 +430,7 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x40; // and the frequency scale
         options().windowLayout.spectrogramFrequencyVertical = true;
         options().windowLayout.timeRulerOnTop = false;
-        options().analyzerData.pitchUpdatesPerSecond = 44.0;
+        options().analyzerData.pitchUpdatesPerSecond = c.updatesPerSecond;
         Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
         display.displaySpectrogram = false;
         display.displayPitch = 2;
@@ -443,6 +446,9 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
         FreqViewModelInput& input = session->freqViewModelInput();
         if (c.wholeRecording) {
+            // The notes' octave and a half over the pane, so that a pixel is a few cents.
+            session->linLogConverter(0).setRange(150.0, 450.0, false);
+            ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
             const int frames = int(c.seconds * c.rate);
             input.setWidth(pane.width());
             input.setFileLength(frames);
@@ -466,7 +472,7 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         };
         const QRgb scaleBackground = backgroundOf(frame, scaleRect);
         std::vector<double> tickOffsets;
-        for (int y = scaleRect.top; y < scaleRect.bottom; ++y) {
+        for (int y = scaleRect.top; y < scaleRect.bottom && !c.wholeRecording; ++y) {
             if (!differs(frame.pixel(scaleRect.right - 2, y), scaleBackground))
                 continue;
             double best = 1e9;
@@ -478,7 +484,7 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
                 }
             tickOffsets.push_back(best);
         }
-        ASSERT_GE(tickOffsets.size(), 10u);
+        ASSERT_TRUE(c.wholeRecording || tickOffsets.size() >= 10u);
         double meanOffset = 0.0;
         for (double offset : tickOffsets) {
             EXPECT_LE(std::fabs(offset), 0.5 + 1e-6) << "a tick off its value's row";
@@ -489,6 +495,11 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         std::vector<double> errors, noteErrors;
         std::map<int, std::pair<double, double>> swing; // per note: lowest and highest cents
         std::map<int, std::pair<double, double>> reach; // per note: lowest and highest pixel, in cents
+        // Per column, the line's highest and lowest pixel against the voice's highest and lowest
+        // pitch over the column's time, in pixels.
+        const double columnSeconds = double(input.shownColumns.length()) * hop / c.rate / pane.width();
+        const double centsPerPixel = 1200.0 * scale.unitsPerPixel();
+        std::vector<double> topErrors, bottomErrors, wideTopErrors, wideBottomErrors, trackTop, trackBottom;
         int steadyColumns = 0;
         for (int x = 0; x < pane.width(); ++x) {
             const double t = (input.shownColumns.start + (x + 0.5) / pane.width() * input.shownColumns.length()) * hop / c.rate;
@@ -510,6 +521,34 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
             auto [r, first] = reach.try_emplace(note, low, high);
             r->second.first = std::min(r->second.first, low);
             r->second.second = std::max(r->second.second, high);
+            // The voice's and the pitch track's range over the column, and the track's over it
+            // and its neighbours (the line joins the columns' strokes).
+            double lowest = 1e9, highest = 0.0, trackLowest = 1e9, trackHighest = 0.0;
+            double wideLowest = 1e9, wideHighest = 0.0;
+            for (int k = 0; k <= 120; ++k) {
+                const double at = t + (k / 40.0 - 1.5) * columnSeconds;
+                const bool own = k >= 40 && k <= 80;
+                const double f = sungVoice::pitchAt(at);
+                double tracked = 0.0, second = 0.0;
+                if (!cache->pitchAtFrame(int(std::lround(at * c.rate)), &tracked, &second))
+                    continue;
+                wideLowest = std::min(wideLowest, tracked);
+                wideHighest = std::max(wideHighest, tracked);
+                if (own) {
+                    lowest = std::min(lowest, f);
+                    highest = std::max(highest, f);
+                    trackLowest = std::min(trackLowest, tracked);
+                    trackHighest = std::max(trackHighest, tracked);
+                }
+            }
+            if (trackHighest > 0.0) {
+                topErrors.push_back(sungVoice::centsOff(column.highHz, trackHighest) / centsPerPixel);
+                bottomErrors.push_back(sungVoice::centsOff(column.lowHz, trackLowest) / centsPerPixel);
+                wideTopErrors.push_back(sungVoice::centsOff(column.highHz, wideHighest) / centsPerPixel);
+                wideBottomErrors.push_back(sungVoice::centsOff(column.lowHz, wideLowest) / centsPerPixel);
+                trackTop.push_back(sungVoice::centsOff(trackHighest, highest));
+                trackBottom.push_back(sungVoice::centsOff(trackLowest, lowest));
+            }
         }
         ASSERT_GT(steadyColumns, 200);
         EXPECT_GT(double(errors.size()), 0.9 * steadyColumns) << "the line is missing from columns";
@@ -521,9 +560,6 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         for (const auto& [note, range] : swing)
             extents.push_back((range.second - range.first) / 2.0);
         std::sort(extents.begin(), extents.end());
-        // Half the span of the line's pixels per note, less half a pixel at each end (the
-        // extreme pixels' centres lie inside the line's reach).
-        const double centsPerPixel = 1200.0 * scale.unitsPerPixel();
         std::vector<double> reaches;
         for (const auto& [note, range] : reach)
             reaches.push_back((range.second - range.first) / 2.0);
@@ -531,15 +567,32 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const double median = errors[errors.size() / 2];
         const double extent = extents[extents.size() / 2];
         const double drawnReach = reaches[reaches.size() / 2];
+        ASSERT_FALSE(topErrors.empty());
+        for (auto* list : {&topErrors, &bottomErrors, &wideTopErrors, &wideBottomErrors, &trackTop, &trackBottom})
+            std::sort(list->begin(), list->end());
+        const double topError = topErrors[topErrors.size() / 2], bottomError = bottomErrors[bottomErrors.size() / 2];
+        const double wideTopError = wideTopErrors[wideTopErrors.size() / 2];
+        const double wideBottomError = wideBottomErrors[wideBottomErrors.size() / 2];
         std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct, pixels reach "
-                    "%.1f ct (%.2f ct a pixel), ticks %+.2f px\n",
+                    "%.1f ct (%.2f ct a pixel), column top %+.2f px, bottom %+.2f px off the track's range (with the "
+                    "neighbours' %+.2f, %+.2f), the track's %+.1f ct, %+.1f ct off the voice's, ticks %+.2f px\n",
                     c.rate, c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2],
-                    extent, drawnReach, centsPerPixel, meanOffset);
+                    extent, drawnReach, centsPerPixel, topError, bottomError, wideTopError, wideBottomError,
+                    trackTop[trackTop.size() / 2],
+                    trackBottom[trackBottom.size() / 2], meanOffset);
         if (c.wholeRecording) {
+            ASSERT_GE(double(input.shownColumns.length()) * hop / pane.width(), 3.0 * cache->hopFrames())
+                << "fewer than three slices to a column";
             EXPECT_LE(noteErrors[noteErrors.size() / 2], sungVoice::kVibratoCents);
-            // The line's width adds a pixel or two either side.
-            EXPECT_GE(drawnReach, sungVoice::kVibratoCents - centsPerPixel);
-            EXPECT_LE(drawnReach, sungVoice::kVibratoCents + 3.0 * centsPerPixel);
+            // Each column's stroke spans at least the track's range over the column and at most
+            // its range with the neighbouring columns, which the joins reach half-way into (the
+            // line's width aside: the outermost pixels' centres lie within a pixel or so beyond);
+            // per note the line swings at least as wide as the voice.
+            EXPECT_GE(topError, -0.5);
+            EXPECT_LE(bottomError, 0.5);
+            EXPECT_LE(wideTopError, 1.5);
+            EXPECT_GE(wideBottomError, -1.5);
+            EXPECT_GE(drawnReach, sungVoice::kVibratoCents);
         } else {
             EXPECT_LE(median, 4.0);
             EXPECT_NEAR(extent, sungVoice::kVibratoCents, 2.5);
