@@ -385,9 +385,10 @@ void FreqViewGLPainter::drawPitchLines(const Options::AnalyzerDisplayType& displ
         return;
     if (display.colorPitchByFrequency && !pitchLine->texture)
         buildPitchColourTexture(converter);
-    // Thinned-out slices are drawn as dots where instancing is available. A context that offers
-    // 3.3 without its core functions (a compatibility profile) has no instanced draw: the dot sink
-    // would draw nothing, and the pitch would vanish once the view is zoomed out.
+    // The mean pitch's thinned-out slices are drawn as dots where instancing is available. A
+    // context that offers 3.3 without its core functions (a compatibility profile) has no
+    // instanced draw: the dot sink would draw nothing, and the line would vanish once the view is
+    // zoomed out.
     const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable && gl33Functions() != nullptr;
     // The pitch itself stays a line at every zoom: with several slices to a pixel column it is
     // drawn through each column's lowest and highest slice, so a vibrato keeps its swing.
@@ -422,18 +423,16 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
     const std::vector<float>& continuity = track->continuityValues();
     if (values.size() != continuity.size() || int(values.size()) < sliceMapping.endSlice)
         return;
-    const int step = std::max(sliceMapping.sliceStep, 1);
-    if (step > 1) {
+    if (sliceMapping.sliceStep > 1) {
         columnEnvelopes(values, continuity);
         return;
     }
     int k = std::max(sliceMapping.firstSlice, 0);
     int end = sliceMapping.endSlice;
-    // A frame that redraws a strip of the pane needs only the slices under it. (With a step,
-    // where the line starts decides which slices it takes: all of it is built.)
+    // A frame that redraws a strip of the pane needs only the slices under it.
     const QRect part = parent->drawnPart();
     const int length = frequencyVertical ? width : height;
-    if (step == 1 && length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
+    if (length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
         const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
         const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
         if (low > 0 || high < length) {
@@ -451,7 +450,7 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
         return;
     int start = k;
     double previous = values[size_t(k)];
-    for (int i = k + 1; i < end; i += step) {
+    for (int i = k + 1; i < end; ++i) {
         const double v = values[size_t(i)];
         if (v > 1.0 && previous > 1.0 && continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents) {
             if (start >= 0) {
