@@ -1,8 +1,8 @@
 // Frames per second of a 1920 x 1080 spectrogram pane scrolling through a minute of sound (4 new
 // columns a frame, computed through the spectrogram model), with a pitch track and two overtone
 // sliders drawn over it, beside a bare full-screen textured quad as the reference of what the
-// GL driver manages per frame. Offscreen OpenGL 3.3 core; run under xvfb-run with the software
-// renderer for comparable numbers.
+// GL driver manages per frame. A second case draws an hour of pitch over the pane (zoomed out).
+// Offscreen OpenGL 3.3 core; run under xvfb-run with the software renderer for comparable numbers.
 
 #include "engine/signal/analysis/FrequencyAnalyzer.h"
 #include "engine/store/audio/WaveViewModelDataSource.h"
@@ -37,6 +37,7 @@
 #include <QOpenGLBuffer>
 #include <QSurfaceFormat>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -93,8 +94,31 @@ public:
         continuity.assign(pitch.size(), 0.0f);
         mean.assign(pitch.size(), 220.0f);
     }
+    // An hour of slices (100 a second) over the pane, whatever the frames shown: the line of a
+    // zoomed-out view, with many slices to a pixel column.
+    void showHour()
+    {
+        const int slices = 3600 * 100;
+        pitch.clear();
+        for (int k = 0; k < slices; ++k) {
+            const double t = k / 100.0;
+            pitch.push_back(float(220.0 * std::pow(2.0, 0.5 * std::sin(2 * std::numbers::pi * 5.5 * t) / 12.0)));
+        }
+        continuity.assign(pitch.size(), 0.0f);
+        mean.assign(pitch.size(), 220.0f);
+        hour = true;
+    }
     void sliceMapping(const FrameRange& frames, int, PitchSliceMapping& m) override
     {
+        if (hour) {
+            const double span = double(pitch.size());
+            m.frameRange = frames;
+            m.firstSlice = 0;
+            m.endSlice = int(pitch.size());
+            m.sliceStep = std::max(int(span / kWidth) - 1, 1);
+            m.toDevice = {span, span / 2, 2.0 / span, span / 2, 0.0};
+            return;
+        }
         const double s0 = frames.start / 480.0;
         const double s1 = frames.end / 480.0;
         m.frameRange = frames;
@@ -108,6 +132,7 @@ public:
     const std::vector<float>& meanPitchValues() const override { return mean; }
     const std::vector<float>& continuityValues() const override { return continuity; }
     std::vector<float> pitch, mean, continuity;
+    bool hour = false;
 };
 
 class Session : public FreqViewSession
@@ -251,6 +276,7 @@ void texturedQuad(benchmark::State& state)
 
 void scrollingSpectrogram(benchmark::State& state)
 {
+    const bool hourOfPitch = state.range(0) != 0;
     GL& g = gl();
     if (!g.ok) {
         state.SkipWithError("no OpenGL 3.3 context");
@@ -265,6 +291,8 @@ void scrollingSpectrogram(benchmark::State& state)
     analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
     analyzer.setDisplayRange(0.0, 100.0);
     Session session;
+    if (hourOfPitch)
+        session.track.showHour();
     LinLogConverter scale;
     scale.setScaleMode(1, false);
     scale.setViewExtent(kHeight);
@@ -321,7 +349,9 @@ void scrollingSpectrogram(benchmark::State& state)
 }
 
 BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(scrollingSpectrogram)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// 0: the pitch line of the minute shown, a slice or so to a column; 1: an hour of pitch over the
+// pane (zoomed out), 187 slices to a column.
+BENCHMARK(scrollingSpectrogram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // A time scale 1400 pixels long following its view as playback scrolls it, one picture per
 // frame: steps of one pixel, which shift the picture and paint its ends and the strip scrolled in,

@@ -572,9 +572,11 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
     }
     const QFontMetrics metrics(font);
     const int minSpacing = std::max(1, 2 * measures.advance(font, QString::number(std::lround(end))));
+    // A tick goes on the pixel that holds the value's exact position (pixel edges at whole
+    // numbers), as the pane draws it; rounding the position would set ticks half a pixel off.
     auto pixelOf = [&](double v) {
-        const int pixel = logConverter->toPixel(v);
-        return horizontal ? pass.left + pixel : pass.top + pass.bottom - pixel;
+        const double exact = logConverter->pixelStart() + logConverter->pixelEnd() - logConverter->toPixelFlipped(v);
+        return horizontal ? pass.left + int(std::floor(exact)) : pass.top + pass.bottom - int(std::ceil(exact));
     };
     int limit = 0;
     auto decade = [&](double lo, double hi, double baseStep, bool later) {

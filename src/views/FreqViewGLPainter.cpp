@@ -385,17 +385,15 @@ void FreqViewGLPainter::drawPitchLines(const Options::AnalyzerDisplayType& displ
         return;
     if (display.colorPitchByFrequency && !pitchLine->texture)
         buildPitchColourTexture(converter);
-    // Thinned-out slices are drawn as dots where instancing is available. A context that offers
-    // 3.3 without its core functions (a compatibility profile) has no instanced draw: the dot sink
-    // would draw nothing, and the pitch would vanish once the view is zoomed out.
+    // The mean pitch's thinned-out slices are drawn as dots where instancing is available. A
+    // context that offers 3.3 without its core functions (a compatibility profile) has no
+    // instanced draw: the dot sink would draw nothing, and the line would vanish once the view is
+    // zoomed out.
     const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable && gl33Functions() != nullptr;
-    if (display.pitchOnSpectrogram()) {
-        pitchAsDots = thinned;
-        if (pitchAsDots)
-            drawPitchDots(track->pitchValues(), pitchColour, pitchWidth);
-        else
-            drawPitchTrack(track->pitchValues(), pitchColour, pitchWidth);
-    }
+    // The pitch itself stays a line at every zoom: with several slices to a pixel column it is
+    // drawn through each column's lowest and highest slice, so a vibrato keeps its swing.
+    if (display.pitchOnSpectrogram())
+        drawPitchTrack(track->pitchValues(), pitchColour, pitchWidth);
     if (display.showMeanPitchLine) {
         if (thinned)
             drawPitchDots(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
@@ -425,14 +423,16 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
     const std::vector<float>& continuity = track->continuityValues();
     if (values.size() != continuity.size() || int(values.size()) < sliceMapping.endSlice)
         return;
-    const int step = std::max(sliceMapping.sliceStep, 1);
+    if (sliceMapping.sliceStep > 1) {
+        columnEnvelopes(values, continuity);
+        return;
+    }
     int k = std::max(sliceMapping.firstSlice, 0);
     int end = sliceMapping.endSlice;
-    // A frame that redraws a strip of the pane needs only the slices under it. (With a step,
-    // where the line starts decides which slices it takes: all of it is built.)
+    // A frame that redraws a strip of the pane needs only the slices under it.
     const QRect part = parent->drawnPart();
     const int length = frequencyVertical ? width : height;
-    if (step == 1 && length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
+    if (length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
         const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
         const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
         if (low > 0 || high < length) {
@@ -450,7 +450,7 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
         return;
     int start = k;
     double previous = values[size_t(k)];
-    for (int i = k + 1; i < end; i += step) {
+    for (int i = k + 1; i < end; ++i) {
         const double v = values[size_t(i)];
         if (v > 1.0 && previous > 1.0 && continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents) {
             if (start >= 0) {
@@ -465,6 +465,79 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
         }
         previous = v;
     }
+}
+
+void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity)
+{
+    // Per pixel column, the joined slices under it give a stroke from the one reached first of
+    // their lowest and highest value to the other, at the column's middle; the strokes of
+    // neighbouring columns are joined. Thinning the slices instead would alias a vibrato.
+    const int length = frequencyVertical ? width : height;
+    if (length <= 0)
+        return;
+    const double columnsPerDevice = length / 2.0;
+    auto columnOf = [&](int slice) {
+        // (A slice on a column's edge belongs to the column it starts, whatever the rounding.)
+        return static_cast<int>(std::floor((sliceMapping.toDevice.toPixel(slice) + 1.0) * columnsPerDevice + 1e-9));
+    };
+    auto point = [&](int column, double value) {
+        const double along = (column + 0.5) / columnsPerDevice - 1.0;
+        const QPointF p = slicePoint(0, value);
+        return frequencyVertical ? QPointF(along, p.y()) : QPointF(p.x(), -along);
+    };
+    int column = 0;
+    int lowAt = -1, highAt = -1;
+    double low = 0.0, high = 0.0;
+    bool open = false; // a polyline is being built
+    auto flush = [&] {
+        if (lowAt < 0)
+            return;
+        if (!open) {
+            polylineStarts.push_back(int(polylinePoints.size()));
+            open = true;
+        }
+        const bool lowFirst = lowAt <= highAt;
+        polylinePoints.push_back(point(column, lowFirst ? low : high));
+        if (lowAt != highAt)
+            polylinePoints.push_back(point(column, lowFirst ? high : low));
+        lowAt = highAt = -1;
+    };
+    auto close = [&] {
+        flush();
+        // A lone point is no line.
+        if (open && int(polylinePoints.size()) - polylineStarts.back() < 2) {
+            polylinePoints.resize(size_t(polylineStarts.back()));
+            polylineStarts.pop_back();
+        }
+        open = false;
+    };
+    const int first = std::max(sliceMapping.firstSlice, 0);
+    double previous = 0.0;
+    for (int i = first; i < sliceMapping.endSlice; ++i) {
+        const double v = values[size_t(i)];
+        if (!(v > 1.0)) {
+            close();
+            previous = v;
+            continue;
+        }
+        // A jump in the track starts a new line, as at full resolution.
+        if (!(previous > 1.0) || !(continuity[size_t(i)] < FreqViewGLPainterDetail::BreakCents))
+            close();
+        previous = v;
+        const int c = columnOf(i);
+        if (c != column)
+            flush();
+        column = c;
+        if (lowAt < 0 || v < low) {
+            low = v;
+            lowAt = i;
+        }
+        if (highAt < 0 || v > high) {
+            high = v;
+            highAt = i;
+        }
+    }
+    close();
 }
 
 void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_t colour, float lineWidth)

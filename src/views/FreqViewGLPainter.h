@@ -88,8 +88,7 @@ public:
     LinLogConverter converter;
     // The column-store generation the column texture was built for.
     int textureGeneration = -1;
-    // How the last frames were drawn (for checks): pitch drawn as dots, peak dots added.
-    bool pitchAsDots = false;
+    // How the last frames were drawn (for checks): peak dots added.
     int peakDotCount = 0;
     bool currentCycleShown = false;
 
@@ -131,6 +130,8 @@ private:
     int timeExtent() const { return frequencyVertical ? width : height; }
     void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
+    // pitchPolylines with several slices to a pixel column: each column's range of the track.
+    void columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity);
     void drawPeakDots(const SpectrogramFrame& frame);
     QPointF slicePoint(int slice, double value) const;
     double frequencyPixelFromLow(double value) const;

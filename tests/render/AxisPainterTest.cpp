@@ -147,10 +147,16 @@ TEST_F(AxisPainterTest, LogAxisHasOneTickPerDecade)
         logAxis.drawHorizontalLogAxis(painter, 0, 600, 60, 20.0, 20000.0);
     }
     axis.tickLines = logAxis.tickLines;
-    for (double decade : {100.0, 1000.0, 10000.0})
-        EXPECT_EQ(ticksAt(log.toPixel(decade)).size(), 1u) << decade;
-    EXPECT_EQ(ticksAt(log.toPixel(20.0)).size(), 1u);
-    EXPECT_EQ(ticksAt(log.toPixel(20000.0)).size(), 1u);
+    // Each tick on the pixel that holds its value's exact position (not the rounded one).
+    auto pixelHolding = [&](double value) {
+        return int(std::floor(log.pixelStart() + log.pixelEnd() - log.toPixelFlipped(value)));
+    };
+    for (double decade : {100.0, 1000.0, 10000.0}) {
+        EXPECT_EQ(ticksAt(pixelHolding(decade)).size(), 1u) << decade;
+        EXPECT_TRUE(ticksAt(pixelHolding(decade) + 1).empty() && ticksAt(pixelHolding(decade) - 1).empty()) << decade;
+    }
+    EXPECT_EQ(ticksAt(pixelHolding(20.0)).size(), 1u);
+    EXPECT_EQ(ticksAt(pixelHolding(20000.0)).size(), 1u);
     EXPECT_GT(logAxis.tickLines.size(), 10u);
     // Tick x positions never repeat.
     std::vector<int> xs;

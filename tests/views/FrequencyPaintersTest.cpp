@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -355,7 +356,7 @@ TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
     EXPECT_TRUE(layer.hasData);
 }
 
-TEST_F(FrequencyPaneGL, PitchIsDrawnAsDotsWhenSlicesAreSkipped)
+TEST_F(FrequencyPaneGL, PitchIsDrawnWhenSlicesCrowdThePixelColumns)
 {
     computeColumns();
     Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
@@ -372,7 +373,6 @@ TEST_F(FrequencyPaneGL, PitchIsDrawnAsDotsWhenSlicesAreSkipped)
         gl.clear();
         SpectrogramFrame& frame = session.spectrogram.columnStore().takeForDisplay();
         painter->paintUpdate(frame);
-        EXPECT_EQ(painter->pitchAsDots, step != 1 && painter->instancingAvailable) << step;
         // The pitch colour lights the 440 Hz row in the middle of the pane.
         const uint32_t pitch = painter->pitchColour;
         const int row = H - session.converters[0].toPixel(440.0);
@@ -560,6 +560,57 @@ TEST(FreqViewPainterTest, PitchPolylineBreaksAtGapsAndJumps)
     session.track.continuity.pop_back();
     painter.pitchPolylines(session.track.pitch, 0);
     EXPECT_TRUE(painter.polylineStarts.empty());
+}
+
+// With several slices to a pixel column, the line goes through each column's lowest and highest
+// slice, in the order the track reaches them, at the column's middle: a swing faster than a
+// column stays as wide as it is (every fourth slice of it would be a flat line), and a gap or a
+// jump still breaks the line.
+TEST(FreqViewPainterTest, CrowdedSlicesDrawEachColumnsRange)
+{
+    FakeSession session;
+    session.converters[0] = linearScale(2000.0, 256);
+    session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+    FrequencyViewRenderer renderer(&session, 0, false);
+    FreqViewGLPainter painter(&renderer, &session, &renderer.drawingContext, &session.spectrogram);
+    painter.width = 20;
+    painter.height = 256;
+    painter.converter = session.converters[0];
+    // 100 slices over 20 columns, one swing of 300 +-40 Hz every 4 slices; slices 50-54 (column
+    // 10) have no pitch, slice 80 jumps.
+    auto& pitch = session.track.pitch;
+    pitch.assign(100, 0.0f);
+    session.track.continuity.assign(100, 5.0f);
+    for (int i = 0; i < 100; ++i)
+        pitch[size_t(i)] = i >= 50 && i < 55 ? 0.0f : float(300.0 + 40.0 * std::sin(i * M_PI / 2.0 + 0.3));
+    session.track.continuity[80] = 900.0f;
+    session.track.step = 4;
+    session.track.sliceMapping({0, 100}, 1, painter.sliceMapping);
+    painter.pitchPolylines(pitch, 0);
+
+    // Columns 0-9, 11-15 and 16-19 (slice 80 opens column 16).
+    EXPECT_EQ(painter.polylineStarts, (std::vector<int>{0, 20, 30}));
+    ASSERT_EQ(painter.polylinePoints.size(), 38u);
+    const LinLogConverter& scale = session.converters[0];
+    auto deviceY = [&](double hz) { return 1.0 - scale.toPixelExact(hz) * 2.0 / 256; };
+    size_t k = 0;
+    for (int column = 0; column < 20; ++column) {
+        if (column == 10)
+            continue;
+        SCOPED_TRACE(testing::Message() << "column " << column);
+        const auto first = pitch.begin() + column * 5, last = first + 5;
+        const auto low = std::min_element(first, last), high = std::max_element(first, last);
+        const bool lowFirst = low < high;
+        ASSERT_LT(k + 1, painter.polylinePoints.size());
+        const QPointF a = painter.polylinePoints[k], b = painter.polylinePoints[k + 1];
+        k += 2;
+        EXPECT_NEAR(a.x(), (column + 0.5) * 2.0 / 20 - 1.0, 1e-9);
+        EXPECT_NEAR(b.x(), a.x(), 1e-9);
+        EXPECT_NEAR(a.y(), deviceY(lowFirst ? *low : *high), 1e-6);
+        EXPECT_NEAR(b.y(), deviceY(lowFirst ? *high : *low), 1e-6);
+        // The stroke spans most of the swing.
+        EXPECT_GT(std::fabs(a.y() - b.y()), std::fabs(deviceY(300.0 + 30.0) - deviceY(300.0 - 30.0)));
+    }
 }
 
 // A frame that redraws a strip of the pane builds the pitch line only under the strip and its

@@ -356,17 +356,25 @@ TEST_F(DocumentViewPaintTest, VibratoPanesDrawTheRealPitchCachesVibratoTrack)
 // of the pixels that blend the background with the line's colour, as (seconds at the column's
 // middle, frequency on the pane's scale). Rows count from the pane's bottom edge, a row's centre
 // half a pixel above it.
-std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const GridRect& pane,
-                                                      const LinLogConverter& scale, double firstFrame,
-                                                      double endFrame, int rate)
+struct DrawnColumn
+{
+    double seconds = 0.0;
+    double hz = 0.0;           // at the centre of the line's pixels
+    double lowHz = 0.0;        // at the lowest and highest pixel mostly of the line's colour
+    double highHz = 0.0;
+};
+
+std::vector<DrawnColumn> drawnPitchLine(const QImage& frame, const GridRect& pane, const LinLogConverter& scale,
+                                        double firstFrame, double endFrame, int rate)
 {
     const QColor line = fromColorRef(ColorTable::color(14));
     const QRgb background = backgroundOf(frame, pane);
     const double dr = line.red() - qRed(background), dg = line.green() - qGreen(background),
                  db = line.blue() - qBlue(background);
-    std::vector<std::pair<double, double>> curve;
+    std::vector<DrawnColumn> curve;
     for (int x = pane.left; x < pane.right; ++x) {
         double weight = 0.0, sum = 0.0;
+        int top = pane.bottom, bottom = pane.top - 1;
         for (int y = pane.top; y < pane.bottom; ++y) {
             const QRgb c = frame.pixel(x, y);
             const double er = qRed(c) - qRed(background), eg = qGreen(c) - qGreen(background),
@@ -376,12 +384,17 @@ std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const
             if (w > 0.05 && std::hypot(er - w * dr, eg - w * dg, eb - w * db) < 12.0) {
                 weight += std::min(w, 1.0);
                 sum += std::min(w, 1.0) * (y + 0.5);
+                if (w > 0.5) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
             }
         }
-        if (weight < 0.5)
+        if (weight < 0.5 || top > bottom)
             continue;
         const double t = (firstFrame + (x - pane.left + 0.5) / pane.width() * (endFrame - firstFrame)) / rate;
-        curve.emplace_back(t, scale.toValue(pane.bottom - sum / weight));
+        curve.push_back({t, scale.toValue(pane.bottom - sum / weight), scale.toValue(pane.bottom - (bottom + 0.5)),
+                         scale.toValue(pane.bottom - (top + 0.5))});
     }
     return curve;
 }
@@ -391,9 +404,13 @@ std::vector<std::pair<double, double>> drawnPitchLine(const QImage& frame, const
 // - as the recording opens (about 10 ms a pixel column), at 44.1 and 48 kHz with the program's
 //   standard pitch resolution (44 per second), the line lies on the pitch at each column's time
 //   and swings as wide as the voice;
-// - with the whole recording in view (about 50 ms a column, every fourth slice drawn) the line is
-//   still drawn, through the notes: a column is then wider than a quarter of a vibrato cycle, so
-//   only the note, not the swing, can be read from it.
+// - with the whole recording in view (about 50 ms a column, several slices to a column) the line
+//   is still drawn through the notes, and the column strokes keep the swing: per note, the line's
+//   highest and lowest pixels lie a vibrato extent either side of the note (the centre of a column,
+//   a quarter of a cycle wide, cannot show it);
+// - the frequency scale beside the pane puts each tick on the pixel row that holds its value's
+//   exact position, the mapping the line is drawn with: a script that reads the line by the ticks
+//   reads it without a bias.
 TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
 {
     struct Case
@@ -401,16 +418,19 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         int rate;
         double seconds;
         bool wholeRecording;
+        double updatesPerSecond;
     };
-    for (const Case& c : {Case{44100, 12.0, false}, Case{48000, 12.0, false}, Case{48000, 50.0, true}}) {
+    // The whole recording with a finer pitch hop, as the program's: several slices to a column.
+    for (const Case& c : {Case{44100, 12.0, false, 44.0}, Case{48000, 12.0, false, 44.0},
+                          Case{48000, 50.0, true, 200.0}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz" << (c.wholeRecording ? ", whole recording" : ""));
         const QString path = dir.filePath(QStringLiteral("voice%1-%2.wav").arg(c.rate).arg(c.seconds));
         ASSERT_TRUE(sungVoice::write(path, c.seconds, c.rate));
         options().analyzerDisplayMode = 3;
-        options().windowLayout.windowVisibility = 0x8 | 0x80;
+        options().windowLayout.windowVisibility = 0x8 | 0x80 | 0x40; // and the frequency scale
         options().windowLayout.spectrogramFrequencyVertical = true;
         options().windowLayout.timeRulerOnTop = false;
-        options().analyzerData.pitchUpdatesPerSecond = 44.0;
+        options().analyzerData.pitchUpdatesPerSecond = c.updatesPerSecond;
         Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
         display.displaySpectrogram = false;
         display.displayPitch = 2;
@@ -426,6 +446,9 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const GridRect pane = paneRect(PaneIds::PrimaryFrequencyView);
         FreqViewModelInput& input = session->freqViewModelInput();
         if (c.wholeRecording) {
+            // The notes' octave and a half over the pane, so that a pixel is a few cents.
+            session->linLogConverter(0).setRange(150.0, 450.0, false);
+            ASSERT_TRUE(view->commitChangesAndUpdateViews(true));
             const int frames = int(c.seconds * c.rate);
             input.setWidth(pane.width());
             input.setFileLength(frames);
@@ -437,14 +460,53 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         const auto curve = drawnPitchLine(frame, pane, session->linLogConverter(0), double(input.shownColumns.start) * hop,
                                           double(input.shownColumns.end) * hop, c.rate);
 
+        // The ticks: rows of the scale's column beside the pane that differ from its background.
+        // Each is the row of the nearest round value (d * 10^k Hz), whose exact position lies
+        // within it; on average at its middle.
+        const GridRect scaleRect = paneRect(PaneIds::FrequencyScale0);
+        ASSERT_EQ(scaleRect.top, pane.top);
+        ASSERT_EQ(scaleRect.height(), pane.height());
+        const LinLogConverter& scale = session->linLogConverter(0);
+        auto exactRow = [&](double hz) { // from the pane's top, continuous
+            return pane.height() - (scale.pixelStart() + scale.pixelEnd() - scale.toPixelFlipped(hz));
+        };
+        const QRgb scaleBackground = backgroundOf(frame, scaleRect);
+        std::vector<double> tickOffsets;
+        for (int y = scaleRect.top; y < scaleRect.bottom && !c.wholeRecording; ++y) {
+            if (!differs(frame.pixel(scaleRect.right - 2, y), scaleBackground))
+                continue;
+            double best = 1e9;
+            for (double decade = 10.0; decade < 20000.0; decade *= 10.0)
+                for (int d = 1; d <= 9; ++d) {
+                    const double offset = (y - scaleRect.top + 0.5) - exactRow(d * decade);
+                    if (std::fabs(offset) < std::fabs(best))
+                        best = offset;
+                }
+            tickOffsets.push_back(best);
+        }
+        ASSERT_TRUE(c.wholeRecording || tickOffsets.size() >= 10u);
+        double meanOffset = 0.0;
+        for (double offset : tickOffsets) {
+            EXPECT_LE(std::fabs(offset), 0.5 + 1e-6) << "a tick off its value's row";
+            meanOffset += offset / double(tickOffsets.size());
+        }
+        EXPECT_LT(std::fabs(meanOffset), 0.2) << "the ticks sit " << meanOffset << " px off the line's mapping";
+
         std::vector<double> errors, noteErrors;
         std::map<int, std::pair<double, double>> swing; // per note: lowest and highest cents
+        std::map<int, std::pair<double, double>> reach; // per note: lowest and highest pixel, in cents
+        // Per column, the line's highest and lowest pixel against the voice's highest and lowest
+        // pitch over the column's time, in pixels.
+        const double columnSeconds = double(input.shownColumns.length()) * hop / c.rate / pane.width();
+        const double centsPerPixel = 1200.0 * scale.unitsPerPixel();
+        std::vector<double> topErrors, bottomErrors, wideTopErrors, wideBottomErrors, trackTop, trackBottom;
         int steadyColumns = 0;
         for (int x = 0; x < pane.width(); ++x) {
             const double t = (input.shownColumns.start + (x + 0.5) / pane.width() * input.shownColumns.length()) * hop / c.rate;
             steadyColumns += sungVoice::steadyAt(t) ? 1 : 0;
         }
-        for (const auto& [t, hz] : curve) {
+        for (const DrawnColumn& column : curve) {
+            const double t = column.seconds, hz = column.hz;
             if (!sungVoice::steadyAt(t))
                 continue;
             errors.push_back(std::fabs(sungVoice::centsOff(hz, sungVoice::pitchAt(t))));
@@ -454,6 +516,39 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
             auto [it, added] = swing.try_emplace(note, d, d);
             it->second.first = std::min(it->second.first, d);
             it->second.second = std::max(it->second.second, d);
+            const double low = sungVoice::centsOff(column.lowHz, sungVoice::baseAt(t));
+            const double high = sungVoice::centsOff(column.highHz, sungVoice::baseAt(t));
+            auto [r, first] = reach.try_emplace(note, low, high);
+            r->second.first = std::min(r->second.first, low);
+            r->second.second = std::max(r->second.second, high);
+            // The voice's and the pitch track's range over the column, and the track's over it
+            // and its neighbours (the line joins the columns' strokes).
+            double lowest = 1e9, highest = 0.0, trackLowest = 1e9, trackHighest = 0.0;
+            double wideLowest = 1e9, wideHighest = 0.0;
+            for (int k = 0; k <= 120; ++k) {
+                const double at = t + (k / 40.0 - 1.5) * columnSeconds;
+                const bool own = k >= 40 && k <= 80;
+                const double f = sungVoice::pitchAt(at);
+                double tracked = 0.0, second = 0.0;
+                if (!cache->pitchAtFrame(int(std::lround(at * c.rate)), &tracked, &second))
+                    continue;
+                wideLowest = std::min(wideLowest, tracked);
+                wideHighest = std::max(wideHighest, tracked);
+                if (own) {
+                    lowest = std::min(lowest, f);
+                    highest = std::max(highest, f);
+                    trackLowest = std::min(trackLowest, tracked);
+                    trackHighest = std::max(trackHighest, tracked);
+                }
+            }
+            if (trackHighest > 0.0) {
+                topErrors.push_back(sungVoice::centsOff(column.highHz, trackHighest) / centsPerPixel);
+                bottomErrors.push_back(sungVoice::centsOff(column.lowHz, trackLowest) / centsPerPixel);
+                wideTopErrors.push_back(sungVoice::centsOff(column.highHz, wideHighest) / centsPerPixel);
+                wideBottomErrors.push_back(sungVoice::centsOff(column.lowHz, wideLowest) / centsPerPixel);
+                trackTop.push_back(sungVoice::centsOff(trackHighest, highest));
+                trackBottom.push_back(sungVoice::centsOff(trackLowest, lowest));
+            }
         }
         ASSERT_GT(steadyColumns, 200);
         EXPECT_GT(double(errors.size()), 0.9 * steadyColumns) << "the line is missing from columns";
@@ -465,12 +560,39 @@ TEST_F(DocumentViewPaintTest, DrawnPitchLineFollowsTheSungVoice)
         for (const auto& [note, range] : swing)
             extents.push_back((range.second - range.first) / 2.0);
         std::sort(extents.begin(), extents.end());
+        std::vector<double> reaches;
+        for (const auto& [note, range] : reach)
+            reaches.push_back((range.second - range.first) / 2.0);
+        std::sort(reaches.begin(), reaches.end());
         const double median = errors[errors.size() / 2];
         const double extent = extents[extents.size() / 2];
-        std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct\n", c.rate,
-                    c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2], extent);
+        const double drawnReach = reaches[reaches.size() / 2];
+        ASSERT_FALSE(topErrors.empty());
+        for (auto* list : {&topErrors, &bottomErrors, &wideTopErrors, &wideBottomErrors, &trackTop, &trackBottom})
+            std::sort(list->begin(), list->end());
+        const double topError = topErrors[topErrors.size() / 2], bottomError = bottomErrors[bottomErrors.size() / 2];
+        const double wideTopError = wideTopErrors[wideTopErrors.size() / 2];
+        const double wideBottomError = wideBottomErrors[wideBottomErrors.size() / 2];
+        std::printf("%d Hz%s: %zu columns, median %.2f ct, from the note %.2f ct, extent %.1f ct, pixels reach "
+                    "%.1f ct (%.2f ct a pixel), column top %+.2f px, bottom %+.2f px off the track's range (with the "
+                    "neighbours' %+.2f, %+.2f), the track's %+.1f ct, %+.1f ct off the voice's, ticks %+.2f px\n",
+                    c.rate, c.wholeRecording ? " whole" : "", errors.size(), median, noteErrors[noteErrors.size() / 2],
+                    extent, drawnReach, centsPerPixel, topError, bottomError, wideTopError, wideBottomError,
+                    trackTop[trackTop.size() / 2],
+                    trackBottom[trackBottom.size() / 2], meanOffset);
         if (c.wholeRecording) {
+            ASSERT_GE(double(input.shownColumns.length()) * hop / pane.width(), 3.0 * cache->hopFrames())
+                << "fewer than three slices to a column";
             EXPECT_LE(noteErrors[noteErrors.size() / 2], sungVoice::kVibratoCents);
+            // Each column's stroke spans at least the track's range over the column and at most
+            // its range with the neighbouring columns, which the joins reach half-way into (the
+            // line's width aside: the outermost pixels' centres lie within a pixel or so beyond);
+            // per note the line swings at least as wide as the voice.
+            EXPECT_GE(topError, -0.5);
+            EXPECT_LE(bottomError, 0.5);
+            EXPECT_LE(wideTopError, 1.5);
+            EXPECT_GE(wideBottomError, -1.5);
+            EXPECT_GE(drawnReach, sungVoice::kVibratoCents);
         } else {
             EXPECT_LE(median, 4.0);
             EXPECT_NEAR(extent, sungVoice::kVibratoCents, 2.5);
