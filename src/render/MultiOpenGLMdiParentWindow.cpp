@@ -834,7 +834,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     }
     // What scrolls is moved before the uncovered parts are drawn.
     if (!full && !pendingScrolls.empty())
-        full = !applyScrolls(size);
+        full = !applyScrolls(size, rects);
     QOpenGLFunctions* f = context()->functions();
     // Each of the frame's rectangles is drawn on its own (the scissor): they must not overlap.
     if (!full)
@@ -893,7 +893,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     return true;
 }
 
-bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
+bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size, const std::vector<QRect>& damage)
 {
     // The translucent export highlight is blended into what would move.
     if (highlightVisible && !highlightRect.isEmpty())
@@ -921,6 +921,9 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size)
             store->start = 0;
             copyIntoRing(*store, scroll.rect, size.height());
             store->valid = true;
+            store->unkept.clear();
+        } else {
+            keepUnkept(*store, scroll.dx, damage, size.height());
         }
         // Column c of the rectangle now shows what column c - dx showed.
         store->start = ((store->start - scroll.dx) % w + w) % w;
@@ -953,6 +956,7 @@ MultiOpenGLMdiParentWindow::ScrollStore* MultiOpenGLMdiParentWindow::scrollStore
     }
     store->rect = rect;
     store->movedAt = framesDrawn;
+    store->unkept.reserve(MaxUnkeptParts);
     f->glGenTextures(1, &store->texture);
     f->glBindTexture(GL_TEXTURE_2D, store->texture);
     f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rect.width(), rect.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -1010,24 +1014,86 @@ void MultiOpenGLMdiParentWindow::copyFromRing(const ScrollStore& store, int fram
                              GL_NEAREST);
 }
 
+void MultiOpenGLMdiParentWindow::keepUnkept(ScrollStore& store, int dx, const std::vector<QRect>& damage,
+                                            int framebufferHeight)
+{
+    // Most of what a frame redraws in a scrolling pane (the play line, the columns at its edges)
+    // is redrawn by the next frame where it lands, so it need not go into the ring: each copy
+    // into it waits for the frame's drawing and costs the software renderer a pass of its own.
+    struct Columns
+    {
+        int from;
+        int to;
+    };
+    for (const QRect& part : store.unkept) {
+        const QRect landed = part.translated(dx, 0).intersected(store.rect);
+        if (landed.isEmpty())
+            continue;
+        std::array<Columns, 8> open{};
+        open[0] = Columns{landed.left(), landed.right() + 1};
+        size_t count = 1;
+        for (const QRect& rect : damage) {
+            // Only a rectangle across all of the part's rows redraws whole columns of it.
+            if (rect.top() > landed.top() || rect.bottom() < landed.bottom())
+                continue;
+            const int cutFrom = rect.left();
+            const int cutTo = rect.right() + 1;
+            std::array<Columns, 8> left{};
+            size_t kept = 0;
+            bool full = false;
+            for (size_t i = 0; i < count && !full; ++i) {
+                const Columns c = open[i];
+                const Columns pieces[2] = {{c.from, std::min(c.to, cutFrom)}, {std::max(c.from, cutTo), c.to}};
+                for (const Columns& piece : pieces) {
+                    if (piece.from >= piece.to)
+                        continue;
+                    if (kept == left.size()) {
+                        full = true;
+                        break;
+                    }
+                    left[kept++] = piece;
+                }
+            }
+            // Too many pieces: the rest is copied as it is.
+            if (full)
+                continue;
+            open = left;
+            count = kept;
+        }
+        for (size_t i = 0; i < count; ++i)
+            copyIntoRing(store, QRect(open[i].from - dx, landed.top(), open[i].to - open[i].from, landed.height()),
+                         framebufferHeight);
+    }
+    store.unkept.clear();
+}
+
 void MultiOpenGLMdiParentWindow::keepScrollStores(const std::vector<QRect>& rects, bool full, int framebufferHeight)
 {
     bool copied = false;
     for (ScrollStore& store : scrollStores) {
         // A whole frame redrew everything; a ring that has not moved for a while would only be
         // kept for nothing (the next move fills it again).
-        if (full || framesDrawn - store.movedAt > StillScrollStoreFrames)
+        if (full || framesDrawn - store.movedAt > StillScrollStoreFrames) {
             store.valid = false;
+            store.unkept.clear();
+        }
         if (!store.valid)
             continue;
         for (const QRect& rect : rects) {
             const QRect part = rect.intersected(store.rect);
             if (part.isEmpty())
                 continue;
-            if (!copied)
-                context()->functions()->glDisable(GL_SCISSOR_TEST);
-            copied = true;
-            copyIntoRing(store, part, framebufferHeight);
+            // The back buffer keeps the part until a frame moves the rectangle; where many wait,
+            // they go into the ring now.
+            if (store.unkept.size() == MaxUnkeptParts) {
+                if (!copied)
+                    context()->functions()->glDisable(GL_SCISSOR_TEST);
+                copied = true;
+                for (const QRect& waiting : store.unkept)
+                    copyIntoRing(store, waiting, framebufferHeight);
+                store.unkept.clear();
+            }
+            store.unkept.push_back(part);
         }
     }
     if (copied)

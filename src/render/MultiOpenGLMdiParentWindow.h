@@ -246,8 +246,9 @@ private:
     std::vector<QRect> frameRects;
     // Adds a damage rectangle without the full-frame fallback checks of requestUpdate.
     void addDamage(const QRect& deviceRect);
-    // Moves the pixels of each pending scroll inside the back buffer; false where it cannot.
-    bool applyScrolls(const QSize& framebufferSize);
+    // Moves the pixels of each pending scroll inside the back buffer (damage: what the frame
+    // redraws afterwards); false where it cannot.
+    bool applyScrolls(const QSize& framebufferSize, const std::vector<QRect>& damage);
     void releaseScrollBuffer();
     // A rectangle that scrolls keeps a copy of its pixels in a texture of its own, held as a ring:
     // a move turns the ring (its start column) and draws it back once, and the parts of it a frame
@@ -259,17 +260,25 @@ private:
         int start = 0; // the ring column that holds the rectangle's left column
         unsigned int texture = 0;
         unsigned int framebuffer = 0;
-        // The ring holds what the back buffer shows in rect.
+        // The ring holds what the back buffer shows in rect, but for the parts in unkept.
         bool valid = false;
         long long movedAt = 0; // framesDrawn when it last moved
+        // Parts of rect that frames redrew since the ring last took them: they go into it before
+        // the next move, as far as the frame that moves does not redraw them where they land.
+        std::vector<QRect> unkept;
     };
+    static constexpr size_t MaxUnkeptParts = 16;
     static constexpr size_t MaxScrollStores = 4;
     static constexpr long long StillScrollStoreFrames = 30;
     ScrollStore* scrollStoreFor(const QRect& rect);
     // Copies part (inside store.rect) of the back buffer into the ring, or the whole ring back.
     void copyIntoRing(const ScrollStore& store, const QRect& part, int framebufferHeight);
+    // Before the store moves by dx: its unkept parts go into the ring, but for the columns the
+    // frame redraws (damage) where they land.
+    void keepUnkept(ScrollStore& store, int dx, const std::vector<QRect>& damage, int framebufferHeight);
     void copyFromRing(const ScrollStore& store, int framebufferHeight);
-    // After a frame: the frame's rectangles go into the rings they meet; a whole frame leaves none valid.
+    // After a frame: the frame's rectangles are noted as unkept in the rings they meet (copied
+    // at once where too many are); a whole frame leaves none valid.
     void keepScrollStores(const std::vector<QRect>& rects, bool full, int framebufferHeight);
 
     SubBufferPresenter presenter;
