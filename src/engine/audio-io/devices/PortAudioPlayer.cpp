@@ -299,6 +299,10 @@ bool PortAudioPlayer::start(bool lockFlag)
     // Opening and starting wait for the audio server's thread, which may be running another
     // player's callback that waits for this mutex.
     lock.unlock();
+    if (!PortAudioSystem::mayOpenStreamOn(deviceIndex)) {
+        reportStartFailure(deviceIndex);
+        return false;
+    }
     PaStream* opened = nullptr;
     PaError result = Pa_OpenStream(&opened, nullptr, &parameters, sampleRate, framesPerBuffer, paClipOff,
                                    &PortAudioPlayerCallbacks::play, link);

@@ -216,6 +216,8 @@ bool PortAudioRecorder::isFormatSupported(const RecordingFormat& format)
         return false;
     const PaStreamParameters parameters =
         PortAudioRecorderDetail::inputParameters(deviceIndex, audioFormat, deviceOptions->inputLatencyMs());
+    if (!PortAudioSystem::mayOpenStreamOn(deviceIndex))
+        return false;
     PaStream* probe = nullptr;
     if (Pa_OpenStream(&probe, &parameters, nullptr, format.sampleRate, 0, paClipOff, nullptr, nullptr) != paNoError)
         return false;
@@ -256,6 +258,8 @@ bool PortAudioRecorder::start()
                       wideToUtf8(bitDepthName(format.bitDepthType)).c_str(), parameters.channelCount,
                       wideToUtf8(channelFormatName(format.streamChannelFormat)).c_str(), parameters.suggestedLatency);
         }
+        if (!PortAudioSystem::mayOpenStreamOn(deviceIndex))
+            return false;
         PaStream* opened = nullptr;
         const PaError result = Pa_OpenStream(&opened, &parameters, nullptr, format.sampleRate, 0, paClipOff,
                                              &PortAudioRecorderCallbacks::record, link);

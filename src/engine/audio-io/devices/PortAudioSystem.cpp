@@ -458,6 +458,28 @@ bool PortAudioSystem::jackServerGone()
     return !PortAudioSystemDetail::jackServerListens(server && *server ? server : "default");
 }
 
+bool PortAudioSystem::mayOpenStreamOn(int deviceIndex)
+{
+    const PaDeviceInfo* device = deviceIndex < 0 ? nullptr : Pa_GetDeviceInfo(deviceIndex);
+    const PaHostApiInfo* api = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
+    if (!api || api->type != paJACK)
+        return true;
+    // Only a server that was seen taking connections when PortAudio's JACK client was made can
+    // be known to have gone (a server of another user has its socket elsewhere).
+    PortAudioSystemDetail::JackWatch& w = PortAudioSystemDetail::jackWatch();
+    std::string server;
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.watched)
+            return true;
+        server = w.server;
+    }
+    if (PortAudioSystemDetail::jackServerListens(server))
+        return true;
+    logPrintf(LogError, "Not opening a stream on '%s': the JACK server has stopped", device->name);
+    return false;
+}
+
 bool PortAudioSystem::stopAndCloseStream(void* stream, bool abort, int timeoutMs, const char* what)
 {
     if (!stream)

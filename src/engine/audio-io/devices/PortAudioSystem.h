@@ -82,4 +82,10 @@ bool callbacksEndedForGood(long long lastCallbackMs);
 // never blocks.
 bool jackServerGone();
 
+// Whether a stream may be opened on PortAudio's device deviceIndex. PortAudio's JACK host
+// aborts the process when a stream is opened after its server went away, so a JACK device is
+// refused once the server its client was made on takes no connections. Other devices are
+// always allowed. Any thread.
+bool mayOpenStreamOn(int deviceIndex);
+
 } // namespace PortAudioSystem
