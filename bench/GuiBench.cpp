@@ -15,8 +15,11 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLBuffer>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
@@ -59,19 +62,20 @@ double ticked(const std::function<void(int)>& tick)
 // The real document window with the file open and analysed.
 struct Document : benchHost::DocumentWindowHost
 {
-    explicit Document(int samples = 0) : DocumentWindowHost("bench_gui", samples)
+    explicit Document(int samples = 0, int width = kWidth, int height = kHeight)
+        : DocumentWindowHost("bench_gui", samples)
     {
         // The program's default profiles show the spectrum pane beside the spectrogram; without it
         // the figure leaves out the pane that changes at every tick of a sung voice.
         engine->options().analyzerDisplayMode = 3;
-        if (!showWindow(kWidth, kHeight))
+        if (!showWindow(width, height))
             return;
         const QString path = dir.filePath(QStringLiteral("voice.wav"));
         FileSession* session = createView();
         ok = sungVoice::write(path, kSeconds, kRate) && session->openFile(path.toStdWString(), nullptr);
         if (!ok)
             return;
-        ok = attachView(kWidth, kHeight);
+        ok = attachView(width, height);
         // The analyses fill in before anything is measured.
         for (int round = 0; round < 40; ++round) {
             view->viewSession()->updateViews();
@@ -195,6 +199,36 @@ void BM_DocumentWindowStill(benchmark::State& state)
     report(state, cpu, document.window->framesDrawn - frames, document.window->partialFramesDrawn - partial);
 }
 BENCHMARK(BM_DocumentWindowStill)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The whole window drawn again, frame after frame, as a resize, a zoom or a newly shown window
+// has it (the argument is the window's width, at 16:9): the wall time from the request to the
+// drawn frame, which the software renderer's thread count trades against playback's CPU.
+void BM_DocumentWindowWholeFrame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    Document document(0, width, width * 9 / 16);
+    if (!document.ok) {
+        state.SkipWithError("the document window could not be shown");
+        return;
+    }
+    const double cpu = processCpuSeconds();
+    long long frames = 0;
+    for (auto _ : state) {
+        const long long before = document.window->framesDrawn;
+        document.window->requestUpdate();
+        QElapsedTimer clock;
+        clock.start();
+        while (document.window->framesDrawn == before && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The frame is on the screen only when the renderer has finished it.
+        document.window->makeCurrent();
+        document.window->context()->functions()->glFinish();
+        document.window->doneCurrent();
+        ++frames;
+    }
+    state.counters["cpuMsPerFrame"] = frames > 0 ? (processCpuSeconds() - cpu) * 1000.0 / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_DocumentWindowWholeFrame)->Arg(1440)->Arg(1920)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The reference: a window of the document's size drawing one textured quad per pane of the
 // document (their rectangles as laid out) at every tick.
