@@ -2,6 +2,9 @@
 #include "app/core/StartUp.h"
 #include "foundation/AddressSanitizerSettings.h"
 
+#include <cstdlib>
+#include <malloc.h>
+
 #if defined(__SANITIZE_THREAD__)
 #include "foundation/ThreadSanitizerSettings.h"
 
@@ -15,5 +18,11 @@ extern "C" const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // Two malloc arenas, before any thread starts: by default each of the program's dozen threads
+    // that allocates gets an arena of its own, and their free but unreturned pages added a few MB
+    // to every start's peak. No thread allocates on a path where the shared lock would tell.
+    // A setting in the environment wins.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     return StartUp::run(argc, argv);
 }
