@@ -215,3 +215,48 @@ TEST(TexturedRectSink, DrawsTextureRegionsWhereAsked)
     EXPECT_EQ(at(shown, 25, 95), QColor(0, 255, 0));
     releaseGLFunctions();
 }
+
+// Sinks of the first set share one program whether they fade or not: each draws with its own
+// opacity, whatever the other drew with last (the opaque one never sets an opacity itself).
+TEST(TexturedRectSink, SinksSharingAProgramEachDrawWithTheirOwnOpacity)
+{
+    GLTestContext gl(100, 100);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    TexturedRectSink faded(true, false, true);
+    TexturedRectSink opaque(true, false, false);
+    ASSERT_TRUE(faded.initialize(cache));
+    ASSERT_TRUE(opaque.initialize(cache));
+    EXPECT_EQ(cache.compiledCount(), 1) << "one program for both";
+    // The first set swaps red and blue back (its textures hold image rows as stored in memory).
+    QImage image(100, 100, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    faded.setImage(image, false, false);
+    opaque.setImage(image, false, false);
+    faded.setViewportSize(100, 100);
+    opaque.setViewportSize(100, 100);
+    faded.setOpacity(0.5f);
+    gl.clear();
+    auto draw = [](TexturedRectSink& sink, const QRect& rect) {
+        sink.bind(true, true);
+        sink.addRect(rect);
+        sink.buildIndicesForAll();
+        sink.uploadVertices();
+        const int count = sink.uploadIndices();
+        glFunctions()->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        sink.release();
+    };
+    // Faded, opaque, then faded again: each bind sets its sink's opacity.
+    draw(faded, QRect(0, 0, 30, 100));
+    draw(opaque, QRect(30, 0, 40, 100));
+    draw(faded, QRect(70, 0, 30, 100));
+    const QImage shown = gl.read();
+    EXPECT_EQ(at(shown, 50, 50), QColor(0, 0, 255)) << "the opaque sink draws at full strength";
+    for (int x : {15, 85}) {
+        const QColor c = at(shown, x, 50);
+        EXPECT_EQ(c.red(), 0);
+        EXPECT_NEAR(c.blue(), 128, 1) << "the faded sink at half strength, x " << x;
+    }
+    releaseGLFunctions();
+}
