@@ -25,16 +25,8 @@ struct Store
         names[72] = "texCoord";
         names[10] = "opacity";
 
-        // Solid-colour quads with positions already in device coordinates.
-        sources[58] = "#version 330\n"
-                      "in vec2 position;\n"
-                      "in vec4 colour;\n"
-                      "out vec4 vertexColour;\n"
-                      "void main() {\n"
-                      "    gl_Position = vec4(position, 0.0, 1.0);\n"
-                      "    vertexColour = colour;\n"
-                      "}\n";
-        // The same through a transform.
+        // Solid-colour quads through a transform (the identity for positions already in device
+        // coordinates).
         sources[27] = "#version 330\n"
                       "in vec2 position;\n"
                       "in vec4 colour;\n"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMatrix4x4>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
@@ -113,6 +114,49 @@ TEST(LineSinkDrawing, RectanglesAndBlendedOverlayReachTheirPixels)
     const QColor blueOnBlack = at(image, 55, 55);
     EXPECT_NEAR(blueOnBlack.blue(), 128, 2);
     EXPECT_EQ(blueOnBlack.red(), 0);
+    releaseGLFunctions();
+}
+
+// Plain and scaled sinks share one program: a plain sink bound after a scaled one draws where its
+// pixels say, not through the scaled one's transform, and the scaled one keeps its own.
+TEST(LineSinkDrawing, PlainAndScaledSinksSharingAProgramEachDrawWhereTheyShould)
+{
+    GLTestContext gl(100, 100);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    LineSink plain;
+    ScaledLineSink scaled;
+    ASSERT_TRUE(scaled.initialize(cache));
+    ASSERT_TRUE(plain.initialize(cache));
+    EXPECT_EQ(cache.compiledCount(), 1) << "one program for both";
+    plain.setViewportSize(100, 100);
+    scaled.setViewportSize(100, 100);
+    QMatrix4x4 half;
+    half.scale(0.5f, 0.5f);
+    gl.clear();
+    // Scaled, plain, then scaled again: each draws through its own transform.
+    scaled.bind(true);
+    scaled.setTransform(half);
+    scaled.addRect(0, 0, 100, 100, packed(255, 0, 0));  // the whole pane, halved about the centre
+    drawBlendedTriangles(scaled.upload());
+    scaled.release();
+    plain.bind(true);
+    plain.addRect(0, 0, 10, 10, packed(0, 255, 0));  // a corner
+    drawBlendedTriangles(plain.upload());
+    plain.release();
+    scaled.bind(true);
+    scaled.setTransform(half);
+    scaled.addRect(40, 40, 60, 60, packed(0, 0, 255));  // the middle, halved: rows 45-55
+    drawBlendedTriangles(scaled.upload());
+    scaled.release();
+    const QImage image = gl.read();
+    EXPECT_EQ(at(image, 5, 5), QColor(0, 255, 0)) << "the plain corner, untransformed";
+    EXPECT_EQ(at(image, 15, 15), QColor(0, 0, 0)) << "the plain corner is no larger";
+    EXPECT_EQ(at(image, 30, 30), QColor(255, 0, 0)) << "the halved pane";
+    EXPECT_EQ(at(image, 20, 50), QColor(0, 0, 0)) << "outside the halved pane";
+    EXPECT_EQ(at(image, 50, 50), QColor(0, 0, 255));
+    EXPECT_EQ(at(image, 43, 50), QColor(255, 0, 0)) << "the middle square halved";
     releaseGLFunctions();
 }
 
