@@ -2,6 +2,9 @@
 #include "app/core/StartUp.h"
 #include "foundation/AddressSanitizerSettings.h"
 
+#include <cstdlib>
+#include <malloc.h>
+
 #if defined(__SANITIZE_THREAD__)
 #include "foundation/ThreadSanitizerSettings.h"
 
@@ -15,5 +18,16 @@ extern "C" const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts; a setting in the environment wins. One malloc arena: by default
+    // each of the program's dozen allocating threads gets one, and their free but unreturned
+    // pages added 3-5 MB to a start's peak (the audio and drawing paths allocate nothing, and
+    // small blocks come from each thread's own cache, so the shared lock costs nothing there).
+    // A fixed mmap threshold: glibc raises it to the size of each large block freed, after which
+    // the start's many large passing buffers (images, analysis set-ups) stayed in the heap as
+    // free pages, about 5 MB more.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 1);
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     return StartUp::run(argc, argv);
 }

@@ -53,7 +53,11 @@ bool LineSink::takeProgram(ShaderProgramCache& cache, int vertexId, int fragment
 
 bool LineSink::initProgram(ShaderProgramCache& cache)
 {
-    return takeProgram(cache, 58, 14);
+    // The transformed sinks' program with the identity (which moves no vertex): each program
+    // linked on the software renderer keeps about a megabyte.
+    const bool ok = takeProgram(cache, 27, 14);
+    transformUniform_ = ok ? program_->uniformLocation(identifierName(45)) : -1;
+    return ok;
 }
 
 bool LineSink::initialize(ShaderProgramCache& cache)
@@ -73,14 +77,6 @@ bool LineSink::initialize(ShaderProgramCache& cache)
     vertexBuffer_.release();
     vertexArray_.release();
     return true;
-}
-
-bool ScaledLineSink::initProgram(ShaderProgramCache& cache)
-{
-    const bool ok = takeProgram(cache, 27, 14);
-    if (program_)
-        transformUniform_ = program_->uniformLocation(identifierName(45));
-    return ok;
 }
 
 void ScaledLineSink::setTransform(const QMatrix4x4& transform)
@@ -134,8 +130,13 @@ void LineSink::bind(bool clearFirst)
     if (clearFirst)
         clear();
     vertexArray_.bind();
-    if (program_)
+    if (program_) {
         program_->bind();
+        // Sinks share the program: a plain one draws through the identity, a scaled one sets its
+        // transform after binding.
+        if (transformUniform_ >= 0)
+            program_->setUniformValue(transformUniform_, QMatrix4x4());
+    }
     vertexBuffer_.bind();
     indexBuffer_.bind();
 }

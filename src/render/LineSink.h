@@ -66,6 +66,7 @@ protected:
     bool takeProgram(ShaderProgramCache& cache, int vertexId, int fragmentId);
 
     QOpenGLShaderProgram* program_ = nullptr;
+    int transformUniform_ = -1;
     int positionAttribute_ = -1;
     int colourAttribute_ = -1;
     double xScale_ = 0.0;
@@ -79,14 +80,11 @@ protected:
     int indexBufferBytes_ = 0;
 };
 
+// Draws through a transform, set after each bind (a plain sink binds the identity).
 class ScaledLineSink : public LineSink
 {
 public:
-    bool initProgram(ShaderProgramCache& cache) override;
     void setTransform(const QMatrix4x4& transform);
-
-private:
-    int transformUniform_ = 0;
 };
 
 class ScaledDBLineSink : public LineSink

@@ -25,16 +25,8 @@ struct Store
         names[72] = "texCoord";
         names[10] = "opacity";
 
-        // Solid-colour quads with positions already in device coordinates.
-        sources[58] = "#version 330\n"
-                      "in vec2 position;\n"
-                      "in vec4 colour;\n"
-                      "out vec4 vertexColour;\n"
-                      "void main() {\n"
-                      "    gl_Position = vec4(position, 0.0, 1.0);\n"
-                      "    vertexColour = colour;\n"
-                      "}\n";
-        // The same through a transform.
+        // Solid-colour quads through a transform (the identity for positions already in device
+        // coordinates).
         sources[27] = "#version 330\n"
                       "in vec2 position;\n"
                       "in vec4 colour;\n"
@@ -88,15 +80,7 @@ struct Store
                       "    vertexTexCoord = texCoord;\n"
                       "}\n";
         // The first set reads textures filled with 32-bit image rows (blue, green, red, alpha in
-        // memory) uploaded as RGBA, so it swaps red and blue back.
-        sources[28] = "#version 330\n"
-                      "uniform sampler2D image;\n"
-                      "in vec2 vertexTexCoord;\n"
-                      "out vec4 fragment_color;\n"
-                      "void main() {\n"
-                      "    vec4 t = texture(image, vertexTexCoord);\n"
-                      "    fragment_color = vec4(t.b, t.g, t.r, 1.0);\n"
-                      "}\n";
+        // memory) uploaded as RGBA, so it swaps red and blue back; its sinks without opacity set 1.
         sources[75] = "#version 330\n"
                       "uniform sampler2D image;\n"
                       "uniform float opacity;\n"

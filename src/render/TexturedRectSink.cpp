@@ -27,8 +27,10 @@ TexturedRectSink::~TexturedRectSink()
 
 int TexturedRectSink::fragmentShaderId() const
 {
+    // The first set has one program with and without opacity (an opacity of 1 changes no pixel):
+    // each program linked on the software renderer keeps about a megabyte.
     if (firstFragmentSet_)
-        return withOpacity_ ? 75 : 28;
+        return 75;
     return withOpacity_ ? 53 : 41;
 }
 
@@ -167,8 +169,12 @@ void TexturedRectSink::bind(bool clearFirst, bool bindTexture)
     if (clearFirst)
         clear();
     vertexArray_.bind();
-    if (program_)
+    if (program_) {
         program_->bind();
+        // Sinks share the program: each sets its own opacity.
+        if (opacityUniform_ >= 0)
+            program_->setUniformValue(opacityUniform_, withOpacity_ ? opacity_ : 1.0f);
+    }
     vertexBuffer_.bind();
     indexBuffer_.bind();
     if (bindTexture && texture_)

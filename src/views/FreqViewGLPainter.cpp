@@ -110,11 +110,14 @@ void FreqViewGLPainter::initialiseGL()
     lines.initialize(resources);
     pitchLine = std::make_unique<SmoothLineProgram>(&resources, true, false);
     pitchLine->initialize();
+    // The dots' program is linked when dots are first drawn (peaks or the zoomed-out mean pitch):
+    // each program linked on the software renderer keeps about a megabyte.
     dots = std::make_unique<InstancedDotSink>();
-    dots->initialise();
     stripes.initialize();
     overlay.initialise(resources);
     overlay.setGlyphTexture(parent->glyphAtlas());
+    // The layer links only the program of the shading it draws with.
+    layer.setShading(hardwareShadingEnabled(Options::BrisantoGraphOptions::current().analyzerDisplayType()));
     layer.prepareGL();
     reloadColours();
     initialised = true;

@@ -368,6 +368,7 @@ InstancedDotSink::~InstancedDotSink()
 bool InstancedDotSink::initialise()
 {
     using namespace TextureLayerDetail;
+    initialised = true;
     vertexArray.create();
     vertexBuffer.create();
     indexBuffer.create();
@@ -442,6 +443,8 @@ bool InstancedDotSink::initialise()
 
 void InstancedDotSink::begin(bool clear)
 {
+    if (!initialised)
+        initialise();
     if (clear)
         instances.clear();
     vertexArray.bind();

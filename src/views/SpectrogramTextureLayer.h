@@ -123,6 +123,7 @@ public:
     InstancedDotSink(const InstancedDotSink&) = delete;
     InstancedDotSink& operator=(const InstancedDotSink&) = delete;
 
+    // Called by the first begin() unless called before (with the context current).
     bool initialise();
     void begin(bool clear);
     void add(float x, float y, float value);
@@ -155,6 +156,7 @@ public:
     std::vector<float> discVertices;
     std::vector<uint16_t> discIndices;
     int instanceBufferBytes = 0;
+    bool initialised = false;
 
     int instanceCount() const { return int(instances.size() / 3); }
 };

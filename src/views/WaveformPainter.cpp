@@ -6,6 +6,7 @@
 #include "render/ShaderProgramCache.h"
 
 #include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,8 @@ bool WaveformPainter::initialize(ShaderProgramCache& cache)
     if (initialised)
         return true;
     cache_ = &cache;
-    if (!lines_.initialize(cache) || !dbLines_.initialize(cache))
+    // The decibel batch's program is linked at the first decibel paint (dbSinkReady).
+    if (!lines_.initialize(cache))
         return false;
     lineProgram_ = std::make_unique<SmoothLineProgram>(&cache, false, false);
     if (width_ > 0 && height_ > 0)
@@ -93,6 +95,15 @@ bool WaveformPainter::initialize(ShaderProgramCache& cache)
     reloadColours();
     initialised = true;
     return true;
+}
+
+bool WaveformPainter::dbSinkReady()
+{
+    // Most panes never show decibels, and each program linked on the software renderer keeps
+    // about a megabyte. A program that failed is not tried again (the cache keeps the failure).
+    if (!dbLines_.program() && cache_)
+        dbLines_.initialize(*cache_);
+    return dbLines_.program() && dbLines_.program()->isLinked();
 }
 
 void WaveformPainter::reloadColours()
@@ -278,6 +289,8 @@ WaveformPainter::Drawn WaveformPainter::paint(const WaveformPaintState& state, c
             lines_.setTransform(identity);
             drawRange(lines_, 0, zeroIndices_);
             lines_.release();
+            if (!dbSinkReady())
+                return Drawn::Nothing;
             dbLines_.bind(false);
             dbLines_.setDbScaling(state.dbMap.floorAmplitude, state.dbMap.below, state.dbMap.scale,
                                   state.dbMap.offset);

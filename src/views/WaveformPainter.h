@@ -128,6 +128,8 @@ private:
     void addColumns(LineSink& sink, const WaveformPaintState& state, const WaveViewModelOutput& output, int count);
     void addMarker(const WaveformPaintState& state);
     void drawRange(LineSink& sink, int firstIndex, int count);
+    // Links the decibel batch's program on first use; false when it cannot draw.
+    bool dbSinkReady();
     void drawSampleLine(const WaveformPaintState& state, const WaveViewModelOutput& output);
 
     ScaledLineSink lines_;

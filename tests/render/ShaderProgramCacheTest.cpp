@@ -56,10 +56,10 @@ TEST(ShaderProgramCache, CompilesEachPairOnceAndAnswersFailuresWithTheFailurePro
     GLTestContext gl(16, 16);
     ASSERT_TRUE(gl.valid());
     ShaderProgramCache cache;
-    QOpenGLShaderProgram* first = cache.program(58, 14);
+    QOpenGLShaderProgram* first = cache.program(27, 14);
     ASSERT_NE(first, ShaderProgramCache::failureProgram());
     EXPECT_TRUE(first->isLinked());
-    QOpenGLShaderProgram* again = cache.program(58, 14);
+    QOpenGLShaderProgram* again = cache.program(27, 14);
     EXPECT_EQ(again, first);
     EXPECT_EQ(cache.compiledCount(), 1);
 
@@ -70,7 +70,7 @@ TEST(ShaderProgramCache, CompilesEachPairOnceAndAnswersFailuresWithTheFailurePro
     EXPECT_FALSE(ShaderProgramCache::failureProgram()->isLinked());
 
     // Every program the sinks use compiles and links.
-    const int pairs[][2] = {{27, 14}, {4, 14}, {0, 28}, {0, 75}, {0, 41}, {0, 53}, {30, 28}};
+    const int pairs[][2] = {{4, 14}, {0, 75}, {0, 41}, {0, 53}, {30, 75}};
     for (const auto& p : pairs)
         EXPECT_NE(cache.program(p[0], p[1]), ShaderProgramCache::failureProgram()) << p[0] << "," << p[1];
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMatrix4x4>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
@@ -116,6 +117,49 @@ TEST(LineSinkDrawing, RectanglesAndBlendedOverlayReachTheirPixels)
     releaseGLFunctions();
 }
 
+// Plain and scaled sinks share one program: a plain sink bound after a scaled one draws where its
+// pixels say, not through the scaled one's transform, and the scaled one keeps its own.
+TEST(LineSinkDrawing, PlainAndScaledSinksSharingAProgramEachDrawWhereTheyShould)
+{
+    GLTestContext gl(100, 100);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    LineSink plain;
+    ScaledLineSink scaled;
+    ASSERT_TRUE(scaled.initialize(cache));
+    ASSERT_TRUE(plain.initialize(cache));
+    EXPECT_EQ(cache.compiledCount(), 1) << "one program for both";
+    plain.setViewportSize(100, 100);
+    scaled.setViewportSize(100, 100);
+    QMatrix4x4 half;
+    half.scale(0.5f, 0.5f);
+    gl.clear();
+    // Scaled, plain, then scaled again: each draws through its own transform.
+    scaled.bind(true);
+    scaled.setTransform(half);
+    scaled.addRect(0, 0, 100, 100, packed(255, 0, 0));  // the whole pane, halved about the centre
+    drawBlendedTriangles(scaled.upload());
+    scaled.release();
+    plain.bind(true);
+    plain.addRect(0, 0, 10, 10, packed(0, 255, 0));  // a corner
+    drawBlendedTriangles(plain.upload());
+    plain.release();
+    scaled.bind(true);
+    scaled.setTransform(half);
+    scaled.addRect(40, 40, 60, 60, packed(0, 0, 255));  // the middle, halved: rows 45-55
+    drawBlendedTriangles(scaled.upload());
+    scaled.release();
+    const QImage image = gl.read();
+    EXPECT_EQ(at(image, 5, 5), QColor(0, 255, 0)) << "the plain corner, untransformed";
+    EXPECT_EQ(at(image, 15, 15), QColor(0, 0, 0)) << "the plain corner is no larger";
+    EXPECT_EQ(at(image, 30, 30), QColor(255, 0, 0)) << "the halved pane";
+    EXPECT_EQ(at(image, 20, 50), QColor(0, 0, 0)) << "outside the halved pane";
+    EXPECT_EQ(at(image, 50, 50), QColor(0, 0, 255));
+    EXPECT_EQ(at(image, 43, 50), QColor(255, 0, 0)) << "the middle square halved";
+    releaseGLFunctions();
+}
+
 TEST(LineSinkDrawing, DecibelSinkMapsAmplitudesInTheShader)
 {
     GLTestContext gl(100, 100);
@@ -213,5 +257,50 @@ TEST(TexturedRectSink, DrawsTextureRegionsWhereAsked)
     EXPECT_EQ(at(shown, 75, 40), QColor(0, 255, 0));
     EXPECT_EQ(at(shown, 5, 95), QColor(255, 0, 0));
     EXPECT_EQ(at(shown, 25, 95), QColor(0, 255, 0));
+    releaseGLFunctions();
+}
+
+// Sinks of the first set share one program whether they fade or not: each draws with its own
+// opacity, whatever the other drew with last (the opaque one never sets an opacity itself).
+TEST(TexturedRectSink, SinksSharingAProgramEachDrawWithTheirOwnOpacity)
+{
+    GLTestContext gl(100, 100);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    ShaderProgramCache cache;
+    TexturedRectSink faded(true, false, true);
+    TexturedRectSink opaque(true, false, false);
+    ASSERT_TRUE(faded.initialize(cache));
+    ASSERT_TRUE(opaque.initialize(cache));
+    EXPECT_EQ(cache.compiledCount(), 1) << "one program for both";
+    // The first set swaps red and blue back (its textures hold image rows as stored in memory).
+    QImage image(100, 100, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    faded.setImage(image, false, false);
+    opaque.setImage(image, false, false);
+    faded.setViewportSize(100, 100);
+    opaque.setViewportSize(100, 100);
+    faded.setOpacity(0.5f);
+    gl.clear();
+    auto draw = [](TexturedRectSink& sink, const QRect& rect) {
+        sink.bind(true, true);
+        sink.addRect(rect);
+        sink.buildIndicesForAll();
+        sink.uploadVertices();
+        const int count = sink.uploadIndices();
+        glFunctions()->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        sink.release();
+    };
+    // Faded, opaque, then faded again: each bind sets its sink's opacity.
+    draw(faded, QRect(0, 0, 30, 100));
+    draw(opaque, QRect(30, 0, 40, 100));
+    draw(faded, QRect(70, 0, 30, 100));
+    const QImage shown = gl.read();
+    EXPECT_EQ(at(shown, 50, 50), QColor(0, 0, 255)) << "the opaque sink draws at full strength";
+    for (int x : {15, 85}) {
+        const QColor c = at(shown, x, 50);
+        EXPECT_EQ(c.red(), 0);
+        EXPECT_NEAR(c.blue(), 128, 1) << "the faded sink at half strength, x " << x;
+    }
     releaseGLFunctions();
 }

@@ -383,6 +383,38 @@ TEST_F(FrequencyPaneGL, PitchIsDrawnWhenSlicesCrowdThePixelColumns)
     }
 }
 
+// The dots' program is linked when dots are first drawn: a mean pitch turned on after the pane
+// has drawn without it is drawn as dots, where instancing serves, at its row.
+TEST_F(FrequencyPaneGL, MeanPitchTurnedOnLaterIsDrawnAsDotsAtItsRow)
+{
+    computeColumns();
+    Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    session.track.pitch.assign(100, 0.0f);
+    session.track.continuity.assign(100, 0.0f);
+    session.track.mean.assign(100, 440.0f);
+    session.track.step = 2;
+    auto renderer = makeRenderer(false, 0);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    const int row = H - session.converters[0].toPixel(440.0);
+    auto meanPitchDistance = [&] {
+        painter->pitchReady = true;
+        gl.clear();
+        painter->paintUpdate(session.spectrogram.columnStore().takeForDisplay());
+        int best = 1000;
+        for (int y = row - 3; y <= row + 3; ++y)
+            best = std::min(best, distance(pixelAt(gl, W / 2, y), painter->meanPitchColour));
+        return best;
+    };
+    EXPECT_GT(meanPitchDistance(), 60) << "no mean pitch while it is off";
+    ASSERT_NE(painter->dots, nullptr);
+    EXPECT_EQ(painter->dots->program, nullptr) << "no dots drawn, no program";
+    d.showMeanPitchLine = true;
+    EXPECT_LT(meanPitchDistance(), 60);
+    if (gl33Functions())
+        EXPECT_NE(painter->dots->program, nullptr) << "the thinned-out mean pitch is drawn as dots";
+}
+
 TEST_F(FrequencyPaneGL, LaterPassesOfAFrameDrawWhatItsFirstPassTook)
 {
     computeColumns();

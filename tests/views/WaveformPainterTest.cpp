@@ -299,7 +299,8 @@ TEST_F(WaveformPainting, DecibelFloorSitsOnTheZeroLineOrTheBottomEdge)
     state.dB = true;
     painter.cursorLineColour = 0xff000000u;  // a black zero line, to see the columns alone
     state.dbMap = WaveformDbMap::compute(-60, 0, true);
-    painter.paint(state, rec.output);
+    EXPECT_EQ(painter.dbSink().program(), nullptr) << "the decibel program waits for the first decibel paint";
+    EXPECT_EQ(painter.paint(state, rec.output), WaveformPainter::Drawn::DbEnvelope);
     QImage image = gl.read();
     for (int row : {10, 30, 45, 55, 70, 90})
         EXPECT_EQ(at(image, 50, row), QColor(0, 0, 0)) << "symmetric floor collapses onto the zero line, row " << row;
