@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ProgramEndTests {
@@ -44,6 +46,23 @@ int jackHasClient(const char* name)
     jack_free(uuid);
     jack_client_close(probe);
     return found;
+}
+
+// How many ports the client of that name has on the test's server; -1 without a server.
+int jackClientPorts(const char* name)
+{
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open("qdtest-port-probe", JackNoStartServer, &status);
+    if (!probe)
+        return -1;
+    const std::string pattern = std::string("^") + name + ":";
+    const char** ports = jack_get_ports(probe, pattern.c_str(), nullptr, 0);
+    int count = 0;
+    while (ports && ports[count])
+        ++count;
+    jack_free(ports);
+    jack_client_close(probe);
+    return count;
 }
 
 bool writeTone(const QString& path)
@@ -161,6 +180,14 @@ TEST_F(ProgramEnd, ClosedAfterItsJackServerWentAwayTheProgramEndsAndEndsItsLog)
     ASSERT_NE(window, 0u) << "no window, or the devices were not set up:\n" << describe();
     // The program is a client of the server: it has its devices from there.
     EXPECT_EQ(jackHasClient("Quorindel"), 1);
+    // The level meter opens its input stream after the set-up. PortAudio's JACK host aborts the
+    // process when the server dies while it opens a stream, a moment this program cannot guard;
+    // the server goes once the meter's ports are there.
+    QElapsedTimer meter;
+    meter.start();
+    while (jackClientPorts("Quorindel") <= 0 && meter.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_GT(jackClientPorts("Quorindel"), 0) << "the level meter opened no input:\n" << describe();
 
     JackTestEnvironment::killServer();
     ASSERT_TRUE(probe.requestClose(window));
