@@ -442,8 +442,8 @@ void PitchCache::extendToSourceLength()
     }
     std::unique_lock<std::shared_mutex> locker(lock);
     sizeTracks(now, false);
+    // (It makes the steps into the new slices too.)
     takeReadings(old, added.data(), now - old);
-    tracks.updateJumpsFrom(old - 1);
     processor.analyseMore(tracks, slicesPerSecond, vibratoSettings, now, old == 1 ? 0 : old);
 }
 
