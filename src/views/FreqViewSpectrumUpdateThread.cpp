@@ -5,6 +5,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <chrono>
+
 FreqViewSpectrumUpdateThread::FreqViewSpectrumUpdateThread(Owner* owner_, FreqViewModelSpectrum* model_,
                                                            QObject* parent)
     : QThread(parent)
@@ -39,6 +42,15 @@ bool FreqViewSpectrumUpdateThread::analyse(int at, int upTo, bool cursor)
         return false;
     model->publish();
     return true;
+}
+
+int FreqViewSpectrumUpdateThread::analysisPeriodMs()
+{
+    // The spectrum pane shows no more spectra a second than the analyser's update rate, so those
+    // computed in between (one for every tick of playback) were never seen. A request waits no
+    // longer than kLongestWaitMs, whatever the rate.
+    constexpr int kLongestWaitMs = 100;
+    return model ? std::min(model->updatePeriodMs(), kLongestWaitMs) : 0;
 }
 
 void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromCursor_, bool force)
@@ -107,11 +119,21 @@ void FreqViewSpectrumUpdateThread::run()
             active = false;
             return;
         }
+        const auto started = std::chrono::steady_clock::now();
         if (analyse(at, upTo, cursor) && owner)
             owner->spectrumReady();
         std::unique_lock lock(mutex);
         if (!pending && !stopRequested)
             wakeUp.wait(lock, [this] { return pending || stopRequested; });
+        if (stopRequested)
+            continue;
+        // Requests arriving until the period ends merge into the newest. (The model's lock is not
+        // taken under this one.)
+        lock.unlock();
+        const int period = analysisPeriodMs();
+        lock.lock();
+        if (period > 0)
+            wakeUp.wait_until(lock, started + std::chrono::milliseconds(period), [this] { return stopRequested; });
         pending = false;
     }
 }

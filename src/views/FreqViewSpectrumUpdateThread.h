@@ -1,6 +1,8 @@
 #pragma once
 // Worker that computes the short-term spectrum at one position into the spectrum model. A request
 // for the position already shown is dropped unless forced or the model holds no valid result.
+// Spectra are computed at most at the analyser's update rate: requests that arrive within a
+// period of the last analysis merge, and the newest is served when the period ends.
 
 #include <condition_variable>
 #include <mutex>
@@ -42,6 +44,8 @@ protected:
     // Brings the model to the position; true when it published a new spectrum (only then is the
     // owner told).
     virtual bool analyse(int position, int limit, bool fromCursor);
+    // The least time between the starts of two analyses, in milliseconds (0: none).
+    virtual int analysisPeriodMs();
 
     Owner* owner;
 

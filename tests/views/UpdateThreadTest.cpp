@@ -338,8 +338,10 @@ public:
     std::atomic<bool> hasRows{true};
     // Whether an analysis publishes a new spectrum.
     std::atomic<bool> yieldsResult{true};
+    std::atomic<int> period{0};
 
 protected:
+    int analysisPeriodMs() override { return period; }
     bool modelResultValid() override { return resultValid; }
     bool modelHasRows() override { return hasRows; }
     bool analyse(int position, int, bool) override
@@ -412,4 +414,29 @@ TEST(SpectrumUpdateThread, OnlyAnAnalysisThatPublishedASpectrumIsAnnounced)
     t.request(300, 5000, true, true);
     EXPECT_EQ(t.waitForAnalyses(3), 3);
     EXPECT_EQ(owner.ready, 1);
+}
+
+TEST(SpectrumUpdateThread, RequestsWithinAPeriodMergeIntoTheNewestAndStopDoesNotWaitForThePeriod)
+{
+    SpectrumOwner owner;
+    InstrumentedSpectrumThread t(&owner);
+    t.period = 600;
+    t.request(100, 5000, true, true);
+    ASSERT_EQ(t.waitForAnalyses(1), 1);
+    // A tick's worth of requests each, as playback sends them: the period is far from over.
+    for (const int position : {200, 300, 400, 500})
+        t.request(position, 5000, true, true);
+    EXPECT_EQ(t.waitForAnalyses(3), 2);
+    EXPECT_EQ(t.positions(), (std::vector<int>{100, 500}));
+    EXPECT_EQ(owner.ready, 2);
+
+    // A stop in the middle of a period ends the worker; the next request is served at once.
+    t.period = 1000000;
+    t.request(600, 5000, true, true);
+    EXPECT_TRUE(t.stop());
+    EXPECT_TRUE(t.wait(1000));
+    t.period = 0;
+    t.request(700, 5000, true, true);
+    EXPECT_EQ(t.waitForAnalyses(3), 3);
+    EXPECT_EQ(t.positions(), (std::vector<int>{100, 500, 700}));
 }

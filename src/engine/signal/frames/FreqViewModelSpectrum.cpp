@@ -193,6 +193,18 @@ void FreqViewModelSpectrum::analyseAt(int position, int limit, bool fromCursor)
     finishBuffer(back);
 }
 
+int FreqViewModelSpectrum::updatePeriodMs()
+{
+    FrequencyAnalyzer* analyzer = frameCache.analyzer;
+    if (!analyzer)
+        return 0;
+    QMutexLocker lock(&analyzer->mutex);
+    const double perSecond = analyzer->windowSizeCalculator().updatesPerSecond;
+    if (!(perSecond > 0.0))
+        return 0;
+    return static_cast<int>(std::clamp(std::floor(1000.0 / perSecond), 0.0, 100000.0));
+}
+
 void FreqViewModelSpectrum::analyseRange(const FrameRange& range, int limit)
 {
     frameCache.analyzeRange(range, limit);

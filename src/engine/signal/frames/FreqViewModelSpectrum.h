@@ -97,6 +97,9 @@ public:
     void setBoundaries(const SegmentBoundaries& joins);
     void clear();
     void analyseAt(int position, int limit, bool fromCursor);
+    // Milliseconds between two spectra at the analyser's update rate (spectra per second); 0
+    // before init.
+    int updatePeriodMs();
     void analyseRange(const FrameRange& range, int limit);
     void publish();
     SpectrumResult* acquireFrontBuffer();
