@@ -90,8 +90,8 @@ void report(benchmark::State& state, double cpu, long long frames, long long par
             long long scrolled = 0)
 {
     // What the frames cost the rasteriser: the device pixels they redrew, per frame, and those
-    // they moved where a pane scrolled along with playback (copied back from the pane's ring: on
-    // the software renderer each costs about as much as a redrawn one).
+    // they moved where a pane scrolled along with playback (in place in the back buffer on the
+    // software renderer, a plain copy; elsewhere drawn back from the pane's ring).
     state.counters["pixelsPerFrame"] = frames > 0 ? static_cast<double>(pixels) / static_cast<double>(frames) : 0.0;
     state.counters["scrolledPixelsPerFrame"] =
         frames > 0 ? static_cast<double>(scrolled) / static_cast<double>(frames) : 0.0;

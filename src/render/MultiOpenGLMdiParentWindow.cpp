@@ -7,6 +7,7 @@
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLWindow.h"
 
+#include <QByteArray>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -912,6 +913,18 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size, const std::vect
     QOpenGLExtraFunctions* f = gl->extraFunctions();
     // Blits obey the scissor; none is wanted here.
     f->glDisable(GL_SCISSOR_TEST);
+    if (scrollsInPlace()) {
+        // The rings are not turned, so none holds what the window shows any more.
+        for (ScrollStore& store : scrollStores) {
+            store.valid = false;
+            store.unkept.clear();
+        }
+        for (const PendingScroll& scroll : pendingScrolls) {
+            moveInPlace(scroll, size.height());
+            pixelsScrolled += static_cast<long long>(scroll.rect.width()) * scroll.rect.height();
+        }
+        return true;
+    }
     for (const PendingScroll& scroll : pendingScrolls) {
         ScrollStore* store = scrollStoreFor(scroll.rect);
         if (!store)
@@ -933,6 +946,42 @@ bool MultiOpenGLMdiParentWindow::applyScrolls(const QSize& size, const std::vect
     }
     f->glBindFramebuffer(GL_FRAMEBUFFER, gl->defaultFramebufferObject());
     return true;
+}
+
+bool MultiOpenGLMdiParentWindow::scrollsInPlace()
+{
+    QOpenGLContext* gl = context();
+    if (gl->format().samples() > 0)
+        return false;
+    if (scrollMoves != ScrollMoves::Automatic)
+        return scrollMoves == ScrollMoves::InPlace;
+    if (rendererCopiesInPlace < 0) {
+        const auto* name = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
+        const QByteArray renderer(name ? name : "");
+        rendererCopiesInPlace = renderer.contains("llvmpipe") || renderer.contains("softpipe") ? 1 : 0;
+    }
+    return rendererCopiesInPlace == 1;
+}
+
+void MultiOpenGLMdiParentWindow::moveInPlace(const PendingScroll& scroll, int framebufferHeight)
+{
+    const QRect& r = scroll.rect;
+    const int step = std::abs(scroll.dx);
+    // The columns that stay in the rectangle; the frame draws the others.
+    const int kept = r.width() - step;
+    const int y = framebufferHeight - r.y() - r.height();
+    const int h = r.height();
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, context()->defaultFramebufferObject());
+    // Column c shows what column c - dx showed. The copies start at the side the pixels move
+    // towards, so that none reads columns an earlier one wrote.
+    for (int done = 0; done < kept; done += step) {
+        const int width = std::min(step, kept - done);
+        const int to = scroll.dx > 0 ? r.width() - done - width : done;
+        const int from = to - scroll.dx;
+        f->glBlitFramebuffer(r.x() + from, y, r.x() + from + width, y + h, r.x() + to, y, r.x() + to + width, y + h,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
 }
 
 MultiOpenGLMdiParentWindow::ScrollStore* MultiOpenGLMdiParentWindow::scrollStoreFor(const QRect& rect)

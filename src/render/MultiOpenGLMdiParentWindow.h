@@ -137,9 +137,22 @@ public:
     // The device pixels the frames since the window was made redrew.
     long long pixelsDrawn = 0;
     // The device pixels the frames since the window was made moved inside the back buffer
-    // (scrolled panes). Each is copied back from the pane's ring, which the software renderer does
-    // by drawing: on it a scrolled pixel costs about as much as a redrawn one.
+    // (scrolled panes).
     long long pixelsScrolled = 0;
+    // How a scrolled rectangle's pixels move inside the back buffer: through a ring texture of
+    // the rectangle's (two blits a move), or in place by blits no wider than the move, so that
+    // none overlaps its source. The software renderer copies a blit within the back buffer as
+    // plain memory but draws every blit between the back buffer and a texture (their formats
+    // never match: the back buffer is sRGB-capable BGRX), which costs it about a redrawn pixel per
+    // moved one; there the moves go in place. Elsewhere a blit is drawn anyway and two beat many.
+    // A multisampled back buffer allows no blit within itself.
+    enum class ScrollMoves
+    {
+        Automatic,
+        ThroughRing,
+        InPlace
+    };
+    ScrollMoves scrollMoves = ScrollMoves::Automatic;
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // Times the scene was drawn and frames were sent to the display since the window was made:
@@ -271,6 +284,12 @@ private:
     static constexpr size_t MaxScrollStores = 4;
     static constexpr long long StillScrollStoreFrames = 30;
     ScrollStore* scrollStoreFor(const QRect& rect);
+    // Whether this frame's moves go in place (scrollMoves, the renderer, the back buffer).
+    bool scrollsInPlace();
+    // -1 until the renderer is known, then whether it copies blits within the back buffer.
+    int rendererCopiesInPlace = -1;
+    // Moves the scroll's pixels within the back buffer by copies of at most |dx| columns.
+    void moveInPlace(const PendingScroll& scroll, int framebufferHeight);
     // Copies part (inside store.rect) of the back buffer into the ring, or the whole ring back.
     void copyIntoRing(const ScrollStore& store, const QRect& part, int framebufferHeight);
     // Before the store moves by dx: its unkept parts go into the ring, but for the columns the

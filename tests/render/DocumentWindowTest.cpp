@@ -635,9 +635,10 @@ TEST_F(DocumentPaintTest, AScrolledPaneDrawsOnlyUncoveredColumnsAndMatchesAWhole
     }
 }
 
-// The moved pixels are kept from frame to frame (in a ring that each move turns): moves that follow
-// each other without a whole frame between them, past the pane's width in both directions, with
-// columns changed between and before moves, show in every frame what the content holds there.
+// The moved pixels are kept from frame to frame (in a ring that each move turns, or moved in place
+// in the back buffer): moves that follow each other without a whole frame between them, past the
+// pane's width in both directions, with columns changed between and before moves, show in every
+// frame what the content holds there.
 TEST_F(DocumentPaintTest, ScrollsFrameAfterFrameShowTheContentInEachFrame)
 {
     RUN_CASE_ON_X_DISPLAY(60000);
@@ -662,39 +663,45 @@ TEST_F(DocumentPaintTest, ScrollsFrameAfterFrameShowTheContentInEachFrame)
     for (int i = 0; i < 30; ++i)
         steps.push_back({-1 - i % 2, -1});
     const QRect area = pane->geometry;
-    for (size_t index = 0; index < steps.size(); ++index) {
-        const Step& step = steps[index];
-        SCOPED_TRACE(::testing::Message() << "step " << index << ": move " << step.move);
-        const long long frames = window.framesDrawn;
-        const long long partial = window.partialFramesDrawn;
-        if (step.markBefore >= 0) {
-            pane->invalidateArea(pane->strip(pane->marked));
-            pane->invalidateArea(pane->strip(step.markBefore));
-            pane->marked = step.markBefore;
-            pane->imageValid = false;
+    using Moves = MultiOpenGLMdiParentWindow::ScrollMoves;
+    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace}) {
+        window.scrollMoves = moves;
+        for (size_t index = 0; index < steps.size(); ++index) {
+            const Step& step = steps[index];
+            SCOPED_TRACE(::testing::Message() << (moves == Moves::InPlace ? "in place" : "through the ring") << ", step "
+                                              << index << ": move " << step.move);
+            const long long frames = window.framesDrawn;
+            const long long partial = window.partialFramesDrawn;
+            if (step.markBefore >= 0) {
+                pane->invalidateArea(pane->strip(pane->marked));
+                pane->invalidateArea(pane->strip(step.markBefore));
+                pane->marked = step.markBefore;
+                pane->imageValid = false;
+            }
+            if (step.move != 0) {
+                pane->offset += step.move;
+                pane->imageValid = false;
+                pane->scrollOwnArea(-step.move);
+            }
+            if (step.move == 0 && step.markBefore < 0) {
+                // A frame that changes nothing in the pane (the other one changes).
+                other->invalidateOwnArea();
+            }
+            ASSERT_TRUE(drawn(frames));
+            ASSERT_EQ(window.partialFramesDrawn, partial + 1) << "the step was drawn as a whole frame";
+            const QImage moved = shown();
+            for (int x = area.left(); x <= area.right(); ++x)
+                ASSERT_TRUE(near(moved.pixelColor(x, 30), ScrollingPane::colourAt(x - area.left() + pane->offset, pane->marked), 0))
+                    << "column " << x;
+            ASSERT_TRUE(near(moved.pixelColor(100, 80), QColor(0, 0, 200)));
         }
-        if (step.move != 0) {
-            pane->offset += step.move;
-            pane->imageValid = false;
-            pane->scrollOwnArea(-step.move);
-        }
-        if (step.move == 0 && step.markBefore < 0) {
-            // A frame that changes nothing in the pane (the other one changes).
-            other->invalidateOwnArea();
-        }
-        ASSERT_TRUE(drawn(frames));
-        ASSERT_EQ(window.partialFramesDrawn, partial + 1) << "the step was drawn as a whole frame";
-        const QImage moved = shown();
-        for (int x = area.left(); x <= area.right(); ++x)
-            ASSERT_TRUE(near(moved.pixelColor(x, 30), ScrollingPane::colourAt(x - area.left() + pane->offset, pane->marked), 0))
-                << "column " << x;
-        ASSERT_TRUE(near(moved.pixelColor(100, 80), QColor(0, 0, 200)));
+        const QImage last = shown();
+        const long long before = window.framesDrawn;
+        window.requestUpdate();
+        ASSERT_TRUE(drawn(before));
+        EXPECT_EQ(shown(), last) << "the last scrolled frame differs from a whole one";
     }
-    const QImage last = shown();
-    const long long before = window.framesDrawn;
-    window.requestUpdate();
-    ASSERT_TRUE(drawn(before));
-    EXPECT_EQ(shown(), last) << "the last scrolled frame differs from a whole one";
+    window.scrollMoves = Moves::Automatic;
 }
 
 TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)

@@ -31,6 +31,7 @@
 #include "options/SearchHistoryData.h"
 #include "options/SliderData.h"
 #include "render/DrawingContext.h"
+#include "render/MultiOpenGLMdiParentWindow.h"
 #include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
 #include "views/TimeRulerEventManager.h"
@@ -1297,27 +1298,34 @@ TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeF
 
 // Playback moves the spectrogram a column a frame, frame after frame, without a whole frame
 // between: what each frame redraws reaches the pane's ring of kept pixels only as far as the next
-// move needs it, and after many moves the window still shows what a whole frame draws.
+// move needs it (or the pixels move in place in the back buffer), and after many moves the window
+// still shows what a whole frame draws.
 TEST_F(WiredScrollTest, ManyScrolledFramesInARowMatchAWholeFrame)
 {
     RUN_CASE_ON_X_DISPLAY(180000);
     openGlideFollowed();
     if (HasFatalFailure())
         return;
-    const long long partial = window->partialFramesDrawn;
-    const long long scrolledBefore = window->pixelsScrolled;
-    int movedFrames = 0;
-    for (int step = 0; step < 40; ++step) {
-        stepAndWaitForFrame(step % 3 == 2 ? 2 * hop : hop);
-        if (HasFatalFailure())
-            return;
-        movedFrames += window->lastScrolls.empty() ? 0 : 1;
+    using Moves = MultiOpenGLMdiParentWindow::ScrollMoves;
+    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace}) {
+        SCOPED_TRACE(moves == Moves::InPlace ? "in place" : "through the ring");
+        window->scrollMoves = moves;
+        const long long partial = window->partialFramesDrawn;
+        const long long scrolledBefore = window->pixelsScrolled;
+        int movedFrames = 0;
+        for (int step = 0; step < 40; ++step) {
+            stepAndWaitForFrame(step % 3 == 2 ? 2 * hop : hop);
+            if (HasFatalFailure())
+                return;
+            movedFrames += window->lastScrolls.empty() ? 0 : 1;
+        }
+        EXPECT_GT(window->partialFramesDrawn - partial, 30);
+        EXPECT_GT(movedFrames, 20) << "the frames did not move the pane's pixels";
+        EXPECT_GT(window->pixelsScrolled, scrolledBefore);
+        drainFrames();
+        expectShownAsAWholeFrame();
     }
-    EXPECT_GT(window->partialFramesDrawn - partial, 30);
-    EXPECT_GT(movedFrames, 20) << "the frames did not move the pane's pixels";
-    EXPECT_GT(window->pixelsScrolled, scrolledBefore);
-    drainFrames();
-    expectShownAsAWholeFrame();
+    window->scrollMoves = Moves::Automatic;
 }
 
 // Slider slots that hold no slider in use (a new document's layout keeps a row of them) draw
