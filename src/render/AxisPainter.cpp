@@ -313,6 +313,14 @@ int AxisPainter::valuePixel(double value) const
 AxisPainter::LinearLayout AxisPainter::linearLayout(double start, double end, int extent, bool upright,
                                                     bool timeLabels)
 {
+    const FrameNumberFormatter* formatter = timeLabels ? timeFormatter : nullptr;
+    const int formatterType = formatter ? formatter->typeIndex() : 0;
+    const bool colonStyle = formatter && formatter->colonStyle;
+    LayoutMemo& memo = lastLayout;
+    if (memo.known && memo.start == start && memo.end == end && memo.extent == extent && memo.upright == upright
+        && memo.timeLabels == timeLabels && memo.formatter == formatter && memo.formatterType == formatterType
+        && memo.colonStyle == colonStyle && memo.gap == sizes[7] && memo.font == font)
+        return memo.layout;
     LinearLayout layout;
     AxisTicks& ticks = layout.ticks;
     if (timeLabels) {
@@ -335,6 +343,18 @@ AxisPainter::LinearLayout AxisPainter::linearLayout(double start, double end, in
         if (settled)
             break;
     }
+    memo.known = true;
+    memo.start = start;
+    memo.end = end;
+    memo.extent = extent;
+    memo.upright = upright;
+    memo.timeLabels = timeLabels;
+    memo.formatter = formatter;
+    memo.formatterType = formatterType;
+    memo.colonStyle = colonStyle;
+    memo.gap = sizes[7];
+    memo.font = font;
+    memo.layout = layout;
     return layout;
 }
 

@@ -177,6 +177,25 @@ private:
     };
     struct Pass;
 
+    // The last linear layout and what it was made from: a scrolled picture asks for the same one
+    // for its key and each strip it paints.
+    struct LayoutMemo
+    {
+        bool known = false;
+        double start = 0.0;
+        double end = 0.0;
+        int extent = 0;
+        bool upright = false;
+        bool timeLabels = false;
+        const FrameNumberFormatter* formatter = nullptr;
+        int formatterType = 0;
+        bool colonStyle = false;
+        int gap = 0;
+        QFont font;
+        LinearLayout layout;
+    };
+    LayoutMemo lastLayout;
+
     void computeSizes();
     void prepare(Pass& pass);
     void drawLinear(Pass& pass, double start, double end, Placement placement, bool mirrored, bool timeLabels,
