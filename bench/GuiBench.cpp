@@ -123,6 +123,8 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
     const long long pixels = document.window->pixelsDrawn;
     const long long scrolled = document.window->pixelsScrolled;
     const long long spectrumFrames = spectrumPaneFrames(document);
+    MultiOpenGLWindow* host = document.view->paneHost();
+    const long long bitmapColumns = host ? host->bitmapColumnsUploaded : 0;
     double cpu = 0.0;
     for (auto _ : state) {
         FreqViewModelInput& input = document.view->session()->freqViewModelInput();
@@ -141,6 +143,11 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
            document.window->pixelsDrawn - pixels, document.window->pixelsScrolled - scrolled);
     // The spectrum pane is redrawn at most at the analyser's update rate (12 a second by default).
     state.counters["spectrumPaneFrames"] = static_cast<double>(spectrumPaneFrames(document) - spectrumFrames);
+    // Picture columns of the bitmap panes (the time scale) sent to the texture per frame drawn: a
+    // scrolled time scale sends its ends, not its whole width.
+    const long long drawn = document.window->framesDrawn - frames;
+    state.counters["bitmapColumnsPerFrame"] =
+        host && drawn > 0 ? static_cast<double>(host->bitmapColumnsUploaded - bitmapColumns) / static_cast<double>(drawn) : 0.0;
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

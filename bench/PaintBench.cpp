@@ -15,12 +15,14 @@
 #include "options/FilterOverlay.h"
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
+#include "render/AxisPainter.h"
 #include "render/ShaderProgramCache.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewGLPainter.h"
 #include "views/FrequencyViewRenderer.h"
 #include "views/TimeScaleBase.h"
 #include "foundation/FrameNumberFormatter.h"
+#include "foundation/LinearMapping.h"
 #include "../tests/views/fakes/FakeViewSession.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLBuffer>
+#include <QPainter>
 #include <QSurfaceFormat>
 
 #include <algorithm>
@@ -395,5 +398,35 @@ void scrolledTimeScale(benchmark::State& state)
 }
 
 BENCHMARK(scrolledTimeScale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+// The labels and title of a scrolled time scale's two ends, drawn as each frame draws them: kept
+// as shaped glyphs, beside QPainter::drawText shaping them every time (the reference, same run).
+void timeScaleTexts(benchmark::State& state)
+{
+    const bool kept = state.range(0) != 0;
+    LinearMapping mapping;
+    AxisPainter axis(&mapping, nullptr, false);
+    axis.applyFontAndColor();
+    QImage picture(1440, 24, QImage::Format_RGB32);
+    const QString texts[] = {QStringLiteral("0:41"), QStringLiteral("0:42"), QStringLiteral("0:43"),
+                             QStringLiteral("0:54"), QStringLiteral("0:55"), QStringLiteral("Time (m:s)")};
+    for (auto _ : state) {
+        QPainter painter(&picture);
+        painter.setFont(axis.font);
+        int x = 3;
+        for (const QString& text : texts) {
+            if (kept)
+                axis.shapedTexts.draw(painter, x, 16, text);
+            else
+                painter.drawText(x, 16, text);
+            x += 60;
+        }
+    }
+    benchmark::DoNotOptimize(picture.constBits());
+    state.counters["shaped"] = double(axis.shapedTexts.shaped);
+    state.SetLabel(kept ? "kept glyphs" : "drawText (reference)");
+}
+
+BENCHMARK(timeScaleTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace paintBench

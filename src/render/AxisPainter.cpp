@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
+#include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +202,65 @@ int AxisPainter::TextMeasures::measure(const QFont& textFont, const QString& tex
     return value;
 }
 
+void AxisPainter::ShapedTexts::draw(QPainter& painter, int x, int y, const QString& text)
+{
+    const QPaintDevice* device = painter.device();
+    const int length = int(text.size());
+    if (!device || device->devicePixelRatioF() != 1.0 || painter.transform().type() > QTransform::TxTranslate
+        || length == 0 || length > MaxLength) {
+        ++shaped;
+        painter.drawText(x, y, text);
+        return;
+    }
+    const QFont& current = painter.font();
+    const int deviceDpiX = device->logicalDpiX();
+    const int deviceDpiY = device->logicalDpiY();
+    if (!fontKnown || !(current == font) || deviceDpiX != dpiX || deviceDpiY != dpiY) {
+        font = current;
+        dpiX = deviceDpiX;
+        dpiY = deviceDpiY;
+        fontKnown = true;
+        count = next = 0;
+    }
+    const Entry* found = nullptr;
+    for (int i = 0; i < count && !found; ++i) {
+        const Entry& e = entries[size_t(i)];
+        if (e.length == length && std::equal(text.cbegin(), text.cend(), e.text.cbegin()))
+            found = &e;
+    }
+    if (!found) {
+        ++shaped;
+        // The oldest goes first once the cache is full.
+        Entry& e = entries[size_t(next)];
+        next = (next + 1) % Capacity;
+        count = std::min(count + 1, Capacity);
+        std::copy(text.cbegin(), text.cend(), e.text.begin());
+        e.length = length;
+        // Laid out for the device the painter draws on, as drawText lays it out.
+        QTextLayout layout(text, current, device);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        e.direct = !line.isValid() || layout.lineCount() != 1 || runs.size() != 1;
+        e.run = QGlyphRun();
+        if (!e.direct) {
+            e.run = runs.front();
+            QList<QPointF> positions = e.run.positions();
+            const qreal baseline = line.y() + line.ascent();
+            for (QPointF& at : positions)
+                at.ry() -= baseline;
+            e.run.setPositions(positions);
+        }
+        found = &e;
+    }
+    if (found->direct)
+        painter.drawText(x, y, text);
+    else
+        painter.drawGlyphRun(QPointF(x, y), found->run);
+}
+
 int AxisPainter::labelWidth(bool shortForm) const
 {
     const AxisPainterDetail::TitleTable& t = AxisPainterDetail::titles();
@@ -252,6 +313,14 @@ int AxisPainter::valuePixel(double value) const
 AxisPainter::LinearLayout AxisPainter::linearLayout(double start, double end, int extent, bool upright,
                                                     bool timeLabels)
 {
+    const FrameNumberFormatter* formatter = timeLabels ? timeFormatter : nullptr;
+    const int formatterType = formatter ? formatter->typeIndex() : 0;
+    const bool colonStyle = formatter && formatter->colonStyle;
+    LayoutMemo& memo = lastLayout;
+    if (memo.known && memo.start == start && memo.end == end && memo.extent == extent && memo.upright == upright
+        && memo.timeLabels == timeLabels && memo.formatter == formatter && memo.formatterType == formatterType
+        && memo.colonStyle == colonStyle && memo.gap == sizes[7] && memo.font == font)
+        return memo.layout;
     LinearLayout layout;
     AxisTicks& ticks = layout.ticks;
     if (timeLabels) {
@@ -274,6 +343,18 @@ AxisPainter::LinearLayout AxisPainter::linearLayout(double start, double end, in
         if (settled)
             break;
     }
+    memo.known = true;
+    memo.start = start;
+    memo.end = end;
+    memo.extent = extent;
+    memo.upright = upright;
+    memo.timeLabels = timeLabels;
+    memo.formatter = formatter;
+    memo.formatterType = formatterType;
+    memo.colonStyle = colonStyle;
+    memo.gap = sizes[7];
+    memo.font = font;
+    memo.layout = layout;
     return layout;
 }
 
@@ -311,20 +392,20 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
     case Placement::HorizontalTop: {
         const int x = pass.right - sizes[2] - sizes[0] - width;
         if (x < paintTo && x + width >= paintFrom)
-            p.drawText(x, pass.top + pass.ascent + sizes[4], text);
+            shapedTexts.draw(p, x, pass.top + pass.ascent + sizes[4], text);
         return x - sizes[6];
     }
     case Placement::HorizontalBottom: {
         const int x = pass.right - sizes[0] - width;
         if (x < paintTo && x + width >= paintFrom)
-            p.drawText(x, pass.top + sizes[1] + pass.ascent, text);
+            shapedTexts.draw(p, x, pass.top + sizes[1] + pass.ascent, text);
         return x + sizes[6];
     }
     case Placement::VerticalRotated:
         p.save();
         p.translate(pass.right - sizes[4], sizes[1]);
         p.rotate(90.0);
-        p.drawText(0, pass.ascent, text);
+        shapedTexts.draw(p, 0, pass.ascent, text);
         p.restore();
         return pass.top + width + sizes[6];
     default: {
@@ -336,7 +417,7 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
             const int numbers = metrics.horizontalAdvance(QStringLiteral("-00.0"));
             const int room = pass.right - sizes[0] - sizes[4] - sizes[1] - numbers - sizes[6] - pass.left;
             if (metrics.horizontalAdvance(t.unit[i]) <= room) {
-                p.drawText(pass.left + sizes[1], pass.top + pass.ascent, t.unit[i]);
+                shapedTexts.draw(p, pass.left + sizes[1], pass.top + pass.ascent, t.unit[i]);
                 drawnTitle = t.unit[i];
             }
             return pass.top;
@@ -353,7 +434,7 @@ int AxisPainter::drawTitle(Pass& pass, Placement placement, bool mirroredTitle)
         for (const QString& line : lines) {
             if (line.isEmpty())
                 continue;
-            p.drawText(rightEdge - measures.advance(font, line), y + pass.ascent, line);
+            shapedTexts.draw(p, rightEdge - measures.advance(font, line), y + pass.ascent, line);
             y += metrics.height();
             drawnTitle += (drawnTitle.isEmpty() ? QString() : QStringLiteral(" ")) + line;
         }
@@ -433,7 +514,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
             case Placement::HorizontalTop: {
                 const int x0 = pos - (w >> 1);
                 if (x0 >= 0 && x0 + sizes[6] + w < pass.titleLimit) {
-                    p.drawText(x0, pass.top + sizes[4] + pass.ascent, label);
+                    shapedTexts.draw(p, x0, pass.top + sizes[4] + pass.ascent, label);
                     drawn = true;
                 }
                 break;
@@ -441,7 +522,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
             case Placement::HorizontalBottom: {
                 const int x0 = pos - (w >> 1);
                 if (x0 + w + sizes[6] < pass.titleLimit) {
-                    p.drawText(x0, pass.top + sizes[1] + pass.ascent, label);
+                    shapedTexts.draw(p, x0, pass.top + sizes[1] + pass.ascent, label);
                     drawn = true;
                 }
                 break;
@@ -451,20 +532,20 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
                     p.save();
                     p.translate(pass.right - sizes[4], pos - (w >> 1));
                     p.rotate(90.0);
-                    p.drawText(0, pass.ascent, label);
+                    shapedTexts.draw(p, 0, pass.ascent, label);
                     p.restore();
                     drawn = true;
                 }
                 break;
             case Placement::VerticalUpright:
                 if (pos - (h >> 1) > pass.titleLimit && (!labelsInside || pos - (h >> 1) + h <= pictureHeight(p))) {
-                    p.drawText(pass.right - sizes[0] - sizes[4] - sizes[1] - w, pos - (h >> 1) + pass.ascent, label);
+                    shapedTexts.draw(p, pass.right - sizes[0] - sizes[4] - sizes[1] - w, pos - (h >> 1) + pass.ascent, label);
                     drawn = true;
                 }
                 break;
             case Placement::VerticalUprightLeft:
                 if (pos - (h >> 1) > pass.titleLimit) {
-                    p.drawText(pass.right - w - 5, pos - (h >> 1) + pass.ascent, label);
+                    shapedTexts.draw(p, pass.right - w - 5, pos - (h >> 1) + pass.ascent, label);
                     drawn = true;
                 }
                 break;
@@ -607,7 +688,7 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
                 } else if (!first && x0 + w >= limit) {
                 } else {
                     limit = x0 - sizes[6];
-                    p.drawText(x0, pass.top + sizes[4] + pass.ascent, label);
+                    shapedTexts.draw(p, x0, pass.top + sizes[4] + pass.ascent, label);
                     drawn = true;
                 }
                 tickLines.emplace_back(pos, pass.top + sizes[0], pos, pass.top + sizes[0] + (drawn ? sizes[4] : sizes[5]));
@@ -622,7 +703,7 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
                         p.save();
                         p.translate(pass.right - sizes[4], y0);
                         p.rotate(90.0);
-                        p.drawText(0, pass.ascent, label);
+                        shapedTexts.draw(p, 0, pass.ascent, label);
                         p.restore();
                         drawn = true;
                     }
@@ -633,7 +714,7 @@ void AxisPainter::drawLog(Pass& pass, double start, double end, bool horizontal,
                     } else if (!first && limit >= y0 - h) {
                     } else {
                         limit = y0 + sizes[8];
-                        p.drawText(pass.right - sizes[4] - sizes[1] - w, y0 + pass.ascent, label);
+                        shapedTexts.draw(p, pass.right - sizes[4] - sizes[1] - w, y0 + pass.ascent, label);
                         drawn = true;
                     }
                 }

@@ -9,6 +9,7 @@
 
 #include <QChar>
 #include <QFont>
+#include <QGlyphRun>
 #include <QLine>
 #include <QPen>
 #include <QString>
@@ -131,6 +132,40 @@ public:
     };
     mutable TextMeasures measures;
 
+    // Short texts shaped once and kept as glyphs until the font changes: drawn again (a time
+    // scale's labels and title as its picture scrolls), a text is not shaped again. The glyphs
+    // land where QPainter::drawText puts them, pixel for pixel. Only for a painter that draws
+    // unturned at one device pixel per pixel; any other, and texts that do not form one glyph
+    // run, go through drawText. Filled once; allocates nothing after.
+    class ShapedTexts
+    {
+    public:
+        static constexpr int Capacity = 48;
+        static constexpr int MaxLength = 40;
+        // Draws `text` with its baseline's left end at (x, y), as QPainter::drawText(x, y, text).
+        void draw(QPainter& painter, int x, int y, const QString& text);
+        // Texts shaped since the cache was made (those drawn through drawText included).
+        long long shaped = 0;
+
+    private:
+        struct Entry
+        {
+            std::array<QChar, MaxLength> text{};
+            int length = 0;
+            // Positions relative to the baseline's left end; no glyphs when the text takes drawText.
+            QGlyphRun run;
+            bool direct = false;
+        };
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        bool fontKnown = false;
+        std::array<Entry, Capacity> entries{};
+        int count = 0;
+        int next = 0;
+    };
+    ShapedTexts shapedTexts;
+
 private:
     enum class Placement
     {
@@ -141,6 +176,25 @@ private:
         VerticalUprightLeft,
     };
     struct Pass;
+
+    // The last linear layout and what it was made from: a scrolled picture asks for the same one
+    // for its key and each strip it paints.
+    struct LayoutMemo
+    {
+        bool known = false;
+        double start = 0.0;
+        double end = 0.0;
+        int extent = 0;
+        bool upright = false;
+        bool timeLabels = false;
+        const FrameNumberFormatter* formatter = nullptr;
+        int formatterType = 0;
+        bool colonStyle = false;
+        int gap = 0;
+        QFont font;
+        LinearLayout layout;
+    };
+    LayoutMemo lastLayout;
 
     void computeSizes();
     void prepare(Pass& pass);

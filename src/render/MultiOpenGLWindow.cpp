@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -187,6 +188,7 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
         drawPane(pane, true);
 
     lastBitmapUploads = 0;
+    lastBitmapColumns = 0;
     if (!bitmapSink.indices().empty()) {
         f->glViewport(documentOrigin.x(), documentOrigin.y(), d.width(), d.height());
         bitmapSink.bind(false, true);
@@ -202,15 +204,16 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
             // A pane outside the document texture or with a stale image size would be rejected
             // by GL or read past the image; it waits for the next layout.
             if (!texture.contains(target) || pane->image.size() != target.size()
-                || pane->image.format() != QImage::Format_RGB32)
+                || pane->image.format() != QImage::Format_RGB32) {
+                pane->textureHoldsPicture = false;
                 continue;
-            // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
-            f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x(), target.y(), target.width(), target.height(), GL_RGBA,
-                               GL_UNSIGNED_BYTE, pane->image.constBits());
-            ++lastBitmapUploads;
+            }
+            uploadPicture(pane, target);
         }
         if (parentWindow)
             parentWindow->picturesPending = false;
+        if (bitmapQuadsStale)
+            buildBitmapQuads(d.x(), d.y());
         const int bitmapIndices = static_cast<int>(bitmapSink.indices().size());
         drawClipped(documentRect, [f, bitmapIndices](const QRect&) {
             f->glDrawElements(GL_TRIANGLES, bitmapIndices, GL_UNSIGNED_SHORT, nullptr);
@@ -323,10 +326,11 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
         auto* bitmapPane = qobject_cast<OpenGLBitmapChildWindow*>(pane);
         if (bitmapPane && bitmapPane->usesBitmap()) {
             bitmapPanes.push_back(bitmapPane);
-            bitmapSink.addRect(bitmapPane->imageRect.translated(-originX, -originY));
             // Its picture is drawn opaque over all of it.
             paneBackgrounds.push_back(bitmapPane->imageRect);
             bitmapPane->imageValid = false;
+            bitmapPane->textureHoldsPicture = false;
+            bitmapPane->textureRingOffset = 0;
         }
     }
 
@@ -337,13 +341,81 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
 
     if (!bitmapPanes.empty()) {
         bitmapSink.bind(false, false);
-        bitmapSink.buildIndices(static_cast<int>(bitmapPanes.size()));
-        bitmapSink.uploadVertices();
-        bitmapSink.uploadIndices();
+        buildBitmapQuads(originX, originY);
         bitmapSink.release();
     }
     layoutStale = false;
     rulersStale = true;
+}
+
+void MultiOpenGLWindow::buildBitmapQuads(int originX, int originY)
+{
+    bitmapSink.clear();
+    for (const OpenGLBitmapChildWindow* pane : bitmapPanes) {
+        const QRect rect = pane->imageRect.translated(-originX, -originY);
+        const int offset = pane->textureHoldsPicture ? pane->textureRingOffset : 0;
+        if (offset <= 0 || offset >= rect.width()) {
+            bitmapSink.addRect(rect);
+            continue;
+        }
+        // The picture's columns [0, w - offset) lie from the offset on, the rest from the start.
+        const int w = rect.width();
+        const int h = rect.height();
+        bitmapSink.addTexturedRect(QRect(rect.x(), rect.y(), w - offset, h), QRect(rect.x() + offset, rect.y(), w - offset, h));
+        bitmapSink.addTexturedRect(QRect(rect.x() + w - offset, rect.y(), offset, h), QRect(rect.x(), rect.y(), offset, h));
+    }
+    bitmapSink.buildIndicesForAll();
+    bitmapSink.uploadVertices();
+    bitmapSink.uploadIndices();
+    bitmapQuadsStale = false;
+}
+
+void MultiOpenGLWindow::uploadPicture(OpenGLBitmapChildWindow* pane, const QRect& target)
+{
+    QOpenGLFunctions* f = currentFunctions();
+    if (!f)
+        return;
+    using Change = OpenGLBitmapChildWindow::PictureChange;
+    const Change change = pane->pictureChange;
+    pane->pictureChange = Change::Taken;
+    const int w = target.width();
+    // RGB32 lies in memory as B, G, R, A; the document texture's shader swaps red and blue back.
+    const auto upload = [&](int from, int to, int textureColumn) {
+        f->glTexSubImage2D(GL_TEXTURE_2D, 0, target.x() + textureColumn, target.y(), to - from, target.height(), GL_RGBA,
+                           GL_UNSIGNED_BYTE, pane->image.constScanLine(0) + static_cast<std::ptrdiff_t>(from) * 4);
+        ++lastBitmapUploads;
+        lastBitmapColumns += to - from;
+        bitmapColumnsUploaded += to - from;
+    };
+    if (pane->textureHoldsPicture && change == Change::Same)
+        return;
+    if (pane->textureHoldsPicture && change == Change::Scrolled && w > 0) {
+        const int offset = ((pane->textureRingOffset + pane->scrolledColumns) % w + w) % w;
+        if (offset != pane->textureRingOffset)
+            bitmapQuadsStale = true;
+        pane->textureRingOffset = offset;
+        // Rows of the picture are longer than the spans sent.
+        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pane->image.bytesPerLine() / 4));
+        for (const auto& [first, last] : pane->changedColumns) {
+            const int from = std::clamp(first, 0, w);
+            const int to = std::clamp(last, from, w);
+            if (from == to)
+                continue;
+            // A span that crosses the ring's end goes in two pieces.
+            const int at = (from + offset) % w;
+            const int before = std::min(to - from, w - at);
+            upload(from, from + before, at);
+            if (from + before < to)
+                upload(from + before, to, 0);
+        }
+        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return;
+    }
+    if (pane->textureRingOffset != 0)
+        bitmapQuadsStale = true;
+    pane->textureRingOffset = 0;
+    pane->textureHoldsPicture = true;
+    upload(0, w, 0);
 }
 
 void MultiOpenGLWindow::addSelectionRect(int x1, int y1, int x2, int y2, int originX, int originY,
@@ -589,6 +661,26 @@ void OpenGLBitmapChildWindow::moveLineOverPicture(const QRect& rect, uint32_t co
         if (!shown.isEmpty() && (!window || !window->redrawInThisFrame(shown)))
             invalidateArea(shown);
     }
+}
+
+void OpenGLBitmapChildWindow::noteScrolledPicture(int columns, const std::pair<int, int>& span1,
+                                                  const std::pair<int, int>& span2)
+{
+    // Two scrolls the window has not taken in between make a new picture for it.
+    if (pictureChange != PictureChange::Taken && pictureChange != PictureChange::Same) {
+        pictureChange = PictureChange::Whole;
+        return;
+    }
+    pictureChange = PictureChange::Scrolled;
+    scrolledColumns = columns;
+    changedColumns[0] = span1;
+    changedColumns[1] = span2;
+}
+
+void OpenGLBitmapChildWindow::noteSamePicture()
+{
+    if (pictureChange == PictureChange::Taken)
+        pictureChange = PictureChange::Same;
 }
 
 void OpenGLBitmapChildWindow::invalidateOwnImageWhileDrawing()

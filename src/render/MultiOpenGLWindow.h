@@ -103,11 +103,20 @@ public:
     QRect viewportRect;
     QRect geometry;
 
-    // Sub-images uploaded by the last paint (for callers that check uploads are skipped).
+    // Sub-images uploaded by the last paint (for callers that check uploads are skipped), and the
+    // picture columns they held.
     int lastBitmapUploads = 0;
+    long long lastBitmapColumns = 0;
+    // Picture columns uploaded by all paints.
+    long long bitmapColumnsUploaded = 0;
 
 private:
     int framebufferHeight() const;
+    // The bitmap panes' quads over the document texture; a picture kept as a ring takes two.
+    void buildBitmapQuads(int originX, int originY);
+    // Takes a bitmap pane's new picture into its rectangle of the document texture (`target`).
+    void uploadPicture(OpenGLBitmapChildWindow* pane, const QRect& target);
+    bool bitmapQuadsStale = false;
 };
 
 class OpenGLChildWindow : public QObject
@@ -200,6 +209,31 @@ public:
 
     QImage image;
     bool imageValid = false;
+
+    // How the picture changed since the window last took it into its texture, so that only that
+    // is uploaded: painted anew (the default, for a pane that keeps no account), scrolled with
+    // only some column spans painted anew, or the same again. The window marks it taken.
+    enum class PictureChange
+    {
+        Whole,
+        Scrolled,
+        Same,
+        Taken,
+    };
+    // The picture was painted anew.
+    void noteWholePicture() { pictureChange = PictureChange::Whole; }
+    // The picture's columns moved `columns` to the left (right when negative) and the spans
+    // [first, second) of the new picture were painted anew; all else is the old picture moved.
+    void noteScrolledPicture(int columns, const std::pair<int, int>& span1, const std::pair<int, int>& span2);
+    // Asked for again, the picture is the one the window took.
+    void noteSamePicture();
+    PictureChange pictureChange = PictureChange::Whole;
+    int scrolledColumns = 0;
+    std::pair<int, int> changedColumns[2] = {};
+    // Kept by the window: its texture holds the picture as a ring, the picture's column 0 at this
+    // column of the pane's rectangle there, so that a scroll uploads only what was painted anew.
+    bool textureHoldsPicture = false;
+    int textureRingOffset = 0;
     // A line over the picture rather than in it (a time scale's play line), so that moving it
     // repaints no picture. Opaque, red in the low byte.
     QRect lineOverPicture;

@@ -302,6 +302,7 @@ bool TimeScaleBase::paintBitmap()
     if (drawn && !shifted) {
         painted = pictureKey();
         paintedKnown = true;
+        noteWholePicture();
     }
     // After the picture, whose mapping places the line.
     placePlayLine();
@@ -392,6 +393,7 @@ bool TimeScaleBase::shiftPicture()
         // Asked again for the picture it shows: it is given again as it is.
         ++unchangedPictures;
         lastPaintedColumns = 0;
+        noteSamePicture();
         imageValid = true;
         return true;
     }
@@ -429,6 +431,8 @@ bool TimeScaleBase::shiftPicture()
         painter.paintTo = std::numeric_limits<int>::max();
     }
     ++shiftedPictures;
+    // The strip scrolled in lies within the ends: the window takes those and moves the rest.
+    noteScrolledPicture(shift, {0, std::min(leftEnd, width)}, {std::max(rightStart, 0), width});
     lastPaintedColumns = std::min(leftEnd, width) + (width - std::max(rightStart, 0));
     imageValid = true;
     painted = key;

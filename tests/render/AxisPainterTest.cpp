@@ -288,4 +288,74 @@ TEST_F(AxisPainterTest, ASpanPaintedAloneIsThatPartOfTheWholePicture)
     }
 }
 
+// Texts kept as glyphs draw pixel for pixel as QPainter::drawText draws them: labels and titles of
+// every kind the scales carry, in the scales' font and others, on plain and banded backgrounds,
+// whole and cut by the picture's edges, in a painter translated as a clipped strip's may be. A
+// text drawn again is not shaped again; another font shapes anew.
+TEST_F(AxisPainterTest, ShapedTextsDrawAsDrawTextDoes)
+{
+    QFont bold = axis.font;
+    bold.setBold(true);
+    QFont large = axis.font;
+    large.setPointSizeF(axis.font.pointSizeF() * 2.3);
+    QFont italic = axis.font;
+    italic.setItalic(true);
+    const QFont fonts[] = {axis.font, bold, large, italic};
+    const QString texts[] = {QStringLiteral("0:00"),      QStringLiteral("1:23.5"),        QStringLiteral("-144"),
+                             QStringLiteral("10:00:00.000"), QStringLiteral("Time (m:s)"), QStringLiteral("Frequency (Hz)"),
+                             QStringLiteral("Vibrato Extent (ct)"), QStringLiteral("fi ff AV To"), QStringLiteral("0.001")};
+    const QPoint places[] = {{3, 40}, {-7, 30}, {571, 45}, {250, 8}};
+    const struct
+    {
+        QColor pen;
+        QColor back;
+        QColor band;
+    } colours[] = {{Qt::white, Qt::black, QColor(40, 60, 200)}, {QColor(20, 20, 20), QColor(236, 233, 216), QColor(255, 200, 120)}};
+    AxisPainter::ShapedTexts shaped;
+    for (const QFont& font : fonts)
+        for (const auto& colour : colours)
+            for (const QPoint& translation : {QPoint(0, 0), QPoint(-13, 4)}) {
+                // 0: the backgrounds alone, 1: drawText, 2: kept glyphs.
+                const auto paint = [&](int how) {
+                    QImage picture(600, 60, QImage::Format_RGB32);
+                    picture.fill(colour.back);
+                    QPainter painter(&picture);
+                    painter.fillRect(QRect(240, 0, 90, 60), colour.band);
+                    painter.setRenderHint(QPainter::TextAntialiasing, true);
+                    painter.translate(translation);
+                    painter.setFont(font);
+                    painter.setPen(colour.pen);
+                    for (const QString& text : texts)
+                        for (const QPoint& at : places) {
+                            if (how == 2)
+                                shaped.draw(painter, at.x(), at.y(), text);
+                            else if (how == 1)
+                                painter.drawText(at.x(), at.y(), text);
+                        }
+                    return picture;
+                };
+                const QImage reference = paint(1);
+                ASSERT_NE(reference, paint(0)) << "no text was drawn";
+                const QImage drawn = paint(2);
+                int differing = 0;
+                for (int y = 0; y < reference.height(); ++y)
+                    for (int x = 0; x < reference.width(); ++x)
+                        differing += drawn.pixel(x, y) != reference.pixel(x, y);
+                EXPECT_EQ(differing, 0) << font.toString().toStdString() << " moved by " << translation.x();
+                // Drawn again, nothing is shaped again.
+                const long long before = shaped.shaped;
+                EXPECT_EQ(paint(2), reference);
+                EXPECT_EQ(shaped.shaped, before);
+            }
+    // A new font shapes its texts anew.
+    const long long before = shaped.shaped;
+    QImage picture(100, 30, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QFont other = axis.font;
+    other.setPointSizeF(axis.font.pointSizeF() * 1.5);
+    painter.setFont(other);
+    shaped.draw(painter, 2, 20, texts[0]);
+    EXPECT_EQ(shaped.shaped, before + 1);
+}
+
 } // namespace

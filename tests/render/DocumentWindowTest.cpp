@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docwin {
@@ -1101,3 +1102,48 @@ TEST(DocumentWindowTexts, LaidOutTextsDrawLikeTextsDrawnAtTheirBaseline)
 }
 
 } // namespace docwinText
+
+namespace docwinPictures {
+
+// A scrolled picture goes to the window as a scroll only when the window took the picture before
+// it: two scrolls in between (a drag that paints the scale at once and then in the frame) or a
+// whole picture among them make the window take the whole. The same picture asked for again needs
+// nothing from it.
+TEST(BitmapPictureChanges, AScrollIsUploadedAsOneOnlyOverAPictureTheWindowTook)
+{
+    using Change = OpenGLBitmapChildWindow::PictureChange;
+    const struct
+    {
+        const char* steps;  // T: the window takes the picture, W: whole, S: scrolled, U: the same
+        Change expected;
+    } cases[] = {
+        {"", Change::Whole},    {"S", Change::Whole},    {"TS", Change::Scrolled}, {"TSS", Change::Whole},
+        {"TU", Change::Same},   {"TUS", Change::Scrolled}, {"TSU", Change::Scrolled}, {"TSW", Change::Whole},
+        {"TWS", Change::Whole}, {"TW", Change::Whole},   {"U", Change::Whole},     {"TSTS", Change::Scrolled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        docwin::FilledBitmapPane pane(nullptr, 1, Qt::red);
+        int shift = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'T': pane.pictureChange = Change::Taken; break;
+            case 'W': pane.noteWholePicture(); break;
+            case 'S':
+                ++shift;
+                pane.noteScrolledPicture(shift, {0, 10 + shift}, {90 - shift, 100});
+                break;
+            default: pane.noteSamePicture(); break;
+            }
+        }
+        EXPECT_EQ(pane.pictureChange, c.expected);
+        if (c.expected == Change::Scrolled) {
+            // The last scroll's move and spans.
+            EXPECT_EQ(pane.scrolledColumns, shift);
+            EXPECT_EQ(pane.changedColumns[0], std::make_pair(0, 10 + shift));
+            EXPECT_EQ(pane.changedColumns[1], std::make_pair(90 - shift, 100));
+        }
+    }
+}
+
+} // namespace docwinPictures

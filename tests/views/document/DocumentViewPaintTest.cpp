@@ -22,6 +22,7 @@
 #include "options/SliderData.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
+#include "render/MultiOpenGLWindow.h"
 #include "views/EggHistoryView.h"
 #include "views/FreqViewScales.h"
 #include "views/FrequencyView.h"
@@ -822,6 +823,83 @@ TEST_F(DocumentViewPaintTest, TheSpectrogramsTimeScaleShiftsItsPictureAsItsViewS
                 differing += shown.pixel(x, y) != fresh.pixel(x, y);
         EXPECT_EQ(differing, 0);
     }
+}
+
+// The window keeps the time scale's picture as a ring in its texture: a scroll uploads only the
+// columns painted anew and moves where the ring starts. Steps that carry the ring's start across
+// the whole picture, under every label and the title, show the scale's picture pixel for pixel,
+// and the picture painted from scratch at the end matches too.
+TEST_F(DocumentViewPaintTest, TheTimeScalesRingShowsItsPictureWhereverItWraps)
+{
+    const QString path = dir.filePath(QStringLiteral("ring.wav"));
+    ASSERT_TRUE(writeTone(path, kRate, 30 * kRate));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
+    options().windowLayout.timeRulerOnTop = false;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    auto* scale = qobject_cast<FreqViewTimeScale*>(view->pane(PaneIds::FreqViewTimeScale));
+    ASSERT_NE(scale, nullptr);
+    MultiOpenGLWindow* host = view->paneHost();
+    FreqViewModelInput* input = &view->session()->freqViewModelInput();
+    settle(3);
+    const int columns = scale->geometry.width() - scale->startMargin - scale->endMargin;
+    ASSERT_GT(columns, 100);
+    int start = 40;
+    long long uploaded = 0;
+    const auto showFrom = [&](int first) {
+        const int h = input->hopSize;
+        input->setVisibleRange(FrameRange(h * first, h * (first + columns)));
+        const double before = scale->valueMin;
+        uploaded = 0;
+        for (int round = 0; round < 20 && (round < 2 || scale->valueMin == before); ++round) {
+            settle(1);
+            uploaded += host->lastBitmapColumns;
+        }
+        settle(1);
+        uploaded += host->lastBitmapColumns;
+    };
+    showFrom(start);
+    const GridRect r = paneRect(PaneIds::FreqViewTimeScale);
+    // The frame shows the scale's picture, but for the play line over it.
+    const auto differingFromPicture = [&](const QImage& frame) {
+        int differing = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                if (!scale->lineOverPicture.contains(x, y))
+                    differing += (frame.pixel(r.left + x, r.top + y) & 0xffffffu) != (scale->image.pixel(x, y) & 0xffffffu);
+        return differing;
+    };
+    ASSERT_EQ(differingFromPicture(settle(1)), 0);
+
+    std::vector<int> steps(2 * r.width() / 23 + 2, 23);
+    for (const int back : {-5, -61, -1, -230})
+        steps.push_back(back);
+    bool wrapped = false;
+    int scrolledFrames = 0;
+    for (const int step : steps) {
+        SCOPED_TRACE(start);
+        const long long shiftedBefore = scale->shiftedPictures;
+        start += step;
+        showFrom(start);
+        if (scale->shiftedPictures - shiftedBefore != 1)
+            continue;
+        ++scrolledFrames;
+        wrapped = wrapped || scale->textureRingOffset != 0;
+        // Only the ends and the strip scrolled in went up, not the picture.
+        EXPECT_LE(uploaded, scale->lastPaintedColumns);
+        EXPECT_EQ(differingFromPicture(renderFrame(*window)), 0) << "ring start at " << scale->textureRingOffset;
+    }
+    EXPECT_GE(scrolledFrames, int(steps.size()) - 2);
+    EXPECT_TRUE(wrapped);
+
+    const QImage shown = renderFrame(*window).copy(r.left, r.top, r.width(), r.height());
+    scale->customUIChanged();
+    scale->invalidateOwnImage();
+    const QImage fresh = renderFrame(*window).copy(r.left, r.top, r.width(), r.height());
+    EXPECT_EQ(scale->textureRingOffset, 0);
+    EXPECT_EQ(shown, fresh);
 }
 
 TEST_F(DocumentViewPaintTest, ShortTermPanesDrawTheToneAroundTheCursor)
