@@ -9,7 +9,7 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
@@ -201,14 +201,23 @@ void writeStoredTile(const QString& path, const QPixmap& pixmap)
     header.height = image.height();
     header.format = static_cast<qint32>(image.format());
     header.scalePermille = static_cast<qint32>(std::lround(image.devicePixelRatio() * 1000.0));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside its place and renamed into it, so that no reader meets half a tile. It is not
+    // synced to the disk: the toolbars of a first start store dozens of tiles, and a flush for each
+    // kept the window's first picture waiting on the disk. A tile lost to a crash is cut again
+    // (a short or empty file is not taken).
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return;
-    file.write(reinterpret_cast<const char*>(&header), sizeof(header));
+    bool written = file.write(reinterpret_cast<const char*>(&header), sizeof(header)) == qint64(sizeof(header));
     const qint64 rowBytes = qint64(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
-    file.commit();
+    for (int y = 0; y < image.height() && written; ++y)
+        written = file.write(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes) == rowBytes;
+    if (!written || !file.flush())
+        return;
+    // Only a missing or unreadable tile is written: whatever is in its place goes.
+    QFile::remove(path);
+    if (file.rename(path))
+        file.setAutoRemove(false);
 }
 
 // Strips decoded for lazy tiles alone: they go at the event loop's next turn, once the tiles

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStringList>
 
 #include <utility>
 #include <QtGlobal>
@@ -201,6 +202,10 @@ TEST(IconTiles, AnUnreadableStoredTileIsDrawnFromTheStripAndStoredAgain)
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_NE(written.readAll(), contents) << "the file is written anew";
+        // Written beside its place and renamed into it: nothing of the writing is left behind.
+        const QFileInfo tile(path);
+        const QStringList beside = tile.dir().entryList({tile.fileName() + QStringLiteral(".*")}, QDir::Files);
+        EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
         IconTilesDetail::forgetDrawnTiles();
         EXPECT_EQ(lazyIconTile(1, 0).pixmap(size).toImage(), expected) << contents.size();
     }
