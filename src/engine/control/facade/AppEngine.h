@@ -153,6 +153,10 @@ public:
     void onPlaybackEvent(int code);
     // One presented frame of the main window while recording or playing.
     void tick();
+    // True while the tick carries sound as well as pictures: a recording's sound on its way to
+    // the store, the tones of sliders that play along with playback. Otherwise a window nobody
+    // sees may tick slowly.
+    bool tickCarriesSound() const;
     void updateViews();
     bool allowsCursorMove() const;
     void setLoopSelection(bool loop);

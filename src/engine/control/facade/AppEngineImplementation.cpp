@@ -1018,6 +1018,13 @@ void AppEngineImplementation::tick()
         state->tick();
 }
 
+bool AppEngineImplementation::tickCarriesSound() const
+{
+    if (state && state == recording)
+        return true;
+    return state && state == playback && playback->slidersPlayAlong();
+}
+
 void AppEngineImplementation::updateViews()
 {
     if (state)

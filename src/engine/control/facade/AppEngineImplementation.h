@@ -238,6 +238,7 @@ public:
     void startLevelMeter();
     void onPlaybackEvent(int code);
     void tick();
+    bool tickCarriesSound() const;
     void updateViews();
     bool allowsCursorMove() const;
     void setCursorInState(int frame, bool scroll);

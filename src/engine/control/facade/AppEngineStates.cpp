@@ -692,6 +692,11 @@ PlaybackFile::PlaybackFile(AppEngineImplementation* engine)
 
 PlaybackFile::~PlaybackFile() = default;
 
+bool PlaybackFile::slidersPlayAlong() const
+{
+    return toneFollower || (playing && playing->sliderData().playbackPlay);
+}
+
 void PlaybackFile::followSliders()
 {
     SliderData* sliders = playing && playing->sliderData().playbackPlay ? &playing->sliderData() : nullptr;
