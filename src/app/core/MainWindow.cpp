@@ -62,6 +62,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QMetaObject>
 #include <QWindow>
 
 #include <algorithm>
@@ -780,6 +781,18 @@ void MainWindow::awaitFirstPicture()
     }
 }
 
+void MainWindow::checkSeen()
+{
+    const QWindow* top = windowHandle();
+    const bool unseen =
+        top && top->handle() && (!top->isExposed() || (top->windowStates() & Qt::WindowMinimized) != 0);
+    if (unseen == m_unseen)
+        return;
+    m_unseen = unseen;
+    if (AppEngine* engine = engineWithImplementation())
+        engine->setLevelMeterSeen(!unseen);
+}
+
 void MainWindow::onFirstPicture()
 {
     if (m_firstPictureSeen)
@@ -998,6 +1011,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ApplicationDeactivate:
         notifyApplicationDeactivated();
+        break;
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The platform changes the window's state after its event filters saw the event.
+        if (watched == this || (watched->isWindowType() && watched == windowHandle()))
+            QMetaObject::invokeMethod(this, &MainWindow::checkSeen, Qt::QueuedConnection);
         break;
     default:
         break;

@@ -173,6 +173,8 @@ void AppEngine::startLevelMeter() { impl->startLevelMeter(); }
 void AppEngine::onPlaybackEvent(int code) { impl->onPlaybackEvent(code); }
 void AppEngine::tick() { impl->tick(); }
 
+void AppEngine::setLevelMeterSeen(bool seen) { impl->setLevelMeterSeen(seen); }
+
 bool AppEngine::tickCarriesSound() const { return impl->tickCarriesSound(); }
 void AppEngine::updateViews() { impl->updateViews(); }
 bool AppEngine::allowsCursorMove() const { return impl->allowsCursorMove(); }

@@ -227,7 +227,7 @@ void Waiting::refreshLevelMeter()
 void Waiting::startLevelMeter()
 {
     RecorderBase* recorder = engine->recorder();
-    if (!engine->options().enableLevelMeter || !engine->hasLevelListeners() ||
+    if (!engine->options().enableLevelMeter || !engine->hasLevelListeners() || !engine->levelMeterSeen() ||
         engine->deviceOptions().inputDevices().empty() || !recorder || recorder->isActive())
         return;
     logMessage("starting level meter");
