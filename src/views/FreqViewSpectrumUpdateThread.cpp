@@ -4,6 +4,7 @@
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>
+#include <QString>
 
 FreqViewSpectrumUpdateThread::FreqViewSpectrumUpdateThread(Owner* owner_, FreqViewModelSpectrum* model_,
                                                            QObject* parent)
@@ -11,6 +12,8 @@ FreqViewSpectrumUpdateThread::FreqViewSpectrumUpdateThread(Owner* owner_, FreqVi
     , owner(owner_)
     , model(model_)
 {
+    // The thread's name in per-thread figures.
+    setObjectName(QStringLiteral("qd-spectrum"));
 }
 
 FreqViewSpectrumUpdateThread::~FreqViewSpectrumUpdateThread()
