@@ -5,6 +5,7 @@
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>
+#include <QString>
 
 FreqViewSpectrogramUpdateThread::FreqViewSpectrogramUpdateThread(Owner* owner_, FreqViewModelSpectrogram* model_,
                                                                  QObject* parent)
@@ -12,6 +13,8 @@ FreqViewSpectrogramUpdateThread::FreqViewSpectrogramUpdateThread(Owner* owner_, 
     , owner(owner_)
     , model(model_)
 {
+    // The thread's name in per-thread figures.
+    setObjectName(QStringLiteral("qd-spectrogram"));
 }
 
 FreqViewSpectrogramUpdateThread::~FreqViewSpectrogramUpdateThread()

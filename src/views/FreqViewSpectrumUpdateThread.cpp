@@ -4,6 +4,7 @@
 #include "views/UpdateThreadWait.h"
 
 #include <QMutexLocker>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@ FreqViewSpectrumUpdateThread::FreqViewSpectrumUpdateThread(Owner* owner_, FreqVi
     , owner(owner_)
     , model(model_)
 {
+    // The thread's name in per-thread figures.
+    setObjectName(QStringLiteral("qd-spectrum"));
 }
 
 FreqViewSpectrumUpdateThread::~FreqViewSpectrumUpdateThread()

@@ -62,6 +62,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QMetaObject>
 #include <QWindow>
 
 #include <algorithm>
@@ -72,8 +73,11 @@ namespace MainWindowDetail {
 // How long the program may take to end from the user's Exit on, whatever its audio devices do.
 constexpr int kEndLimitMs = 4500;
 
-// The engine's tick while the documents are hidden from view.
+// The engine's tick while the documents are hidden from view: fine enough for the sound it
+// carries (a recording on its way to the store, tones that follow playback), slower when it only
+// moves what nobody sees and notices playback's end.
 constexpr int kHiddenTickMs = 100;
+constexpr int kHiddenQuietTickMs = 250;
 
 AppEngine* engineWithImplementation()
 {
@@ -227,13 +231,16 @@ void MainWindow::initAfterConstruction()
         // recording going (their end, the recorded sound's way to the store) at a few ticks a
         // second, and goes back to the screen's rate once the window is seen again.
         const bool hidden = m_mdiWindow && m_mdiWindow->hiddenFromView();
-        const int interval = hidden ? MainWindowDetail::kHiddenTickMs : m_screenTickMs;
+        AppEngine* ticked = engineWithImplementation();
+        const int hiddenMs = ticked && !ticked->tickCarriesSound() ? MainWindowDetail::kHiddenQuietTickMs
+                                                                   : MainWindowDetail::kHiddenTickMs;
+        const int interval = hidden ? hiddenMs : m_screenTickMs;
         if (m_tickTimer.interval() != interval)
             m_tickTimer.setInterval(interval);
         if (!hidden && m_lastFrameTick.isValid() && m_lastFrameTick.elapsed() < 3 * m_screenTickMs)
             return;
-        if (AppEngine* engine = engineWithImplementation())
-            engine->tick();
+        if (ticked)
+            ticked->tick();
     });
     m_deferredRefreshTimer.setInterval(25);
     m_deferredRefreshTimer.setSingleShot(true);
@@ -774,6 +781,18 @@ void MainWindow::awaitFirstPicture()
     }
 }
 
+void MainWindow::checkSeen()
+{
+    const QWindow* top = windowHandle();
+    const bool unseen =
+        top && top->handle() && (!top->isExposed() || (top->windowStates() & Qt::WindowMinimized) != 0);
+    if (unseen == m_unseen)
+        return;
+    m_unseen = unseen;
+    if (AppEngine* engine = engineWithImplementation())
+        engine->setLevelMeterSeen(!unseen);
+}
+
 void MainWindow::onFirstPicture()
 {
     if (m_firstPictureSeen)
@@ -992,6 +1011,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ApplicationDeactivate:
         notifyApplicationDeactivated();
+        break;
+    case QEvent::Expose:
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The platform changes the window's state after its event filters saw the event.
+        if (watched == this || (watched->isWindowType() && watched == windowHandle()))
+            QMetaObject::invokeMethod(this, &MainWindow::checkSeen, Qt::QueuedConnection);
         break;
     default:
         break;

@@ -395,6 +395,8 @@ private:
     // The program's device set-up (players, recorder, synthesiser, mixer, level meter) waits on
     // the GUI thread for the window's first picture, or for a while at most when none is drawn.
     void awaitFirstPicture();
+    // Tells the engine whether the window (and so its level meter) can be seen, when that changed.
+    void checkSeen();
     void onFirstPicture();
     void refreshDocuments();
     void createDocumentWindow();
@@ -455,6 +457,8 @@ private:
     // udev and the system bus; after the timer, so that it goes first.
     std::unique_ptr<media::SystemMessageWindow> m_systemMessageWindow;
     QTimer m_levelMeterTimer;
+    // Whether the window was last found unmapped or minimised (nobody sees its level meter).
+    bool m_unseen = false;
     QTimer m_firstPictureTimer;
     bool m_firstPictureSeen = false;
     long long m_framesBeforeDeviceSetUp = -1;

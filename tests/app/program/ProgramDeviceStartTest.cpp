@@ -14,6 +14,7 @@
 #include "app/core/MainWindow.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -113,5 +114,42 @@ TEST_F(ProgramDeviceStart, TheDevicesAreSetUpAfterTheFirstPictureAndTheLevelMete
     ASSERT_NE(activeSession(), nullptr);
     // The level meter's stream starts after the set-up and reports the input's levels.
     EXPECT_TRUE(waitFor([&] { return levels.count.load() >= 3; }, 10000)) << "the level meter reported nothing";
+    engine().removeLevelListener(&levels);
+}
+
+// Nobody sees the level meter of a hidden window: its input stream closes (no levels come), and
+// opens again as soon as the window is shown, the meter going on as before.
+TEST_F(ProgramDeviceStart, TheLevelMetersInputClosesWhileTheWindowIsHiddenAndOpensWhenItIsShown)
+{
+    using namespace ProgramDeviceStartDetail;
+    const QString name = QStringLiteral("voice.wav");
+    if (!insideProgram()) {
+        ASSERT_TRUE(writeToneFile(testFile(name), 5.0, ProgramHome::JackRate, 220.0, 5.5));
+        runInsideProgram({testFile(name)});
+        return;
+    }
+    LevelCount levels;
+    engine().addLevelListener(&levels);
+    ASSERT_TRUE(waitFor([&] { return !engine().isDeviceSetUpPending(); }, 30000)) << "the devices never filled in";
+    ASSERT_TRUE(waitFor([&] { return levels.count.load() >= 3; }, 10000)) << "the level meter reported nothing";
+    window().hide();
+    // Still for half a second: the stream has closed.
+    int last = -1;
+    QElapsedTimer still;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (levels.count.load() != last) {
+                last = levels.count.load();
+                still.start();
+            }
+            return still.elapsed() >= 500;
+        },
+        10000))
+        << "levels kept coming while the window was hidden";
+    settle(300);
+    EXPECT_EQ(levels.count.load(), last) << "the level meter's input opened again while hidden";
+    EXPECT_EQ(engine().currentStateId(), EngineStateId::Waiting);
+    window().show();
+    EXPECT_TRUE(waitFor([&] { return levels.count.load() >= last + 3; }, 10000)) << "the meter did not go on when shown";
     engine().removeLevelListener(&levels);
 }

@@ -1059,8 +1059,9 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     {
         ProgramPathsDetail::TimerEventCounter timers;
         settle(1000);
-        // The screen's rate would be about 60 in this second; the slow tick is 10.
-        EXPECT_EQ(timers.busiest(20), "") << "timers that woke the hidden program";
+        // The screen's rate would be about 60 in this second; the slow tick, with no sound of its
+        // own to carry, is 4.
+        EXPECT_EQ(timers.busiest(6), "") << "timers that woke the hidden program";
     }
     EXPECT_EQ(drawing->framesDrawn, drawn) << "frames drawn while hidden";
     EXPECT_EQ(*frameTicks, ticked) << "the frame tick ran while hidden";
@@ -1068,6 +1069,15 @@ TEST_F(ProgramPaths, AHiddenWindowDrawsNothingWhilePlaybackTicksOn)
     // About a second of sound played on (at least half of it, on a loaded machine), and the slow
     // tick moved the play position with it.
     EXPECT_GT(activeSession()->cursor() - cursor, ProgramHome::JackRate / 2) << "the play position stood still";
+    // Sliders that sound along with playback follow its tick: hidden, it stays fine for them.
+    activeSession()->sliderData().playbackPlay = true;
+    settle(300);
+    {
+        ProgramPathsDetail::TimerEventCounter timers;
+        settle(1000);
+        EXPECT_NE(timers.busiest(7), "") << "the tick slowed down under tones that follow it";
+    }
+    activeSession()->sliderData().playbackPlay = false;
     window().show();
     EXPECT_TRUE(waitFor([drawing, drawn] { return drawing->framesDrawn > drawn; }, 5000)) << "no frame after showing";
     EXPECT_TRUE(waitFor([frameTicks, ticked] { return *frameTicks > ticked + 5; }, 5000))

@@ -7,6 +7,7 @@
 
 #include <RtMidi.h>
 #include <jack/jack.h>
+#include <jack/types.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +22,11 @@ std::unique_ptr<RtMidiOut> output;
 RtMidiPorts::Backend requested = RtMidiPorts::Backend::Automatic;
 RtMidiPorts::Backend inUse = RtMidiPorts::Backend::Automatic;
 bool unavailableLogged = false;
+// On JACK the lists are read through this client of the program's own, which is never activated:
+// the library activates its clients when it first lists ports, and an active client's thread is
+// woken every period of the server although no port of it is open. The library's objects are
+// made when a port opens.
+jack_client_t* lister = nullptr;
 
 constexpr const char* inputClient = "RtMidi Input Client";
 constexpr const char* outputClient = "RtMidi Output Client";
@@ -31,6 +37,8 @@ RtMidiPorts::Backend chooseBackend()
         return requested;
     if (inUse != RtMidiPorts::Backend::Automatic)
         return inUse;
+    if (lister)
+        return RtMidiPorts::Backend::Jack;
     if (RtMidiPorts::alsaSequencerAvailable())
         return RtMidiPorts::Backend::Alsa;
     if (RtMidiPorts::jackServerRunning())
@@ -78,6 +86,35 @@ bool ownPort(const std::string& name)
     return startsWith(inputClient) || startsWith(outputClient);
 }
 
+// The JACK MIDI ports the library lists, in its order: an input object lists the ports that send
+// (JACK's output ports), an output object those that receive.
+std::vector<std::string> jackPortNames(unsigned long flags)
+{
+    std::vector<std::string> names;
+    if (!lister) {
+        jack_status_t status{};
+        lister = jack_client_open("Quorindel MIDI ports", JackNoStartServer, &status);
+        if (!lister)
+            return names;
+    }
+    if (const char** ports = jack_get_ports(lister, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+        for (const char** port = ports; *port; ++port)
+            names.emplace_back(*port);
+        jack_free(ports);
+    }
+    return names;
+}
+
+void releaseLister()
+{
+    if (!lister)
+        return;
+    // As the library's clients below: one of a server that went away is left to the process's end.
+    if (!PortAudioSystem::jackServerGone())
+        jack_client_close(lister);
+    lister = nullptr;
+}
+
 template <typename T>
 std::vector<std::string> portNames(T* midi)
 {
@@ -94,11 +131,10 @@ std::vector<std::string> portNames(T* midi)
     return names;
 }
 
-template <typename T>
-std::vector<std::wstring> choosable(T* midi)
+std::vector<std::wstring> choosable(const std::vector<std::string>& ports)
 {
     std::vector<std::wstring> names;
-    for (const std::string& name : portNames(midi))
+    for (const std::string& name : ports)
         if (!name.empty() && !ownPort(name))
             names.push_back(QString::fromStdString(name).toStdWString());
     return names;
@@ -151,6 +187,7 @@ RtMidiOut* midiOutInstance()
 void releaseMidiIn()
 {
     RtMidiPortsDetail::release(RtMidiPortsDetail::input);
+    RtMidiPortsDetail::releaseLister();
     if (!RtMidiPortsDetail::output)
         RtMidiPortsDetail::inUse = Backend::Automatic;
 }
@@ -158,18 +195,25 @@ void releaseMidiIn()
 void releaseMidiOut()
 {
     RtMidiPortsDetail::release(RtMidiPortsDetail::output);
+    RtMidiPortsDetail::releaseLister();
     if (!RtMidiPortsDetail::input)
         RtMidiPortsDetail::inUse = Backend::Automatic;
 }
 
 std::vector<std::wstring> inputPortNames()
 {
-    return RtMidiPortsDetail::choosable(midiInInstance());
+    using namespace RtMidiPortsDetail;
+    if (!input && chooseBackend() == Backend::Jack)
+        return choosable(jackPortNames(JackPortIsOutput));
+    return choosable(portNames(midiInInstance()));
 }
 
 std::vector<std::wstring> outputPortNames()
 {
-    return RtMidiPortsDetail::choosable(midiOutInstance());
+    using namespace RtMidiPortsDetail;
+    if (!output && chooseBackend() == Backend::Jack)
+        return choosable(jackPortNames(JackPortIsInput));
+    return choosable(portNames(midiOutInstance()));
 }
 
 int inputPortIndex(const std::wstring& name)

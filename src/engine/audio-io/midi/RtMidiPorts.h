@@ -1,7 +1,9 @@
 // The process's two RtMidi objects: one input and one output, made on first use and shared by
 // the device lists, the MIDI input port and the MIDI output device. They use the ALSA sequencer;
 // where its device cannot be opened (containers usually have none), JACK MIDI while a JACK server
-// runs; without either there are no MIDI ports. GUI thread.
+// runs; without either there are no MIDI ports. On JACK the lists are read without them, through
+// a client that is never activated, so a program that opens no MIDI port adds no client to the
+// server's period. GUI thread.
 #pragma once
 
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <samplerate.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -92,6 +94,8 @@ void ReadAheadPlaybackSource::stop()
 
 void ReadAheadPlaybackSource::readerLoop()
 {
+    // Told apart from the audio threads in per-thread figures.
+    pthread_setname_np(pthread_self(), "qd-readahead");
     for (;;) {
         if (readChunk())
             continue;

@@ -172,6 +172,10 @@ void AppEngine::refreshLevelMeter() { impl->refreshLevelMeter(); }
 void AppEngine::startLevelMeter() { impl->startLevelMeter(); }
 void AppEngine::onPlaybackEvent(int code) { impl->onPlaybackEvent(code); }
 void AppEngine::tick() { impl->tick(); }
+
+void AppEngine::setLevelMeterSeen(bool seen) { impl->setLevelMeterSeen(seen); }
+
+bool AppEngine::tickCarriesSound() const { return impl->tickCarriesSound(); }
 void AppEngine::updateViews() { impl->updateViews(); }
 bool AppEngine::allowsCursorMove() const { return impl->allowsCursorMove(); }
 void AppEngine::setLoopSelection(bool loop) { impl->setLoopSelection(loop); }

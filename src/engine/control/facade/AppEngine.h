@@ -149,10 +149,17 @@ public:
     bool isRecordingToneGenerator() const;
     void refreshLevelMeter();
     void startLevelMeter();
+    // Whether anyone can see the level meter (the main window is shown). While nobody can, the
+    // meter's input stream is closed, unless a take records; it opens again when the meter is seen.
+    void setLevelMeterSeen(bool seen);
     // The end code of the playback stream, on the GUI thread.
     void onPlaybackEvent(int code);
     // One presented frame of the main window while recording or playing.
     void tick();
+    // True while the tick carries sound as well as pictures: a recording's sound on its way to
+    // the store, the tones of sliders that play along with playback. Otherwise a window nobody
+    // sees may tick slowly.
+    bool tickCarriesSound() const;
     void updateViews();
     bool allowsCursorMove() const;
     void setLoopSelection(bool loop);

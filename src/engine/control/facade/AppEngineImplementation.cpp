@@ -1006,6 +1006,20 @@ void AppEngineImplementation::startLevelMeter()
         state->startLevelMeter();
 }
 
+void AppEngineImplementation::setLevelMeterSeen(bool seen)
+{
+    if (meterSeen == seen)
+        return;
+    meterSeen = seen;
+    // Only the waiting state's recorder serves the meter alone; a take's goes on.
+    if (!state || !state->isWaiting())
+        return;
+    if (seen)
+        state->startLevelMeter();
+    else if (RecorderBase* input = recorder(); input && input->isActive())
+        input->stop(false);
+}
+
 void AppEngineImplementation::onPlaybackEvent(int code)
 {
     if (state)
@@ -1016,6 +1030,13 @@ void AppEngineImplementation::tick()
 {
     if (state && (state == recording || state == playback))
         state->tick();
+}
+
+bool AppEngineImplementation::tickCarriesSound() const
+{
+    if (state && state == recording)
+        return true;
+    return state && state == playback && playback->slidersPlayAlong();
 }
 
 void AppEngineImplementation::updateViews()

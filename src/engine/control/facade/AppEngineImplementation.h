@@ -236,8 +236,11 @@ public:
     bool isRecordingToneGenerator() const;
     void refreshLevelMeter();
     void startLevelMeter();
+    void setLevelMeterSeen(bool seen);
+    bool levelMeterSeen() const { return meterSeen; }
     void onPlaybackEvent(int code);
     void tick();
+    bool tickCarriesSound() const;
     void updateViews();
     bool allowsCursorMove() const;
     void setCursorInState(int frame, bool scroll);
@@ -581,6 +584,7 @@ private:
     AppEngineStates::Recording* recording = nullptr;
     AppEngineStates::PlaybackFile* playback = nullptr;
     bool switching = false;
+    bool meterSeen = true;
     int inputAfterSwitch = -1;
     std::unique_ptr<QTimer> midiPortPoll;
     // The input format in force before a take of the tone generator moved it to the generator's

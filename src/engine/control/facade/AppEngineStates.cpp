@@ -227,7 +227,7 @@ void Waiting::refreshLevelMeter()
 void Waiting::startLevelMeter()
 {
     RecorderBase* recorder = engine->recorder();
-    if (!engine->options().enableLevelMeter || !engine->hasLevelListeners() ||
+    if (!engine->options().enableLevelMeter || !engine->hasLevelListeners() || !engine->levelMeterSeen() ||
         engine->deviceOptions().inputDevices().empty() || !recorder || recorder->isActive())
         return;
     logMessage("starting level meter");
@@ -691,6 +691,11 @@ PlaybackFile::PlaybackFile(AppEngineImplementation* engine)
 }
 
 PlaybackFile::~PlaybackFile() = default;
+
+bool PlaybackFile::slidersPlayAlong() const
+{
+    return toneFollower || (playing && playing->sliderData().playbackPlay);
+}
 
 void PlaybackFile::followSliders()
 {

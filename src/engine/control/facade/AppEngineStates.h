@@ -238,6 +238,8 @@ public:
     int playPosition();
     // What sounds the playing session's temporal sliders, while they play along; else null.
     const SliderTonePlayback* sliderTones() const { return toneFollower.get(); }
+    // Whether the playing session's temporal sliders sound along (their tones follow each tick).
+    bool slidersPlayAlong() const;
 
 private:
     // Session, format, fade length, position, gain, selection, file length and loop of the fade

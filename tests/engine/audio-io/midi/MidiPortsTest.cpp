@@ -19,8 +19,10 @@
 #include <QElapsedTimer>
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -169,6 +171,47 @@ TEST_P(MidiPorts, TheDeviceListsShowThePortsAfterTheirFixedEntries)
     options.selectMidiInDevice(static_cast<int>(std::find(inputs.begin(), inputs.end(), keyboardName) - inputs.begin()));
     options.rescanDevices();
     EXPECT_EQ(options.midiInDevices()[static_cast<size_t>(options.selectedMidiInIndex())], keyboardName);
+}
+
+// An active JACK client is woken every period of the server, whether or not a port of it is open:
+// the lists are read without making the library's clients, which come when a port opens.
+TEST_P(MidiPorts, ListingThePortsOnJackMakesNoClientOfTheLibrary)
+{
+    if (GetParam() != Backend::Jack)
+        GTEST_SKIP() << "the ALSA sequencer's clients are not woken by a server's period";
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open("MIDI client probe", JackNoStartServer, &status);
+    ASSERT_NE(probe, nullptr);
+    const auto present = [probe](const char* client) {
+        char* uuid = jack_get_uuid_for_client_name(probe, client);
+        const bool known = uuid != nullptr;
+        jack_free(uuid);
+        return known;
+    };
+    // The fixture listed both directions already; a rescan lists them again.
+    DeviceOptionsManager::setMidiPortListers(&RtMidiPorts::outputPortNames, &RtMidiPorts::inputPortNames);
+    DeviceOptionsManager options;
+    options.rescanDevices();
+    EXPECT_FALSE(options.midiPortsChanged());
+    EXPECT_NE(std::find(options.midiInDevices().begin(), options.midiInDevices().end(), keyboardName),
+              options.midiInDevices().end());
+    EXPECT_FALSE(present("RtMidi Input Client"));
+    EXPECT_FALSE(present("RtMidi Output Client"));
+    // Opening a port makes the library's client, which the lists then leave out as before.
+    {
+        RtMidiOutDevice device;
+        device.open(RtMidiPorts::outputPortIndex(monitorName));
+        ASSERT_TRUE(device.isOpen());
+        EXPECT_TRUE(present("RtMidi Output Client"));
+        options.rescanDevices();
+        EXPECT_EQ(listed(options.midiInDevices(), L"RtMidi Output Client"), L"");
+        EXPECT_NE(std::find(options.midiOutDevices().begin(), options.midiOutDevices().end(), monitorName),
+                  options.midiOutDevices().end());
+    }
+    // Released (as a rescan does), the client leaves the server.
+    RtMidiPorts::releaseMidiOut();
+    EXPECT_TRUE(waitFor([&] { return !present("RtMidi Output Client"); }, 5000));
+    jack_client_close(probe);
 }
 
 TEST_P(MidiPorts, AnOutputDeviceSendsTheBytesOfEachMessage)
