@@ -192,6 +192,14 @@ bool FreqViewGLPainter::waitingColumns(FrameRange& columns)
     return columns.isEmpty() || g == h;
 }
 
+FrameRange FreqViewGLPainter::drawnTimePixels() const
+{
+    const QRect part = parent->drawnPart();
+    if (part.isEmpty())
+        return {};
+    return frequencyVertical ? FrameRange{part.left(), part.right() + 1} : FrameRange{part.top(), part.bottom() + 1};
+}
+
 double FreqViewGLPainter::frequencyPixelFromLow(double value) const
 {
     // Distance from the low end of the frequency axis.
@@ -304,7 +312,7 @@ bool FreqViewGLPainter::drawColumnsOrSelection(SpectrogramFrame& frame, const Op
     if (display.displaySpectrogram && session->soundLength() > 0 && !ring.range.isEmpty()) {
         layer.reliefStrength = display.reliefStrength;
         if (!layer.paint(frame, marks.selectionColumns, ring.ringLength, fresh ? frame.ringOffset : ring.ringOffset,
-                         ring.range, reset))
+                         ring.range, reset, drawnTimePixels()))
             return false;
         textureGeneration = frame.builtGeneration;
     } else if (!marks.selection.isEmpty()) {

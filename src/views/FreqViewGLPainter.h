@@ -126,6 +126,8 @@ private:
     void markCycleUnderPointer(PitchTrackSource* track, int framesPerColumn, int columnShift, ShownMarks& marks);
     void drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift);
     void drawPitchLines(const Options::AnalyzerDisplayType& display, PitchTrackSource* track, bool fresh);
+    // The part of the time axis this drawing of the pane redraws, in pane pixels.
+    FrameRange drawnTimePixels() const;
     // The pane's extent along the time axis.
     int timeExtent() const { return frequencyVertical ? width : height; }
     void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
