@@ -369,6 +369,8 @@ void scrollingSpectrogramStrips(benchmark::State& state)
     analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
     analyzer.setDisplayRange(0.0, 100.0);
     Session session;
+    if (state.range(0) != 0)
+        session.track.showHour();
     LinLogConverter scale;
     scale.setScaleMode(1, false);
     scale.setViewExtent(kHeight);
@@ -454,8 +456,9 @@ BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTim
 // 0: the pitch line of the minute shown, a slice or so to a column; 1: an hour of pitch over the
 // pane (zoomed out), 187 slices to a column.
 BENCHMARK(scrollingSpectrogram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-// Three strips a frame (6, 14 and 10 pixels wide) of the minute's pane, beside its whole frames.
-BENCHMARK(scrollingSpectrogramStrips)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Three strips a frame (6, 14 and 10 pixels wide) of the minute's pane, beside its whole frames;
+// 0: the minute's pitch line, 1: an hour of pitch over the pane.
+BENCHMARK(scrollingSpectrogramStrips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // A time scale 1400 pixels long following its view as playback scrolls it, one picture per
 // frame: steps of one pixel, which shift the picture and paint its ends and the strip scrolled in,
