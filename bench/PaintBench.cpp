@@ -36,6 +36,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
+#include <QRect>
 #include <QOpenGLBuffer>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -351,10 +352,116 @@ void scrollingSpectrogram(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same scrolling pane drawn as a playback frame redraws it: not whole, but in the strips that
+// change (the columns scrolled in at one edge, the ring's edge at the other, the play line's old
+// and new place), each under its own scissor, the pane's drawing made once for each. Beside the
+// whole-pane frames above (the reference, in the same run).
+void scrollingSpectrogramStrips(benchmark::State& state)
+{
+    GL& g = gl();
+    if (!g.ok) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    AnalyzerDisplayModes::installProvider();
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    options.analyzerDisplayType().displayPitch = 2;
+    options.analyzerDisplayType().showMeanPitchLine = false;
+    MinuteSource source;
+    FrequencyAnalyzer analyzer;
+    analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
+    analyzer.setDisplayRange(0.0, 100.0);
+    Session session;
+    if (state.range(0) != 0)
+        session.track.showHour();
+    LinLogConverter scale;
+    scale.setScaleMode(1, false);
+    scale.setViewExtent(kHeight);
+    scale.setRange(50.0, 5000.0, false);
+    // Frequency up the pane, time across it, as the program shows it.
+    scale.setFlipped(true);
+    session.converters[0] = scale;
+    session.converters[1] = scale;
+    session.input.displayMode = AnalyzerDisplayModes::spectrogram();
+
+    SpectrogramStoreGeometry geometry;
+    geometry.columnCount = kWidth;
+    geometry.pixelRows = kHeight;
+    geometry.binCount = kPoints / 2;
+    geometry.sampleRate = kRate;
+    geometry.scale = scale;
+    session.spectrogram.columnStore().setGeometry(geometry);
+    session.spectrogram.setSource(&source);
+    session.spectrogram.setAnalyzer(&analyzer);
+    FreqViewModelInput& input = session.input;
+    input.width = kWidth;
+    input.hopSize = kHop;
+    input.setFrameSize(kPoints, kPoints / 2);
+    input.setFileLength(kFrames);
+
+    // A renderer that draws only the part of the pane its frame redraws.
+    class StripRenderer final : public FrequencyViewRenderer
+    {
+    public:
+        using FrequencyViewRenderer::FrequencyViewRenderer;
+        QRect drawnPart() const override { return part; }
+        QRect part;
+    };
+    ShaderProgramCache cache;
+    StripRenderer renderer(&session, 0, false);
+    renderer.programCache = &cache;
+    renderer.resizeView(kWidth, kHeight, 1.0);
+    FreqViewGLPainterBase* painter = renderer.painter.get();
+    // Left edge (the ring's edge), the play line's old and new places, the columns scrolled in.
+    const int margin = 6;
+    const std::array<QRect, 3> strips = {QRect(0, 0, margin, kHeight), QRect(kWidth / 2 - 7, 0, 14, kHeight),
+                                         QRect(kWidth - kScroll - margin, 0, kScroll + margin, kHeight)};
+    QOpenGLFunctions* f = g.context.functions();
+    g.begin();
+    int first = kPoints / 2 / kHop;
+    const int lastFirst = kFrames / kHop - kPoints / kHop - kWidth;
+    for (auto _ : state) {
+        // The columns are computed outside the timing: only the drawing is measured.
+        state.PauseTiming();
+        input.requestColumns({first, first + kWidth});
+        input.commitRequestedRange();
+        {
+            QMutexLocker lock(&session.spectrogram.mutex());
+            session.spectrogram.update(input, true);
+        }
+        session.spectrogram.columnStore().publish();
+        state.ResumeTiming();
+        f->glEnable(GL_SCISSOR_TEST);
+        bool fresh = true;
+        for (const QRect& strip : strips) {
+            f->glScissor(strip.x(), kHeight - strip.y() - strip.height(), strip.width(), strip.height());
+            f->glClear(GL_COLOR_BUFFER_BIT);
+            renderer.part = strip;
+            if (fresh)
+                painter->paintContent();
+            else
+                painter->paintShownContent();
+            painter->paintOverlay();
+            fresh = false;
+        }
+        f->glDisable(GL_SCISSOR_TEST);
+        f->glFinish();
+        first += kScroll;
+        if (first > lastFirst) {
+            first = kPoints / 2 / kHop;
+            input.rangeRestart = true;
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 // 0: the pitch line of the minute shown, a slice or so to a column; 1: an hour of pitch over the
 // pane (zoomed out), 187 slices to a column.
 BENCHMARK(scrollingSpectrogram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Three strips a frame (6, 14 and 10 pixels wide) of the minute's pane, beside its whole frames;
+// 0: the minute's pitch line, 1: an hour of pitch over the pane.
+BENCHMARK(scrollingSpectrogramStrips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // A time scale 1400 pixels long following its view as playback scrolls it, one picture per
 // frame: steps of one pixel, which shift the picture and paint its ends and the strip scrolled in,

@@ -136,13 +136,26 @@ void PolygonDrawingContext::update(const LinLogConverter& converter, bool freque
     sink.setUniforms();
     const double low = converter.toValue(converter.pixelStart());
     const double high = converter.toValue(converter.pixelStart() + converter.pixelExtent());
+    // Decibel lines stay where they are until the level mapping or the step changes.
+    const double step = decibels ? decibelStep() : 0.0;
+    const bool sameDecibels = decibels
+        ? cachedHasDecibels && decibels->centre == cachedDecibels.centre
+            && decibels->valueSpan == cachedDecibels.valueSpan
+            && decibels->pixelsPerValue == cachedDecibels.pixelsPerValue
+            && decibels->centrePixel == cachedDecibels.centrePixel && step == cachedDecibelStep
+        : !cachedHasDecibels;
     const bool unchanged = low == cachedLow && high == cachedHigh && converter.scaleMode() == cachedScaleMode
-        && frequencyVertical == cachedOrientation && !slicePositions && !decibels;
+        && frequencyVertical == cachedOrientation && !slicePositions && tempered == cachedTempered && sameDecibels;
     if (!unchanged) {
         cachedLow = low;
         cachedHigh = high;
         cachedScaleMode = converter.scaleMode();
         cachedOrientation = frequencyVertical;
+        cachedTempered = tempered;
+        cachedHasDecibels = decibels != nullptr;
+        if (decibels)
+            cachedDecibels = *decibels;
+        cachedDecibelStep = step;
         sink.vertices.clear();
         quadCount = 0;
         if (tempered)

@@ -5,12 +5,12 @@
 // the orientation changes. GUI thread with the GL context current.
 
 #include "render/FreqViewPainterInterfaces.h"
+#include "foundation/LinearMapping.h"
 #include "render/PolygonSinks.h"
 
 #include <vector>
 
 class LinLogConverter;
-struct LinearMapping;
 struct PitchSliceMapping;
 
 // The owner's painter draws the bound batch's indices as triangles.
@@ -41,6 +41,10 @@ public:
     double cachedHigh = 0.0;
     int cachedScaleMode = 0;
     bool cachedOrientation = true;
+    bool cachedTempered = false;
+    bool cachedHasDecibels = false;
+    LinearMapping cachedDecibels;
+    double cachedDecibelStep = 0.0;
     MonochromePolygonSink sink;
     int width = 0;
     int height = 0;

@@ -192,6 +192,14 @@ bool FreqViewGLPainter::waitingColumns(FrameRange& columns)
     return columns.isEmpty() || g == h;
 }
 
+FrameRange FreqViewGLPainter::drawnTimePixels() const
+{
+    const QRect part = parent->drawnPart();
+    if (part.isEmpty())
+        return {};
+    return frequencyVertical ? FrameRange{part.left(), part.right() + 1} : FrameRange{part.top(), part.bottom() + 1};
+}
+
 double FreqViewGLPainter::frequencyPixelFromLow(double value) const
 {
     // Distance from the low end of the frequency axis.
@@ -304,7 +312,7 @@ bool FreqViewGLPainter::drawColumnsOrSelection(SpectrogramFrame& frame, const Op
     if (display.displaySpectrogram && session->soundLength() > 0 && !ring.range.isEmpty()) {
         layer.reliefStrength = display.reliefStrength;
         if (!layer.paint(frame, marks.selectionColumns, ring.ringLength, fresh ? frame.ringOffset : ring.ringOffset,
-                         ring.range, reset))
+                         ring.range, reset, drawnTimePixels()))
             return false;
         textureGeneration = frame.builtGeneration;
     } else if (!marks.selection.isEmpty()) {
@@ -426,26 +434,12 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
     const std::vector<float>& continuity = track->continuityValues();
     if (values.size() != continuity.size() || int(values.size()) < sliceMapping.endSlice)
         return;
-    if (sliceMapping.sliceStep > 1) {
-        columnEnvelopes(values, continuity);
-        return;
-    }
     int k = std::max(sliceMapping.firstSlice, 0);
     int end = sliceMapping.endSlice;
-    // A frame that redraws a strip of the pane needs only the slices under it.
-    const QRect part = parent->drawnPart();
-    const int length = frequencyVertical ? width : height;
-    if (length > 0 && !part.isEmpty() && sliceMapping.toDevice.valuesPerPixel != 0.0) {
-        const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
-        const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
-        if (low > 0 || high < length) {
-            // Slices lie along the time axis from -1 to 1 of the pane's device coordinates.
-            auto sliceAt = [&](int pixel) { return sliceMapping.toDevice.toValue(pixel * 2.0 / length - 1.0); };
-            const double a = sliceAt(low);
-            const double b = sliceAt(high);
-            k = std::max(k, static_cast<int>(std::floor(std::min(a, b))) - 1);
-            end = std::min(end, static_cast<int>(std::ceil(std::max(a, b))) + 2);
-        }
+    drawnSlices(marginPixels, k, end);
+    if (sliceMapping.sliceStep > 1) {
+        columnEnvelopes(values, continuity, k, end);
+        return;
     }
     while (k < end && !(values[size_t(k)] >= 1.0f))
         ++k;
@@ -470,7 +464,27 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
     }
 }
 
-void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity)
+void FreqViewGLPainter::drawnSlices(int marginPixels, int& first, int& end) const
+{
+    // A frame that redraws a strip of the pane needs only the slices under it.
+    const QRect part = parent->drawnPart();
+    const int length = frequencyVertical ? width : height;
+    if (length <= 0 || part.isEmpty() || sliceMapping.toDevice.valuesPerPixel == 0.0)
+        return;
+    const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
+    const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
+    if (low <= 0 && high >= length)
+        return;
+    // Slices lie along the time axis from -1 to 1 of the pane's device coordinates.
+    auto sliceAt = [&](int pixel) { return sliceMapping.toDevice.toValue(pixel * 2.0 / length - 1.0); };
+    const double a = sliceAt(low);
+    const double b = sliceAt(high);
+    first = std::max(first, static_cast<int>(std::floor(std::min(a, b))) - 1);
+    end = std::min(end, static_cast<int>(std::ceil(std::max(a, b))) + 2);
+}
+
+void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity,
+                                        int firstDrawn, int endDrawn)
 {
     // Per pixel column, the joined slices under it give a stroke from the one reached first of
     // their lowest and highest value to the other, at the column's middle; the strokes of
@@ -514,9 +528,19 @@ void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const 
         }
         open = false;
     };
+    // Only the whole columns of the slices drawn: each of them gets the points the whole line has
+    // there (a strip of the pane lies well inside them, its margin past their partial ends).
     const int first = std::max(sliceMapping.firstSlice, 0);
-    double previous = 0.0;
-    for (int i = first; i < sliceMapping.endSlice; ++i) {
+    int from = std::max(firstDrawn, first);
+    int to = std::min(endDrawn, sliceMapping.endSlice);
+    if (from >= to)
+        return;
+    while (from > first && columnOf(from - 1) == columnOf(from))
+        --from;
+    while (to < sliceMapping.endSlice && columnOf(to) == columnOf(to - 1))
+        ++to;
+    double previous = from > first ? values[size_t(from - 1)] : 0.0;
+    for (int i = from; i < to; ++i) {
         const double v = values[size_t(i)];
         if (!(v > 1.0)) {
             close();

@@ -126,12 +126,19 @@ private:
     void markCycleUnderPointer(PitchTrackSource* track, int framesPerColumn, int columnShift, ShownMarks& marks);
     void drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift);
     void drawPitchLines(const Options::AnalyzerDisplayType& display, PitchTrackSource* track, bool fresh);
+    // The part of the time axis this drawing of the pane redraws, in pane pixels.
+    FrameRange drawnTimePixels() const;
     // The pane's extent along the time axis.
     int timeExtent() const { return frequencyVertical ? width : height; }
     void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
-    // pitchPolylines with several slices to a pixel column: each column's range of the track.
-    void columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity);
+    // Narrows the slices [first, end) to those under the part of the pane being drawn, with a
+    // margin of marginPixels either side.
+    void drawnSlices(int marginPixels, int& first, int& end) const;
+    // pitchPolylines with several slices to a pixel column: each column's range of the track, for
+    // the columns of the slices [firstDrawn, endDrawn).
+    void columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity, int firstDrawn,
+                         int endDrawn);
     void drawPeakDots(const SpectrogramFrame& frame);
     QPointF slicePoint(int slice, double value) const;
     double frequencyPixelFromLow(double value) const;

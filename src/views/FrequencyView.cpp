@@ -219,7 +219,8 @@ void FrequencyView::paintGL()
     if (!painter)
         return;
     readoutLines.clear();
-    if (painter->paintOverlay() && painter->paintOverlay())
+    // A painter with more to draw asks for the next frame.
+    if (painter->paintOverlay())
         invalidateOwnArea();
 }
 

@@ -249,7 +249,8 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
 }
 
 bool SpectrogramTextureLayer::paint(SpectrogramFrame& frame, const FrameRange& selectionColumns, int ringSize,
-                                    int ringOffset, const FrameRange& shownColumns, bool resetTexture)
+                                    int ringOffset, const FrameRange& shownColumns, bool resetTexture,
+                                    const FrameRange& drawnPixels)
 {
     if (resetTexture)
         dropColumnTexture();
@@ -260,13 +261,38 @@ bool SpectrogramTextureLayer::paint(SpectrogramFrame& frame, const FrameRange& s
     columnTexture->bind(0);
     uploadColumns(frame, ringSize, ringOffset);
     if (!shownColumns.isEmpty())
-        draw(ringSize, ringOffset, selectionColumns, shownColumns);
+        draw(ringSize, ringOffset, selectionColumns, shownColumns, drawnPixels);
     columnTexture->release(0);
     return true;
 }
 
+int SpectrogramTextureLayer::segmentsMeeting(const FrameRange& drawnPixels, const QMatrix4x4& transform)
+{
+    const int extent = frequencyVertical ? width : height;
+    if (drawnPixels.isEmpty() || extent <= 0)
+        return segmentCount;
+    // A segment is drawn from its start edge to its end edge along the time axis; the transform
+    // puts that axis across the pane (or down it).
+    auto pixelOf = [&](float along) {
+        const QPointF p = transform.map(QPointF(0.0, double(along)));
+        return frequencyVertical ? (p.x() + 1.0) * 0.5 * extent : (1.0 - p.y()) * 0.5 * extent;
+    };
+    int kept = 0;
+    for (int i = 0; i < segmentCount; ++i) {
+        const float* q = segments.quads.data() + size_t(i) * 5;
+        const double a = pixelOf(q[2]);
+        const double b = pixelOf(q[3]);
+        if (std::max(a, b) < drawnPixels.start - 1.0 || std::min(a, b) > drawnPixels.end + 1.0)
+            continue;
+        if (kept != i)
+            std::copy(q, q + 5, segments.quads.data() + size_t(kept) * 5);
+        ++kept;
+    }
+    return kept;
+}
+
 void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRange& selectionColumns,
-                                   const FrameRange& shownColumns)
+                                   const FrameRange& shownColumns, const FrameRange& drawnPixels)
 {
     if (ringSize == 0 || !hasData || !program || !colourMap)
         return;
@@ -283,14 +309,6 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
     segments.windowRange = {0, shownColumns.length()};
     segments.update();
     segmentCount = segments.spanCount;
-    if (segmentCount > 0)
-        program->setUniformValueArray(segmentsLocation, segments.quads.data(), segmentCount * 5, 1);
-
-    if (shading) {
-        program->setUniformValue(lightLocation, frequencyVertical ? lightVertical : lightHorizontal);
-        texel.setZ(float(reliefStrength));
-        program->setUniformValue(texelLocation, texel);
-    }
     QMatrix4x4 matrix;
     if (frequencyVertical) {
         matrix.rotate(90.0f, 0.0f, 0.0f, 1.0f);
@@ -298,12 +316,23 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
     } else {
         matrix.translate(0.0f, -float(columnShift) * (height > 0 ? 2.0f / float(height) : 0.0f));
     }
+    // Every segment costs the renderer its whole mesh, however little of it the scissor lets
+    // through: a strip of the pane draws only the segments under it, as they are.
+    segmentsDrawn = segmentsMeeting(drawnPixels, matrix);
+    if (segmentsDrawn > 0)
+        program->setUniformValueArray(segmentsLocation, segments.quads.data(), segmentsDrawn * 5, 1);
+
+    if (shading) {
+        program->setUniformValue(lightLocation, frequencyVertical ? lightVertical : lightHorizontal);
+        texel.setZ(float(reliefStrength));
+        program->setUniformValue(texelLocation, texel);
+    }
     program->setUniformValue(matrixLocation, matrix);
 
-    if (instancing && gl33Functions()) {
-        gl33Functions()->glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr, segmentCount);
+    if (instancing && gl33Functions() && segmentsDrawn > 0) {
+        gl33Functions()->glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr, segmentsDrawn);
     } else if (QOpenGLFunctions* f = glFunctions()) {
-        for (int i = 0; i < segmentCount; ++i) {
+        for (int i = 0; i < segmentsDrawn; ++i) {
             program->setUniformValue(segmentOffsetLocation, float(i * 5));
             f->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
         }

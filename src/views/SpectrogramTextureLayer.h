@@ -59,12 +59,18 @@ public:
     // Uploads the frame's new columns and draws the shown columns; false when no column texture
     // could be made for the frame (nothing is drawn then). The selection is in columns relative to
     // the frame's origin.
+    // `drawnPixels` is the part of the time axis the frame redraws, in pane pixels (empty for all):
+    // only the segments that reach into it are drawn.
     bool paint(SpectrogramFrame& frame, const FrameRange& selectionColumns, int ringSize, int ringOffset,
-               const FrameRange& shownColumns, bool resetTexture);
+               const FrameRange& shownColumns, bool resetTexture, const FrameRange& drawnPixels = {});
     // Makes the column texture for the frame's geometry (kept when it already fits).
     bool ensureTexture(const SpectrogramFrame& frame);
     void uploadColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset);
-    void draw(int ringSize, int ringOffset, const FrameRange& selectionColumns, const FrameRange& shownColumns);
+    void draw(int ringSize, int ringOffset, const FrameRange& selectionColumns, const FrameRange& shownColumns,
+              const FrameRange& drawnPixels = {});
+    // Keeps in segments.quads only the segments whose place along the time axis (after the
+    // transform) meets drawnPixels, widened by a pixel either side; returns how many are left.
+    int segmentsMeeting(const FrameRange& drawnPixels, const QMatrix4x4& transform);
     void buildColourMap(ColorGradientModel& gradient);
     // The colour map is rebuilt at the next paint.
     void dropColourMap();
@@ -106,6 +112,8 @@ public:
     NormalizedCurve mesh;
     ColumnRingMapping segments;
     int segmentCount = 0;
+    // Of segmentCount, those the last draw drew.
+    int segmentsDrawn = 0;
     int indexCount = 0;
     int columnShift = 0;
     double reliefStrength = 0.01;

@@ -159,6 +159,22 @@ TEST_F(GridStripesTest, DecibelSteps)
     // -90 dB lies at pixel 20, 0 dB at 380.
     EXPECT_NEAR(grid.sink.vertices[0].y, 20 * 2.0 / 400 - 1, 1e-6);
     EXPECT_NEAR(grid.sink.vertices[36].y, 380 * 2.0 / 400 - 1, 1e-6);
+
+    // The lines are kept while the mapping and the step stay (a rebuild would fill the list
+    // again), and built anew when either moves.
+    grid.sink.vertices.clear();
+    grid.update(frequencyAxis(0, 0, 5000), false, drawer, &decibels);
+    EXPECT_TRUE(grid.sink.vertices.empty());
+    decibels.centre = -40.0;
+    grid.update(frequencyAxis(0, 0, 5000), false, drawer, &decibels);
+    // -85 .. 5 dB: -80 dB at pixel 40.
+    ASSERT_EQ(grid.quadCount, 9);
+    EXPECT_NEAR(grid.sink.vertices[0].y, 40 * 2.0 / 400 - 1, 1e-6);
+    grid.sink.vertices.clear();
+    options.drawDecibelLines = 30.0;
+    grid.update(frequencyAxis(0, 0, 5000), false, drawer, &decibels);
+    EXPECT_EQ(grid.quadCount, 3);
+    EXPECT_EQ(grid.sink.vertices.size(), 12u);
 }
 
 TEST_F(GridStripesTest, StripesReachTheirDevicePixels)

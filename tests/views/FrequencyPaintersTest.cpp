@@ -438,6 +438,103 @@ TEST_F(FrequencyPaneGL, LaterPassesOfAFrameDrawWhatItsFirstPassTook)
     EXPECT_GT(store.takeForDisplay().blockCount, 0);
 }
 
+// A frame that redraws strips of the pane draws in each only the ring segments and the pitch line
+// under it; what it draws there must be the whole picture's pixels, also where a strip ends on a
+// segment's edge (the ring's wrap, the selection's edges) or cuts a wide, steep pitch line.
+TEST_F(FrequencyPaneGL, StripsOfAFrameDrawTheWholePicturesPixels)
+{
+    computeColumns();
+    // Scrolled by 37 columns: the ring wraps inside the pane (the columns not computed yet are
+    // left to the background, the picture drawn shifted).
+    const int first = session.input.shownColumns.start + 37;
+    session.input.requestColumns({first, first + W});
+    session.input.commitRequestedRange();
+    {
+        QMutexLocker lock(&session.spectrogram.mutex());
+        session.spectrogram.update(session.input, true);
+    }
+    session.spectrogram.columnStore().publish();
+    session.selected = {(first + 50) * Hop, (first + 131) * Hop};
+    Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
+    d.displayPitch = 2;
+    ColorTable::instance().setLineWidth(14, 7.0f);
+    struct StripRenderer : FrequencyViewRenderer
+    {
+        using FrequencyViewRenderer::FrequencyViewRenderer;
+        QRect drawnPart() const override { return part; }
+        QRect part;
+    };
+    StripRenderer renderer(&session, 0, false);
+    renderer.programCache = &cache;
+    renderer.resizeView(W, H, 1.0);
+    renderer.part = QRect(0, 0, W, H);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer.painter.get());
+    ASSERT_NE(painter, nullptr);
+    painter->reloadColours();
+    QOpenGLFunctions* f = gl.context.functions();
+    auto picture = [&] {
+        std::vector<uint32_t> pixels(size_t(W) * H);
+        f->glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // The pitch at 2 pixels a slice (a line through the slices), then at 5 slices to a pixel column
+    // (a line through each column's range): a sawtooth of 300 .. 1500 Hz, steep across every
+    // strip's edges, with a gap and a jump that break the line.
+    struct Case
+    {
+        int slices;
+        int step;
+    };
+    for (const Case& c : {Case{100, 1}, Case{1000, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.slices << " slices");
+        renderer.part = QRect(0, 0, W, H);
+        session.track.step = c.step;
+        session.track.pitch.resize(size_t(c.slices));
+        for (int i = 0; i < c.slices; ++i)
+            session.track.pitch[size_t(i)] = 300.0f + 1200.0f * float((i * 100 / c.slices) % 7) / 6.0f + float(i % 3);
+        std::fill_n(session.track.pitch.begin() + c.slices * 3 / 10, c.slices / 20, 0.0f);
+        session.track.continuity.assign(size_t(c.slices), 0.0f);
+        session.track.continuity[size_t(c.slices * 7 / 10)] = 900.0f;
+        session.track.mean.assign(size_t(c.slices), 0.0f);
+        gl.clear();
+        painter->paintContent();
+        painter->paintOverlay();
+        const std::vector<uint32_t> whole = picture();
+        const int segments = painter->layer.segmentCount;
+        ASSERT_GE(segments, 3);
+        ASSERT_EQ(painter->layer.segmentsDrawn, segments);
+        ASSERT_FALSE(painter->polylineStarts.empty());
+        const size_t wholeLine = painter->polylinePoints.size();
+
+        int fewer = 0;
+        int shorter = 0;
+        for (int x = 0; x < W; x += 3) {
+            for (int width : {1, 5}) {
+                const QRect strip = QRect(x, 0, width, H).intersected(QRect(0, 0, W, H));
+                SCOPED_TRACE(testing::Message() << "strip from " << strip.left() << " wide " << strip.width());
+                gl.clear();
+                f->glEnable(GL_SCISSOR_TEST);
+                f->glScissor(strip.x(), 0, strip.width(), H);
+                renderer.part = strip;
+                painter->paintShownContent();
+                painter->paintOverlay();
+                f->glDisable(GL_SCISSOR_TEST);
+                fewer += painter->layer.segmentsDrawn < segments;
+                shorter += painter->polylinePoints.size() < wholeLine;
+                const std::vector<uint32_t> drawn = picture();
+                int differing = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x1 = strip.left(); x1 <= strip.right(); ++x1)
+                        differing += drawn[size_t(y * W + x1)] != whole[size_t(y * W + x1)];
+                ASSERT_EQ(differing, 0);
+            }
+        }
+        // Most strips lie within one segment and take a part of the line.
+        EXPECT_GT(fewer, W / 3);
+        EXPECT_GT(shorter, W / 3);
+    }
+}
+
 TEST_F(FrequencyPaneGL, VibratoCyclesAreStripedAcrossTheTimeAxis)
 {
     computeColumns();
