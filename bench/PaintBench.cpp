@@ -278,6 +278,54 @@ void texturedQuad(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The spectrogram of a scrolling-pane bench: its column store, sound and analyser, and the input
+// with the pane's width and hop.
+FreqViewModelInput& setUpSpectrogram(Session& session, const LinLogConverter& scale, MinuteSource& source,
+                                     FrequencyAnalyzer& analyzer)
+{
+    SpectrogramStoreGeometry geometry;
+    geometry.columnCount = kWidth;
+    geometry.pixelRows = kHeight;
+    geometry.binCount = kPoints / 2;
+    geometry.sampleRate = kRate;
+    geometry.scale = scale;
+    session.spectrogram.columnStore().setGeometry(geometry);
+    session.spectrogram.setSource(&source);
+    session.spectrogram.setAnalyzer(&analyzer);
+    FreqViewModelInput& input = session.input;
+    input.width = kWidth;
+    input.hopSize = kHop;
+    input.setFrameSize(kPoints, kPoints / 2);
+    input.setFileLength(kFrames);
+    return input;
+}
+
+// Computes and publishes the pane's columns from the first one on.
+void computeColumns(Session& session, int first)
+{
+    FreqViewModelInput& input = session.input;
+    input.requestColumns({first, first + kWidth});
+    input.commitRequestedRange();
+    {
+        QMutexLocker lock(&session.spectrogram.mutex());
+        session.spectrogram.update(input, true);
+    }
+    session.spectrogram.columnStore().publish();
+}
+
+constexpr int kFirstColumn = kPoints / 2 / kHop;
+
+// The first column after one more scroll step; back at the start (a range restart) at the sound's end.
+int scrolledFirst(FreqViewModelInput& input, int first)
+{
+    first += kScroll;
+    if (first > kFrames / kHop - kPoints / kHop - kWidth) {
+        first = kFirstColumn;
+        input.rangeRestart = true;
+    }
+    return first;
+}
+
 void scrollingSpectrogram(benchmark::State& state)
 {
     const bool hourOfPitch = state.range(0) != 0;
@@ -308,20 +356,7 @@ void scrollingSpectrogram(benchmark::State& state)
     session.sliders.insertSlider(1.0, 4.0, 220.0f, 4);
     session.sliders.insertSlider(5.0, 9.0, 330.0f, 3);
 
-    SpectrogramStoreGeometry geometry;
-    geometry.columnCount = kWidth;
-    geometry.pixelRows = kHeight;
-    geometry.binCount = kPoints / 2;
-    geometry.sampleRate = kRate;
-    geometry.scale = scale;
-    session.spectrogram.columnStore().setGeometry(geometry);
-    session.spectrogram.setSource(&source);
-    session.spectrogram.setAnalyzer(&analyzer);
-    FreqViewModelInput& input = session.input;
-    input.width = kWidth;
-    input.hopSize = kHop;
-    input.setFrameSize(kPoints, kPoints / 2);
-    input.setFileLength(kFrames);
+    FreqViewModelInput& input = setUpSpectrogram(session, scale, source, analyzer);
 
     ShaderProgramCache cache;
     FrequencyViewRenderer renderer(&session, 0, false);
@@ -329,25 +364,14 @@ void scrollingSpectrogram(benchmark::State& state)
     renderer.resizeView(kWidth, kHeight, 1.0);
     FreqViewGLPainterBase* painter = renderer.painter.get();
 
-    int first = kPoints / 2 / kHop;
-    const int lastFirst = kFrames / kHop - kPoints / kHop - kWidth;
+    int first = kFirstColumn;
     for (auto _ : state) {
-        input.requestColumns({first, first + kWidth});
-        input.commitRequestedRange();
-        {
-            QMutexLocker lock(&session.spectrogram.mutex());
-            session.spectrogram.update(input, true);
-        }
-        session.spectrogram.columnStore().publish();
+        computeColumns(session, first);
         g.begin();
         painter->paintContent();
         painter->paintOverlay();
         g.context.functions()->glFinish();
-        first += kScroll;
-        if (first > lastFirst) {
-            first = kPoints / 2 / kHop;
-            input.rangeRestart = true;
-        }
+        first = scrolledFirst(input, first);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -384,20 +408,7 @@ void scrollingSpectrogramStrips(benchmark::State& state)
     session.converters[1] = scale;
     session.input.displayMode = AnalyzerDisplayModes::spectrogram();
 
-    SpectrogramStoreGeometry geometry;
-    geometry.columnCount = kWidth;
-    geometry.pixelRows = kHeight;
-    geometry.binCount = kPoints / 2;
-    geometry.sampleRate = kRate;
-    geometry.scale = scale;
-    session.spectrogram.columnStore().setGeometry(geometry);
-    session.spectrogram.setSource(&source);
-    session.spectrogram.setAnalyzer(&analyzer);
-    FreqViewModelInput& input = session.input;
-    input.width = kWidth;
-    input.hopSize = kHop;
-    input.setFrameSize(kPoints, kPoints / 2);
-    input.setFileLength(kFrames);
+    FreqViewModelInput& input = setUpSpectrogram(session, scale, source, analyzer);
 
     // A renderer that draws only the part of the pane its frame redraws.
     class StripRenderer final : public FrequencyViewRenderer
@@ -418,18 +429,11 @@ void scrollingSpectrogramStrips(benchmark::State& state)
                                          QRect(kWidth - kScroll - margin, 0, kScroll + margin, kHeight)};
     QOpenGLFunctions* f = g.context.functions();
     g.begin();
-    int first = kPoints / 2 / kHop;
-    const int lastFirst = kFrames / kHop - kPoints / kHop - kWidth;
+    int first = kFirstColumn;
     for (auto _ : state) {
         // The columns are computed outside the timing: only the drawing is measured.
         state.PauseTiming();
-        input.requestColumns({first, first + kWidth});
-        input.commitRequestedRange();
-        {
-            QMutexLocker lock(&session.spectrogram.mutex());
-            session.spectrogram.update(input, true);
-        }
-        session.spectrogram.columnStore().publish();
+        computeColumns(session, first);
         state.ResumeTiming();
         f->glEnable(GL_SCISSOR_TEST);
         bool fresh = true;
@@ -446,11 +450,7 @@ void scrollingSpectrogramStrips(benchmark::State& state)
         }
         f->glDisable(GL_SCISSOR_TEST);
         f->glFinish();
-        first += kScroll;
-        if (first > lastFirst) {
-            first = kPoints / 2 / kHop;
-            input.rangeRestart = true;
-        }
+        first = scrolledFirst(input, first);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
