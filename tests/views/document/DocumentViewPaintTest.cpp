@@ -62,6 +62,18 @@ bool writeTone(const QString& path, int rate = kRate, int frames = kFrames, doub
 
 class DocumentViewPaintTest : public GLDocumentFixture
 {
+protected:
+    // Opens a tone of that many seconds in a window showing the spectrogram with its time scale
+    // below it.
+    void openWithTimeScaleBelow(const QString& name, int seconds)
+    {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(writeTone(path, kRate, seconds * kRate));
+        options().analyzerDisplayMode = 3;
+        options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
+        options().windowLayout.timeRulerOnTop = false;
+        openOnWindow(path);
+    }
 };
 
 TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDragMovesThem)
@@ -772,12 +784,7 @@ std::vector<double> curveTrace(const QImage& frame, const GridRect& r, uint32_t 
 // frame shows the picture painted from scratch at the new place, pixel for pixel.
 TEST_F(DocumentViewPaintTest, TheSpectrogramsTimeScaleShiftsItsPictureAsItsViewScrolls)
 {
-    const QString path = dir.filePath(QStringLiteral("scroll.wav"));
-    ASSERT_TRUE(writeTone(path, kRate, 20 * kRate));
-    options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
-    options().windowLayout.timeRulerOnTop = false;
-    openOnWindow(path);
+    openWithTimeScaleBelow(QStringLiteral("scroll.wav"), 20);
     if (HasFatalFailure())
         return;
     auto* scale = qobject_cast<FreqViewTimeScale*>(view->pane(PaneIds::FreqViewTimeScale));
@@ -831,12 +838,7 @@ TEST_F(DocumentViewPaintTest, TheSpectrogramsTimeScaleShiftsItsPictureAsItsViewS
 // and the picture painted from scratch at the end matches too.
 TEST_F(DocumentViewPaintTest, TheTimeScalesRingShowsItsPictureWhereverItWraps)
 {
-    const QString path = dir.filePath(QStringLiteral("ring.wav"));
-    ASSERT_TRUE(writeTone(path, kRate, 30 * kRate));
-    options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x4 | 0x8 | 0x20 | 0x40 | 0x80 | 0x8000 | 0x8000000;
-    options().windowLayout.timeRulerOnTop = false;
-    openOnWindow(path);
+    openWithTimeScaleBelow(QStringLiteral("ring.wav"), 30);
     if (HasFatalFailure())
         return;
     auto* scale = qobject_cast<FreqViewTimeScale*>(view->pane(PaneIds::FreqViewTimeScale));
