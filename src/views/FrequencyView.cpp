@@ -874,10 +874,7 @@ bool FrequencyViewSpectrum::reduceToPixels(SpectrumResult& r, bool map, Spectrum
 
 int FrequencyViewSpectrum::redrawIntervalMs()
 {
-    const double perSecond = viewOptions().analyzerData.updatesPerSecond;
-    if (!(perSecond > 0.0))
-        return 0;
-    return static_cast<int>(std::clamp(std::floor(1000.0 / perSecond), 0.0, 100000.0));
+    return FreqViewModelSpectrum::periodMs(viewOptions().analyzerData.updatesPerSecond);
 }
 
 long long FrequencyViewSpectrum::hostFrame() const

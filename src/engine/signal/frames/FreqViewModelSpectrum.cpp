@@ -199,10 +199,14 @@ int FreqViewModelSpectrum::updatePeriodMs()
     if (!analyzer)
         return 0;
     QMutexLocker lock(&analyzer->mutex);
-    const double perSecond = analyzer->windowSizeCalculator().updatesPerSecond;
-    if (!(perSecond > 0.0))
+    return periodMs(analyzer->windowSizeCalculator().updatesPerSecond);
+}
+
+int FreqViewModelSpectrum::periodMs(double spectraPerSecond)
+{
+    if (!(spectraPerSecond > 0.0))
         return 0;
-    return static_cast<int>(std::clamp(std::floor(1000.0 / perSecond), 0.0, 100000.0));
+    return static_cast<int>(std::clamp(std::floor(1000.0 / spectraPerSecond), 0.0, 100000.0));
 }
 
 void FreqViewModelSpectrum::analyseRange(const FrameRange& range, int limit)

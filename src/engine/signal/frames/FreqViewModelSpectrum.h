@@ -100,6 +100,8 @@ public:
     // Milliseconds between two spectra at the analyser's update rate (spectra per second); 0
     // before init.
     int updatePeriodMs();
+    // Milliseconds between two spectra at that many spectra a second; 0 for none.
+    static int periodMs(double spectraPerSecond);
     void analyseRange(const FrameRange& range, int limit);
     void publish();
     SpectrumResult* acquireFrontBuffer();
