@@ -185,11 +185,16 @@ void drawNewColumns(QOpenGLExtraFunctions* f, int frame, int dx)
 
 // Moves the pane's pixels dx columns to the left within the back buffer, as the drawing window
 // does on the software renderer.
-void moveInPlace(QOpenGLExtraFunctions* f, int dx)
+void moveInPlace(QOpenGLExtraFunctions* f, int dx, bool oneCopy)
 {
     const int y = kHeight - kPane.bottom() - 1;
     const int kept = kPane.width() - dx;
     f->glDisable(GL_SCISSOR_TEST);
+    if (oneCopy) {
+        f->glBlitFramebuffer(kPane.x() + dx, y, kPane.x() + dx + kept, y + kPane.height(), kPane.x(), y,
+                             kPane.x() + kept, y + kPane.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        return;
+    }
     for (int done = 0; done < kept; done += dx) {
         const int width = std::min(dx, kept - done);
         const int x = kPane.x() + done;
@@ -237,10 +242,10 @@ bool ringRoundTripExact(QOpenGLExtraFunctions* f, Ring& ring)
 }
 
 // The pane moved in place: true when every column kept shows what the column dx to its right did.
-bool inPlaceMoveExact(QOpenGLExtraFunctions* f, int dx)
+bool inPlaceMoveExact(QOpenGLExtraFunctions* f, int dx, bool oneCopy)
 {
     const std::vector<std::uint32_t> before = fillPane(f);
-    moveInPlace(f, dx);
+    moveInPlace(f, dx, oneCopy);
     const std::vector<std::uint32_t> after = readPane(f);
     const int w = kPane.width();
     for (int row = 0; row < kPane.height(); ++row)
@@ -251,6 +256,7 @@ bool inPlaceMoveExact(QOpenGLExtraFunctions* f, int dx)
 }
 
 constexpr int kInPlace = static_cast<int>(kFormats.size());
+constexpr int kOneCopy = kInPlace + 1;
 
 // Arguments: -1 for no move, a ring format's index, or kInPlace; and the move's columns.
 void BM_ScrolledPaneFrame(benchmark::State& state)
@@ -274,7 +280,10 @@ void BM_ScrolledPaneFrame(benchmark::State& state)
         state.counters["exact"] = ringRoundTripExact(f, *ring) ? 1.0 : 0.0;
     } else if (which == kInPlace) {
         state.SetLabel("in place");
-        state.counters["exact"] = inPlaceMoveExact(f, dx) ? 1.0 : 0.0;
+        state.counters["exact"] = inPlaceMoveExact(f, dx, false) ? 1.0 : 0.0;
+    } else if (which == kOneCopy) {
+        state.SetLabel("in place, one copy");
+        state.counters["exact"] = inPlaceMoveExact(f, dx, true) ? 1.0 : 0.0;
     } else {
         state.SetLabel("no move (reference)");
     }
@@ -298,8 +307,8 @@ void BM_ScrolledPaneFrame(benchmark::State& state)
             ring->start = (ring->start + dx) % kPane.width();
             ring->copyBack();
             ring->blitsEnd();
-        } else if (which == kInPlace) {
-            moveInPlace(f, dx);
+        } else if (which == kInPlace || which == kOneCopy) {
+            moveInPlace(f, dx, which == kOneCopy);
         }
         f->glFinish();
     };
@@ -310,7 +319,7 @@ void BM_ScrolledPaneFrame(benchmark::State& state)
         moveFrame();
 }
 BENCHMARK(BM_ScrolledPaneFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(-1, kInPlace, 1), {1, 2, 8}})
+    ->ArgsProduct({benchmark::CreateDenseRange(-1, kOneCopy, 1), {1, 2, 8}})
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

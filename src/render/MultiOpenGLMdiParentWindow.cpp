@@ -40,6 +40,66 @@ QPointF scaled(const QPointF& point, double ratio)
     return QPointF(point.x() * ratio, point.y() * ratio);
 }
 
+// Copies two rows of distinct pixels onto themselves, moved by a few columns either way, within
+// one framebuffer, and reads them back: true when every pixel landed where it should. The rows
+// are as wide as a wide window's pane, so that the renderer takes the path of a real move.
+bool probeOverlappingCopies(QOpenGLContext* gl)
+{
+    constexpr int width = 2048;
+    constexpr int height = 2;
+    QOpenGLExtraFunctions* f = gl->extraFunctions();
+    // An error left by earlier drawing is not the probe's.
+    for (int i = 0; i < 8 && f->glGetError() != GL_NO_ERROR; ++i) {
+    }
+    GLint boundTexture = 0;
+    GLint unpack[2] = {};
+    GLint pack[2] = {};
+    f->glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    f->glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack[0]);
+    f->glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack[1]);
+    f->glGetIntegerv(GL_PACK_ALIGNMENT, &pack[0]);
+    f->glGetIntegerv(GL_PACK_ROW_LENGTH, &pack[1]);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    f->glGenTextures(1, &texture);
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f->glGenFramebuffers(1, &framebuffer);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    bool exact = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    std::vector<quint32> before(static_cast<size_t>(width) * height);
+    std::vector<quint32> after(before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<quint32>(i * 2654435761u) | 0xff000000u;
+    for (const int dx : {1, -1, 3, -7}) {
+        if (!exact)
+            break;
+        f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+        const int kept = width - std::abs(dx);
+        const int to = std::max(dx, 0);
+        const int from = to - dx;
+        f->glBlitFramebuffer(from, 0, from + kept, height, to, 0, to + kept, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        f->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+        for (int row = 0; row < height && exact; ++row)
+            for (int x = 0; x < kept && exact; ++x)
+                exact = after[static_cast<size_t>(row * width + to + x)] == before[static_cast<size_t>(row * width + from + x)];
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl->defaultFramebufferObject());
+    f->glDeleteFramebuffers(1, &framebuffer);
+    f->glDeleteTextures(1, &texture);
+    f->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, unpack[0]);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, unpack[1]);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, pack[0]);
+    f->glPixelStorei(GL_PACK_ROW_LENGTH, pack[1]);
+    return exact && f->glGetError() == GL_NO_ERROR;
+}
+
 } // namespace
 
 void prepareOpenGLPlatform()
@@ -954,7 +1014,7 @@ bool MultiOpenGLMdiParentWindow::scrollsInPlace()
     if (gl->format().samples() > 0)
         return false;
     if (scrollMoves != ScrollMoves::Automatic)
-        return scrollMoves == ScrollMoves::InPlace;
+        return scrollMoves == ScrollMoves::InPlace || scrollMoves == ScrollMoves::InNarrowCopies;
     if (rendererCopiesInPlace < 0) {
         const auto* name = reinterpret_cast<const char*>(gl->functions()->glGetString(GL_RENDERER));
         const QByteArray renderer(name ? name : "");
@@ -971,17 +1031,37 @@ void MultiOpenGLMdiParentWindow::moveInPlace(const PendingScroll& scroll, int fr
     const int kept = r.width() - step;
     const int y = framebufferHeight - r.y() - r.height();
     const int h = r.height();
+    const bool oneCopy = scrollMoves != ScrollMoves::InNarrowCopies && copiesOverlapExactly();
     QOpenGLExtraFunctions* f = context()->extraFunctions();
     f->glBindFramebuffer(GL_FRAMEBUFFER, context()->defaultFramebufferObject());
-    // Column c shows what column c - dx showed. The copies start at the side the pixels move
-    // towards, so that none reads columns an earlier one wrote.
+    // Column c shows what column c - dx showed.
+    if (oneCopy) {
+        // The software renderer copies each row as one block; narrow copies cost it a call for
+        // every few columns of every row.
+        const int to = std::max(scroll.dx, 0);
+        const int from = to - scroll.dx;
+        f->glBlitFramebuffer(r.x() + from, y, r.x() + from + kept, y + h, r.x() + to, y, r.x() + to + kept, y + h,
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ++moveCopies;
+        return;
+    }
+    // The copies start at the side the pixels move towards, so that none reads columns an
+    // earlier one wrote.
     for (int done = 0; done < kept; done += step) {
         const int width = std::min(step, kept - done);
         const int to = scroll.dx > 0 ? r.width() - done - width : done;
         const int from = to - scroll.dx;
         f->glBlitFramebuffer(r.x() + from, y, r.x() + from + width, y + h, r.x() + to, y, r.x() + to + width, y + h,
                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ++moveCopies;
     }
+}
+
+bool MultiOpenGLMdiParentWindow::copiesOverlapExactly()
+{
+    if (overlappingCopiesExact < 0)
+        overlappingCopiesExact = probeOverlappingCopies(context()) ? 1 : 0;
+    return overlappingCopiesExact == 1;
 }
 
 MultiOpenGLMdiParentWindow::ScrollStore* MultiOpenGLMdiParentWindow::scrollStoreFor(const QRect& rect)

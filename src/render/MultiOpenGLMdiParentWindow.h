@@ -146,13 +146,22 @@ public:
     // never match: the back buffer is sRGB-capable BGRX), which costs it about a redrawn pixel per
     // moved one; there the moves go in place. Elsewhere a blit is drawn anyway and two beat many.
     // A multisampled back buffer allows no blit within itself.
+    // In place, a move is one copy where the renderer copies a rectangle onto itself exactly (a
+    // probe on first use tells; the GL leaves such a copy undefined), else copies no wider than
+    // the move, which InNarrowCopies forces.
     enum class ScrollMoves
     {
         Automatic,
         ThroughRing,
-        InPlace
+        InPlace,
+        InNarrowCopies
     };
     ScrollMoves scrollMoves = ScrollMoves::Automatic;
+    // Blits issued for moves in place.
+    long long moveCopies = 0;
+    // Whether the renderer copies a rectangle onto an overlapping one of the same buffer exactly
+    // (probed once a context; needs the context current).
+    bool copiesOverlapExactly();
     // Of framesDrawn, those that redrew and presented only the changed rectangles.
     long long partialFramesDrawn = 0;
     // Times the scene was drawn and frames were sent to the display since the window was made:
@@ -288,7 +297,10 @@ private:
     bool scrollsInPlace();
     // -1 until the renderer is known, then whether it copies blits within the back buffer.
     int rendererCopiesInPlace = -1;
-    // Moves the scroll's pixels within the back buffer by copies of at most |dx| columns.
+    // -1 until probed, then whether an overlapping copy within one buffer came out exact.
+    int overlappingCopiesExact = -1;
+    // Moves the scroll's pixels within the back buffer: in one copy, or by copies of at most
+    // |dx| columns.
     void moveInPlace(const PendingScroll& scroll, int framebufferHeight);
     // Copies part (inside store.rect) of the back buffer into the ring, or the whole ring back.
     void copyIntoRing(const ScrollStore& store, const QRect& part, int framebufferHeight);

@@ -665,12 +665,17 @@ TEST_F(DocumentPaintTest, ScrollsFrameAfterFrameShowTheContentInEachFrame)
         steps.push_back({-1 - i % 2, -1});
     const QRect area = pane->geometry;
     using Moves = MultiOpenGLMdiParentWindow::ScrollMoves;
-    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace}) {
+    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace, Moves::InNarrowCopies}) {
         window.scrollMoves = moves;
+        const char* way = moves == Moves::ThroughRing ? "through the ring"
+                          : moves == Moves::InPlace   ? "in place"
+                                                      : "in place, in narrow copies";
+        const long long copiesBefore = window.moveCopies;
+        int movesMade = 0;
         for (size_t index = 0; index < steps.size(); ++index) {
             const Step& step = steps[index];
-            SCOPED_TRACE(::testing::Message() << (moves == Moves::InPlace ? "in place" : "through the ring") << ", step "
-                                              << index << ": move " << step.move);
+            SCOPED_TRACE(::testing::Message() << way << ", step " << index << ": move " << step.move);
+            movesMade += step.move != 0 ? 1 : 0;
             const long long frames = window.framesDrawn;
             const long long partial = window.partialFramesDrawn;
             if (step.markBefore >= 0) {
@@ -696,11 +701,18 @@ TEST_F(DocumentPaintTest, ScrollsFrameAfterFrameShowTheContentInEachFrame)
                     << "column " << x;
             ASSERT_TRUE(near(moved.pixelColor(100, 80), QColor(0, 0, 200)));
         }
+        // Where the renderer copies onto itself exactly, a move in place is one copy.
+        if (moves == Moves::InPlace && window.copiesOverlapExactly()) {
+            EXPECT_EQ(window.moveCopies - copiesBefore, movesMade) << way;
+        }
+        if (moves == Moves::InNarrowCopies) {
+            EXPECT_GT(window.moveCopies - copiesBefore, movesMade) << way;
+        }
         const QImage last = shown();
         const long long before = window.framesDrawn;
         window.requestUpdate();
         ASSERT_TRUE(drawn(before));
-        EXPECT_EQ(shown(), last) << "the last scrolled frame differs from a whole one";
+        EXPECT_EQ(shown(), last) << way << ": the last scrolled frame differs from a whole one";
     }
     window.scrollMoves = Moves::Automatic;
 }

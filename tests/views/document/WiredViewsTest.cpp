@@ -1307,8 +1307,10 @@ TEST_F(WiredScrollTest, ManyScrolledFramesInARowMatchAWholeFrame)
     if (HasFatalFailure())
         return;
     using Moves = MultiOpenGLMdiParentWindow::ScrollMoves;
-    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace}) {
-        SCOPED_TRACE(moves == Moves::InPlace ? "in place" : "through the ring");
+    for (const Moves moves : {Moves::ThroughRing, Moves::InPlace, Moves::InNarrowCopies}) {
+        SCOPED_TRACE(moves == Moves::ThroughRing ? "through the ring"
+                     : moves == Moves::InPlace   ? "in place"
+                                                 : "in place, in narrow copies");
         window->scrollMoves = moves;
         const long long partial = window->partialFramesDrawn;
         const long long scrolledBefore = window->pixelsScrolled;
