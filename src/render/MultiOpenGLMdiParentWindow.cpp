@@ -243,6 +243,19 @@ void MultiOpenGLMdiParentWindow::requestScroll(const QRect& deviceRect, int dx)
     scheduleFrame();
 }
 
+MultiOpenGLMdiParentWindow::MayWait::MayWait(MultiOpenGLMdiParentWindow* window)
+    : window(window)
+{
+    if (window)
+        ++window->mayWaitDepth;
+}
+
+MultiOpenGLMdiParentWindow::MayWait::~MayWait()
+{
+    if (window)
+        --window->mayWaitDepth;
+}
+
 void MultiOpenGLMdiParentWindow::watchTopLevel()
 {
     QWindow* top = this;
@@ -313,6 +326,13 @@ void MultiOpenGLMdiParentWindow::scheduleFrame()
     // results arrive from their own threads, or that ask again after a frame, would otherwise get
     // frames as fast as the renderer draws them, far more often than the screen shows them.
     if (continuousRendering) {
+        if (mayWaitDepth > 0 && !framePending) {
+            if (!waitingFramePending) {
+                waitingFramePending = true;
+                waitedTicks = 0;
+            }
+            return;
+        }
         framePending = true;
         return;
     }
@@ -339,8 +359,9 @@ void MultiOpenGLMdiParentWindow::setContinuousRendering(bool on)
     // more often than the screen shows them. (Redrawing after every swapped frame made the
     // software renderer draw the whole window as fast as it could.)
     continuousRendering = on;
-    if (!on && framePending) {
+    if (!on && (framePending || waitingFramePending)) {
         framePending = false;
+        waitingFramePending = false;
         scheduleFrame();
     }
     if (on) {
@@ -371,9 +392,15 @@ void MultiOpenGLMdiParentWindow::onContinuousTick()
     }
     if (continuousTick)
         continuousTick();
+    // What the tick moved without telling the panes (the spectrogram's shown columns) asks for
+    // this tick's frame.
+    preparePanes();
+    if (!framePending && waitingFramePending && ++waitedTicks > MaxWaitedTicks)
+        framePending = true;
     // One frame for whatever this tick and the time since the last one changed.
     if (framePending) {
         framePending = false;
+        waitingFramePending = false;
         const bool wasRunning = continuousRendering;
         continuousRendering = false;
         scheduleFrame();
@@ -496,6 +523,8 @@ void MultiOpenGLMdiParentWindow::paintGL()
     fullFramePending = false;
     pendingDamage.clear();
     pendingScrolls.clear();
+    framePending = false;
+    waitingFramePending = false;
     lastFullFrameSize = QSize(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
     pixelsDrawn += static_cast<long long>(lastFullFrameSize.width()) * lastFullFrameSize.height();
     drawingWholeFrame = true;
@@ -860,6 +889,15 @@ void MultiOpenGLMdiParentWindow::mergeDamage(std::vector<QRect>& rects) const
     }
 }
 
+void MultiOpenGLMdiParentWindow::preparePanes()
+{
+    if (!fullFramePending)
+        for (MultiOpenGLWindow* document : paintedDocuments)
+            if (!document->layoutStale)
+                for (OpenGLChildWindow* pane : document->panes)
+                    pane->prepareFrame();
+}
+
 bool MultiOpenGLMdiParentWindow::drawOwnFrame()
 {
     if (!paintingEnabled || !isExposed() || !context() || grabTarget)
@@ -868,11 +906,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     if (!presenter.prepare(context()))
         return false;
     const QSize size(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
-    if (!fullFramePending)
-        for (MultiOpenGLWindow* document : paintedDocuments)
-            if (!document->layoutStale)
-                for (OpenGLChildWindow* pane : document->panes)
-                    pane->prepareFrame();
+    preparePanes();
     // The back buffer holds the last frame only when this path presented it (a swap leaves it
     // undefined) at the same size and layout.
     bool full = fullFramePending || !backBufferValid || size != lastFullFrameSize;
@@ -884,6 +918,8 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         mergeDamage(rects);
         if (rects.empty() && pendingScrolls.empty()) {
             pendingDamage.clear();
+            framePending = false;
+            waitingFramePending = false;
             return true;
         }
         long long area = 0;
@@ -913,6 +949,10 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     fullFramePending = false;
     pendingDamage.clear();
     pendingScrolls.clear();
+    // What was asked for so far (the panes' own preparations above too) is drawn now; what the
+    // drawing below asks for is the next tick's.
+    framePending = false;
+    waitingFramePending = false;
     if (!partialPaintDevice || partialPaintDevice->size() != size) {
         partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
         partialPaintDevice->setDevicePixelRatio(devicePixelRatio);

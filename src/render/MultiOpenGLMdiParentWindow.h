@@ -74,6 +74,21 @@ public:
     // old places) are redrawn where they moved to as well. What stays in place inside the
     // rectangle (a cursor, a fixed label) must be asked for by the caller, before and after.
     void requestScroll(const QRect& deviceRect, int dx);
+    // While one lives, the window's requests may wait for a frame drawn anyway: while the render
+    // loop runs they are drawn with the next frame, but no later than the tick after next. Late
+    // results of the panes' own threads (new spectrogram columns) then join the frames that move
+    // the panes instead of asking for frames of their own.
+    class MayWait
+    {
+    public:
+        explicit MayWait(MultiOpenGLMdiParentWindow* window);
+        ~MayWait();
+        MayWait(const MayWait&) = delete;
+        MayWait& operator=(const MayWait&) = delete;
+
+    private:
+        MultiOpenGLMdiParentWindow* window;
+    };
     void requestUpdateFromThread();
     void setContinuousRendering(bool on);
     void setPaintingEnabled(bool on);
@@ -215,6 +230,10 @@ public:
     std::vector<PendingScroll> pendingScrolls;
     // A frame was asked for while the render loop runs; the next tick draws it.
     bool framePending = false;
+    // Only requests that may wait (MayWait) asked for a frame; waitedTicks ticks went by since.
+    bool waitingFramePending = false;
+    int waitedTicks = 0;
+    static constexpr int MaxWaitedTicks = 1;
     // The next frame must redraw everything (otherwise only pendingDamage).
     bool fullFramePending = true;
     std::vector<QRect> pendingDamage;
@@ -246,6 +265,8 @@ private:
     void onContinuousTick();
     void startTickTimer();
     void scheduleFrame();
+    // The panes' prepareFrame, unless the next frame is drawn whole anyway.
+    void preparePanes();
     // Watches the top-level window this one is shown in (its showing, hiding and minimising).
     void watchTopLevel();
     // The top-level window may have been shown again: the frame owed since it was hidden.
@@ -332,6 +353,8 @@ private:
     static void makeDisjoint(std::vector<QRect>& rects);
     // A frame was asked for while the window was hidden.
     bool frameOwedWhileHidden = false;
+    // Open MayWait scopes.
+    int mayWaitDepth = 0;
     QPointer<QWindow> watchedTopLevel;
 
     QTimer tickTimer;

@@ -199,13 +199,16 @@ void FrequencyView::preparePaintGL()
     // The first pass of a frame through this pane takes the new content; the frame's later passes
     // draw that again, so that all of them show the same columns (and the panes that follow the
     // spectrogram, its time scale, follow once). Content published meanwhile waits for the next.
-    const MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
     const long long frame = window ? window->framesDrawn : -1;
     const bool again = frame >= 0 && frame == contentFrame;
     contentFrame = frame;
-    // The painter has more of this pane's content to draw: only this pane needs the next frame.
-    if (painter && (again ? painter->paintShownContent() : painter->paintContent()))
+    // The painter has more of this pane's content to draw: only this pane needs the next frame,
+    // which may be the next move's (see onSpectrogramBitmapUpdated).
+    if (painter && (again ? painter->paintShownContent() : painter->paintContent())) {
+        MultiOpenGLMdiParentWindow::MayWait joinNextFrame(window);
         invalidateWaitingContent();
+    }
 }
 
 QRect FrequencyView::drawnPart() const
@@ -493,6 +496,9 @@ void FrequencyViewSpectrogram::spectrogramRangeComputed(const FrameRange& sample
 
 void FrequencyViewSpectrogram::onSpectrogramBitmapUpdated(FrameRange samples)
 {
+    // New columns come a little after the move that asked for them; the next move redraws the
+    // same edges, so they join its frame.
+    MultiOpenGLMdiParentWindow::MayWait joinNextFrame(guardedHost ? guardedHost->parentWindow : nullptr);
     setTimeAxis(samples);
     if (TimeRulerEventManager* manager = viewSession->eventManager())
         manager->notifyFreqViewRange(samples);

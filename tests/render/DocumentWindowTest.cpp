@@ -154,6 +154,24 @@ public:
     int marked = -1;
 };
 
+// A pane that follows state changed without telling the window (as the spectrogram follows the
+// columns its view shows): it asks for its move when the window prepares a frame.
+class FollowingPane : public ScrollingPane
+{
+public:
+    using ScrollingPane::ScrollingPane;
+    void prepareFrame() override
+    {
+        if (target == offset)
+            return;
+        const int move = target - offset;
+        offset = target;
+        imageValid = false;
+        scrollOwnArea(-move);
+    }
+    int target = 0;
+};
+
 QColor blend(QColor under, QColor over, double alpha)
 {
     auto mix = [alpha](int a, int b) { return static_cast<int>(std::lround(a * (1 - alpha) + b * alpha)); };
@@ -715,6 +733,96 @@ TEST_F(DocumentPaintTest, ScrollsFrameAfterFrameShowTheContentInEachFrame)
         EXPECT_EQ(shown(), last) << way << ": the last scrolled frame differs from a whole one";
     }
     window.scrollMoves = Moves::Automatic;
+}
+
+// While the render loop runs, a pane whose content moved without telling the window gets its
+// frame at the tick that moved it and no frame more; requests that may wait join a frame drawn
+// anyway, or are drawn one tick late.
+TEST_F(DocumentPaintTest, TicksDrawWhatPanesFollowAndLateResultsJoinTheNextFrame)
+{
+    RUN_CASE_ON_X_DISPLAY(60000);
+    auto* pane = new FollowingPane(document.get(), 1);
+    auto* other = new SolidPane(document.get(), 2, QColor(0, 0, 200));
+    showOverEachOther(pane, other, QRect(10, 0, 180, 60));
+    if (HasFatalFailure())
+        return;
+    idle();
+    const QRect area = pane->geometry;
+    // The frames drawn before each tick began, and what a tick does.
+    std::vector<long long> framesAtTick;
+    std::function<void(int)> atTick;
+    window.continuousTick = [&] {
+        framesAtTick.push_back(window.framesDrawn);
+        if (atTick)
+            atTick(static_cast<int>(framesAtTick.size()) - 1);
+    };
+    auto runTicks = [&](size_t count) {
+        framesAtTick.clear();
+        QElapsedTimer timer;
+        timer.start();
+        while (framesAtTick.size() < count && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_EQ(framesAtTick.size(), count);
+    };
+    // Frames drawn in answer to each tick but the last.
+    auto framesPerTick = [&] {
+        std::vector<long long> frames;
+        for (size_t i = 0; i + 1 < framesAtTick.size(); ++i)
+            frames.push_back(framesAtTick[i + 1] - framesAtTick[i]);
+        return frames;
+    };
+    auto showsContent = [&] {
+        const QImage picture = shown();
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!near(picture.pixelColor(x, 30), ScrollingPane::colourAt(x - area.left() + pane->offset, pane->marked), 0))
+                return ::testing::AssertionFailure() << "column " << x;
+        return ::testing::AssertionSuccess();
+    };
+    window.setContinuousRendering(true);
+
+    // Ticks 2 and 5 move the content a column.
+    atTick = [&](int tick) {
+        if (tick == 2 || tick == 5)
+            ++pane->target;
+    };
+    runTicks(9);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(framesPerTick(), (std::vector<long long>{0, 0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(pane->offset, 2);
+    ASSERT_EQ(window.lastScrolls.size(), 1u) << "the move was not drawn as a move";
+    EXPECT_TRUE(showsContent());
+
+    // Tick 2 marks a column through a request that may wait; tick 5 does so too and moves.
+    const auto markLate = [&](int column) {
+        MultiOpenGLMdiParentWindow::MayWait late(&window);
+        pane->invalidateArea(pane->strip(pane->marked));
+        pane->marked = column;
+        pane->imageValid = false;
+        pane->invalidateArea(pane->strip(column));
+    };
+    atTick = [&](int tick) {
+        if (tick == 2)
+            markLate(pane->offset + 40);
+        if (tick == 5) {
+            markLate(pane->offset + 90);
+            ++pane->target;
+        }
+    };
+    runTicks(9);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(framesPerTick(), (std::vector<long long>{0, 0, 0, 1, 0, 1, 0, 0}));
+    EXPECT_TRUE(showsContent());
+    atTick = nullptr;
+
+    // Stopping the loop draws what waits.
+    markLate(pane->offset + 20);
+    const long long beforeStop = window.framesDrawn;
+    window.setContinuousRendering(false);
+    ASSERT_TRUE(drawn(beforeStop));
+    EXPECT_TRUE(showsContent());
+    window.continuousTick = nullptr;
 }
 
 TEST_F(DocumentPaintTest, WithoutDocumentsTheSurfaceShowsTheWindowColour)
