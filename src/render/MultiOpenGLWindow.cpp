@@ -214,9 +214,19 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
             parentWindow->picturesPending = false;
         if (bitmapQuadsStale)
             buildBitmapQuads(d.x(), d.y());
+        // A rectangle of the frame that meets no picture (a strip of a pane drawn by GL) needs
+        // no drawing of them; each drawing costs the software renderer alike, however little shows.
+        const auto meetsPicture = [this](const QRect& part) {
+            return part.isEmpty()
+                || std::any_of(bitmapPanes.begin(), bitmapPanes.end(),
+                               [&part](const OpenGLBitmapChildWindow* pane) {
+                                   return pane->geometry.united(pane->imageRect).intersects(part);
+                               });
+        };
         const int bitmapIndices = static_cast<int>(bitmapSink.indices().size());
-        drawClipped(documentRect, [f, bitmapIndices](const QRect&) {
-            f->glDrawElements(GL_TRIANGLES, bitmapIndices, GL_UNSIGNED_SHORT, nullptr);
+        drawClipped(documentRect, [f, bitmapIndices, &meetsPicture](const QRect& part) {
+            if (meetsPicture(part))
+                f->glDrawElements(GL_TRIANGLES, bitmapIndices, GL_UNSIGNED_SHORT, nullptr);
         });
         bitmapSink.release();
         // The lines over the pictures.
@@ -231,8 +241,9 @@ void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
         if (!spareSink.indices().empty()) {
             spareSink.bind(false);
             const int lineIndices = spareSink.upload();
-            drawClipped(documentRect, [f, lineIndices](const QRect&) {
-                f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
+            drawClipped(documentRect, [f, lineIndices, &meetsPicture](const QRect& part) {
+                if (meetsPicture(part))
+                    f->glDrawElements(GL_TRIANGLES, lineIndices, GL_UNSIGNED_SHORT, nullptr);
             });
             spareSink.release();
         }
