@@ -745,7 +745,7 @@ bool MultiOpenGLMdiParentWindow::frameShowsTexts(const std::vector<QRect>& clips
                 return true;
     for (const MultiOpenGLWindow* document : paintedDocuments)
         for (const OpenGLChildWindow* pane : document->overlayPanes)
-            if (shown(pane->clipRect))
+            if (pane->overlayShown() && shown(pane->clipRect))
                 return true;
     return false;
 }
@@ -804,6 +804,8 @@ void MultiOpenGLMdiParentWindow::paintTexts(QPainter& painter, const std::vector
     }
     for (MultiOpenGLWindow* document : paintedDocuments) {
         for (OpenGLChildWindow* pane : document->overlayPanes) {
+            if (!pane->overlayShown())
+                continue;
             for (const QRect& part : parts) {
                 if (!meets(part, &pane->clipRect))
                     continue;

@@ -138,6 +138,8 @@ public:
     }
     virtual bool usesBitmap() const { return false; }
     virtual bool paintsOverlay() const { return false; }
+    // Whether paintOverlay draws anything now (a pane that paints an overlay only at times).
+    virtual bool overlayShown() const { return paintsOverlay(); }
     virtual bool paintBitmap() { return false; }
     virtual int rulerConverterIndex() const { return -1; }
     virtual void setGeometry(const QRect& rect);

@@ -418,14 +418,21 @@ void FrequencyView::timerEvent(QTimerEvent* event)
     timerFired(event->timerId());
 }
 
-void FrequencyView::paintOverlay(QPainter* p)
+bool FrequencyView::rulerLabelsShown() const
 {
     render::FileSession* document = RangedViewBase::session;
-    if (!p || drawingContext.frequencyVertical || (sidePane && !sidePaneRulerLabels) || !document)
+    if (drawingContext.frequencyVertical || (sidePane && !sidePaneRulerLabels) || !document)
+        return false;
+    const render::RulerLists* rulers = document->rulerData();
+    return rulers && !rulers->numberedRulers.empty();
+}
+
+void FrequencyView::paintOverlay(QPainter* p)
+{
+    if (!p || !rulerLabelsShown())
         return;
+    render::FileSession* document = RangedViewBase::session;
     render::RulerLists* rulers = document->rulerData();
-    if (!rulers || rulers->numberedRulers.empty())
-        return;
     p->save();
     p->setFont(rulerFont);
     p->setPen(rulerPen);

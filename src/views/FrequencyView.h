@@ -44,6 +44,7 @@ public:
     // ---- OpenGLChildWindow
     bool backgroundColor(uint32_t& colour) const override;
     bool paintsOverlay() const override { return true; }
+    bool overlayShown() const override { return rulerLabelsShown(); }
     void setGeometry(const QRect& rect) override;
     void preparePaintGL() override;
     QRect drawnPart() const override;
@@ -56,6 +57,8 @@ public:
     bool event(QEvent* event) override;
     // The ruler labels along a horizontal frequency axis.
     void paintOverlay(QPainter* painter) override;
+    // Whether paintOverlay draws the numbered rulers' labels (only across a horizontal frequency axis).
+    bool rulerLabelsShown() const;
     // Fonts or colours changed: the renderer's own, then the ruler labels' font, pen and offset.
     void customUIChanged() override;
 
@@ -321,6 +324,7 @@ public:
     bool reduceToPixels(SpectrumResult& r, bool map, SpectrumPixels& out);
     // The ruler labels, then the harmonic labels from the process-wide prepared texts.
     void paintOverlay(QPainter* painter) override;
+    bool overlayShown() const override { return true; }
     // The fonts changed: the harmonic labels are laid out again as well.
     void customUIChanged() override;
     // The room the harmonic labels need beside a spectrum, in the font of the labels.

@@ -1599,6 +1599,8 @@ TEST_F(FrequencyPaneTest, RulerLabelsSitRightOfTheirRulerAlongAHorizontalFrequen
         pane.paintOverlay(&p);
         p.end();
         const std::vector<int> dark = darkColumns(image);
+        // The window asks for a painter only for a pane whose overlay shows.
+        EXPECT_EQ(pane.overlayShown(), !dark.empty());
         if (vertical) {
             EXPECT_TRUE(dark.empty());  // frequency runs vertically: no labels
         } else {
@@ -1607,6 +1609,8 @@ TEST_F(FrequencyPaneTest, RulerLabelsSitRightOfTheirRulerAlongAHorizontalFrequen
             EXPECT_LT(dark.back(), 100 + pane.rulerLabelOffset + 40);
         }
     }
+    rulerDocument.rulers.numberedRulers.clear();
+    EXPECT_FALSE(pane.overlayShown()) << "no rulers, no labels";
 }
 
 } // namespace
