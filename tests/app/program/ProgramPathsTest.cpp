@@ -4,6 +4,7 @@
 // dock; inserting silence and converting; the commands whose windows do not exist yet; and the
 // smaller paths of opening files, the recent files, the tab's menu and the dialogs' texts.
 #include "ProgramTest.h"
+#include "common/XDisplayChild.h"
 
 #include "../core/AppTestSupport.h"
 #include "../core/ProgramHome.h"
@@ -14,6 +15,7 @@
 #include "engine/control/facade/AppEngineStates.h"
 #include "engine/control/facade/EngineInternals.h"
 #include "engine/control/session/FileSession.h"
+#include "engine/signal/pitch/PitchCache.h"
 #include "engine/store/storage/FileManager.h"
 #include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "engine/control/viewmodel/TimeRangeModel.h"
@@ -1100,6 +1102,10 @@ TEST_F(ProgramPaths, AStillWindowDrawsNothingAndNoTimerWakesItOften)
 {
     if (!insideProgram()) {
         ASSERT_TRUE(writeToneFile(testFile(QStringLiteral("still.wav")), 4.0, ProgramHome::JackRate, 220.0, 5.0, 30.0));
+        // On a display of its own: windows of tests beside it on the shared display would expose
+        // it, and an exposed window draws.
+        XDisplayChild::PrivateDisplay own;
+        programDisplay = own.name;
         runInsideProgram({testFile(QStringLiteral("still.wav"))});
         return;
     }
@@ -1114,13 +1120,20 @@ TEST_F(ProgramPaths, AStillWindowDrawsNothingAndNoTimerWakesItOften)
         if (tick)
             tick();
     };
-    // Still once the pitch track and the pictures are complete: no frame for a whole second.
+    // Still once the pitch track and the pictures are complete: no pitch job runs, and no frame
+    // for a whole second since. (Under load the track may finish, and be drawn, later than a
+    // second after the last picture.)
+    auto pitchIdle = [this] {
+        FileSession* session = activeSession();
+        PitchCache* cache = session ? session->pitchCache() : nullptr;
+        return !cache || (!cache->hasRunningJobs() && !cache->isUpdateRunning());
+    };
     auto becomeStill = [&] {
         long long drawn = -1;
         QElapsedTimer unchanged;
         return waitFor(
             [&] {
-                if (drawing->framesDrawn != drawn) {
+                if (drawing->framesDrawn != drawn || !pitchIdle()) {
                     drawn = drawing->framesDrawn;
                     unchanged.start();
                 }

@@ -245,6 +245,8 @@ QProcess& ProgramTest::startInsideProgram(const QStringList& arguments, const QM
     QProcessEnvironment env = AppTest::programEnvironment(*home);
     env.remove(QStringLiteral("QD_EXIT_AFTER_START"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!programDisplay.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), programDisplay);
     env.insert(QStringLiteral("QD_TEST_INSIDE_PROGRAM"),
                QStringLiteral("%1.%2").arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name())));
     env.insert(QStringLiteral("QD_TEST_HOME"), home->path());

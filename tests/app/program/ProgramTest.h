@@ -125,6 +125,8 @@ protected:
     // The dummy server waits for every client each cycle (set before SetUp): what the program
     // sends is heard whole, however slowly the machine runs, for tests that measure it.
     bool synchronousServer = false;
+    // An X display the program runs on instead of the shared one (set before it starts).
+    QString programDisplay;
 
 private:
     std::unique_ptr<QTemporaryDir> home;
