@@ -317,6 +317,7 @@ void TimeScaleBase::paintScale(QPainter& p)
     ScaleWindow::paintScale(p);
     ++wholePictures;
     lastPaintedColumns = image.width();
+    paintedColumns += lastPaintedColumns;
     // The key is taken once the painter is done with the image (ScaleWindow::paintBitmap).
     paintedKnown = false;
 }
@@ -434,6 +435,7 @@ bool TimeScaleBase::shiftPicture()
     // The strip scrolled in lies within the ends: the window takes those and moves the rest.
     noteScrolledPicture(shift, {0, std::min(leftEnd, width)}, {std::max(rightStart, 0), width});
     lastPaintedColumns = std::min(leftEnd, width) + (width - std::max(rightStart, 0));
+    paintedColumns += lastPaintedColumns;
     imageValid = true;
     painted = key;
     painted.imageKey = image.cacheKey();

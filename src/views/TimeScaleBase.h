@@ -75,11 +75,12 @@ public:
     static int autoScrollFrames(int step, double valuesPerPixel, double secondsPerSample);
 
     // The pictures painted whole, those shifted, and those asked for again unchanged (kept as they
-    // are), and the columns the last one painted.
+    // are), the columns the last one painted, and the columns painted in all.
     long long wholePictures = 0;
     long long shiftedPictures = 0;
     long long unchangedPictures = 0;
     int lastPaintedColumns = 0;
+    long long paintedColumns = 0;
 
     bool offsetPlayLine = false;
     QPen playLinePen;

@@ -850,10 +850,12 @@ TEST_F(DocumentViewPaintTest, TheTimeScalesRingShowsItsPictureWhereverItWraps)
     ASSERT_GT(columns, 100);
     int start = 40;
     long long uploaded = 0;
+    long long painted = 0;
     const auto showFrom = [&](int first) {
         const int h = input->hopSize;
         input->setVisibleRange(FrameRange(h * first, h * (first + columns)));
         const double before = scale->valueMin;
+        const long long paintedBefore = scale->paintedColumns;
         uploaded = 0;
         for (int round = 0; round < 20 && (round < 2 || scale->valueMin == before); ++round) {
             settle(1);
@@ -861,6 +863,7 @@ TEST_F(DocumentViewPaintTest, TheTimeScalesRingShowsItsPictureWhereverItWraps)
         }
         settle(1);
         uploaded += host->lastBitmapColumns;
+        painted = scale->paintedColumns - paintedBefore;
     };
     showFrom(start);
     const GridRect r = paneRect(PaneIds::FreqViewTimeScale);
@@ -889,8 +892,10 @@ TEST_F(DocumentViewPaintTest, TheTimeScalesRingShowsItsPictureWhereverItWraps)
             continue;
         ++scrolledFrames;
         wrapped = wrapped || scale->textureRingOffset != 0;
-        // Only the ends and the strip scrolled in went up, not the picture.
-        EXPECT_LE(uploaded, scale->lastPaintedColumns);
+        // Only the ends and the strip scrolled in went up, not the picture (a frame that asks
+        // again for the same picture, as a busy machine may draw, paints and uploads nothing).
+        EXPECT_LT(painted, scale->image.width());
+        EXPECT_LE(uploaded, painted);
         EXPECT_EQ(differingFromPicture(renderFrame(*window)), 0) << "ring start at " << scale->textureRingOffset;
     }
     EXPECT_GE(scrolledFrames, int(steps.size()) - 2);
