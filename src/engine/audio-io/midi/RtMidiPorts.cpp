@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -23,28 +22,11 @@ std::unique_ptr<RtMidiOut> output;
 RtMidiPorts::Backend requested = RtMidiPorts::Backend::Automatic;
 RtMidiPorts::Backend inUse = RtMidiPorts::Backend::Automatic;
 bool unavailableLogged = false;
-// On JACK the lists are read through this client of the program's own. The library activates its
-// clients when it first lists ports, and a client with a process callback is woken every period of
-// the server although no port of it is open; so the library's objects are made when a port opens.
-// The lister has no process callback: active, it only hears of ports that come, go or are renamed,
-// and the lists are read again only after such news (reading them walks the server's whole port
-// table, and the engine asks every few seconds). A server that ends counts as news too.
+// On JACK the lists are read through this client of the program's own, which is never activated:
+// the library activates its clients when it first lists ports, and an active client's thread is
+// woken every period of the server although no port of it is open. The library's objects are
+// made when a port opens.
 jack_client_t* lister = nullptr;
-bool listerHearsChanges = false;
-std::atomic<unsigned> portNews{1};
-long long serverListings = 0;
-struct Listed
-{
-    unsigned news = 0;
-    std::vector<std::string> names;
-};
-Listed listedSending;
-Listed listedReceiving;
-
-void notePortNews()
-{
-    portNews.fetch_add(1, std::memory_order_release);
-}
 
 constexpr const char* inputClient = "RtMidi Input Client";
 constexpr const char* outputClient = "RtMidi Output Client";
@@ -108,35 +90,18 @@ bool ownPort(const std::string& name)
 // (JACK's output ports), an output object those that receive.
 std::vector<std::string> jackPortNames(unsigned long flags)
 {
+    std::vector<std::string> names;
     if (!lister) {
         jack_status_t status{};
         lister = jack_client_open("Quorindel MIDI ports", JackNoStartServer, &status);
         if (!lister)
-            return {};
-        // Callbacks are set before activation; without them (or when activation fails) the lists
-        // are read on every call.
-        listerHearsChanges =
-            jack_set_port_registration_callback(lister, [](jack_port_id_t, int, void*) { notePortNews(); }, nullptr) == 0
-            && jack_set_port_rename_callback(
-                   lister, [](jack_port_id_t, const char*, const char*, void*) { notePortNews(); }, nullptr) == 0;
-        jack_on_shutdown(lister, [](void*) { notePortNews(); }, nullptr);
-        listerHearsChanges = listerHearsChanges && jack_activate(lister) == 0;
-        notePortNews();
+            return names;
     }
-    Listed& listed = flags == JackPortIsOutput ? listedSending : listedReceiving;
-    // Taken before reading: news during the read makes the next call read again.
-    const unsigned news = portNews.load(std::memory_order_acquire);
-    if (listerHearsChanges && listed.news == news)
-        return listed.names;
-    std::vector<std::string> names;
-    ++serverListings;
     if (const char** ports = jack_get_ports(lister, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
         for (const char** port = ports; *port; ++port)
             names.emplace_back(*port);
         jack_free(ports);
     }
-    listed.news = news;
-    listed.names = names;
     return names;
 }
 
@@ -148,9 +113,6 @@ void releaseLister()
     if (!PortAudioSystem::jackServerGone())
         jack_client_close(lister);
     lister = nullptr;
-    listerHearsChanges = false;
-    listedSending = {};
-    listedReceiving = {};
 }
 
 template <typename T>
@@ -281,11 +243,6 @@ bool alsaSequencerAvailable()
         return false;
     ::close(fd);
     return true;
-}
-
-long long jackListingsRead()
-{
-    return RtMidiPortsDetail::serverListings;
 }
 
 bool jackServerRunning()

@@ -2,9 +2,8 @@
 // the device lists, the MIDI input port and the MIDI output device. They use the ALSA sequencer;
 // where its device cannot be opened (containers usually have none), JACK MIDI while a JACK server
 // runs; without either there are no MIDI ports. On JACK the lists are read without them, through
-// a client without a process callback, so a program that opens no MIDI port adds no client to the
-// server's period; that client hears of ports that come and go, and the lists are read from the
-// server again only after such news. GUI thread.
+// a client that is never activated, so a program that opens no MIDI port adds no client to the
+// server's period. GUI thread.
 #pragma once
 
 #include <string>
@@ -38,8 +37,6 @@ void setBackend(Backend backend);
 // The back end of the existing objects; Automatic while there are none.
 Backend backendInUse();
 bool alsaSequencerAvailable();
-// How often the JACK lists were read from the server (not given again unchanged).
-long long jackListingsRead();
 bool jackServerRunning();
 
 } // namespace RtMidiPorts

@@ -423,16 +423,12 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
 }
 
 // A JACK MIDI client that starts while the program runs raises no sound-card event: the engine's
-// periodic device check lists its port, and lists it no more once the client has gone. Between
-// such news the check does not read the server's port table again.
+// periodic device check lists its port, and lists it no more once the client has gone.
 TEST_F(EngineMidi, PortsThatComeAndGoWhileTheProgramRunsAreListedByTheDeviceCheck)
 {
     DeviceOptionsManager& d = engine->deviceOptions();
     d.rescanDevices();
     EXPECT_FALSE(impl().checkMidiPorts()) << "nothing changed";
-    const long long listingsRead = RtMidiPorts::jackListingsRead();
-    EXPECT_FALSE(impl().checkMidiPorts());
-    EXPECT_EQ(RtMidiPorts::jackListingsRead(), listingsRead) << "the port table was read with no news";
     impl().startMidiPortPoll();
     ASSERT_EQ(listed(d.midiInDevices(), L"Late Keyboard"), L"");
     auto keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Late Keyboard");
