@@ -290,9 +290,6 @@ struct Store
                       "    fragment_color = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
                       "}\n";
         // The same lit as a relief: the slope between neighbouring texels tilts the surface normal.
-        // Along time (the rows) the slope looks one column ahead only, so that a column's light never
-        // depends on the column before it: the first column shown is lit alike whether it was drawn
-        // there or moved there, although the ring slot before it holds the newest column.
         sources[46] = "#version 330\n"
                       "in vec2 texCoord;\n"
                       "in float selected;\n"
@@ -307,7 +304,8 @@ struct Store
                       "    float v = texture(columnTexture, at).r;\n"
                       "    float dx = texture(columnTexture, at + vec2(texelStep.x, 0.0)).r\n"
                       "             - texture(columnTexture, at - vec2(texelStep.x, 0.0)).r;\n"
-                      "    float dy = 2.0 * (texture(columnTexture, at + vec2(0.0, texelStep.y)).r - v);\n"
+                      "    float dy = texture(columnTexture, at + vec2(0.0, texelStep.y)).r\n"
+                      "             - texture(columnTexture, at - vec2(0.0, texelStep.y)).r;\n"
                       "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(texelStep.z, 1e-6) * 100.0));\n"
                       "    float light = clamp(0.6 + 0.4 * dot(n, lightDirection) / max(length(lightDirection), 1e-6), 0.0, 1.2);\n"
                       "    vec4 c = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"

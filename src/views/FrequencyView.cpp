@@ -654,13 +654,10 @@ void FrequencyViewSpectrogram::followShownColumns()
         invalidateArea(playLineStrip(column));
     if (playbackLineDrawn)
         playbackColumn = column;
-    // Lines through the newest columns (pitch, peaks) reach a little into the older ones, and the
-    // relief of the last column reads the one after it. The edge the picture moves towards keeps
-    // its moved pixels, which were drawn with the neighbours they have: drawn again, the first
-    // column's relief would read the ring slot that the newest column has just taken.
+    // Lines through the newest columns (pitch, peaks) reach a little into the older ones; at the
+    // other edge the relief of the first column reads a ring slot that now holds a new column.
     const int margin = 2 * static_cast<int>(std::ceil(double(width) / length)) + 4;
-    if (dx > 0)
-        invalidateArea(QRect(geometry.x(), geometry.y(), dx + margin, geometry.height()));
+    invalidateArea(QRect(geometry.x(), geometry.y(), (dx > 0 ? dx : 0) + margin, geometry.height()));
     invalidateArea(QRect(geometry.right() + 1 + (dx < 0 ? dx : 0) - margin, geometry.y(), margin - (dx < 0 ? dx : 0),
                          geometry.height()));
 }
@@ -694,6 +691,10 @@ void FrequencyViewSpectrogram::invalidateWaitingContent()
     const QRect area = QRect(geometry.x() + x0, geometry.y(), x1 - x0, geometry.height()).intersected(geometry);
     if (!area.isEmpty())
         invalidateArea(area);
+    // The ring of columns wraps: the relief of the first column shown reads the slot of the
+    // newest one, so a newest column arriving after the picture moved changes that edge too.
+    if (columns.end >= input.shownColumns.end && columns.start > input.shownColumns.start)
+        invalidateArea(QRect(geometry.x(), geometry.y(), margin, geometry.height()).intersected(geometry));
 }
 
 // ---- Spectrum pane
