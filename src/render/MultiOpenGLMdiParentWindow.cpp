@@ -909,6 +909,10 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         return false;
     const QSize size(static_cast<int>(width() * devicePixelRatio), static_cast<int>(height() * devicePixelRatio));
     preparePanes();
+    // What was asked for so far (the panes' own preparations above too) is drawn now; what the
+    // drawing below asks for is the next tick's.
+    framePending = false;
+    waitingFramePending = false;
     // The back buffer holds the last frame only when this path presented it (a swap leaves it
     // undefined) at the same size and layout.
     bool full = fullFramePending || !backBufferValid || size != lastFullFrameSize;
@@ -920,8 +924,6 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         mergeDamage(rects);
         if (rects.empty() && pendingScrolls.empty()) {
             pendingDamage.clear();
-            framePending = false;
-            waitingFramePending = false;
             return true;
         }
         long long area = 0;
@@ -951,10 +953,6 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
     fullFramePending = false;
     pendingDamage.clear();
     pendingScrolls.clear();
-    // What was asked for so far (the panes' own preparations above too) is drawn now; what the
-    // drawing below asks for is the next tick's.
-    framePending = false;
-    waitingFramePending = false;
     if (!partialPaintDevice || partialPaintDevice->size() != size) {
         partialPaintDevice = std::make_unique<QOpenGLPaintDevice>(size);
         partialPaintDevice->setDevicePixelRatio(devicePixelRatio);
