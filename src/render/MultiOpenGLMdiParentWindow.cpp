@@ -397,6 +397,14 @@ void MultiOpenGLMdiParentWindow::onContinuousTick()
     preparePanes();
     if (!framePending && waitingFramePending && ++waitedTicks > MaxWaitedTicks)
         framePending = true;
+    // While a view scrolls, most ticks move it: what changed elsewhere (a cursor, the spectrum)
+    // waits one tick for the next move's frame instead of a frame of its own. A request that
+    // waited for late results has waited enough.
+    if (framePending && !waitingFramePending && pendingScrolls.empty() && lastFrameMoved && !frameHeldForMove) {
+        frameHeldForMove = true;
+        return;
+    }
+    frameHeldForMove = false;
     // One frame for whatever this tick and the time since the last one changed.
     if (framePending) {
         framePending = false;
@@ -588,15 +596,38 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
 
 void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
 {
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i)
-            for (size_t j = i + 1; j < rects.size() && !merged; ++j)
-                if (rects[i].intersects(rects[j])) {
-                    rects[i] = rects[i].united(rects[j]);
+    auto area = [](const QRect& rect) { return static_cast<long long>(rect.width()) * rect.height(); };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < rects.size() && !changed; ++i)
+            for (size_t j = i + 1; j < rects.size() && !changed; ++j) {
+                const QRect a = rects[i];
+                const QRect b = rects[j];
+                if (!a.intersects(b))
+                    continue;
+                changed = true;
+                const QRect both = a.united(b);
+                // Where their bounding rectangle covers little more than they do (or the frame has
+                // many rectangles already), it is one pass. Otherwise (a pane's thin strip that
+                // reaches into a wide bar below it) the second keeps only what the first does not
+                // cover, in at most four pieces: their bounding rectangle could be most of a pane.
+                if (rects.size() + 3 > MaxFrameRects
+                    || 10 * area(both) <= 11 * (area(a) + area(b) - area(a.intersected(b)))) {
+                    rects[i] = both;
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
+                    continue;
                 }
+                const QRect common = a.intersected(b);
+                std::array<QRect, 4> pieces{
+                    QRect(QPoint(b.left(), b.top()), QPoint(b.right(), common.top() - 1)),
+                    QRect(QPoint(b.left(), common.bottom() + 1), QPoint(b.right(), b.bottom())),
+                    QRect(QPoint(b.left(), common.top()), QPoint(common.left() - 1, common.bottom())),
+                    QRect(QPoint(common.right() + 1, common.top()), QPoint(b.right(), common.bottom()))};
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                for (const QRect& piece : pieces)
+                    if (!piece.isEmpty())
+                        rects.push_back(piece);
+            }
     }
 }
 
@@ -949,6 +980,7 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         ++partialFramesDrawn;
         lastScrolls = pendingScrolls;
     }
+    lastFrameMoved = !full && !pendingScrolls.empty();
     ++framesDrawn;
     fullFramePending = false;
     pendingDamage.clear();

@@ -185,6 +185,9 @@ public:
     long long presents = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin, disjoint).
     std::vector<QRect> lastDamage;
+    // Makes the frame's rectangles disjoint, covering the same pixels: overlapping ones become
+    // their bounding rectangle where that adds little, else the second loses what the first covers.
+    static void makeDisjoint(std::vector<QRect>& rects);
     // The rectangle the last frame sent to the display.
     QRect lastPresented;
     // While the scene is drawn: the rectangles it redraws (null for all of the window), and
@@ -234,6 +237,9 @@ public:
     bool waitingFramePending = false;
     int waitedTicks = 0;
     static constexpr int MaxWaitedTicks = 1;
+    // The last frame moved a scrolled picture; a frame without a move waited a tick for the next.
+    bool lastFrameMoved = false;
+    bool frameHeldForMove = false;
     // The next frame must redraw everything (otherwise only pendingDamage).
     bool fullFramePending = true;
     std::vector<QRect> pendingDamage;
@@ -349,8 +355,6 @@ private:
     bool drawingWholeFrame = false;
     // Sets the GL scissor to a top-left-origin device rectangle; a null one switches it off.
     void scissorTo(const QRect& rect);
-    // Merges overlapping rectangles until none overlap.
-    static void makeDisjoint(std::vector<QRect>& rects);
     // A frame was asked for while the window was hidden.
     bool frameOwedWhileHidden = false;
     // Open MayWait scopes.

@@ -21,11 +21,13 @@
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QRegion>
 #include <QScreen>
 #include <QStaticText>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -266,6 +268,50 @@ TEST(DocumentWindowLayout, GLHooksWithoutAContextDrawNothing)
     window.paintGL();
     window.paintOverGL();
     EXPECT_EQ(window.framesDrawn, 0);
+}
+
+// Each of a frame's rectangles is drawn on its own, so they must not overlap; making them
+// disjoint must neither lose pixels nor grow a thin strip that reaches into a wide bar (a play
+// line over a time scale) into the whole of both panes.
+TEST(DocumentWindowFrames, OverlappingRectanglesBecomeDisjointWithoutCoveringMuchMore)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<QRect> rects;
+        long long mostArea;  // of the rectangles afterwards
+    };
+    const QRect strip(474, 15, 9, 564);
+    const QRect bar(0, 562, 727, 17);
+    const Case cases[] = {
+        {"a strip reaching into a bar", {strip, bar}, 9LL * 564 + 727 * 17},
+        {"the bar first", {bar, strip}, 9LL * 564 + 727 * 17},
+        {"two strips into one bar", {strip, QRect(229, 15, 6, 564), bar}, 9LL * 564 + 6 * 564 + 727 * 17},
+        {"a strip across a bar", {QRect(100, 0, 4, 100), QRect(0, 40, 300, 10)}, 4LL * 100 + 300 * 10},
+        {"nearly the same rectangle", {QRect(0, 0, 100, 50), QRect(2, 0, 100, 50)}, 102LL * 50},
+        {"one inside another", {QRect(10, 10, 5, 5), QRect(0, 0, 100, 50)}, 100LL * 50},
+        {"pieces meeting a third", {QRect(50, 0, 10, 200), QRect(0, 90, 400, 20), QRect(52, 150, 300, 20)},
+         10LL * 200 + 400 * 20 + 300 * 20},
+        {"apart", {QRect(0, 0, 10, 10), QRect(20, 0, 10, 10)}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRegion wanted;
+        for (const QRect& rect : c.rects)
+            wanted += rect;
+        std::vector<QRect> rects = c.rects;
+        MultiOpenGLMdiParentWindow::makeDisjoint(rects);
+        QRegion covered;
+        long long area = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j << " overlap";
+            covered += rects[i];
+            area += static_cast<long long>(rects[i].width()) * rects[i].height();
+        }
+        EXPECT_TRUE(wanted.subtracted(covered).isEmpty()) << "pixels were lost";
+        EXPECT_LE(area, c.mostArea);
+    }
 }
 
 TEST(DocumentWindowLayout, HighlightFromDevicePixelsIsStoredInLogicalPixels)
@@ -813,6 +859,27 @@ TEST_F(DocumentPaintTest, TicksDrawWhatPanesFollowAndLateResultsJoinTheNextFrame
     if (HasFatalFailure())
         return;
     EXPECT_EQ(framesPerTick(), (std::vector<long long>{0, 0, 0, 1, 0, 1, 0, 0}));
+    EXPECT_TRUE(showsContent());
+
+    // While the pane scrolls, a change of the other pane waits a tick for the next move's frame
+    // (ticks 2 and 3), or is drawn a tick late when no move comes (ticks 4 and 5); once a frame
+    // without a move was drawn, a change is drawn at its own tick (6).
+    bool otherDrawnWithMove = false;
+    atTick = [&](int tick) {
+        if (tick == 1 || tick == 3 || tick == 7)
+            ++pane->target;
+        if (tick == 2 || tick == 4 || tick == 6)
+            other->invalidateOwnArea();
+        if (tick == 4)
+            otherDrawnWithMove = !window.lastScrolls.empty()
+                                 && std::any_of(window.lastDamage.begin(), window.lastDamage.end(),
+                                                [&](const QRect& rect) { return rect.intersects(other->geometry); });
+    };
+    runTicks(9);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(framesPerTick(), (std::vector<long long>{0, 1, 0, 1, 0, 1, 1, 1}));
+    EXPECT_TRUE(otherDrawnWithMove) << "the held change was not drawn with the move";
     EXPECT_TRUE(showsContent());
     atTick = nullptr;
 
