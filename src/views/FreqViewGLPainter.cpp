@@ -436,7 +436,7 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
         return;
     int k = std::max(sliceMapping.firstSlice, 0);
     int end = sliceMapping.endSlice;
-    drawnSlices(marginPixels, k, end);
+    drawnSlices(marginPixels, int(values.size()), k, end);
     if (sliceMapping.sliceStep > 1) {
         columnEnvelopes(values, continuity, k, end);
         return;
@@ -464,23 +464,23 @@ void FreqViewGLPainter::pitchPolylines(const std::vector<float>& values, int mar
     }
 }
 
-void FreqViewGLPainter::drawnSlices(int marginPixels, int& first, int& end) const
+void FreqViewGLPainter::drawnSlices(int marginPixels, int count, int& first, int& end) const
 {
-    // A frame that redraws a strip of the pane needs only the slices under it.
+    // The slices under what the frame draws of the pane (a strip of it, or all of it) and a line's
+    // reach beyond: a line that crosses the pane's edge looks alike whether its pixels there were
+    // drawn in place or moved there from further in.
     const QRect part = parent->drawnPart();
     const int length = frequencyVertical ? width : height;
     if (length <= 0 || part.isEmpty() || sliceMapping.toDevice.valuesPerPixel == 0.0)
         return;
     const int low = (frequencyVertical ? part.left() : part.top()) - marginPixels;
     const int high = (frequencyVertical ? part.right() : part.bottom()) + 1 + marginPixels;
-    if (low <= 0 && high >= length)
-        return;
     // Slices lie along the time axis from -1 to 1 of the pane's device coordinates.
     auto sliceAt = [&](int pixel) { return sliceMapping.toDevice.toValue(pixel * 2.0 / length - 1.0); };
     const double a = sliceAt(low);
     const double b = sliceAt(high);
-    first = std::max(first, static_cast<int>(std::floor(std::min(a, b))) - 1);
-    end = std::min(end, static_cast<int>(std::ceil(std::max(a, b))) + 2);
+    first = std::max(0, static_cast<int>(std::floor(std::min(a, b))) - 1);
+    end = std::min(count, static_cast<int>(std::ceil(std::max(a, b))) + 2);
 }
 
 void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity,

@@ -134,7 +134,7 @@ private:
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
     // Narrows the slices [first, end) to those under the part of the pane being drawn, with a
     // margin of marginPixels either side.
-    void drawnSlices(int marginPixels, int& first, int& end) const;
+    void drawnSlices(int marginPixels, int count, int& first, int& end) const;
     // pitchPolylines with several slices to a pixel column: each column's range of the track, for
     // the columns of the slices [firstDrawn, endDrawn).
     void columnEnvelopes(const std::vector<float>& values, const std::vector<float>& continuity, int firstDrawn,

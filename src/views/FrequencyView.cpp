@@ -654,10 +654,13 @@ void FrequencyViewSpectrogram::followShownColumns()
         invalidateArea(playLineStrip(column));
     if (playbackLineDrawn)
         playbackColumn = column;
-    // Lines through the newest columns (pitch, peaks) reach a little into the older ones; at the
-    // other edge the relief of the first column reads a ring slot that now holds a new column.
+    // Lines through the newest columns (pitch, peaks) reach a little into the older ones, and the
+    // relief of the last column reads the one after it. The edge the picture moves towards keeps
+    // its moved pixels: the first column's relief reads the column before it, which the texture
+    // keeps past the ring, and the lines are drawn past the pane's edges.
     const int margin = 2 * static_cast<int>(std::ceil(double(width) / length)) + 4;
-    invalidateArea(QRect(geometry.x(), geometry.y(), (dx > 0 ? dx : 0) + margin, geometry.height()));
+    if (dx > 0)
+        invalidateArea(QRect(geometry.x(), geometry.y(), dx + margin, geometry.height()));
     invalidateArea(QRect(geometry.right() + 1 + (dx < 0 ? dx : 0) - margin, geometry.y(), margin - (dx < 0 ? dx : 0),
                          geometry.height()));
 }
@@ -691,10 +694,6 @@ void FrequencyViewSpectrogram::invalidateWaitingContent()
     const QRect area = QRect(geometry.x() + x0, geometry.y(), x1 - x0, geometry.height()).intersected(geometry);
     if (!area.isEmpty())
         invalidateArea(area);
-    // The ring of columns wraps: the relief of the first column shown reads the slot of the
-    // newest one, so a newest column arriving after the picture moved changes that edge too.
-    if (columns.end >= input.shownColumns.end && columns.start > input.shownColumns.start)
-        invalidateArea(QRect(geometry.x(), geometry.y(), margin, geometry.height()).intersected(geometry));
 }
 
 // ---- Spectrum pane

@@ -13,6 +13,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QVector2D>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ constexpr int ColourMapName = 47;
 constexpr int ColumnsName = 15;
 constexpr int LightName = 21;
 constexpr int TexelName = 66;
+constexpr int RingEdgeName = 77;
 constexpr int SegmentOffsetName = 11;
 constexpr int DiscName = 48;
 constexpr int InstanceName = 65;
@@ -117,7 +119,7 @@ bool SpectrogramTextureLayer::loadProgram()
     using namespace TextureLayerDetail;
     program = nullptr;
     positionLocation = segmentsLocation = matrixLocation = colourMapLocation = columnsLocation = -1;
-    lightLocation = texelLocation = segmentOffsetLocation = -1;
+    lightLocation = texelLocation = segmentOffsetLocation = ringEdgeLocation = -1;
     if (!glResources)
         return false;
     QOpenGLShaderProgram* p = glResources->program(instancing ? LayerInstancedVertex : LayerSingleVertex,
@@ -133,6 +135,7 @@ bool SpectrogramTextureLayer::loadProgram()
     if (shading) {
         lightLocation = p->uniformLocation(identifierName(LightName));
         texelLocation = p->uniformLocation(identifierName(TexelName));
+        ringEdgeLocation = p->uniformLocation(identifierName(RingEdgeName));
     }
     if (!instancing)
         segmentOffsetLocation = p->uniformLocation(identifierName(SegmentOffsetName));
@@ -164,6 +167,9 @@ void SpectrogramTextureLayer::dropColumnTexture()
     columnTexture.reset();
     textureBins = textureRows = 0;
     hasData = false;
+    ringCopy.clear();
+    ringColumns.clear();
+    edgeHolds = edgeBase = NoColumn;
 }
 
 void SpectrogramTextureLayer::dropColourMap()
@@ -205,14 +211,17 @@ bool SpectrogramTextureLayer::ensureTexture(const SpectrogramFrame& frame)
     columnTexture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
     columnTexture->setAutoMipMapGenerationEnabled(false);
     columnTexture->setFormat(QOpenGLTexture::R32F);
-    columnTexture->setSize(bins, rows);
+    columnTexture->setSize(bins, rows + 1);
     columnTexture->setMipLevels(1);
     columnTexture->allocateStorage(QOpenGLTexture::Red, QOpenGLTexture::Float32);
     columnTexture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
     columnTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
     textureBins = bins;
     textureRows = rows;
-    texel = QVector3D(1.0f / float(bins), 1.0f / float(rows), texel.z());
+    texel = QVector3D(1.0f / float(bins), 1.0f / float(rows + 1), texel.z());
+    ringCopy.assign(size_t(bins) * size_t(rows), 0.0f);
+    ringColumns.assign(size_t(rows), NoColumn);
+    edgeHolds = edgeBase = NoColumn;
     return true;
 }
 
@@ -226,6 +235,19 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
     const int n = textureBins;
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const int base = frame.range.start;
+    // The ring's copy follows the texture only where a row is one column of the window.
+    const bool keepsCopy = frame.blockCount > 0 && ringSize == textureRows && !ringColumns.empty();
+    if (keepsCopy) {
+        if (frame.dirty) {
+            std::fill(ringColumns.begin(), ringColumns.end(), NoColumn);
+            edgeHolds = edgeBase = NoColumn;
+        }
+        // The column before the window's first is in the ring only until the newest column takes
+        // its row: it becomes the edge row first.
+        const int before = ((ringOffset - 1) % ringSize + ringSize) % ringSize;
+        if (ringColumns[size_t(before)] == base - 1)
+            setEdgeRow(before, base - 1, base);
+    }
     for (int i = 0; i < frame.blockCount; ++i) {
         const ColumnBlock& block = frame.blocks[size_t(i)];
         if (block.isFree() || block.height != n)
@@ -244,8 +266,31 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
                 continue;
             f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, u.row, n, u.rows, GL_RED, GL_FLOAT,
                                data + size_t(u.firstColumn) * size_t(n));
+            if (!keepsCopy)
+                continue;
+            std::copy(data + size_t(u.firstColumn) * size_t(n), data + size_t(u.firstColumn + u.rows) * size_t(n),
+                      ringCopy.begin() + std::ptrdiff_t(u.row) * n);
+            for (int r = 0; r < u.rows; ++r)
+                ringColumns[size_t(u.row + r)] = first + u.firstColumn + r;
         }
     }
+    if (!keepsCopy || edgeBase == base)
+        return;
+    // Not known: the window's first column stands for the one before it.
+    const int firstRow = (ringOffset % ringSize + ringSize) % ringSize;
+    if (ringColumns[size_t(firstRow)] == base)
+        setEdgeRow(firstRow, base, base);
+}
+
+void SpectrogramTextureLayer::setEdgeRow(int ringRow, int column, int base)
+{
+    if (edgeHolds != column) {
+        if (QOpenGLFunctions* f = glFunctions())
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, textureRows, textureBins, 1, GL_RED, GL_FLOAT,
+                               ringCopy.data() + size_t(ringRow) * size_t(textureBins));
+        edgeHolds = column;
+    }
+    edgeBase = base;
 }
 
 bool SpectrogramTextureLayer::paint(SpectrogramFrame& frame, const FrameRange& selectionColumns, int ringSize,
@@ -309,6 +354,14 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
     segments.windowRange = {0, shownColumns.length()};
     segments.update();
     segmentCount = segments.spanCount;
+    // The ring is the texture's first textureRows rows; the edge row follows them.
+    if (textureRows > 0) {
+        const float share = float(textureRows) / float(textureRows + 1);
+        for (int i = 0; i < segmentCount; ++i) {
+            segments.quads[size_t(i) * 5] *= share;
+            segments.quads[size_t(i) * 5 + 1] *= share;
+        }
+    }
     QMatrix4x4 matrix;
     if (frequencyVertical) {
         matrix.rotate(90.0f, 0.0f, 0.0f, 1.0f);
@@ -326,6 +379,9 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
         program->setUniformValue(lightLocation, frequencyVertical ? lightVertical : lightHorizontal);
         texel.setZ(float(reliefStrength));
         program->setUniformValue(texelLocation, texel);
+        const bool edgeKnown = ringSize == textureRows && edgeBase == shownColumns.start && edgeHolds != NoColumn;
+        const float firstRow = edgeKnown ? float((ringOffset % ringSize + ringSize) % ringSize) : -1.0f;
+        program->setUniformValue(ringEdgeLocation, QVector2D(float(textureRows), firstRow));
     }
     program->setUniformValue(matrixLocation, matrix);
 

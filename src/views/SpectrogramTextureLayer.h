@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <limits>
 #include <vector>
 
 class ColorGradientModel;
@@ -66,6 +67,8 @@ public:
     // Makes the column texture for the frame's geometry (kept when it already fits).
     bool ensureTexture(const SpectrogramFrame& frame);
     void uploadColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset);
+    // The edge row takes the ring copy's row ringRow, which holds column, for a ring from base.
+    void setEdgeRow(int ringRow, int column, int base);
     void draw(int ringSize, int ringOffset, const FrameRange& selectionColumns, const FrameRange& shownColumns,
               const FrameRange& drawnPixels = {});
     // Keeps in segments.quads only the segments whose place along the time axis (after the
@@ -117,9 +120,20 @@ public:
     int indexCount = 0;
     int columnShift = 0;
     double reliefStrength = 0.01;
-    // What the texture was made for.
+    // What the texture was made for: textureRows ring rows, and one more after them for the
+    // column before the first one shown (the relief's neighbour of that column).
     int textureBins = 0;
     int textureRows = 0;
+    // The ring's rows as uploaded, and the column each holds (NoColumn: none): a column about to
+    // be overwritten can still become the edge row.
+    std::vector<float> ringCopy;
+    std::vector<int> ringColumns;
+    static constexpr int NoColumn = std::numeric_limits<int>::min();
+    // The edge row holds this column's values, for a ring whose first column is edgeBase (the
+    // column before it, or while that is unknown, the first column itself).
+    int edgeHolds = NoColumn;
+    int edgeBase = NoColumn;
+    int ringEdgeLocation = -1;
 };
 
 // Instanced discs (12 segments) in one colour, each with its own intensity.

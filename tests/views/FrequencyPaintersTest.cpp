@@ -341,7 +341,8 @@ TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
     frame.blocks = {block(105, 107)};
     layer.uploadColumns(frame, 8, 4);
 
-    std::vector<float> texels(8 * 4, -1.0f);
+    // The ring's eight rows, and the row after them that holds the column before the first shown.
+    std::vector<float> texels(9 * 4, -1.0f);
     QOpenGLFunctions_3_3_Core* f = gl33Functions();
     ASSERT_NE(f, nullptr);
     f->glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
@@ -354,6 +355,63 @@ TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
             EXPECT_EQ(texels[size_t(row * 4 + bin)], expected[row]) << "row " << row << " bin " << bin;
     }
     EXPECT_TRUE(layer.hasData);
+}
+
+// The relief of the first column shown reads the column before it. The ring slot before that
+// column holds the newest column, so the texture keeps the one before in a row after the ring:
+// taken from the ring as the view moves on, before the newest column overwrites it, and the first
+// column itself where the one before was never in the ring.
+TEST_F(FrequencyPaneGL, TheRowAfterTheRingHoldsTheColumnBeforeTheFirstShown)
+{
+    SpectrogramTextureLayer layer(&cache);
+    layer.prepareGL();
+    SpectrogramFrame frame;
+    frame.rowMap.fixedCount = 2;
+    frame.rowMap.rows = 64;
+    frame.displayColumns = 4;
+    ASSERT_TRUE(layer.ensureTexture(frame));
+    QOpenGLFunctions_3_3_Core* f = gl33Functions();
+    ASSERT_NE(f, nullptr);
+    struct Step
+    {
+        const char* what;
+        int first;      // of the window
+        int offset;     // ring row of the window's first column
+        int newStart;   // the new columns
+        int newEnd;
+        bool dirty;
+        float edge;     // the column the row after the ring holds
+    };
+    const Step steps[] = {
+        {"a whole ring: the first column stands for the one before", 10, 0, 10, 14, true, 10},
+        {"one column on: the first column of before", 11, 1, 14, 15, false, 10},
+        {"two columns on", 13, 3, 15, 17, false, 12},
+        {"one back: the one before was never there", 12, 2, 12, 13, false, 12},
+        {"recomputed whole: nothing is kept", 20, 0, 20, 24, true, 20},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ColumnBlock b;
+        b.start = step.newStart;
+        b.end = step.newEnd;
+        b.height = 2;
+        for (int c = step.newStart; c < step.newEnd; ++c)
+            b.values.insert(b.values.end(), 2, float(c));
+        frame.blocks = {b};
+        frame.blockCount = 1;
+        frame.range = {step.first, step.first + 4};
+        frame.dirty = step.dirty;
+        layer.columnTexture->bind(0);
+        layer.uploadColumns(frame, 4, step.offset);
+        std::vector<float> texels(5 * 2, -1.0f);
+        f->glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
+        layer.columnTexture->release(0);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(texels[size_t(row * 2)], float(step.first + ((row - step.offset) % 4 + 4) % 4)) << "ring row " << row;
+        EXPECT_EQ(texels[8], step.edge);
+        EXPECT_EQ(texels[9], step.edge);
+        EXPECT_EQ(layer.edgeBase, step.first);
+    }
 }
 
 TEST_F(FrequencyPaneGL, PitchIsDrawnWhenSlicesCrowdThePixelColumns)

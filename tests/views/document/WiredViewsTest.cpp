@@ -1289,8 +1289,12 @@ TEST_F(WiredScrollTest, AScrolledSpectrogramDrawsOnlyNewColumnsAndMatchesAWholeF
                                                       / std::max(1, input().shownColumns.length());
         });
         EXPECT_TRUE(scrolled) << "the spectrogram was not moved in place";
-        for (const QRect& rect : window->lastDamage)
+        // Moving on in time uncovers columns at the right only; the left edge keeps its moved pixels.
+        for (const QRect& rect : window->lastDamage) {
             EXPECT_FALSE(rect.contains(paneArea)) << "the whole spectrogram was redrawn";
+            EXPECT_FALSE(rect.intersects(paneArea) && rect.left() <= paneArea.left())
+                << "the spectrogram's left edge was drawn again";
+        }
         drainFrames();
         expectShownAsAWholeFrame();
     }
