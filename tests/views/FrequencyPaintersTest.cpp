@@ -313,26 +313,36 @@ TEST_F(FrequencyPaneGL, SineLightsItsRowAndSelectionUsesItsColourMapRow)
     EXPECT_LE(session.input.changeLevel, FreqViewChangeLevel::DisplayChanged);
 }
 
+// A block of the columns [start, end) of `bins` values each; column c holds c in every bin.
+ColumnBlock numberedColumns(int start, int end, int bins)
+{
+    ColumnBlock b;
+    b.start = start;
+    b.end = end;
+    b.height = bins;
+    for (int c = start; c < end; ++c)
+        b.values.insert(b.values.end(), size_t(bins), float(c));
+    return b;
+}
+
+// A column texture of `columns` ring rows of `bins` values, ready for uploads.
+bool makeColumnTexture(SpectrogramTextureLayer& layer, SpectrogramFrame& frame, int bins, int columns)
+{
+    layer.prepareGL();
+    frame.rowMap.fixedCount = bins;
+    frame.rowMap.rows = 64;
+    frame.displayColumns = columns;
+    return layer.ensureTexture(frame);
+}
+
 TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
 {
     SpectrogramTextureLayer layer(&cache);
-    layer.prepareGL();
     SpectrogramFrame frame;
-    frame.rowMap.fixedCount = 4;
-    frame.rowMap.rows = 64;
-    frame.displayColumns = 8;
     frame.range = {100, 108};
-    ASSERT_TRUE(layer.ensureTexture(frame));
-    // Columns 106 .. 110 with ring offset 0 wrap: rows 6, 7, then 0, 1. Column c holds c in every bin.
-    auto block = [](int start, int end) {
-        ColumnBlock b;
-        b.start = start;
-        b.end = end;
-        b.height = 4;
-        for (int c = start; c < end; ++c)
-            b.values.insert(b.values.end(), 4, float(c));
-        return b;
-    };
+    ASSERT_TRUE(makeColumnTexture(layer, frame, 4, 8));
+    // Columns 106 .. 110 with ring offset 0 wrap: rows 6, 7, then 0, 1.
+    auto block = [](int start, int end) { return numberedColumns(start, end, 4); };
     frame.blocks = {block(106, 110)};
     frame.blockCount = 1;
     layer.columnTexture->bind(0);
@@ -364,12 +374,8 @@ TEST_F(FrequencyPaneGL, ColumnTextureTakesWrappedBlocksAtTheirRows)
 TEST_F(FrequencyPaneGL, TheRowAfterTheRingHoldsTheColumnBeforeTheFirstShown)
 {
     SpectrogramTextureLayer layer(&cache);
-    layer.prepareGL();
     SpectrogramFrame frame;
-    frame.rowMap.fixedCount = 2;
-    frame.rowMap.rows = 64;
-    frame.displayColumns = 4;
-    ASSERT_TRUE(layer.ensureTexture(frame));
+    ASSERT_TRUE(makeColumnTexture(layer, frame, 2, 4));
     QOpenGLFunctions_3_3_Core* f = gl33Functions();
     ASSERT_NE(f, nullptr);
     struct Step
@@ -391,13 +397,7 @@ TEST_F(FrequencyPaneGL, TheRowAfterTheRingHoldsTheColumnBeforeTheFirstShown)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        ColumnBlock b;
-        b.start = step.newStart;
-        b.end = step.newEnd;
-        b.height = 2;
-        for (int c = step.newStart; c < step.newEnd; ++c)
-            b.values.insert(b.values.end(), 2, float(c));
-        frame.blocks = {b};
+        frame.blocks = {numberedColumns(step.newStart, step.newEnd, 2)};
         frame.blockCount = 1;
         frame.range = {step.first, step.first + 4};
         frame.dirty = step.dirty;
