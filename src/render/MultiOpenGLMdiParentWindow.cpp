@@ -400,7 +400,7 @@ void MultiOpenGLMdiParentWindow::onContinuousTick()
     // While a view scrolls, most ticks move it: what changed elsewhere (a cursor, the spectrum)
     // waits one tick for the next move's frame instead of a frame of its own. A request that
     // waited for late results has waited enough.
-    if (framePending && !waitingFramePending && pendingScrolls.empty() && lastFrameMoved && !frameHeldForMove) {
+    if (framePending && !waitingFramePending && pendingScrolls.empty() && !lastScrolls.empty() && !frameHeldForMove) {
         frameHeldForMove = true;
         return;
     }
@@ -594,9 +594,14 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
     return true;
 }
 
-void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
+bool MultiOpenGLMdiParentWindow::boundsAddLittle(const QRect& a, const QRect& b)
 {
     auto area = [](const QRect& rect) { return static_cast<long long>(rect.width()) * rect.height(); };
+    return 10 * area(a.united(b)) <= 11 * (area(a) + area(b) - area(a.intersected(b)));
+}
+
+void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
+{
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t i = 0; i < rects.size() && !changed; ++i)
@@ -606,14 +611,12 @@ void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
                 if (!a.intersects(b))
                     continue;
                 changed = true;
-                const QRect both = a.united(b);
                 // Where their bounding rectangle covers little more than they do (or the frame has
                 // many rectangles already), it is one pass. Otherwise (a pane's thin strip that
                 // reaches into a wide bar below it) the second keeps only what the first does not
                 // cover, in at most four pieces: their bounding rectangle could be most of a pane.
-                if (rects.size() + 3 > MaxFrameRects
-                    || 10 * area(both) <= 11 * (area(a) + area(b) - area(a.intersected(b)))) {
-                    rects[i] = both;
+                if (rects.size() + 3 > MaxFrameRects || boundsAddLittle(a, b)) {
+                    rects[i] = a.united(b);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     continue;
                 }
@@ -908,13 +911,11 @@ void MultiOpenGLMdiParentWindow::mergeDamage(std::vector<QRect>& rects) const
     }
     // Rectangles whose bounding rectangle covers little more than they do become one pass; a
     // thin strip beside a wide bar stays apart (their bounding rectangle would be most of a pane).
-    auto area = [](const QRect& rect) { return static_cast<long long>(rect.width()) * rect.height(); };
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < rects.size() && !merged; ++i)
             for (size_t j = i + 1; j < rects.size() && !merged; ++j)
-                if (10 * area(rects[i].united(rects[j]))
-                    <= 11 * (area(rects[i]) + area(rects[j]) - area(rects[i].intersected(rects[j])))) {
+                if (boundsAddLittle(rects[i], rects[j])) {
                     rects[i] = rects[i].united(rects[j]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     merged = true;
@@ -980,7 +981,6 @@ bool MultiOpenGLMdiParentWindow::drawOwnFrame()
         ++partialFramesDrawn;
         lastScrolls = pendingScrolls;
     }
-    lastFrameMoved = !full && !pendingScrolls.empty();
     ++framesDrawn;
     fullFramePending = false;
     pendingDamage.clear();

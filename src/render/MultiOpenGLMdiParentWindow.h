@@ -188,6 +188,8 @@ public:
     // Makes the frame's rectangles disjoint, covering the same pixels: overlapping ones become
     // their bounding rectangle where that adds little, else the second loses what the first covers.
     static void makeDisjoint(std::vector<QRect>& rects);
+    // Their bounding rectangle covers at most a tenth more than the two do together.
+    static bool boundsAddLittle(const QRect& a, const QRect& b);
     // The rectangle the last frame sent to the display.
     QRect lastPresented;
     // While the scene is drawn: the rectangles it redraws (null for all of the window), and
@@ -237,8 +239,7 @@ public:
     bool waitingFramePending = false;
     int waitedTicks = 0;
     static constexpr int MaxWaitedTicks = 1;
-    // The last frame moved a scrolled picture; a frame without a move waited a tick for the next.
-    bool lastFrameMoved = false;
+    // A frame without a move waited a tick for the next move (the last frame moved: lastScrolls).
     bool frameHeldForMove = false;
     // The next frame must redraw everything (otherwise only pendingDamage).
     bool fullFramePending = true;

@@ -57,6 +57,14 @@ QVector3D normalisedLight(const QVector3D& v)
     return v / length;
 }
 
+namespace {
+// The ring row of a position counted from the ring's first row, either way round.
+int ringRowOf(int position, int ringSize)
+{
+    return (position % ringSize + ringSize) % ringSize;
+}
+} // namespace
+
 int ringUploads(int firstColumn, int endColumn, int ringOffset, int ringSize, std::array<RingUpload, 2>& out)
 {
     if (firstColumn >= endColumn) {
@@ -244,7 +252,7 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
         }
         // The column before the window's first is in the ring only until the newest column takes
         // its row: it becomes the edge row first.
-        const int before = ((ringOffset - 1) % ringSize + ringSize) % ringSize;
+        const int before = ringRowOf(ringOffset - 1, ringSize);
         if (ringColumns[size_t(before)] == base - 1)
             setEdgeRow(before, base - 1, base);
     }
@@ -277,7 +285,7 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
     if (!keepsCopy || edgeBase == base)
         return;
     // Not known: the window's first column stands for the one before it.
-    const int firstRow = (ringOffset % ringSize + ringSize) % ringSize;
+    const int firstRow = ringRowOf(ringOffset, ringSize);
     if (ringColumns[size_t(firstRow)] == base)
         setEdgeRow(firstRow, base, base);
 }
@@ -380,7 +388,7 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
         texel.setZ(float(reliefStrength));
         program->setUniformValue(texelLocation, texel);
         const bool edgeKnown = ringSize == textureRows && edgeBase == shownColumns.start && edgeHolds != NoColumn;
-        const float firstRow = edgeKnown ? float((ringOffset % ringSize + ringSize) % ringSize) : -1.0f;
+        const float firstRow = edgeKnown ? float(ringRowOf(ringOffset, ringSize)) : -1.0f;
         program->setUniformValue(ringEdgeLocation, QVector2D(float(textureRows), firstRow));
     }
     program->setUniformValue(matrixLocation, matrix);
