@@ -8,10 +8,12 @@
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,8 +22,6 @@ enum PolygonIds
     PolygonPlainVertex = 39,
     PolygonTransformedVertex = 64,
     PolygonSolidFragment = 1,
-    PolygonGradientFragment = 50,
-    PolygonTransformedGradientFragment = 59,
     PolygonPositionName = 48,
     PolygonColourName = 38,
     PolygonMatrixName = 45,
@@ -29,7 +29,18 @@ enum PolygonIds
     PolygonTexturedParamName = 2,
     PolygonOnePixelName = 34,
     PolygonBackgroundColour = 7,
+    PolygonSolidToEdgeFragment = 78,
+    PolygonGradientToEdgeFragment = 79,
+    PolygonFillEdgesName = 78,
+    PolygonFillOffsetName = 79,
+    PolygonFillAlongXName = 80,
 };
+
+// The renderer snaps vertices to 1/256 of a pixel.
+float snapped(float v)
+{
+    return std::round(v * 256.0f) / 256.0f;
+}
 
 }  // namespace
 
@@ -79,6 +90,114 @@ bool PolygonSink::initialize()
         return false;
     setupVertexLayout();
     return true;
+}
+
+void PolygonSink::takeFillEdgeLocations()
+{
+    fillEdgesLocation = program->uniformLocation(identifierName(PolygonFillEdgesName));
+    fillOffsetLocation = program->uniformLocation(identifierName(PolygonFillOffsetName));
+    fillAlongXLocation = program->uniformLocation(identifierName(PolygonFillAlongXName));
+}
+
+void PolygonSink::setFillEdges(QPointF offset, bool alongX)
+{
+    if (!program || fillEdgesLocation < 0)
+        return;
+    program->setUniformValue(fillEdgesLocation, 1);
+    program->setUniformValue(fillOffsetLocation, offset);
+    program->setUniformValue(fillAlongXLocation, alongX ? 1.0f : 0.0f);
+}
+
+FillEdges::~FillEdges()
+{
+    if (texture)
+        if (QOpenGLContext* context = QOpenGLContext::currentContext())
+            context->functions()->glDeleteTextures(1, &texture);
+}
+
+void FillEdges::build(const PolygonVertex* curve, std::size_t count, int rows)
+{
+    edges.assign(static_cast<std::size_t>(std::max(rows, 0)), -1.0f);
+    for (std::size_t i = 1; i < count; ++i) {
+        const float ax = snapped(curve[i - 1].x), ay = snapped(curve[i - 1].y);
+        const float bx = snapped(curve[i].x), by = snapped(curve[i].y);
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by) || ay == by)
+            continue;
+        // The rows whose centres the segment spans; the triangles meet the next segment's there.
+        const int first = std::max(0, static_cast<int>(std::ceil(std::min(ay, by) - 0.5f)));
+        const int end = std::min(rows, static_cast<int>(std::ceil(std::max(ay, by) - 0.5f)));
+        const double dy = double(by) - double(ay);
+        for (int r = first; r < end; ++r) {
+            const double t = (r + 0.5 - ay) / dy;
+            // The triangles cover the low end up to the curve, or up to their shared diagonal
+            // (from the low end under the first point to the second point) where that lies further.
+            const double curveAt = ax + (double(bx) - ax) * t;
+            const double diagonalAt = bx * t;
+            float& edge = edges[static_cast<std::size_t>(r)];
+            edge = std::max(edge, static_cast<float>(std::max(curveAt, diagonalAt)));
+        }
+    }
+}
+
+int FillEdges::addBands(PolygonSink& sink, float valueExtent) const
+{
+    const int rows = static_cast<int>(edges.size());
+    if (rows == 0 || !(valueExtent > 0.0f))
+        return 0;
+    const float ndcPerValue = 2.0f / valueExtent;
+    const float ndcPerRow = 2.0f / float(rows);
+    int quads = 0;
+    for (int start = 0; start < rows; start += BandRows) {
+        const int end = std::min(rows, start + BandRows);
+        const float furthest = *std::max_element(edges.begin() + start, edges.begin() + end);
+        // No pixel centre of the band lies below its edges.
+        if (!(furthest > 0.5f))
+            continue;
+        const float reach = std::min(std::ceil(furthest), valueExtent) * ndcPerValue - 1.0f;
+        const float y0 = float(start) * ndcPerRow - 1.0f, y1 = float(end) * ndcPerRow - 1.0f;
+        sink.addQuad(-1.0f, y0, reach, y0, -1.0f, y1, reach, y1);
+        ++quads;
+    }
+    sink.buildQuadIndices(quads);
+    return quads;
+}
+
+void FillEdges::bind()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    QOpenGLFunctions* f = context->functions();
+    const int rows = static_cast<int>(edges.size());
+    f->glActiveTexture(GL_TEXTURE1);
+    if (!texture) {
+        f->glGenTextures(1, &texture);
+        f->glBindTexture(GL_TEXTURE_2D, texture);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        f->glBindTexture(GL_TEXTURE_2D, texture);
+    }
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (rows != textureRows) {
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, std::max(rows, 1), 1, 0, GL_RED, GL_FLOAT, nullptr);
+        textureRows = rows;
+    }
+    if (rows > 0)
+        f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, rows, 1, GL_RED, GL_FLOAT, edges.data());
+    f->glActiveTexture(GL_TEXTURE0);
+}
+
+void FillEdges::release()
+{
+    if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
+        QOpenGLFunctions* f = context->functions();
+        f->glActiveTexture(GL_TEXTURE1);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        f->glActiveTexture(GL_TEXTURE0);
+    }
 }
 
 void PolygonSink::setupVertexLayout()
@@ -201,9 +320,10 @@ bool MonochromePolygonSinkWithOrientation::isKind(int kind) const
 
 bool MonochromePolygonSinkWithOrientation::initProgram()
 {
-    if (!takeProgram(horizontal ? PolygonPlainVertex : PolygonTransformedVertex, PolygonSolidFragment))
+    if (!takeProgram(horizontal ? PolygonPlainVertex : PolygonTransformedVertex, PolygonSolidToEdgeFragment))
         return false;
     colourLocation = program->uniformLocation(identifierName(PolygonColourName));
+    takeFillEdgeLocations();
     if (!horizontal)
         matrixLocation = program->uniformLocation(identifierName(PolygonMatrixName));
     return true;
@@ -272,9 +392,9 @@ int TexturedPolygonSink::setViewport(int width, int height, double ratio)
 
 bool TexturedPolygonSink::initProgram()
 {
-    if (!takeProgram(horizontal ? PolygonPlainVertex : PolygonTransformedVertex,
-                     horizontal ? PolygonGradientFragment : PolygonTransformedGradientFragment))
+    if (!takeProgram(horizontal ? PolygonPlainVertex : PolygonTransformedVertex, PolygonGradientToEdgeFragment))
         return false;
+    takeFillEdgeLocations();
     samplerLocation = program->uniformLocation(identifierName(PolygonSamplerName));
     texturedParamLocation = program->uniformLocation(identifierName(PolygonTexturedParamName));
     onePixelLocation = program->uniformLocation(identifierName(PolygonOnePixelName));

@@ -4,9 +4,11 @@
 // normalised device coordinates. GUI thread with the GL context current.
 
 #include <QMatrix4x4>
+#include <QPointF>
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +49,9 @@ public:
     virtual void setMatrix(const QMatrix4x4& matrix);
 
     bool initialize();
+    // The fill sinks draw up to the bound FillEdges: rows run along x when alongX, and offset
+    // turns window pixels into the pane's.
+    void setFillEdges(QPointF offset, bool alongX);
     void buildQuadIndices(int quadCount);
     int uploadIndices();
     // A stripe along y from x0 to x1, or along x from y0 to y1.
@@ -65,6 +70,11 @@ public:
 
 protected:
     bool takeProgram(int vertexId, int fragmentId);
+    void takeFillEdgeLocations();
+
+    int fillEdgesLocation = -1;
+    int fillOffsetLocation = -1;
+    int fillAlongXLocation = -1;
 };
 
 class MonochromePolygonSink : public PolygonSink
@@ -81,6 +91,38 @@ public:
     int colourIndex;
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int colourLocation = -1;
+};
+
+// Where a fill under a curve ends on each row of the frequency axis, for the fill sinks below.
+// The curve's points are in pane pixels (device), x along the value axis from its low end and y
+// along the frequency axis; each segment with the low end below it is a quadrilateral drawn as
+// two triangles, and a row holds the furthest those reach at its centre. A pixel is filled where
+// its centre lies below its row's edge, as the renderer fills the triangles (at its sub-pixel
+// precision). Drawn as a few bands of whole rows instead of a one-row quadrilateral per point:
+// the software renderer fills a band at a fraction of the cost of the thin triangles.
+class FillEdges
+{
+public:
+    static constexpr int BandRows = 16;
+
+    FillEdges() = default;
+    ~FillEdges();
+    FillEdges(const FillEdges&) = delete;
+    FillEdges& operator=(const FillEdges&) = delete;
+
+    void build(const PolygonVertex* curve, std::size_t count, int rows);
+    // Quads over the bands of rows that are filled anywhere, up to the band's furthest edge (at
+    // most valueExtent), in the sink's device coordinates (x along the value axis).
+    int addBands(PolygonSink& sink, float valueExtent) const;
+    // The edges go to texture unit 1 (GL context current); unit 0 stays the active one.
+    void bind();
+    void release();
+
+    std::vector<float> edges;
+
+private:
+    unsigned texture = 0;
+    int textureRows = 0;
 };
 
 class MonochromePolygonSinkWithOrientation : public MonochromePolygonSink

@@ -211,23 +211,44 @@ struct Store
                      "void main() {\n"
                      "    fragment_color = lineColour;\n"
                      "}\n";
-        // Gradient fills: the colour follows the device pixel along the value axis.
-        sources[50] = "#version 330\n"
-                      "uniform sampler2D lineTexture;\n"
-                      "uniform float texturedParam;\n"
-                      "uniform float onePixel;\n"
-                      "out vec4 fragment_color;\n"
-                      "void main() {\n"
-                      "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.x + texturedParam) * onePixel, 0.5));\n"
-                      "}\n";
-        sources[59] = "#version 330\n"
-                      "uniform sampler2D lineTexture;\n"
-                      "uniform float texturedParam;\n"
-                      "uniform float onePixel;\n"
-                      "out vec4 fragment_color;\n"
-                      "void main() {\n"
-                      "    fragment_color = texture(lineTexture, vec2((gl_FragCoord.y + texturedParam) * onePixel, 0.5));\n"
-                      "}\n";
+        // Fills up to an edge per row, in one colour or coloured along the value axis by a one-row
+        // gradient: the quads cover bands of whole rows, and a fragment at or past its row's edge
+        // (pane pixels along the value axis, one float per row) is dropped. The rows run along x
+        // when fillAlongX is 1, else along y; fillOffset turns window pixels into pane pixels.
+        names[78] = "fillEdges";
+        names[79] = "fillOffset";
+        names[80] = "fillAlongX";
+        static const std::string edgeTest = std::string("uniform sampler2D fillEdges;\n"
+                                     "uniform vec2 fillOffset;\n"
+                                     "uniform float fillAlongX;\n"
+                                     "out vec4 fragment_color;\n"
+                                     "float valueWindow() { return fillAlongX > 0.5 ? gl_FragCoord.y : gl_FragCoord.x; }\n"
+                                     "bool pastEdge() {\n"
+                                     "    vec2 pane = gl_FragCoord.xy + fillOffset;\n"
+                                     "    float row = fillAlongX > 0.5 ? pane.x : pane.y;\n"
+                                     "    float value = fillAlongX > 0.5 ? pane.y : pane.x;\n"
+                                     "    return value >= texelFetch(fillEdges, ivec2(int(row), 0), 0).r;\n"
+                                     "}\n");
+        static const std::string solidToEdge = std::string("#version 330\n"
+                                                           "uniform vec4 lineColour;\n")
+                      + edgeTest
+                      + "void main() {\n"
+                        "    if (pastEdge())\n"
+                        "        discard;\n"
+                        "    fragment_color = lineColour;\n"
+                        "}\n";
+        static const std::string gradientToEdge = std::string("#version 330\n"
+                                                              "uniform sampler2D lineTexture;\n"
+                                                              "uniform float texturedParam;\n"
+                                                              "uniform float onePixel;\n")
+                         + edgeTest
+                         + "void main() {\n"
+                           "    if (pastEdge())\n"
+                           "        discard;\n"
+                           "    fragment_color = texture(lineTexture, vec2((valueWindow() + texturedParam) * onePixel, 0.5));\n"
+                           "}\n";
+        sources[78] = solidToEdge.c_str();
+        sources[79] = gradientToEdge.c_str();
 
         // Spectrogram layer: each texture row is one column (one float per bin) and the rows form
         // a ring. A pane has one column per pixel along time: the fragments read their column's

@@ -377,18 +377,18 @@ void SpectrumGLPainter::buildFill(const std::vector<float>& values, const std::v
     const size_t n = std::min(values.size(), positions.size());
     const SpectrumIntensityTransform t = intensityTransform();
     const float along = frequencyVertical ? ndcPerPixelY : ndcPerPixelX;
+    const float rowExtent = (frequencyVertical ? height : width) * pixelRatio;
+    const float valueExtent = (frequencyVertical ? width : height) * pixelRatio;
+    // The curve in pane pixels, as the renderer would place its vertices.
+    fillCurve.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const float x = float(t.toNdc(values[i]));
         const float y = positions[i] * along - 1.0f;
-        fillSink->vertices.push_back({x, y});
-        fillSink->vertices.push_back({-1.0f, y});
-        if (i > 0) {
-            // The area between the curve and the low end of the intensity axis.
-            const uint16_t k = uint16_t(2 * i);
-            fillSink->indices.insert(fillSink->indices.end(),
-                                     {k, uint16_t(k - 1), uint16_t(k - 2), k, uint16_t(k + 1), uint16_t(k - 1)});
-        }
+        fillCurve[i] = {(x + 1.0f) * 0.5f * valueExtent, (y + 1.0f) * 0.5f * rowExtent};
     }
+    // The area between the curve and the low end of the intensity axis.
+    fillEdges.build(fillCurve.data(), n, int(std::lround(rowExtent)));
+    fillEdges.addBands(*fillSink, valueExtent);
 }
 
 void SpectrumGLPainter::drawFill(const std::vector<float>& values, const std::vector<float>& positions)
@@ -401,6 +401,7 @@ void SpectrumGLPainter::drawFill(const std::vector<float>& values, const std::ve
     fillSink->bind(true);
     buildFill(values, positions);
     fillSink->setUniforms();
+    fillSink->setFillEdges(QPointF(offset.first, offset.second), !frequencyVertical);
     if (!frequencyVertical) {
         // Built with frequency along y: rotate and mirror so frequency runs along x.
         QMatrix4x4 m;
@@ -410,8 +411,11 @@ void SpectrumGLPainter::drawFill(const std::vector<float>& values, const std::ve
     }
     fillSink->uploadVertices();
     const int count = fillSink->uploadIndices();
-    if (QOpenGLFunctions* f = glFunctions(); f && count > 0)
+    if (QOpenGLFunctions* f = glFunctions(); f && count > 0) {
+        fillEdges.bind();
         f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        fillEdges.release();
+    }
     fillSink->release();
     drewFill = true;
 }

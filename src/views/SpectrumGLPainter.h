@@ -11,6 +11,7 @@
 #include "render/FreqViewPainterInterfaces.h"
 #include "render/GridStripes.h"
 #include "render/LineSink.h"
+#include "render/PolygonSinks.h"
 #include "render/SmoothLine.h"
 #include "views/FreqViewSession.h"
 #include "views/SlidersForeground.h"
@@ -20,7 +21,6 @@
 
 class DeviceContextQt;
 class FreqViewModelSpectrum;
-class PolygonSink;
 struct SpectrumResult;
 
 // top - range lies at -1 and top at +1; normalised spectra run from -range to 0.
@@ -54,7 +54,7 @@ public:
     // Which parts "spectrumType2" draws.
     static void spectrumParts(unsigned type, bool& curve, bool& fill);
     void prepareFill();
-    // The fill polygon in the frequency-vertical layout (for checks): two vertices per bin.
+    // The fill's edges per row and its bands (in the frequency-vertical layout).
     void buildFill(const std::vector<float>& values, const std::vector<float>& positions);
     // The resonance level mapping across the frequency axis, in pane pixels (from the left when
     // the frequency axis is vertical, else from the top).
@@ -78,6 +78,8 @@ public:
     float spectrumWidth = 1.0f, averageWidth = 1.0f, unfilteredWidth = 1.0f, smoothedWidth = 1.0f,
           resonanceWidth = 1.0f;
     std::unique_ptr<PolygonSink> fillSink;
+    FillEdges fillEdges;
+    std::vector<PolygonVertex> fillCurve;
     SmoothLineProgram curveLine;
     std::unique_ptr<SmoothLineProgram> unfilteredLine;
     LineSink lines;

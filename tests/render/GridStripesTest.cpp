@@ -13,6 +13,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <QMatrix4x4>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -202,6 +205,143 @@ TEST_F(GridStripesTest, StripesReachTheirDevicePixels)
         const bool lit = qRed(image.pixel(x, 50)) > 128;
         EXPECT_EQ(lit, x == 25 || x == 50 || x == 75) << x;
     }
+}
+
+// A spectrum-like curve in pane pixels (x along the value axis, y along the frequency axis):
+// sparse points a few rows apart at fractional rows, then a point per row; it leaves the pane at
+// both ends of the value axis.
+std::vector<PolygonVertex> fillCurve(int rows, int values)
+{
+    std::vector<PolygonVertex> curve;
+    for (float y : {-3.0f, 1.3f, 6.8f, 9.5f, 14.25f, 20.0f})
+        curve.push_back({values * (0.2f + 0.05f * y), y});
+    for (int row = 21; row < rows + 3; ++row) {
+        const float x = values * (0.45f + 0.6f * std::sin(row * 0.37f));
+        curve.push_back({x, float(row)});
+    }
+    return curve;
+}
+
+// The pixels lit in red, as rows of the value axis: frequency along y (rows from the bottom)
+// or, transposed, along x.
+std::vector<std::vector<bool>> litRows(const QImage& image, QRect pane, bool alongX)
+{
+    const int rows = alongX ? pane.width() : pane.height();
+    const int values = alongX ? pane.height() : pane.width();
+    std::vector<std::vector<bool>> lit(static_cast<size_t>(rows), std::vector<bool>(static_cast<size_t>(values)));
+    for (int r = 0; r < rows; ++r)
+        for (int v = 0; v < values; ++v) {
+            // Window rows run up from the bottom; the image's run down from the top.
+            const int x = pane.x() + (alongX ? r : v);
+            const int yUp = pane.y() + (alongX ? v : r);
+            lit[size_t(r)][size_t(v)] = qRed(image.pixel(x, image.height() - 1 - yUp)) > 128;
+        }
+    return lit;
+}
+
+TEST(FillEdgesTest, TheBandsFillWhatTheCurvesTrianglesFilled)
+{
+    // The pane lies off the window's corner, so that the fill finds its rows through the offset.
+    const QRect pane(7, 5, 90, 120);
+    GLTestContext gl(140, 140);
+    ASSERT_TRUE(gl.valid());
+    initGLFunctions(true);
+    QOpenGLFunctions* f = gl.context.functions();
+    ShaderProgramCache cache;
+    const std::vector<PolygonVertex> curve = fillCurve(pane.height(), pane.width());
+    auto ndc = [](float pixel, int extent) { return pixel / float(extent) * 2.0f - 1.0f; };
+
+    // What the fill was: two triangles per segment between the curve and the low end.
+    MonochromePolygonSink triangles(&cache, 17);
+    ASSERT_TRUE(triangles.initialize());
+    triangles.colour[0] = triangles.colour[3] = 1.0f;
+    triangles.bind(true);
+    for (size_t i = 0; i < curve.size(); ++i) {
+        const float y = ndc(curve[i].y, pane.height());
+        triangles.vertices.push_back({ndc(curve[i].x, pane.width()), y});
+        triangles.vertices.push_back({-1.0f, y});
+        if (i > 0) {
+            const auto k = uint16_t(2 * i);
+            triangles.indices.insert(triangles.indices.end(),
+                                     {k, uint16_t(k - 1), uint16_t(k - 2), k, uint16_t(k + 1), uint16_t(k - 1)});
+        }
+    }
+    gl.clear();
+    f->glViewport(pane.x(), pane.y(), pane.width(), pane.height());
+    triangles.setUniforms();
+    triangles.uploadVertices();
+    f->glDrawElements(GL_TRIANGLES, triangles.uploadIndices(), GL_UNSIGNED_SHORT, nullptr);
+    triangles.release();
+    const auto expected = litRows(gl.read(), pane, false);
+
+    FillEdges edges;
+    edges.build(curve.data(), curve.size(), pane.height());
+    struct Case { bool frequencyVertical; const char* name; };
+    for (const Case& c : {Case{true, "frequency along y"}, Case{false, "frequency along x"}}) {
+        SCOPED_TRACE(c.name);
+        const QRect viewport = c.frequencyVertical ? pane : QRect(pane.x(), pane.y(), pane.height(), pane.width());
+        MonochromePolygonSinkWithOrientation fill(&cache, 17, c.frequencyVertical);
+        ASSERT_TRUE(fill.initialize());
+        fill.colour[0] = fill.colour[3] = 1.0f;
+        fill.bind(true);
+        const int quads = edges.addBands(fill, float(pane.width()));
+        // Bands of whole rows, far fewer quads than the curve's points.
+        EXPECT_GT(quads, 0);
+        EXPECT_LE(quads, (pane.height() + FillEdges::BandRows - 1) / FillEdges::BandRows);
+        gl.clear();
+        f->glViewport(viewport.x(), viewport.y(), viewport.width(), viewport.height());
+        fill.setUniforms();
+        fill.setFillEdges(QPointF(-viewport.x(), -viewport.y()), !c.frequencyVertical);
+        if (!c.frequencyVertical) {
+            QMatrix4x4 m;
+            m.scale(-1.0f, 1.0f);
+            m.rotate(90.0f, 0.0f, 0.0f, 1.0f);
+            fill.setMatrix(m);
+        }
+        fill.uploadVertices();
+        const int count = fill.uploadIndices();
+        edges.bind();
+        f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        edges.release();
+        fill.release();
+        const auto drawn = litRows(gl.read(), viewport, !c.frequencyVertical);
+        int litPixels = 0;
+        for (size_t r = 0; r < expected.size(); ++r)
+            for (size_t v = 0; v < expected[r].size(); ++v) {
+                EXPECT_EQ(drawn[r][v], expected[r][v]) << "row " << r << " value " << v;
+                litPixels += expected[r][v] ? 1 : 0;
+            }
+        // Neither empty nor the whole pane: the curve wanders inside it.
+        EXPECT_GT(litPixels, pane.width() * pane.height() / 5);
+        EXPECT_LT(litPixels, pane.width() * pane.height() * 4 / 5);
+    }
+}
+
+TEST(FillEdgesTest, RowsTheCurveLeavesStayEmpty)
+{
+    FillEdges edges;
+    // Over rows 2.5 .. 8.5 of a pane of 10 rows, dipping below the low end on the way.
+    const PolygonVertex curve[] = {{0.0f, 2.5f}, {8.0f, 4.5f}, {-4.0f, 6.5f}, {8.0f, 8.5f}};
+    edges.build(curve, 4, 10);
+    ASSERT_EQ(edges.edges.size(), 10u);
+    // Row 7 ends on the diagonal of the segment rising from below the low end (from the low end
+    // at row 6.5 to the next point), which reaches further than the curve there.
+    const float expected[] = {-1, -1, 0, 4, 8, 2, 0, 4, -1, -1};
+    for (int r = 0; r < 10; ++r)
+        EXPECT_FLOAT_EQ(edges.edges[size_t(r)], expected[r]) << r;
+    // A point that is not a number (or lies infinitely far) takes its segments' rows out.
+    const PolygonVertex broken[] = {{4.0f, 0.5f}, {4.0f, 2.5f}, {-std::numeric_limits<float>::infinity(), 4.5f},
+                                    {std::numeric_limits<float>::quiet_NaN(), 6.5f}, {4.0f, 8.5f}, {4.0f, 9.5f}};
+    edges.build(broken, 6, 10);
+    const float withoutBroken[] = {4, 4, -1, -1, -1, -1, -1, -1, 4, -1};
+    for (int r = 0; r < 10; ++r)
+        EXPECT_FLOAT_EQ(edges.edges[size_t(r)], withoutBroken[r]) << r;
+    // One point is no segment.
+    edges.build(curve, 1, 10);
+    EXPECT_EQ(std::count(edges.edges.begin(), edges.edges.end(), -1.0f), 10);
+    MonochromePolygonSink sink(nullptr, 17);
+    EXPECT_EQ(edges.addBands(sink, 100.0f), 0);
+    EXPECT_TRUE(sink.vertices.empty());
 }
 
 }  // namespace
