@@ -16,6 +16,7 @@
 #include "options/LinLogConverter.h"
 #include "options/SliderData.h"
 #include "render/AxisPainter.h"
+#include "render/PolygonSinks.h"
 #include "render/ShaderProgramCache.h"
 #include "views/AnalyzerDisplayModes.h"
 #include "views/FreqViewGLPainter.h"
@@ -44,6 +45,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -535,5 +538,91 @@ void timeScaleTexts(benchmark::State& state)
 }
 
 BENCHMARK(timeScaleTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The fill under a spectrum of 550 points in a pane of 300 x 550 pixels (harmonics 24 pixels
+// apart), in one colour, redrawn with a new spectrum each time after the pane is cleared: bands
+// of whole rows up to the rows' edges (1), beside two thin triangles per point (0, the reference,
+// in the same run). "process us" counts the renderer's threads too; run with LP_NUM_THREADS=2 as
+// the program sets it.
+void spectrumFill(benchmark::State& state)
+{
+    GL& g = gl();
+    if (!g.ok) {
+        state.SkipWithError("no OpenGL 3.3 context");
+        return;
+    }
+    const bool bands = state.range(0) != 0;
+    constexpr int paneWidth = 300;
+    constexpr int paneRows = 550;
+    ShaderProgramCache cache;
+    MonochromePolygonSink triangles(&cache, 11);
+    MonochromePolygonSinkWithOrientation banded(&cache, 11, true);
+    PolygonSink& sink = bands ? static_cast<PolygonSink&>(banded) : triangles;
+    if (!sink.initialize()) {
+        state.SkipWithError("fill program");
+        return;
+    }
+    triangles.colour[0] = banded.colour[0] = 1.0f;
+    triangles.colour[3] = banded.colour[3] = 1.0f;
+    FillEdges edges;
+    std::vector<PolygonVertex> curve(paneRows);
+    QOpenGLFunctions* f = g.context.functions();
+    int step = 0;
+    f->glViewport(0, 0, paneWidth, paneRows);
+    f->glScissor(0, 0, paneWidth, paneRows);
+    f->glEnable(GL_SCISSOR_TEST);
+    f->glClearColor(0, 0, 0, 1);
+    const double processStart = processSeconds();
+    for (auto _ : state) {
+        // The pane alone is cleared, as a frame clears it.
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        ++step;
+        for (int row = 0; row < paneRows; ++row) {
+            const double peak = std::pow(std::abs(std::cos((row + step) * std::numbers::pi / 24.0)), 8.0);
+            curve[size_t(row)] = {float(paneWidth * (0.25 + 0.6 * peak * (1.0 - row / 900.0))), float(row)};
+        }
+        sink.bind(true);
+        sink.setUniforms();
+        if (bands) {
+            edges.build(curve.data(), curve.size(), paneRows);
+            edges.addBands(sink, float(paneWidth));
+            sink.setFillEdges(QPointF(0.0, 0.0), false);
+        } else {
+            for (int i = 0; i < paneRows; ++i) {
+                const float y = curve[size_t(i)].y * 2.0f / paneRows - 1.0f;
+                sink.vertices.push_back({curve[size_t(i)].x * 2.0f / paneWidth - 1.0f, y});
+                sink.vertices.push_back({-1.0f, y});
+                if (i > 0) {
+                    const auto k = uint16_t(2 * i);
+                    sink.indices.insert(sink.indices.end(),
+                                        {k, uint16_t(k - 1), uint16_t(k - 2), k, uint16_t(k + 1), uint16_t(k - 1)});
+                }
+            }
+        }
+        sink.uploadVertices();
+        const int count = sink.uploadIndices();
+        if (bands)
+            edges.bind();
+        f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        if (bands)
+            edges.release();
+        sink.release();
+        f->glFinish();
+    }
+    f->glDisable(GL_SCISSOR_TEST);
+    // The renderer's threads count too: the process's time per fill.
+    state.counters["process us"] = (processSeconds() - processStart) * 1e6 / double(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["quads"] = double(sink.indices.size() / 6);
+    state.SetLabel(bands ? "bands of rows" : "two triangles per point (reference)");
+}
+
+BENCHMARK(spectrumFill)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace paintBench
