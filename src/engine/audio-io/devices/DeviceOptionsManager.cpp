@@ -472,10 +472,11 @@ int findRememberedDevice(const std::vector<std::unique_ptr<DeviceInfo>>& devices
 
 int defaultDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices)
 {
-    for (size_t i = 0; i < devices.size(); ++i) {
-        if (devices[i]->name == QLatin1String(kDefaultDeviceName))
-            return static_cast<int>(i);
-    }
+    // PortAudio lists the JACK server's ports only when it reached a server.
+    for (const char* name : {kJackDeviceName, kDefaultDeviceName})
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (devices[i]->name == QLatin1String(name))
+                return static_cast<int>(i);
     return -1;
 }
 

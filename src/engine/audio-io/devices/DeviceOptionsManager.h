@@ -278,12 +278,15 @@ private:
     std::map<QString, int> m_outputRateAnswers;
 };
 
-// The system's default device, where a remembered device that is gone falls back to.
+// The system's default device, where a remembered device that is gone falls back to: the JACK
+// server's ports while a server runs (no ALSA plug-in between the streams and the server), else
+// ALSA's default device.
+inline constexpr const char* kJackDeviceName = "JACK Audio Connection Kit: system";
 inline constexpr const char* kDefaultDeviceName = "ALSA: default";
 // Position of the device remembered by name: the exact name, else the same ALSA hardware device
 // under other card and device numbers ("... (hw:1,0)" for "... (hw:2,0)"); -1 when none.
 int findRememberedDevice(const std::vector<std::unique_ptr<DeviceInfo>>& devices, const QString& name);
-// Position of the default device, -1 when it is not listed.
+// Position of the default device (the JACK server's, else ALSA's), -1 when neither is listed.
 int defaultDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices);
 // Position of the first device whose hostApi is 0 (the tone generator), -1 when none.
 int toneGeneratorDeviceIndex(const std::vector<std::unique_ptr<DeviceInfo>>& devices);

@@ -367,6 +367,9 @@ TEST(DeviceOptions, RememberedAlsaDevicesAreFoundUnderOtherCardNumbers)
         SCOPED_TRACE(c.remembered);
         EXPECT_EQ(findRememberedDevice(devices, QString::fromUtf8(c.remembered)), c.index);
     }
+    // The JACK server's ports while a server is listed, else ALSA's default device.
+    EXPECT_EQ(defaultDeviceIndex(devices), 3);
+    devices.pop_back();
     EXPECT_EQ(defaultDeviceIndex(devices), 2);
     devices.erase(devices.begin() + 2);
     EXPECT_EQ(defaultDeviceIndex(devices), -1);
