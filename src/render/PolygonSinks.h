@@ -99,7 +99,8 @@ public:
 // two triangles, and a row holds the furthest those reach at its centre. A pixel is filled where
 // its centre lies below its row's edge, as the renderer fills the triangles (at its sub-pixel
 // precision). Drawn as a few bands of whole rows instead of a one-row quadrilateral per point:
-// the software renderer fills a band at a fraction of the cost of the thin triangles.
+// the software renderer sets up a handful of quads instead of two triangles per point, and shades
+// its blocks of pixels whole instead of one row of each.
 class FillEdges
 {
 public:
