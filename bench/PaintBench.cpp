@@ -25,6 +25,7 @@
 #include "foundation/FrameNumberFormatter.h"
 #include "foundation/LinearMapping.h"
 #include "../tests/views/fakes/FakeViewSession.h"
+#include "../tests/render/TriangleFill.h"
 
 #include <benchmark/benchmark.h>
 
@@ -595,16 +596,7 @@ void spectrumFill(benchmark::State& state)
             edges.addBands(sink, float(paneWidth));
             sink.setFillEdges(QPointF(0.0, 0.0), false);
         } else {
-            for (int i = 0; i < paneRows; ++i) {
-                const float y = curve[size_t(i)].y * 2.0f / paneRows - 1.0f;
-                sink.vertices.push_back({curve[size_t(i)].x * 2.0f / paneWidth - 1.0f, y});
-                sink.vertices.push_back({-1.0f, y});
-                if (i > 0) {
-                    const auto k = uint16_t(2 * i);
-                    sink.indices.insert(sink.indices.end(),
-                                        {k, uint16_t(k - 1), uint16_t(k - 2), k, uint16_t(k + 1), uint16_t(k - 1)});
-                }
-            }
+            addTriangleFill(sink, curve, paneWidth, paneRows);
         }
         sink.uploadVertices();
         const int count = sink.uploadIndices();

@@ -1,4 +1,5 @@
 #include "GLTestSupport.h"
+#include "TriangleFill.h"
 #include "render/GridStripes.h"
 #include "render/PainterTextures.h"
 #include "render/PolygonSinks.h"
@@ -249,23 +250,13 @@ TEST(FillEdgesTest, TheBandsFillWhatTheCurvesTrianglesFilled)
     QOpenGLFunctions* f = gl.context.functions();
     ShaderProgramCache cache;
     const std::vector<PolygonVertex> curve = fillCurve(pane.height(), pane.width());
-    auto ndc = [](float pixel, int extent) { return pixel / float(extent) * 2.0f - 1.0f; };
 
     // What the fill was: two triangles per segment between the curve and the low end.
     MonochromePolygonSink triangles(&cache, 17);
     ASSERT_TRUE(triangles.initialize());
     triangles.colour[0] = triangles.colour[3] = 1.0f;
     triangles.bind(true);
-    for (size_t i = 0; i < curve.size(); ++i) {
-        const float y = ndc(curve[i].y, pane.height());
-        triangles.vertices.push_back({ndc(curve[i].x, pane.width()), y});
-        triangles.vertices.push_back({-1.0f, y});
-        if (i > 0) {
-            const auto k = uint16_t(2 * i);
-            triangles.indices.insert(triangles.indices.end(),
-                                     {k, uint16_t(k - 1), uint16_t(k - 2), k, uint16_t(k + 1), uint16_t(k - 1)});
-        }
-    }
+    addTriangleFill(triangles, curve, pane.width(), pane.height());
     gl.clear();
     f->glViewport(pane.x(), pane.y(), pane.width(), pane.height());
     triangles.setUniforms();
