@@ -132,8 +132,9 @@ private:
     int timeExtent() const { return frequencyVertical ? width : height; }
     void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
-    // Narrows the slices [first, end) to those under the part of the pane being drawn, with a
-    // margin of marginPixels either side.
+    // Sets [first, end) to the slices of [0, count) under the part of the pane being drawn, with a
+    // margin of marginPixels either side (past the pane's edges too); leaves them as they are when
+    // the pane has no extent or no mapping.
     void drawnSlices(int marginPixels, int count, int& first, int& end) const;
     // pitchPolylines with several slices to a pixel column: each column's range of the track, for
     // the columns of the slices [firstDrawn, endDrawn).
