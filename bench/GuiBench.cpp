@@ -3,14 +3,17 @@
 // on the display, driven as playback drives it:
 // every screen tick (60 a second, for 10 s) moves the play position by a tick's worth of sound and
 // the views follow it, scrolling once it passes the middle of the view. Measured: the CPU time of the whole process per 10 s and the frames drawn;
-// then the same playback with the window hidden, and the window held still for 10 s. Beside them in the same run, the reference: a window
+// then the same playback with the window hidden, and the window held still for 10 s; and the spectrum pane's pictures alone, each drawn
+// in a frame of its own. Beside them in the same run, the reference: a window
 // of the same size that draws one textured quad per pane every tick. Run under xvfb-run with the
 // software renderer for comparable numbers (goal: playback under 0.5 CPU-s per 10 s).
 #include "DocumentWindowHost.h"
 #include "../tests/common/SungVoice.h"
 #include "engine/control/viewmodel/FreqViewModelInput.h"
 #include "render/MultiOpenGLWindow.h"
+#include "engine/signal/frames/FreqViewModelSpectrum.h"
 #include "views/FrequencyView.h"
+#include "views/TimeRulerEventManager.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -151,6 +154,114 @@ void BM_DocumentWindowPlayback(benchmark::State& state)
 }
 // The argument is the multisampling setting: none and the most the setting offers.
 BENCHMARK(BM_DocumentWindowPlayback)->Arg(0)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The spectrum pane's pictures alone: the spectra of the sung voice's first notes (taken from the
+// analysis beforehand, at the pace the analyser delivers them while playing) handed to the pane
+// one after another, each drawn in the frame it asks for. Measured: the process's CPU time per
+// picture (the renderer's threads too) and the rectangles each frame cleared. While the
+// spectrogram scrolls beside it, the frame that draws a new spectrum also redraws the strip at
+// the spectrogram's edge next to it, and the two rectangles become one (1); beside it the pane's
+// rectangle alone (0, the reference).
+struct SpectrumSequence
+{
+    std::vector<SpectrumResult> spectra;
+};
+
+const SpectrumSequence& spectrumSequence(Document& document)
+{
+    static SpectrumSequence sequence;
+    if (!sequence.spectra.empty())
+        return sequence;
+    FreqViewModelSpectrum* model = document.view->viewSession()->timeRulerEventManager()->spectrumManager().spectrumModel;
+    // Inside the first phrase's notes, past its swell.
+    const int first = kRate * 3 / 10;
+    for (int k = 0; k < 20; ++k) {
+        const std::uint64_t version = model->frontVersion.load();
+        document.engine->setCursorInState(first + k * kRate * 10 / 126, true);
+        document.engine->updateViews();
+        QElapsedTimer clock;
+        clock.start();
+        while (model->frontVersion.load() == version && clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runFor(30);
+        sequence.spectra.push_back(*model->frontBuffer());
+    }
+    return sequence;
+}
+
+void BM_SpectrumPanePictures(benchmark::State& state)
+{
+    Document document;
+    if (!document.ok) {
+        state.SkipWithError("the document window could not be shown");
+        return;
+    }
+    const bool joined = state.range(0) != 0;
+    TimeRulerEventManager* hub = document.view->viewSession()->timeRulerEventManager();
+    FreqViewModelSpectrum& model = *hub->spectrumManager().spectrumModel;
+    const SpectrumSequence& sequence = spectrumSequence(document);
+    MultiOpenGLMdiParentWindow& window = *document.window;
+    OpenGLChildWindow* spectrogram = nullptr;
+    FrequencyViewSpectrum* pane = nullptr;
+    if (MultiOpenGLWindow* host = document.view->paneHost())
+        for (OpenGLChildWindow* child : host->panes) {
+            if (dynamic_cast<FrequencyViewSpectrogram*>(child))
+                spectrogram = child;
+            if (auto* spectrum = dynamic_cast<FrequencyViewSpectrum*>(child))
+                pane = spectrum;
+        }
+    if (!spectrogram || !pane || sequence.spectra.empty()) {
+        state.SkipWithError("no spectrogram or no spectra");
+        return;
+    }
+    // The strip at the spectrogram's edge beside the pane that playback's scrolls redraw (the
+    // columns the newest ones' lines reach into, seven at the default layout).
+    const QRect& g = spectrogram->geometry;
+    const QRect edge(g.right() + 1 - 7, g.y(), 7, g.height());
+    // A whole frame first, so that the pictures that follow are partial.
+    window.requestUpdate();
+    runFor(300);
+    const long long frames = window.framesDrawn;
+    const long long partial = window.partialFramesDrawn;
+    const long long cleared = window.rectsCleared;
+    const long long spectrumFrames = pane->framesWithPane;
+    // Waits for events without spinning (the pacer's timer and the frames' requests come) until
+    // done, or a second passed.
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        for (int round = 0; round < 4; ++round)
+            for (const SpectrumResult& spectrum : sequence.spectra) {
+                // Past the pacer's period the pane asks for the picture at once, so that the
+                // strip joins its frame.
+                waitFor([pane] { return !pane->redrawPacer.timer.isActive(); });
+                SpectrumResult& back = model.buffers[model.backIndex];
+                back = spectrum;
+                back.mapped = false;
+                model.publish();
+                const long long before = pane->framesWithPane;
+                emit hub->spectrumManager().updatedSpectrum();
+                if (joined)
+                    spectrogram->invalidateArea(edge);
+                waitFor([pane, before] { return pane->framesWithPane > before; });
+            }
+        cpu = processCpuSeconds() - start;
+    }
+    const double drawn = static_cast<double>(window.framesDrawn - frames);
+    const long long pictures = pane->framesWithPane - spectrumFrames;
+    state.counters["cpuMsPerPicture"] = pictures > 0 ? cpu * 1000.0 / static_cast<double>(pictures) : 0.0;
+    state.counters["pictures"] = static_cast<double>(pictures);
+    state.counters["framesDrawn"] = drawn;
+    state.counters["partialFrames"] = static_cast<double>(window.partialFramesDrawn - partial);
+    state.counters["clearedPerFrame"] = drawn > 0 ? static_cast<double>(window.rectsCleared - cleared) / drawn : 0.0;
+}
+BENCHMARK(BM_SpectrumPanePictures)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The same playback with the window hidden (unmapped, as a minimised window is): the ticks go on,
 // no frame is drawn (goal: 0.3 CPU-s per 10 s). Then the window is shown again, which must draw

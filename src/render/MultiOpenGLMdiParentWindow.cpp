@@ -35,6 +35,26 @@ namespace {
 
 constexpr int ImageExportAreaEntry = 107;
 
+// What is left of piece once taken is cut out of it: at most four rectangles (above, below, left
+// and right of their common part) into out; returns how many.
+int cutOut(const QRect& piece, const QRect& taken, std::array<QRect, 4>& out)
+{
+    const QRect cut = piece.intersected(taken);
+    if (cut.isEmpty()) {
+        out[0] = piece;
+        return 1;
+    }
+    const QRect parts[4] = {QRect(piece.left(), piece.top(), piece.width(), cut.top() - piece.top()),
+                            QRect(piece.left(), cut.bottom() + 1, piece.width(), piece.bottom() - cut.bottom()),
+                            QRect(piece.left(), cut.top(), cut.left() - piece.left(), cut.height()),
+                            QRect(cut.right() + 1, cut.top(), piece.right() - cut.right(), cut.height())};
+    int count = 0;
+    for (const QRect& part : parts)
+        if (!part.isEmpty())
+            out[static_cast<size_t>(count++)] = part;
+    return count;
+}
+
 QPointF scaled(const QPointF& point, double ratio)
 {
     return QPointF(point.x() * ratio, point.y() * ratio);
@@ -571,19 +591,13 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
         std::array<QRect, 8> left{};
         size_t kept = 0;
         for (size_t i = 0; i < count; ++i) {
-            const QRect piece = pieces[i];
-            const QRect cut = piece.intersected(taken);
-            const QRect parts[4] = {
-                cut.isEmpty() ? piece : QRect(piece.left(), piece.top(), piece.width(), cut.top() - piece.top()),
-                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.bottom() + 1, piece.width(), piece.bottom() - cut.bottom()),
-                cut.isEmpty() ? QRect() : QRect(piece.left(), cut.top(), cut.left() - piece.left(), cut.height()),
-                cut.isEmpty() ? QRect() : QRect(cut.right() + 1, cut.top(), piece.right() - cut.right(), cut.height())};
-            for (const QRect& part : parts)
-                if (!part.isEmpty()) {
-                    if (kept == left.size())
-                        return false;
-                    left[kept++] = part;
-                }
+            std::array<QRect, 4> parts;
+            const int n = cutOut(pieces[i], taken, parts);
+            for (int k = 0; k < n; ++k) {
+                if (kept == left.size())
+                    return false;
+                left[kept++] = parts[static_cast<size_t>(k)];
+            }
         }
         pieces = left;
         count = kept;
@@ -598,6 +612,36 @@ bool MultiOpenGLMdiParentWindow::boundsAddLittle(const QRect& a, const QRect& b)
 {
     auto area = [](const QRect& rect) { return static_cast<long long>(rect.width()) * rect.height(); };
     return 10 * area(a.united(b)) <= 11 * (area(a) + area(b) - area(a.intersected(b)));
+}
+
+bool MultiOpenGLMdiParentWindow::backgroundsCover(const QRect& deviceRect) const
+{
+    // What the backgrounds leave of the rectangle, cut down one background at a time; a rectangle
+    // they would leave in too many pieces counts as uncovered.
+    std::array<QRect, 16> pieces{deviceRect};
+    size_t count = deviceRect.isEmpty() ? 0 : 1;
+    for (const MultiOpenGLWindow* document : paintedDocuments) {
+        if (!document->backgroundsKnown())
+            continue;
+        for (const QRect& background : document->paneBackgrounds) {
+            std::array<QRect, 16> left{};
+            size_t kept = 0;
+            for (size_t i = 0; i < count; ++i) {
+                std::array<QRect, 4> parts;
+                const int n = cutOut(pieces[i], background, parts);
+                for (int k = 0; k < n; ++k) {
+                    if (kept == left.size())
+                        return false;
+                    left[kept++] = parts[static_cast<size_t>(k)];
+                }
+            }
+            pieces = left;
+            count = kept;
+            if (count == 0)
+                return true;
+        }
+    }
+    return count == 0;
 }
 
 void MultiOpenGLMdiParentWindow::makeDisjoint(std::vector<QRect>& rects)
@@ -662,15 +706,15 @@ void MultiOpenGLMdiParentWindow::drawScene()
         }
         f->glEnable(GL_SCISSOR_TEST);
         for (const QRect& rect : *clips) {
-            // A rectangle within one pane's background needs no clear: the background covers it
-            // first. (The software renderer clears part of a window by drawing, which costs a
-            // small rectangle as much as its content.)
-            if (skipCovered && std::any_of(paintedDocuments.begin(), paintedDocuments.end(), [&rect](const MultiOpenGLWindow* document) {
-                    return document->fillsBackgroundOf(rect);
-                }))
+            // A rectangle under the panes' backgrounds needs no clear: they cover it first, one
+            // pane's alone or several side by side (a pane's rectangle joined with a strip of its
+            // neighbour). (The software renderer clears part of a window by drawing, which costs
+            // a small rectangle as much as its content.)
+            if (skipCovered && backgroundsCover(rect))
                 continue;
             f->glScissor(rect.x(), framePassesSize.height() - rect.y() - rect.height(), rect.width(), rect.height());
             f->glClear(GL_COLOR_BUFFER_BIT);
+            ++rectsCleared;
         }
         f->glDisable(GL_SCISSOR_TEST);
     };

@@ -183,6 +183,9 @@ public:
     // one each a frame.
     long long scenesDrawn = 0;
     long long presents = 0;
+    // Rectangles of partial frames cleared before the documents drew (the others lay under the
+    // panes' backgrounds, which cover them first).
+    long long rectsCleared = 0;
     // The rectangles the last partial frame redrew (device pixels, top-left origin, disjoint).
     std::vector<QRect> lastDamage;
     // Makes the frame's rectangles disjoint, covering the same pixels: overlapping ones become
@@ -190,6 +193,10 @@ public:
     static void makeDisjoint(std::vector<QRect>& rects);
     // Their bounding rectangle covers at most a tenth more than the two do together.
     static bool boundsAddLittle(const QRect& a, const QRect& b);
+    // The next paint fills all of this rectangle (device pixels, top-left origin) with the
+    // backgrounds of the panes of the documents painted last, before it draws anything else
+    // there (one pane's or several side by side), so that what lay there before does not matter.
+    bool backgroundsCover(const QRect& deviceRect) const;
     // The rectangle the last frame sent to the display.
     QRect lastPresented;
     // While the scene is drawn: the rectangles it redraws (null for all of the window), and

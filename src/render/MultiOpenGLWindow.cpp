@@ -100,14 +100,6 @@ void MultiOpenGLWindow::applyDeviceViewport(const QRect& rect)
         f->glViewport(viewportRect.x(), viewportRect.y(), viewportRect.width(), viewportRect.height());
 }
 
-bool MultiOpenGLWindow::fillsBackgroundOf(const QRect& deviceRect) const
-{
-    if (!initialised || !session || layoutStale)
-        return false;
-    return std::any_of(paneBackgrounds.begin(), paneBackgrounds.end(),
-                       [&deviceRect](const QRect& pane) { return pane.contains(deviceRect); });
-}
-
 void MultiOpenGLWindow::paint(const std::vector<QRect>* clips)
 {
     QOpenGLFunctions* f = currentFunctions();

@@ -85,9 +85,9 @@ public:
     // The rectangles (device pixels, top-left origin) of the panes whose background colour or
     // picture the document draws opaque before their content, as of the last layout.
     std::vector<QRect> paneBackgrounds;
-    // True when the next paint fills all of this rectangle with a pane's background before
-    // drawing anything else there, so what lay there before does not matter.
-    bool fillsBackgroundOf(const QRect& deviceRect) const;
+    // Whether paneBackgrounds holds what the next paint fills first, before drawing anything
+    // else there (the layout is current).
+    bool backgroundsKnown() const { return initialised && session && !layoutStale; }
     MultiOpenGLMdiParentWindow* parentWindow;
     MultiOpenGLParentView* parentView;
     bool initialised = false;

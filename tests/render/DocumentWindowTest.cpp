@@ -574,6 +574,58 @@ TEST_F(DocumentPaintTest, AMovedPlayLineRedrawsOnlyItsStripsAndMatchesAWholeFram
     EXPECT_EQ(window.framesDrawn, frames) << "a still window drew frames";
 }
 
+// A partial frame's rectangle that the backgrounds of panes side by side cover together (a pane's
+// rectangle joined with a strip of its neighbour, as the frames of a scrolling view join them) is
+// not cleared: the backgrounds are drawn over it first. One that reaches past the panes is. Either
+// way the window then shows what a whole frame draws.
+TEST_F(DocumentPaintTest, RectanglesThePanesBackgroundsCoverTogetherAreNotCleared)
+{
+    RUN_CASE_ON_X_DISPLAY(60000);
+    auto* left = new SolidPane(document.get(), 1, QColor(200, 0, 0));
+    auto* right = new SolidPane(document.get(), 2, QColor(0, 0, 200));
+    auto* lower = new SolidPane(document.get(), 3, QColor(0, 150, 0));
+    document->sortPanes();
+    left->setGeometry(QRect(0, 0, 120, 60));
+    right->setGeometry(QRect(120, 0, 80, 60));
+    // (150, 60) to (200, 100) lies under no pane.
+    lower->setGeometry(QRect(0, 60, 150, 40));
+    renderFrame(window);
+    document->setGeometry(session->paneRect());
+    window.requestUpdate();
+    ASSERT_TRUE(drawn(window.framesDrawn));
+    ASSERT_TRUE(window.presentsPartialFrames()) << "GLX_MESA_copy_sub_buffer is missing";
+    struct Case
+    {
+        const char* what;
+        QRect rect;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"inside one pane", QRect(10, 10, 50, 30), true},
+        {"a pane with a strip of its neighbour", QRect(110, 0, 90, 60), true},
+        {"across three panes", QRect(100, 40, 40, 40), true},
+        {"reaching past the panes", QRect(140, 50, 30, 30), false},
+        {"under no pane", QRect(160, 70, 20, 20), false},
+        {"partly outside the window", QRect(180, 40, 40, 20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(window.backgroundsCover(c.rect.intersected(QRect(0, 0, 200, 100))), c.covered);
+        const long long frames = window.framesDrawn;
+        const long long partial = window.partialFramesDrawn;
+        const long long cleared = window.rectsCleared;
+        left->invalidateArea(c.rect);
+        ASSERT_TRUE(drawn(frames));
+        EXPECT_EQ(window.partialFramesDrawn, partial + 1);
+        EXPECT_EQ(window.rectsCleared, cleared + (c.covered ? 0 : 1));
+        const QImage partialPicture = shown();
+        const long long before = window.framesDrawn;
+        window.requestUpdate();
+        ASSERT_TRUE(drawn(before));
+        EXPECT_EQ(shown(), partialPicture) << "the partial frame differs from a whole one";
+    }
+}
+
 // A bitmap pane whose picture follows what is drawn in the same frame (as the time scale follows
 // the spectrogram): it changes colour while the frame is drawn.
 class FollowingBitmapPane : public FilledBitmapPane
