@@ -304,7 +304,9 @@ FreqViewModelInput& setUpSpectrogram(Session& session, const LinLogConverter& sc
     return input;
 }
 
-// Computes and publishes the pane's columns from the first one on.
+// Computes and publishes the pane's columns from the first one on. The input's changes are
+// cleared once they are computed, as the view's update thread clears them: the next scroll step
+// computes only the columns scrolled in.
 void computeColumns(Session& session, int first)
 {
     FreqViewModelInput& input = session.input;
@@ -314,6 +316,7 @@ void computeColumns(Session& session, int first)
         QMutexLocker lock(&session.spectrogram.mutex());
         session.spectrogram.update(input, true);
     }
+    input.clearChanges();
     session.spectrogram.columnStore().publish();
 }
 
@@ -342,6 +345,7 @@ void scrollingSpectrogram(benchmark::State& state)
     Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
     options.analyzerDisplayType().displayPitch = 2;
     options.analyzerDisplayType().showMeanPitchLine = false;
+    options.analyzerDisplayType().useSpectrogramShadeEffect = state.range(1) != 0;
     MinuteSource source;
     FrequencyAnalyzer analyzer;
     analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
@@ -395,6 +399,7 @@ void scrollingSpectrogramStrips(benchmark::State& state)
     Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
     options.analyzerDisplayType().displayPitch = 2;
     options.analyzerDisplayType().showMeanPitchLine = false;
+    options.analyzerDisplayType().useSpectrogramShadeEffect = state.range(1) != 0;
     MinuteSource source;
     FrequencyAnalyzer analyzer;
     analyzer.init(kRate, kPoints, kPoints, 2, 0.0);
@@ -460,12 +465,26 @@ void scrollingSpectrogramStrips(benchmark::State& state)
 }
 
 BENCHMARK(texturedQuad)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-// 0: the pitch line of the minute shown, a slice or so to a column; 1: an hour of pitch over the
-// pane (zoomed out), 187 slices to a column.
-BENCHMARK(scrollingSpectrogram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// First argument 0: the pitch line of the minute shown, a slice or so to a column; 1: an hour of
+// pitch over the pane (zoomed out), 187 slices to a column. Second argument 1: the spectrogram lit
+// as a relief (as the program shows it), 0: its plain colours.
+BENCHMARK(scrollingSpectrogram)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 // Three strips a frame (6, 14 and 10 pixels wide) of the minute's pane, beside its whole frames;
-// 0: the minute's pitch line, 1: an hour of pitch over the pane.
-BENCHMARK(scrollingSpectrogramStrips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// first argument 0: the minute's pitch line, 1: an hour of pitch over the pane; second argument
+// 1: relief, 0: plain.
+BENCHMARK(scrollingSpectrogramStrips)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // A time scale 1400 pixels long following its view as playback scrolls it, one picture per
 // frame: steps of one pixel, which shift the picture and paint its ends and the strip scrolled in,

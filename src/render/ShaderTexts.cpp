@@ -311,32 +311,28 @@ struct Store
                       "    fragment_color = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
                       "}\n";
         // The same lit as a relief: the slope between neighbouring texels tilts the surface normal.
-        // Along time the neighbours are the ring's rows before and after, held at the ring's ends.
-        // The texture has a row after the ring: the column before the first one the window shows
-        // (ringEdge: the ring's rows, and the row of that first column, or -1). That column's
-        // light then never depends on the ring slot before it, which holds the newest column.
-        names[77] = "ringEdge";
+        // The texture holds each texel's slopes beside its value (g: the bin after less the bin
+        // before, held at the ends; b: the ring row after less the row before, held at the ring's
+        // ends, the first column shown taking the row after the ring that holds the column before
+        // it), so one read lights a pixel: the linear filter gives the filtered values' slopes.
+        names[81] = "reliefStrength";
         sources[46] = "#version 330\n"
                       "in vec2 texCoord;\n"
                       "in float selected;\n"
                       "uniform sampler2D columnTexture;\n"
                       "uniform sampler2D lineTexture;\n"
                       "uniform vec3 lightDirection;\n"
-                      "uniform vec3 texelStep;\n"
-                      "uniform vec2 ringEdge;\n"
+                      "uniform float reliefStrength;\n"
                       "out vec4 fragment_color;\n"
                       "void main() {\n"
                       "    float rows = float(textureSize(columnTexture, 0).y);\n"
                       "    float row = floor(texCoord.y * rows);\n"
                       "    vec2 at = vec2(texCoord.x, (row + 0.5) / rows);\n"
-                      "    float v = texture(columnTexture, at).r;\n"
-                      "    float dx = texture(columnTexture, at + vec2(texelStep.x, 0.0)).r\n"
-                      "             - texture(columnTexture, at - vec2(texelStep.x, 0.0)).r;\n"
-                      "    float before = row == ringEdge.y ? ringEdge.x : max(row - 1.0, 0.0);\n"
-                      "    float after = min(row + 1.0, ringEdge.x - 1.0);\n"
-                      "    float dy = texture(columnTexture, vec2(at.x, (after + 0.5) / rows)).r\n"
-                      "             - texture(columnTexture, vec2(at.x, (before + 0.5) / rows)).r;\n"
-                      "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(texelStep.z, 1e-6) * 100.0));\n"
+                      "    vec3 texel = texture(columnTexture, at).rgb;\n"
+                      "    float v = texel.r;\n"
+                      "    float dx = texel.g;\n"
+                      "    float dy = texel.b;\n"
+                      "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(reliefStrength, 1e-6) * 100.0));\n"
                       "    float light = clamp(0.6 + 0.4 * dot(n, lightDirection) / max(length(lightDirection), 1e-6), 0.0, 1.2);\n"
                       "    vec4 c = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
                       "    fragment_color = vec4(min(c.rgb * light, vec3(1.0)), c.a);\n"

@@ -13,10 +13,13 @@
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
-#include <QVector2D>
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace TextureLayerDetail {
 
@@ -33,8 +36,7 @@ constexpr int MatrixName = 45;
 constexpr int ColourMapName = 47;
 constexpr int ColumnsName = 15;
 constexpr int LightName = 21;
-constexpr int TexelName = 66;
-constexpr int RingEdgeName = 77;
+constexpr int ReliefName = 81;
 constexpr int SegmentOffsetName = 11;
 constexpr int DiscName = 48;
 constexpr int InstanceName = 65;
@@ -127,7 +129,7 @@ bool SpectrogramTextureLayer::loadProgram()
     using namespace TextureLayerDetail;
     program = nullptr;
     positionLocation = segmentsLocation = matrixLocation = colourMapLocation = columnsLocation = -1;
-    lightLocation = texelLocation = segmentOffsetLocation = ringEdgeLocation = -1;
+    lightLocation = reliefLocation = segmentOffsetLocation = -1;
     if (!glResources)
         return false;
     QOpenGLShaderProgram* p = glResources->program(instancing ? LayerInstancedVertex : LayerSingleVertex,
@@ -142,8 +144,7 @@ bool SpectrogramTextureLayer::loadProgram()
     columnsLocation = p->uniformLocation(identifierName(ColumnsName));
     if (shading) {
         lightLocation = p->uniformLocation(identifierName(LightName));
-        texelLocation = p->uniformLocation(identifierName(TexelName));
-        ringEdgeLocation = p->uniformLocation(identifierName(RingEdgeName));
+        reliefLocation = p->uniformLocation(identifierName(ReliefName));
     }
     if (!instancing)
         segmentOffsetLocation = p->uniformLocation(identifierName(SegmentOffsetName));
@@ -175,9 +176,13 @@ void SpectrogramTextureLayer::dropColumnTexture()
     columnTexture.reset();
     textureBins = textureRows = 0;
     hasData = false;
+    textureShaded = false;
     ringCopy.clear();
     ringColumns.clear();
     edgeHolds = edgeBase = NoColumn;
+    slopeFirstRow = -1;
+    staleRows.clear();
+    staleStart = staleEnd = 0;
 }
 
 void SpectrogramTextureLayer::dropColourMap()
@@ -216,36 +221,65 @@ bool SpectrogramTextureLayer::ensureTexture(const SpectrogramFrame& frame)
     indexBuffer.release();
     indexCount = int(mesh.stripIndices.size());
 
-    columnTexture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    columnTexture->setAutoMipMapGenerationEnabled(false);
-    columnTexture->setFormat(QOpenGLTexture::R32F);
-    columnTexture->setSize(bins, rows + 1);
-    columnTexture->setMipLevels(1);
-    columnTexture->allocateStorage(QOpenGLTexture::Red, QOpenGLTexture::Float32);
-    columnTexture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
-    columnTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
     textureBins = bins;
     textureRows = rows;
-    texel = QVector3D(1.0f / float(bins), 1.0f / float(rows + 1), texel.z());
-    ringCopy.assign(size_t(bins) * size_t(rows), 0.0f);
+    makeColumnTexture();
+    ringCopy.assign(size_t(bins) * size_t(rows + 1), 0.0f);
     ringColumns.assign(size_t(rows), NoColumn);
     edgeHolds = edgeBase = NoColumn;
+    slopeFirstRow = -1;
+    staleRows.assign(size_t(rows + 1), 0);
+    staleStart = staleEnd = 0;
+    staging.assign(size_t(bins) * size_t(std::min(StagingRows, rows + 1)) * ShadedTexelFloats, 0.0f);
     return true;
+}
+
+void SpectrogramTextureLayer::makeColumnTexture()
+{
+    columnTexture = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
+    columnTexture->setAutoMipMapGenerationEnabled(false);
+    columnTexture->setFormat(shading ? QOpenGLTexture::RGBA32F : QOpenGLTexture::R32F);
+    columnTexture->setSize(textureBins, textureRows + 1);
+    columnTexture->setMipLevels(1);
+    columnTexture->allocateStorage(shading ? QOpenGLTexture::RGBA : QOpenGLTexture::Red, QOpenGLTexture::Float32);
+    columnTexture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
+    columnTexture->setWrapMode(QOpenGLTexture::ClampToEdge);
+    textureShaded = shading;
+}
+
+void SpectrogramTextureLayer::markRows(int first, int end)
+{
+    first = std::max(first, 0);
+    end = std::min(end, textureRows + 1);
+    if (first >= end || staleRows.empty())
+        return;
+    std::fill(staleRows.begin() + first, staleRows.begin() + end, uint8_t(1));
+    if (staleStart == staleEnd) {
+        staleStart = first;
+        staleEnd = end;
+    } else {
+        staleStart = std::min(staleStart, first);
+        staleEnd = std::max(staleEnd, end);
+    }
 }
 
 void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset)
 {
+    takeColumns(frame, ringSize, ringOffset);
+    flushRows();
+}
+
+void SpectrogramTextureLayer::takeColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset)
+{
     if (frame.blockCount > 0)
         hasData = true;
-    QOpenGLFunctions* f = glFunctions();
-    if (!f || ringSize <= 0)
+    if (ringSize <= 0 || ringCopy.empty())
         return;
     const int n = textureBins;
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const int base = frame.range.start;
-    // The ring's copy follows the texture only where a row is one column of the window.
-    const bool keepsCopy = frame.blockCount > 0 && ringSize == textureRows && !ringColumns.empty();
-    if (keepsCopy) {
+    // The columns each ring row holds are known only where a row is one column of the window.
+    const bool tracksColumns = frame.blockCount > 0 && ringSize == textureRows;
+    if (tracksColumns) {
         if (frame.dirty) {
             std::fill(ringColumns.begin(), ringColumns.end(), NoColumn);
             edgeHolds = edgeBase = NoColumn;
@@ -262,7 +296,7 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
             continue;
         int first = block.start;
         // A block longer than the ring can only show its newest ring's worth; more rows than the
-        // texture holds must not reach glTexSubImage2D.
+        // texture holds must not reach the texture.
         if (block.end - first > ringSize)
             first = block.end - ringSize;
         const float* data = block.values.data() + size_t(first - block.start + block.spare) * size_t(n);
@@ -270,19 +304,18 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
         const int count = ringUploads(first - base, block.end - base, ringOffset, ringSize, parts);
         for (int k = 0; k < count; ++k) {
             const RingUpload& u = parts[size_t(k)];
-            if (u.row < 0 || u.row + u.rows > textureRows)
-                continue;
-            f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, u.row, n, u.rows, GL_RED, GL_FLOAT,
-                               data + size_t(u.firstColumn) * size_t(n));
-            if (!keepsCopy)
+            if (u.rows <= 0 || u.row < 0 || u.row + u.rows > textureRows)
                 continue;
             std::copy(data + size_t(u.firstColumn) * size_t(n), data + size_t(u.firstColumn + u.rows) * size_t(n),
                       ringCopy.begin() + std::ptrdiff_t(u.row) * n);
+            // The slopes of the rows either side read these.
+            const int around = textureShaded ? 1 : 0;
+            markRows(u.row - around, u.row + u.rows + around);
             for (int r = 0; r < u.rows; ++r)
-                ringColumns[size_t(u.row + r)] = first + u.firstColumn + r;
+                ringColumns[size_t(u.row + r)] = tracksColumns ? first + u.firstColumn + r : NoColumn;
         }
     }
-    if (!keepsCopy || edgeBase == base)
+    if (!tracksColumns || edgeBase == base)
         return;
     // Not known: the window's first column stands for the one before it.
     const int firstRow = ringRowOf(ringOffset, ringSize);
@@ -293,12 +326,119 @@ void SpectrogramTextureLayer::uploadColumns(const SpectrogramFrame& frame, int r
 void SpectrogramTextureLayer::setEdgeRow(int ringRow, int column, int base)
 {
     if (edgeHolds != column) {
-        if (QOpenGLFunctions* f = glFunctions())
-            f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, textureRows, textureBins, 1, GL_RED, GL_FLOAT,
-                               ringCopy.data() + size_t(ringRow) * size_t(textureBins));
+        const size_t n = size_t(textureBins);
+        std::copy_n(ringCopy.begin() + std::ptrdiff_t(size_t(ringRow) * n), n,
+                    ringCopy.begin() + std::ptrdiff_t(size_t(textureRows) * n));
+        markRows(textureRows, textureRows + 1);
+        // The slopes of the row whose neighbour before is the edge row.
+        if (textureShaded && slopeFirstRow >= 0)
+            markRows(slopeFirstRow, slopeFirstRow + 1);
         edgeHolds = column;
     }
     edgeBase = base;
+}
+
+int SpectrogramTextureLayer::reliefFirstRow(int ringSize, int ringOffset, const FrameRange& shownColumns) const
+{
+    const bool edgeKnown = ringSize == textureRows && edgeBase == shownColumns.start && edgeHolds != NoColumn;
+    return edgeKnown ? ringRowOf(ringOffset, ringSize) : -1;
+}
+
+void SpectrogramTextureLayer::followFirstRow(int firstRow)
+{
+    if (firstRow == slopeFirstRow)
+        return;
+    // Values without slopes do not depend on it; a shaded texture made later computes them all.
+    if (textureShaded) {
+        if (slopeFirstRow >= 0)
+            markRows(slopeFirstRow, slopeFirstRow + 1);
+        if (firstRow >= 0)
+            markRows(firstRow, firstRow + 1);
+    }
+    slopeFirstRow = firstRow;
+}
+
+void SpectrogramTextureLayer::reliefTexels(int first, int count, float* out) const
+{
+    // As the relief reads them: across, the bins either side held at the ends; along time, the
+    // rows either side held at the ring's ends, except that the ring's first row (slopeFirstRow)
+    // has the edge row before it. The edge row itself then has no slope along time.
+    constexpr size_t c = ShadedTexelFloats;
+    const int n = textureBins;
+    const int rows = textureRows;
+    for (int row = first; row < first + count; ++row) {
+        const float* v = ringCopy.data() + size_t(row) * size_t(n);
+        const int afterRow = std::min(row + 1, rows - 1);
+        const int beforeRow = row == slopeFirstRow ? rows : std::max(row - 1, 0);
+        const float* after = ringCopy.data() + size_t(afterRow) * size_t(n);
+        const float* before = ringCopy.data() + size_t(beforeRow) * size_t(n);
+        float* t = out + size_t(row - first) * size_t(n) * c;
+        auto held = [&](int k) {
+            float* p = t + size_t(k) * c;
+            p[0] = v[k];
+            p[1] = v[std::min(k + 1, n - 1)] - v[std::max(k - 1, 0)];
+            p[2] = after[k] - before[k];
+            p[3] = 0.0f;
+        };
+        held(0);
+        int k = 1;
+#if defined(__SSE2__)
+        // Four bins at a time: their values, slopes and zeros, transposed into four texels.
+        for (; k + 4 < n; k += 4) {
+            __m128 value = _mm_loadu_ps(v + k);
+            __m128 across = _mm_sub_ps(_mm_loadu_ps(v + k + 1), _mm_loadu_ps(v + k - 1));
+            __m128 along = _mm_sub_ps(_mm_loadu_ps(after + k), _mm_loadu_ps(before + k));
+            __m128 zero = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(value, across, along, zero);
+            float* p = t + size_t(k) * c;
+            _mm_storeu_ps(p, value);
+            _mm_storeu_ps(p + 4, across);
+            _mm_storeu_ps(p + 8, along);
+            _mm_storeu_ps(p + 12, zero);
+        }
+#endif
+        for (; k < n - 1; ++k) {
+            float* p = t + size_t(k) * c;
+            p[0] = v[k];
+            p[1] = v[k + 1] - v[k - 1];
+            p[2] = after[k] - before[k];
+            p[3] = 0.0f;
+        }
+        if (n > 1)
+            held(n - 1);
+    }
+}
+
+void SpectrogramTextureLayer::flushRows()
+{
+    if (staleStart >= staleEnd)
+        return;
+    QOpenGLFunctions* f = glFunctions();
+    if (!f || staleRows.empty())
+        return;
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const int n = textureBins;
+    int row = staleStart;
+    while (row < staleEnd) {
+        if (!staleRows[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        const int limit = textureShaded ? std::min(staleEnd, row + StagingRows) : staleEnd;
+        while (end < limit && staleRows[size_t(end)])
+            ++end;
+        if (textureShaded) {
+            reliefTexels(row, end - row, staging.data());
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, n, end - row, GL_RGBA, GL_FLOAT, staging.data());
+        } else {
+            f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, n, end - row, GL_RED, GL_FLOAT,
+                               ringCopy.data() + size_t(row) * size_t(n));
+        }
+        std::fill(staleRows.begin() + row, staleRows.begin() + end, uint8_t(0));
+        row = end;
+    }
+    staleStart = staleEnd = 0;
 }
 
 bool SpectrogramTextureLayer::paint(SpectrogramFrame& frame, const FrameRange& selectionColumns, int ringSize,
@@ -309,10 +449,17 @@ bool SpectrogramTextureLayer::paint(SpectrogramFrame& frame, const FrameRange& s
         dropColumnTexture();
     if (!columnTexture && !ensureTexture(frame))
         return false;
+    // Shading turned on or off: the texture is made again for it from the copy.
+    if (textureShaded != shading) {
+        makeColumnTexture();
+        markRows(0, textureRows + 1);
+    }
     if (!colourMap)
         buildColourMap(Options::BrisantoGraphOptions::current().colorGradient());
     columnTexture->bind(0);
-    uploadColumns(frame, ringSize, ringOffset);
+    takeColumns(frame, ringSize, ringOffset);
+    followFirstRow(reliefFirstRow(ringSize, ringOffset, shownColumns));
+    flushRows();
     if (!shownColumns.isEmpty())
         draw(ringSize, ringOffset, selectionColumns, shownColumns, drawnPixels);
     columnTexture->release(0);
@@ -385,11 +532,7 @@ void SpectrogramTextureLayer::draw(int ringSize, int ringOffset, const FrameRang
 
     if (shading) {
         program->setUniformValue(lightLocation, frequencyVertical ? lightVertical : lightHorizontal);
-        texel.setZ(float(reliefStrength));
-        program->setUniformValue(texelLocation, texel);
-        const bool edgeKnown = ringSize == textureRows && edgeBase == shownColumns.start && edgeHolds != NoColumn;
-        const float firstRow = edgeKnown ? float(ringRowOf(ringOffset, ringSize)) : -1.0f;
-        program->setUniformValue(ringEdgeLocation, QVector2D(float(textureRows), firstRow));
+        program->setUniformValue(reliefLocation, float(reliefStrength));
     }
     program->setUniformValue(matrixLocation, matrix);
 

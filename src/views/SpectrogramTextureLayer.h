@@ -1,9 +1,9 @@
 #pragma once
 // The spectrogram image of a spectrogram pane and its dot batch. Each spectrogram column is one
-// row of a single-channel float texture used as a ring, so scrolling and live recording upload
-// only the new rows; a 4096 x 2 colour-map texture colours the values (row 1 inside the
-// selection); a grid mesh places the bins along the frequency axis and is drawn once per ring
-// segment. Spectral peaks and pitch points are drawn as instanced discs.
+// row of a float texture used as a ring, so scrolling and live recording upload only the new rows
+// (and, for the relief, the slopes of their neighbours); a 4096 x 2 colour-map texture colours
+// the values (row 1 inside the selection); a grid mesh places the bins along the frequency axis
+// and is drawn once per ring segment. Spectral peaks and pitch points are drawn as instanced discs.
 // GUI thread with the pane's GL context current; created without GL objects.
 
 #include "engine/signal/dsp/FrameRange.h"
@@ -66,9 +66,24 @@ public:
                const FrameRange& shownColumns, bool resetTexture, const FrameRange& drawnPixels = {});
     // Makes the column texture for the frame's geometry (kept when it already fits).
     bool ensureTexture(const SpectrogramFrame& frame);
+    // Takes the frame's new columns into the texture (takeColumns, then flushRows).
     void uploadColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset);
-    // The edge row takes the ring copy's row ringRow, which holds column, for a ring from base.
+    // Copies the frame's new columns into the ring's copy and marks the rows they change.
+    void takeColumns(const SpectrogramFrame& frame, int ringSize, int ringOffset);
+    // The edge row takes the ring copy's row ringRow, which holds column, for a ring from base
+    // (in the copy; the texture takes it at the next flush).
     void setEdgeRow(int ringRow, int column, int base);
+    // The ring row whose neighbour before is the edge row when the ring is drawn so, or -1 (the
+    // edge row is not known to hold the column before the first one shown).
+    int reliefFirstRow(int ringSize, int ringOffset, const FrameRange& shownColumns) const;
+    // The relief's slopes along time follow firstRow (marks the rows that change).
+    void followFirstRow(int firstRow);
+    // Uploads the marked rows from the copy (the texture bound to the active unit).
+    void flushRows();
+    // Computes the texels of `count` texture rows from `first` into out (4 floats a bin): the
+    // value, its slope across the bins and along time, as the relief lights them.
+    void reliefTexels(int first, int count, float* out) const;
+    // Draws what the texture holds (paint keeps its slopes following the ring drawn).
     void draw(int ringSize, int ringOffset, const FrameRange& selectionColumns, const FrameRange& shownColumns,
               const FrameRange& drawnPixels = {});
     // Keeps in segments.quads only the segments whose place along the time axis (after the
@@ -102,11 +117,10 @@ public:
     int colourMapLocation = -1;
     int columnsLocation = -1;
     int lightLocation = -1;
-    int texelLocation = -1;
+    int reliefLocation = -1;
     int segmentOffsetLocation = -1;
     bool instancing = true;
     bool shading = false;
-    QVector3D texel{1.0f, 1.0f, 0.01f};
     QVector3D lightVertical;
     QVector3D lightHorizontal;
     std::unique_ptr<QOpenGLTexture> colourMap;
@@ -124,8 +138,14 @@ public:
     // column before the first one shown (the relief's neighbour of that column).
     int textureBins = 0;
     int textureRows = 0;
-    // The ring's rows as uploaded, and the column each holds (NoColumn: none): a column about to
-    // be overwritten can still become the edge row.
+    // For shading the texture holds four floats a texel: the value, its slope across the bins
+    // and along time (the neighbours' difference, as the relief reads them) and 0; else the value.
+    // The slopes are linear in the values, so the linear filter gives what filtering the values
+    // and taking the differences would.
+    bool textureShaded = false;
+    // The texture's rows as uploaded (the ring's, then the edge row), one value a bin, and the
+    // column each ring row holds (NoColumn: none): a column about to be overwritten can still
+    // become the edge row.
     std::vector<float> ringCopy;
     std::vector<int> ringColumns;
     static constexpr int NoColumn = std::numeric_limits<int>::min();
@@ -133,7 +153,21 @@ public:
     // column before it, or while that is unknown, the first column itself).
     int edgeHolds = NoColumn;
     int edgeBase = NoColumn;
-    int ringEdgeLocation = -1;
+    // The ring row whose slopes along time the texture took from the edge row (-1: none).
+    int slopeFirstRow = -1;
+    // The texture rows [staleStart, staleEnd) include all whose texels the copy changed; staleRows
+    // marks them one by one (1: to upload).
+    std::vector<uint8_t> staleRows;
+    int staleStart = 0;
+    int staleEnd = 0;
+    // Rows of shaded texels on their way to the texture (StagingRows rows at most).
+    static constexpr int StagingRows = 32;
+    static constexpr size_t ShadedTexelFloats = 4;
+    std::vector<float> staging;
+
+private:
+    void makeColumnTexture();
+    void markRows(int first, int end);
 };
 
 // Instanced discs (12 segments) in one colour, each with its own intensity.

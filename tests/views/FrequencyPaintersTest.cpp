@@ -28,8 +28,10 @@
 
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QPainter>
+#include <QVector2D>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -202,9 +204,11 @@ protected:
         ColorTable::instance() = savedColours;
     }
 
-    // Computes W columns of the sine through the model and publishes them.
-    void computeColumns()
+    // Computes W columns of the sine (or of `sound`) through the model and publishes them.
+    void computeColumns(WaveViewModelDataSource* sound = nullptr)
     {
+        if (!sound)
+            sound = &source;
         analyzer.init(Rate, Points, Points, 2, 0.0);
         analyzer.setDisplayRange(0.0, 100.0);
         SpectrogramStoreGeometry g;
@@ -214,13 +218,13 @@ protected:
         g.sampleRate = Rate;
         g.scale = session.converters[0];
         session.spectrogram.columnStore().setGeometry(g);
-        session.spectrogram.setSource(&source);
+        session.spectrogram.setSource(sound);
         session.spectrogram.setAnalyzer(&analyzer);
         FreqViewModelInput& input = session.input;
         input.width = W;
         input.hopSize = Hop;
         input.setFrameSize(Points, Points / 2);
-        input.setFileLength(source.frameCount());
+        input.setFileLength(sound->frameCount());
         const int first = Points / 2 / Hop;
         input.requestColumns({first, first + W});
         input.commitRequestedRange();
@@ -414,6 +418,206 @@ TEST_F(FrequencyPaneGL, TheRowAfterTheRingHoldsTheColumnBeforeTheFirstShown)
     }
 }
 
+// A sung tone: 12 harmonics of 220 Hz, falling 6 dB an octave, with a vibrato of 60 cents at
+// 5.5 Hz, so that the relief has slopes both ways.
+class SungSource : public WaveViewModelDataSource
+{
+public:
+    SungSource(int rate, int frames) : rate_(rate), samples_(size_t(frames))
+    {
+        double phase = 0.0;
+        for (int i = 0; i < frames; ++i) {
+            const double t = double(i) / rate;
+            const double f0 = 220.0 * std::pow(2.0, 0.6 / 12.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t));
+            phase += 2.0 * std::numbers::pi * f0 / rate;
+            double s = 0.0;
+            for (int h = 1; h <= 12; ++h)
+                s += std::sin(h * phase) / h;
+            samples_[size_t(i)] = float(0.2 * s);
+        }
+    }
+    int frameCount() override { return int(samples_.size()); }
+    int sampleRate() override { return rate_; }
+    void readFrames(float* buffer, int start, int count, bool, bool) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const int k = start + i;
+            buffer[i] = k >= 0 && k < int(samples_.size()) ? samples_[size_t(k)] : 0.0f;
+        }
+    }
+
+private:
+    int rate_;
+    std::vector<float> samples_;
+};
+
+// The relief as it was lit from the values alone: five reads of the column texture per pixel,
+// the bins either side and the ring rows either side, with the edge row before the first column
+// shown (ringEdge: the ring's rows, and the ring row of that column or -1).
+const char* const reliefFromNeighbours =
+    "#version 330\n"
+    "in vec2 texCoord;\n"
+    "in float selected;\n"
+    "uniform sampler2D columnTexture;\n"
+    "uniform sampler2D lineTexture;\n"
+    "uniform vec3 lightDirection;\n"
+    "uniform vec3 texelStep;\n"
+    "uniform vec2 ringEdge;\n"
+    "out vec4 fragment_color;\n"
+    "void main() {\n"
+    "    float rows = float(textureSize(columnTexture, 0).y);\n"
+    "    float row = floor(texCoord.y * rows);\n"
+    "    vec2 at = vec2(texCoord.x, (row + 0.5) / rows);\n"
+    "    float v = texture(columnTexture, at).r;\n"
+    "    float dx = texture(columnTexture, at + vec2(texelStep.x, 0.0)).r\n"
+    "             - texture(columnTexture, at - vec2(texelStep.x, 0.0)).r;\n"
+    "    float before = row == ringEdge.y ? ringEdge.x : max(row - 1.0, 0.0);\n"
+    "    float after = min(row + 1.0, ringEdge.x - 1.0);\n"
+    "    float dy = texture(columnTexture, vec2(at.x, (after + 0.5) / rows)).r\n"
+    "             - texture(columnTexture, vec2(at.x, (before + 0.5) / rows)).r;\n"
+    "    vec3 n = normalize(vec3(-dx, -dy, 2.0 * max(texelStep.z, 1e-6) * 100.0));\n"
+    "    float light = clamp(0.6 + 0.4 * dot(n, lightDirection) / max(length(lightDirection), 1e-6), 0.0, 1.2);\n"
+    "    vec4 c = texture(lineTexture, vec2(clamp(v, 0.0, 1.0), selected > 0.5 ? 0.75 : 0.25));\n"
+    "    fragment_color = vec4(min(c.rgb * light, vec3(1.0)), c.a);\n"
+    "}\n";
+
+// The relief's slopes are kept in the texture beside the values, computed as the texture takes
+// columns, as the view scrolls either way and as the edge row changes; lit from them, a sung
+// tone's relief is the picture the values' neighbours in the texture give, in both orientations,
+// inside and outside the selection.
+TEST_F(FrequencyPaneGL, TheReliefFromKeptSlopesIsTheReliefOfTheNeighbouringValues)
+{
+    Options::BrisantoGraphOptions& options = Options::BrisantoGraphOptions::current();
+    options.colorGradient() = *savedGradient;
+    options.analyzerDisplayType().useSpectrogramShadeEffect = true;
+    SungSource sung(Rate, Rate * 3);
+    session.length = sung.frameCount();
+    computeColumns(&sung);
+    auto renderer = makeRenderer(false, 0);
+    auto* painter = dynamic_cast<FreqViewGLPainter*>(renderer->painter.get());
+    ASSERT_NE(painter, nullptr);
+    gl.clear();
+    painter->paintContent();
+    SpectrogramTextureLayer& layer = painter->layer;
+    ASSERT_TRUE(layer.shading);
+    ASSERT_TRUE(layer.textureShaded);
+
+    // The neighbours' relief, drawn through the layer's own vertex stage.
+    QOpenGLShaderProgram reference;
+    ASSERT_TRUE(compileVertexShaderById(&reference, layer.instancing ? 9 : 69));
+    // Both stages cacheable: a program links the cacheable ones only without another stage.
+    ASSERT_TRUE(reference.addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, reliefFromNeighbours));
+    reference.bindAttributeLocation("binPoint", GLuint(layer.positionLocation));
+    ASSERT_TRUE(reference.link()) << reference.log().toStdString();
+
+    QOpenGLFunctions* f = gl.context.functions();
+    const AcceptedRing& ring = session.spectrogram.columnStore().acceptedRing;
+    const FrameRange selection{50, 131};
+    // The layer's program and where its uniforms are, its own or the reference's.
+    struct Binding
+    {
+        QOpenGLShaderProgram* program;
+        int segments, matrix, colourMap, columns, light, relief;
+    };
+    const Binding own = {layer.program,        layer.segmentsLocation, layer.matrixLocation, layer.colourMapLocation,
+                         layer.columnsLocation, layer.lightLocation,   layer.reliefLocation};
+    const Binding fromNeighbours = {&reference,
+                                    reference.uniformLocation("segments"),
+                                    reference.uniformLocation("transform"),
+                                    reference.uniformLocation("lineTexture"),
+                                    reference.uniformLocation("columnTexture"),
+                                    reference.uniformLocation("lightDirection"),
+                                    -1};
+    // The layer's drawing of the ring as the pane last drew it, lit from the kept slopes or from
+    // the neighbouring values.
+    auto drawn = [&](const Binding& b) {
+        layer.program = b.program;
+        layer.segmentsLocation = b.segments;
+        layer.matrixLocation = b.matrix;
+        layer.colourMapLocation = b.colourMap;
+        layer.columnsLocation = b.columns;
+        layer.lightLocation = b.light;
+        layer.reliefLocation = b.relief;
+        if (b.program == &reference) {
+            reference.bind();
+            reference.setUniformValue("texelStep", QVector3D(1.0f / float(layer.textureBins),
+                                                             1.0f / float(layer.textureRows + 1),
+                                                             float(layer.reliefStrength)));
+            const int firstRow = layer.reliefFirstRow(ring.ringLength, ring.ringOffset, ring.range);
+            reference.setUniformValue("ringEdge", QVector2D(float(layer.textureRows), float(firstRow)));
+        }
+        gl.clear();
+        f->glDisable(GL_BLEND);
+        layer.columnTexture->bind(0);
+        layer.draw(ring.ringLength, ring.ringOffset, selection, ring.range);
+        layer.columnTexture->release(0);
+        std::vector<uint32_t> pixels(size_t(W) * H);
+        f->glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+
+    // From the first columns on: one column, a few, past the ring's wrap, back, a jump; a few
+    // columns drawn plain in between (the texture is made again without slopes, then with them).
+    struct Step
+    {
+        int first;
+        bool shaded;
+    };
+    const Step steps[] = {{0, true},   {1, true},   {2, true},  {7, true},   {44, true},  {163, true},
+                          {160, true}, {101, true}, {102, false}, {103, false}, {104, true}, {330, true}};
+    const int start = session.input.shownColumns.start;
+    Options::AnalyzerDisplayType& d = options.analyzerDisplayType();
+    int edgeRowsUsed = 0;
+    for (const Step& step : steps) {
+        const int first = start + step.first;
+        SCOPED_TRACE(testing::Message() << "first column " << first);
+        if (d.useSpectrogramShadeEffect != step.shaded) {
+            d.useSpectrogramShadeEffect = step.shaded;
+            painter->reloadColours();
+        }
+        session.input.clearChanges();
+        session.input.requestColumns({first, first + W});
+        session.input.commitRequestedRange();
+        {
+            QMutexLocker lock(&session.spectrogram.mutex());
+            session.spectrogram.update(session.input, true);
+        }
+        session.spectrogram.columnStore().publish();
+        gl.clear();
+        painter->paintContent();
+        ASSERT_EQ(ring.range.start, first);
+        ASSERT_EQ(layer.textureShaded, step.shaded);
+        if (!step.shaded)
+            continue;
+        edgeRowsUsed += layer.slopeFirstRow > 0;
+        const bool paneVertical = layer.frequencyVertical;
+        for (bool vertical : {true, false}) {
+            SCOPED_TRACE(vertical ? "frequency up" : "frequency across");
+            layer.frequencyVertical = vertical;
+            const std::vector<uint32_t> read = drawn(fromNeighbours);
+            const std::vector<uint32_t> kept = drawn(own);
+            int differing = 0;
+            int largest = 0;
+            int lit = 0;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                lit += (kept[i] & 0xffffffu) != 0;
+                if (kept[i] == read[i])
+                    continue;
+                ++differing;
+                for (int shift = 0; shift < 32; shift += 8)
+                    largest = std::max(largest, std::abs(int((kept[i] >> shift) & 0xff) - int((read[i] >> shift) & 0xff)));
+            }
+            EXPECT_GT(lit, W * H / 2) << "a picture to compare";
+            // Filtering the slopes rounds otherwise than filtering the values and taking their
+            // differences: a few pixels in 100 000 may come out one step of a channel apart.
+            EXPECT_LE(largest, 1) << differing << " pixels differ";
+            EXPECT_LE(differing, W * H / 10000) << "largest channel difference " << largest;
+        }
+        layer.frequencyVertical = paneVertical;
+    }
+    EXPECT_GE(edgeRowsUsed, 5) << "the ring wrapped, with the edge row before its first column";
+}
+
 TEST_F(FrequencyPaneGL, PitchIsDrawnWhenSlicesCrowdThePixelColumns)
 {
     computeColumns();
@@ -469,8 +673,9 @@ TEST_F(FrequencyPaneGL, MeanPitchTurnedOnLaterIsDrawnAsDotsAtItsRow)
     EXPECT_EQ(painter->dots->program, nullptr) << "no dots drawn, no program";
     d.showMeanPitchLine = true;
     EXPECT_LT(meanPitchDistance(), 60);
-    if (gl33Functions())
+    if (gl33Functions()) {
         EXPECT_NE(painter->dots->program, nullptr) << "the thinned-out mean pitch is drawn as dots";
+    }
 }
 
 TEST_F(FrequencyPaneGL, LaterPassesOfAFrameDrawWhatItsFirstPassTook)
