@@ -11,6 +11,9 @@
 void GLBufferDetail::uploadGrowing(QOpenGLBuffer& buffer, int& allocatedBytes, const void* data, int bytes)
 {
     if (bytes > allocatedBytes) {
+        // Written again and again: a buffer declared static makes Mesa format a performance
+        // warning (whether anybody listens or not) for every write.
+        buffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
         buffer.allocate(bytes);
         allocatedBytes = bytes;
     }
