@@ -35,8 +35,13 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
     if (input.changeLevel <= FreqViewChangeLevel::ScaleChanged && sourceConverter)
         requestConverter = *sourceConverter;
     if (active) {
+        // A worker that has a request already is busy and takes this one with it.
+        const bool wake = !pending;
         pending = true;
-        wakeUp.notify_one();
+        // Woken with the mutex free: a worker woken while it is held would only wait for it.
+        lock.unlock();
+        if (wake)
+            wakeUp.notify_one();
         return;
     }
     // The worker has decided to end (or never ran); it no longer touches the mutex, so waiting
@@ -73,8 +78,10 @@ bool FreqViewSpectrogramUpdateThread::stop(bool atExit)
 
 void FreqViewSpectrogramUpdateThread::readySlotFreed()
 {
-    std::unique_lock lock(mutex);
-    slotFreed = true;
+    {
+        std::unique_lock lock(mutex);
+        slotFreed = true;
+    }
     wakeUp.notify_one();
 }
 
