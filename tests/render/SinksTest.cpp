@@ -241,7 +241,16 @@ TEST(TexturedRectSink, DrawsTextureRegionsWhereAsked)
     sink.setImage(image, false, false);
     sink.setViewportSize(100, 100);
     gl.clear();
+    QOpenGLFunctions* f = glFunctions();
+    while (f->glGetError() != GL_NO_ERROR) {
+    }
+    f->glActiveTexture(GL_TEXTURE1);
     sink.bind(true, true);
+    // Bound on unit 0, which is left active, and without a GL error.
+    EXPECT_EQ(f->glGetError(), GLenum(GL_NO_ERROR));
+    GLint active = 0;
+    f->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
     sink.addTexturedRect(QRect(0, 0, 50, 100), QRect(50, 0, 50, 100));  // green shown on the left
     sink.addRect(QRect(50, 0, 50, 100));                                 // green in place
     sink.addTexturedRect(QRect(0, 80, 20, 20), QRect(0, 0, 20, 20));     // red corner
