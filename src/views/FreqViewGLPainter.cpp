@@ -355,7 +355,7 @@ void FreqViewGLPainter::markCycleUnderPointer(PitchTrackSource* track, int frame
 void FreqViewGLPainter::drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift)
 {
     const AcceptedRing& ring = model->columnStore().acceptedRing;
-    lines.bind(true);
+    lines.clear();
     LineSinkPen pen{&lines, selectionColour, selectionWidth * 0.5f};
     const double columnPixels = double(timeExtent()) / std::max(1, ring.range.length());
     auto edge = [&](double column) {
@@ -377,10 +377,14 @@ void FreqViewGLPainter::drawEdgesAndCursors(const ShownMarks& marks, int framesP
         edge(marks.end);
     }
     parent->drawCursors(lines, 0.0f, false, 0.0f);
-    lines.upload();
+    // Bars clear of the part of the pane being drawn (the play line, seen from the strip at the
+    // pane's edge) are not sent: the software renderer would work through them for nothing.
     QOpenGLFunctions* f = glFunctions();
-    if (f && !lines.indices().empty())
-        f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+    if (!f || lines.indices().empty() || !lines.reaches(parent->drawnPart()))
+        return;
+    lines.bind(false);
+    lines.upload();
+    f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
     lines.release();
 }
 
