@@ -78,11 +78,14 @@ bool FreqViewSpectrogramUpdateThread::stop(bool atExit)
 
 void FreqViewSpectrogramUpdateThread::readySlotFreed()
 {
+    bool wake = false;
     {
         std::unique_lock lock(mutex);
         slotFreed = true;
+        wake = waitsForSlot;
     }
-    wakeUp.notify_one();
+    if (wake)
+        wakeUp.notify_one();
 }
 
 void FreqViewSpectrogramUpdateThread::run()
@@ -110,7 +113,9 @@ void FreqViewSpectrogramUpdateThread::run()
         const bool waiting = computeChunk();
         std::unique_lock lock(mutex);
         // Asleep until there is something to do: a request, a stop, or room for the waiting frame.
+        waitsForSlot = waiting;
         wakeUp.wait(lock, [this, waiting] { return pending || stopRequested || (waiting && slotFreed); });
+        waitsForSlot = false;
         pending = false;
     }
     if (store)
