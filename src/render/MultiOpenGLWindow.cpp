@@ -316,6 +316,7 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
     lateGLPanes.clear();
     rulerPanes.clear();
     overlayPanes.clear();
+    framePreparingPanes.clear();
     bitmapPanes.clear();
 
     for (OpenGLChildWindow* pane : panes) {
@@ -334,6 +335,8 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
             rulerPanes.push_back(pane);
         if (pane->paintsOverlay())
             overlayPanes.push_back(pane);
+        if (pane->preparesFrames())
+            framePreparingPanes.push_back(pane);
         auto* bitmapPane = qobject_cast<OpenGLBitmapChildWindow*>(pane);
         if (bitmapPane && bitmapPane->usesBitmap()) {
             bitmapPanes.push_back(bitmapPane);
@@ -550,6 +553,7 @@ OpenGLChildWindow::~OpenGLChildWindow()
     drop(guardedHost->lateGLPanes);
     drop(guardedHost->rulerPanes);
     drop(guardedHost->overlayPanes);
+    drop(guardedHost->framePreparingPanes);
     auto& bitmaps = guardedHost->bitmapPanes;
     bitmaps.erase(std::remove(bitmaps.begin(), bitmaps.end(), static_cast<OpenGLChildWindow*>(this)), bitmaps.end());
     guardedHost->layoutStale = true;

@@ -162,6 +162,7 @@ class FollowingPane : public ScrollingPane
 {
 public:
     using ScrollingPane::ScrollingPane;
+    bool preparesFrames() const override { return true; }
     void prepareFrame() override
     {
         if (target == offset)
