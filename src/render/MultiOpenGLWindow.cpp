@@ -667,7 +667,14 @@ void OpenGLBitmapChildWindow::moveLineOverPicture(const QRect& rect, uint32_t co
 {
     if (rect == lineOverPicture && colour == lineOverPictureColour)
         return;
-    const QRect strips[2] = {lineOverPicture, rect};
+    QRect strips[2] = {lineOverPicture, rect};
+    // A line moved by its width or less (a play line a pixel on) asks for one rectangle, not two
+    // side by side, each of which the frame would draw on its own.
+    if (!strips[0].isEmpty() && !strips[1].isEmpty()
+        && MultiOpenGLMdiParentWindow::boundsAddLittle(strips[0], strips[1])) {
+        strips[0] = strips[0].united(strips[1]);
+        strips[1] = QRect();
+    }
     lineOverPicture = rect;
     lineOverPictureColour = colour;
     MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
