@@ -291,7 +291,27 @@ void AxisPainter::prepare(Pass& pass)
     pen.setJoinStyle(Qt::BevelJoin);
     pass.painter->setPen(pen);
     pass.painter->setFont(font);
-    pass.ascent = QFontMetrics(font).ascent();
+    pass.ascent = heights().ascent;
+}
+
+const AxisPainter::FontHeights& AxisPainter::heights()
+{
+    FontHeights& h = fontHeights;
+    if (!h.known || !(h.font == font)) {
+        const QFontMetrics metrics(font);
+        h.known = true;
+        h.font = font;
+        h.ascent = metrics.ascent();
+        h.height = metrics.height();
+    }
+    return h;
+}
+
+bool AxisPainter::labelMeetsPaintedSpan(int x0, int w) const
+{
+    // (The heights are those of the axis being drawn, looked up as it was prepared.)
+    const int room = fontHeights.height + sizes[6];
+    return x0 - room < paintTo && x0 + w + room >= paintFrom;
 }
 
 int AxisPainter::pictureHeight(const QPainter& painter)
@@ -463,7 +483,7 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
     const int extent = horizontal ? pass.right - pass.left : pass.bottom - pass.top;
     const LinearLayout layout = linearLayout(start, end, extent, upright, timeLabels);
     const AxisTicks& ticks = layout.ticks;
-    const QFontMetrics metrics(font);
+    const int lineHeight = heights().height;
     // How far a label may reach from its tick, for the ticks left out beyond the painted span.
     const int reach = 2 * layout.labelMeasure + sizes[6] + sizes[7];
     if (timeLabels && timeFormatter)
@@ -503,18 +523,21 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
                 labelPositions->push_back(pos);
             const QString label = formatLabel(value, ticks.decimals, timeLabels);
             if (timeline) {
-                lastSize = QSize(measures.advance(font, label), metrics.height());
+                lastSize = QSize(measures.advance(font, label), lineHeight);
             } else if (int(label.size()) != lastCount) {
                 lastCount = int(label.size());
-                lastSize = QSize(measures.advance(font, label), metrics.height());
+                lastSize = QSize(measures.advance(font, label), lineHeight);
             }
             const int w = lastSize.width(), h = lastSize.height();
             bool drawn = false;
             switch (placement) {
+            // (A label that stands on the axis but wholly outside the span painted is not drawn;
+            // it is there all the same.)
             case Placement::HorizontalTop: {
                 const int x0 = pos - (w >> 1);
                 if (x0 >= 0 && x0 + sizes[6] + w < pass.titleLimit) {
-                    shapedTexts.draw(p, x0, pass.top + sizes[4] + pass.ascent, label);
+                    if (labelMeetsPaintedSpan(x0, w))
+                        shapedTexts.draw(p, x0, pass.top + sizes[4] + pass.ascent, label);
                     drawn = true;
                 }
                 break;
@@ -522,7 +545,8 @@ void AxisPainter::drawLinear(Pass& pass, double start, double end, Placement pla
             case Placement::HorizontalBottom: {
                 const int x0 = pos - (w >> 1);
                 if (x0 + w + sizes[6] < pass.titleLimit) {
-                    shapedTexts.draw(p, x0, pass.top + sizes[1] + pass.ascent, label);
+                    if (labelMeetsPaintedSpan(x0, w))
+                        shapedTexts.draw(p, x0, pass.top + sizes[1] + pass.ascent, label);
                     drawn = true;
                 }
                 break;

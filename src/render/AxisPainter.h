@@ -196,6 +196,21 @@ private:
     };
     LayoutMemo lastLayout;
 
+    // The font's ascent and line height, kept until the font changes: a scale painted again and
+    // again (a time scale's strips as its view scrolls) looks them up once.
+    struct FontHeights
+    {
+        bool known = false;
+        QFont font;
+        int ascent = 0;
+        int height = 0;
+    };
+    FontHeights fontHeights;
+    const FontHeights& heights();
+    // Whether a label drawn from x0 with the advance w may put ink into [paintFrom, paintTo)
+    // (with room for glyphs that reach past their advance).
+    bool labelMeetsPaintedSpan(int x0, int w) const;
+
     void computeSizes();
     void prepare(Pass& pass);
     void drawLinear(Pass& pass, double start, double end, Placement placement, bool mirrored, bool timeLabels,

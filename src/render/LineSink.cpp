@@ -6,11 +6,15 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
+#include <algorithm>
 #include <cmath>
 
 void GLBufferDetail::uploadGrowing(QOpenGLBuffer& buffer, int& allocatedBytes, const void* data, int bytes)
 {
     if (bytes > allocatedBytes) {
+        // Written again and again: a buffer declared static makes Mesa format a performance
+        // warning (whether anybody listens or not) for every write.
+        buffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
         buffer.allocate(bytes);
         allocatedBytes = bytes;
     }
@@ -164,6 +168,28 @@ void LineSink::release()
     if (program_)
         program_->release();
     vertexArray_.release();
+}
+
+bool LineSink::reaches(const QRect& pixels) const
+{
+    if (indices_.empty())
+        return false;
+    if (xScale_ == 0.0 || yScale_ == 0.0)
+        return true;
+    // The rectangle widened by a pixel, in device coordinates (y upward).
+    const double left = (pixels.left() - 1) * xScale_ - 1.0;
+    const double right = (pixels.right() + 2) * xScale_ - 1.0;
+    const double bottom = 1.0 - (pixels.bottom() + 2) * yScale_;
+    const double top = 1.0 - (pixels.top() - 1) * yScale_;
+    for (size_t i = 0; i + 2 < indices_.size(); i += 3) {
+        const LineVertex& a = vertices_[indices_[i]];
+        const LineVertex& b = vertices_[indices_[i + 1]];
+        const LineVertex& c = vertices_[indices_[i + 2]];
+        if (std::max({a.x, b.x, c.x}) >= left && std::min({a.x, b.x, c.x}) <= right
+            && std::max({a.y, b.y, c.y}) >= bottom && std::min({a.y, b.y, c.y}) <= top)
+            return true;
+    }
+    return false;
 }
 
 void LineSink::addQuad(float x0, float x1, float y0, float y1, uint32_t colour)

@@ -7,6 +7,7 @@
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
+#include <QRect>
 #include <QRectF>
 #include <QRgb>
 
@@ -55,6 +56,10 @@ public:
     void addRectF(const QRectF& rect, uint32_t colour);
     void addRectFrame(float x0, float y0, float x1, float y1, float halfWidth, uint32_t colour, bool fill,
                       uint32_t fillColour);
+
+    // Whether a triangle added may cover a pixel of `pixels` (viewport pixels, y downward): false
+    // only where each lies a pixel or more clear of it.
+    bool reaches(const QRect& pixels) const;
 
     const std::vector<LineVertex>& vertices() const { return vertices_; }
     const std::vector<uint16_t>& indices() const { return indices_; }

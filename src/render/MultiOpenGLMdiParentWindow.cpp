@@ -972,7 +972,7 @@ void MultiOpenGLMdiParentWindow::preparePanes()
     if (!fullFramePending)
         for (MultiOpenGLWindow* document : paintedDocuments)
             if (!document->layoutStale)
-                for (OpenGLChildWindow* pane : document->panes)
+                for (OpenGLChildWindow* pane : document->framePreparingPanes)
                     pane->prepareFrame();
 }
 

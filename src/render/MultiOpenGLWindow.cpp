@@ -308,6 +308,7 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
     lateGLPanes.clear();
     rulerPanes.clear();
     overlayPanes.clear();
+    framePreparingPanes.clear();
     bitmapPanes.clear();
 
     for (OpenGLChildWindow* pane : panes) {
@@ -326,6 +327,8 @@ void MultiOpenGLWindow::rebuildLayout(int originX, int originY)
             rulerPanes.push_back(pane);
         if (pane->paintsOverlay())
             overlayPanes.push_back(pane);
+        if (pane->preparesFrames())
+            framePreparingPanes.push_back(pane);
         auto* bitmapPane = qobject_cast<OpenGLBitmapChildWindow*>(pane);
         if (bitmapPane && bitmapPane->usesBitmap()) {
             bitmapPanes.push_back(bitmapPane);
@@ -542,6 +545,7 @@ OpenGLChildWindow::~OpenGLChildWindow()
     drop(guardedHost->lateGLPanes);
     drop(guardedHost->rulerPanes);
     drop(guardedHost->overlayPanes);
+    drop(guardedHost->framePreparingPanes);
     auto& bitmaps = guardedHost->bitmapPanes;
     bitmaps.erase(std::remove(bitmaps.begin(), bitmaps.end(), static_cast<OpenGLChildWindow*>(this)), bitmaps.end());
     guardedHost->layoutStale = true;
@@ -655,7 +659,14 @@ void OpenGLBitmapChildWindow::moveLineOverPicture(const QRect& rect, uint32_t co
 {
     if (rect == lineOverPicture && colour == lineOverPictureColour)
         return;
-    const QRect strips[2] = {lineOverPicture, rect};
+    QRect strips[2] = {lineOverPicture, rect};
+    // A line moved by its width or less (a play line a pixel on) asks for one rectangle, not two
+    // side by side, each of which the frame would draw on its own.
+    if (!strips[0].isEmpty() && !strips[1].isEmpty()
+        && MultiOpenGLMdiParentWindow::boundsAddLittle(strips[0], strips[1])) {
+        strips[0] = strips[0].united(strips[1]);
+        strips[1] = QRect();
+    }
     lineOverPicture = rect;
     lineOverPictureColour = colour;
     MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;

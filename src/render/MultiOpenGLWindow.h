@@ -81,6 +81,8 @@ public:
     std::vector<OpenGLChildWindow*> lateGLPanes;
     std::vector<OpenGLChildWindow*> rulerPanes;
     std::vector<OpenGLChildWindow*> overlayPanes;
+    // Those that prepare frames (prepareFrame), as of the last layout.
+    std::vector<OpenGLChildWindow*> framePreparingPanes;
     std::vector<OpenGLBitmapChildWindow*> bitmapPanes;
     // The rectangles (device pixels, top-left origin) of the panes whose background colour or
     // picture the document draws opaque before their content, as of the last layout.
@@ -144,8 +146,10 @@ public:
     virtual int rulerConverterIndex() const { return -1; }
     virtual void setGeometry(const QRect& rect);
     // Right before the window draws a frame (GUI thread): a pane whose picture follows state that
-    // changed without telling it asks here for the areas that changed. Most panes need nothing.
+    // changed without telling it asks here for the areas that changed. Most panes need nothing;
+    // one that does says so (preparesFrames), so that a frame calls only those.
     virtual void prepareFrame() {}
+    virtual bool preparesFrames() const { return false; }
     virtual void preparePaintGL() {}
     virtual void paintGL() = 0;
     virtual void paintOverlay(QPainter* painter) { (void)painter; }

@@ -8,6 +8,8 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace {
@@ -279,11 +281,27 @@ void SmoothLineDrawingContext::addPoint(double x, double y, bool startsPolyline)
         const float px = float(p.lastPointX), py = float(p.lastPointY);
         p.vertices.push_back({fx, fy, px, py, fx, fy, 1.0f, 0.0f});
         p.vertices.push_back({fx, fy, px, py, fx, fy, -1.0f, 0.0f});
-        if (pair != p.strokeStartPair)
+        if (pair != p.strokeStartPair && (!culling || segmentReachesCullArea(px, py, fx, fy)))
             appendIndices(uint32_t(2 * pair));
     }
     p.lastPointX = x;
     p.lastPointY = y;
+}
+
+void SmoothLineDrawingContext::cullOutside(const QRectF& area)
+{
+    culling = true;
+    cullArea = area;
+}
+
+bool SmoothLineDrawingContext::segmentReachesCullArea(float x0, float y0, float x1, float y1) const
+{
+    // The ribbon's corners lie across the segment's direction from its ends, no farther than the
+    // half width along either axis.
+    const double reachX = program->halfWidthNdc[0];
+    const double reachY = program->halfWidthNdc[1];
+    return std::min(x0, x1) - reachX <= cullArea.right() && std::max(x0, x1) + reachX >= cullArea.left()
+        && std::min(y0, y1) - reachY <= cullArea.bottom() && std::max(y0, y1) + reachY >= cullArea.top();
 }
 
 void SmoothLineDrawingContext::appendIndices(uint32_t i)
@@ -316,6 +334,39 @@ void SmoothLineDrawingContext::draw()
     f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     f->glDrawElements(GL_TRIANGLES, n, indexType(), nullptr);
     f->glDisable(GL_BLEND);
+}
+
+int SmoothLineDrawingContext::upload()
+{
+    if (!program->initialised)
+        return 0;
+    GLBufferDetail::uploadList(program->vertexBuffer, program->vertexBufferBytes, program->vertices);
+    return uploadIndices();
+}
+
+void SmoothLineDrawingContext::beginRanges()
+{
+    if (!program->initialised)
+        return;
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext()->extraFunctions();
+    f->glEnable(GL_BLEND);
+    f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void SmoothLineDrawingContext::drawRange(int firstIndex, int count)
+{
+    if (!program->initialised || count <= 0 || program->vertices.size() < 2)
+        return;
+    program->setUploadUniforms();
+    const std::size_t indexBytes = indexType() == GL_UNSIGNED_INT ? sizeof(uint32_t) : sizeof(uint16_t);
+    const auto offset = reinterpret_cast<const void*>(static_cast<std::size_t>(firstIndex) * indexBytes);
+    QOpenGLContext::currentContext()->extraFunctions()->glDrawElements(GL_TRIANGLES, count, indexType(), offset);
+}
+
+void SmoothLineDrawingContext::endRanges()
+{
+    if (program->initialised)
+        QOpenGLContext::currentContext()->extraFunctions()->glDisable(GL_BLEND);
 }
 
 void SmoothLineDrawingContext32::appendIndices(uint32_t i)

@@ -8,6 +8,7 @@
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
+#include <QRectF>
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     void setColor(uint32_t colour);
     void setVertical(bool value);
     void setTextured(bool value);
+    // Sends the colour, width and texture settings to the bound program.
+    void setUploadUniforms();
 
     int uploadVertices();
     int uploadIndices16();
@@ -90,7 +93,6 @@ public:
 
 private:
     void updateLineGeometry();
-    void setUploadUniforms();
 };
 
 class SmoothLineDrawingContext
@@ -104,8 +106,23 @@ public:
 
     // Appends a point before the program's matrix; a new polyline is not joined to the last.
     void addPoint(double x, double y, bool startsPolyline);
+    // From now on a segment that lies outside `area` (device coordinates, as the points are given,
+    // under the identity matrix) also when widened by the program's half width at the time it is
+    // added gets no triangles: drawn under a scissor on that area, it would only be clipped away.
+    // Its points stay, so that each segment kept is drawn as it would be without this.
+    void cullOutside(const QRectF& area);
     void draw();
     virtual int uploadIndices();
+
+    // The polylines of one batch drawn each in a colour and width of its own, from one upload:
+    // upload(), then beginRanges(), for each range the program's colour and width set and
+    // drawRange(), then endRanges(). Each range looks as draw() would have drawn it alone.
+    // The batch's points and triangles sent; answers the number of indices (0: nothing to draw).
+    int upload();
+    void beginRanges();
+    // Triangles of indices [firstIndex, firstIndex + count) in the program's colour and width.
+    void drawRange(int firstIndex, int count);
+    void endRanges();
 
     SmoothLineProgram* program;
     uint32_t colour = 0;
@@ -113,6 +130,11 @@ public:
 protected:
     virtual void appendIndices(uint32_t p);
     virtual unsigned indexType() const;
+
+private:
+    bool segmentReachesCullArea(float x0, float y0, float x1, float y1) const;
+    bool culling = false;
+    QRectF cullArea;
 };
 
 // For polylines whose vertices outgrow 16-bit indices.

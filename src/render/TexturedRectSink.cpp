@@ -177,8 +177,11 @@ void TexturedRectSink::bind(bool clearFirst, bool bindTexture)
     }
     vertexBuffer_.bind();
     indexBuffer_.bind();
+    // On unit 0, which stays active. (QOpenGLTexture's own reset of the unit passes the unit's
+    // enum where its number belongs: the driver rejects that as an error, leaves unit 0 active
+    // and has formatted the error's message for nothing.)
     if (bindTexture && texture_)
-        texture_->bind(0, QOpenGLTexture::ResetTextureUnit);
+        texture_->bind(0);
 }
 
 void TexturedRectSink::release()

@@ -23,7 +23,10 @@
 #include <QOpenGLTexture>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace FreqViewGLPainterDetail {
 
@@ -355,7 +358,7 @@ void FreqViewGLPainter::markCycleUnderPointer(PitchTrackSource* track, int frame
 void FreqViewGLPainter::drawEdgesAndCursors(const ShownMarks& marks, int framesPerColumn, int columnShift)
 {
     const AcceptedRing& ring = model->columnStore().acceptedRing;
-    lines.bind(true);
+    lines.clear();
     LineSinkPen pen{&lines, selectionColour, selectionWidth * 0.5f};
     const double columnPixels = double(timeExtent()) / std::max(1, ring.range.length());
     auto edge = [&](double column) {
@@ -377,10 +380,14 @@ void FreqViewGLPainter::drawEdgesAndCursors(const ShownMarks& marks, int framesP
         edge(marks.end);
     }
     parent->drawCursors(lines, 0.0f, false, 0.0f);
-    lines.upload();
+    // Bars clear of the part of the pane being drawn (the play line, seen from the strip at the
+    // pane's edge) are not sent: the software renderer would work through them for nothing.
     QOpenGLFunctions* f = glFunctions();
-    if (f && !lines.indices().empty())
-        f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
+    if (!f || lines.indices().empty() || !lines.reaches(parent->drawnPart()))
+        return;
+    lines.bind(false);
+    lines.upload();
+    f->glDrawElements(GL_TRIANGLES, int(lines.indices().size()), GL_UNSIGNED_SHORT, nullptr);
     lines.release();
 }
 
@@ -402,15 +409,15 @@ void FreqViewGLPainter::drawPitchLines(const Options::AnalyzerDisplayType& displ
     // zoomed out.
     const bool thinned = sliceMapping.sliceStep != 1 && instancingAvailable && gl33Functions() != nullptr;
     // The pitch itself stays a line at every zoom: with several slices to a pixel column it is
-    // drawn through each column's lowest and highest slice, so a vibrato keeps its swing.
-    if (display.pitchOnSpectrogram())
-        drawPitchTrack(track->pitchValues(), pitchColour, pitchWidth);
-    if (display.showMeanPitchLine) {
-        if (thinned)
-            drawPitchDots(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
-        else
-            drawPitchTrack(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
-    }
+    // drawn through each column's lowest and highest slice, so a vibrato keeps its swing. The
+    // mean pitch goes over it.
+    const PitchTrackLine lines[2] = {
+        {display.pitchOnSpectrogram() ? &track->pitchValues() : nullptr, pitchColour, pitchWidth},
+        {display.showMeanPitchLine && !thinned ? &track->meanPitchValues() : nullptr, meanPitchColour, meanPitchWidth},
+    };
+    drawPitchTracks(lines);
+    if (display.showMeanPitchLine && thinned)
+        drawPitchDots(track->meanPitchValues(), meanPitchColour, meanPitchWidth);
 }
 
 QPointF FreqViewGLPainter::slicePoint(int slice, double value) const
@@ -567,25 +574,75 @@ void FreqViewGLPainter::columnEnvelopes(const std::vector<float>& values, const 
     close();
 }
 
-void FreqViewGLPainter::drawPitchTrack(const std::vector<float>& values, uint32_t colour, float lineWidth)
+void FreqViewGLPainter::drawPitchTracks(const PitchTrackLine (&tracks)[2])
 {
-    pitchPolylines(values, 8 + 4 * static_cast<int>(std::ceil(lineWidth * pixelRatio)));
-    if (polylineStarts.empty())
-        return;
-    const std::pair<int, int> offset = parent->lineOffset();
-    pitchLine->texturedParam = float(frequencyVertical ? offset.first : offset.second);
-    pitchLine->setColor(colour);
-    pitchLine->setLineWidth(lineWidth);
-    SmoothLineDrawingContext batch(*pitchLine, int(values.size()) * 2, true);
-    pitchLine->setMatrix(QMatrix4x4());
-    size_t next = 0;
-    for (size_t i = 0; i < polylinePoints.size(); ++i) {
-        const bool first = next < polylineStarts.size() && int(i) == polylineStarts[next];
-        if (first)
-            ++next;
-        batch.addPoint(polylinePoints[i].x(), polylinePoints[i].y(), first);
+    // Both lines go to the GPU in one batch and are drawn from it one after the other, each in its
+    // colour and width, as two batches of their own would draw them.
+    std::optional<SmoothLineDrawingContext> batch;
+    struct Range
+    {
+        uint32_t colour = 0;
+        float width = 1.0f;
+        int first = 0;
+        int count = 0;
+    };
+    std::array<Range, 2> ranges;
+    int rangeCount = 0;
+    auto drawRanges = [&] {
+        const int count = std::exchange(rangeCount, 0);
+        if (count == 0 || batch->upload() <= 0)
+            return;
+        batch->beginRanges();
+        for (int i = 0; i < count; ++i) {
+            const Range& range = ranges[size_t(i)];
+            pitchLine->setColor(range.colour);
+            pitchLine->setLineWidth(range.width);
+            batch->drawRange(range.first, range.count);
+        }
+        batch->endRanges();
+    };
+    for (const PitchTrackLine& track : tracks) {
+        if (!track.values)
+            continue;
+        pitchPolylines(*track.values, 8 + 4 * static_cast<int>(std::ceil(track.width * pixelRatio)));
+        if (polylineStarts.empty())
+            continue;
+        if (!batch) {
+            const std::pair<int, int> offset = parent->lineOffset();
+            pitchLine->texturedParam = float(frequencyVertical ? offset.first : offset.second);
+            int expected = 0;
+            for (const PitchTrackLine& t : tracks)
+                expected += t.values ? int(t.values->size()) * 2 : 0;
+            batch.emplace(*pitchLine, expected, true);
+            pitchLine->setMatrix(QMatrix4x4());
+            // Only the part of the pane being drawn (and a pixel around it) shows: the line's
+            // segments beyond it, there for the joins and ends, need no triangles.
+            const QRect part = parent->drawnPart();
+            if (!part.isEmpty() && width > 0 && height > 0) {
+                const QPointF low((part.left() - 1) * 2.0 / width - 1.0, 1.0 - (part.bottom() + 2) * 2.0 / height);
+                const QPointF high((part.right() + 2) * 2.0 / width - 1.0, 1.0 - (part.top() - 1) * 2.0 / height);
+                batch->cullOutside(QRectF(low, high));
+            }
+        } else if (pitchLine->vertices.size() + 2 * polylinePoints.size() > 0x10000) {
+            // Past what 16-bit indices reach together: the first line is drawn on its own.
+            drawRanges();
+            pitchLine->vertices.clear();
+            pitchLine->indices16.clear();
+        }
+        // The segments are culled by the width they are drawn with.
+        pitchLine->setLineWidth(track.width);
+        const int first = int(pitchLine->indices16.size());
+        size_t next = 0;
+        for (size_t i = 0; i < polylinePoints.size(); ++i) {
+            const bool starts = next < polylineStarts.size() && int(i) == polylineStarts[next];
+            if (starts)
+                ++next;
+            batch->addPoint(polylinePoints[i].x(), polylinePoints[i].y(), starts);
+        }
+        ranges[size_t(rangeCount++)] = {track.colour, track.width, first, int(pitchLine->indices16.size()) - first};
     }
-    batch.draw();
+    if (batch)
+        drawRanges();
 }
 
 void FreqViewGLPainter::drawPitchDots(const std::vector<float>& values, uint32_t colour, float dotWidth)

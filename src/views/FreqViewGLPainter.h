@@ -130,7 +130,15 @@ private:
     FrameRange drawnTimePixels() const;
     // The pane's extent along the time axis.
     int timeExtent() const { return frequencyVertical ? width : height; }
-    void drawPitchTrack(const std::vector<float>& values, uint32_t colour, float width);
+    // A pitch track drawn as a line (none without values).
+    struct PitchTrackLine
+    {
+        const std::vector<float>* values = nullptr;
+        uint32_t colour = 0;
+        float width = 1.0f;
+    };
+    // The lines in their order, the later over the earlier.
+    void drawPitchTracks(const PitchTrackLine (&tracks)[2]);
     void drawPitchDots(const std::vector<float>& values, uint32_t colour, float width);
     // Sets [first, end) to the slices of [0, count) under the part of the pane being drawn, with a
     // margin of marginPixels either side (past the pane's edges too); leaves them as they are when

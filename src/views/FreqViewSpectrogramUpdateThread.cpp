@@ -35,8 +35,13 @@ void FreqViewSpectrogramUpdateThread::request(const FreqViewModelInput& input)
     if (input.changeLevel <= FreqViewChangeLevel::ScaleChanged && sourceConverter)
         requestConverter = *sourceConverter;
     if (active) {
+        // A worker that has a request already is busy and takes this one with it.
+        const bool wake = !pending;
         pending = true;
-        wakeUp.notify_one();
+        // Woken with the mutex free: a worker woken while it is held would only wait for it.
+        lock.unlock();
+        if (wake)
+            wakeUp.notify_one();
         return;
     }
     // The worker has decided to end (or never ran); it no longer touches the mutex, so waiting
@@ -73,9 +78,14 @@ bool FreqViewSpectrogramUpdateThread::stop(bool atExit)
 
 void FreqViewSpectrogramUpdateThread::readySlotFreed()
 {
-    std::unique_lock lock(mutex);
-    slotFreed = true;
-    wakeUp.notify_one();
+    bool wake = false;
+    {
+        std::unique_lock lock(mutex);
+        slotFreed = true;
+        wake = waitsForSlot;
+    }
+    if (wake)
+        wakeUp.notify_one();
 }
 
 void FreqViewSpectrogramUpdateThread::run()
@@ -103,7 +113,9 @@ void FreqViewSpectrogramUpdateThread::run()
         const bool waiting = computeChunk();
         std::unique_lock lock(mutex);
         // Asleep until there is something to do: a request, a stop, or room for the waiting frame.
+        waitsForSlot = waiting;
         wakeUp.wait(lock, [this, waiting] { return pending || stopRequested || (waiting && slotFreed); });
+        waitsForSlot = false;
         pending = false;
     }
     if (store)

@@ -76,6 +76,9 @@ private:
     bool stopRequested = false;
     // Under mutex: the GUI took the ready frame since the worker's last pass began.
     bool slotFreed = false;
+    // Under mutex: the worker sleeps with a frame waiting for the ready slot (only then does a
+    // freed slot wake it).
+    bool waitsForSlot = false;
     // Under mutex: the worker has been started and has not yet decided to end.
     bool active = false;
     FreqViewModelInput pendingRequest;

@@ -66,8 +66,14 @@ void FreqViewSpectrumUpdateThread::request(int position_, int limit_, bool fromC
     limit = limit_;
     fromCursor = fromCursor_;
     if (active) {
+        // A worker that has a request already takes this one with it: it is busy, or waits out
+        // the analysis period, which a wake-up would only interrupt to no avail.
+        const bool wake = !pending;
         pending = true;
-        wakeUp.notify_one();
+        // Woken with the mutex free: a worker woken while it is held would only wait for it.
+        lock.unlock();
+        if (wake)
+            wakeUp.notify_one();
         return;
     }
     // An ending worker no longer touches the mutex, so this wait is short.

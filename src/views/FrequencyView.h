@@ -201,6 +201,7 @@ public:
     void invalidateWaitingContent() override;
     // The view's columns moved since the last frame: asks for what that changed.
     void prepareFrame() override;
+    bool preparesFrames() const override { return true; }
     void preparePaintGL() override;
 
     // Marker changes repaint the pane; from another thread the repaint is posted to the GUI thread.

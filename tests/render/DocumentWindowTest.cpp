@@ -4,6 +4,7 @@
 #include "foundation/ScreenScale.h"
 #include "options/ColorTable.h"
 #include "options-gui/QColorForms.h"
+#include "render/LineSink.h"
 #include "render/MdiPaneManager.h"
 #include "render/MultiOpenGLMdiParentWindow.h"
 #include "render/MultiOpenGLWindow.h"
@@ -162,6 +163,7 @@ class FollowingPane : public ScrollingPane
 {
 public:
     using ScrollingPane::ScrollingPane;
+    bool preparesFrames() const override { return true; }
     void prepareFrame() override
     {
         if (target == offset)
@@ -624,6 +626,54 @@ TEST_F(DocumentPaintTest, RectanglesThePanesBackgroundsCoverTogetherAreNotCleare
         ASSERT_TRUE(drawn(before));
         EXPECT_EQ(shown(), partialPicture) << "the partial frame differs from a whole one";
     }
+}
+
+// A bitmap pane that moves the line over its picture as the frame draws the pictures (as a time
+// scale places its play line after its picture).
+class LineMovingPane : public FilledBitmapPane
+{
+public:
+    using FilledBitmapPane::FilledBitmapPane;
+    bool paintBitmap() override
+    {
+        const bool painted = FilledBitmapPane::paintBitmap();
+        if (nextLine >= 0)
+            moveLineOverPicture(QRect(std::exchange(nextLine, -1), 0, 2, geometry.height()), sinkColourOfRgb(qRgb(255, 255, 255)));
+        return painted;
+    }
+    int nextLine = -1;
+};
+
+// A line over a picture that moves by its width or less as a frame is drawn joins that frame as
+// one rectangle, old and new place together; one that moves further joins it as both places on
+// their own. Each frame shows the line where it now is.
+TEST_F(DocumentPaintTest, ALineOverAPictureMovedAPixelJoinsTheFrameAsOneRectangle)
+{
+    RUN_CASE_ON_X_DISPLAY(60000);
+    auto* solid = new SolidPane(document.get(), 1, QColor(200, 0, 0));
+    auto* scale = new LineMovingPane(document.get(), 2, QColor(30, 160, 90));
+    showOverEachOther(solid, scale);
+    if (HasFatalFailure())
+        return;
+    const QRect corner(0, 0, 10, 10);
+    // A frame for the pane above, during which the line moves to x.
+    const auto moveTo = [&](int x) {
+        const long long frames = window.framesDrawn;
+        scale->nextLine = x;
+        solid->invalidateArea(corner);
+        EXPECT_TRUE(drawn(frames));
+        idle();
+        EXPECT_TRUE(near(shown().pixelColor(x + 1, 80), Qt::white)) << "the line is not at " << x;
+    };
+    moveTo(40);
+    moveTo(42);
+    EXPECT_EQ(window.lastDamage, (std::vector<QRect>{corner, QRect(40, 60, 4, 40)}));
+    EXPECT_TRUE(near(shown().pixelColor(40, 80), QColor(30, 160, 90))) << "the old line stayed";
+    moveTo(43);
+    EXPECT_EQ(window.lastDamage, (std::vector<QRect>{corner, QRect(42, 60, 3, 40)}));
+    moveTo(120);
+    EXPECT_EQ(window.lastDamage, (std::vector<QRect>{corner, QRect(43, 60, 2, 40), QRect(120, 60, 2, 40)}));
+    EXPECT_TRUE(near(shown().pixelColor(44, 80), QColor(30, 160, 90))) << "the old line stayed";
 }
 
 // A bitmap pane whose picture follows what is drawn in the same frame (as the time scale follows

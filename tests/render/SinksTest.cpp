@@ -74,6 +74,35 @@ TEST(LineSinkGeometry, FrameWithFillAddsTwelveVerticesAndThirtyIndices)
     EXPECT_EQ(sink.indices().back(), 4 + 10);
 }
 
+// A sink's triangles reach a rectangle of pixels unless each lies a pixel or more clear of it.
+TEST(LineSinkGeometry, ReachesTheRectanglesItsTrianglesMayCover)
+{
+    LineSink sink;
+    EXPECT_FALSE(sink.reaches(QRect(0, 0, 10, 10))) << "an empty sink covers nothing";
+    sink.setViewportSize(200, 100);
+    LineSinkPen pen{&sink, packed(0, 0, 0), 1.0f};
+    pen.addVerticalBar(50.0f);  // pixels 49 and 50, all rows
+    sink.addRect(150, 20, 160, 30, packed(1, 2, 3));
+    struct Case
+    {
+        QRect pixels;
+        bool reached;
+    };
+    const Case cases[] = {
+        {QRect(40, 0, 9, 100), true},    // ends at pixel 48, next to the bar
+        {QRect(40, 0, 7, 100), false},   // two pixels short of it
+        {QRect(51, 0, 90, 100), true},   // from the pixel next to it
+        {QRect(53, 0, 90, 100), false},  // two pixels past it, left of the rectangle
+        {QRect(140, 30, 30, 10), true},  // the rows under the rectangle
+        {QRect(140, 32, 30, 10), false}, // two rows lower
+        {QRect(155, 25, 1, 1), true},    // inside it
+        {QRect(100, 0, 10, 10), false},  // between them, inside the box that holds both
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sink.reaches(c.pixels), c.reached) << c.pixels.x() << "," << c.pixels.y() << " " << c.pixels.width()
+                                                      << "x" << c.pixels.height();
+}
+
 TEST(LineSinkPen, BarsSnapToWholePixels)
 {
     LineSink sink;
@@ -241,7 +270,16 @@ TEST(TexturedRectSink, DrawsTextureRegionsWhereAsked)
     sink.setImage(image, false, false);
     sink.setViewportSize(100, 100);
     gl.clear();
+    QOpenGLFunctions* f = glFunctions();
+    while (f->glGetError() != GL_NO_ERROR) {
+    }
+    f->glActiveTexture(GL_TEXTURE1);
     sink.bind(true, true);
+    // Bound on unit 0, which is left active, and without a GL error.
+    EXPECT_EQ(f->glGetError(), GLenum(GL_NO_ERROR));
+    GLint active = 0;
+    f->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
     sink.addTexturedRect(QRect(0, 0, 50, 100), QRect(50, 0, 50, 100));  // green shown on the left
     sink.addRect(QRect(50, 0, 50, 100));                                 // green in place
     sink.addTexturedRect(QRect(0, 80, 20, 20), QRect(0, 0, 20, 20));     // red corner

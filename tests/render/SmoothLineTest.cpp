@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -172,6 +178,94 @@ TEST_F(SmoothLineDrawing, LongCurvesUseThirtyTwoBitIndices)
     for (int x : {20, 100, 180})
         EXPECT_GT(grey(image, x, 100), 200) << x;
     EXPECT_EQ(grey(image, 100, 120), 0);
+}
+
+// Two crossing polylines of their own colours and widths: drawn from one batch as two ranges,
+// and with the segments outside a strip culled, they must give the pixels (inside the strip) that
+// two batches of their own give.
+TEST_F(SmoothLineDrawing, RangesOfOneBatchAndCulledSegmentsDrawAsBatchesOfTheirOwn)
+{
+    struct Line
+    {
+        uint32_t colour;
+        float width;
+        std::vector<QPointF> points;
+    };
+    std::vector<Line> lines = {{0xff2040e0u, 5.0f, {}}, {0xff40e020u, 1.5f, {}}};
+    for (int i = 0; i <= 60; ++i) {
+        const double x = -0.95 + 1.9 * i / 60;
+        // A steep sawtooth, and a gentle wave across it.
+        lines[0].points.emplace_back(x, -0.7 + 1.4 * double(i % 7) / 6.0);
+        lines[1].points.emplace_back(x, 0.6 * std::sin(3.0 * x));
+    }
+    const QImage reference = [&] {
+        gl.clear();
+        for (const Line& line : lines) {
+            SmoothLineDrawingContext dc(program, int(line.points.size()), true);
+            program.setColor(line.colour);
+            program.setLineWidth(line.width);
+            for (size_t i = 0; i < line.points.size(); ++i)
+                dc.addPoint(line.points[i].x(), line.points[i].y(), i == 0);
+            dc.draw();
+        }
+        return gl.read();
+    }();
+    int lit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            lit += reference.pixel(x, y) != reference.pixel(0, 0);
+    ASSERT_GT(lit, 1000);
+
+    // Draws both lines from one batch, culled to `strip` (pane pixels, y downward) unless it is
+    // null; answers the indices sent.
+    QOpenGLFunctions* f = gl.context.functions();
+    auto drawRanges = [&](const QRect& strip) {
+        gl.clear();
+        SmoothLineDrawingContext dc(program, 200, true);
+        if (!strip.isNull()) {
+            f->glEnable(GL_SCISSOR_TEST);
+            f->glScissor(strip.x(), 200 - strip.y() - strip.height(), strip.width(), strip.height());
+            dc.cullOutside(QRectF(QPointF((strip.left() - 1) / 100.0 - 1.0, 1.0 - (strip.bottom() + 2) / 100.0),
+                                  QPointF((strip.right() + 2) / 100.0 - 1.0, 1.0 - (strip.top() - 1) / 100.0)));
+        }
+        std::vector<std::pair<int, int>> ranges;
+        for (const Line& line : lines) {
+            program.setLineWidth(line.width);
+            const int first = int(program.indices16.size());
+            for (size_t i = 0; i < line.points.size(); ++i)
+                dc.addPoint(line.points[i].x(), line.points[i].y(), i == 0);
+            ranges.emplace_back(first, int(program.indices16.size()) - first);
+        }
+        const int indices = dc.upload();
+        dc.beginRanges();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            program.setColor(lines[i].colour);
+            program.setLineWidth(lines[i].width);
+            dc.drawRange(ranges[i].first, ranges[i].second);
+        }
+        dc.endRanges();
+        f->glDisable(GL_SCISSOR_TEST);
+        return indices;
+    };
+    const int all = drawRanges(QRect());
+    EXPECT_EQ(all, 2 * 60 * 6);
+    EXPECT_EQ(gl.read(), reference);
+
+    int fewer = 0;
+    const QRect strips[] = {QRect(0, 0, 1, 200),  QRect(37, 0, 9, 200),  QRect(100, 0, 2, 200), QRect(193, 0, 7, 200),
+                            QRect(0, 0, 200, 1),  QRect(0, 45, 200, 9),  QRect(0, 118, 200, 3), QRect(60, 60, 20, 30)};
+    for (const QRect& strip : strips) {
+        SCOPED_TRACE(testing::Message() << "strip " << strip.x() << "," << strip.y() << " " << strip.width() << "x"
+                                        << strip.height());
+        fewer += drawRanges(strip) < all;
+        const QImage drawn = gl.read();
+        int differing = 0;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                differing += drawn.pixel(x, y) != reference.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_GE(fewer, 6) << "the segments far from a strip are left out";
 }
 
 }  // namespace

@@ -720,7 +720,9 @@ TEST_F(FrequencyPaneGL, StripsOfAFrameDrawTheWholePicturesPixels)
     session.selected = {(first + 50) * Hop, (first + 131) * Hop};
     Options::AnalyzerDisplayType& d = Options::BrisantoGraphOptions::current().analyzerDisplayType();
     d.displayPitch = 2;
+    d.showMeanPitchLine = true;
     ColorTable::instance().setLineWidth(14, 7.0f);
+    ColorTable::instance().setLineWidth(19, 3.0f);
     struct StripRenderer : FrequencyViewRenderer
     {
         using FrequencyViewRenderer::FrequencyViewRenderer;
@@ -742,7 +744,8 @@ TEST_F(FrequencyPaneGL, StripsOfAFrameDrawTheWholePicturesPixels)
     };
     // The pitch at 2 pixels a slice (a line through the slices), then at 5 slices to a pixel column
     // (a line through each column's range): a sawtooth of 300 .. 1500 Hz, steep across every
-    // strip's edges, with a gap and a jump that break the line.
+    // strip's edges, with a gap and a jump that break the line. The mean pitch, a slower wave
+    // across it, is a line over it at 2 pixels a slice and dots where slices crowd the columns.
     struct Case
     {
         int slices;
@@ -758,11 +761,21 @@ TEST_F(FrequencyPaneGL, StripsOfAFrameDrawTheWholePicturesPixels)
         std::fill_n(session.track.pitch.begin() + c.slices * 3 / 10, c.slices / 20, 0.0f);
         session.track.continuity.assign(size_t(c.slices), 0.0f);
         session.track.continuity[size_t(c.slices * 7 / 10)] = 900.0f;
-        session.track.mean.assign(size_t(c.slices), 0.0f);
+        session.track.mean.resize(size_t(c.slices));
+        for (int i = 0; i < c.slices; ++i)
+            session.track.mean[size_t(i)] = 900.0f + 500.0f * float(std::sin(i * 12.0 / c.slices));
         gl.clear();
         painter->paintContent();
         painter->paintOverlay();
         const std::vector<uint32_t> whole = picture();
+        // Both lines show, each in its own colour.
+        for (const uint32_t colour : {painter->pitchColour, painter->meanPitchColour}) {
+            int best = 1000;
+            for (const uint32_t pixel : whole)
+                best = std::min(best, distance({int(pixel & 0xff), int((pixel >> 8) & 0xff), int((pixel >> 16) & 0xff), 0},
+                                               colour));
+            EXPECT_LT(best, 30) << std::hex << colour;
+        }
         const int segments = painter->layer.segmentCount;
         ASSERT_GE(segments, 3);
         ASSERT_EQ(painter->layer.segmentsDrawn, segments);
