@@ -278,8 +278,9 @@ TEST_F(AxisPainterTest, ASpanPaintedAloneIsThatPartOfTheWholePicture)
                  {200, 201}};
     for (const auto& span : spans) {
         const int ticks = draw(span.from, span.to);
-        if (span.to - span.from < 600)
+        if (span.to - span.from < 600) {
             EXPECT_LT(ticks, wholeTicks) << span.from << " the whole axis was drawn";
+        }
         int differing = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = span.from; x < span.to; ++x)

@@ -14,8 +14,12 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -348,12 +352,31 @@ protected:
     {
         QMutexLocker lock(&guard);
         seen.push_back(position);
+        workerThreadId = static_cast<int>(gettid());
         return yieldsResult;
+    }
+
+public:
+    // The times the worker thread went to sleep so far (Linux: its voluntary context switches).
+    long workerSleeps() const
+    {
+        int tid = 0;
+        {
+            QMutexLocker lock(&guard);
+            tid = workerThreadId;
+        }
+        std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+        return -1;
     }
 
 private:
     mutable QMutex guard;
     std::vector<int> seen;
+    int workerThreadId = 0;
 };
 
 } // namespace UpdateThreadTestDetail
@@ -430,6 +453,20 @@ TEST(SpectrumUpdateThread, RequestsWithinAPeriodMergeIntoTheNewestAndStopDoesNot
     EXPECT_EQ(t.positions(), (std::vector<int>{100, 500}));
     EXPECT_EQ(owner.ready, 2);
 
+    // The requests of a period wait for its end without waking the worker for each of them.
+    t.period = 800;
+    t.request(600, 5000, true, true);
+    ASSERT_EQ(t.waitForAnalyses(3), 3);
+    const long sleeps = t.workerSleeps();
+    ASSERT_GE(sleeps, 0);
+    for (int position = 601; position <= 640; ++position) {
+        t.request(position, 5000, true, true);
+        QThread::msleep(5);
+    }
+    EXPECT_LE(t.workerSleeps() - sleeps, 3) << "the worker was woken for requests within its period";
+    EXPECT_EQ(t.waitForAnalyses(4), 4);
+    EXPECT_EQ(t.positions().back(), 640);
+
     // A stop in the middle of a period ends the worker; the next request is served at once.
     t.period = 1000000;
     t.request(600, 5000, true, true);
@@ -437,6 +474,6 @@ TEST(SpectrumUpdateThread, RequestsWithinAPeriodMergeIntoTheNewestAndStopDoesNot
     EXPECT_TRUE(t.wait(1000));
     t.period = 0;
     t.request(700, 5000, true, true);
-    EXPECT_EQ(t.waitForAnalyses(3), 3);
-    EXPECT_EQ(t.positions(), (std::vector<int>{100, 500, 700}));
+    EXPECT_EQ(t.waitForAnalyses(5), 5);
+    EXPECT_EQ(t.positions(), (std::vector<int>{100, 500, 600, 640, 700}));
 }

@@ -152,6 +152,9 @@ TEST_F(SliderTonesInPlayback, TheOutputCarriesTheSliderToneOnlyUnderThePlayPosit
         engine.stopAll(true);
         EXPECT_TRUE(engine.isWaiting());
         EXPECT_TRUE(engine.toneDispatcher()->tonesOf(nullptr, SliderTonePlayback::Channel).empty());
+        // A toggle within 80 ms of playback's end is ignored; on a fast machine the next round
+        // would come sooner.
+        tickFor(engine, 120);
     }
 }
 
