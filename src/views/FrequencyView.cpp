@@ -889,6 +889,15 @@ int FrequencyViewSpectrum::redrawIntervalMs()
     return FreqViewModelSpectrum::periodMs(viewOptions().analyzerData.updatesPerSecond);
 }
 
+bool FrequencyViewSpectrum::drawsAllOfPane() const
+{
+    const MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
+    if (!window)
+        return false;
+    const std::vector<QRect>* clips = window->frameClips();
+    return !clips || std::any_of(clips->begin(), clips->end(), [this](const QRect& rect) { return rect.contains(clipRect); });
+}
+
 long long FrequencyViewSpectrum::hostFrame() const
 {
     const MultiOpenGLMdiParentWindow* window = guardedHost ? guardedHost->parentWindow : nullptr;
@@ -950,6 +959,12 @@ void SpectrumRedrawPacer::timerEvent(QTimerEvent* event)
 
 void FrequencyViewSpectrum::paintGL()
 {
+    // A spectrum published while the window is busy drawing its first frames waits for its notice
+    // behind them in the event queue. Until the pane shows one, a frame that draws all of it takes
+    // the newest at once; after that, new spectra wait for their notice and the pacer.
+    if (FreqViewModelSpectrum* waiting = viewSession->spectrumModel(); waiting && !(drawnPixels.valid && (drawnPixels.parts & 0xffu) != 0)
+        && drawsAllOfPane())
+        waiting->acquireFrontBuffer();
     FrequencyView::paintGL();
     const long long frame = hostFrame();
     if (frame < 0 || frame != countedFrame)

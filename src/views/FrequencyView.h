@@ -361,6 +361,8 @@ private:
     bool askForSpectrumPicture();
     // The drawing window's frame count; -1 without one.
     long long hostFrame() const;
+    // While a frame is drawn: whether it draws all of the pane's visible part.
+    bool drawsAllOfPane() const;
     long long countedFrame = -2;
     // Places the harmonic labels of r in harmonicPlaces (empty when none are shown).
     void placeHarmonicLabels(const SpectrumResult* r);

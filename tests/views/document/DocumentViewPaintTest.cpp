@@ -1580,6 +1580,93 @@ TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceF
     EXPECT_EQ(spectrumDiffers(before, renderFrame(*window)), 0) << "the last spectrum is the first one";
 }
 
+// A spectrum published before the pane has shown any, whose notice has not come yet (it waits in
+// the event queue behind the window's first frames), is shown by the next frame that draws the
+// whole pane; its notice then brings no second picture. Once the pane shows a spectrum, a newer
+// one waits for its notice.
+TEST_F(DocumentViewPaintTest, TheFirstSpectrumShowsInTheFrameThatDrawsThePaneBeforeItsNoticeComes)
+{
+    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+    ASSERT_TRUE(writeTone(path));
+    options().analyzerDisplayMode = 3;
+    options().windowLayout.windowVisibility = 0x8 | 0x80;
+    options().windowLayout.spectrumFrequencyVertical = true;
+    options().analyzerData.colorMapTop = 10.0;
+    openOnWindow(path);
+    if (HasFatalFailure())
+        return;
+    FreqViewModelSpectrum& model = view->session()->spectrumModel();
+    FrequencyViewSpectrum* pane = nullptr;
+    for (OpenGLChildWindow* p : view->paneHost()->panes)
+        if (auto* spectrumPane = dynamic_cast<FrequencyViewSpectrum*>(p))
+            pane = spectrumPane;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->viewSession->eventManager(), nullptr);
+    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
+    const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
+    ASSERT_GT(rect.width(), 50);
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    while (!arrived && clock.elapsed() < 30000) {
+        settle(1);
+        const SpectrumResult* r = model.frontBuffer();
+        arrived = r->maximum > r->minimum;
+    }
+    ASSERT_TRUE(arrived) << "no spectrum within 30 s";
+    settle(10);
+    updates.stopUpdateThreads();
+    updates.updatesEnabled = false;
+    const SpectrumResult tone = *model.frontBuffer();
+    const QImage withTone = renderFrame(*window);
+    auto differing = [&](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return count;
+    };
+    // Frames come as the window asks for them.
+    auto letFramesCome = [](int ms) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    auto publish = [&](const SpectrumResult& result, bool announce) {
+        SpectrumResult& back = model.buffers[model.backIndex];
+        back = result;
+        back.mapped = false;
+        model.publish();
+        if (announce)
+            updates.spectrumReady();
+    };
+
+    // The pane shows no spectrum.
+    SpectrumResult none = tone;
+    none.spectrum.clear();
+    none.secondSpectrum.clear();
+    none.display.clear();
+    none.minimum = none.maximum = 0.0f;
+    publish(none, true);
+    letFramesCome(300);
+    const QImage empty = renderFrame(*window);
+    ASSERT_GT(differing(empty, withTone), 100) << "the pane without a spectrum looks like the one with it";
+
+    // The tone again, its notice not yet come: the whole frame shows it.
+    publish(tone, false);
+    EXPECT_EQ(differing(renderFrame(*window), withTone), 0) << "the frame did not show the waiting spectrum";
+    letFramesCome(300);
+    const long long drawn = pane->framesWithPane;
+    updates.spectrumReady();
+    letFramesCome(300);
+    EXPECT_EQ(pane->framesWithPane, drawn) << "its notice brought a second picture of it";
+
+    // Shown once, a newer spectrum waits for its notice.
+    publish(none, false);
+    EXPECT_EQ(differing(renderFrame(*window), withTone), 0) << "a frame took a spectrum before its notice";
+}
+
 // Without "syncLTASwithSelection" a new selection queues nothing; the window's command asks for
 // the average of the selection anyway and switches the average display on, and asked again with
 // an unchanged selection and clearIfUnchanged it withdraws the average.
