@@ -55,6 +55,27 @@ int cutOut(const QRect& piece, const QRect& taken, std::array<QRect, 4>& out)
     return count;
 }
 
+// Cuts taken out of the first count pieces, which then hold what is left of them; false when that
+// is more pieces than there is room for.
+template <std::size_t N>
+bool cutOutOfAll(std::array<QRect, N>& pieces, std::size_t& count, const QRect& taken)
+{
+    std::array<QRect, N> left{};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::array<QRect, 4> parts;
+        const int n = cutOut(pieces[i], taken, parts);
+        for (int k = 0; k < n; ++k) {
+            if (kept == left.size())
+                return false;
+            left[kept++] = parts[static_cast<std::size_t>(k)];
+        }
+    }
+    pieces = left;
+    count = kept;
+    return true;
+}
+
 QPointF scaled(const QPointF& point, double ratio)
 {
     return QPointF(point.x() * ratio, point.y() * ratio);
@@ -586,22 +607,9 @@ bool MultiOpenGLMdiParentWindow::redrawInThisFrame(const QRect& deviceRect)
     // What the frame does not yet redraw of it joins the frame (the rectangles stay disjoint).
     std::array<QRect, 8> pieces{shown};
     size_t count = 1;
-    for (size_t r = 0, end = framePasses->size(); r < end && count > 0; ++r) {
-        const QRect taken = (*framePasses)[r];
-        std::array<QRect, 8> left{};
-        size_t kept = 0;
-        for (size_t i = 0; i < count; ++i) {
-            std::array<QRect, 4> parts;
-            const int n = cutOut(pieces[i], taken, parts);
-            for (int k = 0; k < n; ++k) {
-                if (kept == left.size())
-                    return false;
-                left[kept++] = parts[static_cast<size_t>(k)];
-            }
-        }
-        pieces = left;
-        count = kept;
-    }
+    for (size_t r = 0, end = framePasses->size(); r < end && count > 0; ++r)
+        if (!cutOutOfAll(pieces, count, (*framePasses)[r]))
+            return false;
     if (framePasses->size() + count > MaxFrameRects)
         return false;
     framePasses->insert(framePasses->end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(count));
@@ -624,19 +632,8 @@ bool MultiOpenGLMdiParentWindow::backgroundsCover(const QRect& deviceRect) const
         if (!document->backgroundsKnown())
             continue;
         for (const QRect& background : document->paneBackgrounds) {
-            std::array<QRect, 16> left{};
-            size_t kept = 0;
-            for (size_t i = 0; i < count; ++i) {
-                std::array<QRect, 4> parts;
-                const int n = cutOut(pieces[i], background, parts);
-                for (int k = 0; k < n; ++k) {
-                    if (kept == left.size())
-                        return false;
-                    left[kept++] = parts[static_cast<size_t>(k)];
-                }
-            }
-            pieces = left;
-            count = kept;
+            if (!cutOutOfAll(pieces, count, background))
+                return false;
             if (count == 0)
                 return true;
         }

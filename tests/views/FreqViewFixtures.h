@@ -25,14 +25,11 @@
 
 namespace freqViewTest {
 
-class SineSource : public WaveViewModelDataSource
+// Mono samples held in memory, at a rate.
+class SampleSource : public WaveViewModelDataSource
 {
 public:
-    SineSource(double frequency, int rate, int frames) : rate_(rate), samples_(size_t(frames))
-    {
-        for (int i = 0; i < frames; ++i)
-            samples_[size_t(i)] = float(0.5 * std::sin(2 * std::numbers::pi * frequency * i / rate));
-    }
+    SampleSource(int rate, int frames) : rate_(rate), samples_(size_t(frames)) {}
     int frameCount() override { return int(samples_.size()); }
     int sampleRate() override { return rate_; }
     void readFrames(float* buffer, int start, int count, bool, bool) override
@@ -43,9 +40,19 @@ public:
         }
     }
 
-private:
+protected:
     int rate_;
     std::vector<float> samples_;
+};
+
+class SineSource : public SampleSource
+{
+public:
+    SineSource(double frequency, int rate, int frames) : SampleSource(rate, frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            samples_[size_t(i)] = float(0.5 * std::sin(2 * std::numbers::pi * frequency * i / rate));
+    }
 };
 
 class FakeTrack : public PitchTrackSource

@@ -420,10 +420,10 @@ TEST_F(FrequencyPaneGL, TheRowAfterTheRingHoldsTheColumnBeforeTheFirstShown)
 
 // A sung tone: 12 harmonics of 220 Hz, falling 6 dB an octave, with a vibrato of 60 cents at
 // 5.5 Hz, so that the relief has slopes both ways.
-class SungSource : public WaveViewModelDataSource
+class SungSource : public SampleSource
 {
 public:
-    SungSource(int rate, int frames) : rate_(rate), samples_(size_t(frames))
+    SungSource(int rate, int frames) : SampleSource(rate, frames)
     {
         double phase = 0.0;
         for (int i = 0; i < frames; ++i) {
@@ -436,19 +436,6 @@ public:
             samples_[size_t(i)] = float(0.2 * s);
         }
     }
-    int frameCount() override { return int(samples_.size()); }
-    int sampleRate() override { return rate_; }
-    void readFrames(float* buffer, int start, int count, bool, bool) override
-    {
-        for (int i = 0; i < count; ++i) {
-            const int k = start + i;
-            buffer[i] = k >= 0 && k < int(samples_.size()) ? samples_[size_t(k)] : 0.0f;
-        }
-    }
-
-private:
-    int rate_;
-    std::vector<float> samples_;
 };
 
 // The relief as it was lit from the values alone: five reads of the column texture per pixel,

@@ -74,6 +74,54 @@ protected:
         options().windowLayout.timeRulerOnTop = false;
         openOnWindow(path);
     }
+
+    // The window's spectrum pane once it shows the tone's spectrum, with the updates stopped: from
+    // then on only the test publishes spectra. Null (with a failure) when that does not come.
+    FrequencyViewSpectrum* spectrumPaneShowingItsSpectrum()
+    {
+        FrequencyViewSpectrum* pane = nullptr;
+        for (OpenGLChildWindow* p : view->paneHost()->panes)
+            if (auto* spectrumPane = dynamic_cast<FrequencyViewSpectrum*>(p))
+                pane = spectrumPane;
+        EXPECT_NE(pane, nullptr);
+        if (!pane || !pane->viewSession->eventManager()) {
+            ADD_FAILURE() << "no spectrum pane with updates";
+            return nullptr;
+        }
+        const SpectrumResult* r = view->session()->spectrumModel().frontBuffer();
+        QElapsedTimer clock;
+        clock.start();
+        while (!(r->maximum > r->minimum) && clock.elapsed() < 30000) {
+            settle(1);
+            r = view->session()->spectrumModel().frontBuffer();
+        }
+        if (!(r->maximum > r->minimum)) {
+            ADD_FAILURE() << "no spectrum within 30 s";
+            return nullptr;
+        }
+        settle(10);
+        TimeRulerEventManager& updates = *pane->viewSession->eventManager();
+        updates.stopUpdateThreads();
+        updates.updatesEnabled = false;
+        return pane;
+    }
+    // Frames come as the window asks for them, for ms milliseconds.
+    static void letFramesCome(int ms)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // How many pixels of the rectangle differ between a and b.
+    static int differingIn(const GridRect& rect, const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return count;
+    }
 };
 
 TEST_F(DocumentViewPaintTest, OpenedRecordingShowsWaveformAndRulerAndABorderDragMovesThem)
@@ -1485,41 +1533,16 @@ TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceF
     openOnWindow(path);
     if (HasFatalFailure())
         return;
-    FileSession* session = view->session();
-    FreqViewModelSpectrum& model = session->spectrumModel();
-    FrequencyViewSpectrum* pane = nullptr;
-    for (OpenGLChildWindow* p : view->paneHost()->panes)
-        if (auto* spectrumPane = dynamic_cast<FrequencyViewSpectrum*>(p))
-            pane = spectrumPane;
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NE(pane->viewSession->eventManager(), nullptr);
-    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
+    FreqViewModelSpectrum& model = view->session()->spectrumModel();
     const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
     ASSERT_GT(rect.width(), 50);
-
-    QElapsedTimer clock;
-    clock.start();
-    bool arrived = false;
-    while (!arrived && clock.elapsed() < 30000) {
-        settle(1);
-        const SpectrumResult* r = model.frontBuffer();
-        arrived = r->maximum > r->minimum;
-    }
-    ASSERT_TRUE(arrived) << "no spectrum within 30 s";
-    settle(10);
-    // From here on only this test publishes spectra.
-    updates.stopUpdateThreads();
-    updates.updatesEnabled = false;
+    FrequencyViewSpectrum* pane = spectrumPaneShowingItsSpectrum();
+    if (!pane)
+        return;
+    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
     const QImage before = renderFrame(*window);
     const FloatVector shown = model.frontBuffer()->spectrum;
-
     // Frames come as the window asks for them; the pane's count says which drew it.
-    auto letFramesCome = [&](int ms) {
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
     // Publishes the spectrum first shown with the levels from `from` to `to` Hz set to -20 dB.
     auto publish = [&](double from, double to) {
         const SpectrumResult& front = *model.frontBuffer();
@@ -1537,13 +1560,7 @@ TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceF
         model.publish();
         updates.spectrumReady();
     };
-    auto spectrumDiffers = [&](const QImage& a, const QImage& b) {
-        int differing = 0;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        return differing;
-    };
+    auto spectrumDiffers = [&rect](const QImage& a, const QImage& b) { return differingIn(rect, a, b); };
 
     // The same spectrum again: no frame draws the pane.
     letFramesCome(300);
@@ -1596,43 +1613,15 @@ TEST_F(DocumentViewPaintTest, TheFirstSpectrumShowsInTheFrameThatDrawsThePaneBef
     if (HasFatalFailure())
         return;
     FreqViewModelSpectrum& model = view->session()->spectrumModel();
-    FrequencyViewSpectrum* pane = nullptr;
-    for (OpenGLChildWindow* p : view->paneHost()->panes)
-        if (auto* spectrumPane = dynamic_cast<FrequencyViewSpectrum*>(p))
-            pane = spectrumPane;
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NE(pane->viewSession->eventManager(), nullptr);
-    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
     const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
     ASSERT_GT(rect.width(), 50);
-    QElapsedTimer clock;
-    clock.start();
-    bool arrived = false;
-    while (!arrived && clock.elapsed() < 30000) {
-        settle(1);
-        const SpectrumResult* r = model.frontBuffer();
-        arrived = r->maximum > r->minimum;
-    }
-    ASSERT_TRUE(arrived) << "no spectrum within 30 s";
-    settle(10);
-    updates.stopUpdateThreads();
-    updates.updatesEnabled = false;
+    FrequencyViewSpectrum* pane = spectrumPaneShowingItsSpectrum();
+    if (!pane)
+        return;
+    TimeRulerEventManager& updates = *pane->viewSession->eventManager();
     const SpectrumResult tone = *model.frontBuffer();
     const QImage withTone = renderFrame(*window);
-    auto differing = [&](const QImage& a, const QImage& b) {
-        int count = 0;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        return count;
-    };
-    // Frames come as the window asks for them.
-    auto letFramesCome = [](int ms) {
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
+    auto differing = [&rect](const QImage& a, const QImage& b) { return differingIn(rect, a, b); };
     auto publish = [&](const SpectrumResult& result, bool announce) {
         SpectrumResult& back = model.buffers[model.backIndex];
         back = result;
