@@ -962,9 +962,9 @@ void FrequencyViewSpectrum::paintGL()
     // A spectrum published while the window is busy drawing its first frames waits for its notice
     // behind them in the event queue. Until the pane shows one, a frame that draws all of it takes
     // the newest at once; after that, new spectra wait for their notice and the pacer.
-    if (FreqViewModelSpectrum* waiting = viewSession->spectrumModel(); waiting && !(drawnPixels.valid && (drawnPixels.parts & 0xffu) != 0)
-        && drawsAllOfPane())
-        waiting->acquireFrontBuffer();
+    FreqViewModelSpectrum* spectra = viewSession->spectrumModel();
+    if (spectra && !drawnPixels.drawsCurves() && drawsAllOfPane())
+        spectra->acquireFrontBuffer();
     FrequencyView::paintGL();
     const long long frame = hostFrame();
     if (frame < 0 || frame != countedFrame)

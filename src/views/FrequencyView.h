@@ -260,7 +260,11 @@ struct SpectrumPixels
     bool vertical = true;
     double centre = 0.0;
     double scale = 0.0;
+    // Which curves it draws (bit 0 the spectrum, 1 the unfiltered one, 2 the smoothed one) and,
+    // from bit 8, the display type.
     unsigned parts = 0;
+    // Whether it draws a curve at all (a reduction of no spectrum draws none).
+    bool drawsCurves() const { return valid && (parts & 0xffu) != 0; }
     int pointCount = 0;
     float firstPosition = 0.0f;
     float lastPosition = 0.0f;

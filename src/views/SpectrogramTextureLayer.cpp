@@ -397,15 +397,8 @@ void SpectrogramTextureLayer::reliefTexels(int first, int count, float* out) con
             _mm_storeu_ps(p + 12, zero);
         }
 #endif
-        for (; k < n - 1; ++k) {
-            float* p = t + size_t(k) * c;
-            p[0] = v[k];
-            p[1] = v[k + 1] - v[k - 1];
-            p[2] = after[k] - before[k];
-            p[3] = 0.0f;
-        }
-        if (n > 1)
-            held(n - 1);
+        for (; k < n; ++k)
+            held(k);
     }
 }
 
