@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -88,6 +89,27 @@ QString log(const QTemporaryDir& home)
     if (!ok)
         return ::testing::AssertionFailure() << "the instance ids could not be moved";
     return ::testing::AssertionSuccess();
+}
+
+qint64 wholeFramesOnDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(64 * 1024);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return -1;
+    qint64 frameBytes = 0;
+    for (qint64 at = 12; at + 8 <= head.size();) {
+        const QByteArray id = head.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        if (id == "fmt " && at + 8 + 14 <= head.size())
+            frameBytes = qFromLittleEndian<quint16>(head.constData() + at + 8 + 12);
+        else if (id == "data")
+            return frameBytes > 0 ? (file.size() - (at + 8)) / frameBytes : -1;
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return -1;
 }
 
 } // namespace ProgramHome

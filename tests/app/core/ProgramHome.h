@@ -28,5 +28,9 @@ QString log(const QTemporaryDir& home);
 // ...) would make a crashed instance of this home look alive. A random start keeps them apart.
 // Needs the database of a first start.
 ::testing::AssertionResult moveInstanceIds(const QTemporaryDir& home);
+// The whole frames in the data of the WAV file at path, counted from the file's length: a kill
+// between an append and the header's update leaves frames that the header does not count yet, and
+// a restore brings them back. -1 when the file has no format and data chunks.
+qint64 wholeFramesOnDisk(const QString& path);
 
 } // namespace ProgramHome

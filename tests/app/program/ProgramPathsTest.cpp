@@ -293,7 +293,7 @@ TEST_F(ProgramPaths, ARecordingKilledWithSigkillComesBackAsTheOneDocumentInFront
         ASSERT_GE(seen.second, 2 * ProgramHome::JackRate) << "two seconds were not recorded:\n" << programLog().toStdString();
         ::kill(static_cast<pid_t>(recorder.processId()), SIGKILL);
         ASSERT_TRUE(recorder.waitForFinished(30000));
-        const sf_count_t onDisk = ProgramPathsDetail::framesOf(seen.first);
+        const sf_count_t onDisk = ProgramHome::wholeFramesOnDisk(seen.first);
         ASSERT_GE(onDisk, seen.second);
         runInsideProgram({}, {{QStringLiteral("phase"), QStringLiteral("restore")},
                               {QStringLiteral("frames"), QString::number(onDisk)}});

@@ -203,7 +203,7 @@ TEST_F(RecordingRestoreProcess, ARecordingKilledWithSigkillComesBackAtTheNextSta
     ASSERT_TRUE(recorder.waitForFinished(30000));
     ASSERT_EQ(recorder.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(log().contains(QStringLiteral("(Message) autostart recording")));
-    const sf_count_t onDisk = framesOf(seen.first);
+    const sf_count_t onDisk = ProgramHome::wholeFramesOnDisk(seen.first);
     ASSERT_GE(onDisk, seen.second);
 
     std::vector<sqlite3_int64> crashed;
