@@ -8,8 +8,6 @@
 #include <QSocketNotifier>
 #include <QString>
 
-#include <RtMidi.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,8 +15,8 @@
 
 namespace MidiInputDetail {
 
-// Where the library's callback delivers: the write end of the open relay's pipe. It outlives every
-// relay, since RtMidi may still be inside a callback while a port closes; closing takes the pipe
+// Where the back end's callback delivers: the write end of the open relay's pipe. It outlives every
+// relay, since the back end may still be inside a callback while a port closes; closing takes the pipe
 // away and then waits for a callback that is under way (one write) to leave. Constant-initialised,
 // so it exists before any thread, and only its atomics are ever touched.
 struct Inbox
@@ -30,20 +28,13 @@ struct Inbox
 
 constinit Inbox sharedInbox;
 
-void onMessage(double, std::vector<unsigned char>* message, void*)
+void onMessage(const unsigned char* bytes, std::size_t count)
 {
-    if (!message)
-        return;
     sharedInbox.inside.fetch_add(1);
     const int fd = sharedInbox.writeFd.load();
     if (fd >= 0)
-        MidiInputRelay::post(fd, message->data(), message->size());
+        MidiInputRelay::post(fd, bytes, count);
     sharedInbox.inside.fetch_sub(1);
-}
-
-void onError(RtMidiError::Type type, const std::string& text, void*)
-{
-    logPrintf(LogMessage, "RtMidi %i: %s", static_cast<int>(type), text.c_str());
 }
 
 constexpr std::size_t MessageBytes = 3;
@@ -76,7 +67,7 @@ MidiInputRelay::~MidiInputRelay()
 bool MidiInputRelay::open(const std::wstring& portName)
 {
     close();
-    RtMidiIn* in = RtMidiPorts::midiInInstance();
+    RtMidiPorts::Input* in = RtMidiPorts::midiInInstance();
     if (!in || writeFd < 0)
         return false;
     const int index = RtMidiPorts::inputPortIndex(portName);
@@ -85,16 +76,7 @@ bool MidiInputRelay::open(const std::wstring& portName)
         return false;
     }
     MidiInputDetail::sharedInbox.writeFd.store(writeFd);
-    try {
-        // With an error callback the library reports through it instead of throwing.
-        in->setErrorCallback(&MidiInputDetail::onError, nullptr);
-        in->setCallback(&MidiInputDetail::onMessage, nullptr);
-        in->openPort(static_cast<unsigned>(index), "RtMidi Input");
-        portOpen = in->isPortOpen();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "openMidi: %s", e.what());
-        portOpen = false;
-    }
+    portOpen = in->open(static_cast<unsigned>(index), "RtMidi Input", &MidiInputDetail::onMessage);
     if (!portOpen)
         close();
     return portOpen;
@@ -108,14 +90,8 @@ void MidiInputRelay::close()
         // A callback that took this pipe before it was taken away finishes its write first.
         while (box.inside.load() != 0)
             std::this_thread::yield();
-        if (RtMidiIn* in = RtMidiPorts::midiInInstance()) {
-            try {
-                in->closePort();
-                in->cancelCallback();
-            } catch (const std::exception& e) {
-                logPrintf(LogError, "openMidi: %s", e.what());
-            }
-        }
+        if (RtMidiPorts::Input* in = RtMidiPorts::midiInInstance())
+            in->close();
     }
     portOpen = false;
 }

@@ -2,9 +2,6 @@
 
 #include "engine/audio-io/midi/MidiStatus.h"
 #include "engine/audio-io/midi/RtMidiPorts.h"
-#include "foundation/Log.h"
-
-#include <RtMidi.h>
 
 #include <algorithm>
 
@@ -22,14 +19,7 @@ RtMidiOutDevice::~RtMidiOutDevice()
 
 int RtMidiOutDevice::portCount()
 {
-    if (!midiOut)
-        return 0;
-    try {
-        return static_cast<int>(midiOut->getPortCount());
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "RtMidi: %s", e.what());
-        return 0;
-    }
+    return midiOut ? static_cast<int>(midiOut->targetNames().size()) : 0;
 }
 
 void RtMidiOutDevice::open(int port)
@@ -37,13 +27,7 @@ void RtMidiOutDevice::open(int port)
     close();
     if (!midiOut || port < 0)
         return;
-    try {
-        midiOut->openPort(static_cast<unsigned>(port), "RtMidi Output");
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "RtMidi: %s", e.what());
-        return;
-    }
-    if (midiOut->isPortOpen())
+    if (midiOut->open(static_cast<unsigned>(port), "RtMidi Output"))
         MidiOutDevice::open(port);
 }
 
@@ -57,13 +41,8 @@ void RtMidiOutDevice::close()
 
 void RtMidiOutDevice::closePort()
 {
-    if (!midiOut)
-        return;
-    try {
-        midiOut->closePort();
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "RtMidi: %s", e.what());
-    }
+    if (midiOut)
+        midiOut->close();
 }
 
 void RtMidiOutDevice::send(int status, int channel, int data1, int data2, int length)
@@ -72,11 +51,7 @@ void RtMidiOutDevice::send(int status, int channel, int data1, int data2, int le
         return;
     message = {static_cast<std::uint8_t>(status | channel), static_cast<std::uint8_t>(data1 & Midi::DataMask),
                static_cast<std::uint8_t>(data2 & Midi::DataMask)};
-    try {
-        midiOut->sendMessage(message.data(), static_cast<size_t>(length));
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "RtMidi: %s", e.what());
-    }
+    midiOut->send(message.data(), static_cast<std::size_t>(length));
 }
 
 void RtMidiOutDevice::programChange(int channel, int program)

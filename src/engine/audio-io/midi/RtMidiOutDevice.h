@@ -1,13 +1,12 @@
-// A MIDI output port of the system, through the process's RtMidi output object. Messages go out
+// A MIDI output port of the system, through the process's MIDI output object (RtMidiPorts). Messages go out
 // only while the port is open; library errors are logged and otherwise ignored. GUI thread.
 #pragma once
 
 #include "engine/audio-io/midi/MidiOutDevice.h"
+#include "engine/audio-io/midi/RtMidiPorts.h"
 
 #include <array>
 #include <cstdint>
-
-class RtMidiOut;
 
 class RtMidiOutDevice : public MidiOutDevice
 {
@@ -15,9 +14,9 @@ public:
     RtMidiOutDevice();
     ~RtMidiOutDevice() override;
 
-    // The number of ports of the RtMidi output (0 without a MIDI back end).
+    // The number of ports the output can reach (0 without a MIDI back end).
     int portCount() override;
-    // port is the library's port number; the port is opened as "RtMidi Output".
+    // port is the back end's port number; the port is opened as "RtMidi Output".
     void open(int port) override;
     void close() override;
     void programChange(int channel, int program) override;
@@ -35,6 +34,6 @@ private:
     void send(int status, int channel, int data1, int data2, int length);
     void closePort();
 
-    RtMidiOut* midiOut;
+    RtMidiPorts::Output* midiOut;
     std::array<std::uint8_t, 3> message{};
 };

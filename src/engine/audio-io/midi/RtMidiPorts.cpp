@@ -1,6 +1,7 @@
 #include "engine/audio-io/midi/RtMidiPorts.h"
 
 #include "engine/audio-io/devices/PortAudioSystem.h"
+#include "engine/audio-io/midi/JackMidiPort.h"
 #include "foundation/Log.h"
 
 #include <QString>
@@ -13,19 +14,20 @@
 #include <unistd.h>
 
 #include <memory>
-#include <type_traits>
 
 namespace RtMidiPortsDetail {
 
-std::unique_ptr<RtMidiIn> input;
-std::unique_ptr<RtMidiOut> output;
+using RtMidiPorts::Input;
+using RtMidiPorts::Output;
+using RtMidiPorts::Receiver;
+
+std::unique_ptr<Input> input;
+std::unique_ptr<Output> output;
 RtMidiPorts::Backend requested = RtMidiPorts::Backend::Automatic;
 RtMidiPorts::Backend inUse = RtMidiPorts::Backend::Automatic;
 bool unavailableLogged = false;
 // On JACK the lists are read through this client of the program's own, which is never activated:
-// the library activates its clients when it first lists ports, and an active client's thread is
-// woken every period of the server although no port of it is open. The library's objects are
-// made when a port opens.
+// an active client's thread is woken every period of the server, although no port of it is open.
 jack_client_t* lister = nullptr;
 
 constexpr const char* inputClient = "RtMidi Input Client";
@@ -46,48 +48,8 @@ RtMidiPorts::Backend chooseBackend()
     return RtMidiPorts::Backend::Automatic;
 }
 
-RtMidi::Api apiOf(RtMidiPorts::Backend backend)
-{
-    return backend == RtMidiPorts::Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-}
-
-// Makes one of the objects on the chosen back end; null (logged once) without one.
-template <typename T>
-std::unique_ptr<T> make(const char* clientName)
-{
-    const RtMidiPorts::Backend backend = chooseBackend();
-    if (backend == RtMidiPorts::Backend::Automatic) {
-        if (!unavailableLogged)
-            logMessage("MIDI: neither the ALSA sequencer nor a JACK server is available; no MIDI ports.");
-        unavailableLogged = true;
-        return nullptr;
-    }
-    try {
-        std::unique_ptr<T> made;
-        if constexpr (std::is_same_v<T, RtMidiIn>)
-            made = std::make_unique<RtMidiIn>(apiOf(backend), clientName, 100u);
-        else
-            made = std::make_unique<RtMidiOut>(apiOf(backend), clientName);
-        inUse = backend;
-        unavailableLogged = false;
-        return made;
-    } catch (const std::exception& e) {
-        logPrintf(LogError, "RtMidi: %s", e.what());
-        return nullptr;
-    }
-}
-
-bool ownPort(const std::string& name)
-{
-    const auto startsWith = [&](const char* client) {
-        const std::string prefix = std::string(client) + ':';
-        return name.compare(0, prefix.size(), prefix) == 0;
-    };
-    return startsWith(inputClient) || startsWith(outputClient);
-}
-
-// The JACK MIDI ports the library lists, in its order: an input object lists the ports that send
-// (JACK's output ports), an output object those that receive.
+// The JACK MIDI ports in JACK's order: an input lists the ports that send (JACK's output ports),
+// an output those that receive.
 std::vector<std::string> jackPortNames(unsigned long flags)
 {
     std::vector<std::string> names;
@@ -109,26 +71,225 @@ void releaseLister()
 {
     if (!lister)
         return;
-    // As the library's clients below: one of a server that went away is left to the process's end.
+    // As the ports' clients: one of a server that went away is left to the process's end.
     if (!PortAudioSystem::jackServerGone())
         jack_client_close(lister);
     lister = nullptr;
 }
 
+void onRtMidiError(RtMidiError::Type type, const std::string& text, void*)
+{
+    logPrintf(LogMessage, "RtMidi %i: %s", static_cast<int>(type), text.c_str());
+}
+
 template <typename T>
-std::vector<std::string> portNames(T* midi)
+std::vector<std::string> rtMidiPortNames(T& midi)
 {
     std::vector<std::string> names;
-    if (!midi)
-        return names;
     try {
-        const unsigned count = midi->getPortCount();
+        const unsigned count = midi.getPortCount();
         for (unsigned i = 0; i < count; ++i)
-            names.push_back(midi->getPortName(i));
+            names.push_back(midi.getPortName(i));
     } catch (const std::exception& e) {
         logPrintf(LogError, "RtMidi: %s", e.what());
     }
     return names;
+}
+
+// The ALSA sequencer through RtMidi. With an error callback the library reports through it instead
+// of throwing; what it throws still is logged.
+class AlsaInput final : public Input
+{
+public:
+    AlsaInput()
+        : midi(RtMidi::LINUX_ALSA, inputClient, 100u)
+    {
+        midi.setErrorCallback(&onRtMidiError, nullptr);
+    }
+    ~AlsaInput() override { close(); }
+    std::vector<std::string> sourceNames() override { return rtMidiPortNames(midi); }
+    bool open(unsigned index, const std::string& portName, Receiver messageReceiver) override
+    {
+        close();
+        receiver = messageReceiver;
+        try {
+            midi.setCallback(&AlsaInput::deliver, this);
+            called = true;
+            midi.openPort(index, portName);
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "openMidi: %s", e.what());
+        }
+        if (!midi.isPortOpen()) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    void close() override
+    {
+        try {
+            midi.closePort();
+            if (called)
+                midi.cancelCallback();
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "openMidi: %s", e.what());
+        }
+        called = false;
+    }
+    bool isOpen() const override { return midi.isPortOpen(); }
+
+private:
+    static void deliver(double, std::vector<unsigned char>* message, void* self)
+    {
+        if (message)
+            static_cast<AlsaInput*>(self)->receiver(message->data(), message->size());
+    }
+
+    RtMidiIn midi;
+    Receiver receiver = nullptr;
+    bool called = false;
+};
+
+class AlsaOutput final : public Output
+{
+public:
+    AlsaOutput()
+        : midi(RtMidi::LINUX_ALSA, outputClient)
+    {
+        midi.setErrorCallback(&onRtMidiError, nullptr);
+    }
+    std::vector<std::string> targetNames() override { return rtMidiPortNames(midi); }
+    bool open(unsigned index, const std::string& portName) override
+    {
+        close();
+        try {
+            midi.openPort(index, portName);
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "RtMidi: %s", e.what());
+        }
+        return midi.isPortOpen();
+    }
+    void close() override
+    {
+        try {
+            midi.closePort();
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "RtMidi: %s", e.what());
+        }
+    }
+    bool isOpen() const override { return midi.isPortOpen(); }
+    void send(const unsigned char* bytes, std::size_t count) override
+    {
+        try {
+            midi.sendMessage(bytes, count);
+        } catch (const std::exception& e) {
+            logPrintf(LogError, "RtMidi: %s", e.what());
+        }
+    }
+
+private:
+    RtMidiOut midi;
+};
+
+// The source or target with that number, or empty (logged).
+std::string jackPeer(unsigned long flags, unsigned index, const char* what)
+{
+    const std::vector<std::string> names = jackPortNames(flags);
+    if (index < names.size())
+        return names[index];
+    logPrintf(LogError, "MIDI: there is no JACK MIDI %s number %u", what, index);
+    return {};
+}
+
+class JackInput final : public Input
+{
+public:
+    std::vector<std::string> sourceNames() override { return jackPortNames(JackPortIsOutput); }
+    bool open(unsigned index, const std::string& portName, Receiver messageReceiver) override
+    {
+        close();
+        const std::string source = jackPeer(JackPortIsOutput, index, "source");
+        if (source.empty())
+            return false;
+        receiver = messageReceiver;
+        if (port.open(JackMidiPort::Direction::Receive, inputClient, portName, source, &JackInput::deliver, this))
+            return true;
+        logPrintf(LogError, "openMidi: %s", port.errorText().c_str());
+        return false;
+    }
+    void close() override { port.close(); }
+    bool isOpen() const override { return port.isOpen(); }
+
+private:
+    static void deliver(const unsigned char* bytes, std::size_t count, void* self)
+    {
+        static_cast<JackInput*>(self)->receiver(bytes, count);
+    }
+
+    JackMidiPort port;
+    Receiver receiver = nullptr;
+};
+
+class JackOutput final : public Output
+{
+public:
+    std::vector<std::string> targetNames() override { return jackPortNames(JackPortIsInput); }
+    bool open(unsigned index, const std::string& portName) override
+    {
+        close();
+        const std::string target = jackPeer(JackPortIsInput, index, "target");
+        if (target.empty())
+            return false;
+        if (port.open(JackMidiPort::Direction::Send, outputClient, portName, target))
+            return true;
+        logPrintf(LogError, "RtMidi: %s", port.errorText().c_str());
+        return false;
+    }
+    void close() override { port.close(); }
+    bool isOpen() const override { return port.isOpen(); }
+    void send(const unsigned char* bytes, std::size_t count) override
+    {
+        if (port.isOpen() && !port.send(bytes, count))
+            logMessage("MIDI output: a message was dropped (the JACK server did not take the queued ones)");
+    }
+
+private:
+    JackMidiPort port;
+};
+
+// Makes one of the objects on the chosen back end; null (logged once) without one.
+template <typename Made, typename Alsa, typename Jack>
+std::unique_ptr<Made> make()
+{
+    const RtMidiPorts::Backend backend = chooseBackend();
+    if (backend == RtMidiPorts::Backend::Automatic) {
+        if (!unavailableLogged)
+            logMessage("MIDI: neither the ALSA sequencer nor a JACK server is available; no MIDI ports.");
+        unavailableLogged = true;
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<Made> made;
+        if (backend == RtMidiPorts::Backend::Alsa)
+            made = std::make_unique<Alsa>();
+        else
+            made = std::make_unique<Jack>();
+        inUse = backend;
+        unavailableLogged = false;
+        return made;
+    } catch (const std::exception& e) {
+        logPrintf(LogError, "RtMidi: %s", e.what());
+        return nullptr;
+    }
+}
+
+bool ownPort(const std::string& name)
+{
+    const auto startsWith = [&](const char* client) {
+        const std::string prefix = std::string(client) + ':';
+        return name.compare(0, prefix.size(), prefix) == 0;
+    };
+    return startsWith(inputClient) || startsWith(outputClient);
 }
 
 std::vector<std::wstring> choosable(const std::vector<std::string>& ports)
@@ -140,29 +301,22 @@ std::vector<std::wstring> choosable(const std::vector<std::string>& ports)
     return names;
 }
 
-template <typename T>
-int indexOf(T* midi, const std::wstring& wanted)
+int indexOf(const std::vector<std::string>& names, const std::wstring& wanted)
 {
     if (wanted.empty())
         return -1;
     const std::string name = QString::fromStdWString(wanted).toStdString();
-    const std::vector<std::string> names = portNames(midi);
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
             return static_cast<int>(i);
     return -1;
 }
 
-// A JACK client of a server that went away is never closed (libjack would crash the process in
-// jack_client_close): its object is left to the process's end.
 template <typename T>
 void release(std::unique_ptr<T>& midi)
 {
-    if (midi && inUse == RtMidiPorts::Backend::Jack && PortAudioSystem::jackServerGone()) {
+    if (midi && inUse == RtMidiPorts::Backend::Jack && PortAudioSystem::jackServerGone())
         logMessage("MIDI: the JACK server has gone; its MIDI client is left open");
-        (void)midi.release();
-        return;
-    }
     midi.reset();
 }
 
@@ -170,18 +324,20 @@ void release(std::unique_ptr<T>& midi)
 
 namespace RtMidiPorts {
 
-RtMidiIn* midiInInstance()
+Input* midiInInstance()
 {
-    if (!RtMidiPortsDetail::input)
-        RtMidiPortsDetail::input = RtMidiPortsDetail::make<RtMidiIn>(RtMidiPortsDetail::inputClient);
-    return RtMidiPortsDetail::input.get();
+    using namespace RtMidiPortsDetail;
+    if (!input)
+        input = make<Input, AlsaInput, JackInput>();
+    return input.get();
 }
 
-RtMidiOut* midiOutInstance()
+Output* midiOutInstance()
 {
-    if (!RtMidiPortsDetail::output)
-        RtMidiPortsDetail::output = RtMidiPortsDetail::make<RtMidiOut>(RtMidiPortsDetail::outputClient);
-    return RtMidiPortsDetail::output.get();
+    using namespace RtMidiPortsDetail;
+    if (!output)
+        output = make<Output, AlsaOutput, JackOutput>();
+    return output.get();
 }
 
 void releaseMidiIn()
@@ -202,28 +358,26 @@ void releaseMidiOut()
 
 std::vector<std::wstring> inputPortNames()
 {
-    using namespace RtMidiPortsDetail;
-    if (!input && chooseBackend() == Backend::Jack)
-        return choosable(jackPortNames(JackPortIsOutput));
-    return choosable(portNames(midiInInstance()));
+    Input* in = midiInInstance();
+    return in ? RtMidiPortsDetail::choosable(in->sourceNames()) : std::vector<std::wstring>();
 }
 
 std::vector<std::wstring> outputPortNames()
 {
-    using namespace RtMidiPortsDetail;
-    if (!output && chooseBackend() == Backend::Jack)
-        return choosable(jackPortNames(JackPortIsInput));
-    return choosable(portNames(midiOutInstance()));
+    Output* out = midiOutInstance();
+    return out ? RtMidiPortsDetail::choosable(out->targetNames()) : std::vector<std::wstring>();
 }
 
 int inputPortIndex(const std::wstring& name)
 {
-    return RtMidiPortsDetail::indexOf(midiInInstance(), name);
+    Input* in = midiInInstance();
+    return in ? RtMidiPortsDetail::indexOf(in->sourceNames(), name) : -1;
 }
 
 int outputPortIndex(const std::wstring& name)
 {
-    return RtMidiPortsDetail::indexOf(midiOutInstance(), name);
+    Output* out = midiOutInstance();
+    return out ? RtMidiPortsDetail::indexOf(out->targetNames(), name) : -1;
 }
 
 void setBackend(Backend backend)

@@ -1,6 +1,6 @@
-# MIDI: tone selection and dispatch, MIDI input and output ports (RtMidi), the software
-# synthesiser (FluidSynth) and its sound font; Standard MIDI Files (our own small reader and
-# writer) and overtone sliders to and from them.
+# MIDI: tone selection and dispatch, MIDI input and output ports (RtMidi on ALSA, JACK clients of
+# our own on JACK), the software synthesiser (FluidSynth) and its sound font; Standard MIDI Files
+# (our own small reader and writer) and overtone sliders to and from them.
 foreach(module rtmidi fluidsynth jack)
   string(TOUPPER ${module} upper)
   if(NOT TARGET PkgConfig::${upper})
@@ -9,6 +9,7 @@ foreach(module rtmidi fluidsynth jack)
 endforeach()
 list(APPEND QD_ENGINE_SOURCES
   ${QD_ENGINE_PART_DIR}/FSMidiOutDevice.cpp
+  ${QD_ENGINE_PART_DIR}/JackMidiPort.cpp
   ${QD_ENGINE_PART_DIR}/MidiFile.cpp
   ${QD_ENGINE_PART_DIR}/MidiInput.cpp
   ${QD_ENGINE_PART_DIR}/MidiOutDevice.cpp

@@ -1,13 +1,15 @@
 // MIDI ports on a private JACK server (JACK MIDI) and, where this machine has one, on the ALSA
 // sequencer: the device lists, the bytes an output device sends, keys from a keyboard reaching
 // the tone dispatcher (also while the GUI thread works on the selection), and the engine opening
-// the ports the user chose. The test's keyboard and monitor are RtMidi clients of their own.
+// the ports the user chose. The test's keyboard and monitor are clients of their own: RtMidi's on
+// ALSA, JackMidiPort's on JACK.
 #include "engine/audio-io/devices/DeviceTestSupport.h"
 #include "engine/audio-io/devices/JackDummyServer.h"
 #include "engine/control/facade/fakes/EngineFixture.h"
 #include "fakes/ToneRecorders.h"
 
 #include "engine/audio-io/devices/DeviceOptionsManager.h"
+#include "engine/audio-io/midi/JackMidiPort.h"
 #include "engine/audio-io/midi/MidiInput.h"
 #include "engine/audio-io/midi/MidiOutDevice.h"
 #include "engine/audio-io/midi/MidiStatus.h"
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,36 +57,49 @@ std::wstring listed(const std::vector<std::wstring>& names, const std::wstring& 
     return {};
 }
 
-// Under ThreadSanitizer the first report of a race stops the thread that met it for about half a
-// second while the checker reads the symbols of its stacks, also when a suppression then drops the
-// report (suppressions match names). RtMidi's JACK clients meet theirs (JACK's ring buffer, RtMidi's
-// input queue: tests/tsan.supp) on JACK's process thread, and every message of that period is lost.
-// So each test process first sends messages through a pair of its own until three in a row arrive;
-// from then on the checker drops those races without stopping. Other builds skip this.
-void letTheCheckerMeetRtMidisRaces()
+// What a monitor port on JACK received, in order. Filled on JACK's process thread; a test may
+// lock there.
+struct JackInbox
 {
-#if defined(__SANITIZE_THREAD__)
-    static bool met = false;
-    if (met)
-        return;
-    met = true;
-    RtMidiIn in(RtMidi::UNIX_JACK, "Checker Warm-up", 4096);
-    in.openVirtualPort("in");
-    RtMidiOut out(RtMidi::UNIX_JACK, "Checker Warm-up Sender");
-    for (unsigned int port = 0; port < out.getPortCount(); ++port)
-        if (out.getPortName(port).rfind("Checker Warm-up:", 0) == 0)
-            out.openPort(port);
-    ASSERT_TRUE(out.isPortOpen());
-    int inARow = 0;
-    for (int attempt = 0; attempt < 30 && inARow < 3; ++attempt) {
-        const unsigned char message[] = {Midi::NoteOn, 60, 1};
-        out.sendMessage(message, 3);
-        Bytes m;
-        inARow = waitFor([&] { return in.getMessage(&m), !m.empty(); }, 1000) ? inARow + 1 : 0;
+    static void receive(const unsigned char* bytes, std::size_t count, void* self)
+    {
+        auto* inbox = static_cast<JackInbox*>(self);
+        const std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->messages.emplace_back(bytes, bytes + count);
     }
-    ASSERT_EQ(inARow, 3) << "JACK MIDI carries no message here";
-#endif
-}
+    // The next message, or empty.
+    Bytes take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next >= messages.size())
+            return {};
+        return messages[next++];
+    }
+    std::mutex mutex;
+    std::vector<Bytes> messages;
+    std::size_t next = 0;
+};
+
+// A keyboard and a monitor of the test on JACK: ports that others connect to.
+struct JackTestPorts
+{
+    explicit JackTestPorts(const char* keyboardClient = "Test Keyboard", bool withMonitor = true)
+    {
+        opened = keyboard.open(JackMidiPort::Direction::Send, keyboardClient, "keys", {});
+        if (withMonitor)
+            opened = opened && monitor.open(JackMidiPort::Direction::Receive, "Test Monitor", "monitor", {},
+                                            &JackInbox::receive, &inbox);
+    }
+    void press(unsigned char status, unsigned char note, unsigned char velocity)
+    {
+        const unsigned char message[] = {status, note, velocity};
+        keyboard.send(message, 3);
+    }
+    JackMidiPort keyboard;
+    JackMidiPort monitor;
+    JackInbox inbox;
+    bool opened = false;
+};
 
 class MidiPorts : public ::testing::TestWithParam<Backend>
 {
@@ -97,15 +113,18 @@ protected:
         } else {
             QString message;
             ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
-            ASSERT_NO_FATAL_FAILURE(letTheCheckerMeetRtMidisRaces());
         }
         RtMidiPorts::setBackend(GetParam());
-        const RtMidi::Api api = GetParam() == Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-        keyboard = std::make_unique<RtMidiOut>(api, "Test Keyboard");
-        keyboard->openVirtualPort("keys");
-        monitor = std::make_unique<RtMidiIn>(api, "Test Monitor", 4096);
-        monitor->openVirtualPort("monitor");
-        monitor->ignoreTypes(false, false, false);
+        if (GetParam() == Backend::Alsa) {
+            keyboard = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Test Keyboard");
+            keyboard->openVirtualPort("keys");
+            monitor = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "Test Monitor", 4096);
+            monitor->openVirtualPort("monitor");
+            monitor->ignoreTypes(false, false, false);
+        } else {
+            jack = std::make_unique<JackTestPorts>();
+            ASSERT_TRUE(jack->opened) << jack->keyboard.errorText() << jack->monitor.errorText();
+        }
         keyboardName = listed(RtMidiPorts::inputPortNames(), L"Test Keyboard");
         monitorName = listed(RtMidiPorts::outputPortNames(), L"Test Monitor");
         ASSERT_FALSE(keyboardName.empty());
@@ -116,6 +135,7 @@ protected:
     {
         keyboard.reset();
         monitor.reset();
+        jack.reset();
         RtMidiPorts::releaseMidiIn();
         RtMidiPorts::releaseMidiOut();
         RtMidiPorts::setBackend(Backend::Automatic);
@@ -127,8 +147,7 @@ protected:
         std::vector<Bytes> messages;
         waitFor(
             [&] {
-                Bytes m;
-                while (monitor->getMessage(&m), !m.empty())
+                for (Bytes m = nextMessage(); !m.empty(); m = nextMessage())
                     messages.push_back(m);
                 return messages.size() >= count;
             },
@@ -138,12 +157,26 @@ protected:
 
     void press(unsigned char status, unsigned char note, unsigned char velocity)
     {
+        if (jack) {
+            jack->press(status, note, velocity);
+            return;
+        }
         const unsigned char message[] = {status, note, velocity};
         keyboard->sendMessage(message, 3);
     }
 
+    Bytes nextMessage()
+    {
+        if (jack)
+            return jack->inbox.take();
+        Bytes m;
+        monitor->getMessage(&m);
+        return m;
+    }
+
     std::unique_ptr<RtMidiOut> keyboard;
     std::unique_ptr<RtMidiIn> monitor;
+    std::unique_ptr<JackTestPorts> jack;
     std::wstring keyboardName;
     std::wstring monitorName;
 };
@@ -345,6 +378,71 @@ TEST_P(MidiPorts, AThousandNotesArriveWhileTheGuiThreadSelectsTones)
     EXPECT_GT(round, 10);
 }
 
+// A JACK port's buffer holds one period's messages: a burst larger than that goes out over the
+// following periods, whole and in order, and a queue that is full refuses a message instead of
+// overwriting one.
+TEST(JackMidiPorts, ABurstLargerThanOnePeriodsBufferArrivesWholeAndInOrder)
+{
+    QString message;
+    ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
+    JackMidiPort monitor;
+    JackInbox inbox;
+    ASSERT_TRUE(monitor.open(JackMidiPort::Direction::Receive, "Burst Monitor", "in", {}, &JackInbox::receive, &inbox))
+        << monitor.errorText();
+    JackMidiPort sender;
+    ASSERT_TRUE(sender.open(JackMidiPort::Direction::Send, "Burst Sender", "out", monitor.fullName())) << sender.errorText();
+
+    // 3000 messages of three bytes: about thirty periods' buffers at 512 frames.
+    constexpr int count = 3000;
+    int queued = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char bytes[] = {onChannel(Midi::ControlChange, i % 16), static_cast<unsigned char>(i % 120),
+                                       static_cast<unsigned char>(i / 120)};
+        queued += sender.send(bytes, 3) ? 1 : 0;
+    }
+    EXPECT_EQ(queued, count);
+    std::vector<Bytes> got;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (Bytes m = inbox.take(); !m.empty(); m = inbox.take())
+                got.push_back(m);
+            return got.size() >= static_cast<size_t>(count);
+        },
+        20000))
+        << got.size() << " of " << count;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(got[static_cast<size_t>(i)], (Bytes{onChannel(Midi::ControlChange, i % 16), static_cast<unsigned char>(i % 120),
+                                                     static_cast<unsigned char>(i / 120)}))
+            << i;
+
+    // A full queue: the rest is refused, and what was queued still goes out. A message larger than
+    // a period's buffer is dropped instead of holding up those behind it.
+    const unsigned char sysex[4096] = {0xF0};
+    EXPECT_TRUE(sender.send(sysex, sizeof sysex));
+    int refused = 0;
+    int lastQueued = -1;
+    for (int i = 0; i < 8000; ++i) {
+        const unsigned char bytes[] = {Midi::NoteOn, static_cast<unsigned char>(i % 128), 1};
+        if (sender.send(bytes, 3))
+            lastQueued = i;
+        else
+            ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (Bytes m = inbox.take(); !m.empty(); m = inbox.take())
+                got.push_back(m);
+            return got.size() >= static_cast<size_t>(count + 8000 - refused);
+        },
+        20000))
+        << got.size() - count << " of " << 8000 - refused;
+    EXPECT_EQ(got.back(), (Bytes{Midi::NoteOn, static_cast<unsigned char>(lastQueued % 128), 1}))
+        << "the last queued note came last";
+    sender.close();
+    EXPECT_FALSE(sender.send(sysex, 3)) << "a closed port sends nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, MidiPorts, ::testing::Values(Backend::Jack, Backend::Alsa),
                          [](const auto& info) { return info.param == Backend::Jack ? "Jack" : "Alsa"; });
 
@@ -357,7 +455,6 @@ protected:
     {
         QString message;
         ASSERT_TRUE(JackTestEnvironment::ensureServer(&message)) << message.toStdString();
-        ASSERT_NO_FATAL_FAILURE(letTheCheckerMeetRtMidisRaces());
         DeviceTestSupport::ensureStringTable();
         RtMidiPorts::setBackend(Backend::Jack);
         EngineFixture::SetUp();
@@ -373,10 +470,8 @@ protected:
 
 TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
 {
-    RtMidiOut keys(RtMidi::UNIX_JACK, "Test Keyboard");
-    keys.openVirtualPort("keys");
-    RtMidiIn monitor(RtMidi::UNIX_JACK, "Test Monitor");
-    monitor.openVirtualPort("monitor");
+    JackTestPorts ports;
+    ASSERT_TRUE(ports.opened);
 
     DeviceOptionsManager& d = engine->deviceOptions();
     d.rescanDevices();
@@ -397,7 +492,7 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     std::vector<Bytes> programs;
     ASSERT_TRUE(waitFor(
         [&] {
-            monitor.getMessage(&m);
+            m = ports.inbox.take();
             if (!m.empty() && (m[0] & Midi::MessageMask) == Midi::ProgramChange)
                 programs.push_back(m);
             return !m.empty() && (m[0] & Midi::MessageMask) != Midi::ProgramChange;
@@ -407,8 +502,7 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
     ASSERT_FALSE(programs.empty());
     EXPECT_EQ(programs.front(), (Bytes{Midi::ProgramChange, static_cast<unsigned char>(d.midiOutInstrument())}));
 
-    const unsigned char on[] = {Midi::NoteOn, 72, 90};
-    keys.sendMessage(on, 3);
+    ports.press(Midi::NoteOn, 72, 90);
     ASSERT_TRUE(waitFor([&] { return !impl().toneDispatcher().tonesOf(nullptr, 0).empty(); }, 10000));
     EXPECT_EQ(impl().toneDispatcher().tonesOf(nullptr, 0).front().id, 60);
 
@@ -419,7 +513,7 @@ TEST_F(EngineMidi, TheEngineOpensTheChosenPortsAndReleasesThemAtShutdown)
 
     engine->shutdown();
     EXPECT_EQ(impl().midiInput(), nullptr);
-    EXPECT_EQ(RtMidiPorts::backendInUse(), Backend::Automatic);  // both RtMidi objects are gone
+    EXPECT_EQ(RtMidiPorts::backendInUse(), Backend::Automatic);  // both MIDI objects are gone
 }
 
 // A JACK MIDI client that starts while the program runs raises no sound-card event: the engine's
@@ -431,8 +525,8 @@ TEST_F(EngineMidi, PortsThatComeAndGoWhileTheProgramRunsAreListedByTheDeviceChec
     EXPECT_FALSE(impl().checkMidiPorts()) << "nothing changed";
     impl().startMidiPortPoll();
     ASSERT_EQ(listed(d.midiInDevices(), L"Late Keyboard"), L"");
-    auto keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "Late Keyboard");
-    keys->openVirtualPort("keys");
+    auto keys = std::make_unique<JackTestPorts>("Late Keyboard", false);
+    ASSERT_TRUE(keys->opened);
     EXPECT_TRUE(waitFor([&] { return !listed(d.midiInDevices(), L"Late Keyboard").empty(); }, 10000))
         << "the new port was never listed";
     keys.reset();
@@ -442,8 +536,9 @@ TEST_F(EngineMidi, PortsThatComeAndGoWhileTheProgramRunsAreListedByTheDeviceChec
 
 TEST_F(EngineMidi, TheReferencePitchTunesTheMidiChannelsAndTheVolumeSetsTheVelocity)
 {
-    RtMidiIn monitor(RtMidi::UNIX_JACK, "Test Monitor");
-    monitor.openVirtualPort("monitor");
+    JackMidiPort monitor;
+    JackInbox inbox;
+    ASSERT_TRUE(monitor.open(JackMidiPort::Direction::Receive, "Test Monitor", "monitor", {}, &JackInbox::receive, &inbox));
     DeviceOptionsManager& d = engine->deviceOptions();
     d.rescanDevices();
     const std::wstring name = listed(d.midiOutDevices(), L"Test Monitor");
