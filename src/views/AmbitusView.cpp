@@ -680,8 +680,8 @@ void AmbitusView::paintOverlay(QPainter* painter)
     if (!d || !layoutValid)
         return;
     const ToneSelectionOwner* owner = session ? session->toneSelectionOwner() : nullptr;
+    // The frame has moved the painter to the pane's corner already.
     painter->save();
-    painter->translate(geometry.topLeft());
     painter->setPen(QPen(AVD::packedColour(staffFontColour), vertical() ? 2 : 1));
     for (int channel = 0; channel < 3; ++channel) {
         for (const SelectedTone& tone : d->tonesOf(channel == 0 ? owner : nullptr, channel))

@@ -9,6 +9,7 @@
 #include "views/fakes/FakePaneSession.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,42 @@ TEST_F(AmbitusFixture, OctaveMarksOverTheHighestNotes)
     EXPECT_GT(inkIn(downLeft, downLeft + small.horizontalAdvance(QChar(0xD7)), 140, 150), 3);
     EXPECT_GT(inkIn(downLeft + small.horizontalAdvance(QChar(0xD7)) + 1, dotsEnd + 1, 140, 150), 2);
     EXPECT_EQ(inkIn(dotsEnd + 2, dotsEnd + 80, 140, 150), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The notes of the sounding tones are drawn over the staff, inside the pane, wherever the pane
+// lies in its window: the frame moves the painter to the pane's corner before the pane paints.
+TEST_F(AmbitusFixture, SoundingTonesShowOnTheStaffInsideThePaneWhereverItLies)
+{
+    data.displayNoteLines = true;
+    data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
+    Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    AmbitusView view(&session, 1, nullptr, 30);
+    view.profileOverride = &data;
+    const QRect pane(300, 200, 900, 150);
+    view.setGeometry(pane);
+    ASSERT_TRUE(view.paintBitmap());
+    ASSERT_TRUE(view.layoutValid);
+    session.tones.addTone(nullptr, 0, SelectedTone::fromNote(57, 57), true);  // A4, as a key held down
+    ASSERT_FALSE(session.tones.tonesOf(&session.owner, 0).empty());
+
+    QImage window(1400, 500, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    {
+        QPainter painter(&window);
+        painter.translate(pane.topLeft());
+        view.paintOverlay(&painter);
+    }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            if (window.pixel(x, y) != qRgb(255, 255, 255))
+                ++(pane.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 20) << "the note head and its ledger lines";
+    EXPECT_EQ(outside, 0);
 }
 
 } // namespace
