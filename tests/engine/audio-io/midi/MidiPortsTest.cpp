@@ -5,6 +5,7 @@
 // ALSA, JackMidiPort's on JACK.
 #include "engine/audio-io/devices/DeviceTestSupport.h"
 #include "engine/audio-io/devices/JackDummyServer.h"
+#include "common/StageWatchdog.h"
 #include "engine/control/facade/fakes/EngineFixture.h"
 #include "fakes/ToneRecorders.h"
 
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -441,6 +444,70 @@ TEST(JackMidiPorts, ABurstLargerThanOnePeriodsBufferArrivesWholeAndInOrder)
         << "the last queued note came last";
     sender.close();
     EXPECT_FALSE(sender.send(sysex, 3)) << "a closed port sends nothing";
+}
+
+// The JACK server goes away under an open keyboard, an open relay and an open output device:
+// closing them and letting go of the process's MIDI objects returns within a bound and does not
+// crash (libjack would, closing a client of a server that has gone). Run in a child of its own,
+// since the clients of the lost server stay behind.
+std::string midiLossScenario()
+{
+    QString message;
+    if (!JackTestEnvironment::ensureServer(&message))
+        return message.toStdString();
+    RtMidiPorts::setBackend(Backend::Jack);
+    JackTestPorts ports;
+    if (!ports.opened)
+        return "the test's ports did not open: " + ports.keyboard.errorText() + ports.monitor.errorText();
+    ToneDispatcher dispatcher;
+    MidiInputRelay relay(&dispatcher);
+    if (!relay.open(listed(RtMidiPorts::inputPortNames(), L"Test Keyboard")))
+        return "the relay did not open";
+    auto device = std::make_unique<RtMidiOutDevice>();
+    device->open(RtMidiPorts::outputPortIndex(listed(RtMidiPorts::outputPortNames(), L"Test Monitor")));
+    if (!device->isOpen())
+        return "the output device did not open";
+    device->noteOn(0, 60, 100);
+    ports.press(Midi::NoteOn, 60, 100);
+    {
+        StageWatchdog::Stage stopping("stopping the JACK server under the MIDI ports", 30);
+        JackTestEnvironment::killServer();
+    }
+    const auto since = std::chrono::steady_clock::now();
+    {
+        StageWatchdog::Stage closing("closing the MIDI ports of a lost server", 30);
+        device->noteOn(0, 62, 100);  // queued for a server that is gone
+        device.reset();
+        relay.close();
+        ports.keyboard.close();
+        ports.monitor.close();
+        RtMidiPorts::releaseMidiIn();
+        RtMidiPorts::releaseMidiOut();
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    if (ms > 3000)
+        return "closing took " + std::to_string(ms) + " ms";
+    return {};
+}
+
+TEST(JackMidiLoss, PortsOfAServerThatWentAwayCloseWithinABound)
+{
+    QString message;
+    ASSERT_TRUE(JackTestEnvironment::holdForChildren(&message)) << message.toStdString();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string failure;
+            {
+                StageWatchdog::Stage whole("MIDI ports losing their server", 150);
+                failure = midiLossScenario();
+            }
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::fflush(nullptr);
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MidiPorts, ::testing::Values(Backend::Jack, Backend::Alsa),
