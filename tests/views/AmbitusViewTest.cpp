@@ -42,6 +42,13 @@ struct AmbitusFixture : ::testing::Test
         data.repeatAllOctaves = false;
         data.numTracks = -1;
     }
+    // Two ranges under a staff of 3 pixels a step.
+    void bassAndSopranoOnAStaff()
+    {
+        data.displayNoteLines = true;
+        data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
+        Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    }
     double x(double frequency) const { return session.axes[1].toPixelExact(frequency); }
     static QColor at(const QImage& image, double px, int y) { return QColor(image.pixel(int(std::lround(px)), y)); }
     // Bars blend and fade towards the background: compare with a tolerance.
@@ -157,9 +164,7 @@ TEST_F(AmbitusFixture, HoldingTheButtonSoundsARangeAndMovingSwitchesIt)
 
 TEST_F(AmbitusFixture, StaffOverTheBars)
 {
-    data.displayNoteLines = true;
-    data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
-    Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    bassAndSopranoOnAStaff();
     AmbitusView view(&session, 1, nullptr, 30);
     view.profileOverride = &data;
     view.setGeometry(QRect(0, 0, 900, 150));
@@ -409,9 +414,7 @@ namespace {
 // lies in its window: the frame moves the painter to the pane's corner before the pane paints.
 TEST_F(AmbitusFixture, SoundingTonesShowOnTheStaffInsideThePaneWhereverItLies)
 {
-    data.displayNoteLines = true;
-    data.ranges = {range(L"Bass", 82, 330, 0x0000ff), range(L"Soprano", 260, 1000, 0x00ff00)};
-    Options::BrisantoGraphOptions::current().windowLayout.staveDistance = 3;
+    bassAndSopranoOnAStaff();
     AmbitusView view(&session, 1, nullptr, 30);
     view.profileOverride = &data;
     const QRect pane(300, 200, 900, 150);
