@@ -114,7 +114,7 @@ public:
         receiver = messageReceiver;
         try {
             midi.setCallback(&AlsaInput::deliver, this);
-            called = true;
+            callbackSet = true;
             midi.openPort(index, portName);
         } catch (const std::exception& e) {
             logPrintf(LogError, "openMidi: %s", e.what());
@@ -129,12 +129,12 @@ public:
     {
         try {
             midi.closePort();
-            if (called)
+            if (callbackSet)
                 midi.cancelCallback();
         } catch (const std::exception& e) {
             logPrintf(LogError, "openMidi: %s", e.what());
         }
-        called = false;
+        callbackSet = false;
     }
     bool isOpen() const override { return midi.isPortOpen(); }
 
@@ -147,7 +147,7 @@ private:
 
     RtMidiIn midi;
     Receiver receiver = nullptr;
-    bool called = false;
+    bool callbackSet = false;
 };
 
 class AlsaOutput final : public Output
