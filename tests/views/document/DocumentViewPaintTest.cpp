@@ -75,6 +75,29 @@ protected:
         openOnWindow(path);
     }
 
+    // Opens the 1 kHz tone in a window of the spectrogram and the spectrum, both with the frequency
+    // along y (further options as the test set them), and answers spectrumPaneShowingItsSpectrum.
+    FrequencyViewSpectrum* openToneOnTheSpectrumPane()
+    {
+        const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
+        if (!writeTone(path)) {
+            ADD_FAILURE() << "the tone was not written";
+            return nullptr;
+        }
+        options().analyzerDisplayMode = 3;
+        options().windowLayout.windowVisibility = 0x8 | 0x80;
+        options().windowLayout.spectrumFrequencyVertical = true;
+        options().analyzerData.colorMapTop = 10.0;
+        openOnWindow(path);
+        if (HasFatalFailure())
+            return nullptr;
+        if (view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect.width() <= 50) {
+            ADD_FAILURE() << "the spectrum pane is too narrow";
+            return nullptr;
+        }
+        return spectrumPaneShowingItsSpectrum();
+    }
+
     // The window's spectrum pane once it shows the tone's spectrum, with the updates stopped: from
     // then on only the test publishes spectra. Null (with a failure) when that does not come.
     FrequencyViewSpectrum* spectrumPaneShowingItsSpectrum()
@@ -1519,26 +1542,16 @@ TEST_F(DocumentViewPaintTest, SelectedStretchShowsItsAverageSpectrumOnTheSpectru
 // which shows the newest.
 TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceForSeveral)
 {
-    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
-    ASSERT_TRUE(writeTone(path));
-    options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x8 | 0x80;
     options().windowLayout.spectrogramFrequencyVertical = true;
-    options().windowLayout.spectrumFrequencyVertical = true;
     options().windowLayout.timeRulerOnTop = false;
-    options().analyzerData.colorMapTop = 10.0;
     Options::AnalyzerDisplayType& display = options().analyzerDisplayType();
     display.displayPitch = 0;
     display.showMeanPitchLine = false;
-    openOnWindow(path);
-    if (HasFatalFailure())
+    FrequencyViewSpectrum* pane = openToneOnTheSpectrumPane();
+    if (!pane)
         return;
     FreqViewModelSpectrum& model = view->session()->spectrumModel();
     const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
-    ASSERT_GT(rect.width(), 50);
-    FrequencyViewSpectrum* pane = spectrumPaneShowingItsSpectrum();
-    if (!pane)
-        return;
     TimeRulerEventManager& updates = *pane->viewSession->eventManager();
     const QImage before = renderFrame(*window);
     const FloatVector shown = model.frontBuffer()->spectrum;
@@ -1603,21 +1616,11 @@ TEST_F(DocumentViewPaintTest, SpectrumPaneRedrawsOnlyForAChangedSpectrumAndOnceF
 // one waits for its notice.
 TEST_F(DocumentViewPaintTest, TheFirstSpectrumShowsInTheFrameThatDrawsThePaneBeforeItsNoticeComes)
 {
-    const QString path = dir.filePath(QStringLiteral("tone1k.wav"));
-    ASSERT_TRUE(writeTone(path));
-    options().analyzerDisplayMode = 3;
-    options().windowLayout.windowVisibility = 0x8 | 0x80;
-    options().windowLayout.spectrumFrequencyVertical = true;
-    options().analyzerData.colorMapTop = 10.0;
-    openOnWindow(path);
-    if (HasFatalFailure())
+    FrequencyViewSpectrum* pane = openToneOnTheSpectrumPane();
+    if (!pane)
         return;
     FreqViewModelSpectrum& model = view->session()->spectrumModel();
     const GridRect rect = view->layoutTree().item(PaneIds::SecondaryFrequencyView).rect;
-    ASSERT_GT(rect.width(), 50);
-    FrequencyViewSpectrum* pane = spectrumPaneShowingItsSpectrum();
-    if (!pane)
-        return;
     TimeRulerEventManager& updates = *pane->viewSession->eventManager();
     const SpectrumResult tone = *model.frontBuffer();
     const QImage withTone = renderFrame(*window);
