@@ -129,36 +129,43 @@ std::string JackMidiPort::fullName() const
 
 int JackMidiPort::process(jack_nframes_t frames, void* self)
 {
-    using JackMidiPortDetail::Length;
     auto* midi = static_cast<JackMidiPort*>(self);
-    void* buffer = jack_port_get_buffer(midi->port, frames);
-    if (!buffer)
-        return 0;
-    if (midi->direction == Direction::Receive) {
-        const jack_nframes_t events = jack_midi_get_event_count(buffer);
-        for (jack_nframes_t i = 0; i < events; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0)
-                midi->receiver(event.buffer, event.size, midi->context);
-        }
-        midi->periods.fetch_add(1, std::memory_order_release);
-        return 0;
+    if (void* buffer = jack_port_get_buffer(midi->port, frames)) {
+        if (midi->direction == Direction::Receive)
+            midi->deliver(buffer);
+        else
+            midi->sendQueued(buffer);
     }
+    midi->periods.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+void JackMidiPort::deliver(void* buffer) const
+{
+    const jack_nframes_t events = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < events; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0)
+            receiver(event.buffer, event.size, context);
+    }
+}
+
+void JackMidiPort::sendQueued(void* buffer)
+{
+    using JackMidiPortDetail::Length;
     jack_midi_clear_buffer(buffer);
     // A connection made a moment ago takes effect at a period to come: until a period has the
     // port connected, what is queued waits (the first messages of a port, say the instruments set
     // on opening, would be lost otherwise).
-    if (!midi->connectedOnce) {
-        if (jack_port_connected(midi->port) <= 0) {
-            midi->periods.fetch_add(1, std::memory_order_release);
-            return 0;
-        }
-        midi->connectedOnce = true;
+    if (!connectedOnce) {
+        if (jack_port_connected(port) <= 0)
+            return;
+        connectedOnce = true;
     }
-    while (jack_ringbuffer_read_space(midi->queue) >= sizeof(Length)) {
+    while (jack_ringbuffer_read_space(queue) >= sizeof(Length)) {
         Length length = 0;
-        jack_ringbuffer_peek(midi->queue, reinterpret_cast<char*>(&length), sizeof length);
-        if (jack_ringbuffer_read_space(midi->queue) < sizeof length + length)
+        jack_ringbuffer_peek(queue, reinterpret_cast<char*>(&length), sizeof length);
+        if (jack_ringbuffer_read_space(queue) < sizeof length + length)
             break;
         // A full buffer keeps the rest for the next period; a message that no period's buffer
         // holds is dropped, or it would hold up all behind it.
@@ -166,13 +173,11 @@ int JackMidiPort::process(jack_nframes_t frames, void* self)
         const bool fits = jack_midi_max_event_size(buffer) >= length;
         if (!fits && jack_midi_get_event_count(buffer) > 0)
             break;
-        jack_ringbuffer_read_advance(midi->queue, sizeof length);
+        jack_ringbuffer_read_advance(queue, sizeof length);
         jack_midi_data_t* room = fits ? jack_midi_event_reserve(buffer, 0, length) : nullptr;
         if (room)
-            jack_ringbuffer_read(midi->queue, reinterpret_cast<char*>(room), length);
+            jack_ringbuffer_read(queue, reinterpret_cast<char*>(room), length);
         else
-            jack_ringbuffer_read_advance(midi->queue, length);
+            jack_ringbuffer_read_advance(queue, length);
     }
-    midi->periods.fetch_add(1, std::memory_order_release);
-    return 0;
 }

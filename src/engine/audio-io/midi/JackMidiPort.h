@@ -47,7 +47,10 @@ public:
     const std::string& errorText() const { return error; }
 
 private:
+    // JACK's process thread: one period of the port.
     static int process(jack_nframes_t frames, void* self);
+    void deliver(void* buffer) const;
+    void sendQueued(void* buffer);
     void fail(const std::string& why);
     void letTheQueueGo();
 
