@@ -5,6 +5,7 @@
 #include "render/OpenGLCheckCache.h"
 
 #include <cstdlib>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 
 namespace ShaderCacheDetail {
 
@@ -148,9 +150,121 @@ bool versionOffersOpenGL33(int major, int minor)
     return true;
 }
 
+namespace ShaderCacheDetail {
+
+struct CheckAnswer
+{
+    bool available = false;
+    QString renderer;
+};
+
+QSurfaceFormat checkFormat()
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSamples(16);
+    return format;
+}
+
+// A context of the check's format on the surface, made current on the calling thread and let go.
+CheckAnswer probeWith(QOffscreenSurface& surface)
+{
+    CheckAnswer answer;
+    QOpenGLContext context;
+    context.setFormat(checkFormat());
+    if (context.create() && context.makeCurrent(&surface)) {
+        if (QOpenGLFunctions* f = context.functions()) {
+            GLint major = 0;
+            GLint minor = 0;
+            f->glGetIntegerv(GL_MAJOR_VERSION, &major);
+            f->glGetIntegerv(GL_MINOR_VERSION, &minor);
+            logPrintf(3, "obtained GL context version %i.%i", major, minor);
+            answer.available = versionOffersOpenGL33(major, minor);
+            answer.renderer = rendererOf(f);
+        }
+        context.doneCurrent();
+    }
+    return answer;
+}
+
+// The check begun on a worker, and its answer once it has ended (not when no surface could be
+// made there: the check then runs on the GUI thread).
+struct PendingCheck
+{
+    std::thread worker;
+    std::optional<CheckAnswer> answer;
+    QString key;
+};
+std::optional<PendingCheck> pending;
+
+// The answer kept by an earlier start, taken as the probe's.
+bool takeKeptAnswer(QSettings& settings, const QString& key)
+{
+    const std::optional<bool> kept = OpenGLCheckCache::storedAnswer(settings, key);
+    if (!kept)
+        return false;
+    logPrintf(LogMessage, "GL version check of the last start: OpenGL 3.3 %s", *kept ? "available" : "unavailable");
+    probed = true;
+    available = *kept;
+    return true;
+}
+
+void settle(const CheckAnswer& answer, std::optional<QSettings>& settings, const QString& key)
+{
+    probed = true;
+    available = answer.available;
+    if (settings)
+        OpenGLCheckCache::storeAnswer(*settings, key, answer.renderer, answer.available);
+}
+
+} // namespace ShaderCacheDetail
+
+void beginOpenGLCheck()
+{
+    using namespace ShaderCacheDetail;
+    if (probed || pending || !keepCheck)
+        return;
+    QSettings settings;
+    const QString key = OpenGLCheckCache::environmentKey();
+    if (takeKeptAnswer(settings, key))
+        return;
+    // On X the offscreen surface is a pixel buffer of the display, which any thread may make (on
+    // other platforms it may be a hidden window, which only the GUI thread may make).
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    logMessage("checking available GL version");
+    PendingCheck& check = pending.emplace();
+    check.key = key;
+    // The first surface and context of a process load the driver and set up the software
+    // rasteriser's code, the longest step of a first start: the worker takes them while the main
+    // window is built. Made, used and let go on the worker.
+    check.worker = std::thread([&check] {
+        QOffscreenSurface surface;
+        surface.setFormat(checkFormat());
+        surface.create();
+        if (surface.isValid())
+            check.answer = probeWith(surface);
+    });
+}
+
+void waitForOpenGLCheck()
+{
+    using namespace ShaderCacheDetail;
+    if (!pending)
+        return;
+    pending->worker.join();
+    if (pending->answer) {
+        std::optional<QSettings> settings(std::in_place);
+        settle(*pending->answer, settings, pending->key);
+    }
+    pending.reset();
+}
+
 bool isOpenGL33Available(bool forceUnavailable)
 {
     using namespace ShaderCacheDetail;
+    waitForOpenGLCheck();
     if (probed)
         return available;
     if (forceUnavailable) {
@@ -163,48 +277,21 @@ bool isOpenGL33Available(bool forceUnavailable)
     if (keepCheck) {
         settings.emplace();
         key = OpenGLCheckCache::environmentKey();
-        if (const std::optional<bool> kept = OpenGLCheckCache::storedAnswer(*settings, key)) {
-            logPrintf(LogMessage, "GL version check of the last start: OpenGL 3.3 %s",
-                      *kept ? "available" : "unavailable");
-            probed = true;
-            available = *kept;
+        if (takeKeptAnswer(*settings, key))
             return available;
-        }
     }
     logMessage("checking available GL version");
     // The probe borrows the current thread's context slot; give it back afterwards.
     QOpenGLContext* previousContext = QOpenGLContext::currentContext();
     QSurface* previousSurface = previousContext ? previousContext->surface() : nullptr;
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSamples(16);
     QOffscreenSurface surface;
-    surface.setFormat(format);
+    surface.setFormat(checkFormat());
     surface.create();
-    QOpenGLContext context;
-    context.setFormat(format);
-    bool answer = false;
-    QString renderer;
-    if (context.create() && context.makeCurrent(&surface)) {
-        if (QOpenGLFunctions* f = context.functions()) {
-            GLint major = 0;
-            GLint minor = 0;
-            f->glGetIntegerv(GL_MAJOR_VERSION, &major);
-            f->glGetIntegerv(GL_MINOR_VERSION, &minor);
-            logPrintf(3, "obtained GL context version %i.%i", major, minor);
-            answer = versionOffersOpenGL33(major, minor);
-            renderer = ShaderCacheDetail::rendererOf(f);
-        }
-        context.doneCurrent();
-    }
+    const CheckAnswer answer = probeWith(surface);
     if (previousContext && previousSurface)
         previousContext->makeCurrent(previousSurface);
-    probed = true;
-    available = answer;
-    if (settings)
-        OpenGLCheckCache::storeAnswer(*settings, key, renderer, answer);
-    return answer;
+    settle(answer, settings, key);
+    return available;
 }
 
 void setOpenGLCheckKept(bool keep)

@@ -60,6 +60,10 @@ void downgradeShaderSource(QString& source, int stage);
 bool isOpenGL33Available(bool forceUnavailable = false);
 // The program keeps the answer across starts in its settings (off by default, so tests probe).
 void setOpenGLCheckKept(bool keep);
+// With the check kept and no answer kept for this environment: the probe begins on a worker
+// (GUI thread; the first isOpenGL33Available waits for it). waitForOpenGLCheck ends it.
+void beginOpenGLCheck();
+void waitForOpenGLCheck();
 // With a context current: a kept answer found under another renderer is dropped for the next start.
 void confirmOpenGLRenderer();
 // The answer for a context of the given version.

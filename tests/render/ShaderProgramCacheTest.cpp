@@ -1,9 +1,13 @@
 #include "GLTestSupport.h"
+#include "common/XDisplayChild.h"
+#include "render/OpenGLCheckCache.h"
 #include "render/ShaderProgramCache.h"
 
 #include <gtest/gtest.h>
 
 #include <QOpenGLShaderProgram>
+#include <QSettings>
+#include <QTemporaryDir>
 
 TEST(ShaderDowngrade, RewritesIntoTheOlderDialect)
 {
@@ -47,6 +51,44 @@ TEST(OpenGLAvailabilityDeathTest, ForcedUnavailableSticksForTheProcess)
             const bool first = isOpenGL33Available(true);
             const bool second = isOpenGL33Available(false);
             std::exit(!first && !second ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The check of a first start runs on a worker; its answer is the probe's and is kept for the next
+// start, whose kept answer is taken without a probe (a stored "unavailable" shows which it was).
+TEST(OpenGLAvailabilityDeathTest, TheCheckBegunOnAWorkerIsKeptAndAKeptAnswerIsTaken)
+{
+    // The worker makes its surface on X only.
+    RUN_CASE_ON_X_DISPLAY(60000);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto inFolder = [&dir] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        setOpenGLCheckKept(true);
+    };
+    EXPECT_EXIT(
+        {
+            inFolder();
+            beginOpenGLCheck();
+            const bool answer = isOpenGL33Available();
+            QSettings settings;
+            const std::optional<bool> kept = OpenGLCheckCache::storedAnswer(settings, OpenGLCheckCache::environmentKey());
+            std::exit(answer && kept == std::optional<bool>(true) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            inFolder();
+            {
+                QSettings settings;
+                OpenGLCheckCache::storeAnswer(settings, OpenGLCheckCache::environmentKey(), QStringLiteral("kept"), false);
+            }
+            beginOpenGLCheck();
+            waitForOpenGLCheck();
+            std::exit(!isOpenGL33Available() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -129,6 +129,14 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
     AnalyzerDisplayModes::installProvider();
     registerSessionUpdateHubs();
 
+    // The OpenGL check of a first start runs on a worker while the window is built; it has ended
+    // when this function has, whichever way it leaves.
+    setOpenGLCheckKept(true);
+    beginOpenGLCheck();
+    struct CheckEnd {
+        ~CheckEnd() { waitForOpenGLCheck(); }
+    } checkEnd;
+
     AppEngine* engine = app.engine();
     engine->options().initialNumSliders = 0;
     // The support request's "system check" link.
@@ -152,12 +160,11 @@ void runMainWindow(CBrisantoGraphApp& app, int& exitCode)
         engine->beginDeviceSetUp();
     // The set-up becomes due with the window's first picture (MainWindow::awaitFirstPicture).
     window->show();
-    // The documents' drawing window is made once the main window is shown, so the OpenGL check (a
-    // context of its own, the longest step of a first start) and the surface format it decides
-    // wait until the window is on the screen. The window's requests go to the display first,
-    // without running the event loop (the drawing window must not be made before the format).
+    // The documents' drawing window is made once the main window is shown, so the surface format
+    // that the OpenGL check decides waits until the window is on the screen. The window's
+    // requests go to the display first, without running the event loop (the drawing window must
+    // not be made before the format).
     sendWindowRequests();
-    setOpenGLCheckKept(true);
     const bool openGL33 = isOpenGL33Available();
     // No multisampling unless chosen: the views draw their lines anti-aliased themselves, and on a
     // software renderer multisampling multiplies the cost of every pane drawn.
