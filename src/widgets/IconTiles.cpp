@@ -9,15 +9,20 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -228,6 +233,81 @@ std::map<int, IconStrip>& passingStrips()
     return strips;
 }
 
+// A strip's image decoded on a worker, handed to the GUI thread when it has been.
+struct AheadDecode
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    QImage image;
+};
+
+// Strips decoded ahead for the lazy tiles of a start without stored tiles (GUI thread), until a
+// tile takes them or dropStripsDecodedAhead lets them go.
+std::map<int, std::shared_ptr<AheadDecode>>& aheadDecodes()
+{
+    static std::map<int, std::shared_ptr<AheadDecode>> decodes;
+    return decodes;
+}
+
+// Made with the application and gone with it (which waits for its decodes).
+QThreadPool* decodePool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            pool = new QThreadPool(app);
+            pool->setMaxThreadCount(4);
+        }
+    }
+    return pool;
+}
+
+// Whether the tile store holds no tile at all: the first start of the program (or one after the
+// cache was cleared), whose toolbars and menus cut their tiles from a dozen strips.
+bool storeEmpty()
+{
+    static const bool empty =
+        QDir(tileStoreFolder()).entryList({QStringLiteral("*.tile")}, QDir::Files).isEmpty();
+    return empty;
+}
+
+// On a start without stored tiles the strips of the lazy tiles made are decoded on workers while
+// the window is built, so that the tiles drawn for its first picture are only cut.
+void decodeAhead(int stripId)
+{
+    if (!storeEmpty() || stripDecoded(stripId) || passingStrips().count(stripId) || aheadDecodes().count(stripId))
+        return;
+    const StripEntry* entry = stripEntry(stripId);
+    QThreadPool* pool = decodePool();
+    if (!entry || !pool)
+        return;
+    auto decode = std::make_shared<AheadDecode>();
+    aheadDecodes().emplace(stripId, decode);
+    const QString path = QString::fromLatin1(entry->path);
+    pool->start([decode, path] {
+        QImage image(path);
+        std::lock_guard lock(decode->mutex);
+        decode->image = std::move(image);
+        decode->done = true;
+        decode->finished.notify_all();
+    });
+}
+
+// The strip's image decoded ahead, waited for; a null image when none was begun.
+QImage takeAheadDecode(int stripId)
+{
+    auto& decodes = aheadDecodes();
+    const auto hit = decodes.find(stripId);
+    if (hit == decodes.end())
+        return QImage();
+    const std::shared_ptr<AheadDecode> decode = hit->second;
+    decodes.erase(hit);
+    std::unique_lock lock(decode->mutex);
+    decode->finished.wait(lock, [&decode] { return decode->done; });
+    return std::move(decode->image);
+}
+
 const IconStrip& passingStrip(int stripId)
 {
     if (stripDecoded(stripId))
@@ -245,7 +325,10 @@ const IconStrip& passingStrip(int stripId)
     IconStrip strip;
     // Decoded past QPixmap's file loader, which would keep the strip in the pixmap cache after
     // it has passed.
-    strip.pixmap = QPixmap::fromImage(QImage(QString::fromLatin1(entry->path)));
+    QImage image = takeAheadDecode(stripId);
+    if (image.isNull())
+        image = QImage(QString::fromLatin1(entry->path));
+    strip.pixmap = QPixmap::fromImage(std::move(image));
     strip.pixmap.setDevicePixelRatio(1.0);
     strip.margin = entry->margin;
     return strips.emplace(stripId, std::move(strip)).first->second;
@@ -264,6 +347,16 @@ QIcon passingTile(int stripId, int index)
 }
 
 } // namespace
+
+void dropStripsDecodedAhead()
+{
+    aheadDecodes().clear();
+}
+
+std::size_t stripsDecodedAhead()
+{
+    return aheadDecodes().size();
+}
 
 std::size_t passingStripCount()
 {
@@ -412,6 +505,7 @@ const IconStrip& iconStrip(int stripId)
 
 QIcon lazyIconTile(int stripId, int index)
 {
+    IconTilesDetail::decodeAhead(stripId);
     return QIcon(new IconTilesDetail::LazyTileEngine(stripId, index));
 }
 

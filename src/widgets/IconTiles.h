@@ -22,7 +22,8 @@ QIcon iconTile(const IconStrip& strip, int index);
 // The icon of tile `index` of strip `stripId` that decodes its strip only when it is first drawn
 // at a size no earlier run drew it at (see tileStoreFolder); until then its size and emptiness
 // come from the image's header. For icons given at start-up: a later start draws them without
-// decoding a strip.
+// decoding a strip. On a start without any stored tile the strip is decoded on a worker as the
+// icon is made, and kept for the tiles drawn until IconTilesDetail::dropStripsDecodedAhead.
 QIcon lazyIconTile(int stripId, int index);
 // Whole tiles in the strip; 0 for an empty strip.
 int iconTileCount(const IconStrip& strip);
@@ -47,4 +48,8 @@ std::size_t tileCacheSize();
 bool stripDecoded(int key);
 // Strips decoded for lazy tiles and not yet let go (they go at the event loop's next turn).
 std::size_t passingStripCount();
+// Lets go the strips decoded ahead that no tile has taken (the window's first picture is up).
+void dropStripsDecodedAhead();
+// Strips decoded ahead (or being decoded) that no tile has taken yet.
+std::size_t stripsDecodedAhead();
 } // namespace IconTilesDetail

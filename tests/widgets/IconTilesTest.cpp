@@ -211,4 +211,47 @@ TEST(IconTiles, AnUnreadableStoredTileIsDrawnFromTheStripAndStoredAgain)
     }
 }
 
+// A start without stored tiles decodes the strips of its lazy tiles on a worker as they are made,
+// and the tiles drawn take them; a start with stored tiles decodes nothing ahead.
+TEST(IconTilesDeathTest, AFirstStartDecodesItsStripsAheadForItsTilesAndALaterStartDoesNot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    // The tests keep their cache under the home folder (test mode of the standard paths).
+    const auto inCache = [&cache] {
+        qputenv("HOME", QFile::encodeName(cache.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    };
+    EXPECT_EXIT(
+        {
+            inCache();
+            const QIcon lazy = lazyIconTile(12, 3);
+            lazyIconTile(12, 4);
+            bool ok = IconTilesDetail::stripsDecodedAhead() == 1;
+            const QImage drawn = lazy.pixmap(QSize(32, 32)).toImage();
+            ok = ok && IconTilesDetail::stripsDecodedAhead() == 0 && IconTilesDetail::passingStripCount() == 1;
+            ok = ok && !IconTilesDetail::stripDecoded(12);
+            ok = ok && drawn == iconTile(iconStrip(12), 3).pixmap(QSize(32, 32)).toImage();
+            lazyIconTile(5, 0);
+            ok = ok && IconTilesDetail::stripsDecodedAhead() == 1;
+            IconTilesDetail::dropStripsDecodedAhead();
+            ok = ok && IconTilesDetail::stripsDecodedAhead() == 0 && !lazyIconTile(5, 0).pixmap(QSize(16, 16)).isNull();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            inCache();
+            const QString stored = IconTilesDetail::storedTilePath(1, 0, QSize(18, 18), 0);
+            QDir().mkpath(QFileInfo(stored).path());
+            QFile file(stored);
+            const bool planted = file.open(QIODevice::WriteOnly) && file.write("QDTILE1\n") == 8;
+            file.close();
+            lazyIconTile(12, 3);
+            std::exit(planted && IconTilesDetail::stripsDecodedAhead() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace IconTilesTestDetail

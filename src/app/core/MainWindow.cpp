@@ -40,6 +40,7 @@
 #include "dialogs/profiles/SaveProfileDialog.h"
 #include "dialogs/settings/CustomizeToolbarsDialog.h"
 #include "app/window/WindowToolBars.h"
+#include "widgets/IconTiles.h"
 #include "widgets/FontStyleComboBox.h"
 #include "widgets/Prompter.h"
 
@@ -800,6 +801,8 @@ void MainWindow::onFirstPicture()
     m_firstPictureSeen = true;
     m_firstPictureTimer.stop();
     m_framesBeforeDeviceSetUp = m_mdiWindow ? m_mdiWindow->framesDrawn : 0;
+    // The tiles of the first picture are cut: what a first start decoded ahead for them goes.
+    IconTilesDetail::dropStripsDecodedAhead();
     if (m_mdiWindow) {
         disconnect(m_mdiWindow, &MultiOpenGLMdiParentWindow::framePresented, this, &MainWindow::onFirstPicture);
         disconnect(m_mdiWindow, &QOpenGLWindow::frameSwapped, this, &MainWindow::onFirstPicture);
