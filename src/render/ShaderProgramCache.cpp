@@ -188,7 +188,7 @@ CheckAnswer probeWith(QOffscreenSurface& surface)
     return answer;
 }
 
-// The check begun on a worker, and its answer once it has ended (not when no surface could be
+// The check begun on a worker, and its answer once it has ended (none when no surface could be
 // made there: the check then runs on the GUI thread).
 struct PendingCheck
 {
@@ -210,12 +210,29 @@ bool takeKeptAnswer(QSettings& settings, const QString& key)
     return true;
 }
 
-void settle(const CheckAnswer& answer, std::optional<QSettings>& settings, const QString& key)
+// The probe's answer is the process's, and with the check kept the next start's too.
+void settle(const CheckAnswer& answer, const QString& key)
 {
     probed = true;
     available = answer.available;
-    if (settings)
-        OpenGLCheckCache::storeAnswer(*settings, key, answer.renderer, answer.available);
+    if (keepCheck) {
+        QSettings settings;
+        OpenGLCheckCache::storeAnswer(settings, key, answer.renderer, answer.available);
+    }
+}
+
+// The probe on the calling thread, whose current context it gives back afterwards.
+void probeOnThisThread(const QString& key)
+{
+    QOpenGLContext* previousContext = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previousContext ? previousContext->surface() : nullptr;
+    QOffscreenSurface surface;
+    surface.setFormat(checkFormat());
+    surface.create();
+    const CheckAnswer answer = probeWith(surface);
+    if (previousContext && previousSurface)
+        previousContext->makeCurrent(previousSurface);
+    settle(answer, key);
 }
 
 } // namespace ShaderCacheDetail
@@ -254,10 +271,10 @@ void waitForOpenGLCheck()
     if (!pending)
         return;
     pending->worker.join();
-    if (pending->answer) {
-        std::optional<QSettings> settings(std::in_place);
-        settle(*pending->answer, settings, pending->key);
-    }
+    if (pending->answer)
+        settle(*pending->answer, pending->key);
+    else
+        probeOnThisThread(pending->key);
     pending.reset();
 }
 
@@ -272,25 +289,15 @@ bool isOpenGL33Available(bool forceUnavailable)
         available = false;
         return false;
     }
-    std::optional<QSettings> settings;
     QString key;
     if (keepCheck) {
-        settings.emplace();
+        QSettings settings;
         key = OpenGLCheckCache::environmentKey();
-        if (takeKeptAnswer(*settings, key))
+        if (takeKeptAnswer(settings, key))
             return available;
     }
     logMessage("checking available GL version");
-    // The probe borrows the current thread's context slot; give it back afterwards.
-    QOpenGLContext* previousContext = QOpenGLContext::currentContext();
-    QSurface* previousSurface = previousContext ? previousContext->surface() : nullptr;
-    QOffscreenSurface surface;
-    surface.setFormat(checkFormat());
-    surface.create();
-    const CheckAnswer answer = probeWith(surface);
-    if (previousContext && previousSurface)
-        previousContext->makeCurrent(previousSurface);
-    settle(answer, settings, key);
+    probeOnThisThread(key);
     return available;
 }
 

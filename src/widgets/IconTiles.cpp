@@ -267,8 +267,7 @@ QThreadPool* decodePool()
 // cache was cleared), whose toolbars and menus cut their tiles from a dozen strips.
 bool storeEmpty()
 {
-    static const bool empty =
-        QDir(tileStoreFolder()).entryList({QStringLiteral("*.tile")}, QDir::Files).isEmpty();
+    static const bool empty = QDir(tileStoreFolder(), QStringLiteral("*.tile")).isEmpty(QDir::Files);
     return empty;
 }
 

@@ -219,10 +219,7 @@ TEST(IconTilesDeathTest, AFirstStartDecodesItsStripsAheadForItsTilesAndALaterSta
     QTemporaryDir cache;
     ASSERT_TRUE(cache.isValid());
     // The tests keep their cache under the home folder (test mode of the standard paths).
-    const auto inCache = [&cache] {
-        qputenv("HOME", QFile::encodeName(cache.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    };
+    const auto inCache = [&cache] { qputenv("HOME", QFile::encodeName(cache.path())); };
     EXPECT_EXIT(
         {
             inCache();
