@@ -271,11 +271,17 @@ bool storeEmpty()
     return empty;
 }
 
+// Set once the first picture is up (dropStripsDecodedAhead): the lazy tiles made later (a toolbar
+// built again, a layout's icons) decode their strips when drawn, as on any other start, and no
+// strip waits decoded for a tile that may never be drawn.
+bool decodingAheadEnded = false;
+
 // On a start without stored tiles the strips of the lazy tiles made are decoded on workers while
 // the window is built, so that the tiles drawn for its first picture are only cut.
 void decodeAhead(int stripId)
 {
-    if (!storeEmpty() || stripDecoded(stripId) || passingStrips().count(stripId) || aheadDecodes().count(stripId))
+    if (decodingAheadEnded || !storeEmpty() || stripDecoded(stripId) || passingStrips().count(stripId)
+        || aheadDecodes().count(stripId))
         return;
     const StripEntry* entry = stripEntry(stripId);
     QThreadPool* pool = decodePool();
@@ -349,6 +355,7 @@ QIcon passingTile(int stripId, int index)
 
 void dropStripsDecodedAhead()
 {
+    decodingAheadEnded = true;
     aheadDecodes().clear();
 }
 

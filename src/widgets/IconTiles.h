@@ -48,7 +48,8 @@ std::size_t tileCacheSize();
 bool stripDecoded(int key);
 // Strips decoded for lazy tiles and not yet let go (they go at the event loop's next turn).
 std::size_t passingStripCount();
-// Lets go the strips decoded ahead that no tile has taken (the window's first picture is up).
+// Lets go the strips decoded ahead that no tile has taken (the window's first picture is up); the
+// lazy tiles made after it decode nothing ahead.
 void dropStripsDecodedAhead();
 // Strips decoded ahead (or being decoded) that no tile has taken yet.
 std::size_t stripsDecodedAhead();

@@ -212,7 +212,8 @@ TEST(IconTiles, AnUnreadableStoredTileIsDrawnFromTheStripAndStoredAgain)
 }
 
 // A start without stored tiles decodes the strips of its lazy tiles on a worker as they are made,
-// and the tiles drawn take them; a start with stored tiles decodes nothing ahead.
+// until its first picture, and the tiles drawn take them; a start with stored tiles decodes
+// nothing ahead.
 TEST(IconTilesDeathTest, AFirstStartDecodesItsStripsAheadForItsTilesAndALaterStartDoesNot)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -233,7 +234,10 @@ TEST(IconTilesDeathTest, AFirstStartDecodesItsStripsAheadForItsTilesAndALaterSta
             lazyIconTile(5, 0);
             ok = ok && IconTilesDetail::stripsDecodedAhead() == 1;
             IconTilesDetail::dropStripsDecodedAhead();
-            ok = ok && IconTilesDetail::stripsDecodedAhead() == 0 && !lazyIconTile(5, 0).pixmap(QSize(16, 16)).isNull();
+            ok = ok && IconTilesDetail::stripsDecodedAhead() == 0;
+            // Past the first picture a lazy tile made decodes its strip only when drawn.
+            const QIcon later = lazyIconTile(5, 0);
+            ok = ok && IconTilesDetail::stripsDecodedAhead() == 0 && !later.pixmap(QSize(16, 16)).isNull();
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
