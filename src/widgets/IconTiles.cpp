@@ -18,11 +18,10 @@
 #include <QTimer>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -233,20 +232,11 @@ std::map<int, IconStrip>& passingStrips()
     return strips;
 }
 
-// A strip's image decoded on a worker, handed to the GUI thread when it has been.
-struct AheadDecode
+// Strips decoded ahead on workers for the lazy tiles of a start without stored tiles (GUI thread),
+// until a tile takes them or dropStripsDecodedAhead lets them go.
+std::map<int, std::future<QImage>>& aheadDecodes()
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    QImage image;
-};
-
-// Strips decoded ahead for the lazy tiles of a start without stored tiles (GUI thread), until a
-// tile takes them or dropStripsDecodedAhead lets them go.
-std::map<int, std::shared_ptr<AheadDecode>>& aheadDecodes()
-{
-    static std::map<int, std::shared_ptr<AheadDecode>> decodes;
+    static std::map<int, std::future<QImage>> decodes;
     return decodes;
 }
 
@@ -287,16 +277,10 @@ void decodeAhead(int stripId)
     QThreadPool* pool = decodePool();
     if (!entry || !pool)
         return;
-    auto decode = std::make_shared<AheadDecode>();
-    aheadDecodes().emplace(stripId, decode);
+    auto decoded = std::make_shared<std::promise<QImage>>();
+    aheadDecodes().emplace(stripId, decoded->get_future());
     const QString path = QString::fromLatin1(entry->path);
-    pool->start([decode, path] {
-        QImage image(path);
-        std::lock_guard lock(decode->mutex);
-        decode->image = std::move(image);
-        decode->done = true;
-        decode->finished.notify_all();
-    });
+    pool->start([decoded, path] { decoded->set_value(QImage(path)); });
 }
 
 // The strip's image decoded ahead, waited for; a null image when none was begun.
@@ -306,11 +290,9 @@ QImage takeAheadDecode(int stripId)
     const auto hit = decodes.find(stripId);
     if (hit == decodes.end())
         return QImage();
-    const std::shared_ptr<AheadDecode> decode = hit->second;
+    std::future<QImage> decoded = std::move(hit->second);
     decodes.erase(hit);
-    std::unique_lock lock(decode->mutex);
-    decode->finished.wait(lock, [&decode] { return decode->done; });
-    return std::move(decode->image);
+    return decoded.get();
 }
 
 const IconStrip& passingStrip(int stripId)
